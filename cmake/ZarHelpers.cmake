@@ -1,0 +1,96 @@
+# Shared target set-up: one static library per subsystem folder, one test
+# executable per folder, every target on the same precompiled Qt headers.
+
+add_library(zar_qt INTERFACE)
+target_link_libraries(zar_qt INTERFACE
+  Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Xml Qt5::Network Qt5::Concurrent Threads::Threads)
+target_include_directories(zar_qt INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+target_compile_definitions(zar_qt INTERFACE
+  QT_NO_KEYWORDS QT_DEPRECATED_WARNINGS QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+
+# The precompiled header is built once and reused by every target, which
+# keeps a clean build affordable on a 2-core machine.
+add_library(zar_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/ZarPch.cpp)
+target_link_libraries(zar_pch PUBLIC zar_qt)
+target_precompile_headers(zar_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/ZarPch.h)
+set_target_properties(zar_pch PROPERTIES AUTOMOC OFF)
+
+function(zar_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM zar_pch)
+endfunction()
+
+function(zar_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  zar_use_pch(${target})
+endfunction()
+
+# zar_add_library(<folder> SOURCES ... [DEPS ...])
+# Creates the static library zar_<folder>.
+function(zar_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(zar_${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(zar_${name} PUBLIC zar_qt ${ARG_DEPS})
+  zar_target_defaults(zar_${name})
+endfunction()
+
+# zar_add_program(<target> SOURCES ... [DEPS ...])
+function(zar_add_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE zar_qt ${ARG_DEPS})
+  zar_target_defaults(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()
+
+# zar_add_test_suite(<folder> SOURCES ... [LIBS ...] [ENV ...])
+# One executable per folder; every class registered with ZAR_TEST(Class)
+# becomes its own CTest case, so failures are named and cases run in parallel.
+function(zar_add_test_suite name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  set(exe tst_${name})
+  add_executable(${exe} ${ARG_SOURCES})
+  target_link_libraries(${exe} PRIVATE zar_testsupport Qt5::Test ${ARG_LIBS})
+  zar_target_defaults(${exe})
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set(classes "")
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(abs ${src} ABSOLUTE)
+    file(STRINGS ${abs} lines REGEX "^ZAR_TEST\\([A-Za-z_0-9]+\\)")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^ZAR_TEST\\(([A-Za-z_0-9]+)\\).*" "\\1" cls "${line}")
+      list(APPEND classes ${cls})
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${abs})
+  endforeach()
+  if(NOT classes)
+    message(FATAL_ERROR "Test suite ${name} registers no test class")
+  endif()
+  foreach(cls IN LISTS classes)
+    add_test(NAME ${name}.${cls} COMMAND ${exe} ${cls})
+    set_tests_properties(${name}.${cls} PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZAR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAR_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
+  endforeach()
+endfunction()
+
+# zar_add_proto_library(<target> PROTOS ...)
+# Compiles .proto files into a static library of messages and gRPC stubs.
+# Generated headers are heavy: include them only in .cpp files.
+function(zar_add_proto_library target)
+  cmake_parse_arguments(ARG "" "" "PROTOS" ${ARGN})
+  add_library(${target} STATIC ${ARG_PROTOS})
+  target_link_libraries(${target} PUBLIC protobuf::libprotobuf gRPC::grpc++)
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  protobuf_generate(TARGET ${target} LANGUAGE cpp
+    IMPORT_DIRS ${CMAKE_CURRENT_SOURCE_DIR}
+    PROTOC_OUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+  protobuf_generate(TARGET ${target} LANGUAGE grpc
+    GENERATE_EXTENSIONS .grpc.pb.h .grpc.pb.cc
+    PLUGIN "protoc-gen-grpc=${ZAR_GRPC_CPP_PLUGIN}"
+    IMPORT_DIRS ${CMAKE_CURRENT_SOURCE_DIR}
+    PROTOC_OUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

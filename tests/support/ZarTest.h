@@ -1,0 +1,32 @@
+// Test registry: each Qt Test class registers itself with ZAR_TEST(Class) at
+// the start of a line; the build turns every registered class into one CTest
+// case that runs "tst_<folder> <Class>".
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtTest/QtTest>
+
+#include <functional>
+
+namespace ZarTest {
+
+using Factory = QObject* (*)();
+int Register(const char* name, Factory factory);
+
+// A folder private to this test process, removed at exit; settings and
+// per-user files of the code under test land below it.
+QString ScratchDir();
+
+// Source tree (for fixtures) and build tree (for helper programs).
+QString SourceDir();
+QString BinaryDir();
+
+// Waits, running the event loop, until pred() is true or timeoutMs passes.
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
+
+}  // namespace ZarTest
+
+#define ZAR_TEST(Class)                                                      \
+    static const int zarTestRegistered_##Class =                             \
+        ZarTest::Register(#Class, []() -> QObject* { return new Class; });
