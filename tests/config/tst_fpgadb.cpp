@@ -446,7 +446,9 @@ private Q_SLOTS:
     // files that this reader understands as intended.
     void generatorOutputReads()
     {
-        const QString tclsh = QStandardPaths::findExecutable(QStringLiteral("tclsh"));
+        QString tclsh = QStandardPaths::findExecutable(QStringLiteral("tclsh"));
+        if (tclsh.isEmpty())
+            tclsh = QStandardPaths::findExecutable(QStringLiteral("tclsh8.6"));
         if (tclsh.isEmpty())
             QSKIP("tclsh is not installed");
         const QString dir = FreshDir(QStringLiteral("generated"));
