@@ -5,6 +5,10 @@ add_library(zar_qt INTERFACE)
 target_link_libraries(zar_qt INTERFACE
   Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Xml Qt5::Network Qt5::Concurrent Threads::Threads)
 target_include_directories(zar_qt INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+# gRPC's targets compile with -pthread (which defines _REENTRANT); every
+# target gets it so that all of them can share one precompiled header.
+target_compile_options(zar_qt INTERFACE -pthread)
+target_link_options(zar_qt INTERFACE -pthread)
 target_compile_definitions(zar_qt INTERFACE
   QT_NO_KEYWORDS QT_DEPRECATED_WARNINGS QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 
