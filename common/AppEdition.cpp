@@ -1,5 +1,9 @@
 #include "AppEdition.h"
 
+#include "AppPersistentSettings.h"
+
+#include <QThread>
+
 #include <atomic>
 
 namespace {
@@ -32,4 +36,41 @@ QString AppEdition::Title(Id id)
 QString AppEdition::Organisation()
 {
     return QStringLiteral("ZARNITH Labs");
+}
+
+QString AppEdition::BuildTarget()
+{
+    return QStringLiteral("A");
+}
+
+QString AppEdition::Vendor()
+{
+    return QStringLiteral("AMD");
+}
+
+QString AppEdition::ActedUiMode()
+{
+    return Current() == DruneClient ? QStringLiteral("headless") : QStringLiteral("shell");
+}
+
+QString AppVersionText()
+{
+    return QStringLiteral("%1.%2.%3").arg(AppVersionMajor).arg(AppVersionMinor).arg(AppVersionBuild);
+}
+
+QString AppBuildText()
+{
+    return QStringLiteral("Build %1").arg(AppBuildNumber);
+}
+
+unsigned VivadoThreadCount()
+{
+    return VivadoThreadCount(unsigned(QThread::idealThreadCount()));
+}
+
+unsigned VivadoThreadCount(unsigned idealThreadCount)
+{
+    AppPersistentSettings settings;
+    const unsigned configured = settings.value(QStringLiteral("Vivado/MaxThreadCount"), 32u).toUInt();
+    return qMin(configured, idealThreadCount);
 }

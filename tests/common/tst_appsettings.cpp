@@ -24,6 +24,45 @@ private Q_SLOTS:
         QCOMPARE(AppEdition::Title(), QStringLiteral("Zarnith Drune Client"));
     }
 
+    void versionTexts()
+    {
+        QCOMPARE(AppVersionText(), QStringLiteral("2.5.2"));
+        QCOMPARE(AppBuildText(), QStringLiteral("Build 260930"));
+        QCOMPARE(AppEdition::BuildTarget(), QStringLiteral("A"));
+        QCOMPARE(AppEdition::Vendor(), QStringLiteral("AMD"));
+        QCOMPARE(AppEdition::ActedUiMode(), QStringLiteral("shell"));
+        AppEdition::Set(AppEdition::DruneClient);
+        QCOMPARE(AppVersionText(), QStringLiteral("2.5.2"));
+        QCOMPARE(AppEdition::ActedUiMode(), QStringLiteral("headless"));
+    }
+
+    void vivadoThreadCount_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<unsigned>("ideal");
+        QTest::addColumn<unsigned>("count");
+        QTest::newRow("zero setting") << QVariant(0) << 8u << 0u;
+        QTest::newRow("above the machine") << QVariant(100) << 8u << 8u;
+        QTest::newRow("none, 8 processors") << QVariant() << 8u << 8u;
+        QTest::newRow("none, 64 processors") << QVariant() << 64u << 32u;
+        QTest::newRow("below the machine") << QVariant(4) << 64u << 4u;
+    }
+    void vivadoThreadCount()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(unsigned, ideal);
+        QFETCH(unsigned, count);
+        {
+            AppPersistentSettings settings;
+            if (setting.isValid())
+                settings.setValue(QStringLiteral("Vivado/MaxThreadCount"), setting);
+            else
+                settings.remove(QStringLiteral("Vivado/MaxThreadCount"));
+        }
+        QCOMPARE(VivadoThreadCount(ideal), count);
+        AppPersistentSettings().remove(QStringLiteral("Vivado/MaxThreadCount"));
+    }
+
     // The settings are INI files in the test's own per-user folder, never
     // the user's, named after organisation and edition.
     void settingsLandInTheIsolatedConfigFolder()
