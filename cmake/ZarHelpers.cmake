@@ -7,6 +7,9 @@ target_link_libraries(zar_qt INTERFACE
 target_include_directories(zar_qt INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 target_compile_definitions(zar_qt INTERFACE
   QT_NO_KEYWORDS QT_DEPRECATED_WARNINGS QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+# gRPC's targets compile with -pthread; every target does the same, so the
+# shared precompiled header matches them (it is refused on a mismatch).
+target_compile_options(zar_qt INTERFACE -pthread)
 
 # The precompiled header is built once and reused by every target, which
 # keeps a clean build affordable on a 2-core machine.
