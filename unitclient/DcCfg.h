@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -184,3 +185,5 @@ public:
 DcCfgDrune* DcCfgDruneByAddress(const QList<DcCfgDrune*>& drunes, const QHostAddress& address);
 // Every link of every card of every unit, in order.
 void CollectDcCfgLinks(const QList<DcCfgDrune*>& drunes, QList<DcCfgLink*>& out);
+
+Q_DECLARE_METATYPE(DcCfgLink*)

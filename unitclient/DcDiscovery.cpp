@@ -10,7 +10,10 @@
 
 #include <memory>
 
-DcDiscovery::DcDiscovery(QObject* parent) : LoggingQObject(parent) {}
+DcDiscovery::DcDiscovery(QObject* parent) : LoggingQObject(parent)
+{
+    qRegisterMetaType<DcCfgLink*>();
+}
 
 ZarRes DcDiscovery::Run(const QList<DcCfgDrune*>& drunes)
 {
@@ -114,7 +117,7 @@ ZarRes DcDiscovery::Run(const QList<DcCfgDrune*>& drunes)
         Q_EMIT Log(QStringLiteral("Discovered Drune '%1' with serial number %2 at %3.")
                        .arg(reply.name, reply.serialNumber, probe->address.toString()),
                    ZarLog::Info);
-        Q_EMIT DiscoveredServer(probe->address, reply.name, reply.serialNumber);
+        Q_EMIT DiscoveredServer(probe->address.toString(), reply.name, reply.serialNumber);
     }
     for (DcCfgNic* nic : updated)
         for (DcCfgLink* link : nic->links)

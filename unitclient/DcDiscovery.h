@@ -26,7 +26,8 @@ public:
     int timeoutMs = 2000;
 
 Q_SIGNALS:
-    void DiscoveredServer(QHostAddress address, QString name, QString serialNumber);
+    // The address in text form, as a card of the unit answered there.
+    void DiscoveredServer(QString address, QString name, QString serialNumber);
     // Every link of a card whose state the discovery set.
     void UpdateServerState(DcCfgLink* link);
 };

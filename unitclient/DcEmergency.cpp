@@ -19,6 +19,8 @@ void AwaitWithEvents(const QFuture<T>& future)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::msleep(1);
     }
+    // What the task emitted last is still queued for this thread.
+    QCoreApplication::processEvents();
 }
 
 struct PingAnswer
@@ -77,7 +79,7 @@ ZarRes DcEmergencyDiscovery::Run(const QList<DcCfgDrune*>& drunes)
             --open;
             const PingAnswer answer = task.future.result();
             if (answer.answered)
-                Q_EMIT DiscoveredServer(task.address, answer.name, answer.serialNumber);
+                Q_EMIT DiscoveredServer(task.address.toString(), answer.name, answer.serialNumber);
         }
         if (open > 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

@@ -27,7 +27,8 @@ public:
     int pingDeadlineMs = 1000;
 
 Q_SIGNALS:
-    void DiscoveredServer(QHostAddress address, QString name, QString serialNumber);
+    // The address in text form, as a card of the unit answered there.
+    void DiscoveredServer(QString address, QString name, QString serialNumber);
 };
 
 class DcEmergencyRestart : public LoggingQObject

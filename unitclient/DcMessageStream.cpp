@@ -24,7 +24,6 @@ struct DcMessageStream::Impl
 DcMessageStream::DcMessageStream(DcGrpcClient* client, QObject* parent) : LoggingQObject(parent), d(new Impl)
 {
     DcUnitMessage::RegisterMetaType();
-    qRegisterMetaType<ZarRes>("ZarRes");
     d->client = client;
 }
 
@@ -66,13 +65,14 @@ ZarRes DcMessageStream::Start()
 
     // The unit confirms the stream with a first message.
     dmtGrpc::UnitMessage first;
-    bool confirmed = false;
+    bool read = false;
     {
         StreamWatchdog watchdog(d->ctx.get(), startTimeoutMs);
-        confirmed = d->reader->Read(&first) && first.started();
+        read = d->reader->Read(&first);
     }
-    if (!confirmed) {
-        d->ctx->TryCancel();
+    if (!read || !first.started()) {
+        if (read)
+            d->ctx->TryCancel();
         const grpc::Status status = d->reader->Finish();
         d->reader.reset();
         d->ctx.reset();
@@ -98,7 +98,7 @@ ZarRes DcMessageStream::Start()
             failure.AddErrorCode(DcErr::StreamBroken);
             if (!status.ok())
                 AddStatusError(failure, status, "MessageStream");
-            Q_EMIT StreamFailure(failure);
+            Q_EMIT StreamFailure(failure.MessagesText(false));
         }
     });
     return res;

@@ -2,7 +2,7 @@
 // stream, read by a thread of its own, or, when the unit does not offer the
 // stream, the client's callback server. Messages arrive as UnitMessage
 // signals; a stream that ends while it should run is reported once as
-// StreamFailure.
+// StreamFailure, with the text of its result entries.
 #pragma once
 
 #include "DcPortRegistry.h"
@@ -39,7 +39,7 @@ public:
 
 Q_SIGNALS:
     void UnitMessage(DcUnitMessage message);
-    void StreamFailure(ZarRes res);
+    void StreamFailure(QString text);
 
 private:
     ZarRes StartInterrupts();
