@@ -91,7 +91,8 @@ ZarRes DcDruneVersion::QueryInitState(const QHostAddress& address, bool wait, In
             query.AddMessages(call);
             break;
         }
-        res = ZarRes();
+        // Only the last query's entries count.
+        res.DeleteMessages();
         res.AddMessages(query);
         if (!state.featureImplemented || !wait || state.upAndRunning)
             break;

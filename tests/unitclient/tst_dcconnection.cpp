@@ -8,6 +8,8 @@
 
 #include "DmtGrpc.grpc.pb.h"
 
+#include <QJsonDocument>
+
 #include <grpcpp/grpcpp.h>
 
 using namespace StandinFixture;
@@ -276,6 +278,28 @@ private Q_SLOTS:
     }
 };
 
+// The demo configuration that README and ./run.sh use stays loadable.
+class DcDemoUnitTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void demoConfigurationServes()
+    {
+        QFile file(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-unit.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+        QVERIFY(!config.isEmpty());
+        auto unit = Start(QStringLiteral("demo"), config);
+        QVERIFY(unit);
+        QList<DcCfgSession*> sessions;
+        VERIFY_OK(DcReadSessions(Loopback(), unit->DmtPort(), QStringLiteral("demo"), HashPassword(QStringLiteral("demo")),
+                                 sessions));
+        QCOMPARE(sessions.size(), 1);
+        qDeleteAll(sessions);
+    }
+};
+
 ZAR_TEST(DcConnectionTest)
+ZAR_TEST(DcDemoUnitTest)
 ZAR_TEST(DcShutDownTest)
 #include "tst_dcconnection.moc"
