@@ -1044,8 +1044,9 @@ grpc::Status StandinDmtService::FileDownload(grpc::ServerContext* ctx, const dmt
         slice.set_filesize(quint64(size));
         if (!writer->Write(slice))
             return grpc::Status::CANCELLED;
-        if (delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        // A slow unit, for clients' tests; it still notices a client that left.
+        for (int waited = 0; waited < delayMs && !ctx->IsCancelled(); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(qMin(20, delayMs - waited)));
     }
     dmtGrpc::FileSlice last;
     last.set_done(true);
