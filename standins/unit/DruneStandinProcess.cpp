@@ -1,0 +1,130 @@
+#include "DruneStandinProcess.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+DruneStandinProcess::DruneStandinProcess(const QString& storageFolder)
+    : storage(QDir::cleanPath(QDir(storageFolder).absolutePath()))
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+DruneStandinProcess::~DruneStandinProcess()
+{
+    if (IsRunning())
+        Kill();
+}
+
+QString DruneStandinProcess::ProgramPath()
+{
+    return QStringLiteral(ZAR_DRUNE_STANDIN);
+}
+
+QJsonObject DruneStandinProcess::DefaultConfig()
+{
+    QJsonObject nic;
+    nic[QStringLiteral("name")] = QStringLiteral("eth0");
+    nic[QStringLiteral("address")] = QStringLiteral("127.0.0.1");
+    nic[QStringLiteral("subnetMask")] = QStringLiteral("255.0.0.0");
+    nic[QStringLiteral("gateway")] = QStringLiteral("0.0.0.0");
+    QJsonObject config;
+    config[QStringLiteral("name")] = QStringLiteral("Drune Stand-in");
+    config[QStringLiteral("serialNumber")] = QStringLiteral("DRS-0001");
+    config[QStringLiteral("nics")] = QJsonArray{nic};
+    config[QStringLiteral("users")] = QJsonArray();
+    config[QStringLiteral("sessions")] = QJsonArray();
+    return config;
+}
+
+QJsonObject DruneStandinProcess::User(const QString& userName, const QString& password, int role)
+{
+    QJsonObject user;
+    user[QStringLiteral("userName")] = userName;
+    user[QStringLiteral("fullName")] = userName;
+    user[QStringLiteral("role")] = role;
+    user[QStringLiteral("passwordSha512")] =
+        QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha512).toHex());
+    return user;
+}
+
+bool DruneStandinProcess::Start(int timeoutMs)
+{
+    output.clear();
+    dmtPort = khPort = discoveryPort = 0;
+    QDir().mkpath(storage);
+    const QString configFile = storage + QStringLiteral(".json");
+    QSaveFile file(configFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+        output = QStringLiteral("cannot write %1").arg(configFile);
+        return false;
+    }
+    file.write(QJsonDocument(config).toJson());
+    if (!file.commit()) {
+        output = QStringLiteral("cannot write %1").arg(configFile);
+        return false;
+    }
+    process.start(ProgramPath(), {QStringLiteral("--storage"), storage, QStringLiteral("--config"), configFile,
+                                  QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                                  QStringLiteral("--dmt-port"), QStringLiteral("0"), QStringLiteral("--kh-port"),
+                                  QStringLiteral("0"), QStringLiteral("--discovery-port"), QStringLiteral("0")});
+    if (!process.waitForStarted(timeoutMs)) {
+        output = process.errorString();
+        return false;
+    }
+    static const QRegularExpression ready(QStringLiteral("DruneStandin ready dmt=(\\d+) kh=(\\d+) discovery=(\\d+)"));
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (process.bytesAvailable() == 0 && !process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        output += QString::fromLocal8Bit(process.readAll());
+        const QRegularExpressionMatch match = ready.match(output);
+        if (match.hasMatch()) {
+            dmtPort = quint16(match.captured(1).toUInt());
+            khPort = quint16(match.captured(2).toUInt());
+            discoveryPort = quint16(match.captured(3).toUInt());
+            return true;
+        }
+    }
+    Kill();
+    return false;
+}
+
+void DruneStandinProcess::Kill()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(10000);
+}
+
+bool DruneStandinProcess::Stop(int timeoutMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    process.terminate();
+    if (process.waitForFinished(timeoutMs))
+        return true;
+    Kill();
+    return false;
+}
+
+bool DruneStandinProcess::IsRunning() const
+{
+    return process.state() != QProcess::NotRunning;
+}
+
+bool DruneStandinProcess::WaitForExit(int timeoutMs)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+}
+
+QString DruneStandinProcess::Output()
+{
+    output += QString::fromLocal8Bit(process.readAll());
+    return output;
+}

@@ -1,0 +1,50 @@
+// Runs the stand-in capture unit as a real process on loopback, with ports
+// that the system chooses, for tests and demos: writes its configuration,
+// starts it, reads the ports it reports and stops it again.
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+class DruneStandinProcess
+{
+public:
+    // storageFolder becomes the unit's storage; files placed in its "home"
+    // sub-folder are the unit's "HOME/..." files.
+    explicit DruneStandinProcess(const QString& storageFolder);
+    ~DruneStandinProcess();
+
+    // A unit with one card on 127.0.0.1, no users and no sessions.
+    static QJsonObject DefaultConfig();
+    // A user entry; the password goes in as its SHA-512 digest.
+    static QJsonObject User(const QString& userName, const QString& password, int role = 0);
+    static QString ProgramPath();
+
+    // Written to the configuration file when the process starts.
+    QJsonObject config = DefaultConfig();
+
+    bool Start(int timeoutMs = 30000);
+    // Ends the process at once (as a power cut would), and waits for it.
+    void Kill();
+    // Asks the process to end and waits for it.
+    bool Stop(int timeoutMs = 10000);
+    bool IsRunning() const;
+    bool WaitForExit(int timeoutMs);
+
+    quint16 DmtPort() const { return dmtPort; }
+    quint16 KhPort() const { return khPort; }
+    quint16 DiscoveryPort() const { return discoveryPort; }
+    QString StorageFolder() const { return storage; }
+    QString HomeFolder() const { return storage + QStringLiteral("/home"); }
+    // What the process printed so far, for failure messages.
+    QString Output();
+
+private:
+    QProcess process;
+    QString storage;
+    QString output;
+    quint16 dmtPort = 0;
+    quint16 khPort = 0;
+    quint16 discoveryPort = 0;
+};

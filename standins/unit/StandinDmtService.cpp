@@ -1,0 +1,1090 @@
+#include "StandinServices.h"
+
+#include "unitclient/DcErrorCodes.h"
+#include "unitclient/DcGrpcInternal.h"
+
+#include "common/ZarRes.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+#include <zlib.h>
+
+#include <unistd.h>
+
+using Lock = std::unique_lock<std::mutex>;
+using DcGrpc::QStr;
+using DcGrpc::Std;
+
+namespace {
+
+// The most bytes one read, write or map request may ask for.
+constexpr quint64 MaxTransferBytes = 16 * 1024 * 1024;
+
+const grpc::Status Ok = grpc::Status::OK;
+
+void SetError(StandinConnection& c, quint32 code, const QString& detail = QString())
+{
+    c.lastError.set_errorcode(code);
+    QString text = ZarRes::ErrorText(code);
+    if (!detail.isEmpty())
+        text += QStringLiteral(" (%1)").arg(detail);
+    c.lastError.set_errormessage(Std(text));
+}
+
+bool IsHexDigest(const std::string& digest)
+{
+    if (digest.size() != 128)
+        return false;
+    for (char ch : digest)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
+            return false;
+    return true;
+}
+
+// Lower-case, so that a digest written in capitals still matches.
+QByteArray Digest(const std::string& bytes)
+{
+    return QByteArray(bytes.data(), int(bytes.size())).toLower();
+}
+
+bool SameDigest(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+dmtGrpc::UnitMessage LogMessage(const QString& text, int type = 0)
+{
+    dmtGrpc::UnitMessage message;
+    message.mutable_log()->set_text(Std(text));
+    message.mutable_log()->set_messagetype(type);
+    return message;
+}
+
+// "ipv4:127.0.0.1:4711" or "ipv6:[::1]:4711" -> the host part, as a target.
+QString PeerHost(const std::string& peer)
+{
+    QString text = QStr(peer);
+    if (text.startsWith(QLatin1String("ipv4:"))) {
+        text = text.mid(5);
+        return text.left(text.lastIndexOf(QLatin1Char(':')));
+    }
+    if (text.startsWith(QLatin1String("ipv6:"))) {
+        text = text.mid(5);
+        return text.left(text.lastIndexOf(QLatin1Char(':')));
+    }
+    return QString();
+}
+
+void FillDirItem(const QFileInfo& info, dmtGrpc::DirItem& item, bool recursive, int depth)
+{
+    item.set_type(info.isDir() ? 2 : (info.isFile() ? 1 : 0));
+    item.set_name(Std(info.fileName()));
+    item.set_size(info.isFile() ? quint64(info.size()) : 0);
+    item.set_readonly(!info.isWritable());
+    item.set_attributes(info.isWritable() ? "rw" : "r");
+    item.set_modified(Std(info.lastModified().toString(Qt::TextDate)));
+    if (!info.isDir() || depth > 32)
+        return;
+    const QDir dir(info.absoluteFilePath());
+    // Folders first, then files, each by name.
+    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    const QFileInfoList plain = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& child : folders + plain) {
+        // Without recursion, the children are listed but not descended.
+        FillDirItem(child, *item.add_child(), recursive, recursive ? depth + 1 : 33);
+    }
+}
+
+QByteArray Compress(const char* data, qint64 size)
+{
+    uLongf bound = compressBound(uLong(size));
+    QByteArray out(int(bound), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, reinterpret_cast<const Bytef*>(data), uLong(size), 1)
+        != Z_OK)
+        return QByteArray();
+    out.resize(int(bound));
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void DisconnectAll(StandinState& state, const QString& reason)
+{
+    std::vector<std::thread> threads;
+    {
+        Lock lock(state.mutex);
+        dmtGrpc::UnitMessage message = LogMessage(reason, 1);
+        message.set_closeclient(true);
+        state.PushAll(message);
+        std::vector<quint32> ids;
+        for (const auto& entry : state.connections)
+            ids.push_back(entry.first);
+        for (quint32 id : ids)
+            threads.push_back(state.Disconnect(id));
+    }
+    for (std::thread& t : threads)
+        if (t.joinable())
+            t.join();
+}
+
+StandinDmtService::StandinDmtService(StandinState& state, StandinShutdown shutdown)
+    : s(state), shutdown(std::move(shutdown))
+{
+}
+
+// The connection of a request, or null when the id is not connected; the
+// caller's reply keeps success false then.
+#define STANDIN_USER(id)                                        \
+    Lock lock(s.mutex);                                         \
+    std::shared_ptr<StandinConnection> c = s.Connection(id);    \
+    if (!c)                                                     \
+        return Ok;
+
+#define STANDIN_ADMIN(id)                        \
+    STANDIN_USER(id)                             \
+    if (c->role != 1) {                          \
+        SetError(*c, DcErr::AdminRequired);      \
+        return Ok;                               \
+    }
+
+grpc::Status StandinDmtService::GetVersion(grpc::ServerContext*, const dmtGrpc::VersionRequest*,
+                                           dmtGrpc::VersionReply* reply)
+{
+    Lock lock(s.mutex);
+    reply->set_version(Std(s.version));
+    reply->set_name(Std(s.name));
+    reply->set_serialnumber(Std(s.serialNumber));
+    return Ok;
+}
+
+grpc::Status StandinDmtService::GetInitState(grpc::ServerContext*, const dmtGrpc::GetInitStateRequest*,
+                                             dmtGrpc::GetInitStateReply* reply)
+{
+    Lock lock(s.mutex);
+    reply->set_message(Std(s.InitMessage()));
+    reply->set_upandrunning(s.RunState() == StandinState::Run::Up);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtGrpc::ConnectUserRequest* req,
+                                            dmtGrpc::ConnectUserReply* reply)
+{
+    Lock lock(s.mutex);
+    auto refuse = [reply](quint32 code) {
+        reply->mutable_res()->set_errorcode(code);
+        reply->mutable_res()->set_errormessage(Std(ZarRes::ErrorText(code)));
+        return Ok;
+    };
+    if (s.RunState() != StandinState::Run::Up)
+        return refuse(DcErr::NotReady);
+    const StandinUser* user = s.FindUser(QStr(req->username()));
+    if (!user || !SameDigest(user->digest, Digest(req->password()))) {
+        s.Log(QStringLiteral("Refused login of '%1' from %2.").arg(QStr(req->username()), QStr(ctx->peer())));
+        return refuse(DcErr::LoginRefused);
+    }
+    if (req->adminconnection() && user->role != 1)
+        return refuse(DcErr::AdminRequired);
+    auto connection = std::make_shared<StandinConnection>();
+    connection->id = s.NewConnectionId();
+    connection->userName = user->userName;
+    connection->role = user->role;
+    connection->clientName = QStr(req->clientname());
+    connection->clientUuid = QStr(req->clientuuid());
+    s.connections[connection->id] = connection;
+    reply->set_success(true);
+    reply->set_userid(connection->id);
+    reply->set_role(user->role);
+    s.Log(QStringLiteral("User '%1' connected from %2.").arg(user->userName, QStr(ctx->peer())));
+    return Ok;
+}
+
+grpc::Status StandinDmtService::DisconnectUser(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
+                                               dmtGrpc::SuccessReply* reply)
+{
+    std::thread callbacks;
+    {
+        Lock lock(s.mutex);
+        if (!s.Connection(req->userid()))
+            return Ok;
+        callbacks = s.Disconnect(req->userid());
+        reply->set_success(true);
+    }
+    if (callbacks.joinable())
+        callbacks.join();
+    return Ok;
+}
+
+grpc::Status StandinDmtService::GetLastError(grpc::ServerContext*, const dmtGrpc::UserRequest* req, dmtGrpc::Res* reply)
+{
+    Lock lock(s.mutex);
+    std::shared_ptr<StandinConnection> c = s.Connection(req->userid());
+    if (c) {
+        *reply = c->lastError;
+    } else {
+        reply->set_errorcode(DcErr::UserNotConnected);
+        reply->set_errormessage(Std(ZarRes::ErrorText(DcErr::UserNotConnected)));
+    }
+    return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dmtGrpc::UserRequest* req,
+                                              grpc::ServerWriter<dmtGrpc::UnitMessage>* writer)
+{
+    Lock lock(s.mutex);
+    if (!s.messageStream)
+        return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "this unit does not stream its messages");
+    std::shared_ptr<StandinConnection> c = s.Connection(req->userid());
+    if (!c)
+        return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+    c->streaming = true;
+    dmtGrpc::UnitMessage started;
+    started.set_started(true);
+    lock.unlock();
+    bool writing = writer->Write(started);
+    lock.lock();
+    while (writing) {
+        if (!c->queue.empty()) {
+            const dmtGrpc::UnitMessage message = c->queue.front();
+            c->queue.pop_front();
+            lock.unlock();
+            writing = writer->Write(message);
+            lock.lock();
+            continue;
+        }
+        if (!c->open || ctx->IsCancelled())
+            break;
+        s.changed.wait_for(lock, std::chrono::milliseconds(200));
+    }
+    c->streaming = false;
+    return Ok;
+}
+
+grpc::Status StandinDmtService::EnableInterrupts(grpc::ServerContext* ctx, const dmtGrpc::EnableInterruptsRequest* req,
+                                                 dmtGrpc::SuccessReply* reply)
+{
+    std::thread old;
+    {
+        STANDIN_USER(req->userid())
+        c->callbacks = false;
+        old = std::move(c->callbackThread);
+        s.changed.notify_all();
+    }
+    if (old.joinable())
+        old.join();
+    STANDIN_USER(req->userid())
+    if (!req->enable()) {
+        reply->set_success(true);
+        return Ok;
+    }
+    // Calls go back only to the address the request came from.
+    const QString host = PeerHost(ctx->peer());
+    if (host.isEmpty() || req->port() == 0 || req->port() > 65535) {
+        SetError(*c, DcErr::Refused, QStringLiteral("no callback address"));
+        return Ok;
+    }
+    c->callbacks = true;
+    c->callbackTarget = QStringLiteral("%1:%2").arg(host).arg(req->port());
+    c->callbackToken = req->token();
+    StandinState* state = &s;
+    c->callbackThread = std::thread([state, c] {
+        auto stub = dmtGrpc::DmtCallback::NewStub(DcGrpc::CreateChannel(c->callbackTarget));
+        Lock lock(state->mutex);
+        while (true) {
+            if (!c->queue.empty()) {
+                dmtGrpc::UnitMessage message = c->queue.front();
+                c->queue.pop_front();
+                message.set_token(c->callbackToken);
+                lock.unlock();
+                grpc::ClientContext call;
+                DcGrpc::SetDeadline(call, 2000);
+                dmtGrpc::InterruptReply ignored;
+                stub->Interrupt(&call, message, &ignored);
+                lock.lock();
+                continue;
+            }
+            if (!c->callbacks || !c->open)
+                break;
+            state->changed.wait_for(lock, std::chrono::milliseconds(200));
+        }
+    });
+    reply->set_success(true);
+    s.Log(QStringLiteral("User '%1' gets interrupts at %2.").arg(c->userName, c->callbackTarget));
+    return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Sessions
+
+grpc::Status StandinDmtService::GetSessionCount(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
+                                                dmtGrpc::SessionCountReply* reply)
+{
+    STANDIN_USER(req->userid())
+    reply->set_count(quint32(s.sessions.size()));
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::GetSessionInfo(grpc::ServerContext*, const dmtGrpc::SessionInfoRequest* req,
+                                               dmtGrpc::SessionInfoReply* reply)
+{
+    STANDIN_USER(req->userid())
+    const dmtGrpc::SessionInfo* session = nullptr;
+    if (req->byindex()) {
+        if (req->index() < s.sessions.size())
+            session = &s.sessions[req->index()];
+    } else {
+        session = s.FindSession(req->uuid());
+    }
+    if (!session) {
+        SetError(*c, DcErr::SessionUnknown);
+        return Ok;
+    }
+    *reply->mutable_info() = *session;
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SessionUse(grpc::ServerContext*, const dmtGrpc::SessionUseRequest* req,
+                                           dmtGrpc::SessionUseReply* reply)
+{
+    STANDIN_USER(req->userid())
+    dmtGrpc::SessionInfo* session = s.FindSession(req->uuid());
+    if (!session) {
+        SetError(*c, DcErr::SessionUnknown);
+        return Ok;
+    }
+    const auto owner = s.sessionOwner.find(session->uuid());
+    const std::shared_ptr<StandinConnection> holder =
+        owner == s.sessionOwner.end() ? nullptr : s.Connection(owner->second);
+    if (req->disconnect()) {
+        if (holder && holder != c) {
+            const bool mayForce = c->role == 1 || holder->userName == c->userName;
+            if (!req->force() || !mayForce) {
+                SetError(*c, DcErr::SessionInUse);
+                return Ok;
+            }
+        }
+        s.ReleaseSession(*session);
+        s.Log(QStringLiteral("Session %1 released by '%2'.").arg(session->uuid()).arg(c->userName));
+        reply->set_success(true);
+        return Ok;
+    }
+    if (!req->connect()) {
+        SetError(*c, DcErr::Refused, QStringLiteral("neither connect nor disconnect"));
+        return Ok;
+    }
+    bool allowed = session->users().allowallusers() || c->role == 1;
+    for (const std::string& user : session->users().allowedusers())
+        allowed = allowed || QStr(user) == c->userName;
+    if (!allowed) {
+        SetError(*c, DcErr::SessionNotAllowed);
+        return Ok;
+    }
+    if (holder && holder != c && !(req->reconnect() && holder->userName == c->userName)) {
+        SetError(*c, DcErr::SessionInUse);
+        return Ok;
+    }
+    dmtGrpc::SessionState* state = session->mutable_state();
+    state->set_inuse(true);
+    state->set_username(Std(c->userName));
+    state->set_clientname(Std(c->clientName));
+    state->set_clientuuid(Std(c->clientUuid));
+    s.sessionOwner[session->uuid()] = c->id;
+    const QString folder = QStringLiteral("HOME/sessions/session_%1").arg(session->uuid());
+    QDir().mkpath(s.storage.Resolve(folder));
+    reply->set_targetfolder(Std(folder));
+    reply->set_success(true);
+    s.Push(*c, LogMessage(QStringLiteral("Session '%1' connected.").arg(QStr(session->name()))));
+    for (const dmtGrpc::LogicalUnit& lu : session->logicalunit()) {
+        dmtGrpc::UnitMessage message;
+        message.mutable_iplinkstate()->set_logicalunituuid(lu.uuid());
+        message.mutable_iplinkstate()->set_linkup(s.linkUp.value(lu.uuid(), true));
+        s.Push(*c, message);
+    }
+    s.Log(QStringLiteral("Session %1 used by '%2'.").arg(session->uuid()).arg(c->userName));
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SessionGetTargetFolder(grpc::ServerContext*, const dmtGrpc::SessionRequest* req,
+                                                       dmtGrpc::TargetFolderReply* reply)
+{
+    STANDIN_USER(req->userid())
+    if (!s.FindSession(req->uuid())) {
+        SetError(*c, DcErr::SessionUnknown);
+        return Ok;
+    }
+    reply->set_targetfolder(Std(QStringLiteral("HOME/sessions/session_%1").arg(req->uuid())));
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SessionUpdate(grpc::ServerContext*, const dmtGrpc::SessionUpdateRequest* req,
+                                              dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_ADMIN(req->userid())
+    dmtGrpc::SessionInfo* session = s.FindSession(req->info().uuid());
+    if (!session) {
+        SetError(*c, DcErr::SessionUnknown);
+        return Ok;
+    }
+    const dmtGrpc::SessionState state = session->state();
+    *session = req->info();
+    *session->mutable_state() = state;
+    for (const dmtGrpc::LogicalUnit& lu : session->logicalunit())
+        if (!s.linkUp.contains(lu.uuid()))
+            s.linkUp.insert(lu.uuid(), true);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SessionAdd(grpc::ServerContext*, const dmtGrpc::SessionUpdateRequest* req,
+                                           dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_ADMIN(req->userid())
+    if (req->info().uuid() == 0 || s.FindSession(req->info().uuid())) {
+        SetError(*c, DcErr::Refused, QStringLiteral("session uuid %1 is taken").arg(req->info().uuid()));
+        return Ok;
+    }
+    dmtGrpc::SessionInfo session = req->info();
+    session.mutable_state()->Clear();
+    for (const dmtGrpc::LogicalUnit& lu : session.logicalunit())
+        if (!s.linkUp.contains(lu.uuid()))
+            s.linkUp.insert(lu.uuid(), true);
+    s.sessions.push_back(session);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SessionRemove(grpc::ServerContext*, const dmtGrpc::SessionRequest* req,
+                                              dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_ADMIN(req->userid())
+    for (auto it = s.sessions.begin(); it != s.sessions.end(); ++it) {
+        if (it->uuid() != req->uuid())
+            continue;
+        if (s.sessionOwner.count(req->uuid())) {
+            SetError(*c, DcErr::SessionInUse);
+            return Ok;
+        }
+        s.sessions.erase(it);
+        reply->set_success(true);
+        return Ok;
+    }
+    SetError(*c, DcErr::SessionUnknown);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SessionNewUuid(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
+                                               dmtGrpc::NewUuidReply* reply)
+{
+    STANDIN_USER(req->userid())
+    quint32 uuid = 0;
+    for (const dmtGrpc::SessionInfo& session : s.sessions)
+        uuid = qMax(uuid, session.uuid());
+    reply->set_uuid(uuid + 1);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::ServerReader<dmtGrpc::ProjectFileChunk>* reader,
+                                                dmtGrpc::SuccessReply* reply)
+{
+    dmtGrpc::ProjectFileChunk chunk;
+    if (!reader->Read(&chunk))
+        return Ok;
+    const quint32 userId = chunk.userid();
+    QString local;
+    {
+        STANDIN_USER(userId)
+        dmtGrpc::SessionInfo* session = s.FindSession(chunk.sessionuuid());
+        if (!session) {
+            SetError(*c, DcErr::SessionUnknown);
+            return Ok;
+        }
+        dmtGrpc::LogicalUnit* unit = nullptr;
+        for (dmtGrpc::LogicalUnit& lu : *session->mutable_logicalunit())
+            if (lu.uuid() == chunk.logicalunituuid())
+                unit = &lu;
+        if (!unit) {
+            SetError(*c, DcErr::LogicalUnitUnknown);
+            return Ok;
+        }
+        // Only the bare name of the client's file counts.
+        const QString name = QFileInfo(QStr(chunk.filename()).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        if (name.isEmpty() || name == QLatin1String("..")) {
+            SetError(*c, DcErr::FileOpen, QStr(chunk.filename()));
+            return Ok;
+        }
+        local = QStringLiteral("%1/projects/session_%2/lu_%3/%4")
+                    .arg(s.storage.Home())
+                    .arg(chunk.sessionuuid())
+                    .arg(chunk.logicalunituuid())
+                    .arg(name);
+    }
+    QDir().mkpath(QFileInfo(local).path());
+    QSaveFile file(local);
+    bool ok = file.open(QIODevice::WriteOnly);
+    do {
+        if (ok && chunk.userid() == userId)
+            ok = file.write(chunk.data().data(), qint64(chunk.data().size())) == qint64(chunk.data().size());
+    } while (reader->Read(&chunk));
+    ok = ok && file.commit();
+    STANDIN_USER(userId)
+    if (!ok) {
+        SetError(*c, DcErr::FileWrite, local);
+        return Ok;
+    }
+    for (dmtGrpc::SessionInfo& session : s.sessions)
+        for (dmtGrpc::LogicalUnit& lu : *session.mutable_logicalunit())
+            if (lu.uuid() == chunk.logicalunituuid() && session.uuid() == chunk.sessionuuid())
+                lu.set_projectfilepath(Std(s.storage.ToUnitPath(local)));
+    reply->set_success(true);
+    return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Users
+
+grpc::Status StandinDmtService::GetUsers(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
+                                         dmtGrpc::UsersReply* reply)
+{
+    STANDIN_USER(req->userid())
+    for (const StandinUser& user : s.users) {
+        dmtGrpc::UserInfo* info = reply->add_user();
+        info->set_username(Std(user.userName));
+        info->set_fullname(Std(user.fullName));
+        info->set_emailaddress(Std(user.emailAddress));
+        info->set_role(user.role);
+        bool online = false;
+        for (const auto& entry : s.connections)
+            online = online || entry.second->userName == user.userName;
+        info->set_online(online);
+    }
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::UserAdd(grpc::ServerContext*, const dmtGrpc::UserAddRequest* req,
+                                        dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_ADMIN(req->userid())
+    const QString name = QStr(req->user().username());
+    if (name.isEmpty() || s.FindUser(name)) {
+        SetError(*c, DcErr::UserExists, name);
+        return Ok;
+    }
+    const QByteArray digest = Digest(req->password());
+    if (!IsHexDigest(digest.toStdString())) {
+        SetError(*c, DcErr::Refused, QStringLiteral("the password is no SHA-512 digest"));
+        return Ok;
+    }
+    StandinUser user;
+    user.userName = name;
+    user.fullName = QStr(req->user().fullname());
+    user.emailAddress = QStr(req->user().emailaddress());
+    user.role = req->user().role() == 1 ? 1 : 0;
+    user.digest = digest;
+    s.users.push_back(user);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::UserEdit(grpc::ServerContext*, const dmtGrpc::UserEditRequest* req,
+                                         dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_ADMIN(req->userid())
+    StandinUser* user = s.FindUser(QStr(req->user().username()));
+    if (!user) {
+        SetError(*c, DcErr::UserUnknown, QStr(req->user().username()));
+        return Ok;
+    }
+    user->fullName = QStr(req->user().fullname());
+    user->emailAddress = QStr(req->user().emailaddress());
+    user->role = req->user().role() == 1 ? 1 : 0;
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::UserDelete(grpc::ServerContext*, const dmtGrpc::UserDeleteRequest* req,
+                                           dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_ADMIN(req->userid())
+    for (auto it = s.users.begin(); it != s.users.end(); ++it) {
+        if (it->userName == QStr(req->username())) {
+            s.users.erase(it);
+            reply->set_success(true);
+            return Ok;
+        }
+    }
+    SetError(*c, DcErr::UserUnknown, QStr(req->username()));
+    return Ok;
+}
+
+grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext*, const dmtGrpc::UserChangePasswordRequest* req,
+                                                   dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req->userid())
+    StandinUser* user = s.FindUser(QStr(req->username()));
+    if (!user) {
+        SetError(*c, DcErr::UserUnknown, QStr(req->username()));
+        return Ok;
+    }
+    if (c->role != 1 && user->userName != c->userName) {
+        SetError(*c, DcErr::AdminRequired);
+        return Ok;
+    }
+    if (c->role != 1 && !SameDigest(user->digest, Digest(req->password()))) {
+        SetError(*c, DcErr::LoginRefused);
+        return Ok;
+    }
+    const QByteArray digest = Digest(req->newpassword());
+    if (!IsHexDigest(digest.toStdString())) {
+        SetError(*c, DcErr::Refused, QStringLiteral("the password is no SHA-512 digest"));
+        return Ok;
+    }
+    user->digest = digest;
+    reply->set_success(true);
+    return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Cards and registers
+
+grpc::Status StandinDmtService::GetNics(grpc::ServerContext*, const dmtGrpc::UserRequest* req, dmtGrpc::NicsReply* reply)
+{
+    STANDIN_USER(req->userid())
+    for (const dmtGrpc::NicInfo& nic : s.nics)
+        *reply->add_nic() = nic;
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SetNicAddress(grpc::ServerContext*, const dmtGrpc::SetNicAddressRequest* req,
+                                              dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_ADMIN(req->userid())
+    dmtGrpc::NicInfo* nic = nullptr;
+    for (dmtGrpc::NicInfo& n : s.nics)
+        if (n.name() == req->nicname())
+            nic = &n;
+    if (!nic) {
+        SetError(*c, DcErr::NicNotFound, QStr(req->nicname()));
+        return Ok;
+    }
+    QHostAddress address;
+    QHostAddress mask;
+    QHostAddress gateway;
+    if (!address.setAddress(QStr(req->address())) || !mask.setAddress(QStr(req->subnetmask()))
+        || !gateway.setAddress(QStr(req->gateway()))) {
+        SetError(*c, DcErr::NicInvalidAddress);
+        return Ok;
+    }
+    // The stand-in keeps listening where it was started; only the record
+    // that discovery and GetNics report changes.
+    nic->set_address(Std(address.toString()));
+    nic->set_subnetmask(Std(mask.toString()));
+    nic->set_gateway(Std(gateway.toString()));
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::MmrAccess(grpc::ServerContext*, const dmtGrpc::MmrAccessRequest* req,
+                                          dmtGrpc::MmrAccessReply* reply)
+{
+    STANDIN_USER(req->userid())
+    quint32& value = s.registers[req->address()];
+    if (req->write())
+        value = (value & ~req->mask()) | (req->value() & req->mask());
+    reply->set_value(value);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::MmrAccesProbe(grpc::ServerContext*, const dmtGrpc::MmrAccessProbeRequest* req,
+                                              dmtGrpc::MmrAccessReply* reply)
+{
+    STANDIN_USER(req->userid())
+    quint32& value = s.probeRegisters[std::make_tuple(req->bank(), req->index(), req->address())];
+    if (req->type() == 1)
+        value = (value & ~req->mask()) | (req->data() & req->mask());
+    reply->set_value(value);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::MmrAccesIp(grpc::ServerContext*, const dmtGrpc::MmrAccessIpRequest* req,
+                                           dmtGrpc::MmrAccessReply* reply)
+{
+    STANDIN_USER(req->userid())
+    quint32& value = s.ipRegisters[std::make_pair(req->linkindex(), req->address())];
+    if (req->type() == 1)
+        value = (value & ~req->mask()) | (req->data() & req->mask());
+    reply->set_value(value);
+    reply->set_success(true);
+    return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+grpc::Status StandinDmtService::FileOpen(grpc::ServerContext*, const dmtGrpc::FileOpenRequest* req,
+                                         dmtGrpc::FileOpenReply* reply)
+{
+    STANDIN_USER(req->userid())
+    const QString path = s.storage.Resolve(QStr(req->filename()));
+    if (path.isEmpty()) {
+        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
+        return Ok;
+    }
+    QIODevice::OpenMode mode = QIODevice::OpenMode(int(req->mode()))
+                               & (QIODevice::ReadWrite | QIODevice::Append | QIODevice::Truncate);
+    if (!(mode & QIODevice::ReadWrite)) {
+        SetError(*c, DcErr::FileOpen, QStringLiteral("invalid open mode %1").arg(req->mode()));
+        return Ok;
+    }
+    if (!(mode & QIODevice::WriteOnly) && !QFileInfo(path).isFile()) {
+        SetError(*c, DcErr::FileNotFound, QStr(req->filename()));
+        return Ok;
+    }
+    if (mode & QIODevice::WriteOnly)
+        QDir().mkpath(QFileInfo(path).path());
+    auto file = std::make_shared<StandinFile>();
+    file->file.setFileName(path);
+    file->owner = c->id;
+    if (!file->file.open(mode | QIODevice::Unbuffered)) {
+        SetError(*c, DcErr::FileOpen, file->file.errorString());
+        return Ok;
+    }
+    const qint32 handle = s.nextHandle++;
+    s.files[handle] = file;
+    reply->set_handle(handle);
+    reply->set_success(true);
+    return Ok;
+}
+
+#define STANDIN_FILE(handle)                                        \
+    std::shared_ptr<StandinFile> f;                                 \
+    {                                                               \
+        const auto it = s.files.find(handle);                       \
+        if (it != s.files.end() && it->second->owner == c->id)      \
+            f = it->second;                                         \
+    }                                                               \
+    if (!f) {                                                       \
+        SetError(*c, DcErr::FileBadHandle);                         \
+        return Ok;                                                  \
+    }
+
+grpc::Status StandinDmtService::FileClose(grpc::ServerContext*, const dmtGrpc::FileHandleRequest* req,
+                                          dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req->userid())
+    STANDIN_FILE(req->handle())
+    s.files.erase(req->handle());
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileIsOpen(grpc::ServerContext*, const dmtGrpc::FileHandleRequest* req,
+                                           dmtGrpc::FileIsOpenReply* reply)
+{
+    STANDIN_USER(req->userid())
+    const auto it = s.files.find(req->handle());
+    reply->set_isopen(it != s.files.end() && it->second->owner == c->id);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileExists(grpc::ServerContext*, const dmtGrpc::FileNameRequest* req,
+                                           dmtGrpc::FileExistsReply* reply)
+{
+    STANDIN_USER(req->userid())
+    const QString path = s.storage.Resolve(QStr(req->filename()));
+    if (path.isEmpty()) {
+        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
+        return Ok;
+    }
+    reply->set_exists(QFileInfo::exists(path));
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileSize(grpc::ServerContext*, const dmtGrpc::FileNameRequest* req,
+                                         dmtGrpc::FileSizeReply* reply)
+{
+    STANDIN_USER(req->userid())
+    const QString path = s.storage.Resolve(QStr(req->filename()));
+    if (path.isEmpty()) {
+        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
+        return Ok;
+    }
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        SetError(*c, DcErr::FileNotFound, QStr(req->filename()));
+        return Ok;
+    }
+    reply->set_size(quint64(info.size()));
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileRead(grpc::ServerContext*, const dmtGrpc::FileReadRequest* req,
+                                         dmtGrpc::FileReadReply* reply)
+{
+    STANDIN_USER(req->userid())
+    STANDIN_FILE(req->handle())
+    if (req->maxlen() > MaxTransferBytes) {
+        SetError(*c, DcErr::FileRead, QStringLiteral("at most %1 bytes per request").arg(MaxTransferBytes));
+        return Ok;
+    }
+    lock.unlock();
+    std::string data(size_t(req->maxlen()), '\0');
+    qint64 got = 0;
+    {
+        std::lock_guard<std::mutex> fileLock(f->mutex);
+        got = f->file.read(&data[0], qint64(data.size()));
+    }
+    lock.lock();
+    if (got < 0) {
+        SetError(*c, DcErr::FileRead, f->file.errorString());
+        return Ok;
+    }
+    data.resize(size_t(got));
+    reply->set_bytesread(quint64(got));
+    *reply->mutable_data() = std::move(data);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileWrite(grpc::ServerContext*, const dmtGrpc::FileWriteRequest* req,
+                                          dmtGrpc::FileWriteReply* reply)
+{
+    STANDIN_USER(req->userid())
+    STANDIN_FILE(req->handle())
+    lock.unlock();
+    const qint64 size = qMin<qint64>(qint64(req->size()), qint64(req->data().size()));
+    qint64 written = 0;
+    {
+        std::lock_guard<std::mutex> fileLock(f->mutex);
+        written = f->file.write(req->data().data(), size);
+    }
+    lock.lock();
+    if (written < 0) {
+        SetError(*c, DcErr::FileWrite, f->file.errorString());
+        return Ok;
+    }
+    reply->set_byteswritten(quint64(written));
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileMap(grpc::ServerContext*, const dmtGrpc::FileMapRequest* req,
+                                        dmtGrpc::FileMapReply* reply)
+{
+    STANDIN_USER(req->userid())
+    STANDIN_FILE(req->handle())
+    if (req->length() > MaxTransferBytes) {
+        SetError(*c, DcErr::FileMap, QStringLiteral("at most %1 bytes per request").arg(MaxTransferBytes));
+        return Ok;
+    }
+    lock.unlock();
+    // pread leaves the position of the handle alone, so maps of one file
+    // can run side by side.
+    const int fd = f->file.handle();
+    const qint64 size = f->file.size();
+    bool pastEnd = req->offset() > quint64(size) || req->length() > quint64(size) - req->offset();
+    std::string data;
+    qint64 got = 0;
+    if (!pastEnd) {
+        data.resize(size_t(req->length()));
+        while (got < qint64(data.size())) {
+            const ssize_t n = ::pread(fd, &data[size_t(got)], data.size() - size_t(got), off_t(req->offset()) + got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    lock.lock();
+    if (pastEnd) {
+        SetError(*c, DcErr::FilePastEnd,
+                 QStringLiteral("%1 bytes at %2 of %3").arg(req->length()).arg(req->offset()).arg(size));
+        return Ok;
+    }
+    if (got != qint64(data.size())) {
+        SetError(*c, DcErr::FileMap);
+        return Ok;
+    }
+    *reply->mutable_data() = std::move(data);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileRemove(grpc::ServerContext*, const dmtGrpc::FileNameRequest* req,
+                                           dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req->userid())
+    const QString path = s.storage.Resolve(QStr(req->filename()));
+    if (path.isEmpty() || path == s.storage.Root() || path == s.storage.Home() || path == s.storage.LogFolder()) {
+        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
+        return Ok;
+    }
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        SetError(*c, DcErr::FileNotFound, QStr(req->filename()));
+        return Ok;
+    }
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+    if (!removed) {
+        SetError(*c, DcErr::FileRemove, QStr(req->filename()));
+        return Ok;
+    }
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::DirInfo(grpc::ServerContext*, const dmtGrpc::DirInfoRequest* req,
+                                        dmtGrpc::DirInfoReply* reply)
+{
+    STANDIN_USER(req->userid())
+    const QString path = s.storage.Resolve(QStr(req->path()));
+    if (path.isEmpty()) {
+        SetError(*c, DcErr::FileOutsideStorage, QStr(req->path()));
+        return Ok;
+    }
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        SetError(*c, DcErr::FileList, QStr(req->path()));
+        return Ok;
+    }
+    FillDirItem(info, *reply->mutable_root(), req->recursive(), 0);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::DiskUsage(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
+                                          dmtGrpc::DiskUsageReply* reply)
+{
+    STANDIN_USER(req->userid())
+    const QStorageInfo storage(s.storage.Root());
+    const quint64 total = quint64(qMax<qint64>(0, storage.bytesTotal()));
+    const quint64 free = quint64(qMax<qint64>(0, storage.bytesAvailable()));
+    const quint64 used = total >= free ? total - free : 0;
+    reply->set_size(total);
+    reply->set_used(used);
+    reply->set_free(free);
+    reply->set_usage(total ? quint32((used * 100 + total / 2) / total) : 0);
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileDownload(grpc::ServerContext* ctx, const dmtGrpc::FileDownloadRequest* req,
+                                             grpc::ServerWriter<dmtGrpc::FileSlice>* writer)
+{
+    const grpc::Status refused(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
+    Lock lock(s.mutex);
+    std::shared_ptr<StandinConnection> c = s.Connection(req->userid());
+    if (!c)
+        return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+    const QString path = s.storage.Resolve(QStr(req->filename()));
+    if (path.isEmpty()) {
+        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
+        return refused;
+    }
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        SetError(*c, DcErr::FileNotFound, QStr(req->filename()));
+        return refused;
+    }
+    c->downloadAbort = false;
+    const qint64 sliceBytes = s.downloadSliceBytes;
+    const int delayMs = s.downloadSliceDelayMs;
+    lock.unlock();
+
+    const qint64 size = file.size();
+    QByteArray buffer(int(qMin<qint64>(sliceBytes, qMax<qint64>(size, 1))), Qt::Uninitialized);
+    qint64 sent = 0;
+    while (sent < size) {
+        {
+            Lock check(s.mutex);
+            if (c->downloadAbort || !c->open) {
+                dmtGrpc::FileSlice slice;
+                slice.set_aborted(true);
+                slice.set_filesize(quint64(size));
+                check.unlock();
+                writer->Write(slice);
+                return Ok;
+            }
+        }
+        if (ctx->IsCancelled())
+            return grpc::Status::CANCELLED;
+        const qint64 n = file.read(buffer.data(), qMin<qint64>(buffer.size(), size - sent));
+        if (n <= 0) {
+            Lock relock(s.mutex);
+            SetError(*c, DcErr::FileRead, file.errorString());
+            return refused;
+        }
+        sent += n;
+        dmtGrpc::FileSlice slice;
+        const QByteArray packed = Compress(buffer.constData(), n);
+        slice.set_data(packed.constData(), size_t(packed.size()));
+        slice.set_progress(quint32(sent * 100 / size));
+        slice.set_filesize(quint64(size));
+        if (!writer->Write(slice))
+            return grpc::Status::CANCELLED;
+        // A slow unit, for clients' tests; it still notices a client that left.
+        for (int waited = 0; waited < delayMs && !ctx->IsCancelled(); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(qMin(20, delayMs - waited)));
+    }
+    dmtGrpc::FileSlice last;
+    last.set_done(true);
+    last.set_progress(100);
+    last.set_filesize(quint64(size));
+    writer->Write(last);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::FileDownloadAbort(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
+                                                  dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req->userid())
+    c->downloadAbort = true;
+    reply->set_success(true);
+    return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Unit
+
+grpc::Status StandinDmtService::ShutDown(grpc::ServerContext*, const dmtGrpc::ShutDownRequest* req,
+                                         dmtGrpc::ShutDownReply* reply)
+{
+    {
+        STANDIN_ADMIN(req->userid())
+        reply->set_success(true);
+        reply->set_pid(qint64(::getpid()));
+        s.Log(QStringLiteral("Shutdown requested by '%1'.").arg(c->userName));
+    }
+    shutdown(qMax(0, req->delay()));
+    return Ok;
+}
+
+grpc::Status StandinDmtService::GetUsbProbeInfo(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
+                                                dmtGrpc::GetUsbProbeInfoReply* reply)
+{
+    STANDIN_USER(req->userid())
+    *reply = s.usbProbe;
+    return Ok;
+}

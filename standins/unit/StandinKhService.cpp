@@ -1,0 +1,151 @@
+#include "StandinServices.h"
+
+#include "unitclient/DcErrorCodes.h"
+#include "unitclient/DcGrpcInternal.h"
+
+#include "common/ZarRes.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+using Lock = std::unique_lock<std::mutex>;
+using DcGrpc::QStr;
+using DcGrpc::Std;
+
+namespace {
+
+khGrpc::RestartReply Reply(const QString& message, int type = 0)
+{
+    khGrpc::RestartReply reply;
+    reply.set_message(Std(message));
+    reply.set_messagetype(type);
+    return reply;
+}
+
+}  // namespace
+
+StandinKhService::StandinKhService(StandinState& state, StandinShutdown shutdown)
+    : s(state), shutdown(std::move(shutdown))
+{
+}
+
+grpc::Status StandinKhService::Ping(grpc::ServerContext*, const khGrpc::PingRequest* req, khGrpc::PingReply* reply)
+{
+    Lock lock(s.mutex);
+    reply->set_pongid(req->pingid() + s.pongOffset);
+    reply->set_name(Std(s.name));
+    reply->set_serialnumber(Std(s.serialNumber));
+    return grpc::Status::OK;
+}
+
+grpc::Status StandinKhService::Restart(grpc::ServerContext*, const khGrpc::RestartRequest* req,
+                                       grpc::ServerWriter<khGrpc::RestartReply>* writer)
+{
+    // Only an administrator's login in the request itself unlocks a
+    // restart, whatever the request's requiresLogin says.
+    quint32 refusal = 0;
+    {
+        Lock lock(s.mutex);
+        const StandinUser* user = s.FindUser(QStr(req->login().username()));
+        const QByteArray digest = QByteArray::fromStdString(req->login().password()).toLower();
+        if (!user || user->digest.isEmpty() || user->digest != digest)
+            refusal = DcErr::LoginRefused;
+        else if (user->role != 1)
+            refusal = DcErr::AdminRequired;
+        s.Log(QStringLiteral("Restart request from '%1'%2.")
+                  .arg(QStr(req->login().username()), refusal ? QStringLiteral(" refused") : QString()));
+    }
+    if (refusal) {
+        khGrpc::RestartReply reply = Reply(QStringLiteral("The Drune refused the request."), 2);
+        reply.set_done(true);
+        reply.mutable_res()->set_errorcode(qint32(refusal));
+        reply.mutable_res()->set_errormessage(Std(ZarRes::ErrorText(refusal)));
+        writer->Write(reply);
+        return grpc::Status::OK;
+    }
+
+    QString doing;
+    QString done;
+    if (req->shutdown()) {
+        doing = QStringLiteral("Shutting down the Drune...");
+        done = QStringLiteral("The Drune shuts down.");
+    } else if (req->reboot()) {
+        doing = QStringLiteral("Rebooting the Drune...");
+        done = QStringLiteral("The Drune is rebooting.");
+    } else if (req->restartserversw()) {
+        doing = QStringLiteral("Restarting the Drune software...");
+        done = QStringLiteral("The Drune software is restarting.");
+    } else if (req->stopserversw()) {
+        doing = QStringLiteral("Stopping the Drune software...");
+        done = QStringLiteral("The Drune software is stopped.");
+    } else {
+        khGrpc::RestartReply reply = Reply(QStringLiteral("Nothing to do."), 1);
+        reply.set_done(true);
+        reply.set_success(true);
+        writer->Write(reply);
+        return grpc::Status::OK;
+    }
+    writer->Write(Reply(doing));
+    if (req->delay() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(qMin(req->delay(), 60000)));
+    DisconnectAll(s, doing);
+    {
+        Lock lock(s.mutex);
+        if (req->stopserversw() && !req->restartserversw() && !req->reboot() && !req->shutdown())
+            s.StopSoftware();
+        else
+            s.Restart(0);
+    }
+    khGrpc::RestartReply reply = Reply(done);
+    reply.set_done(true);
+    reply.set_success(true);
+    writer->Write(reply);
+    if (req->shutdown())
+        shutdown(0);
+    return grpc::Status::OK;
+}
+
+grpc::Status StandinKhService::SystemUpdate(
+    grpc::ServerContext*, grpc::ServerReaderWriter<khGrpc::SystemUpdateReply, khGrpc::SystemUpdateRequest>* stream)
+{
+    // The stand-in keeps the update archive it receives and installs
+    // nothing; a real unit would check and apply it here.
+    QString folder;
+    {
+        Lock lock(s.mutex);
+        folder = s.storage.Root() + QStringLiteral("/update");
+    }
+    QDir().mkpath(folder);
+    QSaveFile file(folder + QStringLiteral("/update.duf"));
+    bool ok = file.open(QIODevice::WriteOnly);
+    bool dryRun = false;
+    bool last = false;
+    qint64 received = 0;
+    khGrpc::SystemUpdateRequest request;
+    while (stream->Read(&request)) {
+        dryRun = dryRun || request.dryrun();
+        last = last || request.last();
+        received += qint64(request.data().size());
+        if (ok)
+            ok = file.write(request.data().data(), qint64(request.data().size())) == qint64(request.data().size());
+    }
+    khGrpc::SystemUpdateReply reply;
+    reply.set_message(Std(QStringLiteral("Received the update file (%1 bytes).").arg(received)));
+    stream->Write(reply);
+    const bool success = ok && last && received > 0;
+    if (success && !dryRun)
+        file.commit();
+    else
+        file.cancelWriting();
+    reply.Clear();
+    reply.set_done(true);
+    reply.set_success(success);
+    reply.set_message(Std(success ? QStringLiteral("System update done.") : QStringLiteral("System update failed.")));
+    reply.set_messagetype(success ? 0 : 2);
+    stream->Write(reply);
+    {
+        Lock lock(s.mutex);
+        s.Log(QStringLiteral("System update of %1 bytes received.").arg(received));
+    }
+    return grpc::Status::OK;
+}

@@ -1,0 +1,313 @@
+#include "StandinState.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#ifndef ZAR_CLIENT_VERSION
+#define ZAR_CLIENT_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const QString unitRoot = QStringLiteral("/usr/share/drune");
+
+std::string Std(const QString& text)
+{
+    return text.toStdString();
+}
+
+bool Inside(const QString& path, const QString& root)
+{
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+StandinStorage::StandinStorage(const QString& rootPath) : root(QDir::cleanPath(QDir(rootPath).absolutePath()))
+{
+    QDir().mkpath(Home());
+    QDir().mkpath(LogFolder());
+    canonicalRoot = QFileInfo(root).canonicalFilePath();
+}
+
+QString StandinStorage::Resolve(const QString& clientPath) const
+{
+    QString path = clientPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString local;
+    if (path == QLatin1String("HOME") || path.startsWith(QLatin1String("HOME/")))
+        local = Home() + path.mid(4);
+    else if (path == unitRoot || path.startsWith(unitRoot + QLatin1Char('/')))
+        local = root + path.mid(unitRoot.size());
+    else if (path.startsWith(QLatin1Char('/')) || (path.size() >= 2 && path.at(1) == QLatin1Char(':')))
+        return QString();
+    else
+        local = Home() + QLatin1Char('/') + path;
+    local = QDir::cleanPath(local);
+    if (!Inside(local, root))
+        return QString();
+    // Links must not lead out either: the deepest existing part of the path,
+    // resolved, has to lie inside the storage folder.
+    QString existing = local;
+    while (!QFileInfo::exists(existing) && Inside(existing, root) && existing != root)
+        existing = QFileInfo(existing).path();
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty() || !Inside(canonical, canonicalRoot))
+        return QString();
+    return local;
+}
+
+QString StandinStorage::ToUnitPath(const QString& localPath) const
+{
+    const QString path = QDir::cleanPath(localPath);
+    if (Inside(path, Home()))
+        return QStringLiteral("HOME") + path.mid(Home().size());
+    return unitRoot + path.mid(root.size());
+}
+
+// ---------------------------------------------------------------------------
+
+bool LoadStandinConfig(const QString& path, QJsonObject& config, QString& error)
+{
+    config = QJsonObject();
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+        error = QStringLiteral("%1 is no JSON object: %2").arg(path, parse.errorString());
+        return false;
+    }
+    config = doc.object();
+    return true;
+}
+
+StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) : config(cfg), storage(storageRoot)
+{
+    logFile.setFileName(storage.LogFolder() + QStringLiteral("/DruneStandin.log"));
+    logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+
+    name = cfg.value(QStringLiteral("name")).toString(QStringLiteral("Drune Stand-in"));
+    serialNumber = cfg.value(QStringLiteral("serialNumber")).toString(QStringLiteral("DRS-0001"));
+    version = cfg.value(QStringLiteral("version")).toString(QStringLiteral(ZAR_CLIENT_VERSION));
+    startupMs = cfg.value(QStringLiteral("startupMs")).toInt(0);
+    messageStream = cfg.value(QStringLiteral("messageStream")).toBool(true);
+    pongOffset = quint32(cfg.value(QStringLiteral("pongOffset")).toInt(0));
+    downloadSliceBytes = qMax<qint64>(1, qint64(cfg.value(QStringLiteral("downloadSliceBytes")).toDouble(1024 * 1024)));
+    downloadSliceDelayMs = cfg.value(QStringLiteral("downloadSliceDelayMs")).toInt(0);
+
+    const QJsonArray nicList = cfg.value(QStringLiteral("nics")).toArray();
+    for (const QJsonValue& value : nicList) {
+        const QJsonObject n = value.toObject();
+        dmtGrpc::NicInfo nic;
+        nic.set_name(Std(n.value(QStringLiteral("name")).toString()));
+        nic.set_address(Std(n.value(QStringLiteral("address")).toString()));
+        nic.set_subnetmask(Std(n.value(QStringLiteral("subnetMask")).toString(QStringLiteral("255.255.255.0"))));
+        nic.set_gateway(Std(n.value(QStringLiteral("gateway")).toString(QStringLiteral("0.0.0.0"))));
+        nic.set_fixedaddress(n.value(QStringLiteral("fixedAddress")).toBool(true));
+        nics.push_back(nic);
+    }
+
+    for (const QJsonValue& value : cfg.value(QStringLiteral("users")).toArray()) {
+        const QJsonObject u = value.toObject();
+        StandinUser user;
+        user.userName = u.value(QStringLiteral("userName")).toString();
+        user.fullName = u.value(QStringLiteral("fullName")).toString();
+        user.emailAddress = u.value(QStringLiteral("emailAddress")).toString();
+        user.role = u.value(QStringLiteral("role")).toInt(0);
+        user.digest = u.value(QStringLiteral("passwordSha512")).toString().toLower().toLatin1();
+        if (!user.userName.isEmpty())
+            users.push_back(user);
+    }
+
+    for (const QJsonValue& value : cfg.value(QStringLiteral("sessions")).toArray()) {
+        const QJsonObject s = value.toObject();
+        dmtGrpc::SessionInfo session;
+        session.set_uuid(quint32(s.value(QStringLiteral("uuid")).toDouble()));
+        session.set_name(Std(s.value(QStringLiteral("name")).toString()));
+        session.set_notes(Std(s.value(QStringLiteral("notes")).toString()));
+        session.set_isfunctional(s.value(QStringLiteral("isFunctional")).toBool(true));
+        session.set_statusmessage(Std(s.value(QStringLiteral("statusMessage")).toString()));
+        session.mutable_users()->set_allowallusers(s.value(QStringLiteral("allowAllUsers")).toBool(true));
+        for (const QJsonValue& user : s.value(QStringLiteral("allowedUsers")).toArray())
+            session.mutable_users()->add_allowedusers(Std(user.toString()));
+        for (const QJsonValue& luValue : s.value(QStringLiteral("logicalUnits")).toArray()) {
+            const QJsonObject l = luValue.toObject();
+            dmtGrpc::LogicalUnit* lu = session.add_logicalunit();
+            lu->set_uuid(quint32(l.value(QStringLiteral("uuid")).toDouble()));
+            lu->set_name(Std(l.value(QStringLiteral("name")).toString()));
+            lu->set_notes(Std(l.value(QStringLiteral("notes")).toString()));
+            lu->set_memory(quint32(l.value(QStringLiteral("memory")).toDouble()));
+            for (const QJsonValue& pair : l.value(QStringLiteral("connectors")).toArray()) {
+                dmtGrpc::ConnectorId* id = lu->add_connectorid();
+                id->set_slot(quint32(pair.toArray().at(0).toDouble()));
+                id->set_connector(quint32(pair.toArray().at(1).toDouble()));
+            }
+            for (const QJsonValue& lane : l.value(QStringLiteral("usedLanes")).toArray())
+                lu->add_usedlanes(quint32(lane.toDouble()));
+            for (const QJsonValue& cuValue : l.value(QStringLiteral("captureUnits")).toArray()) {
+                const QJsonObject c = cuValue.toObject();
+                dmtGrpc::CaptureUnitInfo* cu = lu->add_captureunit();
+                cu->set_uuid(quint32(c.value(QStringLiteral("uuid")).toDouble()));
+                cu->set_memory(quint32(c.value(QStringLiteral("memory")).toDouble()));
+                cu->set_index(quint32(c.value(QStringLiteral("index")).toDouble()));
+            }
+            linkUp.insert(lu->uuid(), l.value(QStringLiteral("linkUp")).toBool(true));
+        }
+        sessions.push_back(session);
+    }
+
+    const QJsonObject probe = cfg.value(QStringLiteral("usbProbe")).toObject();
+    usbProbe.set_success(true);
+    usbProbe.set_serialnumber(Std(probe.value(QStringLiteral("serialNumber")).toString()));
+    usbProbe.set_fpgarevision(quint32(probe.value(QStringLiteral("fpgaRevision")).toDouble()));
+    usbProbe.set_fpgabuild(quint32(probe.value(QStringLiteral("fpgaBuild")).toDouble()));
+    usbProbe.set_ispagefactory(probe.value(QStringLiteral("isPageFactory")).toBool());
+    usbProbe.set_ispagegolden(probe.value(QStringLiteral("isPageGolden")).toBool());
+
+    upAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(startupMs);
+    Log(QStringLiteral("Drune stand-in '%1' (%2) started.").arg(name, serialNumber));
+}
+
+StandinState::~StandinState()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<quint32> ids;
+        for (const auto& entry : connections)
+            ids.push_back(entry.first);
+        for (quint32 id : ids)
+            threads.push_back(Disconnect(id));
+    }
+    for (std::thread& t : threads)
+        if (t.joinable())
+            t.join();
+}
+
+StandinState::Run StandinState::RunState()
+{
+    if (run == Run::Starting && std::chrono::steady_clock::now() >= upAt)
+        run = Run::Up;
+    return run;
+}
+
+QString StandinState::InitMessage()
+{
+    switch (RunState()) {
+    case Run::Starting:
+        return QStringLiteral("The Drune is starting.");
+    case Run::Up:
+        return QStringLiteral("The Drune is up and running.");
+    case Run::Stopped:
+        return QStringLiteral("The Drune software is stopped.");
+    }
+    return QString();
+}
+
+void StandinState::Restart(int delayMs)
+{
+    run = Run::Starting;
+    upAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, delayMs) + startupMs);
+}
+
+void StandinState::StopSoftware()
+{
+    run = Run::Stopped;
+}
+
+StandinUser* StandinState::FindUser(const QString& userName)
+{
+    for (StandinUser& user : users)
+        if (user.userName == userName)
+            return &user;
+    return nullptr;
+}
+
+dmtGrpc::SessionInfo* StandinState::FindSession(quint32 uuid)
+{
+    for (dmtGrpc::SessionInfo& session : sessions)
+        if (session.uuid() == uuid)
+            return &session;
+    return nullptr;
+}
+
+std::shared_ptr<StandinConnection> StandinState::Connection(quint32 id)
+{
+    const auto it = connections.find(id);
+    return it == connections.end() ? nullptr : it->second;
+}
+
+quint32 StandinState::NewConnectionId()
+{
+    // Unpredictable, so that one client cannot act as another by guessing.
+    quint32 id = 0;
+    while (id == 0 || connections.count(id))
+        id = QRandomGenerator::system()->generate();
+    return id;
+}
+
+void StandinState::ReleaseSession(dmtGrpc::SessionInfo& session)
+{
+    session.mutable_state()->Clear();
+    sessionOwner.erase(session.uuid());
+}
+
+std::thread StandinState::Disconnect(quint32 id)
+{
+    std::thread callbackThread;
+    const auto it = connections.find(id);
+    if (it == connections.end())
+        return callbackThread;
+    std::shared_ptr<StandinConnection> connection = it->second;
+    connection->open = false;
+    connection->callbacks = false;
+    callbackThread = std::move(connection->callbackThread);
+    connections.erase(it);
+    for (dmtGrpc::SessionInfo& session : sessions) {
+        const auto owner = sessionOwner.find(session.uuid());
+        if (owner != sessionOwner.end() && owner->second == id)
+            ReleaseSession(session);
+    }
+    for (auto file = files.begin(); file != files.end();) {
+        if (file->second->owner == id)
+            file = files.erase(file);
+        else
+            ++file;
+    }
+    changed.notify_all();
+    Log(QStringLiteral("User '%1' disconnected.").arg(connection->userName));
+    return callbackThread;
+}
+
+void StandinState::Push(StandinConnection& connection, const dmtGrpc::UnitMessage& message)
+{
+    connection.queue.push_back(message);
+    changed.notify_all();
+}
+
+void StandinState::PushAll(const dmtGrpc::UnitMessage& message)
+{
+    for (auto& entry : connections)
+        entry.second->queue.push_back(message);
+    changed.notify_all();
+}
+
+void StandinState::Log(const QString& text)
+{
+    if (!logFile.isOpen())
+        return;
+    logFile.write(QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' + text.toUtf8() + '\n');
+    logFile.flush();
+}

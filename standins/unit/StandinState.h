@@ -1,0 +1,148 @@
+// State of the stand-in capture unit: what its configuration file gives
+// (identity, cards, users, sessions) and what clients change at run time
+// (connected users, sessions in use, open files, registers, messages).
+// Shared by the gRPC services' threads and the discovery responder; every
+// member is guarded by the one mutex.
+#pragma once
+
+#include "DmtGrpc.pb.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+
+// The stand-in's storage folder plays the unit's file system below
+// "/usr/share/drune": its "home" sub-folder is the unit's home ("HOME"),
+// its "log" sub-folder the unit's log folder.
+class StandinStorage
+{
+public:
+    explicit StandinStorage(const QString& root);
+
+    QString Root() const { return root; }
+    QString Home() const { return root + QStringLiteral("/home"); }
+    QString LogFolder() const { return root + QStringLiteral("/log"); }
+
+    // The local path of a client path, or an empty text when the path
+    // leaves the storage folder (".." past its top, an absolute path
+    // elsewhere, a link that points outside).
+    QString Resolve(const QString& clientPath) const;
+    // The unit form ("HOME/...") of a local path inside the home folder.
+    QString ToUnitPath(const QString& localPath) const;
+
+private:
+    QString root;
+    QString canonicalRoot;
+};
+
+struct StandinUser
+{
+    QString userName;
+    QString fullName;
+    QString emailAddress;
+    int role = 0;
+    QByteArray digest;  // lower-case hexadecimal SHA-512
+};
+
+struct StandinFile
+{
+    std::mutex mutex;  // guards the position-based operations
+    QFile file;
+    quint32 owner = 0;
+};
+
+struct StandinConnection
+{
+    quint32 id = 0;
+    QString userName;
+    int role = 0;
+    QString clientName;
+    QString clientUuid;
+    dmtGrpc::Res lastError;
+    std::deque<dmtGrpc::UnitMessage> queue;
+    bool open = true;
+    bool streaming = false;
+    bool downloadAbort = false;
+    bool exportAbort = false;
+    // Interrupt delivery to the client's callback server.
+    bool callbacks = false;
+    QString callbackTarget;
+    std::string callbackToken;
+    std::thread callbackThread;
+};
+
+class StandinState
+{
+public:
+    enum class Run { Starting, Up, Stopped };
+
+    StandinState(const QJsonObject& config, const QString& storageRoot);
+    ~StandinState();
+
+    // Everything below is used with the mutex held.
+    std::mutex mutex;
+    std::condition_variable changed;
+
+    QJsonObject config;
+    StandinStorage storage;
+    QString name;
+    QString serialNumber;
+    QString version;
+    std::vector<dmtGrpc::NicInfo> nics;
+    std::vector<StandinUser> users;
+    std::vector<dmtGrpc::SessionInfo> sessions;
+    QHash<quint32, bool> linkUp;              // logical unit uuid -> link state
+    std::map<quint32, quint32> sessionOwner;  // session uuid -> connection id
+    std::map<quint32, std::shared_ptr<StandinConnection>> connections;
+    std::map<qint32, std::shared_ptr<StandinFile>> files;
+    qint32 nextHandle = 1;
+    std::map<quint32, quint32> registers;
+    std::map<std::tuple<quint32, quint32, quint32>, quint32> probeRegisters;
+    std::map<std::pair<quint32, quint32>, quint32> ipRegisters;
+    dmtGrpc::GetUsbProbeInfoReply usbProbe;
+
+    bool messageStream = true;
+    quint32 pongOffset = 0;
+    qint64 downloadSliceBytes = 1024 * 1024;
+    int downloadSliceDelayMs = 0;
+    int startupMs = 0;
+
+    Run RunState();
+    QString InitMessage();
+    // Starting again: every user is told to close and disconnected; the
+    // unit is up once the start-up time has passed.
+    void Restart(int delayMs);
+    void StopSoftware();
+
+    StandinUser* FindUser(const QString& userName);
+    dmtGrpc::SessionInfo* FindSession(quint32 uuid);
+    std::shared_ptr<StandinConnection> Connection(quint32 id);
+    quint32 NewConnectionId();
+    // Ends a connection: releases its sessions and files, ends its stream
+    // and interrupts. Returns the callback thread to join outside the lock.
+    std::thread Disconnect(quint32 id);
+    void Push(StandinConnection& connection, const dmtGrpc::UnitMessage& message);
+    void PushAll(const dmtGrpc::UnitMessage& message);
+    void ReleaseSession(dmtGrpc::SessionInfo& session);
+
+    void Log(const QString& text);
+
+private:
+    Run run = Run::Starting;
+    std::chrono::steady_clock::time_point upAt;
+    QFile logFile;
+};
+
+// Loads the configuration file; a missing path gives the defaults.
+bool LoadStandinConfig(const QString& path, QJsonObject& config, QString& error);

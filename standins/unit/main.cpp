@@ -1,0 +1,104 @@
+// DruneStandin: a small capture unit of our own for tests and development.
+// It serves the unit management service, the maintenance service and the
+// discovery responder on one address, keeps its files in a storage folder,
+// and prints one line with its ports once it listens:
+//   DruneStandin ready dmt=<port> kh=<port> discovery=<port>
+
+#include "StandinServices.h"
+
+#include "unitclient/DcErrorMessages.h"
+#include "unitclient/DcGrpcInternal.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+int Fail(const QString& text)
+{
+    std::fprintf(stderr, "DruneStandin: %s\n", qPrintable(text));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("DruneStandin"));
+    RegisterDcErrorMessages();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in capture unit on a local address."));
+    parser.addHelpOption();
+    const QCommandLineOption storageOption(QStringLiteral("storage"),
+                                           QStringLiteral("Storage folder; its home/ sub-folder is the unit's HOME."),
+                                           QStringLiteral("folder"));
+    const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Configuration file (JSON)."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption addressOption(QStringLiteral("address"), QStringLiteral("Address to listen on."),
+                                           QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption dmtOption(QStringLiteral("dmt-port"),
+                                       QStringLiteral("Port of the management service (0: any free port)."),
+                                       QStringLiteral("port"), QStringLiteral("5000"));
+    const QCommandLineOption khOption(QStringLiteral("kh-port"),
+                                      QStringLiteral("Port of the maintenance service (0: any free port)."),
+                                      QStringLiteral("port"), QStringLiteral("4999"));
+    const QCommandLineOption discoveryOption(QStringLiteral("discovery-port"),
+                                             QStringLiteral("Port of the discovery responder (0: any free port)."),
+                                             QStringLiteral("port"), QStringLiteral("61234"));
+    parser.addOptions({storageOption, configOption, addressOption, dmtOption, khOption, discoveryOption});
+    parser.process(app);
+
+    if (!parser.isSet(storageOption))
+        return Fail(QStringLiteral("--storage is required"));
+    QJsonObject config;
+    QString error;
+    if (!LoadStandinConfig(parser.value(configOption), config, error))
+        return Fail(error);
+    const QString address = parser.value(addressOption);
+    QHostAddress parsed;
+    if (!parsed.setAddress(address))
+        return Fail(QStringLiteral("invalid address %1").arg(address));
+
+    StandinState state(config, parser.value(storageOption));
+    StandinShutdown shutdown = [](int delayMs) {
+        QMetaObject::invokeMethod(
+            qApp, [delayMs] { QTimer::singleShot(delayMs, qApp, &QCoreApplication::quit); }, Qt::QueuedConnection);
+    };
+
+    StandinDmtService dmt(state, shutdown);
+    StandinKhService kh(state, shutdown);
+    auto build = [&address](grpc::Service& service, quint16 port, int& selected) {
+        grpc::ServerBuilder builder;
+        DcGrpc::ConfigureServer(builder);
+        builder.AddListeningPort(DcGrpc::Std(DcGrpc::TargetText(address, port)), grpc::InsecureServerCredentials(),
+                                 &selected);
+        builder.RegisterService(&service);
+        return builder.BuildAndStart();
+    };
+    int dmtPort = 0;
+    int khPort = 0;
+    std::unique_ptr<grpc::Server> dmtServer = build(dmt, quint16(parser.value(dmtOption).toUInt()), dmtPort);
+    if (!dmtServer || dmtPort <= 0)
+        return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(dmtOption)));
+    std::unique_ptr<grpc::Server> khServer = build(kh, quint16(parser.value(khOption).toUInt()), khPort);
+    if (!khServer || khPort <= 0)
+        return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(khOption)));
+    StandinDiscovery discovery(state);
+    if (!discovery.Listen(address, quint16(parser.value(discoveryOption).toUInt())))
+        return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(discoveryOption)));
+
+    std::printf("DruneStandin ready dmt=%d kh=%d discovery=%u\n", dmtPort, khPort, unsigned(discovery.Port()));
+    std::fflush(stdout);
+
+    const int code = app.exec();
+    DisconnectAll(state, QStringLiteral("The Drune shuts down."));
+    const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(2);
+    dmtServer->Shutdown(deadline);
+    khServer->Shutdown(deadline);
+    return code;
+}

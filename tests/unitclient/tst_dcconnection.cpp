@@ -1,0 +1,305 @@
+// Users, sessions, cards, registers and the unit's own calls against a
+// stand-in unit process.
+
+#include "StandinFixture.h"
+
+#include "unitclient/DcDruneVersion.h"
+#include "unitclient/DcErrorCodes.h"
+
+#include "DmtGrpc.grpc.pb.h"
+
+#include <QJsonDocument>
+
+#include <grpcpp/grpcpp.h>
+
+using namespace StandinFixture;
+
+class DcConnectionTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DruneStandinProcess> unit;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        unit = Start(QStringLiteral("connection"));
+        QVERIFY(unit);
+    }
+    void cleanupTestCase() { unit.reset(); }
+
+    void loginChecksDigest()
+    {
+        ZarRes res;
+        auto admin = Connect(*unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        QVERIFY(admin->IsUserConnected());
+        QCOMPARE(admin->UserRole(), 1);
+        QVERIFY(admin->UserId() != 0);
+
+        auto wrong = Connect(*unit, AdminName, QStringLiteral("guess"), &res);
+        QVERIFY(res.HasError());
+        QVERIFY(res.HasCode(DcErr::LoginRefused));
+        QVERIFY(!wrong->IsUserConnected());
+
+        auto unknown = Connect(*unit, QStringLiteral("mallory"), AdminPassword, &res);
+        QVERIFY(res.HasCode(DcErr::LoginRefused));
+
+        // A standard user cannot open an administrator connection.
+        DcGrpcClient client;
+        VERIFY_OK(client.CreateStub(Loopback(), unit->DmtPort()));
+        QVERIFY(client.CreateStub(Loopback(), unit->DmtPort()).HasCode(DcErr::StubExists));
+        res = client.ConnectUser(UserName, HashPassword(UserPassword), Loopback(), unit->DmtPort(), true);
+        QVERIFY(res.HasCode(DcErr::AdminRequired));
+
+        // After logging out, the user's id is refused.
+        const quint32 id = admin->UserId();
+        VERIFY_OK(admin->DisconnectUser());
+        QVERIFY(!admin->IsUserConnected());
+        QVERIFY(admin->DisconnectUser(id).HasCode(DcErr::UserNotConnected));
+    }
+
+    void sessionsAreReadAndUsed()
+    {
+        QList<DcCfgSession*> sessions;
+        VERIFY_OK(DcReadSessions(Loopback(), unit->DmtPort(), UserName, HashPassword(UserPassword), sessions));
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions.first()->uuid, SessionUuid);
+        QCOMPARE(sessions.first()->name, QStringLiteral("Bench"));
+        QCOMPARE(sessions.first()->logicalUnits.size(), 1);
+        const DcCfgLogicalUnit lu = sessions.first()->LogicalUnits().first();
+        QCOMPARE(lu.uuid, LogicalUnitUuid);
+        QCOMPARE(lu.connectorIds.value(0), qMakePair(quint16(2), quint16(3)));
+        QCOMPARE(lu.memory, 2048u);
+        QCOMPARE(lu.UsedLanes(), (QList<quint32>{0, 1}));
+        qDeleteAll(sessions);
+        sessions.clear();
+        QVERIFY(DcReadSessions(Loopback(), unit->DmtPort(), UserName, HashPassword(QStringLiteral("x")), sessions)
+                    .HasCode(DcErr::LoginRefused));
+
+        ZarRes res;
+        auto alice = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+        auto alice2 = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+        auto admin = Connect(*unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+
+        QString folder;
+        VERIFY_OK(alice->SessionUse(SessionUuid, DcGrpcClient::SessionConnect, &folder));
+        QCOMPARE(folder, QStringLiteral("HOME/sessions/session_7"));
+        QString again;
+        VERIFY_OK(alice->SessionTargetFolder(SessionUuid, again));
+        QCOMPARE(again, folder);
+        DcCfgSession state;
+        VERIFY_OK(admin->SessionInfoByUuid(SessionUuid, state));
+        QVERIFY(state.state.inUse);
+        QCOMPARE(state.state.userName, UserName);
+        QCOMPARE(state.state.clientUuid, DcClientName::Uuid());
+
+        // In use by another connection: refused, also for a plain release.
+        QVERIFY(admin->SessionUse(SessionUuid, DcGrpcClient::SessionConnect).HasCode(DcErr::SessionInUse));
+        QVERIFY(admin->SessionUse(SessionUuid, DcGrpcClient::SessionDisconnect).HasCode(DcErr::SessionInUse));
+        // The same user takes it over by reconnecting.
+        VERIFY_OK(alice2->SessionUse(SessionUuid, DcGrpcClient::SessionReconnect));
+        // An administrator may force it free.
+        VERIFY_OK(admin->SessionUse(SessionUuid, DcGrpcClient::SessionDisconnectForce));
+        VERIFY_OK(admin->SessionInfoByUuid(SessionUuid, state));
+        QVERIFY(!state.state.inUse);
+        QVERIFY(alice->SessionUse(99, DcGrpcClient::SessionConnect).HasCode(DcErr::SessionUnknown));
+
+        // Logging out releases the sessions the user held.
+        VERIFY_OK(alice->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
+        VERIFY_OK(alice->DisconnectUser());
+        VERIFY_OK(admin->SessionInfoByUuid(SessionUuid, state));
+        QVERIFY(!state.state.inUse);
+
+        // Administration of sessions needs an administrator.
+        DcCfgSession extra;
+        VERIFY_OK(admin->SessionNewUuid(extra.uuid));
+        QCOMPARE(extra.uuid, SessionUuid + 1);
+        extra.name = QStringLiteral("Extra");
+        QVERIFY(alice2->SessionAdd(extra).HasCode(DcErr::AdminRequired));
+        VERIFY_OK(admin->SessionAdd(extra));
+        quint32 count = 0;
+        VERIFY_OK(alice2->SessionCount(count));
+        QCOMPARE(count, 2u);
+        VERIFY_OK(admin->SessionRemove(extra.uuid));
+
+        // A project file lands beside the logical unit, under its bare name.
+        VERIFY_OK(alice2->SendProjectFile(SessionUuid, LogicalUnitUuid, QStringLiteral("C:\\p\\..\\design.dpf"),
+                                          QByteArray("<Cfg/>")));
+        VERIFY_OK(alice2->SessionInfoByUuid(SessionUuid, state));
+        QCOMPARE(state.logicalUnits.first()->projectFilePath,
+                 QStringLiteral("HOME/projects/session_7/lu_70/design.dpf"));
+        QFile stored(unit->HomeFolder() + QStringLiteral("/projects/session_7/lu_70/design.dpf"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), QByteArray("<Cfg/>"));
+    }
+
+    void usersAreAdministered()
+    {
+        ZarRes res;
+        auto admin = Connect(*unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        auto alice = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+        QList<DcCfgUser> users;
+        VERIFY_OK(alice->GetUsers(users));
+        QCOMPARE(users.size(), 2);
+        QCOMPARE(users.at(0).userName, AdminName);
+        QCOMPARE(users.at(0).RoleText(), QStringLiteral("Administrator"));
+        QVERIFY(users.at(1).online);
+
+        DcCfgUser bob;
+        bob.userName = QStringLiteral("bob");
+        bob.fullName = QStringLiteral("Bob");
+        bob.password = HashPassword(QStringLiteral("bob secret"));
+        QVERIFY(alice->UserAdd(bob).HasCode(DcErr::AdminRequired));
+        VERIFY_OK(admin->UserAdd(bob));
+        QVERIFY(admin->UserAdd(bob).HasCode(DcErr::UserExists));
+        auto bobClient = Connect(*unit, QStringLiteral("bob"), QStringLiteral("bob secret"), &res);
+        VERIFY_OK(res);
+        // Own password: only with the current one.
+        QVERIFY(bobClient->UserChangePassword(QStringLiteral("bob"), HashPassword(QStringLiteral("x")),
+                                              HashPassword(QStringLiteral("new")))
+                    .HasCode(DcErr::LoginRefused));
+        VERIFY_OK(bobClient->UserChangePassword(QStringLiteral("bob"), HashPassword(QStringLiteral("bob secret")),
+                                                HashPassword(QStringLiteral("new"))));
+        Connect(*unit, QStringLiteral("bob"), QStringLiteral("new"), &res);
+        VERIFY_OK(res);
+        bob.role = 1;
+        VERIFY_OK(admin->UserEdit(bob));
+        VERIFY_OK(admin->UserDelete(QStringLiteral("bob")));
+        Connect(*unit, QStringLiteral("bob"), QStringLiteral("new"), &res);
+        QVERIFY(res.HasCode(DcErr::LoginRefused));
+    }
+
+    void cardsRegistersAndDisk()
+    {
+        ZarRes res;
+        auto admin = Connect(*unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        auto alice = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+
+        QList<DcNicInfo> nics;
+        VERIFY_OK(alice->GetNics(nics));
+        QCOMPARE(nics.size(), 1);
+        QCOMPARE(nics.first().name, QStringLiteral("eth0"));
+        QCOMPARE(nics.first().address, Loopback());
+        const QHostAddress newAddress(QStringLiteral("127.0.0.9"));
+        QVERIFY(alice->SetNicAddress(QStringLiteral("eth0"), newAddress, QHostAddress(QStringLiteral("255.0.0.0")),
+                                     QHostAddress(QStringLiteral("0.0.0.0")), 0)
+                    .HasCode(DcErr::AdminRequired));
+        QVERIFY(admin->SetNicAddress(QStringLiteral("eth7"), newAddress, QHostAddress(QStringLiteral("255.0.0.0")),
+                                     QHostAddress(QStringLiteral("0.0.0.0")), 0)
+                    .HasCode(DcErr::NicNotFound));
+
+        VERIFY_OK(alice->MmrWrite(0x40, 0x12345678, 0xffffffff));
+        VERIFY_OK(alice->MmrWrite(0x40, 0x0000ab00, 0x0000ff00));
+        quint32 value = 0;
+        VERIFY_OK(alice->MmrRead(0x40, value));
+        QCOMPARE(value, 0x1234ab78u);
+        quint32 data = 0x55;
+        VERIFY_OK(alice->MmrAccessProbe(1, 2, 1, 0, 0x10, data, 0xff));
+        data = 0;
+        VERIFY_OK(alice->MmrAccessProbe(1, 2, 0, 0, 0x10, data, 0));
+        QCOMPARE(data, 0x55u);
+        data = 7;
+        VERIFY_OK(alice->MmrAccessIp(0, 1, 0, 0x20, data, 0xf));
+        data = 0;
+        VERIFY_OK(alice->MmrAccessIp(0, 0, 0, 0x20, data, 0));
+        QCOMPARE(data, 7u);
+
+        quint64 size = 0, used = 0, free = 0;
+        quint8 usage = 0;
+        VERIFY_OK(alice->DiskUsage(size, used, free, usage));
+        QVERIFY(size > 0);
+        QCOMPARE(used + free, size);
+        QVERIFY(usage <= 100);
+
+        DcUsbProbeInfo probe;
+        VERIFY_OK(alice->GetUsbProbeInfo(probe));
+
+        QString version;
+        QString name;
+        QString serial;
+        VERIFY_OK(alice->GetVersion(version, &name, &serial));
+        QCOMPARE(version, DcDruneVersion::ClientVersion());
+        QCOMPARE(serial, QStringLiteral("DRS-0001"));
+    }
+
+    void shutDownNeedsAdministrator()
+    {
+        ZarRes res;
+        auto alice = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+        QVERIFY(alice->ShutDown(0, false).HasCode(DcErr::AdminRequired));
+        QVERIFY(unit->IsRunning());
+    }
+
+    // Capture, signal database, link diagnostics and memory calls are not
+    // served by the stand-in yet.
+    void unservedCallsAnswerUnimplemented()
+    {
+        auto stub = dmtGrpc::DmtGrpc::NewStub(
+            grpc::CreateChannel("127.0.0.1:" + std::to_string(unit->DmtPort()), grpc::InsecureChannelCredentials()));
+        grpc::ClientContext ctx;
+        dmtGrpc::CaptureUnitRequest req;
+        dmtGrpc::CaptureStateReply reply;
+        QCOMPARE(int(stub->CaptureState(&ctx, req, &reply).error_code()), int(grpc::StatusCode::UNIMPLEMENTED));
+        grpc::ClientContext ctx2;
+        dmtGrpc::LinkMemoryAllocationRequest mem;
+        dmtGrpc::LinkMemoryAllocationReply memReply;
+        QCOMPARE(int(stub->LinkMemoryAllocation(&ctx2, mem, &memReply).error_code()),
+                 int(grpc::StatusCode::UNIMPLEMENTED));
+    }
+};
+
+// Shutting the unit down ends its process: a unit of its own.
+class DcShutDownTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void administratorShutsDown()
+    {
+        auto unit = Start(QStringLiteral("shutdown"));
+        QVERIFY(unit);
+        ZarRes res;
+        auto admin = Connect(*unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        qint64 pid = 0;
+        VERIFY_OK(admin->ShutDown(0, true, &pid));
+        QVERIFY(pid > 0);
+        QVERIFY(unit->WaitForExit(20000));
+        admin->SetDeadline(3000);
+        QList<DcCfgUser> users;
+        QVERIFY(admin->GetUsers(users).HasCode(DcErr::Communication));
+    }
+};
+
+// The demo configuration that README and ./run.sh use stays loadable.
+class DcDemoUnitTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void demoConfigurationServes()
+    {
+        QFile file(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-unit.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject config = QJsonDocument::fromJson(file.readAll()).object();
+        QVERIFY(!config.isEmpty());
+        auto unit = Start(QStringLiteral("demo"), config);
+        QVERIFY(unit);
+        QList<DcCfgSession*> sessions;
+        VERIFY_OK(DcReadSessions(Loopback(), unit->DmtPort(), QStringLiteral("demo"), HashPassword(QStringLiteral("demo")),
+                                 sessions));
+        QCOMPARE(sessions.size(), 1);
+        qDeleteAll(sessions);
+    }
+};
+
+ZAR_TEST(DcConnectionTest)
+ZAR_TEST(DcDemoUnitTest)
+ZAR_TEST(DcShutDownTest)
+#include "tst_dcconnection.moc"

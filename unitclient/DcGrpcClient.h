@@ -1,0 +1,180 @@
+// Client of the unit management service (DmtGrpc): one channel and stub per
+// unit, one user connection, one call per unit operation. Every call has a
+// deadline and turns the transport's status and the unit's refusals into
+// result entries: 0x90010001 when the unit cannot be reached, the unit's
+// own last error when it refuses.
+//
+// The generated gRPC code stays in the .cpp files; callers see Qt types and
+// the client's records only. Calls may come from several threads at once.
+#pragma once
+
+#include "common/ZarLog.h"
+#include "common/ZarRes.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class DcCfgSession;
+class DcCfgUser;
+class RemoteDirItem;
+
+struct DcNicInfo
+{
+    QString name;
+    QHostAddress address;
+    QHostAddress subnetMask;
+    QHostAddress gateway;
+    bool fixedAddress = false;
+};
+
+struct DcUsbProbeInfo
+{
+    QString serialNumber;
+    quint32 fpgaRevision = 0;
+    quint32 fpgaBuild = 0;
+    bool isPageFactory = false;
+    bool isPageGolden = false;
+};
+
+// One range of an open remote file and the buffer its bytes go to.
+struct DcFileRange
+{
+    qint64 offset = 0;
+    qint64 length = 0;
+    char* destination = nullptr;
+};
+
+class DcGrpcClient : public LoggingQObject
+{
+    Q_OBJECT
+public:
+    // How a call ended, for callers that act on the kind of failure.
+    enum class CallStatus { Ok, DeadlineExceeded, Unimplemented, Unavailable, Other };
+
+    enum SessionUseMode { SessionConnect, SessionReconnect, SessionConnectForIbert, SessionDisconnect, SessionDisconnectForce };
+
+    // The largest range one FileRead, FileWrite or FileMap request carries.
+    static constexpr qint64 MaxRequestBytes = 0x400000;
+    static constexpr int DefaultDeadlineMs = 10000;
+
+    explicit DcGrpcClient(QObject* parent = nullptr);
+    ~DcGrpcClient() override;
+
+    // Opens an insecure channel to "address:port" and creates the stub;
+    // 0x8000000A when a stub exists already (nothing changes then).
+    ZarRes CreateStub(const QHostAddress& address, quint32 port);
+    ZarRes CreateStub(const QString& host, quint32 port);
+    void ReleaseStub();
+    bool HasStub() const;
+    QString Target() const;
+    QHostAddress Address() const;
+    quint32 Port() const;
+
+    // Deadline of every unary call from now on (milliseconds).
+    void SetDeadline(int ms);
+    int Deadline() const;
+
+    // --- connection, version and state
+    ZarRes GetVersion(QString& version, QString* name = nullptr, QString* serialNumber = nullptr);
+    ZarRes GetInitState(QString& message, bool& upAndRunning, CallStatus* status = nullptr, int deadlineMs = 5000);
+    // Logs the user in; the value is the unit's user id, which the client
+    // keeps for every later call.
+    ZarResV<quint32> ConnectUser(const QString& userName, const QByteArray& passwordDigest, const QHostAddress& address,
+                                 quint32 port, bool adminConnection = false);
+    ZarRes DisconnectUser(quint32 userId);
+    ZarRes DisconnectUser();
+    bool IsUserConnected() const;
+    quint32 UserId() const;
+    int UserRole() const;
+    // The unit's last error of this user as an entry.
+    ZarRes LastError();
+
+    // --- sessions and users
+    ZarRes SessionCount(quint32& count);
+    ZarRes SessionInfoByIndex(quint32 index, DcCfgSession& session);
+    ZarRes SessionInfoByUuid(quint32 uuid, DcCfgSession& session);
+    ZarRes SessionUse(quint32 uuid, SessionUseMode mode, QString* targetFolder = nullptr);
+    ZarRes SessionTargetFolder(quint32 uuid, QString& targetFolder);
+    ZarRes SessionUpdate(const DcCfgSession& session);
+    ZarRes SessionAdd(const DcCfgSession& session);
+    ZarRes SessionRemove(quint32 uuid);
+    ZarRes SessionNewUuid(quint32& uuid);
+    ZarRes SendProjectFile(quint32 sessionUuid, quint32 logicalUnitUuid, const QString& fileName, const QByteArray& content);
+    ZarRes GetUsers(QList<DcCfgUser>& users);
+    ZarRes UserAdd(const DcCfgUser& user);
+    ZarRes UserEdit(const DcCfgUser& user);
+    ZarRes UserDelete(const QString& userName);
+    ZarRes UserChangePassword(const QString& userName, const QByteArray& digest, const QByteArray& newDigest);
+
+    // --- network cards
+    ZarRes GetNics(QList<DcNicInfo>& nics);
+    ZarRes SetNicAddress(const QString& nicName, const QHostAddress& address, const QHostAddress& subnetMask,
+                         const QHostAddress& gateway, int delay);
+
+    // --- registers
+    ZarRes MmrRead(quint32 address, quint32& value);
+    ZarRes MmrWrite(quint32 address, quint32 value, quint32 mask);
+    ZarRes MmrAccessProbe(quint32 bank, quint32 index, quint32 type, quint32 mode, quint32 address, quint32& data,
+                          quint32 mask);
+    ZarRes MmrAccessIp(quint32 linkIndex, quint32 type, quint32 mode, quint32 address, quint32& data, quint32 mask);
+
+    // --- remote files (paths in the unit's form, "HOME/...")
+    ZarRes FileOpen(const QString& fileName, quint32 mode, qint32& handle);
+    ZarRes FileClose(qint32 handle);
+    ZarRes FileIsOpen(qint32 handle, bool& isOpen);
+    ZarRes FileExists(const QString& fileName, bool& exists);
+    ZarRes FileSize(const QString& fileName, quint64& size);
+    // Reads up to length bytes at the file's position into destination and
+    // sets length to the bytes received; 0 when the unit cannot be reached;
+    // unchanged when the unit refuses.
+    ZarRes FileRead(qint32 handle, char* destination, qint64& length);
+    ZarRes FileWrite(qint32 handle, const char* data, qint64 size, qint64* written = nullptr);
+    // Reads the ranges with FileMap requests of at most MaxRequestBytes,
+    // all outstanding together on one completion queue. Every range must be
+    // read in full; the entries name each range that was not.
+    ZarRes FileMapRanges(qint32 handle, const QVector<DcFileRange>& ranges);
+    ZarRes FileRemove(const QString& fileName);
+    // The folder with its entries (the whole tree when recursive); the
+    // caller owns the tree, which is null when the call failed.
+    ZarRes DirInfo(const QString& path, RemoteDirItem*& tree, bool recursive = false);
+    ZarRes DiskUsage(quint64& size, quint64& used, quint64& free, quint8& usage);
+
+    // Streams a file; the handler gets every slice (one complete zlib
+    // stream) with the unit's progress in per cent, and returns false to
+    // stop reading. aborted tells whether the unit reported an abort.
+    using SliceHandler = std::function<bool(const QByteArray& slice, quint32 progress)>;
+    ZarRes StreamFile(const QString& fileName, const SliceHandler& handler, bool* aborted = nullptr);
+    ZarRes StreamFileAbort();
+    // Streams a unit file into localFolder: under its unit path without
+    // "HOME/" (keepPath) or under its bare name. A failed or aborted
+    // download leaves no file behind; a unit path that would land outside
+    // localFolder is refused.
+    ZarRes DownloadFile(const QString& unitPath, const QString& localFolder, bool keepPath,
+                        const std::function<void(quint8 percent)>& progress = {}, bool* aborted = nullptr,
+                        QString* localPath = nullptr);
+    // The local path of a download, or an empty text when the unit path
+    // would leave the folder.
+    static QString LocalDownloadPath(const QString& unitPath, const QString& localFolder, bool keepPath);
+
+    // --- message delivery
+    ZarRes EnableInterrupts(bool enable, quint32 port, const QString& token);
+
+    // --- unit
+    ZarRes ShutDown(int delay, bool force, qint64* pid = nullptr);
+    ZarRes GetUsbProbeInfo(DcUsbProbeInfo& info);
+
+    // Decompresses one zlib or gzip stream; false on damaged data.
+    static bool Inflate(const QByteArray& compressed, QByteArray& out);
+
+    struct Impl;
+    Impl* impl() const { return d.get(); }
+
+private:
+    std::unique_ptr<Impl> d;
+};

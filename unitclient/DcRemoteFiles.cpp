@@ -1,0 +1,156 @@
+#include "DcRemoteFiles.h"
+
+#include "DcErrorCodes.h"
+#include "DcGrpcClient.h"
+
+namespace {
+
+// The operation's own entry first, then the reasons the client collected.
+ZarRes Failed(quint32 code, const QString& text, const ZarRes& reasons)
+{
+    ZarRes res;
+    res.AddError(code, text);
+    res.AddMessages(reasons);
+    return res;
+}
+
+ZarRes Failed(quint32 code, const ZarRes& reasons)
+{
+    return Failed(code, ZarRes::ErrorText(code), reasons);
+}
+
+}  // namespace
+
+bool DcRemoteFiles::Connected() const
+{
+    DcGrpcClient* c = client;
+    return c && c->HasStub() && c->IsUserConnected();
+}
+
+ZarRes DcRemoteFiles::NoLink()
+{
+    ZarRes res;
+    res.AddErrorCode(DcErr::NotConnected);
+    return res;
+}
+
+ZarRes DcRemoteFiles::Open(const QString& fileName, quint32 openMode, qint32& handle)
+{
+    if (!Connected()) {
+        ZarRes res;
+        res.AddError(DcErr::NoDruneConnected, ZarRes::ErrorText(DcErr::NoDruneConnected).arg(fileName));
+        return res;
+    }
+    qint32 opened = -1;
+    ZarRes res = client.load()->FileOpen(fileName, openMode, opened);
+    if (res.HasError())
+        return Failed(DcErr::FileOpen, ZarRes::ErrorText(DcErr::FileOpen).arg(fileName), res);
+    handle = opened;
+    return res;
+}
+
+ZarRes DcRemoteFiles::Close(qint32 handle)
+{
+    if (!client)
+        return Failed(DcErr::FileClose, NoLink());
+    ZarRes res = client.load()->FileClose(handle);
+    return res.HasError() ? Failed(DcErr::FileClose, res) : res;
+}
+
+ZarRes DcRemoteFiles::IsOpen(qint32 handle, bool& isOpen)
+{
+    if (!client)
+        return Failed(DcErr::FileIsOpen, NoLink());
+    ZarRes res = client.load()->FileIsOpen(handle, isOpen);
+    return res.HasError() ? Failed(DcErr::FileIsOpen, res) : res;
+}
+
+ZarRes DcRemoteFiles::Size(const QString& fileName, qint64& size)
+{
+    if (!Connected())
+        return NoLink();
+    quint64 value = 0;
+    ZarRes res = client.load()->FileSize(fileName, value);
+    if (res.HasError())
+        return Failed(DcErr::FileSize, res);
+    size = qint64(value);
+    return res;
+}
+
+ZarRes DcRemoteFiles::Exists(const QString& fileName, bool& exists)
+{
+    if (!Connected())
+        return NoLink();
+    ZarRes res = client.load()->FileExists(fileName, exists);
+    return res.HasError() ? Failed(DcErr::FileExists, res) : res;
+}
+
+ZarRes DcRemoteFiles::Remove(const QString& fileName)
+{
+    if (!Connected())
+        return NoLink();
+    ZarRes res = client.load()->FileRemove(fileName);
+    return res.HasError() ? Failed(DcErr::DeleteFile, res) : res;
+}
+
+ZarRes DcRemoteFiles::Read(qint32 handle, char* destination, qint64& count)
+{
+    if (!client) {
+        count = 0;
+        return Failed(DcErr::FileRead, NoLink());
+    }
+    ZarRes res = client.load()->FileRead(handle, destination, count);
+    return res.HasError() ? Failed(DcErr::FileRead, res) : res;
+}
+
+ZarRes DcRemoteFiles::Write(qint32 handle, const char* data, qint64& count)
+{
+    if (!client)
+        return Failed(DcErr::FileWrite, NoLink());
+    qint64 written = 0;
+    ZarRes res = client.load()->FileWrite(handle, data, count, &written);
+    if (!res.HasError() && written != count)
+        res.AddError(DcErr::FileWrite, QStringLiteral("%1 (%2 of %3 bytes written)")
+                                           .arg(ZarRes::ErrorText(DcErr::FileWrite))
+                                           .arg(written)
+                                           .arg(count));
+    return res.HasError() ? Failed(DcErr::FileWrite, res) : res;
+}
+
+ZarRes DcRemoteFiles::Map(qint32 handle, qint64 offset, qint64 size, void* destination)
+{
+    if (!client)
+        return Failed(DcErr::FileMap, NoLink());
+    if (size <= 0)
+        return ZarRes();
+    DcFileRange range;
+    range.offset = offset;
+    range.length = size;
+    range.destination = static_cast<char*>(destination);
+    ZarRes res = client.load()->FileMapRanges(handle, {range});
+    return res.HasError() ? Failed(DcErr::FileMap, res) : res;
+}
+
+ZarRes DcRemoteFiles::ReadChunks(qint32 handle, const RemoteFileChunkList& chunks)
+{
+    if (!client)
+        return Failed(DcErr::FileMap, NoLink());
+    // Each destination takes the next bytes of its chunk.
+    QVector<DcFileRange> ranges;
+    for (const RemoteFileChunk& chunk : chunks) {
+        qint64 offset = chunk.offset;
+        qint64 left = chunk.length;
+        for (const RemoteFileChunk::Destination& dest : chunk.destinations) {
+            const qint64 n = qMin(left, dest.length);
+            if (n <= 0)
+                break;
+            ranges.append({offset, n, dest.data});
+            offset += n;
+            left -= n;
+        }
+    }
+    if (ranges.isEmpty())
+        return ZarRes();
+    ZarRes res = client.load()->FileMapRanges(handle, ranges);
+    return res.HasError() ? Failed(DcErr::FileMap, res) : res;
+}

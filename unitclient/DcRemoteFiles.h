@@ -1,0 +1,42 @@
+// The remote file operations of the common library over the unit
+// management client: the files of the unit that the client is connected
+// to, as a RemoteFileIntf for ZarFileRemote and the signal database reader.
+#pragma once
+
+#include "common/RemoteFileIntf.h"
+
+#include <atomic>
+
+class DcGrpcClient;
+
+class DcRemoteFiles : public RemoteFileIntf
+{
+public:
+    explicit DcRemoteFiles(DcGrpcClient* client = nullptr) : client(client) {}
+
+    // The client whose unit the operations reach; not owned. It must stay
+    // alive while operations run.
+    void SetClient(DcGrpcClient* c) { client = c; }
+    DcGrpcClient* Client() const { return client; }
+
+    ZarRes Open(const QString& fileName, quint32 openMode, qint32& handle) override;
+    ZarRes Close(qint32 handle) override;
+    ZarRes IsOpen(qint32 handle, bool& isOpen) override;
+    ZarRes Size(const QString& fileName, qint64& size) override;
+    ZarRes Exists(const QString& fileName, bool& exists) override;
+    ZarRes Remove(const QString& fileName) override;
+    ZarRes Read(qint32 handle, char* destination, qint64& count) override;
+    ZarRes Write(qint32 handle, const char* data, qint64& count) override;
+    // Reads offset .. offset + size in requests of at most 4 MiB.
+    ZarRes Map(qint32 handle, qint64 offset, qint64 size, void* destination) override;
+    // One request per piece of at most 4 MiB of every chunk, all on one
+    // completion queue; the result has an error unless every byte arrived.
+    ZarRes ReadChunks(qint32 handle, const RemoteFileChunkList& chunks) override;
+
+private:
+    bool Connected() const;
+    // The entry of a missing connection, as the unit link would give it.
+    static ZarRes NoLink();
+
+    std::atomic<DcGrpcClient*> client;
+};
