@@ -11,6 +11,12 @@ CfgDBCoreInsertion::CfgDBCoreInsertion()
             Qt::DirectConnection);
 }
 
+CfgDBCoreInsertion::CfgDBCoreInsertion(const CfgDBCoreInsertion& other) : CfgDBCoreInsertion()
+{
+    *this = other;
+    ecoFlow = other.ecoFlow;
+}
+
 void CfgDBCoreInsertion::RequestIpType(quint32* type)
 {
     if (type)

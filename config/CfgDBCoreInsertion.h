@@ -21,6 +21,8 @@ class CfgDBCoreInsertion : public QObject
     Q_OBJECT
 public:
     CfgDBCoreInsertion();
+    // A duplicate, the ECO flow options included.
+    CfgDBCoreInsertion(const CfgDBCoreInsertion& other);
 
     // Takes everything from the other section but the ECO flow options,
     // which stay as they are.

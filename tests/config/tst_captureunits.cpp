@@ -526,6 +526,16 @@ private Q_SLOTS:
         QTest::newRow("5G x1, 8 bits")
             << 1u << Q_UINT64_C(5000000000) << 8u << Q_UINT64_C(100000000) << false
             << QList<qint64>{312500000, 48, 625000000, 48, 312500000, 48, 625000000, 48};
+        // The lane word width changes only above 6.6 and 16.375 Gb/s.
+        QTest::newRow("6.6G: 16-bit lane words")
+            << 1u << Q_UINT64_C(6600000000) << 16u << Q_UINT64_C(0) << false
+            << QList<qint64>{412500000, -1, 412500000, -1, 412500000, -1, 412500000, -1};
+        QTest::newRow("just above 6.6G: 32-bit lane words")
+            << 1u << Q_UINT64_C(6600000001) << 16u << Q_UINT64_C(0) << false
+            << QList<qint64>{200000000, -1, 388235294, -1, 0, -1, 388235294, -1};
+        QTest::newRow("16.375G: 32-bit lane words")
+            << 1u << Q_UINT64_C(16375000000) << 32u << Q_UINT64_C(0) << false
+            << QList<qint64>{496212121, -1, 496212121, -1, 496212121, -1, 496212121, -1};
         // Slow sampling: the probe limit of the IP caps the width.
         QTest::newRow("capped by the probe limit")
             << 4u << Q_UINT64_C(12500000000) << 128u << Q_UINT64_C(1000000) << false

@@ -27,6 +27,7 @@ void Fill(CfgDBCoreInsertion& section, CfgDBProbesDictionary& dict)
     section.LinkSettings()->Downstream().SetMGTType(QStringLiteral("GTH"));
     section.LinkSettings()->Downstream().TxDiffCtrl().SetFamily(false, true, false, QStringLiteral("GTH"));
     section.LinkSettings()->RefClock().SetLineRate(Q_UINT64_C(10312500000));
+    section.LinkSettings()->Downstream().SetLinkRateDivision(4);
     CfgDBCaptureUnits* units = section.CaptureUnits();
     units->SetCrossTriggeringEnabled(true);
     units->SetIpTopology(1);
@@ -44,7 +45,6 @@ void Fill(CfgDBCoreInsertion& section, CfgDBProbesDictionary& dict)
     }
     CfgDBRunInsertion* run = section.RunInsertion();
     run->SetEdaToolPath(QStringLiteral("/tools/vivado"));
-    run->SetUseCache(false);
     run->SetIpInstanceName(QStringLiteral("dbg_core"));
     run->SetOutputFolder(QStringLiteral("gen"));
     run->Implementation().SetEnable(true);
@@ -124,9 +124,14 @@ private Q_SLOTS:
         CfgDBCoreInsertion back;
         back.SetProbesDictionary(&backDict);
         QCOMPARE(Read(back, xml), 0);
-        // UseCache is never read back; DataOnlyProbesEnable comes with the
-        // extended width IP.
-        back.RunInsertion()->SetUseCache(false);
+        // Not read back as written: UseCache (off), the link rate division
+        // (chosen again on the link page), and DataOnlyProbesEnable, which
+        // comes with the extended width IP.
+        QVERIFY(section.RunInsertion()->UseCache());
+        QVERIFY(!back.RunInsertion()->UseCache());
+        back.RunInsertion()->SetUseCache(true);
+        QCOMPARE(back.LinkSettings()->Downstream().LinkRateDivision(), 1u);
+        back.LinkSettings()->Downstream().SetLinkRateDivision(4);
         for (int i = 0; i < section.CaptureUnits()->Count(); ++i)
             section.CaptureUnits()->CaptureUnitAt(i)->SetDataOnlyProbesEnable(true);
         QVERIFY(*back.LinkSettings() == *section.LinkSettings());
@@ -267,6 +272,15 @@ private Q_SLOTS:
 
         copy.SetIpType(1);
         QVERIFY(copy == source);
+        // A section constructed as a copy is a duplicate, ECO flow included,
+        // and its units ask it.
+        const CfgDBCoreInsertion duplicate(source);
+        QVERIFY(duplicate == source);
+        QVERIFY(*duplicate.EcoFlow() == *source.EcoFlow());
+        QCOMPARE(duplicate.CaptureUnits()->CaptureUnitAt(0)->LinkSettings(), duplicate.LinkSettings());
+        source.SetIpType(0);
+        QCOMPARE(duplicate.CaptureUnits()->CaptureUnitAt(0)->IpType(), 1);
+        source.SetIpType(1);
         copy.RunInsertion()->SetIpInstanceName(QStringLiteral("changed"));
         QVERIFY(copy != source);
         copy = source;
