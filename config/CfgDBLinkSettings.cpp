@@ -1,5 +1,6 @@
 #include "CfgDBLinkSettings.h"
 
+#include "CfgDBXml.h"
 #include "Fpga.h"
 #include "FpgaDb.h"
 #include "FpgaFamilyRules.h"
@@ -13,16 +14,6 @@
 namespace {
 
 constexpr quint32 FpgaNotFound = 0x80010005;
-
-QString Flag(bool value)
-{
-    return value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-bool FlagAttr(const QDomElement& e, const QString& name)
-{
-    return e.attribute(name).toInt() != 0;
-}
 
 QString EnableName(int i)
 {
@@ -276,17 +267,17 @@ void CfgDBLinkSettings::WriteXml(QDomDocument& doc, QDomElement& parent) const
 
     const CfgDBTxDiffCtrl& upSwing = upstream.TxDiffCtrl();
     QDomElement up = doc.createElement(QStringLiteral("Upstream"));
-    up.setAttribute(QStringLiteral("ScrambleSync"), Flag(upstream.ScrambleSync()));
+    up.setAttribute(QStringLiteral("ScrambleSync"), CfgDBFlagText(upstream.ScrambleSync()));
     up.setAttribute(QStringLiteral("Bank"), upstream.Bank());
     up.setAttribute(QStringLiteral("MGTType"), upstream.MGTType());
     if (upSwing.Advanced())
         up.setAttribute(QStringLiteral("AdvancedTransceivers"), QStringLiteral("1"));
     for (int i = 0; i < 4; ++i) {
-        up.setAttribute(EnableName(i), Flag(upstream.MgtEnabled(i)));
+        up.setAttribute(EnableName(i), CfgDBFlagText(upstream.MgtEnabled(i)));
         WriteSwing(up, upSwing, i);
     }
     if (upSwing.Advanced())
-        up.setAttribute(QStringLiteral("InsertVio"), Flag(upstream.InsertVio()));
+        up.setAttribute(QStringLiteral("InsertVio"), CfgDBFlagText(upstream.InsertVio()));
     root.appendChild(up);
 
     const CfgDBTxDiffCtrl& downSwing = downstream.TxDiffCtrl();
@@ -297,11 +288,11 @@ void CfgDBLinkSettings::WriteXml(QDomDocument& doc, QDomElement& parent) const
     QDomElement mgt = doc.createElement(QStringLiteral("TransceiverLink"));
     mgt.setAttribute(QStringLiteral("Bank"), downstream.Bank());
     for (int i = 0; i < 4; ++i) {
-        mgt.setAttribute(EnableName(i), Flag(downstream.LaneEnabled(i)));
+        mgt.setAttribute(EnableName(i), CfgDBFlagText(downstream.LaneEnabled(i)));
         WriteSwing(mgt, downSwing, i);
     }
     mgt.setAttribute(QStringLiteral("Equalization"), QString::number(downstream.Equalization()));
-    mgt.setAttribute(QStringLiteral("SymLink"), Flag(downstream.SymLink()));
+    mgt.setAttribute(QStringLiteral("SymLink"), CfgDBFlagText(downstream.SymLink()));
     mgt.setAttribute(QStringLiteral("PreferredLinkRateDivision"),
                      QString::number(downstream.PreferredLinkRateDivision()));
     mgt.setAttribute(QStringLiteral("LinkRateDivision"), QString::number(downstream.LinkRateDivision()));
@@ -322,12 +313,12 @@ void CfgDBLinkSettings::WriteXml(QDomDocument& doc, QDomElement& parent) const
     clk.setAttribute(QStringLiteral("Frequency"),
                      QString::number(refClock.Frequency(), 'f', QLocale::FloatingPointShortest));
     clk.setAttribute(QStringLiteral("LineRate"), QString::number(refClock.LineRate()));
-    clk.setAttribute(QStringLiteral("RefClockShared"), Flag(refClock.RefClockShared()));
+    clk.setAttribute(QStringLiteral("RefClockShared"), CfgDBFlagText(refClock.RefClockShared()));
     root.appendChild(clk);
 
     QDomElement con = doc.createElement(QStringLiteral("Connector"));
     con.setAttribute(QStringLiteral("Type"), QString::number(quint32(connector.Type())));
-    con.setAttribute(QStringLiteral("OutputPower"), Flag(connector.OutputPower()));
+    con.setAttribute(QStringLiteral("OutputPower"), CfgDBFlagText(connector.OutputPower()));
     root.appendChild(con);
 
     parent.appendChild(root);
@@ -399,7 +390,7 @@ int CfgDBLinkSettings::ReadFpga(const QDomElement& e, ZarRes* warnings)
 void CfgDBLinkSettings::ReadUpstream(const QDomElement& e)
 {
     if (e.hasAttribute(QStringLiteral("ScrambleSync")))
-        upstream.SetScrambleSync(FlagAttr(e, QStringLiteral("ScrambleSync")));
+        upstream.SetScrambleSync(CfgDBFlagAttr(e, QStringLiteral("ScrambleSync")));
     upstream.SetBank(e.attribute(QStringLiteral("Bank")));
     if (e.hasAttribute(QStringLiteral("MGTType"))) {
         upstream.SetMGTType(e.attribute(QStringLiteral("MGTType")));
@@ -408,13 +399,13 @@ void CfgDBLinkSettings::ReadUpstream(const QDomElement& e)
     CfgDBTxDiffCtrl& swing = upstream.TxDiffCtrl();
     SetSwingFamily(swing, fpga.Family(), upstream.MGTType());
     if (e.hasAttribute(QStringLiteral("AdvancedTransceivers")))
-        swing.SetAdvanced(FlagAttr(e, QStringLiteral("AdvancedTransceivers")));
+        swing.SetAdvanced(CfgDBFlagAttr(e, QStringLiteral("AdvancedTransceivers")));
     // An absent flag disables its transceiver.
     for (int i = 0; i < 4; ++i)
-        upstream.SetMgtEnabled(i, FlagAttr(e, EnableName(i)));
+        upstream.SetMgtEnabled(i, CfgDBFlagAttr(e, EnableName(i)));
     if (swing.Advanced()) {
         ReadSwing(e, swing);
-        upstream.SetInsertVio(FlagAttr(e, QStringLiteral("InsertVio")));
+        upstream.SetInsertVio(CfgDBFlagAttr(e, QStringLiteral("InsertVio")));
     }
 }
 
@@ -427,13 +418,13 @@ void CfgDBLinkSettings::ReadDownstream(const QDomElement& e)
             CfgDBTxDiffCtrl& swing = downstream.TxDiffCtrl();
             SetSwingFamily(swing, fpga.Family(), downstream.MGTType());
             if (e.hasAttribute(QStringLiteral("AdvancedTransceivers")))
-                swing.SetAdvanced(FlagAttr(e, QStringLiteral("AdvancedTransceivers")));
+                swing.SetAdvanced(CfgDBFlagAttr(e, QStringLiteral("AdvancedTransceivers")));
             for (int i = 0; i < 4; ++i)
-                downstream.SetLaneEnabled(i, FlagAttr(c, EnableName(i)));
+                downstream.SetLaneEnabled(i, CfgDBFlagAttr(c, EnableName(i)));
             ReadSwing(c, swing);
             if (c.hasAttribute(QStringLiteral("Equalization")))
                 downstream.SetEqualization(c.attribute(QStringLiteral("Equalization")).toUInt());
-            downstream.SetSymLink(FlagAttr(c, QStringLiteral("SymLink")));
+            downstream.SetSymLink(CfgDBFlagAttr(c, QStringLiteral("SymLink")));
             // The divisions are chosen again on the link page; a stored
             // value only says that the setting was there.
             if (c.hasAttribute(QStringLiteral("PreferredLinkRateDivision")))
@@ -463,7 +454,7 @@ void CfgDBLinkSettings::ReadRefClock(const QDomElement& e)
 void CfgDBLinkSettings::ReadConnector(const QDomElement& e)
 {
     connector.SetType(qint32(e.attribute(QStringLiteral("Type")).toUInt()));
-    connector.SetOutputPower(FlagAttr(e, QStringLiteral("OutputPower")));
+    connector.SetOutputPower(CfgDBFlagAttr(e, QStringLiteral("OutputPower")));
 }
 
 bool CfgDBLinkSettings::SameIpConfiguration(const CfgDBLinkSettings& other) const
