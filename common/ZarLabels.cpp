@@ -28,6 +28,12 @@ void ClickableLabel::SetHoverHighlight(bool highlight)
     Restyle();
 }
 
+void ClickableLabel::SetSunkenWhenPressed(bool sunken)
+{
+    sunkenWhenPressed = sunken;
+    Restyle();
+}
+
 void ClickableLabel::Restyle()
 {
     QString sheet = QStringLiteral("QLabel { ");

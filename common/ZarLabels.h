@@ -20,6 +20,9 @@ public:
     // Toggle mode on or off; the toggle state is cleared.
     void SetToggleable(bool toggleable);
     void SetHoverHighlight(bool highlight);
+    // Whether the label shows a sunken border while the mouse is pressed on
+    // it (on by default; off for pictures that act as links).
+    void SetSunkenWhenPressed(bool sunken);
 
     bool IsToggleable() const { return toggleable; }
     bool IsToggled() const { return on; }

@@ -1,0 +1,245 @@
+#include "CommandLineArgs.h"
+
+#include "AppEdition.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+void WriteTo(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// Characters that stand for themselves in a bare Tcl word.
+bool IsBareTclChar(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= 0x80)
+        return true;
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+        return true;
+    return u == '-' || u == '_' || u == '.' || u == '/' || u == ':' || u == '@' || u == '%' || u == '+' ||
+           u == ',' || u == '=';
+}
+
+// Whether the text, put between braces, comes back unchanged: braces must
+// balance (escaped ones do not count), and no backslash may sit at the end
+// (it would escape the closing brace). Control characters are left to
+// backslash escapes, so the word stays on one line and survives line-end
+// translation (and Tcl replaces backslash-newline with a blank even between
+// braces).
+bool FitsInBraces(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    int depth = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= text.size())
+                return false;
+            ++i;
+        } else if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            if (--depth < 0)
+                return false;
+        }
+    }
+    return depth == 0;
+}
+
+}  // namespace
+
+const CommandLineArgs& CommandLineArgs::Instance()
+{
+    // A function-local static is created once, thread-safely.
+    static const CommandLineArgs instance(
+        QCoreApplication::arguments(), [](const QString& text) { WriteTo(stdout, text); },
+        [](const QString& text) { WriteTo(stderr, text); });
+    return instance;
+}
+
+CommandLineArgs::CommandLineArgs(const QStringList& applicationArguments, Printer output, Printer errors)
+    : output(std::move(output)), errors(std::move(errors))
+{
+    description = QStringLiteral("%1 for %2 v%3").arg(AppEdition::Title(), AppEdition::Vendor(), AppVersionText());
+    arguments = SplitArguments(applicationArguments);
+    if (arguments.size() != 1)
+        Parse();
+}
+
+QStringList CommandLineArgs::SplitArguments(const QStringList& applicationArguments)
+{
+    QStringList flat;
+    for (const QString& argument : applicationArguments)
+        flat += argument.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    return flat;
+}
+
+void CommandLineArgs::Parse()
+{
+    currentIndex = 1;
+    while (currentIndex < arguments.size()) {
+        const QString argument = arguments.at(currentIndex).trimmed();
+        if (argument == QLatin1String("-h") || argument == QLatin1String("-help")) {
+            helpRequested = true;
+            exitRequested = true;
+            PrintUsage();
+            ++currentIndex;
+        } else if (argument == QLatin1String("-ui_mode") || argument == QLatin1String("-source") ||
+                   argument == QLatin1String("-project") || argument == QLatin1String("-console_uuid")) {
+            const QString value = NextValue(argument);
+            if (value.isEmpty())
+                return;
+            if (argument == QLatin1String("-ui_mode")) {
+                if (value != QLatin1String("gui") && value != QLatin1String("shell") &&
+                    value != QLatin1String("headless")) {
+                    SetError(QStringLiteral("Value \"%1\" is not valid for argument \"%2\".").arg(value, argument));
+                    return;
+                }
+                uiMode = value;
+            } else if (argument == QLatin1String("-source")) {
+                sourceFile = value;
+                sourcePath = QDir::current().absoluteFilePath(value);
+            } else if (argument == QLatin1String("-project")) {
+                projectFile = value;
+            } else {
+                consoleUuid = QUuid(value);
+            }
+        } else if (argument == QLatin1String("-version")) {
+            ++currentIndex;
+            if (output)
+                output(description + QLatin1Char('\n'));
+            exitRequested = true;
+        } else if (argument == QLatin1String("-ip_addr") || argument == QLatin1String("-port_nr")) {
+            ++currentIndex;
+            if (currentIndex >= arguments.size())
+                return;
+            const QString value = arguments.at(currentIndex).toLower().trimmed();
+            if (argument == QLatin1String("-ip_addr")) {
+                ipAddress = value;
+            } else if (!ParsePort(value, &portNr)) {
+                // Not a number, or no port a socket can use: counts as not
+                // given rather than reaching the link truncated to 16 bits.
+                portNr = 0;
+            }
+            ++currentIndex;
+        } else if (argument.startsWith(QLatin1String("-python_api"))) {
+            pythonPort = DefaultPythonPort;
+            const QStringList parts = argument.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+            if (parts.size() == 2 && !ParsePort(parts.at(1), &pythonPort)) {
+                pythonPort = DefaultPythonPort;
+                SetError(QStringLiteral("Value \"%1\" is not valid port number.").arg(parts.at(1)));
+            }
+            ++currentIndex;
+        } else if (argument.startsWith(QLatin1String("-python_uuid"))) {
+            const QStringList parts = argument.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+            if (parts.size() == 2)
+                pythonUuid = QUuid(parts.at(1));
+            ++currentIndex;
+        } else {
+            ++currentIndex;
+        }
+    }
+}
+
+QString CommandLineArgs::NextValue(const QString& option)
+{
+    ++currentIndex;
+    if (currentIndex >= arguments.size()) {
+        SetError(QStringLiteral("Missing value for arguments \"%1\".").arg(option));
+        return QString();
+    }
+    return arguments.at(currentIndex++).trimmed();
+}
+
+void CommandLineArgs::PrintUsage()
+{
+    usageText = QStringLiteral("\nVersion:\n  %1\n").arg(description);
+    usageText += QStringLiteral(
+        "\nUsage:\n"
+        "  ZarnithHelmdeck [-h] [-help] [-ui_mode <arg>]\n"
+        "                   [-source <arg>] [-version]\n"
+        "                   [-project <project>]\n"
+        "\nOptions:\n"
+        "  -h, -help   Show this help menu\n"
+        "  -ui_mode    User interface mode, allowed values are 'gui' and 'shell'\n"
+        "  -source     Source the specified tcl file\n"
+        "  -version    Show the application's version\n"
+        "  -project    Load this project file\n"
+        "\n");
+    if (output)
+        output(usageText + QLatin1Char('\n'));
+}
+
+void CommandLineArgs::SetError(const QString& text)
+{
+    errorText = text;
+    if (errors)
+        errors(text + QLatin1Char('\n'));
+}
+
+bool CommandLineArgs::ParsePort(const QString& text, int* port)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 10);
+    if (!ok || value == 0 || value > 65535)
+        return false;
+    *port = int(value);
+    return true;
+}
+
+QString CommandLineArgs::SourceCommand() const
+{
+    if (sourceFile.isEmpty())
+        return QString();
+    return QStringLiteral("source ") + TclWord(sourcePath);
+}
+
+QString CommandLineArgs::TclWord(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("{}");
+    bool bare = true;
+    for (const QChar c : text) {
+        if (!IsBareTclChar(c)) {
+            bare = false;
+            break;
+        }
+    }
+    if (bare)
+        return text;
+    if (FitsInBraces(text))
+        return QLatin1Char('{') + text + QLatin1Char('}');
+
+    // Backslashes before every special character; line breaks, tabs and
+    // other control characters as escapes, so that none of them is taken
+    // for a line continuation or a word separator.
+    QString word;
+    word.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\n')
+            word += QLatin1String("\\n");
+        else if (u == '\t')
+            word += QLatin1String("\\t");
+        else if (u == '\r')
+            word += QLatin1String("\\r");
+        else if (u < 0x20 || u == 0x7f)
+            word += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else if (IsBareTclChar(c))
+            word += c;
+        else
+            word += QLatin1Char('\\') + QString(c);
+    }
+    return word;
+}
