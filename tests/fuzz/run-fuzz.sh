@@ -12,7 +12,9 @@ if [ ! -x "$target" ]; then
   echo "Build first (./test.sh or scripts/build.sh); the fuzz target needs clang." >&2
   exit 1
 fi
+root=$(pwd)
 mkdir -p build/fuzz/corpus build/fuzz/crashes
-exec "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -jobs="$jobs" -workers="$jobs" -artifact_prefix=build/fuzz/crashes/ \
-  build/fuzz/corpus tests/fuzz/corpus tests/sdf/data/fuzz
+cd build/fuzz  # the job logs (fuzz-N.log) land here
+exec ./sdf_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -jobs="$jobs" -workers="$jobs" -artifact_prefix=crashes/ \
+  corpus "$root/tests/fuzz/corpus" "$root/tests/sdf/data/fuzz"

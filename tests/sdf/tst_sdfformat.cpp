@@ -1,6 +1,8 @@
 #include "SdfTestUtil.h"
 #include "ZarTest.h"
 
+#include "../fuzz/SdfExercise.h"
+
 #include "sdf/SdfBlockIndex.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntCode.h"
@@ -237,6 +239,35 @@ private Q_SLOTS:
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileLocal(path)), code);
         QCOMPARE(sdf.IsOpen(), code == 0);
+    }
+
+    // Every cut of a file loses its info section at least and is refused;
+    // every single flipped bit of the header, blocks and sections opens or
+    // is refused, and then walks, without harm, from the disk and from the
+    // unit alike.
+    void damagedFiles()
+    {
+        const QByteArray example = WorkedExample();
+        const QString path = Path(QStringLiteral("damaged.sdf"));
+        QVector<int> lengths{0, 1, 17, 21, 28, 29, 500};
+        for (int length = 1024; length < example.size(); ++length)
+            lengths.append(length);
+        for (int length : qAsConst(lengths)) {
+            const SdfExerciseResult result = SdfExerciseBytes(example.left(length), path);
+            QVERIFY2(result.local != 0, qPrintable(QString::number(length)));
+            QCOMPARE(result.remote, result.local);
+        }
+        int refused = 0;
+        for (int byte = 0; byte < example.size(); byte = byte == 28 ? 1024 : byte + 1) {
+            for (int bit = 0; bit < 8; ++bit) {
+                QByteArray flipped = example;
+                flipped[byte] = char(flipped.at(byte) ^ (1 << bit));
+                const SdfExerciseResult result = SdfExerciseBytes(flipped, path);
+                QCOMPARE(result.remote, result.local);
+                refused += result.local != 0 ? 1 : 0;
+            }
+        }
+        QVERIFY(refused > 0);
     }
 
     void missingFile()
