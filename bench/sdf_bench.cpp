@@ -27,6 +27,7 @@ constexpr int RawBlockEntries = 65536;
 constexpr quint32 FoldBlockCells = 2048;
 constexpr int MaxLevel = 16;
 constexpr quint64 Pixels = 2000;
+const int Rounds = qEnvironmentVariableIsSet("SDF_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("SDF_BENCH_ROUNDS") : 5;
 
 // One signal's blocks: raw values, and folded levels that summarise aligned
 // spans of 16^L samples. As the encoder does, level L + 1 exists once level
@@ -262,6 +263,19 @@ Window DecodeWindow(const QString& path, quint32 id, quint64 first, quint64 last
     return w;
 }
 
+// Each round opens the file anew, so every round decodes from a cold cache.
+Window BestOf(const QString& path, quint32 id, quint64 first, quint64 last)
+{
+    Window best;
+    best.ms = 1e30;
+    for (int round = 0; round < Rounds; ++round) {
+        const Window w = DecodeWindow(path, id, first, last);
+        if (w.ms < best.ms)
+            best = w;
+    }
+    return best;
+}
+
 double OpenMs(const QString& path, int rounds)
 {
     double best = 1e30;
@@ -304,10 +318,10 @@ int main(int argc, char** argv)
         }
         const double buildS = double(build.elapsed()) / 1000.0;
         const double size = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
-        const double openMs = OpenMs(path, 5);
-        const Window whole = DecodeWindow(path, 1, 0, samples - 1);
+        const double openMs = OpenMs(path, Rounds);
+        const Window whole = BestOf(path, 1, 0, samples - 1);
         const quint64 zoomWidth = std::max<quint64>(samples / 100, Pixels);
-        const Window zoom = DecodeWindow(path, 1, samples / 2, samples / 2 + zoomWidth - 1);
+        const Window zoom = BestOf(path, 1, samples / 2, samples / 2 + zoomWidth - 1);
         std::printf("%12llu %10.1f %9.1f %9.3f | %5d %10llu %14.3f | %5d %10llu %14.3f\n",
                     static_cast<unsigned long long>(samples), size, buildS, openMs, whole.level,
                     static_cast<unsigned long long>(whole.entries), whole.ms, zoom.level,
