@@ -52,7 +52,7 @@ SdfDecodedBlock* Insert(SdfBlockCache& cache, quint32 id, quint64 first, const Q
     return cache.Insert(load);
 }
 
-QByteArray ByteBlock(quint64 first, const QVector<QPair<quint64, int>>& entries)
+QByteArray ByteBlock(const QVector<QPair<quint64, int>>& entries)
 {
     QVector<quint64> ts;
     QVector<QByteArray> cells;
@@ -60,7 +60,6 @@ QByteArray ByteBlock(quint64 first, const QVector<QPair<quint64, int>>& entries)
         ts.append(e.first);
         cells.append(Cell(quint64(e.second), 1));
     }
-    Q_UNUSED(first);
     return SdfTestWriter::EncodeBlock(ts, cells);
 }
 
@@ -106,7 +105,7 @@ private Q_SLOTS:
     {
         SdfBlockCache cache(&table);
         const QByteArray block = WideBlock(256);
-        QVERIFY(Insert(cache, ByteId, 0, ByteBlock(0, {{0, 1}, {4, 2}}), 2, raw));
+        QVERIFY(Insert(cache, ByteId, 0, ByteBlock({{0, 1}, {4, 2}}), 2, raw));
         SdfCursor cursor;
         cursor.signalId = ByteId;
         cursor.timestamp = 4;
@@ -126,8 +125,8 @@ private Q_SLOTS:
     void positioning()
     {
         SdfBlockCache cache(&table);
-        QVERIFY(Insert(cache, ByteId, 100, ByteBlock(100, {{100, 1}, {110, 2}}), 2, raw));
-        QVERIFY(Insert(cache, ByteId, 200, ByteBlock(200, {{200, 3}, {220, 4}}), 2, raw));
+        QVERIFY(Insert(cache, ByteId, 100, ByteBlock({{100, 1}, {110, 2}}), 2, raw));
+        QVERIFY(Insert(cache, ByteId, 200, ByteBlock({{200, 3}, {220, 4}}), 2, raw));
         SdfCursor cursor;
         cursor.signalId = ByteId;
         SdfEntry entry;
@@ -166,8 +165,7 @@ private Q_SLOTS:
     void replacement()
     {
         SdfBlockCache cache(&table);
-        SdfSignalTable* signalTable = &table;
-        SignalValueRaw value(signalTable->Find(ByteId));
+        SignalValueRaw value(table.Find(ByteId));
         int moves = 0;
         cache.SetMoveHandler([&](const uchar* b, const uchar* e, const SdfValueArray& moved) {
             ++moves;
@@ -178,7 +176,7 @@ private Q_SLOTS:
             }
         });
         SdfDecodedBlock* first =
-            Insert(cache, ByteId, 0, ByteBlock(0, {{0, 0x11}, {5, 0x22}, {9, 0x33}}), 3, raw);
+            Insert(cache, ByteId, 0, ByteBlock({{0, 0x11}, {5, 0x22}, {9, 0x33}}), 3, raw);
         QVERIFY(first);
         SdfCursor cursor;
         cursor.signalId = ByteId;
@@ -190,7 +188,7 @@ private Q_SLOTS:
         const uchar* oldCell = value.CellPointer();
 
         SdfDecodedBlock* again =
-            Insert(cache, ByteId, 0, ByteBlock(0, {{0, 0x44}, {5, 0x55}, {9, 0x66}}), 3, raw, true);
+            Insert(cache, ByteId, 0, ByteBlock({{0, 0x44}, {5, 0x55}, {9, 0x66}}), 3, raw, true);
         QCOMPARE(again, first);
         QCOMPARE(cache.Current()->currentBlock, first);
         QCOMPARE(cache.BlockCount(), 1);
