@@ -1,0 +1,131 @@
+#include "FileReader.h"
+
+#include "BlockDecoder.h"
+#include "FileDecoders.h"
+#include "SdfBlockIndex.h"
+#include "SdfFile.h"
+#include "SdfReadWindow.h"
+#include "SdfSignal.h"
+#include "SdfTypes.h"
+#include "common/ZarFile.h"
+
+#include <QUuid>
+
+namespace {
+const char* const FileTypeUuid = "48889c38-d468-11e9-bb65-2a2ae2dbcce4";
+}
+
+FileReader::FileReader(SdfSignalTable* table, SdfBlockIndex* index, SdfFileInfo* info, QObject* parent)
+    : QObject(parent), table(table), index(index), info(info)
+{
+}
+
+FileReader::~FileReader()
+{
+    Close();
+}
+
+void FileReader::Close()
+{
+    headerDecoder.reset();
+    indexDecoder.reset();
+    infoDecoder.reset();
+    window.reset();
+    file.reset();
+}
+
+QString FileReader::FileName() const
+{
+    return file ? file->fileName() : QString();
+}
+
+int FileReader::Open(const SdfFile* sdf)
+{
+    Close();
+    if (!sdf)
+        return -1;
+    if (auto* remote = dynamic_cast<const SdfFileRemote*>(sdf)) {
+        if (!remote->Unit())
+            return -1;
+        auto* remoteFile = new ZarFileRemote(remote->Unit());
+        connect(remoteFile, &ZarFileRemote::Log, this, &FileReader::Log);
+        file.reset(remoteFile);
+    } else {
+        file.reset(new ZarFileLocal);
+    }
+    if (!file->setFileName(sdf->FileName()) || sdf->FileName().isEmpty() || !file->open(QIODevice::ReadOnly)) {
+        Close();
+        return -1;
+    }
+    window.reset(new SdfReadWindow(file.get()));
+    if (window->FileSize() <= 0) {
+        Close();
+        return -1;
+    }
+    headerDecoder.reset(new FileHeaderDecoder(window.get()));
+    indexDecoder.reset(new FileIndexDecoder(window.get(), table, index));
+    infoDecoder.reset(new FileInfoDecoder(window.get(), info));
+
+    int result = headerDecoder->Decode();
+    if (result == 0)
+        result = ReadIndexSections();
+    if (result == 0)
+        result = infoDecoder->Decode(headerDecoder->infoOffset);
+    if (result == 0)
+        result = CheckBlocks();
+    if (result != 0) {
+        Close();
+        return result;
+    }
+    headerEnd = headerDecoder->headerEnd;
+    const QUuid uuid(headerDecoder->uuidData1, headerDecoder->uuidData2, headerDecoder->uuidData3,
+                     headerDecoder->uuidData4[0], headerDecoder->uuidData4[1], headerDecoder->uuidData4[2],
+                     headerDecoder->uuidData4[3], headerDecoder->uuidData4[4], headerDecoder->uuidData4[5],
+                     headerDecoder->uuidData4[6], headerDecoder->uuidData4[7]);
+    if (uuid.toString().toLower() != QStringLiteral("{%1}").arg(QLatin1String(FileTypeUuid))) {
+        Close();
+        return -10;
+    }
+    return 0;
+}
+
+int FileReader::ReadIndexSections()
+{
+    index->Clear();
+    table->Clear();
+    int result = 0;
+    for (quint64 offset : qAsConst(headerDecoder->indexOffsets)) {
+        result = indexDecoder->Decode(offset);
+        if (result != 0)
+            break;
+    }
+    for (quint32 id : table->Ids()) {
+        if (!index->HasRawBlocks(id))
+            return FileDecoder::Corrupt;
+    }
+    if (result == 0)
+        index->ComputeLevels();
+    return result;
+}
+
+// Blocks that lie past the end of the file, hold no entry, or are too short
+// for their entries mark a damaged file; refusing it here keeps the decoder
+// from reading or allocating by such numbers.
+int FileReader::CheckBlocks() const
+{
+    const quint64 fileSize = quint64(window->FileSize());
+    const auto& lists = index->Lists();
+    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
+        const quint32 id = quint32(it.key() & 0xFFFFFFFFu);
+        const int level = int(it.key() >> 32);
+        const SdfSignal* signal = table->Find(id);
+        const qint64 cellSize = signal ? BlockDecoder::CellSizeFor(level, quint32(signal->width)) : 0;
+        for (const SdfBlockEntry& block : it.value()) {
+            if (block.entryCount == 0 || block.offset > fileSize || block.length > fileSize - block.offset)
+                return FileDecoder::Corrupt;
+            if (qint64(block.length) < qint64(block.entryCount) * (1 + cellSize))
+                return FileDecoder::Corrupt;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+// Opens a signal database file for the decoder: checks it, reads the header,
+// every index section and the info section into the structures the decoder
+// lends, and keeps the file open with a read window for the blocks.
+#pragma once
+
+#include "common/ZarLog.h"
+
+#include <QObject>
+
+#include <memory>
+
+class SdfFile;
+class ZarFile;
+class SdfReadWindow;
+class SdfSignalTable;
+class SdfBlockIndex;
+struct SdfFileInfo;
+class FileHeaderDecoder;
+class FileIndexDecoder;
+class FileInfoDecoder;
+
+class FileReader : public QObject
+{
+    Q_OBJECT
+public:
+    FileReader(SdfSignalTable* table, SdfBlockIndex* index, SdfFileInfo* info, QObject* parent = nullptr);
+    ~FileReader() override;
+
+    // 0 success; -1 cannot be opened or read; -10 not a signal database
+    // file; -20 corrupt or still being written; -30 newer format level; -2,
+    // -3, -5, -6 a damaged header.
+    int Open(const SdfFile* file);
+    void Close();
+    bool IsOpen() const { return file != nullptr; }
+
+    QString FileName() const;
+    int HeaderEnd() const { return headerEnd; }
+    SdfReadWindow* Window() const { return window.get(); }
+    ZarFile* File() const { return file.get(); }
+
+Q_SIGNALS:
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+
+private:
+    int ReadIndexSections();
+    int CheckBlocks() const;
+
+    std::unique_ptr<ZarFile> file;
+    std::unique_ptr<SdfReadWindow> window;
+    int headerEnd = 0;
+    SdfSignalTable* table;
+    std::unique_ptr<FileHeaderDecoder> headerDecoder;
+    SdfBlockIndex* index;
+    std::unique_ptr<FileIndexDecoder> indexDecoder;
+    SdfFileInfo* info;
+    std::unique_ptr<FileInfoDecoder> infoDecoder;
+};

@@ -1,0 +1,7 @@
+#include "SdfFile.h"
+
+#include "CfgFile.h"
+
+SdfFile::~SdfFile() = default;
+
+CfgFile::~CfgFile() = default;

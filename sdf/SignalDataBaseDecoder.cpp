@@ -1,0 +1,411 @@
+#include "SignalDataBaseDecoder.h"
+
+#include "BlockDecoder.h"
+#include "FileReader.h"
+#include "SdfBlockCache.h"
+#include "SdfBlockIndex.h"
+#include "SdfFile.h"
+#include "SdfReadWindow.h"
+#include "SdfSignal.h"
+#include "SignalValue.h"
+#include "common/ZarFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+SignalDataBaseDecoder::SignalDataBaseDecoder(QObject* parent)
+    : QObject(parent),
+      signalTable(new SdfSignalTable),
+      blockIndex(new SdfBlockIndex),
+      fileInfo(new SdfFileInfo),
+      rawDecoder(new BlockDecoderRaw),
+      foldedBitDecoder(new BlockDecoderFoldedBit),
+      foldedBusDecoder(new BlockDecoderFoldedBus)
+{
+    cache.reset(new SdfBlockCache(signalTable.get()));
+    cache->SetMoveHandler([this](const uchar* b, const uchar* e, const SdfValueArray& moved) {
+        MoveBoundValues(b, e, moved);
+    });
+    reader.reset(new FileReader(signalTable.get(), blockIndex.get(), fileInfo.get()));
+    connect(reader.get(), &FileReader::Log, this, &SignalDataBaseDecoder::Log);
+}
+
+SignalDataBaseDecoder::~SignalDataBaseDecoder()
+{
+    currentValue = nullptr;
+    qDeleteAll(rawValues);
+    qDeleteAll(foldedBitValues);
+    qDeleteAll(foldedBusValues);
+    reader.reset();
+    cache.reset();
+}
+
+int SignalDataBaseDecoder::Open(const SdfFile* file)
+{
+    // Value objects and cached blocks point at the signals of the file read
+    // before; they go first.
+    currentValue = nullptr;
+    qDeleteAll(rawValues);
+    qDeleteAll(foldedBitValues);
+    qDeleteAll(foldedBusValues);
+    rawValues.clear();
+    foldedBitValues.clear();
+    foldedBusValues.clear();
+    cache.reset(new SdfBlockCache(signalTable.get()));
+    cache->SetMoveHandler([this](const uchar* b, const uchar* e, const SdfValueArray& moved) {
+        MoveBoundValues(b, e, moved);
+    });
+    cursor = SdfCursor();
+    return reader->Open(file);
+}
+
+QString SignalDataBaseDecoder::FileName() const
+{
+    return reader->FileName();
+}
+
+int SignalDataBaseDecoder::HeaderEnd() const
+{
+    return reader->HeaderEnd();
+}
+
+bool SignalDataBaseDecoder::IsRemote() const
+{
+    return dynamic_cast<ZarFileRemote*>(reader->File()) != nullptr;
+}
+
+QVector<quint32> SignalDataBaseDecoder::SignalIds() const
+{
+    return signalTable->Ids();
+}
+
+QVector<SdfSignal*> SignalDataBaseDecoder::Signals() const
+{
+    return signalTable->Definitions();
+}
+
+SdfSignal* SignalDataBaseDecoder::SignalById(quint32 id) const
+{
+    return signalTable->Find(id);
+}
+
+bool SignalDataBaseDecoder::HasSignals(const QVector<quint32>& ids) const
+{
+    for (quint32 id : ids) {
+        if (!signalTable->Find(id))
+            return false;
+    }
+    return true;
+}
+
+int SignalDataBaseDecoder::LastSignalId() const
+{
+    const QVector<quint32>& ids = signalTable->Ids();
+    return ids.isEmpty() ? -1 : int(ids.last());
+}
+
+int SignalDataBaseDecoder::FoldingLevels(quint32 id) const
+{
+    return blockIndex->Level(id);
+}
+
+const BlockDecoder* SignalDataBaseDecoder::DecoderFor(int level, int width) const
+{
+    if (level == 0)
+        return rawDecoder.get();
+    return width == 1 ? foldedBitDecoder.get() : foldedBusDecoder.get();
+}
+
+SignalValue* SignalDataBaseDecoder::ValueObject(const SdfSignal* signal, int level)
+{
+    QHash<quint32, SignalValue*>* values = &foldedBusValues;
+    if (level == 0)
+        values = &rawValues;
+    else if (signal->width == 1)
+        values = &foldedBitValues;
+    SignalValue*& value = (*values)[signal->id];
+    if (!value) {
+        if (level == 0)
+            value = new SignalValueRaw(signal);
+        else if (signal->width == 1)
+            value = new SignalValueFoldedBit(signal);
+        else
+            value = new SignalValueFoldedBus(signal);
+    }
+    return value;
+}
+
+SignalValue* SignalDataBaseDecoder::Bind(const SdfEntry& entry)
+{
+    const SdfSignal* signal = signalTable->Find(cursor.signalId);
+    if (!signal || !entry)
+        return nullptr;
+    SignalValue* value = ValueObject(signal, cursor.foldingLevel);
+    value->Bind(entry.timestamp, entry.cell);
+    currentValue = value;
+    return value;
+}
+
+SignalValue* SignalDataBaseDecoder::ValueAt(const SdfCursor& newCursor)
+{
+    currentValue = nullptr;
+    cursor = newCursor;
+    const SdfBlockEntry* found = blockIndex->FindBlock(cursor);
+    cache->Select(cursor.signalId, cursor.foldingLevel);
+    const SdfSignal* signal = signalTable->Find(cursor.signalId);
+    if (!signal)
+        return nullptr;
+    ValueObject(signal, cursor.foldingLevel);
+    if (cursor.preload != 0) {
+        for (const SdfBlockEntry* block : blockIndex->BlocksAround(cursor))
+            LoadBlock(block);
+    } else if (found) {
+        LoadBlock(found);
+    }
+    // A block that could not be read leaves no value, rather than one taken
+    // from some other cached block.
+    if (found && !cache->Contains(cursor.signalId, cursor.foldingLevel, found->firstTimestamp))
+        return nullptr;
+    SdfEntry entry;
+    if (!cache->Position(cursor, entry))
+        return nullptr;
+    return Bind(entry);
+}
+
+SignalValue* SignalDataBaseDecoder::SeekSignal(const SdfCursor& newCursor)
+{
+    cursor = newCursor;
+    blockIndex->FindBlock(cursor);
+    cache->Select(cursor.signalId, cursor.foldingLevel);
+    const SdfSignal* signal = signalTable->Find(cursor.signalId);
+    currentValue = signal ? ValueObject(signal, cursor.foldingLevel) : nullptr;
+    return currentValue;
+}
+
+SignalValue* SignalDataBaseDecoder::NextTransition(qint64 limit)
+{
+    if (!cache->Current())
+        return nullptr;
+    SdfEntry entry = cache->NextEntry();
+    if (!entry) {
+        const SdfBlockEntry* next = blockIndex->NextBlock();
+        if (!next)
+            return nullptr;
+        if (!cache->Contains(cursor.signalId, cursor.foldingLevel, next->firstTimestamp))
+            LoadBlock(next);
+        if (!cache->Contains(cursor.signalId, cursor.foldingLevel, next->firstTimestamp)) {
+            blockIndex->PreviousBlock();
+            return nullptr;
+        }
+        cache->Select(cursor.signalId, cursor.foldingLevel);
+        if (!cache->NextBlock() || cache->Current()->currentBlock->FirstTimestamp() != next->firstTimestamp)
+            cache->SelectBlock(next->firstTimestamp);
+        entry = cache->FirstEntryOfBlock();
+        if (!entry)
+            return nullptr;
+    }
+    if (limit != -1 && entry.Timestamp() > quint64(limit))
+        return nullptr;
+    return Bind(entry);
+}
+
+SignalValue* SignalDataBaseDecoder::PreviousTransition(qint64 limit)
+{
+    if (!cache->Current())
+        return nullptr;
+    SdfEntry entry = cache->PreviousEntry();
+    if (!entry) {
+        const SdfBlockEntry* previous = blockIndex->PreviousBlock();
+        if (!previous)
+            return nullptr;
+        if (!cache->Contains(cursor.signalId, cursor.foldingLevel, previous->firstTimestamp))
+            LoadBlock(previous);
+        if (!cache->Contains(cursor.signalId, cursor.foldingLevel, previous->firstTimestamp)) {
+            blockIndex->NextBlock();
+            return nullptr;
+        }
+        cache->Select(cursor.signalId, cursor.foldingLevel);
+        if (!cache->PreviousBlock() || cache->Current()->currentBlock->FirstTimestamp() != previous->firstTimestamp)
+            cache->SelectBlock(previous->firstTimestamp);
+        entry = cache->LastEntryOfBlock();
+        if (!entry)
+            return nullptr;
+    }
+    if (limit != -1 && entry.Timestamp() < quint64(limit))
+        return nullptr;
+    return Bind(entry);
+}
+
+bool SignalDataBaseDecoder::LoadBlock(const SdfBlockEntry* block)
+{
+    const SdfSignal* signal = signalTable->Find(cursor.signalId);
+    if (!signal || !block)
+        return false;
+    if (cache->Contains(cursor.signalId, cursor.foldingLevel, block->firstTimestamp))
+        return false;
+    SdfReadWindow* window = reader->Window();
+    if (!window)
+        return false;
+    window->SetWindowLength(block->length);
+    if (window->Seek(qint64(block->offset)) != 0)
+        return false;
+    SdfBlockLoad load;
+    load.signalId = cursor.signalId;
+    load.level = cursor.foldingLevel;
+    load.firstTimestamp = block->firstTimestamp;
+    load.window = window;
+    load.byteLength = block->length;
+    load.entryCount = block->entryCount;
+    load.decoder = DecoderFor(cursor.foldingLevel, signal->width);
+    load.defer = false;
+    return cache->Insert(load) != nullptr;
+}
+
+void SignalDataBaseDecoder::SelectBlocks(DecodeCriteria& criterion) const
+{
+    blockIndex->BlocksInRange(criterion);
+}
+
+bool SignalDataBaseDecoder::ReadBlocksLocal(DecodeCriteria& criterion)
+{
+    criterion.blockData.clear();
+    SdfReadWindow* window = reader->Window();
+    for (const SdfBlockEntry* block : qAsConst(criterion.blocks)) {
+        if (!window)
+            return false;
+        window->SetWindowLength(block->length);
+        if (window->Seek(qint64(block->offset)) != 0 || window->Remaining() < qint64(block->length)) {
+            criterion.blockData.clear();
+            return false;
+        }
+        std::unique_ptr<uchar[]> bytes(new (std::nothrow) uchar[block->length]);
+        if (!bytes) {
+            criterion.blockData.clear();
+            return false;
+        }
+        std::memcpy(bytes.get(), window->Cursor(), block->length);
+        criterion.blockData.push_back(std::move(bytes));
+    }
+    return true;
+}
+
+bool SignalDataBaseDecoder::ReadBlocksRemote(const QVector<DecodeCriteria*>& criteria)
+{
+    struct Piece
+    {
+        qint64 offset;
+        qint64 length;
+        char* destination;
+    };
+    auto* remote = dynamic_cast<ZarFileRemote*>(reader->File());
+    auto dropAll = [&criteria]() {
+        for (DecodeCriteria* criterion : criteria)
+            criterion->blockData.clear();
+    };
+
+    std::vector<Piece> pieces;
+    for (DecodeCriteria* criterion : criteria) {
+        // Blocks the caller dropped as cached are read again, so that the
+        // criterion's blocks and buffers stay in step.
+        SelectBlocks(*criterion);
+        criterion->blockData.clear();
+        for (const SdfBlockEntry* block : qAsConst(criterion->blocks)) {
+            std::unique_ptr<uchar[]> bytes(new (std::nothrow) uchar[block->length]);
+            if (!bytes) {
+                dropAll();
+                return false;
+            }
+            char* destination = reinterpret_cast<char*>(bytes.get());
+            criterion->blockData.push_back(std::move(bytes));
+            for (qint64 done = 0; done < qint64(block->length); done += MaxRequest) {
+                pieces.push_back({qint64(block->offset) + done, qMin<qint64>(MaxRequest, block->length - done),
+                                  destination + done});
+            }
+        }
+    }
+    if (!remote) {
+        dropAll();
+        return false;
+    }
+    if (pieces.empty())
+        return true;
+
+    // One request per stretch of the file of at most 4 MiB: neighbouring
+    // pieces of the file share a request, their bytes filling their
+    // destinations one after another.
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.destination < b.destination;
+    });
+    RemoteFileChunkList chunks;
+    for (const Piece& piece : pieces) {
+        if (!chunks.isEmpty()) {
+            RemoteFileChunk& last = chunks.last();
+            if (last.offset + last.length == piece.offset && last.length + piece.length <= MaxRequest) {
+                last.length += piece.length;
+                last.destinations.append({piece.destination, piece.length});
+                continue;
+            }
+        }
+        RemoteFileChunk chunk;
+        chunk.offset = piece.offset;
+        chunk.length = piece.length;
+        chunk.destinations.append({piece.destination, piece.length});
+        chunks.append(chunk);
+    }
+    // A failed exchange leaves the buffers undefined: they are dropped so
+    // that nothing decodes or caches them.
+    if (!remote->ReadChunks(chunks)) {
+        dropAll();
+        return false;
+    }
+    return true;
+}
+
+bool SignalDataBaseDecoder::AddBlock(const SdfBlockEntry& block, std::unique_ptr<uchar[]> bytes, quint32 signalId,
+                                     int level, QVector<SdfDecodedBlock*>* decodedBlocks, bool defer)
+{
+    const SdfSignal* signal = signalTable->Find(signalId);
+    if (!signal || !bytes)
+        return false;
+    SdfBlockLoad load;
+    load.signalId = signalId;
+    load.level = level;
+    load.firstTimestamp = block.firstTimestamp;
+    load.bytes = std::move(bytes);
+    load.byteLength = block.length;
+    load.entryCount = block.entryCount;
+    load.decoder = DecoderFor(level, signal->width);
+    load.defer = defer;
+    SdfDecodedBlock* decoded = cache->Insert(load);
+    if (!decoded)
+        return false;
+    if (decodedBlocks)
+        decodedBlocks->append(decoded);
+    return true;
+}
+
+bool SignalDataBaseDecoder::IsCached(quint32 signalId, int level, quint64 firstTimestamp) const
+{
+    return cache->Contains(signalId, level, firstTimestamp);
+}
+
+void SignalDataBaseDecoder::SetCacheHold(bool hold)
+{
+    cache->SetHold(hold);
+}
+
+void SignalDataBaseDecoder::MoveBoundValues(const uchar* oldBegin, const uchar* oldEnd, const SdfValueArray& moved)
+{
+    const int entrySize = moved.EntrySize();
+    for (QHash<quint32, SignalValue*>* values : {&rawValues, &foldedBitValues, &foldedBusValues}) {
+        for (SignalValue* value : qAsConst(*values)) {
+            const uchar* bound = value->TimestampPointer();
+            if (!bound || bound < oldBegin || bound >= oldEnd)
+                continue;
+            const int index = entrySize ? int((bound - oldBegin) / entrySize) : 0;
+            const SdfEntry entry = moved.EntryAt(qMin(index, moved.Count() - 1));
+            value->Bind(entry.timestamp, entry.cell);
+        }
+    }
+}
