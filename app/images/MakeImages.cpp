@@ -573,5 +573,18 @@ int main(int argc, char** argv)
         p.setFont(font);
         p.drawText(QRectF(4, 4, 40, 40), Qt::AlignCenter, QStringLiteral("?"));
     });
+
+    // The program's icon, 128 x 128 (the software update dialog shows it at
+    // 64 x 64): a waveform over a navy tile with the suite's mark.
+    Save(QStringLiteral("ZarnithDruneIcon.png"), 128, 128, [](QPainter& p) {
+        QLinearGradient tile(0, 2, 0, 46);
+        tile.setColorAt(0, NavyLight);
+        tile.setColorAt(1, Navy);
+        p.setPen(QPen(Navy.darker(130), 1.2));
+        p.setBrush(tile);
+        p.drawRoundedRect(QRectF(2, 2, 44, 44), 8, 8);
+        Waveform(p, QRectF(7, 30, 34, 8), Teal, 2.4);
+        Mark(p, QRectF(15, 7, 18, 18));
+    }, 128.0 / 48.0);
     return 0;
 }
