@@ -1,5 +1,7 @@
 #include "VersionCheck.h"
 
+#include "common/ZarMsgBox.h"
+
 #include "app/VersionFile.h"
 #include "app/VersionInfoDialog.h"
 #include "common/AppEdition.h"
@@ -263,10 +265,13 @@ void VersionCheck::WorkerDone()
     if (res.HasError())
         Q_EMIT Log(res.MessagesText(true), quint32(ZarLog::Warning), false);
 
-    if (showDialog) {
+    // Unattended runs (shell, headless, Python API) switch boxes off; a modal
+    // dialog there would wait for a user who is not there.
+    const bool mayShow = ZarMsgBox::guiEnabled();
+    if (showDialog && mayShow) {
         ShowDialog();
     } else if (newerAvailable) {
-        if (newToUser || reminderDue)
+        if ((newToUser || reminderDue) && mayShow)
             ShowDialog();
         else
             Q_EMIT Log(QStringLiteral("New %1 version %2 (Build %3) available for download.")

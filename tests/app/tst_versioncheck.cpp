@@ -1,4 +1,6 @@
 #include "ZarTest.h"
+#include <QScopeGuard>
+#include "common/ZarMsgBox.h"
 #include "TlsTestServer.h"
 #include "WidgetLook.h"
 
@@ -587,6 +589,35 @@ private Q_SLOTS:
                  storedFrom.isEmpty() ? fromVersion.toString() : storedFrom);
         // Only a shown dialog moves the reminder time.
         QCOMPARE(settings.contains("Version/Reminder/Last"), lastToday || !dialogNewest.isEmpty());
+    }
+
+    // With message boxes off (shell, headless, Python API) the check never
+    // opens its modal dialog: a newer version is only logged.
+    void unattendedRunLogsInsteadOfShowing()
+    {
+        AppEdition::Set(AppEdition::Kernwell);
+        AppPersistentSettings().clear();
+        TlsTestServer server;
+        QVERIFY(server.Load(certPath, keyPath));
+        QVERIFY(server.Listen());
+        server.body = VersionXml("2.6.0", "7");
+        qputenv("ZAR_TEST_VERSION_URL", server.Url().toLatin1());
+        ZarMsgBox::setGuiEnabled(false);
+        auto restore = qScopeGuard([] { ZarMsgBox::setGuiEnabled(true); });
+
+        for (bool manual : {false, true}) {
+            QStringList lines;
+            DialogCatcher catcher;
+            QPointer<VersionCheck> check = new VersionCheck;
+            connect(check.data(), &VersionCheck::Log, this,
+                    [&](const QString& text, quint32, bool) { lines.append(text); });
+            check->Start(manual);
+            QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
+            QVERIFY(catcher.shown.isEmpty());
+            QCOMPARE(lines.size(), 1);
+            QVERIFY(lines.first().startsWith(
+                QStringLiteral("New Zarnith Kernwell version 2.6.0 (Build 7) available for download.")));
+        }
     }
 
     // A server that never answers costs one Warning line with the time-out
