@@ -291,6 +291,27 @@ private Q_SLOTS:
         sdf.Unlock();
     }
 
+    // A read that fails while the file is opened, whichever section it
+    // meets, reports a file that cannot be read (-1), never a damaged one.
+    void unreadableWhileOpening()
+    {
+        FakeRemoteFile unit;
+        {
+            SdfIntf sdf;
+            QCOMPARE(sdf.Open(new SdfFileRemote(ClockFile(), &unit)), 0);
+        }
+        const int maps = unit.mapCalls;
+        QVERIFY(maps >= 3);  // header, index section, info section
+        for (int failing = 0; failing < maps; ++failing) {
+            FakeRemoteFile failingUnit;
+            failingUnit.failMapFrom = failing;
+            SdfIntf sdf;
+            const int result = sdf.Open(new SdfFileRemote(ClockFile(), &failingUnit));
+            QVERIFY2(result == -1, qPrintable(QStringLiteral("map %1 failing gives %2").arg(failing).arg(result)));
+            QVERIFY(!sdf.IsOpen());
+        }
+    }
+
     void unitNotSet()
     {
         SdfIntf sdf;
