@@ -204,7 +204,7 @@ public:
             QMutexLocker lock(&mutex);
             maps.append({offset, size});
         }
-        entered = true;
+        Entering();
         return inner->Map(handle, offset, size, destination);
     }
     ZarRes ReadChunks(qint32 handle, const RemoteFileChunkList& chunks) override
@@ -213,7 +213,7 @@ public:
             QMutexLocker lock(&mutex);
             exchanges.append(chunks);
         }
-        entered = true;
+        Entering();
         return inner->ReadChunks(handle, chunks);
     }
 
@@ -223,6 +223,7 @@ public:
         maps.clear();
         exchanges.clear();
         entered = false;
+        onFirstRead = nullptr;
     }
     QList<RemoteFileChunkList> Exchanges()
     {
@@ -235,10 +236,18 @@ public:
         return maps.size();
     }
 
-    // Set when a map or a ranges exchange begins.
+    // Set when a map or a ranges exchange begins; the first one runs
+    // onFirstRead (on the reading thread) before it goes to the unit.
     std::atomic<bool> entered{false};
+    std::function<void()> onFirstRead;
 
 private:
+    void Entering()
+    {
+        if (!entered.exchange(true) && onFirstRead)
+            onFirstRead();
+    }
+
     RemoteFileIntf* inner;
     QMutex mutex;
     QVector<QPair<qint64, qint64>> maps;
@@ -728,32 +737,41 @@ private Q_SLOTS:
     }
 
     // The unit dies while a read is on its way: the read ends with an error,
-    // nothing of it is decoded or cached, and later reads fail at once.
+    // nothing of it is decoded or cached, and later reads fail too.
     void unitKilledMidRead_data()
     {
-        QTest::addColumn<bool>("ranges");
-        QTest::newRow("ranges read ahead") << true;
-        QTest::newRow("10 MiB block loaded by positioning") << false;
+        QTest::addColumn<int>("what");
+        QTest::newRow("header read while opening") << 0;
+        QTest::newRow("ranges read ahead") << 1;
+        QTest::newRow("10 MiB block loaded by positioning") << 2;
     }
     void unitKilledMidRead()
     {
-        QFETCH(bool, ranges);
+        QFETCH(int, what);
         OwnUnit own;
-        QVERIFY(StartOwnUnit(own, ranges ? QStringLiteral("killed-ranges") : QStringLiteral("killed-block")));
-        const QString name = ranges ? QStringLiteral("multi.sdf") : QStringLiteral("big.sdf");
+        QVERIFY(StartOwnUnit(own, QStringLiteral("killed-%1").arg(what)));
+        const QString path = SdfFolder + (what == 2 ? QStringLiteral("big.sdf") : QStringLiteral("multi.sdf"));
         SdfIntf sdf;
         QSignalSpy logs(&sdf, SIGNAL(Log(QString, ZarLog::MessageType, bool)));
-        QCOMPARE(sdf.Open(new SdfFileRemote(SdfFolder + name, own.counting.get())), 0);
+        if (what != 0)
+            QCOMPARE(sdf.Open(new SdfFileRemote(path, own.counting.get())), 0);
 
-        // The unit is stopped first, so the read cannot finish before the
-        // unit is gone; it ends when the read is under way.
-        QVERIFY(own.unit->Pause());
+        // The first read stops the unit before it goes out, so that it
+        // cannot finish before the unit is gone; the unit ends while the
+        // reading thread waits for it.
         own.counting->Reset();
+        DruneStandinProcess* target = own.unit.get();
+        own.counting->onFirstRead = [target]() { target->Pause(); };
+        int opened = 0;
         bool decoded = true;
         SignalValue* value = nullptr;
         std::unique_ptr<QThread> reader(QThread::create([&]() {
-            sdf.Lock(false);
-            if (ranges) {
+            if (what == 0) {
+                opened = sdf.Open(new SdfFileRemote(path, own.counting.get()));
+                return;
+            }
+            Held held(sdf);
+            if (what == 1) {
                 QVector<DecodeCriteria*> criteria{Criterion(1, 0, MultiSamples), Criterion(2, 0, MultiSamples),
                                                   Criterion(3, 0, MultiSamples)};
                 decoded = sdf.Decode(criteria);
@@ -762,7 +780,6 @@ private Q_SLOTS:
                 sdf.SelectSignal(1);
                 value = sdf.ValueAt(5000);
             }
-            sdf.Unlock();
         }));
         reader->start();
         QVERIFY(ZarTest::WaitFor([&]() { return own.counting->entered.load(); }, 30000));
@@ -771,14 +788,21 @@ private Q_SLOTS:
         if (!finished)
             reader->wait();
         QVERIFY(finished);
+        QVERIFY(ZarTest::WaitFor([&]() { return !logs.isEmpty(); }, 10000));
+        QVERIFY2(LogText(logs).contains(ZarRes::ErrorText(DcErr::FileMap)), qPrintable(LogText(logs)));
 
-        if (ranges)
+        if (what == 0) {
+            // The header could not be read, which is not a damaged file.
+            QCOMPARE(opened, -1);
+            QVERIFY(!sdf.IsOpen());
+            QVERIFY(!sdf.ValueAt(0));
+            return;
+        }
+        if (what == 1)
             QVERIFY(!decoded);
         else
             QVERIFY(!value);
         QCOMPARE(sdf.Decoder()->Cache()->BlockCount(), 0);
-        QVERIFY(ZarTest::WaitFor([&]() { return !logs.isEmpty(); }, 10000));
-        QVERIFY2(LogText(logs).contains(ZarRes::ErrorText(DcErr::FileMap)), qPrintable(LogText(logs)));
 
         // With the unit gone, every further read fails.
         {
