@@ -334,7 +334,7 @@ QString Text(SignalValue* value, int width, bool folded)
 QStringList Dump(SdfIntf& sdf, int steps)
 {
     QStringList out;
-    sdf.Lock(false);
+    Held held(sdf);
     const quint64 samples = sdf.NrOfSamples();
     out << QStringLiteral("info %1 %2 %3 %4 %5")
                .arg(samples)
@@ -397,7 +397,6 @@ QStringList Dump(SdfIntf& sdf, int steps)
                 out << key + QStringLiteral("then ") + Text(sdf.NextTransition(), width, folded);
         }
     }
-    sdf.Unlock();
     return out;
 }
 
@@ -408,7 +407,7 @@ bool CopyFile(const QString& from, const QString& to)
     return QFile::copy(from, to);
 }
 
-// The blocks of one signal and level, in the order of the file.
+// The blocks of one signal and level, by first timestamp.
 QVector<SdfBlockEntry> Blocks(const QString& localPath, quint32 id, quint8 level)
 {
     SignalDataBaseDecoder decoder;
