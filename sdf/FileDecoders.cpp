@@ -79,60 +79,62 @@ int FileHeaderDecoder::Decode()
 {
     indexOffsets.clear();
     window->SetWindowLength(1024);
+    // A header that cannot be read (a unit that no longer answers) says
+    // nothing about the file: it is not reported as damaged.
+    if (window->Seek(0) != 0)
+        return -1;
     int result = 0;
-    if (window->Seek(0) == 0) {
-        while (result == 0) {
-            quint8 tag = 0;
-            if (ReadTag(tag) != 0) {
-                result = Corrupt;
+    while (result == 0) {
+        quint8 tag = 0;
+        if (ReadTag(tag) != 0) {
+            result = Corrupt;
+            break;
+        }
+        if (tag == 0)
+            break;
+        switch (tag) {
+        case 1: {
+            uchar d1[4], d2[2], d3[2];
+            if (!ReadRaw(window, d1, 4) || !ReadRaw(window, d2, 2) || !ReadRaw(window, d3, 2) ||
+                !ReadRaw(window, uuidData4, 8)) {
+                result = -2;
                 break;
             }
-            if (tag == 0)
-                break;
-            switch (tag) {
-            case 1: {
-                uchar d1[4], d2[2], d3[2];
-                if (!ReadRaw(window, d1, 4) || !ReadRaw(window, d2, 2) || !ReadRaw(window, d3, 2) ||
-                    !ReadRaw(window, uuidData4, 8)) {
-                    result = -2;
-                    break;
-                }
-                uuidData1 = qFromLittleEndian<quint32>(d1);
-                uuidData2 = qFromLittleEndian<quint16>(d2);
-                uuidData3 = qFromLittleEndian<quint16>(d3);
+            uuidData1 = qFromLittleEndian<quint32>(d1);
+            uuidData2 = qFromLittleEndian<quint16>(d2);
+            uuidData3 = qFromLittleEndian<quint16>(d3);
+            break;
+        }
+        case 2: {
+            uchar v[4];
+            if (!ReadRaw(window, v, 4)) {
+                result = -3;
                 break;
             }
-            case 2: {
-                uchar v[4];
-                if (!ReadRaw(window, v, 4)) {
-                    result = -3;
-                    break;
-                }
-                version = qFromLittleEndian<quint32>(v);
-                if ((version >> 16) > SupportedFormatLevel)
-                    return -30;
-                break;
-            }
-            case 3: {
-                quint64 offset = 0;
-                if (ReadCode(offset) == 0)
-                    indexOffsets.append(offset);
-                break;
-            }
-            case 4:
-                if (ReadCode(infoOffset) != 0)
-                    result = -5;
-                break;
-            case 5:
-                if (ReadCode(listOffset) != 0)
-                    result = -6;
-                break;
-            case 0x81:
-                return Corrupt;  // still being written
-            default:
+            version = qFromLittleEndian<quint32>(v);
+            if ((version >> 16) > SupportedFormatLevel)
+                return -30;
+            break;
+        }
+        case 3: {
+            quint64 offset = 0;
+            if (ReadCode(offset) == 0)
+                indexOffsets.append(offset);
+            break;
+        }
+        case 4:
+            if (ReadCode(infoOffset) != 0)
+                result = -5;
+            break;
+        case 5:
+            if (ReadCode(listOffset) != 0)
                 result = -6;
-                break;
-            }
+            break;
+        case 0x81:
+            return Corrupt;  // still being written
+        default:
+            result = -6;
+            break;
         }
     }
     if (indexOffsets.isEmpty())
@@ -278,8 +280,10 @@ int FileInfoDecoder::Decode(quint64 offset)
     *info = SdfFileInfo();
     int result = 0;
     window->SetWindowLength(1024);
-    if (offset > quint64(window->FileSize()) || window->Seek(qint64(offset)) != 0) {
+    if (offset > quint64(window->FileSize())) {
         result = -1;
+    } else if (window->Seek(qint64(offset)) != 0) {
+        return -1;  // could not be read, which is not the same as damaged
     } else {
         bool done = false;
         while (!done && result == 0) {

@@ -698,7 +698,28 @@ ZarRes DcGrpcClient::FileWrite(qint32 handle, const char* data, qint64 size, qin
     return res;
 }
 
-ZarRes DcGrpcClient::FileMapRanges(qint32 handle, const QVector<DcFileRange>& ranges)
+namespace {
+
+// Copies the bytes that belong at position `at` of the range into the part
+// of its destinations that holds them.
+void Scatter(const RemoteFileChunk& range, qint64 at, const char* data, qint64 length)
+{
+    qint64 start = 0;
+    for (const RemoteFileChunk::Destination& dest : range.destinations) {
+        const qint64 end = start + dest.length;
+        const qint64 from = qMax(start, at);
+        const qint64 to = qMin(end, at + length);
+        if (from < to)
+            std::memcpy(dest.data + (from - start), data + (from - at), size_t(to - from));
+        if (end >= at + length)
+            break;
+        start = end;
+    }
+}
+
+}  // namespace
+
+ZarRes DcGrpcClient::FileMapRanges(qint32 handle, const RemoteFileChunkList& ranges)
 {
     ZarRes res;
     std::shared_ptr<Stub> stub = d->Stub();
@@ -707,17 +728,20 @@ ZarRes DcGrpcClient::FileMapRanges(qint32 handle, const QVector<DcFileRange>& ra
         return res;
     }
 
+    // One request per range; only a range longer than a request may carry
+    // is cut, so what the caller grouped stays one request on the wire.
     struct Piece
     {
         qint64 offset;
         qint64 length;
-        char* destination;
+        const RemoteFileChunk* range;
+        qint64 at;  // position of the piece inside its range
     };
     QVector<Piece> pieces;
-    for (const DcFileRange& range : ranges) {
+    for (const RemoteFileChunk& range : ranges) {
         for (qint64 done = 0; done < range.length; done += MaxRequestBytes) {
             const qint64 n = qMin(MaxRequestBytes, range.length - done);
-            pieces.append({range.offset + done, n, range.destination + done});
+            pieces.append({range.offset + done, n, &range, done});
         }
     }
 
@@ -780,7 +804,7 @@ ZarRes DcGrpcClient::FileMapRanges(qint32 handle, const QVector<DcFileRange>& ra
                                                  .arg(piece.offset));
             refused = true;
         } else {
-            std::memcpy(piece.destination, call.reply.data().data(), size_t(piece.length));
+            Scatter(*piece.range, piece.at, call.reply.data().data(), piece.length);
         }
         calls[size_t(i)].reset();
         if (!failed && !refused && next < pieces.size())

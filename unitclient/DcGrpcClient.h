@@ -8,6 +8,7 @@
 // the client's records only. Calls may come from several threads at once.
 #pragma once
 
+#include "common/RemoteFileIntf.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -40,14 +41,6 @@ struct DcUsbProbeInfo
     quint32 fpgaBuild = 0;
     bool isPageFactory = false;
     bool isPageGolden = false;
-};
-
-// One range of an open remote file and the buffer its bytes go to.
-struct DcFileRange
-{
-    qint64 offset = 0;
-    qint64 length = 0;
-    char* destination = nullptr;
 };
 
 class DcGrpcClient : public LoggingQObject
@@ -135,10 +128,12 @@ public:
     // unchanged when the unit refuses.
     ZarRes FileRead(qint32 handle, char* destination, qint64& length);
     ZarRes FileWrite(qint32 handle, const char* data, qint64 size, qint64* written = nullptr);
-    // Reads the ranges with FileMap requests of at most MaxRequestBytes,
-    // all outstanding together on one completion queue. Every range must be
-    // read in full; the entries name each range that was not.
-    ZarRes FileMapRanges(qint32 handle, const QVector<DcFileRange>& ranges);
+    // Reads the ranges with one FileMap request each, a range longer than
+    // MaxRequestBytes with one per MaxRequestBytes of it, all outstanding
+    // together on one completion queue; the bytes of a range fill its
+    // destinations one after another. Every range must be read in full; the
+    // entries name each range that was not.
+    ZarRes FileMapRanges(qint32 handle, const RemoteFileChunkList& ranges);
     ZarRes FileRemove(const QString& fileName);
     // The folder with its entries (the whole tree when recursive); the
     // caller owns the tree, which is null when the call failed.

@@ -123,10 +123,10 @@ ZarRes DcRemoteFiles::Map(qint32 handle, qint64 offset, qint64 size, void* desti
         return Failed(DcErr::FileMap, NoLink());
     if (size <= 0)
         return ZarRes();
-    DcFileRange range;
+    RemoteFileChunk range;
     range.offset = offset;
     range.length = size;
-    range.destination = static_cast<char*>(destination);
+    range.destinations.append({static_cast<char*>(destination), size});
     ZarRes res = client.load()->FileMapRanges(handle, {range});
     return res.HasError() ? Failed(DcErr::FileMap, res) : res;
 }
@@ -135,19 +135,13 @@ ZarRes DcRemoteFiles::ReadChunks(qint32 handle, const RemoteFileChunkList& chunk
 {
     if (!client)
         return Failed(DcErr::FileMap, NoLink());
-    // Each destination takes the next bytes of its chunk.
-    QVector<DcFileRange> ranges;
+    // One request per chunk, whose bytes fill its destinations one after
+    // another: the reader groups neighbouring blocks into one chunk so that
+    // they travel together.
+    RemoteFileChunkList ranges;
     for (const RemoteFileChunk& chunk : chunks) {
-        qint64 offset = chunk.offset;
-        qint64 left = chunk.length;
-        for (const RemoteFileChunk::Destination& dest : chunk.destinations) {
-            const qint64 n = qMin(left, dest.length);
-            if (n <= 0)
-                break;
-            ranges.append({offset, n, dest.data});
-            offset += n;
-            left -= n;
-        }
+        if (chunk.length > 0)
+            ranges.append(chunk);
     }
     if (ranges.isEmpty())
         return ZarRes();

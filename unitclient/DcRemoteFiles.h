@@ -29,8 +29,9 @@ public:
     ZarRes Write(qint32 handle, const char* data, qint64& count) override;
     // Reads offset .. offset + size in requests of at most 4 MiB.
     ZarRes Map(qint32 handle, qint64 offset, qint64 size, void* destination) override;
-    // One request per piece of at most 4 MiB of every chunk, all on one
-    // completion queue; the result has an error unless every byte arrived.
+    // One request per chunk (a chunk over 4 MiB in pieces of 4 MiB), all on
+    // one completion queue, its bytes filling the chunk's destinations in
+    // order; the result has an error unless every byte arrived.
     ZarRes ReadChunks(qint32 handle, const RemoteFileChunkList& chunks) override;
 
 private:

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <signal.h>
+
 DruneStandinProcess::DruneStandinProcess(const QString& storageFolder)
     : storage(QDir::cleanPath(QDir(storageFolder).absolutePath()))
 {
@@ -111,6 +113,18 @@ bool DruneStandinProcess::Stop(int timeoutMs)
         return true;
     Kill();
     return false;
+}
+
+bool DruneStandinProcess::Pause()
+{
+    const qint64 pid = process.processId();
+    return IsRunning() && pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0;
+}
+
+bool DruneStandinProcess::Resume()
+{
+    const qint64 pid = process.processId();
+    return IsRunning() && pid > 0 && ::kill(pid_t(pid), SIGCONT) == 0;
 }
 
 bool DruneStandinProcess::IsRunning() const

@@ -29,6 +29,10 @@ public:
     void Kill();
     // Asks the process to end and waits for it.
     bool Stop(int timeoutMs = 10000);
+    // Stops the process where it stands without ending it, as a unit that
+    // no longer answers, and lets it go on again.
+    bool Pause();
+    bool Resume();
     bool IsRunning() const;
     bool WaitForExit(int timeoutMs);
 
@@ -37,6 +41,8 @@ public:
     quint16 DiscoveryPort() const { return discoveryPort; }
     QString StorageFolder() const { return storage; }
     QString HomeFolder() const { return storage + QStringLiteral("/home"); }
+    // The unit's log, which it writes line by line.
+    QString LogFile() const { return storage + QStringLiteral("/log/DruneStandin.log"); }
     // What the process printed so far, for failure messages.
     QString Output();
 

@@ -896,6 +896,11 @@ grpc::Status StandinDmtService::FileMap(grpc::ServerContext*, const dmtGrpc::Fil
 {
     STANDIN_USER(req->userid())
     STANDIN_FILE(req->handle())
+    if (s.traceFileMaps)
+        s.Log(QStringLiteral("FileMap handle=%1 offset=%2 length=%3")
+                  .arg(req->handle())
+                  .arg(req->offset())
+                  .arg(req->length()));
     if (req->length() > MaxTransferBytes) {
         SetError(*c, DcErr::FileMap, QStringLiteral("at most %1 bytes per request").arg(MaxTransferBytes));
         return Ok;

@@ -106,6 +106,7 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
     pongOffset = quint32(cfg.value(QStringLiteral("pongOffset")).toInt(0));
     downloadSliceBytes = qMax<qint64>(1, qint64(cfg.value(QStringLiteral("downloadSliceBytes")).toDouble(1024 * 1024)));
     downloadSliceDelayMs = cfg.value(QStringLiteral("downloadSliceDelayMs")).toInt(0);
+    traceFileMaps = cfg.value(QStringLiteral("traceFileMaps")).toBool(false);
 
     const QJsonArray nicList = cfg.value(QStringLiteral("nics")).toArray();
     for (const QJsonValue& value : nicList) {

@@ -116,6 +116,9 @@ public:
     quint32 pongOffset = 0;
     qint64 downloadSliceBytes = 1024 * 1024;
     int downloadSliceDelayMs = 0;
+    // Writes every FileMap request to the log, so tests see what reached
+    // the unit.
+    bool traceFileMaps = false;
     int startupMs = 0;
 
     Run RunState();

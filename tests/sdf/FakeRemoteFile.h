@@ -75,7 +75,8 @@ public:
         ++mapCalls;
         ZarRes res;
         QFile* file = Find(handle);
-        if (failMap || !file || !file->seek(offset) || file->read(static_cast<char*>(destination), size) != size)
+        const bool fail = failMap || (failMapFrom >= 0 && mapCalls > failMapFrom);
+        if (fail || !file || !file->seek(offset) || file->read(static_cast<char*>(destination), size) != size)
             res.AddError(ErrorCode, QStringLiteral("Failed to read remote file range."));
         return res;
     }
@@ -105,6 +106,7 @@ public:
     int mapCalls = 0;
     bool failChunks = false;
     bool failMap = false;
+    int failMapFrom = -1;  // maps from this one on (counted from 0) fail
 
 private:
     QFile* Find(qint32 handle)

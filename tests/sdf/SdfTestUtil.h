@@ -74,4 +74,39 @@ inline void AddToggleBlocks(SdfTestWriter& writer, quint32 id, const QVector<qui
     }
 }
 
+// Two wide signals (ids 1 and 2, kind 2, TenMiBCellBytes * 8 bits), each
+// one level-0 block of exactly 10 MiB (entries padded at the end), so that
+// a remote read of either takes 4 + 4 + 2 MiB. Entry i of signal id holds
+// the byte i * id in every byte of its cell.
+constexpr int TenMiBCellBytes = 1024;
+constexpr int TenMiBEntries = 10200;
+
+inline bool WriteTenMiBFile(const QString& path)
+{
+    SdfTestWriter writer;
+    if (!writer.Open(path))
+        return false;
+    for (quint32 id : {1u, 2u}) {
+        SdfTestWriter::Signal s;
+        s.id = id;
+        s.kind = 2;
+        s.width = TenMiBCellBytes * 8;
+        s.name = QByteArray("wide") + QByteArray::number(id);
+        writer.AddSignal(s);
+        QVector<quint64> ts;
+        QVector<QByteArray> cells;
+        for (int i = 0; i < TenMiBEntries; ++i) {
+            ts.append(quint64(i));
+            cells.append(QByteArray(TenMiBCellBytes, char(i * int(id))));
+        }
+        QByteArray bytes = SdfTestWriter::EncodeBlock(ts, cells);
+        bytes.append(QByteArray(10 * 1024 * 1024 - bytes.size(), '\0'));
+        writer.AddBlock(id, 0, 0, TenMiBEntries, bytes);
+    }
+    SdfFileInfo info;
+    info.nrOfSamples = TenMiBEntries;
+    info.nrOfCaptures = 1;
+    return writer.Finish(info);
+}
+
 }  // namespace SdfTestUtil

@@ -19,8 +19,7 @@ using namespace SdfTestUtil;
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-constexpr int WideBytes = 1024;  // 8192-bit signals
-constexpr int BigEntries = 10200;
+constexpr int WideBytes = TenMiBCellBytes;  // 8192-bit signals
 
 DecodeCriteria* Criterion(quint32 id, quint64 first, quint64 last, quint8 level = 0)
 {
@@ -32,37 +31,12 @@ DecodeCriteria* Criterion(quint32 id, quint64 first, quint64 last, quint8 level 
     return c;
 }
 
-// Two wide signals, each one block of exactly 10 MiB (entries padded at the
-// end), so a remote read of either takes 4 + 4 + 2 MiB.
 QString BigFile()
 {
     const QString path = Path(QStringLiteral("big.sdf"));
     if (QFile::exists(path))
         return path;
-    SdfTestWriter writer;
-    if (!writer.Open(path))
-        return QString();
-    for (quint32 id : {1u, 2u}) {
-        SdfTestWriter::Signal s;
-        s.id = id;
-        s.kind = 2;
-        s.width = WideBytes * 8;
-        s.name = QByteArray("wide") + QByteArray::number(id);
-        writer.AddSignal(s);
-        QVector<quint64> ts;
-        QVector<QByteArray> cells;
-        for (int i = 0; i < BigEntries; ++i) {
-            ts.append(quint64(i));
-            cells.append(QByteArray(WideBytes, char(i * int(id))));
-        }
-        QByteArray bytes = SdfTestWriter::EncodeBlock(ts, cells);
-        bytes.append(QByteArray(int(10 * MiB) - bytes.size(), '\0'));
-        writer.AddBlock(id, 0, 0, BigEntries, bytes);
-    }
-    SdfFileInfo info;
-    info.nrOfSamples = BigEntries;
-    info.nrOfCaptures = 1;
-    return writer.Finish(info) ? path : QString();
+    return WriteTenMiBFile(path) ? path : QString();
 }
 
 // clk toggling every 10 samples, 5 per block: blocks at 0, 50, 100, 150.
@@ -315,6 +289,27 @@ private Q_SLOTS:
         QCOMPARE(sdf.NextTransition()->Timestamp(), quint64(90));
         QCOMPARE(sdf.NextTransition()->Timestamp(), quint64(100));
         sdf.Unlock();
+    }
+
+    // A read that fails while the file is opened, whichever section it
+    // meets, reports a file that cannot be read (-1), never a damaged one.
+    void unreadableWhileOpening()
+    {
+        FakeRemoteFile unit;
+        {
+            SdfIntf sdf;
+            QCOMPARE(sdf.Open(new SdfFileRemote(ClockFile(), &unit)), 0);
+        }
+        const int maps = unit.mapCalls;
+        QVERIFY(maps >= 3);  // header, index section, info section
+        for (int failing = 0; failing < maps; ++failing) {
+            FakeRemoteFile failingUnit;
+            failingUnit.failMapFrom = failing;
+            SdfIntf sdf;
+            const int result = sdf.Open(new SdfFileRemote(ClockFile(), &failingUnit));
+            QVERIFY2(result == -1, qPrintable(QStringLiteral("map %1 failing gives %2").arg(failing).arg(result)));
+            QVERIFY(!sdf.IsOpen());
+        }
     }
 
     void unitNotSet()

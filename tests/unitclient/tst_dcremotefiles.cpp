@@ -140,6 +140,16 @@ private Q_SLOTS:
         QCOMPARE(a + b + c, big);
         QCOMPARE(tail, big.right(1000));
 
+        // Buffers that do not fall on the 4 MiB pieces of a chunk: one
+        // straddles the cut between two pieces, small ones fill in order.
+        QByteArray d(int(MiB), 0), e(int(4 * MiB + 100), 0), f(3, 0), g(int(MiB) - 103, 0);
+        RemoteFileChunk odd;
+        odd.offset = 12345;
+        odd.length = 6 * MiB;
+        odd.destinations = {{d.data(), d.size()}, {e.data(), e.size()}, {f.data(), f.size()}, {g.data(), g.size()}};
+        VERIFY_OK(files.ReadChunks(handle, {odd}));
+        QCOMPARE(d + e + f + g, big.mid(12345, int(6 * MiB)));
+
         // A chunk beyond the end fails the exchange; ZarFileRemote says so.
         RemoteFileChunk beyond;
         beyond.offset = big.size();
