@@ -258,12 +258,17 @@ void CfgDBLinkSettings::WriteXml(QDomDocument& doc, QDomElement& parent) const
 {
     QDomElement root = doc.createElement(QStringLiteral("LinkSettings"));
 
-    QDomElement f = doc.createElement(QStringLiteral("Fpga"));
-    f.setAttribute(QStringLiteral("Family"), fpga.Family());
-    f.setAttribute(QStringLiteral("Part"), fpga.Part());
-    if (!fpga.TileType().isEmpty())
-        f.setAttribute(QStringLiteral("TileType"), fpga.TileType());
-    root.appendChild(f);
+    // The reader takes an "Fpga" element without a part for a damaged
+    // section and stops there; a project that has no part yet (a new one)
+    // leaves the element out, so that the rest of it reads back.
+    if (!fpga.Part().isEmpty()) {
+        QDomElement f = doc.createElement(QStringLiteral("Fpga"));
+        f.setAttribute(QStringLiteral("Family"), fpga.Family());
+        f.setAttribute(QStringLiteral("Part"), fpga.Part());
+        if (!fpga.TileType().isEmpty())
+            f.setAttribute(QStringLiteral("TileType"), fpga.TileType());
+        root.appendChild(f);
+    }
 
     const CfgDBTxDiffCtrl& upSwing = upstream.TxDiffCtrl();
     QDomElement up = doc.createElement(QStringLiteral("Upstream"));

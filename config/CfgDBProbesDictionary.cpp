@@ -71,6 +71,15 @@ CfgDBProbe* CfgDBProbesDictionary::AddProbe(const QString& name, qint32 width)
     return AddProbe(name, width, id);
 }
 
+CfgDBProbe* CfgDBProbesDictionary::AddProbeCopy(const CfgDBProbe& probe)
+{
+    if (CfgDBProbe* present = byId.value(probe.Id()))
+        return present;
+    auto* copy = new CfgDBProbe(probe);
+    Store(copy);
+    return copy;
+}
+
 void CfgDBProbesDictionary::RenameProbe(qint32 id, const QString& newName)
 {
     CfgDBProbe* probe = byId.value(id);

@@ -59,6 +59,9 @@ public:
     // next id. Returns that probe.
     CfgDBProbe* AddProbe(const QString& name, qint32 width, qint32& id);
     CfgDBProbe* AddProbe(const QString& name, qint32 width);
+    // Stores a copy of the probe under its own id, unless that id is taken;
+    // returns the probe the dictionary holds under the id.
+    CfgDBProbe* AddProbeCopy(const CfgDBProbe& probe);
     void RenameProbe(qint32 id, const QString& newName);
     // Takes the probe out of the dictionary; the caller deletes it. Null when
     // the id is absent.

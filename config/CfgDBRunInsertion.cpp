@@ -112,8 +112,11 @@ void CfgDBRunInsertion::WriteXml(QDomDocument& doc, QDomElement& parent) const
 
 void CfgDBRunInsertion::ReadXml(const QDomElement& element)
 {
+    // Only recorded: the setting names the program that IP generation
+    // starts, and a project file may come from anywhere. The project's load
+    // decides whether it replaces the setting.
     if (element.hasAttribute(QStringLiteral("EdaToolPath")))
-        SetEdaToolPath(element.attribute(QStringLiteral("EdaToolPath")));
+        edaToolPath = element.attribute(QStringLiteral("EdaToolPath"));
     // The cache is off after every load, whatever the file says.
     useCache = false;
     if (element.hasAttribute(QStringLiteral("IpInstanceName")))

@@ -81,6 +81,8 @@ public:
 
     // Appends a "RunInsertion" element to the parent ("CoreInsertion").
     void WriteXml(QDomDocument& doc, QDomElement& parent) const;
+    // Takes the file's tool path into the record only; the persisted
+    // setting is left to the project's load.
     void ReadXml(const QDomElement& element);
 
 private:

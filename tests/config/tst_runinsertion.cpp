@@ -94,8 +94,9 @@ private Q_SLOTS:
         QVERIFY(back == record);
         QVERIFY(back.Implementation().BitstreamRequested());
         QCOMPARE(back.InstanceNumber(), 4);
-        // Loading a project stores its tool path for the edition.
-        QCOMPARE(StoredToolPath(), QStringLiteral("/tools/vivado"));
+        // Reading records the tool path only; whether it replaces the
+        // edition's setting is the project load's question.
+        QCOMPARE(StoredToolPath(), QString());
     }
 
     void fieldsNotRoundTripped()

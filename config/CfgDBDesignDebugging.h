@@ -1,0 +1,63 @@
+// The design debugging section ("DesignDebugging", after "CoreInsertion" in
+// the project file and in every archive): for each capture unit of the core
+// insertion section, in unit order, what the user set up for capturing with
+// it. The section follows the capture units through SyncCaptureUnits. It
+// refers to probes through the project's probes dictionary. Used on the GUI
+// thread only.
+#pragma once
+
+#include <QList>
+
+class CfgDBCaptureUnitSettings;
+class CfgDBCaptureUnits;
+class CfgDBProbesDictionary;
+class QDomDocument;
+class QDomElement;
+
+class CfgDBDesignDebugging
+{
+public:
+    CfgDBDesignDebugging() = default;
+    CfgDBDesignDebugging(const CfgDBDesignDebugging& other);
+    ~CfgDBDesignDebugging();
+
+    // New records bound to this section's dictionary, copied from the
+    // source's (their conditions keep the source's probe objects until the
+    // owner binds the section to its own dictionary); then the source's
+    // dictionary pointer.
+    CfgDBDesignDebugging& operator=(const CfgDBDesignDebugging& other);
+    bool operator==(const CfgDBDesignDebugging& other) const;
+    bool operator!=(const CfgDBDesignDebugging& other) const { return !(*this == other); }
+
+    CfgDBProbesDictionary* ProbesDictionary() const { return probesDictionary; }
+    // The dictionary for records and conditions created from now on.
+    void SetProbesDictionary(CfgDBProbesDictionary* dictionary);
+    // Also binds every condition to the probe of the same id in the
+    // dictionary (deleting conditions on ids it lacks), so that the section
+    // refers only to probes its owner holds.
+    void BindToDictionary(CfgDBProbesDictionary* dictionary);
+
+    int Count() const { return records.size(); }
+    // Null past the end.
+    CfgDBCaptureUnitSettings* CaptureUnitSettingsAt(int index) const;
+
+    // Records for new units, none for removed ones, and each record's data
+    // groups in step with its unit. Returns the number of units.
+    int SyncCaptureUnits(const CfgDBCaptureUnits& units);
+    // Drops the conditions whose probe left the data group or changed width.
+    void PruneEquationSignals(const CfgDBCaptureUnits& units);
+    // Drops the conditions whose probe id is not in the list.
+    void PruneEquationSignalsToIds(const QList<qint32>& ids);
+
+    void Clear();
+
+    // Appends a "DesignDebugging" element.
+    void WriteXml(QDomDocument& doc, QDomElement& parent) const;
+    // Replaces the records by those of the element; the k-th record belongs
+    // to the capture unit numbered k.
+    void ReadXml(const QDomElement& element);
+
+private:
+    CfgDBProbesDictionary* probesDictionary = nullptr;  // not owned
+    QList<CfgDBCaptureUnitSettings*> records;           // owned
+};
