@@ -90,7 +90,7 @@ ZarRes PythonIntf::StartByUuid(const QUuid& uuid)
         pool->Drop(quint16(port));
         port = pool->Take(quint32(QCoreApplication::applicationPid()));
     }
-    HostPresence(uuid, quint16(boundPort));
+    HostPresence(uuid, quint16(boundPort), mediatorPort);
     const QString uuidText = uuid.toString();
     if (boundPort != 0) {
         Q_EMIT Log(QStringLiteral("Python interface (UUID=%1) started on port %2.").arg(uuidText).arg(boundPort),

@@ -49,6 +49,8 @@ public:
     // changed before a start.
     void SetListenHost(const QString& host) { listenHost = host; }
     QString ListenHost() const { return listenHost; }
+    // The port of this machine's host mediator (7000 unless changed).
+    void SetHostMediatorPort(quint16 port) { mediatorPort = port; }
 
     // The parent handshake of a start with -python_api: connects to the
     // local server named by the uuid without braces (at most connectMs),
@@ -76,4 +78,5 @@ private:
     int boundPort = 0;
     TcpPortPool* pool;
     QString listenHost = QStringLiteral("[::]");
+    quint16 mediatorPort = HostMediatorPort;
 };

@@ -3,16 +3,20 @@
 #include "scripting/PythonIntf.h"
 #include "scripting/chMain.h"
 
+#include "Mediator.grpc.pb.h"
 #include "Python.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include <chrono>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -31,6 +35,34 @@ std::unique_ptr<QTcpServer> Occupy(quint16 port = 0)
     server->listen(QHostAddress::LocalHost, port);
     return server;
 }
+
+// The host mediator of the machine, as far as a started program talks to it.
+class FakeMediator : public hkGrpc::HkGrpc::Service
+{
+public:
+    FakeMediator()
+    {
+        grpc::ServerBuilder builder;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        builder.RegisterService(this);
+        server = builder.BuildAndStart();
+    }
+    ~FakeMediator() override { server->Shutdown(); }
+
+    grpc::Status HostPresence(grpc::ServerContext*, const hkGrpc::Host* host, hkGrpc::Empty*) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        uuids.push_back(host->uuid());
+        ports.push_back(host->portnr());
+        return grpc::Status::OK;
+    }
+
+    int port = 0;
+    std::mutex mutex;
+    std::vector<std::string> uuids;
+    std::vector<quint32> ports;
+    std::unique_ptr<grpc::Server> server;
+};
 
 }  // namespace
 
@@ -115,6 +147,43 @@ private Q_SLOTS:
         child.join();
         QVERIFY(reported);
         QCOMPARE(received, QByteArray("7003"));
+    }
+
+    void startFromThePoolAnnouncesTheMediator()
+    {
+        // The pool lives in "../cfg" of the current folder.
+        const QString previous = QDir::currentPath();
+        const QString run = ZarTest::ScratchDir() + QStringLiteral("/pool/run");
+        QDir().mkpath(run);
+        QDir::setCurrent(run);
+
+        FakeMediator mediator;
+        QVERIFY(mediator.port != 0);
+        const QUuid uuid = QUuid::createUuid();
+        {
+            chMain root(nullptr, nullptr);
+            PythonIntf api(&root);
+            api.SetListenHost(QStringLiteral("127.0.0.1"));
+            api.SetHostMediatorPort(quint16(mediator.port));
+            QSignalSpy logs(&api, &PythonIntf::Log);
+            QSignalSpy closes(&api, &PythonIntf::CloseApp);
+            api.StartByUuid(uuid);
+            const int port = api.BoundPort();
+            QVERIFY(port >= 7002 && port <= 7129);
+            QCOMPARE(closes.count(), 0);
+            QCOMPARE(logs.last().at(0).toString(),
+                     QStringLiteral("Python interface (UUID=%1) started on port %2.").arg(uuid.toString()).arg(port));
+
+            std::lock_guard<std::mutex> lock(mediator.mutex);
+            QCOMPARE(mediator.uuids.size(), size_t(1));
+            QCOMPARE(QString::fromStdString(mediator.uuids.front()), uuid.toString(QUuid::WithoutBraces));
+            QCOMPARE(mediator.ports.front(), quint32(port));
+            QFile pool(run + QStringLiteral("/../cfg/TcpPorts.cfg"));
+            QVERIFY(pool.open(QIODevice::ReadOnly));
+            QVERIFY(pool.readAll().contains(QByteArray::number(port) + ' ' +
+                                            QByteArray::number(QCoreApplication::applicationPid())));
+        }
+        QDir::setCurrent(previous);
     }
 
     void missingParentIsNotReported()
