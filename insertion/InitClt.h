@@ -24,8 +24,11 @@ public:
     ~InitClt() override;
 
     // Where the link listens and sends; set before Start. By default it
-    // listens on every interface (shared with other instances) and sends
-    // to the broadcast address.
+    // listens on every interface (shared with other instances) and sends to
+    // this machine only: the command channel of a link reaches the loopback
+    // address alone, so only a Vivado on this machine can link, and nothing
+    // about the program (process id, project path, host name) goes out to
+    // the network.
     void SetReceive(const QHostAddress& address, quint16 port);
     void SetTarget(const QHostAddress& address, quint16 port);
     // The port the link listens on (the bound one once started).
@@ -66,6 +69,6 @@ private:
     bool closing = false;
     QHostAddress receiveAddress = QHostAddress(QHostAddress::AnyIPv4);
     quint16 receivePort = DefaultReceivePort;
-    QHostAddress targetAddress = QHostAddress(QHostAddress::Broadcast);
+    QHostAddress targetAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 targetPort = DefaultSendPort;
 };
