@@ -1,0 +1,236 @@
+#include "CoreInsertion.h"
+
+#include "common/AppEdition.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QSize ArrowSize(14, 24);
+const QSize StepButtonSize(110, 44);
+
+// The arrow drawn between two steps.
+QPixmap FlowArrow()
+{
+    QPixmap pixmap(ArrowSize * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const qreal w = pixmap.width();
+    const qreal h = pixmap.height();
+    path.moveTo(w * 0.15, h * 0.2);
+    path.lineTo(w * 0.85, h * 0.5);
+    path.lineTo(w * 0.15, h * 0.8);
+    path.closeSubpath();
+    painter.fillPath(path, QColor(255, 83, 34));
+    pixmap.setDevicePixelRatio(2.0);
+    return pixmap;
+}
+
+QLabel* Arrow(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setPixmap(FlowArrow());
+    label->setMaximumSize(ArrowSize);
+    label->setScaledContents(true);
+    return label;
+}
+
+QPushButton* StepButton(const QString& name, const QString& text, bool checkable, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setCheckable(checkable);
+    button->setMinimumSize(StepButtonSize);
+    return button;
+}
+
+// Three arrows with a stretch on each side, as one group.
+QWidget* ArrowGroup(int group, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    for (const char* suffix : {"a", "b", "c"})
+        layout->addWidget(Arrow(QStringLiteral("label_arrow_%1%2").arg(group).arg(QLatin1String(suffix)), widget));
+    layout->addStretch(1);
+    return widget;
+}
+
+}  // namespace
+
+CoreInsertion::CoreInsertion(QWidget* parent) : QWidget(parent)
+{
+    BuildForm();
+    selectedStyle = QStringLiteral("QPushButton { color: rgb(%1) }").arg(QStringLiteral("255, 83, 34"));
+    unselectedStyle = QString();
+    HighlightStep(linkCfgButton);
+    UpdateStepVisibility();
+}
+
+CoreInsertion::~CoreInsertion() = default;
+
+void CoreInsertion::BuildForm()
+{
+    setObjectName(QStringLiteral("CoreInsertion"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(1383, 88);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* bar = new QHBoxLayout;
+    bar->addStretch(1);
+    linkCfgButton = StepButton(QStringLiteral("linkCfg_pushButton"), QStringLiteral("Link\nConfiguration"), true, this);
+    bar->addWidget(linkCfgButton);
+    wrapperArrows = ArrowGroup(1, this);
+    bar->addWidget(wrapperArrows, 1);
+    generateWrapperButton =
+        StepButton(QStringLiteral("generateWrapper_pushButton"), QStringLiteral("Generate\nWrapper"), true, this);
+    bar->addWidget(generateWrapperButton);
+    bar->addWidget(ArrowGroup(2, this), 1);
+    captureUnitsButton =
+        StepButton(QStringLiteral("captureUnits_pushButton"), QStringLiteral("Capture\nConfiguration"), true, this);
+    bar->addWidget(captureUnitsButton);
+    bar->addWidget(ArrowGroup(3, this), 1);
+    runInsertionButton =
+        StepButton(QStringLiteral("runInsertion_pushButton"), QStringLiteral("Run\nInsertion"), true, this);
+    bar->addWidget(runInsertionButton);
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(line);
+    ecoButton = StepButton(QStringLiteral("eco_pushButton"), QStringLiteral("ECO"), true, this);
+    bar->addWidget(ecoButton);
+    QWidget* debugArrows = ArrowGroup(4, this);
+    bar->addWidget(debugArrows, 1);
+    designDebuggingButton =
+        StepButton(QStringLiteral("designDebugging_pushButton"), QStringLiteral("Debug\nDesign"), false, this);
+    bar->addWidget(designDebuggingButton);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    stackedWidget = new QStackedWidget(this);
+    stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    stackedWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    for (const char* name : {"linkCfg_page", "generateWrapper_page", "captureUnits_page", "runInsertion_page",
+                             "eco_page"}) {
+        auto* page = new QWidget;
+        page->setObjectName(QLatin1String(name));
+        stackedWidget->addWidget(page);
+    }
+    stackedWidget->setCurrentIndex(0);
+    layout->addWidget(stackedWidget, 1);
+
+    QMetaObject::connectSlotsByName(this);
+
+    // Only the client edition offers the step into design debugging.
+    if (AppEdition::Current() != AppEdition::DruneClient) {
+        delete debugArrows;
+        delete designDebuggingButton;
+        designDebuggingButton = nullptr;
+    }
+}
+
+void CoreInsertion::SetVivadoIntf(VivadoIntf* intf)
+{
+    vivadoIntf = intf;
+}
+
+void CoreInsertion::SetNetlistExplorer(NetlistExplorer* explorer)
+{
+    netlistExplorer = explorer;
+}
+
+void CoreInsertion::ResetPages() {}
+
+void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
+{
+    Q_UNUSED(init);
+    cfg = newCfg;
+    HighlightStep(linkCfgButton);
+}
+
+void CoreInsertion::UpdateFromConfiguration()
+{
+    UpdateStepVisibility();
+}
+
+void CoreInsertion::DeviceChanged()
+{
+    UpdateStepVisibility();
+}
+
+void CoreInsertion::AdvancedTransceiverSettings(bool enabled)
+{
+    Q_UNUSED(enabled);
+}
+
+void CoreInsertion::ShowStep(int index, QPushButton* button)
+{
+    Q_EMIT SelectCoreInsertion();
+    stackedWidget->setCurrentIndex(index);
+    HighlightStep(button);
+}
+
+void CoreInsertion::on_linkCfg_pushButton_clicked()
+{
+    ShowStep(0, linkCfgButton);
+}
+
+void CoreInsertion::on_generateWrapper_pushButton_clicked()
+{
+    ShowStep(1, generateWrapperButton);
+}
+
+void CoreInsertion::on_captureUnits_pushButton_clicked()
+{
+    ShowStep(2, captureUnitsButton);
+}
+
+void CoreInsertion::on_runInsertion_pushButton_clicked()
+{
+    ShowStep(3, runInsertionButton);
+}
+
+void CoreInsertion::on_eco_pushButton_clicked()
+{
+    ShowStep(4, ecoButton);
+}
+
+void CoreInsertion::on_designDebugging_pushButton_clicked()
+{
+    Q_EMIT SelectDesignDebugging();
+}
+
+void CoreInsertion::HighlightStep(QPushButton* button)
+{
+    if (!button || button == designDebuggingButton || !cfg)
+        return;
+    for (QPushButton* step : {linkCfgButton, captureUnitsButton, generateWrapperButton, runInsertionButton, ecoButton}) {
+        step->setStyleSheet(unselectedStyle);
+        step->setChecked(false);
+        step->clearFocus();
+    }
+    button->setStyleSheet(selectedStyle);
+    button->setChecked(true);
+}
+
+void CoreInsertion::UpdateStepVisibility()
+{
+    // The wrapper step applies to Versal parts in the netlist flow; the
+    // link configuration step decides that once it reads the project.
+    const bool shown = false;
+    wrapperArrows->setVisible(shown);
+    generateWrapperButton->setVisible(shown);
+}

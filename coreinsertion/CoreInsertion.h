@@ -1,0 +1,87 @@
+// The main window's core-insertion page: a bar of step buttons joined by
+// arrows (Link Configuration, Generate Wrapper, Capture Configuration, Run
+// Insertion, then ECO and, in the client edition, Debug Design) over a
+// stacked widget that shows one step's page at a time. It passes the
+// project, the Vivado interface and the netlist explorer on to the steps and
+// forwards their log lines and requests to the main window.
+#pragma once
+
+#include <QWidget>
+
+class CfgDB;
+class NetlistExplorer;
+class QPushButton;
+class QStackedWidget;
+class ScriptCmdHandler;
+class VivadoIntf;
+
+class CoreInsertion : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CoreInsertion(QWidget* parent = nullptr);
+    ~CoreInsertion() override;
+
+    // Hands the Vivado interface to the step pages.
+    void SetVivadoIntf(VivadoIntf* intf);
+    // Hands the netlist explorer to the capture configuration step.
+    void SetNetlistExplorer(NetlistExplorer* explorer);
+    // Called when a project is created, closed or before one is loaded.
+    void ResetPages();
+    // Binds the page and its steps to the project; init is true for the
+    // first, empty project and when a project closes.
+    void SetCfg(CfgDB* cfg, bool init);
+    // After a project was created or loaded: the steps refresh from it.
+    void UpdateFromConfiguration();
+
+    CfgDB* Cfg() const { return cfg; }
+    VivadoIntf* Vivado() const { return vivadoIntf; }
+    NetlistExplorer* Explorer() const { return netlistExplorer; }
+    // The page's script context; null until the core-insertion contexts
+    // exist.
+    ScriptCmdHandler* ScriptContext() const { return scriptContext; }
+    QStackedWidget* Steps() const { return stackedWidget; }
+
+Q_SIGNALS:
+    void CfgUpdated();
+    void Log(QString text, quint32 type, bool msgBox = false);
+    void SaveProjectFile(bool* success = nullptr);
+    void SelectCoreInsertion();
+    void SelectDesignDebugging();
+
+public Q_SLOTS:
+    void DeviceChanged();
+    void on_linkCfg_pushButton_clicked();
+    void on_designDebugging_pushButton_clicked();
+    // Reloads the link configuration step from the project; the argument is
+    // not used.
+    void AdvancedTransceiverSettings(bool enabled);
+
+private Q_SLOTS:
+    void on_captureUnits_pushButton_clicked();
+    void on_generateWrapper_pushButton_clicked();
+    void on_runInsertion_pushButton_clicked();
+    void on_eco_pushButton_clicked();
+
+private:
+    void BuildForm();
+    void ShowStep(int index, QPushButton* button);
+    void HighlightStep(QPushButton* button);
+    void UpdateStepVisibility();
+
+    CfgDB* cfg = nullptr;
+    VivadoIntf* vivadoIntf = nullptr;
+    NetlistExplorer* netlistExplorer = nullptr;
+    ScriptCmdHandler* scriptContext = nullptr;
+
+    QStackedWidget* stackedWidget = nullptr;
+    QPushButton* linkCfgButton = nullptr;
+    QPushButton* generateWrapperButton = nullptr;
+    QPushButton* captureUnitsButton = nullptr;
+    QPushButton* runInsertionButton = nullptr;
+    QPushButton* ecoButton = nullptr;
+    QPushButton* designDebuggingButton = nullptr;
+    QWidget* wrapperArrows = nullptr;
+    QString selectedStyle;
+    QString unselectedStyle;
+};

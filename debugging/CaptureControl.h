@@ -1,0 +1,55 @@
+// The one object through which the design-debugging pages drive captures on
+// the capture hardware unit: each capture request names a capture target,
+// capture control turns it into calls of the unit interface, reports what
+// failed through Log and passes the tracking's progress on.
+#pragma once
+
+#include "CaptureConfigDrune.h"
+#include "CaptureProgress.h"
+#include "CaptureTarget.h"
+
+#include <QObject>
+
+class CfgDB;
+class DruneIntf;
+struct CaptureRangesReply;
+struct CaptureRangesRequest;
+
+class CaptureControl : public QObject
+{
+    Q_OBJECT
+public:
+    CaptureControl(CfgDB* project, DruneIntf* druneIntf, QObject* parent = nullptr);
+    ~CaptureControl() override;
+
+    CfgDB* Project() const { return project; }
+    DruneIntf* Unit() const { return druneIntf; }
+
+Q_SIGNALS:
+    void Log(QString text, quint32 type, bool msgBox = false);
+    // The link with the debug IP in the FPGA came up or went down.
+    void IpLinkStateChange(bool up);
+    void Progress(RunningCapture runningCapture, CaptureProgress captureProgress);
+    void DisconnectDevice();
+    void UpdateFromDruneConfig(CaptureTarget captureTarget, CaptureConfigDrune druneConfig);
+
+public Q_SLOTS:
+    // Asks the unit for the capture ranges when a probe is connected and in
+    // use; *done becomes true in every case, as the last step.
+    void GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
+                          CaptureRangesReply* rangeReply, bool* done);
+    // A session found a capture configured on the unit: the pages take over
+    // its settings, then the capture is followed.
+    void StartStateTracking(CaptureTarget captureTarget, CaptureConfigDrune druneConfig);
+    void ConfigureCapture(CaptureTarget captureTarget);
+    void StartCapture(CaptureTarget captureTarget, bool forced);
+    void StopCapture(CaptureTarget captureTarget, bool showDialog = true);
+    void DownloadData(CaptureTarget captureTarget);
+    void CancelDownloadData(CaptureTarget captureTarget);
+    void CancelDataEncoding(CaptureTarget captureTarget);
+    void DeleteCapture(CaptureTarget captureTarget, bool updateSdf);
+
+private:
+    CfgDB* project;
+    DruneIntf* druneIntf;
+};

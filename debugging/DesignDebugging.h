@@ -1,0 +1,89 @@
+// The design-debugging page of the main window: a tab widget whose first
+// tab holds the multi capture panel and whose further tabs hold one page per
+// capture unit of the project. It passes the pages' capture requests on to
+// capture control through its own signals and delivers capture control's
+// progress and unit-side configurations to the page concerned.
+#pragma once
+
+#include "CaptureConfigDrune.h"
+#include "CaptureProgress.h"
+#include "CaptureTarget.h"
+
+#include "common/ZarLog.h"
+
+#include <QList>
+#include <QWidget>
+
+class CfgDB;
+class QTabWidget;
+class ScriptCmdHandler;
+struct CaptureRangesReply;
+struct CaptureRangesRequest;
+
+class DesignDebugging : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DesignDebugging(QWidget* parent = nullptr);
+    ~DesignDebugging() override;
+
+    // Ignored for a null project; otherwise keeps it and removes every
+    // capture-unit page.
+    void SetProject(CfgDB* project);
+    CfgDB* Project() const { return project; }
+    // Brings the capture-unit tabs in step with the project.
+    void UpdateCaptureUnits(bool showProgress);
+    // Has every capture-unit page refresh its capture ranges; the tab count.
+    int UpdateCaptureRanges();
+    // 0, or -1 when no tab has that text.
+    int SelectCaptureUnit(const QString& name);
+    // The index, or -1 when it is not below the tab count.
+    int SelectTab(int index);
+    QString CurrentTabText() const;
+    void EmitRequestSelect();
+    // Stores the flag and hands it to every capture-unit page when it
+    // differs from the one held.
+    void SetSessionConnected(bool connected);
+    bool SessionConnected() const { return sessionConnected; }
+    // Before the unit connection closes.
+    void PreCloseConnection(bool closingProject);
+    // At window close: removes the capture-unit pages and the first tab.
+    void ClosePages();
+
+    // The page's script context; null until the design-debugging contexts
+    // exist.
+    ScriptCmdHandler* ScriptContext() const { return scriptContext; }
+    QTabWidget* TabWidget() const { return tabWidget; }
+
+Q_SIGNALS:
+    void GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
+                          CaptureRangesReply* rangeReply, bool* done);
+    void ConfigureCapture(CaptureTarget captureTarget);
+    void StartCapture(CaptureTarget captureTarget, bool forced);
+    void StopCapture(CaptureTarget captureTarget);
+    void DownloadData(CaptureTarget captureTarget);
+    void CancelDownloadData(CaptureTarget captureTarget);
+    void CancelDataEncoding(CaptureTarget captureTarget);
+    void DeleteCapture(CaptureTarget captureTarget, bool updateSdf);
+    void Log(QString text, quint32 type, bool msgBox = false);
+    void ZarLog(QString text, ::ZarLog::MessageType type = ::ZarLog::Info, bool msgBox = false);
+    void RequestSelect();
+
+public Q_SLOTS:
+    void SdfEncodingDone(int captureUnitIndex, bool newData);
+    void Progress(RunningCapture runningCapture, CaptureProgress progress);
+    void UpdateFromDruneConfig(CaptureTarget captureTarget, CaptureConfigDrune druneConfig);
+    void CaptureConfig(CaptureTarget captureTarget, quint64 nrOfCaptures, quint64 samplesPerCapture);
+    void MultiStartCapture(CaptureTarget captureTarget, bool forced);
+    void MultiStopCapture(CaptureTarget captureTarget);
+
+private:
+    void RemoveCaptureUnitPages();
+
+    QTabWidget* tabWidget;
+    CfgDB* project = nullptr;
+    // The numbers of the capture units shown, one per capture-unit tab.
+    QList<qint32> shownNumbers;
+    bool sessionConnected = false;
+    ScriptCmdHandler* scriptContext = nullptr;
+};

@@ -1,0 +1,303 @@
+#include "TclConsole.h"
+
+#include "VivadoTimeoutDialog.h"
+
+#include "common/AppPersistentSettings.h"
+#include "common/ZarMsgBox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace {
+
+const QString KeepAlive = QStringLiteral("zarnith_ping");
+const QString KeepAliveAnswer = QStringLiteral("zarnith_pong");
+
+bool OnGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+}  // namespace
+
+TclConsoleWorker::TclConsoleWorker() = default;
+
+TclConsoleWorker::~TclConsoleWorker()
+{
+    delete socket;
+}
+
+void TclConsoleWorker::Run()
+{
+    for (;;) {
+        wake.acquire();
+        if (stopRequested)
+            break;
+        int res = 0;
+        switch (operation) {
+        case OpConnect:
+            res = DoConnect();
+            break;
+        case OpDisconnect:
+            DoDisconnect();
+            break;
+        case OpSend:
+            res = DoSend();
+            break;
+        }
+        if (result)
+            *result = res;
+        done.release();
+    }
+    stopRequested = false;
+}
+
+void TclConsoleWorker::Stop()
+{
+    stopRequested = true;
+    wake.release();
+}
+
+int TclConsoleWorker::DoConnect()
+{
+    DoDisconnect();
+    socket = new QTcpSocket;
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite);
+    if (!socket->waitForConnected(1000))
+        return -1;
+    connect(socket, &QTcpSocket::readyRead, this, &TclConsoleWorker::ReadyRead);
+    return 0;
+}
+
+void TclConsoleWorker::DoDisconnect()
+{
+    if (!socket)
+        return;
+    socket->abort();
+    delete socket;
+    socket = nullptr;
+}
+
+int TclConsoleWorker::DoSend()
+{
+    {
+        QMutexLocker lock(&replyLock);
+        if (!socket)
+            return VivadoLinkCode::Disconnected;
+        awaiting = true;
+        isKeepAlive = command == KeepAlive;
+        replyComplete = false;
+        collected.clear();
+        if (reply) {
+            reply->clear();
+            callerReply = reply;
+        }
+        socket->write((command + QLatin1Char('\n')).toLocal8Bit());
+        socket->flush();
+    }
+    int res = 0;
+    if (reply) {
+        QElapsedTimer timer;
+        timer.start();
+        bool timedOut = false;
+        for (;;) {
+            QCoreApplication::processEvents();
+            {
+                QMutexLocker lock(&replyLock);
+                if (replyComplete)
+                    break;
+            }
+            if (timeoutMs > 0 && timer.elapsed() > timeoutMs)
+                timedOut = true;
+            if (timedOut)
+                break;
+            // Wakes as soon as data arrives (ReadyRead runs inside).
+            if (!socket || !socket->waitForReadyRead(1))
+                QThread::usleep(100);
+        }
+        if (timedOut)
+            res = VivadoLinkCode::ReplyTimedOut;
+        QMutexLocker lock(&replyLock);
+        callerReply = nullptr;
+    }
+    QMutexLocker lock(&replyLock);
+    isKeepAlive = false;
+    awaiting = false;
+    replyComplete = false;
+    return res;
+}
+
+void TclConsoleWorker::ReadyRead()
+{
+    QMutexLocker lock(&replyLock);
+    // Data that arrives while no command awaits stays for the next reply.
+    if (!awaiting || !socket)
+        return;
+    bool readLine = false;
+    while (socket->canReadLine()) {
+        collected += QString::fromUtf8(socket->readLine()).trimmed();
+        readLine = true;
+    }
+    if (!readLine || !callerReply)
+        return;
+    if (collected.contains(KeepAliveAnswer) && !isKeepAlive) {
+        // A late pong of an earlier keep-alive is not this command's reply.
+        collected.remove(KeepAliveAnswer);
+        if (collected.isEmpty())
+            return;
+    }
+    *callerReply = collected;
+    replyComplete = true;
+}
+
+// ---------------------------------------------------------------------------
+
+TclConsole::TclConsole(QObject* parent) : QObject(parent)
+{
+    thread.setObjectName(QStringLiteral("TclConsoleWorker"));
+    worker = new TclConsoleWorker;
+    worker->moveToThread(&thread);
+    thread.start(QThread::InheritPriority);
+    connect(worker, &TclConsoleWorker::Log, this, &TclConsole::Log);
+    connect(this, &TclConsole::RunThread, worker, &TclConsoleWorker::Run);
+    Q_EMIT RunThread();
+
+    AppPersistentSettings settings;
+    const QString key = QStringLiteral("VivadoInt/DefaultTimeout");
+    if (settings.contains(key))
+        defaultTimeout = settings.value(key).toInt();
+}
+
+TclConsole::~TclConsole()
+{
+    Disconnect();
+    if (thread.isRunning()) {
+        worker->Stop();
+        while (worker->stopRequested)
+            QThread::msleep(1);
+        thread.quit();
+        thread.wait();
+    }
+    delete worker;
+}
+
+int TclConsole::HandOff(TclConsoleWorker::Operation op, const QString& host, int port, const QString& cmd,
+                        QString* reply, int timeoutMs)
+{
+    QMutexLocker serial(&handOff);
+    int result = 0;
+    worker->operation = op;
+    worker->host = host;
+    worker->port = quint16(port);
+    worker->command = cmd;
+    worker->reply = reply;
+    worker->result = &result;
+    worker->timeoutMs = timeoutMs;
+    worker->wake.release();
+    while (!worker->done.tryAcquire(1, 1)) {
+    }
+    worker->result = nullptr;
+    worker->reply = nullptr;
+    return result;
+}
+
+int TclConsole::Connect(const QString& host, int port)
+{
+    return HandOff(TclConsoleWorker::OpConnect, host, port, QString(), nullptr, 0);
+}
+
+void TclConsole::Disconnect()
+{
+    HandOff(TclConsoleWorker::OpDisconnect, QString(), 0, QString(), nullptr, 0);
+}
+
+int TclConsole::SendCmd(const QString& cmd, QString* reply, int timeoutMs, bool showTimeoutDialog)
+{
+    int timeout = timeoutMs == -1 ? defaultTimeout.load() : timeoutMs;
+    int result = HandOff(TclConsoleWorker::OpSend, QString(), 0, cmd, reply, timeout);
+    while (result != 0 && showTimeoutDialog) {
+        int newTimeout = 0;
+        if (!AskRetry(&newTimeout)) {
+            // Abort: the command goes once more with the same time-out.
+            if (OnGuiThread() && ZarMsgBox::guiEnabled())
+                result = HandOff(TclConsoleWorker::OpSend, QString(), 0, cmd, reply, timeout);
+            break;
+        }
+        timeout = newTimeout;
+        result = HandOff(TclConsoleWorker::OpSend, QString(), 0, cmd, reply, timeout);
+    }
+    if (reply && cmd != KeepAlive)
+        reply->remove(KeepAliveAnswer);
+    return result;
+}
+
+bool TclConsole::AskRetry(int* newTimeout)
+{
+    // Unattended runs never wait for a user; the dialog belongs to the GUI
+    // thread.
+    if (!OnGuiThread() || !ZarMsgBox::guiEnabled())
+        return false;
+    VivadoTimeoutDialog dialog;
+    dialog.SetTimeout(defaultTimeout);
+    dialog.exec();
+    if (!dialog.Retry())
+        return false;
+    Q_EMIT Log(QStringLiteral("Changed Vivado link timeout from ") + dialog.TimeoutText(defaultTimeout) +
+                   QStringLiteral(" to ") + dialog.CurrentTimeoutText() + QStringLiteral("."),
+               0, false);
+    *newTimeout = dialog.CurrentTimeout();
+    SetDefaultTimeout(*newTimeout);
+    return true;
+}
+
+void TclConsole::SetDefaultTimeout(int ms)
+{
+    defaultTimeout = ms;
+    AppPersistentSettings settings;
+    settings.setValue(QStringLiteral("VivadoInt/DefaultTimeout"), ms);
+}
+
+void TclConsole::VivadoLinkTimeoutChanged(int timeout)
+{
+    defaultTimeout = timeout;
+}
+
+// ---------------------------------------------------------------------------
+
+VivadoPingWorker::VivadoPingWorker(QMutex* interfaceMutex, TclConsole* console)
+    : interfaceMutex(interfaceMutex), console(console)
+{
+}
+
+void VivadoPingWorker::Start()
+{
+    if (running.exchange(true))
+        return;
+    while (!stopRequested) {
+        if (interfaceMutex->tryLock()) {
+            QString reply;
+            const int res = console->SendCmd(KeepAlive, &reply, 100, false);
+            if (res == 0 && reply.contains(KeepAliveAnswer))
+                Q_EMIT VivadoLinkUp();
+            else
+                Q_EMIT VivadoLinkRetrying();
+            interfaceMutex->unlock();
+        }
+        QThread::msleep(100);
+    }
+    running = false;
+}
+
+void VivadoPingWorker::Stop()
+{
+    if (!running)
+        return;
+    stopRequested = true;
+    QElapsedTimer timer;
+    timer.start();
+    while (running && timer.elapsed() < 3000)
+        QThread::msleep(1);
+    stopRequested = false;
+}

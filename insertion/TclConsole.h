@@ -1,0 +1,134 @@
+// The command channel to the Vivado-side application in the user's Vivado:
+// a TCP connection to the loopback address on the port the application
+// announced, one command line out and one reply back. A worker thread of its
+// own owns the socket; callers hand it one operation at a time and wait.
+// VivadoPingWorker keeps the link checked with the keep-alive word.
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+class QTcpSocket;
+
+namespace VivadoLinkCode {
+constexpr int ReplyTimedOut = int(0x80010403u);
+constexpr int Disconnected = int(0x80010408u);
+}  // namespace VivadoLinkCode
+
+class TclConsoleWorker : public QObject
+{
+    Q_OBJECT
+public:
+    enum Operation { OpConnect = 0, OpDisconnect = 1, OpSend = 2 };
+
+    TclConsoleWorker();
+    ~TclConsoleWorker() override;
+
+    // Written by the caller before it wakes the worker.
+    Operation operation = OpSend;
+    QString host;
+    quint16 port = 0;
+    QString command;
+    QString* reply = nullptr;
+    int* result = nullptr;
+    int timeoutMs = 0;
+
+    QSemaphore wake;
+    QSemaphore done;
+    std::atomic<bool> stopRequested{false};
+
+Q_SIGNALS:
+    void Log(QString msg, quint32 type, bool msgBox = false);
+
+public Q_SLOTS:
+    // The worker loop: waits for an operation, performs it, gives done.
+    void Run();
+    // Ends the loop from any thread.
+    void Stop();
+
+private Q_SLOTS:
+    void ReadyRead();
+
+private:
+    int DoConnect();
+    void DoDisconnect();
+    int DoSend();
+
+    QTcpSocket* socket = nullptr;
+    QString* callerReply = nullptr;
+    QString collected;
+    QMutex replyLock;
+    bool isKeepAlive = false;
+    bool awaiting = false;
+    bool replyComplete = false;
+};
+
+class TclConsole : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TclConsole(QObject* parent = nullptr);
+    ~TclConsole() override;
+
+    // 0 when connected, -1 when not; always to 127.0.0.1, whatever the host.
+    int Connect(const QString& host, int port);
+    void Disconnect();
+    // 0, 0x80010403 (time-out) or 0x80010408 (no connection). A null reply
+    // sends without waiting; -1 is the default time-out, 0 or less none.
+    // With the time-out dialog allowed, a failure asks the user (on the GUI
+    // thread, while message boxes are on) to retry with another time-out.
+    int SendCmd(const QString& cmd, QString* reply, int timeoutMs, bool showTimeoutDialog);
+
+    // Sets the default time-out and stores it as the persisted default.
+    void SetDefaultTimeout(int ms);
+    int DefaultTimeout() const { return defaultTimeout; }
+
+Q_SIGNALS:
+    void RunThread();
+    void Log(QString msg, quint32 type, bool msgBox = false);
+
+public Q_SLOTS:
+    // Sets the default time-out only (the options dialog stored it).
+    void VivadoLinkTimeoutChanged(int timeout);
+
+private:
+    int HandOff(TclConsoleWorker::Operation op, const QString& host, int port, const QString& cmd, QString* reply,
+                int timeoutMs);
+    // The time-out dialog: true with the new time-out when the user retries.
+    bool AskRetry(int* newTimeout);
+
+    TclConsoleWorker* worker;
+    QThread thread;
+    std::atomic<int> defaultTimeout{900000};
+    QMutex handOff;
+};
+
+class VivadoPingWorker : public QObject
+{
+    Q_OBJECT
+public:
+    VivadoPingWorker(QMutex* interfaceMutex, TclConsole* console);
+
+    // Called directly from the GUI thread: requests the stop and waits at
+    // most 3000 ms for the loop to end.
+    void Stop();
+    bool IsRunning() const { return running; }
+
+Q_SIGNALS:
+    void VivadoLinkUp();
+    void VivadoLinkRetrying();
+
+public Q_SLOTS:
+    void Start();
+
+private:
+    QMutex* interfaceMutex;
+    TclConsole* console;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+};

@@ -1,0 +1,70 @@
+// The part of the scripting API service that carries script commands from
+// the gRPC threads to the GUI thread, one command at a time, and the waits
+// of callers that want to know when the main window closes.
+#pragma once
+
+#include "common/ZarLog.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QWaitCondition>
+
+#include <atomic>
+
+class ScriptCmd;
+class ScriptCmdHandler;
+class ScriptCmdReply;
+
+// Lives in the GUI thread and runs the handed-over command there.
+class PythonGrpcServiceGuiThread : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PythonGrpcServiceGuiThread(ScriptCmdHandler* handler);
+
+    ScriptCmdHandler* handler;
+    // Guards the pending pair: set by the rpc thread, used by the slot.
+    QMutex pendingMutex;
+    ScriptCmd* pendingCmd = nullptr;
+    ScriptCmdReply* pendingReply = nullptr;
+    QSemaphore completion;
+
+public Q_SLOTS:
+    void HandleCmd();
+};
+
+class PythonGrpcServiceBase : public LoggingQObject
+{
+    Q_OBJECT
+public:
+    // Constructed on the GUI thread.
+    PythonGrpcServiceBase(ScriptCmdHandler* handler, QObject* parent = nullptr);
+    ~PythonGrpcServiceBase() override;
+
+    // Executes one command on the GUI thread and returns when the context
+    // tree has answered into the reply. Commands of several rpcs pass one
+    // after the other. Once the service stops, a waiting or new command is
+    // answered with an error instead.
+    void RunOnGui(ScriptCmd& cmd, ScriptCmdReply& reply);
+
+    // Waits at most timeoutMs (taken as unsigned: -1 waits without limit)
+    // for WakeGuiClosedWaiters; true when the wait ended by time-out.
+    bool WaitGuiClosed(qint32 timeoutMs);
+    // Wakes every caller of WaitGuiClosed, then sleeps 100 ms so that their
+    // answers are on their way before the server stops.
+    void WakeGuiClosedWaiters();
+
+    // No command is handed to the GUI thread any more; waiting callers are
+    // answered. Called before the server stops.
+    void Stop();
+
+Q_SIGNALS:
+    void HandleCmdSignal();
+
+private:
+    QMutex handOff;
+    PythonGrpcServiceGuiThread* guiThread;
+    std::atomic<bool> stopping{false};
+    QMutex guiClosedMutex;
+    QWaitCondition guiClosed;
+};

@@ -1,0 +1,82 @@
+// The Python scripting API server: owns the gRPC server and its service,
+// picks the port (a given one or the next free one above it, or one from the
+// shared port pool), announces itself to the parent process or to the host
+// mediator, and stops before the main window's objects go.
+#pragma once
+
+#include "common/ZarLog.h"
+#include "common/ZarRes.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+class PythonGrpcService;
+class ScriptCmdHandler;
+class TcpPortPool;
+
+namespace grpc {
+class Server;
+}
+
+class PythonIntf : public QObject
+{
+    Q_OBJECT
+public:
+    // The host mediator of this machine.
+    static constexpr quint16 HostMediatorPort = 7000;
+
+    explicit PythonIntf(ScriptCmdHandler* rootContext);
+    // Stops and destroys the server first, then the service and the pool.
+    ~PythonIntf() override;
+
+    // Serves on the given port or, when it is taken, the next free one
+    // above it; on return the port is the one in use. Logs the start or,
+    // when no port up to 65535 can be bound, the failure, and then emits
+    // CloseApp. The result carries no entries.
+    ZarRes StartByPort(int& port);
+    // Serves on a port of the shared pool and announces it to the host
+    // mediator under the uuid.
+    ZarRes StartByUuid(const QUuid& uuid);
+    // Wakes every caller waiting for the window to close and pauses 100 ms.
+    void Shutdown();
+
+    // The port the server listens on; 0 while none is bound.
+    int BoundPort() const { return boundPort; }
+
+    // The address the server listens on, "[::]" (every interface) unless
+    // changed before a start.
+    void SetListenHost(const QString& host) { listenHost = host; }
+    QString ListenHost() const { return listenHost; }
+    // The port of this machine's host mediator (7000 unless changed).
+    void SetHostMediatorPort(quint16 port) { mediatorPort = port; }
+
+    // The parent handshake of a start with -python_api: connects to the
+    // local server named by the uuid without braces (at most connectMs),
+    // writes the port as decimal digits without terminator (waiting at most
+    // writeMs) and disconnects. False when no connection was made.
+    static bool ReportPortToParent(const QUuid& parentUuid, int port, int connectMs = 3000, int writeMs = 30000);
+    // One HostPresence call to the host mediator on this machine; its
+    // outcome is not examined.
+    static void HostPresence(const QUuid& uuid, quint16 port, quint16 mediatorPort = HostMediatorPort);
+
+Q_SIGNALS:
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+    void CloseApp();
+
+private:
+    // Builds and starts a server on the address; null when nothing bound.
+    std::unique_ptr<grpc::Server> Serve(const QString& address, bool noReusePort, int* bound);
+    // Shuts a running server down (a new start replaces it).
+    void ReplaceServer();
+    // The final stop: no command reaches the GUI thread any more.
+    void StopServer();
+
+    PythonGrpcService* service;
+    std::unique_ptr<grpc::Server> server;
+    int boundPort = 0;
+    TcpPortPool* pool;
+    QString listenHost = QStringLiteral("[::]");
+    quint16 mediatorPort = HostMediatorPort;
+};

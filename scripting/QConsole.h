@@ -1,0 +1,96 @@
+// A rich-text editor turned into a line-oriented command console: a prompt,
+// an edit zone after it, command history with recall, and results shown in
+// the output or error colour. QtclConsole is its Tcl form, which runs every
+// command through the interpreter thread.
+#pragma once
+
+#include <QColor>
+#include <QMutex>
+#include <QPointer>
+#include <QStringList>
+#include <QTextEdit>
+
+class TclInterp;
+
+class QConsole : public QTextEdit
+{
+    Q_OBJECT
+public:
+    QConsole(QWidget* parent, const QString& welcomeText);
+    ~QConsole() override;
+
+    void SetPrompt(const QString& text, bool show);
+    QString Prompt() const { return prompt; }
+    // Runs a command as if typed; true when its result code is 0.
+    bool ExecuteCommand(const QString& command, bool echo, bool showPrompt, QString* result = nullptr);
+    // Runs "source" on the file, the path passed as one literal Tcl word.
+    bool SourceFile(const QString& path, bool echo, bool showPrompt);
+
+    const QStringList& History() const { return history; }
+
+    static QColor PromptColor() { return QColor(Qt::white); }
+    static QColor OutputColor() { return QColor(QStringLiteral("#87CDDE")); }
+    static QColor ErrorColor() { return QColor(QStringLiteral("#FF5555")); }
+
+    // A command holding a drive-letter path written with backslashes gets
+    // slashes instead: when it contains ":\", every "\" becomes "/".
+    static QString ApplyPathSeparatorRule(const QString& command);
+
+Q_SIGNALS:
+    void commandExecuted(QString command);
+
+public Q_SLOTS:
+    void ClearConsole();
+    void ClearHistory();
+    void AppendText(QString text);
+    void displayPrompt();
+    void MessageChannel(QString msg);
+
+private Q_SLOTS:
+    void ClearConsoleAddPrompt();
+
+protected:
+    virtual bool CommandIsComplete(const QString& command);
+    // Records the command in the history; the base answers nothing.
+    virtual QString RunCommand(const QString& command, int& resultCode);
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool RunTyped(const QString& command, bool applySeparatorRule, bool echo, bool showPrompt, QString* result);
+    void ShowResult(const QString& result, int code, bool showPrompt);
+    bool InEditZone(const QTextCursor& cursor) const;
+    bool SelectionInEditZone() const;
+    QString CurrentCommand() const;
+    void ReplaceCurrentCommand(const QString& text);
+    void HandleEnter();
+    void RecallHistory(bool back);
+
+    QString prompt;
+    int promptLength = 0;
+    QStringList history;
+    int historyIndex = 0;
+    int promptParagraph = 0;
+};
+
+class QtclConsole : public QConsole
+{
+    Q_OBJECT
+public:
+    // The process's console, created by the first call as a child of the
+    // parent; later calls return it while it lives.
+    static QtclConsole* Instance(QWidget* parent = nullptr, const QString& welcomeText = QString());
+
+    QtclConsole(QWidget* parent, const QString& welcomeText);
+    ~QtclConsole() override;
+
+    TclInterp* Interp() const { return interp; }
+
+protected:
+    bool CommandIsComplete(const QString& command) override;
+    QString RunCommand(const QString& command, int& resultCode) override;
+
+private:
+    QMutex mutex;
+    TclInterp* interp;
+};

@@ -1,0 +1,169 @@
+#include "ZarTest.h"
+
+#include "insertion/InitClt.h"
+#include "insertion/VivadoDatagram.h"
+
+#include "common/AppState.h"
+
+#include <QCoreApplication>
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QUdpSocket>
+
+namespace {
+
+// The Vivado-side application's end, on loopback: it receives what the
+// program sends and sends requests to the program's port.
+class VivadoSide
+{
+public:
+    VivadoSide() { socket.bind(QHostAddress::LocalHost, 0); }
+
+    quint16 Port() const { return socket.localPort(); }
+
+    void SendTo(quint16 port, const QByteArray& bytes) { socket.writeDatagram(bytes, QHostAddress::LocalHost, port); }
+
+    // The next datagram the program sent, decoded up to its type.
+    bool Next(qint32* type, VivadoDatagram* decoder, int timeoutMs = 5000)
+    {
+        if (!ZarTest::WaitFor([&] { return socket.hasPendingDatagrams(); }, timeoutMs))
+            return false;
+        const QByteArray bytes = socket.receiveDatagram().data();
+        bool valid = false;
+        return decoder->ReadHeader(&bytes, type, &valid) == 0 && valid;
+    }
+
+    QUdpSocket socket;
+};
+
+}  // namespace
+
+class InitCltTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        AppState::Instance()->setValue(QStringLiteral("Project/Path"), QString());
+        AppState::Instance()->setValue(QStringLiteral("Project/Name"), QString());
+    }
+
+    void announcesItselfAndAnswersQueries()
+    {
+        VivadoSide vivado;
+        InitClt link;
+        link.SetReceive(QHostAddress::LocalHost, 0);
+        link.SetTarget(QHostAddress::LocalHost, vivado.Port());
+        QSignalSpy logs(&link, &InitClt::Log);
+        link.Start();
+
+        VivadoDatagram decoder(1);
+        qint32 type = -1;
+        QVERIFY(vivado.Next(&type, &decoder));
+        QCOMPARE(type, qint32(VivadoDatagram::Announcement));
+        QString project;
+        qint64 pid = 0;
+        QString address;
+        QString host;
+        QUuid id;
+        QVERIFY(decoder.ReadAnnouncement(&project, &pid, &address, &host, &id));
+        QCOMPARE(project, QStringLiteral("-"));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+        QCOMPARE(address, InitClt::OwnAddress());
+        QCOMPARE(id, InitClt::StartUpId);
+
+        AppState::Instance()->setValue(QStringLiteral("Project/Path"), QStringLiteral("/work/p"));
+        AppState::Instance()->setValue(QStringLiteral("Project/Name"), QStringLiteral("top"));
+        const QUuid asker = QUuid::createUuid();
+        QByteArray query;
+        VivadoDatagram::WriteQuery(&query, 77, QStringLiteral("10.0.0.9"), QStringLiteral("vivadohost"), asker);
+        vivado.SendTo(link.ReceivePort(), query);
+        QVERIFY(vivado.Next(&type, &decoder));
+        QCOMPARE(type, qint32(VivadoDatagram::Announcement));
+        QVERIFY(decoder.ReadAnnouncement(&project, &pid, &address, &host, &id));
+        QCOMPARE(project, QStringLiteral("/work/p/top"));
+        QCOMPARE(id, asker);
+        bool logged = false;
+        for (const QList<QVariant>& line : logs)
+            logged |= line.at(0).toString() ==
+                      QStringLiteral("Received Vivado query packet (ip=10.0.0.9,host=vivadohost, pid=77)");
+        QVERIFY(logged);
+    }
+
+    void relaysRequestsMeantForThisInstanceOnly()
+    {
+        VivadoSide vivado;
+        InitClt link;
+        link.SetReceive(QHostAddress::LocalHost, 0);
+        link.SetTarget(QHostAddress::LocalHost, vivado.Port());
+        link.Start();
+        VivadoDatagram decoder(1);
+        qint32 type = -1;
+        QVERIFY(vivado.Next(&type, &decoder));
+
+        QSignalSpy links(&link, &InitClt::LinkToVivado);
+        QSignalSpy raises(&link, &InitClt::RaiseWindow);
+        const qint64 ownPid = QCoreApplication::applicationPid();
+        const QString own = InitClt::OwnAddress();
+        const QStringList targets{QStringLiteral("127.0.0.1")};
+
+        QByteArray bytes;
+        VivadoDatagram::WriteLinkRequest(&bytes, ownPid + 1, own, targets, 4567);
+        vivado.SendTo(link.ReceivePort(), bytes);
+        VivadoDatagram::WriteLinkRequest(&bytes, ownPid, own + QStringLiteral("x"), targets, 4567);
+        vivado.SendTo(link.ReceivePort(), bytes);
+        VivadoDatagram::WriteLinkRequest(&bytes, ownPid, own, targets, 4567);
+        vivado.SendTo(link.ReceivePort(), bytes);
+        QVERIFY(ZarTest::WaitFor([&] { return links.count() == 1; }));
+        QCOMPARE(links.first().at(0).toStringList(), targets);
+        QCOMPARE(links.first().at(1).toInt(), 4567);
+
+        link.LinkToVivadoAckSlot(true);
+        QVERIFY(vivado.Next(&type, &decoder));
+        QCOMPARE(type, qint32(VivadoDatagram::LinkToVivadoAck));
+        qint64 pid = 0;
+        QString address;
+        bool success = false;
+        QVERIFY(decoder.ReadLinkAck(&pid, &address, &success));
+        QVERIFY(success);
+        QCOMPARE(raises.count(), 1);
+
+        VivadoDatagram::WriteRaise(&bytes, ownPid, own);
+        vivado.SendTo(link.ReceivePort(), bytes);
+        QVERIFY(vivado.Next(&type, &decoder));
+        QCOMPARE(type, qint32(VivadoDatagram::RaiseWindowAck));
+        QCOMPARE(raises.count(), 2);
+        // Only the one request for this instance got through.
+        QCOMPARE(links.count(), 1);
+    }
+
+    void closingSaysGoodbyeAndStopsAnswering()
+    {
+        VivadoSide vivado;
+        InitClt link;
+        link.SetReceive(QHostAddress::LocalHost, 0);
+        link.SetTarget(QHostAddress::LocalHost, vivado.Port());
+        link.Start();
+        VivadoDatagram decoder(1);
+        qint32 type = -1;
+        QVERIFY(vivado.Next(&type, &decoder));
+
+        link.SendClosing();
+        QVERIFY(link.IsClosing());
+        QVERIFY(vivado.Next(&type, &decoder));
+        QCOMPARE(type, qint32(VivadoDatagram::Closing));
+        qint64 pid = 0;
+        QString address;
+        QVERIFY(decoder.ReadTarget(&pid, &address));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+
+        QByteArray query;
+        VivadoDatagram::WriteQuery(&query, 1, QString(), QString(), QUuid::createUuid());
+        vivado.SendTo(link.ReceivePort(), query);
+        // The program reads nothing more, so the query stays unanswered.
+        QVERIFY(!vivado.Next(&type, &decoder, 300));
+    }
+};
+
+ZAR_TEST(InitCltTest)
+#include "tst_initclt.moc"

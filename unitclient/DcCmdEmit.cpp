@@ -1,0 +1,41 @@
+#include "DcCmdEmit.h"
+
+#include "DcCmd.h"
+
+#include <QDebug>
+
+DcCmdEmit::DcCmdEmit(QObject* parent) : LoggingQObject(parent)
+{
+    DcCmd::RegisterMetaType();
+}
+
+DcCmdEmit::~DcCmdEmit() = default;
+
+bool DcCmdEmit::Emit(DcCmd* cmd, bool wait, bool eventLoop)
+{
+    if (!cmd)
+        return true;
+    if (!wait) {
+        Q_EMIT DcCmdSignal(cmd);
+        return true;
+    }
+    // The waiter is bound before the hand-off: from then on the command may
+    // finish and be deleted at any moment, and only the waiter is used.
+    ZarCmdWait waiter(cmd);
+    Q_EMIT DcCmdSignal(cmd);
+    if (!waiter.Wait(timeoutMs, eventLoop)) {
+        qWarning().noquote() << (eventLoop ? QStringLiteral("DcCmdEmit: command timed out waiting for handler (event loop path)")
+                                           : QStringLiteral("DcCmdEmit: command timed out waiting for handler"));
+        return false;
+    }
+    const ZarRes done = waiter.Result();
+    QMutexLocker lock(&mutex);
+    result.AddMessages(done);
+    return true;
+}
+
+ZarRes DcCmdEmit::Result() const
+{
+    QMutexLocker lock(&mutex);
+    return result;
+}
