@@ -23,6 +23,17 @@ function(zar_use_pch target)
   target_precompile_headers(${target} REUSE_FROM zar_pch)
 endfunction()
 
+# Libraries and programs are compiled in batches of sources (unity build):
+# the Qt and gRPC headers are parsed once per batch instead of once per file.
+# File-local names must therefore be unique within a folder. Test suites are
+# compiled file by file (their helpers repeat freely, and they change most).
+option(ZAR_UNITY_BUILD "Compile libraries and programs in batches" ON)
+function(zar_unity target)
+  if(ZAR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 function(zar_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   zar_use_pch(${target})
@@ -35,6 +46,7 @@ function(zar_add_library name)
   add_library(zar_${name} STATIC ${ARG_SOURCES})
   target_link_libraries(zar_${name} PUBLIC zar_qt ${ARG_DEPS})
   zar_target_defaults(zar_${name})
+  zar_unity(zar_${name})
 endfunction()
 
 # zar_add_program(<target> SOURCES ... [DEPS ...])
@@ -43,6 +55,7 @@ function(zar_add_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zar_qt ${ARG_DEPS})
   zar_target_defaults(${name})
+  zar_unity(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 

@@ -15,7 +15,7 @@ namespace {
 
 const QString unitRoot = QStringLiteral("/usr/share/drune");
 
-std::string Std(const QString& text)
+std::string StdText(const QString& text)
 {
     return text.toStdString();
 }
@@ -112,10 +112,10 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
     for (const QJsonValue& value : nicList) {
         const QJsonObject n = value.toObject();
         dmtGrpc::NicInfo nic;
-        nic.set_name(Std(n.value(QStringLiteral("name")).toString()));
-        nic.set_address(Std(n.value(QStringLiteral("address")).toString()));
-        nic.set_subnetmask(Std(n.value(QStringLiteral("subnetMask")).toString(QStringLiteral("255.255.255.0"))));
-        nic.set_gateway(Std(n.value(QStringLiteral("gateway")).toString(QStringLiteral("0.0.0.0"))));
+        nic.set_name(StdText(n.value(QStringLiteral("name")).toString()));
+        nic.set_address(StdText(n.value(QStringLiteral("address")).toString()));
+        nic.set_subnetmask(StdText(n.value(QStringLiteral("subnetMask")).toString(QStringLiteral("255.255.255.0"))));
+        nic.set_gateway(StdText(n.value(QStringLiteral("gateway")).toString(QStringLiteral("0.0.0.0"))));
         nic.set_fixedaddress(n.value(QStringLiteral("fixedAddress")).toBool(true));
         nics.push_back(nic);
     }
@@ -136,19 +136,19 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
         const QJsonObject s = value.toObject();
         dmtGrpc::SessionInfo session;
         session.set_uuid(quint32(s.value(QStringLiteral("uuid")).toDouble()));
-        session.set_name(Std(s.value(QStringLiteral("name")).toString()));
-        session.set_notes(Std(s.value(QStringLiteral("notes")).toString()));
+        session.set_name(StdText(s.value(QStringLiteral("name")).toString()));
+        session.set_notes(StdText(s.value(QStringLiteral("notes")).toString()));
         session.set_isfunctional(s.value(QStringLiteral("isFunctional")).toBool(true));
-        session.set_statusmessage(Std(s.value(QStringLiteral("statusMessage")).toString()));
+        session.set_statusmessage(StdText(s.value(QStringLiteral("statusMessage")).toString()));
         session.mutable_users()->set_allowallusers(s.value(QStringLiteral("allowAllUsers")).toBool(true));
         for (const QJsonValue& user : s.value(QStringLiteral("allowedUsers")).toArray())
-            session.mutable_users()->add_allowedusers(Std(user.toString()));
+            session.mutable_users()->add_allowedusers(StdText(user.toString()));
         for (const QJsonValue& luValue : s.value(QStringLiteral("logicalUnits")).toArray()) {
             const QJsonObject l = luValue.toObject();
             dmtGrpc::LogicalUnit* lu = session.add_logicalunit();
             lu->set_uuid(quint32(l.value(QStringLiteral("uuid")).toDouble()));
-            lu->set_name(Std(l.value(QStringLiteral("name")).toString()));
-            lu->set_notes(Std(l.value(QStringLiteral("notes")).toString()));
+            lu->set_name(StdText(l.value(QStringLiteral("name")).toString()));
+            lu->set_notes(StdText(l.value(QStringLiteral("notes")).toString()));
             lu->set_memory(quint32(l.value(QStringLiteral("memory")).toDouble()));
             for (const QJsonValue& pair : l.value(QStringLiteral("connectors")).toArray()) {
                 dmtGrpc::ConnectorId* id = lu->add_connectorid();
@@ -171,7 +171,7 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
 
     const QJsonObject probe = cfg.value(QStringLiteral("usbProbe")).toObject();
     usbProbe.set_success(true);
-    usbProbe.set_serialnumber(Std(probe.value(QStringLiteral("serialNumber")).toString()));
+    usbProbe.set_serialnumber(StdText(probe.value(QStringLiteral("serialNumber")).toString()));
     usbProbe.set_fpgarevision(quint32(probe.value(QStringLiteral("fpgaRevision")).toDouble()));
     usbProbe.set_fpgabuild(quint32(probe.value(QStringLiteral("fpgaBuild")).toDouble()));
     usbProbe.set_ispagefactory(probe.value(QStringLiteral("isPageFactory")).toBool());
