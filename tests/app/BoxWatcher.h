@@ -1,7 +1,9 @@
 // Closes every message box that opens while it lives and remembers what it
-// showed, so that a test on the GUI thread never blocks on a modal box.
+// showed, so that a test on the GUI thread never blocks on a modal box. A box
+// that offers the button set as answer is closed by that button.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -27,7 +29,10 @@ public:
                 if (box && box->isVisible()) {
                     seen.append({box->icon(), box->windowTitle(), box->text(), box->parentWidget(),
                                  box->standardButtons()});
-                    box->done(QMessageBox::Ok);
+                    if (QAbstractButton* button = box->button(answer))
+                        button->click();
+                    else
+                        box->done(QMessageBox::Ok);
                 }
             }
         });
@@ -35,6 +40,7 @@ public:
     }
 
     QList<Seen> seen;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
 
 private:
     QTimer timer;
