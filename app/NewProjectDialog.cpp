@@ -130,6 +130,13 @@ void NewProjectDialog::on_create_pushButton_clicked()
         return;
     }
 
+    // An empty name would create the hidden file ".dpf" in the folder.
+    if (ui->projecName_lineEdit->text().trimmed().isEmpty()) {
+        ZarMsgBox::critical(this, QStringLiteral("Project Name Missing"), QStringLiteral("Please enter a project name."),
+                            QMessageBox::Ok);
+        return;
+    }
+
     // Saving adds the extension the same way, so this is the file it writes.
     QString path = ProjectPath();
     if (path.length() < 4 || !path.endsWith(QLatin1String(".dpf")))

@@ -170,6 +170,27 @@ private Q_SLOTS:
         QCOMPARE(project.TargetPlatform(), int(CfgDB::PlatformUndefined));
     }
 
+    // A blank name would make the hidden file ".dpf": refused, dialog open.
+    void emptyNameKeepsTheDialogOpen()
+    {
+        CfgDB project;
+        NewProjectDialog dialog(&project);
+        Child<QLineEdit>(&dialog, "createIn_lineEdit")->setText(folder);
+        Child<QLineEdit>(&dialog, "projecName_lineEdit")->setText(QStringLiteral("  "));
+        BoxWatcher boxes;
+        bool stayedOpen = false;
+        WhenRunning(&dialog, [&] {
+            Child<QPushButton>(&dialog, "create_pushButton")->click();
+            stayedOpen = dialog.isVisible();
+            dialog.close();
+        });
+        QCOMPARE(dialog.exec(), 1);
+        QVERIFY(stayedOpen);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Project Name Missing"));
+        QCOMPARE(project.VendorName(), QString());
+    }
+
     // An existing project file is taken over only on Yes; a name that ends
     // with ".dpf" is checked as it is.
     void existingFile_data()
