@@ -478,6 +478,9 @@ void MainWindow::on_tabWidget_currentChanged(int index)
 
 void MainWindow::HandleCommandLineArguments()
 {
+    // A window closed before its first turn shows and starts nothing.
+    if (shutDown)
+        return;
     const CommandLineArgs& args = CommandLineArgs::Instance();
     if (args.ExitRequested()) {
         QTimer::singleShot(0, this, &QWidget::close);
@@ -537,7 +540,7 @@ void MainWindow::StartPythonApi(const CommandLineArgs& args)
 void MainWindow::HandleCommandLineSource()
 {
     const CommandLineArgs& args = CommandLineArgs::Instance();
-    if (args.SourceFile().isEmpty() || !consolePage)
+    if (shutDown || args.SourceFile().isEmpty() || !consolePage)
         return;
     // The path was made absolute when the command line was read: loading a
     // project has moved the current folder since.
@@ -546,6 +549,8 @@ void MainWindow::HandleCommandLineSource()
 
 void MainWindow::CheckNewSwVersion(bool showDialog)
 {
+    if (shutDown)
+        return;
     auto* check = new VersionCheck;
     if (logWindow)
         connect(check, &VersionCheck::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));

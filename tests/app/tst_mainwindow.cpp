@@ -209,6 +209,19 @@ private Q_SLOTS:
         CloseWindow(second.get());
     }
 
+    // A window closed before the event loop first turns (a close request
+    // from a script or the unit side) neither shows itself nor starts
+    // anything afterwards.
+    void closeBeforeFirstTurn()
+    {
+        auto window = NewWindow(AppEdition::Kernwell);
+        QVERIFY(window->close());
+        QVERIFY(window->IsShutDown());
+        QCoreApplication::processEvents();
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->Python());
+    }
+
     void missingDeviceDatabase_data()
     {
         QTest::addColumn<bool>("archive");
