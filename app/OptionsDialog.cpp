@@ -1,4 +1,5 @@
 #include "OptionsDialog.h"
+#include "common/AppKeys.h"
 
 #include "ui_OptionsDialog.h"
 
@@ -15,13 +16,8 @@
 
 namespace {
 
-const QString TimeoutKey = QStringLiteral("VivadoInt/DefaultTimeout");
-const QString ThreadCountKey = QStringLiteral("Vivado/MaxThreadCount");
 const QString ConfirmRemoveCaptureUnitKey = QStringLiteral("CoreInsertion/CaptureUnit/ConfirmRemove");
 const QString ConfirmRemoveDataGroupKey = QStringLiteral("CoreInsertion/DataGroup/ConfirmRemove");
-const QString ConfirmCloseKey = QStringLiteral("OnClose/Confirm");
-const QString SaveProjectKey = QStringLiteral("OnClose/SaveProject");
-const QString DeleteRemoteProjectKey = QStringLiteral("OnClose/DeleteRemoteProject");
 const QString DigitGroupingKey = QStringLiteral("Settings/DigitGrouping");
 
 // The Vivado link's own default.
@@ -111,23 +107,23 @@ void OptionsDialog::ReadSettings()
     AppPersistentSettings settings;
 
     // A value that is none of the choices leaves the first one selected.
-    const int timeout = settings.value(TimeoutKey, DefaultTimeoutMs).toInt();
+    const int timeout = settings.value(AppKey::VivadoTimeout, DefaultTimeoutMs).toInt();
     const int timeoutIndex = ui->vivadoLinkTimeout_comboBox->findText(timeouts->TimeoutText(timeout));
     ui->vivadoLinkTimeout_comboBox->setCurrentIndex(qMax(timeoutIndex, 0));
 
     ui->vivadoMaxThreadCount_lineEdit->setText(
-        QString::number(settings.value(ThreadCountKey, DefaultThreadCount).toUInt()));
+        QString::number(settings.value(AppKey::VivadoMaxThreadCount, DefaultThreadCount).toUInt()));
 
     const QList<QPair<QString, QCheckBox*>> uncheckedWhenAbsent = {
         {ConfirmRemoveCaptureUnitKey, ui->confirmRemovingCaptureUnit_checkBox},
         {ConfirmRemoveDataGroupKey, ui->confirmRemovingDataGroup_checkBox},
-        {ConfirmCloseKey, ui->confirmClose_checkBox},
-        {SaveProjectKey, ui->saveProjectFile_checkBox},
+        {AppKey::OnCloseConfirm, ui->confirmClose_checkBox},
+        {AppKey::OnCloseSaveProject, ui->saveProjectFile_checkBox},
     };
     for (const auto& option : uncheckedWhenAbsent)
         if (settings.contains(option.first))
             option.second->setChecked(settings.value(option.first).toBool());
-    ui->deleteRemoteProjectFile_checkBox->setChecked(settings.value(DeleteRemoteProjectKey, true).toBool());
+    ui->deleteRemoteProjectFile_checkBox->setChecked(settings.value(AppKey::OnCloseDeleteRemoteProject, true).toBool());
 
     if (settings.contains(DigitGroupingKey)) {
         const int index = ui->digitGrouping_comboBox->findText(settings.value(DigitGroupingKey).toString());
@@ -158,17 +154,17 @@ void OptionsDialog::on_ok_pushButton_clicked()
     {
         AppPersistentSettings settings;
         const int timeout = timeouts->TimeoutFromText(ui->vivadoLinkTimeout_comboBox->currentText());
-        settings.setValue(TimeoutKey, timeout);
+        settings.setValue(AppKey::VivadoTimeout, timeout);
         Q_EMIT VivadoLinkTimeoutChanged(timeout);
 
-        settings.setValue(ThreadCountKey, ui->vivadoMaxThreadCount_lineEdit->text().toUInt(nullptr, 10));
+        settings.setValue(AppKey::VivadoMaxThreadCount, ui->vivadoMaxThreadCount_lineEdit->text().toUInt(nullptr, 10));
 
         settings.setValue(ConfirmRemoveCaptureUnitKey, ui->confirmRemovingCaptureUnit_checkBox->isChecked());
         settings.setValue(ConfirmRemoveDataGroupKey, ui->confirmRemovingDataGroup_checkBox->isChecked());
-        settings.setValue(ConfirmCloseKey, ui->confirmClose_checkBox->isChecked());
-        settings.setValue(SaveProjectKey, ui->saveProjectFile_checkBox->isChecked());
+        settings.setValue(AppKey::OnCloseConfirm, ui->confirmClose_checkBox->isChecked());
+        settings.setValue(AppKey::OnCloseSaveProject, ui->saveProjectFile_checkBox->isChecked());
         const bool deleteRemote = ui->deleteRemoteProjectFile_checkBox->isChecked();
-        settings.setValue(DeleteRemoteProjectKey, deleteRemote);
+        settings.setValue(AppKey::OnCloseDeleteRemoteProject, deleteRemote);
         if (client)
             client->SetDeleteRemoteProject(deleteRemote);
     }

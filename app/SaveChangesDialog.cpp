@@ -1,4 +1,5 @@
 #include "SaveChangesDialog.h"
+#include "common/AppKeys.h"
 
 #include "ui_SaveChangesDialog.h"
 
@@ -10,8 +11,6 @@
 
 namespace {
 
-const QString ConfirmKey = QStringLiteral("OnClose/Confirm");
-const QString SaveProjectKey = QStringLiteral("OnClose/SaveProject");
 
 }  // namespace
 
@@ -29,10 +28,10 @@ SaveChangesDialog::SaveChangesDialog(QWidget* parent) : QDialog(parent), ui(new 
     answer = 1;
 
     AppPersistentSettings settings;
-    if (settings.contains(ConfirmKey))
-        ui->dontAskAgain_checkBox->setChecked(!settings.value(ConfirmKey).toBool());
-    if (settings.contains(SaveProjectKey))
-        ui->saveProjectFile_checkBox->setChecked(settings.value(SaveProjectKey).toBool());
+    if (settings.contains(AppKey::OnCloseConfirm))
+        ui->dontAskAgain_checkBox->setChecked(!settings.value(AppKey::OnCloseConfirm).toBool());
+    if (settings.contains(AppKey::OnCloseSaveProject))
+        ui->saveProjectFile_checkBox->setChecked(settings.value(AppKey::OnCloseSaveProject).toBool());
 }
 
 SaveChangesDialog::~SaveChangesDialog()
@@ -58,8 +57,8 @@ int SaveChangesDialog::exec()
 void SaveChangesDialog::on_ok_pushButton_clicked()
 {
     AppPersistentSettings settings;
-    settings.setValue(ConfirmKey, !ui->dontAskAgain_checkBox->isChecked());
-    settings.setValue(SaveProjectKey, ui->saveProjectFile_checkBox->isChecked());
+    settings.setValue(AppKey::OnCloseConfirm, !ui->dontAskAgain_checkBox->isChecked());
+    settings.setValue(AppKey::OnCloseSaveProject, ui->saveProjectFile_checkBox->isChecked());
     answer = 0;
     close();
 }

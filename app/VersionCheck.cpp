@@ -1,4 +1,5 @@
 #include "VersionCheck.h"
+#include "common/AppKeys.h"
 
 #include "common/ZarMsgBox.h"
 
@@ -24,8 +25,6 @@ constexpr quint32 CannotStore = 0x80010802u;
 constexpr quint32 DownloadFailed = 0x80010803u;
 
 const QString FromVersionKey = QStringLiteral("Version/Reminder/FromVersion");
-const QString LastKey = QStringLiteral("Version/Reminder/Last");
-const QString IntervalKey = QStringLiteral("Version/Reminder/Interval");
 const QString BuildSeparator = QStringLiteral(" Build ");
 const QString StampSeparator = QStringLiteral(" - ");
 
@@ -146,7 +145,7 @@ unsigned VersionReminderInterval()
 
 unsigned VersionReminderInterval(QSettings& settings)
 {
-    return settings.value(IntervalKey, 3u).toUInt();
+    return settings.value(AppKey::VersionReminderInterval, 3u).toUInt();
 }
 
 bool VersionReminderDue()
@@ -157,9 +156,9 @@ bool VersionReminderDue()
 
 bool VersionReminderDue(QSettings& settings, const QDateTime& now)
 {
-    if (!settings.contains(LastKey))
+    if (!settings.contains(AppKey::VersionReminderLast))
         return true;
-    const QStringList parts = settings.value(LastKey).toString().split(StampSeparator);
+    const QStringList parts = settings.value(AppKey::VersionReminderLast).toString().split(StampSeparator);
     if (parts.size() != 2)
         return true;
     const QDate date = QDate::fromString(parts.at(0), QStringLiteral("d MMM yyyy"));

@@ -1,4 +1,5 @@
 #include "VersionInfoDialog.h"
+#include "common/AppKeys.h"
 
 #include "ui_VersionInfoDialog.h"
 
@@ -29,7 +30,7 @@ VersionInfoDialog::~VersionInfoDialog()
 {
     if (shown) {
         AppPersistentSettings settings;
-        settings.setValue(QStringLiteral("Version/Reminder/Last"),
+        settings.setValue(AppKey::VersionReminderLast,
                           VersionReminderStamp(QDateTime::currentDateTime()));
     }
     delete ui;
@@ -68,7 +69,7 @@ void VersionInfoDialog::on_reminder_comboBox_currentIndexChanged(int index)
     if (index < 0)
         return;
     AppPersistentSettings settings;
-    settings.setValue(QStringLiteral("Version/Reminder/Interval"), unsigned(index));
+    settings.setValue(AppKey::VersionReminderInterval, unsigned(index));
 }
 
 void VersionInfoDialog::openDownload_label_linkClicked()

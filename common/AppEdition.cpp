@@ -1,4 +1,5 @@
 #include "AppEdition.h"
+#include "common/AppKeys.h"
 
 #include "AppPersistentSettings.h"
 
@@ -71,6 +72,6 @@ unsigned VivadoThreadCount()
 unsigned VivadoThreadCount(unsigned idealThreadCount)
 {
     AppPersistentSettings settings;
-    const unsigned configured = settings.value(QStringLiteral("Vivado/MaxThreadCount"), 32u).toUInt();
+    const unsigned configured = settings.value(AppKey::VivadoMaxThreadCount, 32u).toUInt();
     return qMin(configured, idealThreadCount);
 }

@@ -50,6 +50,9 @@ public:
     // time (loading a project later moves the current folder) and passed as
     // one literal Tcl word.
     QString SourceCommand() const;
+    // The -source file made absolute against the folder current at parse
+    // time; empty when none was given.
+    QString SourcePath() const { return sourcePath; }
     QUuid ConsoleUuid() const { return consoleUuid; }
     // 0 when the Python API is not requested.
     int PythonPort() const { return pythonPort; }

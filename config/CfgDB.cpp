@@ -1,4 +1,5 @@
 #include "CfgDB.h"
+#include "common/AppKeys.h"
 
 #include "CfgDBCaptureUnits.h"
 #include "CfgDBRunInsertion.h"
@@ -25,7 +26,6 @@ constexpr quint32 ResultSave = 0x80010004;
 
 constexpr uint DialogCritical = 3;
 
-const QString EdaToolPathKey = QStringLiteral("Vivado/Path");
 
 CfgDBQuestions* installedQuestions = nullptr;
 
@@ -264,7 +264,7 @@ void CfgDB::ApplyEdaToolPath()
     QString settingPath;
     {
         AppPersistentSettings settings;
-        settingPath = settings.value(EdaToolPathKey).toString();
+        settingPath = settings.value(AppKey::VivadoPath).toString();
     }
     if (projectPath.isEmpty() || projectPath == settingPath)
         return;

@@ -1,4 +1,5 @@
 #include "CfgDBRunInsertion.h"
+#include "common/AppKeys.h"
 
 #include "CfgDBXml.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString EdaToolPathKey = QStringLiteral("Vivado/Path");
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void CfgDBRunInsertion::ResetToDefaults()
 {
     {
         AppPersistentSettings settings;
-        edaToolPath = settings.contains(EdaToolPathKey) ? settings.value(EdaToolPathKey).toString() : QString();
+        edaToolPath = settings.contains(AppKey::VivadoPath) ? settings.value(AppKey::VivadoPath).toString() : QString();
     }
     useCache = true;
     ipInstanceName = QStringLiteral("zri_top");
@@ -68,7 +68,7 @@ void CfgDBRunInsertion::SetEdaToolPath(const QString& path)
 {
     edaToolPath = path;
     AppPersistentSettings settings;
-    settings.setValue(EdaToolPathKey, path);
+    settings.setValue(AppKey::VivadoPath, path);
 }
 
 QString CfgDBRunInsertion::CoreInstanceName() const
@@ -87,7 +87,7 @@ QString CfgDBRunInsertion::OutputFolderPath() const
         return outputFolder;
     QString relative = outputFolder;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString projectFolder = AppState::Instance()->value(QStringLiteral("Project/Path")).toString();
+    const QString projectFolder = AppState::Instance()->value(AppKey::ProjectPath).toString();
     return QDir::cleanPath(QFileInfo(projectFolder + QLatin1Char('/') + relative).absoluteFilePath());
 }
 

@@ -1,4 +1,5 @@
 #include "CfgDBWaveViewer.h"
+#include "common/AppKeys.h"
 
 #include "common/AppState.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 QString ProjectFolder()
 {
-    return AppState::Instance()->value(QStringLiteral("Project/Path")).toString();
+    return AppState::Instance()->value(AppKey::ProjectPath).toString();
 }
 
 }  // namespace

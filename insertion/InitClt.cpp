@@ -1,4 +1,5 @@
 #include "InitClt.h"
+#include "common/AppKeys.h"
 
 #include "common/AppState.h"
 #include "common/ZarLog.h"
@@ -44,8 +45,8 @@ QString InitClt::OwnAddress()
 QString InitClt::ProjectText()
 {
     AppState* state = AppState::Instance();
-    const QString path = state->value(QStringLiteral("Project/Path")).toString();
-    const QString name = state->value(QStringLiteral("Project/Name")).toString();
+    const QString path = state->value(AppKey::ProjectPath).toString();
+    const QString name = state->value(AppKey::ProjectName).toString();
     QString text = QStringLiteral("-");
     if (!path.isEmpty())
         text = path + QLatin1Char('/');

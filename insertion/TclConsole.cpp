@@ -1,4 +1,5 @@
 #include "TclConsole.h"
+#include "common/AppKeys.h"
 
 #include "VivadoTimeoutDialog.h"
 
@@ -165,7 +166,7 @@ TclConsole::TclConsole(QObject* parent) : QObject(parent)
     Q_EMIT RunThread();
 
     AppPersistentSettings settings;
-    const QString key = QStringLiteral("VivadoInt/DefaultTimeout");
+    const QString key = AppKey::VivadoTimeout;
     if (settings.contains(key))
         defaultTimeout = settings.value(key).toInt();
 }
@@ -256,7 +257,7 @@ void TclConsole::SetDefaultTimeout(int ms)
 {
     defaultTimeout = ms;
     AppPersistentSettings settings;
-    settings.setValue(QStringLiteral("VivadoInt/DefaultTimeout"), ms);
+    settings.setValue(AppKey::VivadoTimeout, ms);
 }
 
 void TclConsole::VivadoLinkTimeoutChanged(int timeout)

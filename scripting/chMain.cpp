@@ -1,4 +1,5 @@
 #include "chMain.h"
+#include "common/AppKeys.h"
 
 #include "common/AppState.h"
 #include "common/ZarMsgBox.h"
@@ -112,7 +113,7 @@ void chMain::IpLinkUp(ScriptCmd& cmd, ScriptCmdReply& reply)
         NotSupported(cmd, reply);
         return;
     }
-    reply.setResult(BoolText(AppState::Instance()->value(QStringLiteral("IP/Connected"), false).toBool()));
+    reply.setResult(BoolText(AppState::Instance()->value(AppKey::IpConnected, false).toBool()));
     cmd.setHandled(true);
 }
 

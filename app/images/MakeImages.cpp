@@ -586,5 +586,43 @@ int main(int argc, char** argv)
         Waveform(p, QRectF(7, 30, 34, 8), Teal, 2.4);
         Mark(p, QRectF(15, 7, 18, 18));
     }, 128.0 / 48.0);
+
+    // The window icons of the two editions, 128 x 128: Kernwell's shows the
+    // debug core on its chip, the client edition's the captured traces.
+    Save(QStringLiteral("ZarnithDrune-KW-X-Icon.png"), 128, 128, [](QPainter& p) {
+        QLinearGradient tile(0, 2, 0, 46);
+        tile.setColorAt(0, NavyLight);
+        tile.setColorAt(1, Navy);
+        p.setPen(QPen(Navy.darker(130), 1.2));
+        p.setBrush(tile);
+        p.drawRoundedRect(QRectF(2, 2, 44, 44), 8, 8);
+        Chip(p, QRectF(10, 10, 28, 28), QColor(60, 66, 78));
+        Mark(p, QRectF(15, 15, 18, 18));
+    }, 128.0 / 48.0);
+    Save(QStringLiteral("ZarnithDrune-DC-Icon.png"), 128, 128, [](QPainter& p) {
+        QLinearGradient tile(0, 2, 0, 46);
+        tile.setColorAt(0, QColor(38, 110, 128));
+        tile.setColorAt(1, QColor(22, 66, 82));
+        p.setPen(QPen(QColor(16, 48, 60), 1.2));
+        p.setBrush(tile);
+        p.drawRoundedRect(QRectF(2, 2, 44, 44), 8, 8);
+        Waveform(p, QRectF(7, 9, 34, 7), Qt::white, 2.4);
+        Waveform(p, QRectF(7, 20, 34, 7), Teal, 2.4);
+        Waveform(p, QRectF(7, 31, 34, 7), QColor(52, 199, 89), 2.4);
+    }, 128.0 / 48.0);
+
+    // Grips of the splitter handles, 16 x 16: three dots across for a
+    // handle between stacked panes, three dots down for one between panes
+    // side by side.
+    const auto dots = [](QPainter& p, bool across) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 128, 140));
+        for (int i = -1; i <= 1; ++i) {
+            const QPointF c = across ? QPointF(8 + i * 4.5, 8) : QPointF(8, 8 + i * 4.5);
+            p.drawEllipse(c, 1.4, 1.4);
+        }
+    };
+    Save(QStringLiteral("Handles/dots_hor_16.png"), 16, 16, [&](QPainter& p) { dots(p, true); });
+    Save(QStringLiteral("Handles/dots_ver_16.png"), 16, 16, [&](QPainter& p) { dots(p, false); });
     return 0;
 }

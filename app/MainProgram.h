@@ -1,0 +1,8 @@
+// The entry point shared by both editions of the main program: each
+// program's own main() sets its edition and calls it.
+#pragma once
+
+// Creates the application and the main window and runs the event loop;
+// returns the loop's exit code, or 1 when the program could not start (its
+// device database is missing).
+int RunMainProgram(int argc, char** argv);

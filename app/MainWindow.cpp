@@ -1,0 +1,987 @@
+#include "MainWindow.h"
+#include "common/AppKeys.h"
+
+#include "About.h"
+#include "AppImages.h"
+#include "LogWindow.h"
+#include "MainWindowForm.h"
+#include "RecentProjects.h"
+#include "SaveChangesDialog.h"
+#include "StatusIndicators.h"
+#include "ToolBarWithoutContextMenu.h"
+#include "VersionCheck.h"
+#include "WelcomePane.h"
+
+#include "common/AppEdition.h"
+#include "common/AppPersistentSettings.h"
+#include "common/AppState.h"
+#include "common/CommandLineArgs.h"
+#include "common/MakerLinks.h"
+#include "common/ReturnMessages.h"
+#include "common/UserFeedback.h"
+#include "common/ZarLogWidget.h"
+#include "common/ZarMsgBox.h"
+#include "common/ZarStyle.h"
+#include "config/FpgaDb.h"
+#include "coreinsertion/CfgDBGuiQuestions.h"
+#include "coreinsertion/CoreInsertion.h"
+#include "debugging/CaptureControl.h"
+#include "debugging/CaptureRanges.h"
+#include "debugging/DesignDebugging.h"
+#include "scripting/PythonIntf.h"
+#include "scripting/TclConsoleWidget.h"
+#include "scripting/chDruneConnection.h"
+#include "scripting/chMain.h"
+#include "scripting/chProject.h"
+#include "unitclient/DcCmd.h"
+#include "unitclient/DcCmdHandlers.h"
+#include "unitclient/DruneClient.h"
+#include "unitclient/DruneIntf.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QWhatsThis>
+
+#include <cstdio>
+
+namespace {
+
+QString applicationFolder;
+
+const QString ProjectFileExtension = QStringLiteral(".dpf");
+
+QString EditionIcon()
+{
+    return AppEdition::Current() == AppEdition::Kernwell ? QStringLiteral(":/images/ZarnithDrune-KW-X-Icon.png")
+                                                         : QStringLiteral(":/images/ZarnithDrune-DC-Icon.png");
+}
+
+bool IsKernwell()
+{
+    return AppEdition::Current() == AppEdition::Kernwell;
+}
+
+}  // namespace
+
+void MainWindow::SetApplicationFolder(const QString& folder)
+{
+    applicationFolder = folder;
+}
+
+QString MainWindow::ApplicationFolder()
+{
+    return applicationFolder.isEmpty() ? QCoreApplication::applicationDirPath() : applicationFolder;
+}
+
+bool MainWindow::UnattendedRun(const CommandLineArgs& args)
+{
+    if (args.PythonPort() != 0 || !args.ConsoleUuid().isNull())
+        return true;
+    return AppEdition::Current() == AppEdition::DruneClient && args.UiMode() == QLatin1String("headless");
+}
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent),
+      ui(new MainWindowForm),
+      statusIndicators(new StatusIndicators),
+      vivadoIntf(&project),
+      netlistExplorer(&vivadoIntf)
+{
+    // A run that nobody watches (started by a script or an orchestrating
+    // program) must never wait on a box, from the very first one on.
+    if (UnattendedRun(CommandLineArgs::Instance()))
+        ZarMsgBox::setGuiEnabled(false);
+
+    if (!CheckDeviceDatabase())
+        return;
+
+    QCoreApplication::setApplicationName(AppEdition::Title());
+    ui->setupUi(this);
+    ReturnMessages::Instance();
+    // A loaded project that names no target platform asks through a dialog
+    // (only while boxes are on).
+    CfgDBGuiQuestions::Install();
+
+    ApplyStyleSheet();
+
+    welcomePage = ui->Welcome_page;
+    coreInsertionPage = ui->CoreInsertion_page;
+    designDebuggingPage = ui->DesignDebugging_page;
+    logWidget = ui->zarLogWindow_Widget;
+    connect(statusIndicators, &StatusIndicators::ReconnectFpga, this, &MainWindow::ReconnectFpga);
+    statusBar()->addWidget(statusIndicators, 0);
+    ui->action_Whats_this->setVisible(false);
+    ConnectActions();
+    UpdateActions();
+
+    userFeedback = UserFeedback::Instance();
+    logWindow = new LogWindow;
+    userFeedback->SetLogWindow(logWindow);
+    logWindow->SetLogWidget(logWidget);
+    connect(
+        &initClt, &InitClt::Log, logWindow,
+        [this](QString text, quint32 type) { logWindow->Log(text, type, false); }, Qt::QueuedConnection);
+
+    logWidget->SetColor(ZarLog::Info, QColor(12, 219, 12));
+    logWidget->SetColor(ZarLog::Warning, QColor(135, 205, 222));
+    logWidget->SetColor(ZarLog::Error, QColor(255, 85, 85));
+    logWidget->SetColor(ZarLog::CriticalError, QColor(255, 85, 85));
+    LogWelcome();
+
+    connect(coreInsertionPage, &CoreInsertion::CfgUpdated, this, &MainWindow::UpdateDesignDebuggingCfg);
+    connect(coreInsertionPage, &CoreInsertion::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
+    connect(coreInsertionPage, &CoreInsertion::SaveProjectFile, this,
+            [this](bool* success) { SaveProjectFile(success); });
+
+    druneIntf = new DruneIntf(false, &project);
+    druneIntf->Client()->SetDeleteRemoteProject(
+        AppPersistentSettings().value(AppKey::OnCloseDeleteRemoteProject, true).toBool());
+
+    connect(druneIntf, &DruneIntf::Log, logWidget, &ZarLogWidget::Log);
+    connect(druneIntf, &DruneIntf::DruneConnected, this, &MainWindow::DruneConnected);
+    connect(druneIntf, &DruneIntf::SessionConnected, this, &MainWindow::SessionConnected);
+    connect(druneIntf, &DruneIntf::SendProjectFile, this, &MainWindow::SendProjectFile);
+    connect(druneIntf, &DruneIntf::PreCloseConnection, this, &MainWindow::PreCloseConnection);
+    connect(druneIntf, &DruneIntf::ReqAppClose, this, &QWidget::close);
+    connect(this, &MainWindow::PreCloseConnectionDone, druneIntf, &DruneIntf::PreCloseConnectionDone);
+
+    // Commands reach the UI handler first, the interrupt handler second.
+    cmdHandlerUi = new CmdHandlerUi(this);
+    druneIntf->AddCmdHandler(cmdHandlerUi);
+    cmdHandlerIrq = new CmdHandlerIrq(this);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::IpLinkState, this, &MainWindow::IpLinkState);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::IpInfo, this, &MainWindow::IpInfo);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::UsbProbeEvent, this, &MainWindow::UsbProbeEvent);
+    druneIntf->AddCmdHandler(cmdHandlerIrq);
+
+    captureControl = new CaptureControl(&project, druneIntf);
+    connect(captureControl, &CaptureControl::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
+    connect(captureControl, &CaptureControl::IpLinkStateChange, statusIndicators, &StatusIndicators::SetFpgaConnected);
+    connect(designDebuggingPage, &DesignDebugging::GetCaptureRanges, captureControl,
+            &CaptureControl::GetCaptureRanges);
+    connect(designDebuggingPage, &DesignDebugging::ConfigureCapture, captureControl,
+            &CaptureControl::ConfigureCapture);
+    connect(designDebuggingPage, &DesignDebugging::StartCapture, captureControl, &CaptureControl::StartCapture);
+    connect(designDebuggingPage, &DesignDebugging::StopCapture, captureControl,
+            [this](CaptureTarget target) { captureControl->StopCapture(target); });
+    connect(designDebuggingPage, &DesignDebugging::DownloadData, captureControl, &CaptureControl::DownloadData);
+    connect(designDebuggingPage, &DesignDebugging::CancelDownloadData, captureControl,
+            &CaptureControl::CancelDownloadData);
+    connect(designDebuggingPage, &DesignDebugging::CancelDataEncoding, captureControl,
+            &CaptureControl::CancelDataEncoding);
+    connect(designDebuggingPage, &DesignDebugging::DeleteCapture, captureControl, &CaptureControl::DeleteCapture);
+    connect(designDebuggingPage, &DesignDebugging::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
+    connect(captureControl, &CaptureControl::Progress, designDebuggingPage, &DesignDebugging::Progress);
+    connect(captureControl, &CaptureControl::UpdateFromDruneConfig, designDebuggingPage,
+            &DesignDebugging::UpdateFromDruneConfig);
+
+    connect(coreInsertionPage, &CoreInsertion::SelectCoreInsertion, this,
+            &MainWindow::on_action_Core_Insertion_triggered);
+    connect(coreInsertionPage, &CoreInsertion::SelectDesignDebugging, this,
+            &MainWindow::on_action_Design_Debugging_triggered);
+    connect(designDebuggingPage, &DesignDebugging::RequestSelect, coreInsertionPage,
+            &CoreInsertion::on_designDebugging_pushButton_clicked);
+    connect(designDebuggingPage, &DesignDebugging::ZarLog, logWidget, &ZarLogWidget::Log);
+
+    // The lamp and the log follow the link before it is first tried.
+    connect(&vivadoIntf, &VivadoIntf::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
+    connect(&vivadoIntf, &VivadoIntf::VivadoConnected, statusIndicators, &StatusIndicators::SetVivadoConnected);
+    vivadoIntf.ConnectFromCommandLine();
+    connect(&initClt, &InitClt::RaiseWindow, this, &MainWindow::RaiseWindow, Qt::QueuedConnection);
+    connect(&initClt, &InitClt::LinkToVivado, &vivadoIntf, &VivadoIntf::Connect);
+    connect(&vivadoIntf, &VivadoIntf::ConnectAck, &initClt, &InitClt::LinkToVivadoAckSlot);
+    initClt.Start();
+
+    ui->splitter->setSizes({8, 2});
+    ui->splitter->setStretchFactor(0, 1);
+    ui->splitter->setStretchFactor(1, 0);
+
+    auto* welcome = ui->Welcome_page;
+    connect(welcome, &WelcomePane::NewProjectFile, this, &MainWindow::on_action_New_Project_triggered);
+    connect(welcome, &WelcomePane::OpenProjectFile, this, &MainWindow::on_action_Open_Project_triggered);
+    connect(welcome, &WelcomePane::OpenRecentProjectFile, this, &MainWindow::on_action_Open_Recent_Project_triggered);
+    connect(welcome, &WelcomePane::GettingsStarted, this, &MainWindow::Getting_Started_triggered);
+    connect(welcome, &WelcomePane::KnowledgeBase, this, &MainWindow::KnowledgeBase_triggered);
+
+    coreInsertionPage->SetVivadoIntf(&vivadoIntf);
+    coreInsertionPage->SetNetlistExplorer(&netlistExplorer);
+
+    rootContext = chMain::Instance(this, druneIntf);
+    connect(rootContext, &chMain::CloseApp, this, &MainWindow::on_action_Close_triggered, Qt::QueuedConnection);
+    // The message-box service and the root live as long as the process: one
+    // link between them, however many windows were built.
+    connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, rootContext, &chMain::MessageChannel,
+            Qt::UniqueConnection);
+    connect(ZarMsgBox::Instance(), &ZarMsgBox::Log, logWidget, &ZarLogWidget::Log);
+
+    projectContext = new chProject(this);
+    rootContext->AddContext(projectContext);
+    rootContext->AddContext(coreInsertionPage->ScriptContext());
+    rootContext->AddContext(designDebuggingPage->ScriptContext());
+    druneConnectionContext = new chDruneConnection(&project, druneIntf);
+    connect(druneConnectionContext, &chDruneConnection::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
+    connect(druneConnectionContext, &chDruneConnection::SaveProjectFile, this,
+            [this](bool* success) { SaveProjectFile(success); });
+    connect(druneConnectionContext, &chDruneConnection::ProjectFileSent, this, &MainWindow::ProjectFileSent);
+    connect(druneConnectionContext, &chDruneConnection::StartStateTracking, captureControl,
+            &CaptureControl::StartStateTracking);
+    rootContext->AddContext(druneConnectionContext);
+
+    consolePage = ui->tclConsole_Widget;
+    consolePage->SetCommandHandler(rootContext);
+
+    setWindowIcon(QIcon(EditionIcon()));
+    SetSplitterHandleStyle(this);
+
+    SetTitle(QString());
+
+    // TODO: hand the project's core-insertion configuration to the
+    // transceiver models once they exist.
+    project.Clear();
+    coreInsertionPage->ResetPages();
+    coreInsertionPage->SetCfg(&project, true);
+    designDebuggingPage->SetProject(&project);
+    UpdateCfg(false);
+    ui->stackedWidget->setCurrentIndex(0);
+
+    QTimer::singleShot(0, this, &MainWindow::HandleCommandLineArguments);
+    QTimer::singleShot(1000, this, [this] { CheckNewSwVersion(false); });
+
+    ApplyEditionRemovals();
+    startedUp = true;
+}
+
+MainWindow::~MainWindow()
+{
+    // Normally done by the close event; a window torn down without one
+    // (the event loop ended by other means) still stops the engines in order.
+    ShutDown();
+
+    // The pages and the console refer to the project record, the Vivado
+    // link and the netlist explorer: they go before those members do.
+    if (consolePage && !consolePage->parent())
+        delete consolePage;
+    delete centralWidget();
+    delete ui;
+    ui = nullptr;
+    delete statusIndicators;
+}
+
+StatusIndicators* MainWindow::Indicators() const
+{
+    return statusIndicators;
+}
+
+TclConsoleWidget* MainWindow::ConsolePage() const
+{
+    return consolePage;
+}
+
+void MainWindow::ConnectActions()
+{
+    const struct
+    {
+        QAction* action;
+        void (MainWindow::*slot)();
+    } links[] = {
+        {ui->action_New_Project, &MainWindow::on_action_New_Project_triggered},
+        {ui->action_Open_Project, &MainWindow::on_action_Open_Project_triggered},
+        {ui->action_Open_Recent_Project, &MainWindow::on_action_Open_Recent_Project_triggered},
+        {ui->action_Save_Project, &MainWindow::on_action_Save_Project_triggered},
+        {ui->action_Save_Project_As, &MainWindow::on_action_Save_Project_As_triggered},
+        {ui->action_Close_Project, &MainWindow::on_action_Close_Project_triggered},
+        {ui->action_Project_Archive_Manager, &MainWindow::on_action_Project_Archive_Manager_triggered},
+        {ui->action_Close, &MainWindow::on_action_Close_triggered},
+        {ui->action_Core_Insertion, &MainWindow::on_action_Core_Insertion_triggered},
+        {ui->action_Design_Debugging, &MainWindow::on_action_Design_Debugging_triggered},
+        {ui->action_Connect_Probe, &MainWindow::on_action_Connect_Probe_triggered},
+        {ui->action_Settings, &MainWindow::on_action_Settings_triggered},
+        {ui->action_LogicalUnitMemConfig, &MainWindow::on_action_LogicalUnitMemConfig_triggered},
+        {ui->action_Browse_Remote_Files, &MainWindow::on_action_Browse_Remote_Files_triggered},
+        {ui->action_Emergency, &MainWindow::on_action_Emergency_triggered},
+        {ui->action_Install_Helmdeck_Shortcut, &MainWindow::on_action_Install_Helmdeck_Shortcut_triggered},
+        {ui->action_Options, &MainWindow::on_action_Options_triggered},
+        {ui->action_Ibert_Mode, &MainWindow::on_action_Ibert_Mode_triggered},
+        {ui->action_Check_for_updates, &MainWindow::on_action_Check_for_updates_triggered},
+        {ui->action_Knowledge_Base, &MainWindow::on_action_Knowledge_Base_triggered},
+        {ui->action_Whats_this, &MainWindow::on_action_Whats_this_triggered},
+        {ui->action_About, &MainWindow::on_action_About_triggered},
+    };
+    for (const auto& link : links)
+        connect(link.action, &QAction::triggered, this, link.slot);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::on_tabWidget_currentChanged);
+}
+
+void MainWindow::ApplyStyleSheet()
+{
+    QFile file(QStringLiteral(":/styles/default_style_windows.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    const int end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    qApp->setStyleSheet(QString::fromLatin1(bytes));
+}
+
+void MainWindow::ApplyEditionRemovals()
+{
+    if (IsKernwell()) {
+        ui->menuTools->removeAction(ui->action_Connect_Probe);
+        ui->menuTools->removeAction(ui->action_Install_Helmdeck_Shortcut);
+        ui->action_Ibert_Mode->setVisible(false);
+        const QList<QAction*> kept{ui->action_New_Project, ui->action_Open_Project, ui->action_Save_Project,
+                                   ui->action_Save_Project_As};
+        for (QAction* action : ui->mainToolBar->actions()) {
+            if (action->isSeparator())
+                action->setVisible(false);
+            else if (!kept.contains(action))
+                ui->mainToolBar->removeAction(action);
+        }
+    } else {
+        ui->menuFile->removeAction(ui->action_New_Project);
+        ui->menuTools->removeAction(ui->action_Install_Helmdeck_Shortcut);
+        ui->action_Ibert_Mode->setEnabled(false);
+        ui->action_Ibert_Mode->setVisible(false);
+        ui->mainToolBar->removeAction(ui->action_New_Project);
+        ui->mainToolBar->removeAction(ui->action_Core_Insertion);
+        ui->mainToolBar->removeAction(ui->action_Design_Debugging);
+    }
+}
+
+bool MainWindow::CheckDeviceDatabase()
+{
+    const QString folder = ApplicationFolder();
+    if (QFileInfo::exists(folder + QStringLiteral("/FpgaDb/FpgaDb.xml")) ||
+        QFileInfo::exists(folder + QStringLiteral("/Fpga.db")))
+        return true;
+
+    const QString text = QStringLiteral("FPGA database components are missing.\n") +
+                         QStringLiteral("Please re-install %1.").arg(AppEdition::Title());
+    if (!ZarMsgBox::guiEnabled()) {
+        // Nobody sees a box, and the log does not exist yet: whoever started
+        // the program learns why it ended from its error output.
+        const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    ZarMsgBox::critical(this, QStringLiteral("Application Corrupted"), text, QMessageBox::Ok);
+    QTimer::singleShot(0, this, &MainWindow::on_action_Close_triggered);
+    return false;
+}
+
+void MainWindow::UpdateActions()
+{
+    const bool p = !projectFilePath.isEmpty();
+    const bool u = AppState::Instance()->value(QStringLiteral("Drune/Connected"), false).toBool();
+
+    ui->action_Open_Project->setEnabled(!u);
+    ui->action_Open_Recent_Project->setEnabled(!u);
+    for (QAction* action : {ui->action_Save_Project, ui->action_Save_Project_As, ui->action_Close_Project,
+                            ui->action_Project_Archive_Manager, ui->action_Options, ui->action_Core_Insertion,
+                            ui->action_Design_Debugging})
+        action->setEnabled(p);
+    ui->action_Connect_Probe->setEnabled(p || u);
+    ui->action_Settings->setEnabled(!p);
+    ui->action_LogicalUnitMemConfig->setEnabled(p && u);
+    ui->action_Browse_Remote_Files->setEnabled(p && u);
+
+    if (p && !project.CoreInsertion()->Enable()) {
+        ui->action_Core_Insertion->setEnabled(false);
+        designDebuggingPage->UpdateCaptureUnits(false);
+        ui->stackedWidget->setCurrentIndex(2);
+    }
+}
+
+void MainWindow::SetTitle(const QString& path)
+{
+    QString title = AppEdition::Title();
+    if (IsKernwell())
+        title = QStringLiteral("%1-%2").arg(title, AppEdition::BuildTarget());
+    if (!path.isEmpty())
+        title += QStringLiteral(" - ") + path;
+    setWindowTitle(title);
+    if (consolePage)
+        consolePage->setWindowTitle(title);
+}
+
+void MainWindow::LogWelcome()
+{
+    if (!logWindow)
+        return;
+    logWindow->Log(QStringLiteral("Welcome to %1-%2 v%3 (%4)\n")
+                       .arg(AppEdition::Title(), AppEdition::BuildTarget(), AppVersionText(), AppBuildText()),
+                   ZarLog::Info, false);
+}
+
+void MainWindow::SetLogFile(bool enable)
+{
+    if (logWidget)
+        logWidget->SetLogFile(enable, enable ? ProjectLogFileName(projectFilePath) : QString(), false, ZarLog::Html);
+}
+
+QString MainWindow::ProjectLogFileName(const QString& projectPath)
+{
+    const int dot = projectPath.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return projectPath;
+    return projectPath.left(dot) + QStringLiteral("_KW") + projectPath.mid(dot);
+}
+
+QString MainWindow::ProjectFileFilter()
+{
+    return QStringLiteral("Project files (*%1)").arg(ProjectFileExtension) + QStringLiteral(";;All files (*)");
+}
+
+void MainWindow::UpdateCfg(bool showProgress)
+{
+    statusIndicators->SetTargetPlatform(project.TargetPlatformText());
+    project.DesignDebugging()->SyncCaptureUnits(*project.CoreInsertion()->CaptureUnits());
+    // TODO: refresh the core-insertion page's capture units and hand the
+    // unit interface to every capture-unit settings record once the pages
+    // and records offer it.
+    designDebuggingPage->UpdateCaptureUnits(showProgress);
+}
+
+void MainWindow::UpdateDesignDebuggingCfg()
+{
+    project.DesignDebugging()->SyncCaptureUnits(*project.CoreInsertion()->CaptureUnits());
+}
+
+void MainWindow::RaiseWindow()
+{
+    activateWindow();
+    raise();
+}
+
+void MainWindow::on_tabWidget_currentChanged(int index)
+{
+    if (QWidget* page = ui->tabWidget->widget(index))
+        page->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up turns
+
+void MainWindow::HandleCommandLineArguments()
+{
+    // A window closed before its first turn shows and starts nothing.
+    if (shutDown)
+        return;
+    const CommandLineArgs& args = CommandLineArgs::Instance();
+    if (args.ExitRequested()) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+
+    // Boxes are settled before anything can ask: the project load (its
+    // target platform question included) must not wait for a user in an
+    // unattended run.
+    const bool unattended = UnattendedRun(args);
+    if (unattended)
+        ZarMsgBox::setGuiEnabled(false);
+
+    if (!args.ProjectFile().isEmpty())
+        LoadProjectFile(args.ProjectFile(), false, false, true);
+
+    const QString mode = args.UiMode();
+    if (IsKernwell() && mode == AppEdition::ActedUiMode()) {
+        // The console alone, as a window of its own.
+        ui->tabWidget->removeTab(ui->tabWidget->indexOf(consolePage));
+        consolePage->setParent(nullptr);
+        consolePage->installEventFilter(this);
+        consolePage->show();
+    } else if (!IsKernwell() && mode == AppEdition::ActedUiMode()) {
+        ZarMsgBox::Instance();
+        ZarMsgBox::setGuiEnabled(false);
+    } else {
+        show();
+    }
+
+    if (!args.ConsoleUuid().isNull() || args.PythonPort() != 0)
+        StartPythonApi(args);
+
+    QTimer::singleShot(0, this, &MainWindow::HandleCommandLineSource);
+}
+
+void MainWindow::StartPythonApi(const CommandLineArgs& args)
+{
+    ZarMsgBox::setGuiEnabled(false);
+    pythonIntf = new PythonIntf(rootContext);
+    connect(pythonIntf, &PythonIntf::Log, logWidget, &ZarLogWidget::Log);
+    connect(pythonIntf, &PythonIntf::CloseApp, this, &MainWindow::on_action_Close_triggered, Qt::QueuedConnection);
+
+    if (!args.ConsoleUuid().isNull()) {
+        pythonIntf->StartByUuid(args.ConsoleUuid());
+        return;
+    }
+    int port = args.PythonPort();
+    const ZarRes res = pythonIntf->StartByPort(port);
+    // A start that bound no port has nothing to report; neither has a run
+    // without a parent to report to.
+    if (res.HasError() || pythonIntf->BoundPort() == 0 || args.PythonUuid().isNull())
+        return;
+    PythonIntf::ReportPortToParent(args.PythonUuid(), port);
+}
+
+void MainWindow::HandleCommandLineSource()
+{
+    const CommandLineArgs& args = CommandLineArgs::Instance();
+    if (shutDown || args.SourceFile().isEmpty() || !consolePage)
+        return;
+    // The path was made absolute when the command line was read: loading a
+    // project has moved the current folder since.
+    consolePage->SourceFile(args.SourcePath(), true, true);
+}
+
+void MainWindow::CheckNewSwVersion(bool showDialog)
+{
+    if (shutDown)
+        return;
+    auto* check = new VersionCheck;
+    if (logWindow)
+        connect(check, &VersionCheck::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
+    check->Start(showDialog);
+}
+
+// ---------------------------------------------------------------------------
+// Project
+
+void MainWindow::SetProjectPaths(const QString& path)
+{
+    const QFileInfo info(path);
+    QDir::setCurrent(info.absolutePath());
+    AppState* state = AppState::Instance();
+    state->setValue(AppKey::ProjectName, info.completeBaseName());
+    state->setValue(AppKey::ProjectPath, info.absolutePath());
+    state->setValue(QStringLiteral("Project/FilePath"), info.absoluteFilePath());
+}
+
+quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (disconnectFirst && druneIntf)
+        druneIntf->DisconnectDrune();
+    project.Clear();
+    coreInsertionPage->ResetPages();
+
+    projectFilePath = QFileInfo(path).absoluteFilePath();
+    SetProjectPaths(projectFilePath);
+    // The absolute path: a relative one would now be taken from the
+    // project's own folder.
+    const quint32 res = project.Load(projectFilePath, quiet, false);
+    if (res != 0) {
+        projectFilePath.clear();
+        SetLogFile(false);
+        // Nothing is loaded any more: the title, the actions and the pages
+        // must not go on offering the project that was open before.
+        SetTitle(QString());
+        statusIndicators->SetFlowType(QString());
+        statusIndicators->SetFpgaLink(QString());
+        UpdateActions();
+        ui->stackedWidget->setCurrentIndex(0);
+        if (!quiet)
+            logWindow->Log(ReturnMessages::Instance()->Text(res), ZarLog::Error, true);
+    } else {
+        SetLogFile(true);
+        LogWelcome();
+        if (addToRecent)
+            RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
+        // TODO: hand the project's core-insertion configuration to the
+        // transceiver models once they exist.
+        coreInsertionPage->SetCfg(&project, true);
+        designDebuggingPage->SetProject(&project);
+        UpdateCfg(ZarMsgBox::guiEnabled());
+        coreInsertionPage->on_linkCfg_pushButton_clicked();
+        statusIndicators->SetFlowType(CfgDB::FlowName(project.Flow()));
+        // TODO: show the link type ("<n> transceivers at <rate> Gb/s") once
+        // the link settings give their transceiver count.
+        SetTitle(projectFilePath);
+        UpdateActions();
+        ui->stackedWidget->setCurrentIndex(1);
+    }
+    QApplication::restoreOverrideCursor();
+    return res;
+}
+
+void MainWindow::CloseProject(bool closing)
+{
+    projectClosing = true;
+    if (druneIntf)
+        druneIntf->DisconnectDrune();
+    if (closing)
+        return;
+
+    project.Clear();
+    coreInsertionPage->ResetPages();
+    coreInsertionPage->SetCfg(&project, true);
+    designDebuggingPage->SetProject(&project);
+    UpdateCfg(false);
+    ui->stackedWidget->setCurrentIndex(0);
+
+    AppState::Instance()->setValue(AppKey::ProjectName, QString());
+    projectFilePath.clear();
+    SetLogFile(false);
+    SetTitle(QString());
+    statusIndicators->SetFpgaLink(QString());
+    statusIndicators->SetFlowType(QString());
+    UpdateActions();
+    projectClosing = false;
+}
+
+bool MainWindow::ConfirmProjectClose()
+{
+    return SaveChangesDialog::ConfirmLeave(!projectFilePath.isEmpty(), ProjectFileChanged(),
+                                           [this] { SaveProjectFile(); });
+}
+
+bool MainWindow::ProjectFileChanged() const
+{
+    return project.IsModified(CfgDB::AllSections);
+}
+
+quint32 MainWindow::SaveProjectFile(bool* success)
+{
+    quint32 res = 0;
+    bool saved = false;
+    if (!projectFilePath.isEmpty()) {
+        if (projectFilePath.size() < 4 || !projectFilePath.endsWith(ProjectFileExtension))
+            projectFilePath += ProjectFileExtension;
+        res = project.Save(projectFilePath);
+        RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
+        saved = true;
+    } else {
+        res = SaveProjectFileAs(&saved);
+    }
+    // A plain save keeps the project log as it is; a save that reports back
+    // (from the pages and scripts) makes sure the log follows the file.
+    if (success) {
+        SetLogFile(true);
+        LogWelcome();
+        *success = saved;
+        SetTitle(projectFilePath);
+    }
+    return res;
+}
+
+quint32 MainWindow::SaveProjectFileAs(bool* success)
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save Project File"), projectFilePath,
+                                                          ProjectFileFilter());
+    return SaveProjectFileAs(fileName, success);
+}
+
+quint32 MainWindow::SaveProjectFileAs(const QString& fileName, bool* success)
+{
+    if (fileName.isEmpty()) {
+        if (success)
+            *success = false;
+        return 0;
+    }
+    projectFilePath = fileName;
+    SetProjectPaths(projectFilePath);
+    bool saved = false;
+    const quint32 res = SaveProjectFile(&saved);
+    if (success)
+        *success = saved;
+    return res;
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (startedUp && !shutDown && !ConfirmProjectClose()) {
+        event->ignore();
+        return;
+    }
+    if (!shutDown) {
+        initClt.SendClosing();
+        if (pythonIntf)
+            pythonIntf->Shutdown();
+    }
+    ShutDown();
+    if (consolePage && !consolePage->parent())
+        consolePage->hide();
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == consolePage && event->type() == QEvent::Close && !shutDown) {
+        // Closing the console alone is closing the program.
+        if (!close())
+            event->ignore();
+        return !event->isAccepted();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::ShutDown()
+{
+    if (shutDown)
+        return;
+    shutDown = true;
+    if (!startedUp)
+        return;
+
+    CloseProject(true);
+    vivadoIntf.Disconnect();
+
+    delete pythonIntf;
+    pythonIntf = nullptr;
+
+    // The root outlives the window: it must not keep contexts that go.
+    rootContext->RemoveContext(druneConnectionContext);
+    delete druneConnectionContext;
+    druneConnectionContext = nullptr;
+    rootContext->RemoveContext(projectContext);
+    delete projectContext;
+    projectContext = nullptr;
+    rootContext->RemoveContext(coreInsertionPage->ScriptContext());
+    rootContext->RemoveContext(designDebuggingPage->ScriptContext());
+
+    delete captureControl;
+    captureControl = nullptr;
+    // Ends the unit client engine and its command queue thread.
+    delete druneIntf;
+    druneIntf = nullptr;
+
+    designDebuggingPage->ClosePages();
+
+    delete logWindow;
+    logWindow = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Menu actions
+
+void MainWindow::on_action_New_Project_triggered()
+{
+    // TODO: the new project flow (confirm, close, new project dialog, save
+    // and load).
+}
+
+void MainWindow::on_action_Open_Project_triggered()
+{
+    // TODO: the open project flow (confirm, file dialog, load).
+}
+
+void MainWindow::on_action_Open_Recent_Project_triggered()
+{
+    // TODO: the recent projects flow (confirm, recent projects dialog, load).
+}
+
+void MainWindow::on_action_Save_Project_triggered()
+{
+    SaveProjectFile();
+}
+
+void MainWindow::on_action_Save_Project_As_triggered()
+{
+    SaveProjectFileAs();
+}
+
+void MainWindow::on_action_Close_Project_triggered()
+{
+    if (ConfirmProjectClose())
+        CloseProject(false);
+}
+
+void MainWindow::on_action_Project_Archive_Manager_triggered()
+{
+    // TODO: the archive manager dialog on the project record.
+}
+
+void MainWindow::on_action_Close_triggered()
+{
+    close();
+}
+
+void MainWindow::on_action_Core_Insertion_triggered()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+}
+
+void MainWindow::on_action_Design_Debugging_triggered()
+{
+    designDebuggingPage->UpdateCaptureUnits(false);
+    ui->stackedWidget->setCurrentIndex(2);
+}
+
+void MainWindow::on_action_Connect_Probe_triggered()
+{
+    // TODO: the unit connection flow with its dialog.
+}
+
+void MainWindow::on_action_Settings_triggered()
+{
+    // TODO: the administration login dialog.
+}
+
+void MainWindow::on_action_LogicalUnitMemConfig_triggered()
+{
+    // TODO: the logical unit memory configuration flow.
+}
+
+void MainWindow::on_action_Browse_Remote_Files_triggered()
+{
+    // TODO: the remote file browser.
+}
+
+void MainWindow::on_action_Emergency_triggered()
+{
+    // TODO: the unit recovery dialog.
+}
+
+void MainWindow::on_action_Install_Helmdeck_Shortcut_triggered()
+{
+    // TODO: start the shortcut installer beside the program.
+}
+
+void MainWindow::on_action_Options_triggered()
+{
+    // TODO: the options dialog.
+}
+
+void MainWindow::on_action_Ibert_Mode_triggered()
+{
+    // TODO: ask the unit interface for IBERT mode.
+}
+
+void MainWindow::on_action_Check_for_updates_triggered()
+{
+    CheckNewSwVersion(true);
+}
+
+void MainWindow::OpenWebPage(const char* address)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(address)));
+}
+
+void MainWindow::Getting_Started_triggered()
+{
+    OpenWebPage(MakerLinks::GettingStarted);
+}
+
+void MainWindow::KnowledgeBase_triggered()
+{
+    OpenWebPage(MakerLinks::KnowledgeBase);
+}
+
+void MainWindow::on_action_Knowledge_Base_triggered()
+{
+    KnowledgeBase_triggered();
+}
+
+void MainWindow::on_action_Whats_this_triggered()
+{
+    QWhatsThis::enterWhatsThisMode();
+}
+
+void MainWindow::on_action_About_triggered()
+{
+    About about;
+    about.exec();
+}
+
+// ---------------------------------------------------------------------------
+// Unit, probe and IP events
+
+void MainWindow::DruneConnected(bool connected)
+{
+    // TODO: keep AppState, the unit and probe lamps and the actions in step.
+    Q_UNUSED(connected);
+}
+
+void MainWindow::SessionConnected(bool connected)
+{
+    designDebuggingPage->SetSessionConnected(connected);
+}
+
+void MainWindow::PreCloseConnection(QString serialNr)
+{
+    Q_UNUSED(serialNr);
+    designDebuggingPage->PreCloseConnection(projectClosing);
+    AppState* state = AppState::Instance();
+    state->setValue(AppKey::IpConnected, false);
+    state->setValue(QStringLiteral("IP/IdRead"), false);
+    state->setValue(QStringLiteral("IP/ValidId"), false);
+    statusIndicators->SetFpgaConnected(false);
+    statusIndicators->SetValidIp(false);
+    if (!projectClosing)
+        designDebuggingPage->UpdateCaptureUnits(false);
+    // The unit interface waits for this before it closes the connection.
+    Q_EMIT PreCloseConnectionDone();
+}
+
+void MainWindow::IpLinkState(quint32 logicalLinkUuid, bool linkUp)
+{
+    // TODO: the reconnect control, AppState, the lamps and the Python API
+    // message stream follow the IP link.
+    Q_UNUSED(logicalLinkUuid);
+    Q_UNUSED(linkUp);
+}
+
+void MainWindow::IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ipUuid, bool ecoCompatible,
+                        bool matchingEcoId, quint16 ecoId, QString projectIpUuid, quint16 projectEcoId)
+{
+    // TODO: decide whether the IP matches the project, restore a matching
+    // archive or report the mismatch.
+    Q_UNUSED(logicalUnitUuid);
+    Q_UNUSED(matchingIpUuid);
+    Q_UNUSED(ipUuid);
+    Q_UNUSED(ecoCompatible);
+    Q_UNUSED(matchingEcoId);
+    Q_UNUSED(ecoId);
+    Q_UNUSED(projectIpUuid);
+    Q_UNUSED(projectEcoId);
+}
+
+void MainWindow::UsbProbeEvent(bool attached, bool detached, QString name, unsigned vendorId, unsigned productId)
+{
+    // TODO: log the event and follow the probe in AppState, the lamp and the
+    // actions.
+    Q_UNUSED(attached);
+    Q_UNUSED(detached);
+    Q_UNUSED(name);
+    Q_UNUSED(vendorId);
+    Q_UNUSED(productId);
+}
+
+void MainWindow::SendProjectFile(QString fileName, bool* done)
+{
+    // TODO: run the unit connection flow, then report done.
+    Q_UNUSED(fileName);
+    Q_UNUSED(done);
+}
+
+void MainWindow::ProjectFileSent()
+{
+    designDebuggingPage->UpdateCaptureRanges();
+}
+
+void MainWindow::ReadFlashParams()
+{
+    designDebuggingPage->UpdateCaptureUnits(false);
+}
+
+void MainWindow::ReconnectFpga()
+{
+    // TODO: log the attempt and run the unit connection flow again.
+}

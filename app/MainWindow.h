@@ -1,0 +1,184 @@
+// The main program's window and the spine of the program: its constructor
+// builds every long-lived object (the project record, the links to Vivado,
+// the netlist explorer, the log, the unit interface with its command
+// handlers, capture control, the script command tree and the Tcl console) in
+// a fixed order and wires them together. The first event-loop turn handles
+// the command line, which decides what is shown; the next one runs the
+// -source file; one second after construction the program looks for a newer
+// release. Every way of ending goes through the close event, which takes the
+// engine objects down in order.
+#pragma once
+
+#include "config/CfgDB.h"
+#include "insertion/InitClt.h"
+#include "insertion/NetlistExplorer.h"
+#include "insertion/VivadoIntf.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+class CaptureControl;
+class chDruneConnection;
+class chMain;
+class chProject;
+class CmdHandlerIrq;
+class CmdHandlerUi;
+class CommandLineArgs;
+class CoreInsertion;
+class DesignDebugging;
+class DruneIntf;
+class LogWindow;
+class MainWindowForm;
+class PythonIntf;
+class StatusIndicators;
+class TclConsoleWidget;
+class UserFeedback;
+class ZarLogWidget;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The folder searched for the device database: the program's own folder
+    // unless set otherwise before a window is built (tests use their own).
+    static void SetApplicationFolder(const QString& folder);
+    static QString ApplicationFolder();
+
+    // Whether the command line asks for a run without anyone at the screen:
+    // the Python API (by port or host mediator session), or the client
+    // edition's headless mode. Such runs never open a message box.
+    static bool UnattendedRun(const CommandLineArgs& args);
+
+    // False when the device database was missing: the window stays empty
+    // and closes on the first event-loop turn.
+    bool StartedUp() const { return startedUp; }
+
+    void UpdateActions();
+    void SetTitle(const QString& path);
+    void LogWelcome();
+    bool CheckDeviceDatabase();
+
+    // 0 or the project load's result code.
+    quint32 LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst);
+    void CloseProject(bool closing);
+    bool ConfirmProjectClose();
+    void SetProjectPaths(const QString& path);
+    // The project path with "_KW" before its last dot.
+    static QString ProjectLogFileName(const QString& projectPath);
+    static QString ProjectFileFilter();
+
+    // The close sequence; runs once.
+    void ShutDown();
+
+    MainWindowForm* Form() const { return ui; }
+    StatusIndicators* Indicators() const;
+    CfgDB* Project() { return &project; }
+    DruneIntf* Unit() const { return druneIntf; }
+    CaptureControl* Capture() const { return captureControl; }
+    PythonIntf* Python() const { return pythonIntf; }
+    LogWindow* Logs() const { return logWindow; }
+    TclConsoleWidget* ConsolePage() const;
+    bool ProjectClosing() const { return projectClosing; }
+    bool IsShutDown() const { return shutDown; }
+
+Q_SIGNALS:
+    void PreCloseConnectionDone();
+
+public Q_SLOTS:
+    void RaiseWindow();
+    void on_action_New_Project_triggered();
+    void on_action_Open_Project_triggered();
+    void on_action_Open_Recent_Project_triggered();
+    void on_action_Save_Project_triggered();
+    void on_action_Save_Project_As_triggered();
+    void on_action_Close_Project_triggered();
+    void on_action_Project_Archive_Manager_triggered();
+    void on_action_Close_triggered();
+    void on_action_Core_Insertion_triggered();
+    void on_action_Design_Debugging_triggered();
+    void on_action_Connect_Probe_triggered();
+    void on_action_Settings_triggered();
+    void on_action_LogicalUnitMemConfig_triggered();
+    void on_action_Browse_Remote_Files_triggered();
+    void on_action_Emergency_triggered();
+    void on_action_Install_Helmdeck_Shortcut_triggered();
+    void on_action_Options_triggered();
+    void on_action_Ibert_Mode_triggered();
+    void on_action_Check_for_updates_triggered();
+    void Getting_Started_triggered();
+    void KnowledgeBase_triggered();
+    void on_action_Knowledge_Base_triggered();
+    void on_action_Whats_this_triggered();
+    void on_action_About_triggered();
+
+    quint32 SaveProjectFile(bool* success = nullptr);
+    quint32 SaveProjectFileAs(bool* success = nullptr);
+    quint32 SaveProjectFileAs(const QString& fileName, bool* success = nullptr);
+    QString GetProjectFile() const { return projectFilePath; }
+    bool ProjectFileChanged() const;
+
+    void ReconnectFpga();
+    void CheckNewSwVersion(bool showDialog = false);
+    void UpdateDesignDebuggingCfg();
+    void ReadFlashParams();
+    void HandleCommandLineArguments();
+    void HandleCommandLineSource();
+    void UpdateCfg(bool showProgress = false);
+
+    void IpLinkState(quint32 logicalLinkUuid, bool linkUp);
+    void IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ipUuid, bool ecoCompatible, bool matchingEcoId,
+                quint16 ecoId, QString projectIpUuid, quint16 projectEcoId);
+    void UsbProbeEvent(bool attached, bool detached, QString name, unsigned vendorId, unsigned productId);
+    void DruneConnected(bool connected);
+    void SessionConnected(bool connected);
+    void SendProjectFile(QString fileName, bool* done);
+    void ProjectFileSent();
+    void PreCloseConnection(QString serialNr = QString());
+
+    void on_tabWidget_currentChanged(int index);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The Tcl console shown alone (Kernwell's shell mode) closes the program
+    // through the window's close event like every other way of ending.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectActions();
+    void ApplyEditionRemovals();
+    void ApplyStyleSheet();
+    void SetLogFile(bool enable);
+    void StartPythonApi(const CommandLineArgs& args);
+    void OpenWebPage(const char* address);
+
+    MainWindowForm* ui;
+    QWidget* welcomePage = nullptr;
+    CoreInsertion* coreInsertionPage = nullptr;
+    DesignDebugging* designDebuggingPage = nullptr;
+    QPointer<StatusIndicators> statusIndicators;
+    UserFeedback* userFeedback = nullptr;
+    QString projectFilePath;
+    CfgDB project;
+    LogWindow* logWindow = nullptr;
+    ZarLogWidget* logWidget = nullptr;
+    PythonIntf* pythonIntf = nullptr;
+    QPointer<TclConsoleWidget> consolePage;
+    chMain* rootContext = nullptr;
+    chProject* projectContext = nullptr;
+    chDruneConnection* druneConnectionContext = nullptr;
+    InitClt initClt;
+    VivadoIntf vivadoIntf;
+    NetlistExplorer netlistExplorer;
+    CmdHandlerUi* cmdHandlerUi = nullptr;
+    CmdHandlerIrq* cmdHandlerIrq = nullptr;
+    DruneIntf* druneIntf = nullptr;
+    CaptureControl* captureControl = nullptr;
+    bool projectClosing = false;
+
+    bool startedUp = false;
+    bool shutDown = false;
+};

@@ -1,0 +1,290 @@
+// The two editions of the main program as a user, a script or an
+// orchestrating program meets them: real processes on the offscreen
+// platform, talking over loopback only.
+
+#include "ZarTest.h"
+
+#include "Python.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+QString Program(const QString& name)
+{
+    return ZarTest::BinaryDir() + QStringLiteral("/bin/") + name;
+}
+
+QProcessEnvironment Environment()
+{
+    // HOME and the XDG folders are the test's private ones already.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The version check one second after start-up stays on this machine.
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+    return env;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program that ends by itself.
+Run RunToEnd(const QString& program, const QStringList& args, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(program, args);
+    Run run;
+    run.finished = process.waitForStarted(10000) && process.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// The parent's end of the port report: a local server named by the uuid,
+// collecting what the one peer writes until it hangs up.
+class PortReceiver : public QObject
+{
+public:
+    PortReceiver() : uuid(QUuid::createUuid())
+    {
+        server.listen(uuid.toString(QUuid::WithoutBraces));
+        connect(&server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* peer = server.nextPendingConnection()) {
+                ++connections;
+                connect(peer, &QLocalSocket::readyRead, this, [this, peer] { received += peer->readAll(); });
+                connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
+                    received += peer->readAll();
+                    hungUp = true;
+                });
+            }
+        });
+    }
+
+    QString Argument() const { return QStringLiteral("-python_uuid:") + uuid.toString(); }
+
+    QUuid uuid;
+    QLocalServer server;
+    QByteArray received;
+    int connections = 0;
+    bool hungUp = false;
+};
+
+QString UsageText(const QString& description)
+{
+    return QStringLiteral("\nVersion:\n  ") + description +
+           QStringLiteral(
+               "\n"
+               "\nUsage:\n"
+               "  ZarnithHelmdeck [-h] [-help] [-ui_mode <arg>]\n"
+               "                   [-source <arg>] [-version]\n"
+               "                   [-project <project>]\n"
+               "\nOptions:\n"
+               "  -h, -help   Show this help menu\n"
+               "  -ui_mode    User interface mode, allowed values are 'gui' and 'shell'\n"
+               "  -source     Source the specified tcl file\n"
+               "  -version    Show the application's version\n"
+               "  -project    Load this project file\n"
+               "\n\n");
+}
+
+bool CloseThroughPythonApi(int port)
+{
+    auto channel = grpc::CreateChannel(QStringLiteral("127.0.0.1:%1").arg(port).toStdString(),
+                                       grpc::InsecureChannelCredentials());
+    auto stub = pythonGrpc::PythonGrpc::NewStub(channel);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+    pythonGrpc::Empty request;
+    pythonGrpc::Success reply;
+    const grpc::Status status = stub->Close(&context, request, &reply);
+    return status.ok() && reply.success();
+}
+
+}  // namespace
+
+class MainProgramTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void version_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Kernwell") << "Kernwell" << "Zarnith Kernwell for AMD v2.5.2";
+        QTest::newRow("DruneClient") << "DruneClient" << "Zarnith Drune Client for AMD v2.5.2";
+    }
+
+    // -version, -h and both together print and end the program on their own,
+    // without a window to close.
+    void version()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, description);
+
+        Run run = RunToEnd(Program(program), {QStringLiteral("-version")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromLocal8Bit(run.out), description + QLatin1Char('\n'));
+
+        run = RunToEnd(Program(program), {QStringLiteral("-h")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromLocal8Bit(run.out), UsageText(description));
+
+        run = RunToEnd(Program(program), {QStringLiteral("-h"), QStringLiteral("-version")});
+        QVERIFY(run.finished);
+        QCOMPARE(QString::fromLocal8Bit(run.out), UsageText(description) + description + QLatin1Char('\n'));
+    }
+
+    void pythonApiReportsPort_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("DruneClient headless")
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"};
+        // Kernwell acts on shell mode only: its window shows, and the API
+        // serves beside it.
+        QTest::newRow("Kernwell with window") << "Kernwell" << QStringList{"-ui_mode", "headless", "-python_api"};
+        QTest::newRow("DruneClient project without platform")
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-project", "@project@"};
+    }
+
+    // An orchestrating program starts the client edition headless with the
+    // Python API and learns its port from the local socket named by the
+    // uuid: decimal digits, no terminator. A project that names no target
+    // platform asks nothing in such a run. The API's Close ends the program
+    // through its orderly close.
+    void pythonApiReportsPort()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+
+        QTemporaryDir folder;
+        const QString projectPath = folder.filePath(QStringLiteral("noplatform.dpf"));
+        const QByteArray projectText = "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\"/>\n";
+        {
+            QFile project(projectPath);
+            QVERIFY(project.open(QIODevice::WriteOnly));
+            project.write(projectText);
+        }
+        args.replaceInStrings(QStringLiteral("@project@"), projectPath);
+
+        PortReceiver receiver;
+        QVERIFY(receiver.server.isListening());
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(Program(program), args << receiver.Argument());
+        QVERIFY(process.waitForStarted(10000));
+
+        const bool reported = ZarTest::WaitFor([&] { return receiver.hungUp; }, 60000);
+        if (!reported)
+            process.kill();
+        QVERIFY2(reported, process.readAllStandardError().constData());
+        QCOMPARE(receiver.connections, 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+$")).match(QString::fromLatin1(receiver.received)).hasMatch(),
+                 receiver.received.constData());
+        const int port = receiver.received.toInt();
+        // 7002, or the next free port when a parallel run holds it.
+        QVERIFY(port >= 7002 && port <= 65535);
+
+        QVERIFY(CloseThroughPythonApi(port));
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        QFile project(projectPath);
+        QVERIFY(project.open(QIODevice::ReadOnly));
+        QCOMPARE(project.readAll(), projectText);
+    }
+
+    void missingDeviceDatabase_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("DruneClient headless")
+            << "DruneClient" << "Zarnith Drune Client" << QStringList{"-ui_mode", "headless", "-python_api"};
+        QTest::newRow("Kernwell Python API") << "Kernwell" << "Zarnith Kernwell" << QStringList{"-python_api"};
+    }
+
+    // A program installed without its device database ends at once in an
+    // unattended run: no box waits for a user, the reason goes to the error
+    // output, no port is reported, and the exit code tells the failure.
+    void missingDeviceDatabase()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, title);
+        QFETCH(QStringList, args);
+
+        QTemporaryDir installed;
+        const QString copy = installed.filePath(program);
+        QVERIFY(QFile::copy(Program(program), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::permissions(Program(program))));
+        QVERIFY(!QFile::exists(installed.filePath(QStringLiteral("Fpga.db"))));
+
+        PortReceiver receiver;
+        Run run = RunToEnd(copy, args << receiver.Argument());
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(
+                     QStringLiteral("FPGA database components are missing.\nPlease re-install %1.").arg(title).toLocal8Bit()),
+                 run.err.constData());
+        QCoreApplication::processEvents();
+        QCOMPARE(receiver.connections, 0);
+    }
+
+    // The -source file is sourced in the Tcl console of Kernwell's shell
+    // mode; its path goes to Tcl as one word, so "[" and "$" in it are not
+    // evaluated. The script's exit closes the program in order.
+    void sourceFileInShellMode()
+    {
+        QTemporaryDir folder;
+        const QString scriptFolder = folder.filePath(QStringLiteral("tcl[pwd]$env"));
+        QVERIFY(QDir().mkpath(scriptFolder));
+        const QString script = scriptFolder + QStringLiteral("/start.tcl");
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("set f [open [file join [file dirname [info script]] marker.txt] w]\n"
+                       "puts -nonewline $f sourced\n"
+                       "close $f\n"
+                       "exit\n");
+        }
+
+        const Run run = RunToEnd(Program(QStringLiteral("Kernwell")),
+                                 {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"), script});
+        QVERIFY2(run.finished, run.err.constData());
+        QCOMPARE(run.exitCode, 0);
+        QFile marker(scriptFolder + QStringLiteral("/marker.txt"));
+        QVERIFY2(marker.open(QIODevice::ReadOnly), qPrintable(script));
+        QCOMPARE(marker.readAll(), QByteArray("sourced"));
+    }
+};
+
+ZAR_TEST(MainProgramTest)
+#include "tst_mainprogram.moc"
