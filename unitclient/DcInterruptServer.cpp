@@ -8,7 +8,9 @@
 
 using namespace DcGrpc;
 
-namespace {
+// Named rather than anonymous: the Impl below holds one, and in a batched
+// (unity) compile an anonymous-namespace member type draws a linkage warning.
+namespace DcInterruptDetail {
 
 class CallbackService final : public dmtGrpc::DmtCallback::Service
 {
@@ -30,7 +32,9 @@ private:
     std::string token;
 };
 
-}  // namespace
+}  // namespace DcInterruptDetail
+
+using DcInterruptDetail::CallbackService;
 
 struct DcInterruptServer::Impl
 {
