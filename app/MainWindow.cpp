@@ -686,8 +686,11 @@ quint32 MainWindow::SaveProjectFile(bool* success)
     quint32 res = 0;
     bool saved = false;
     if (!projectFilePath.isEmpty()) {
-        if (projectFilePath.size() < 4 || !projectFilePath.endsWith(ProjectFileExtension))
+        if (projectFilePath.size() < 4 || !projectFilePath.endsWith(ProjectFileExtension)) {
             projectFilePath += ProjectFileExtension;
+            // The run-time values name the file that is written.
+            SetProjectPaths(projectFilePath);
+        }
         res = project.Save(projectFilePath);
         saved = res == 0;
         if (saved)
@@ -838,13 +841,14 @@ bool MainWindow::DialogsShown()
     return ZarMsgBox::guiEnabled();
 }
 
+// The project flows below need someone to answer their dialogs; in an
+// unattended run they leave everything as it is.
+
 void MainWindow::on_action_New_Project_triggered()
 {
-    if (!ConfirmProjectClose())
+    if (!DialogsShown() || !ConfirmProjectClose())
         return;
     CloseProject(false);
-    if (!DialogsShown())
-        return;
 
     NewProjectDialog dialog(&project, this);
     if (dialog.exec() != 0)
@@ -858,13 +862,11 @@ void MainWindow::on_action_New_Project_triggered()
 
 void MainWindow::on_action_Open_Project_triggered()
 {
-    if (!ConfirmProjectClose())
+    if (!DialogsShown() || !ConfirmProjectClose())
         return;
     QString location = projectFilePath;
     if (location.isEmpty())
         location = AppState::Instance()->value(AppKey::ProjectPath, QString()).toString();
-    if (!DialogsShown())
-        return;
 
     const QString file =
         QFileDialog::getOpenFileName(this, QStringLiteral("Open Project File"), location, ProjectFileFilter());
@@ -874,6 +876,8 @@ void MainWindow::on_action_Open_Project_triggered()
 
 void MainWindow::on_action_Open_Recent_Project_triggered()
 {
+    if (!DialogsShown())
+        return;
     const QString file = RecentCfgFileDialog::ChooseRecentProject([this] { return ConfirmProjectClose(); });
     if (!file.isEmpty())
         LoadProjectFile(file, true, false, true);
