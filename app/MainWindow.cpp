@@ -760,9 +760,10 @@ quint32 MainWindow::CreateProject(QString projectType, QString projectName, QStr
 
     projectFilePath = desinationFolder + QLatin1Char('/') + projectName;
     SaveProjectFile();
-    LoadProjectFile(projectFilePath, false, true, true);
-    AppState::Instance()->setValue(AppKey::ProjectName, projectFilePath);
-    SetTitle(projectFilePath);
+    if (LoadProjectFile(projectFilePath, false, true, true) == 0) {
+        AppState::Instance()->setValue(AppKey::ProjectName, projectFilePath);
+        SetTitle(projectFilePath);
+    }
     return 0;
 }
 
@@ -855,7 +856,8 @@ void MainWindow::on_action_New_Project_triggered()
         return;
     projectFilePath = dialog.ProjectPath();
     SaveProjectFile();
-    LoadProjectFile(projectFilePath, false, false, true);
+    if (LoadProjectFile(projectFilePath, false, false, true) != 0)
+        return;
     AppState::Instance()->setValue(AppKey::ProjectName, projectFilePath);
     SetTitle(projectFilePath);
 }
@@ -1013,8 +1015,8 @@ void MainWindow::on_action_Emergency_triggered()
 
 void MainWindow::on_action_Install_Helmdeck_Shortcut_triggered()
 {
-    const QString folder = ApplicationFolder();
 #ifdef Q_OS_WIN
+    const QString folder = ApplicationFolder();
     const QString installer = QStringLiteral("%1/%2").arg(folder, QStringLiteral("Vostrel.exe"));
     if (QFileInfo::exists(installer)) {
         QProcess process;
@@ -1024,13 +1026,12 @@ void MainWindow::on_action_Install_Helmdeck_Shortcut_triggered()
         return;
     }
     ZarMsgBox::critical(this, QStringLiteral("Application Error"),
-                        QStringLiteral("Failed to find application file \"%1\".").arg(QDir::toNativeSeparators(installer)) +
+                        QStringLiteral("Failed to find application file \"%1\".").arg(installer) +
                             QStringLiteral("\n\nPlease reinstall ZARNITH software to fix the problem."),
                         QMessageBox::Ok);
 #else
     // The shortcut installer is a Windows program; desktops here take their
     // launchers from the system's packages.
-    Q_UNUSED(folder);
     ZarMsgBox::information(this, QStringLiteral("Install Shortcut"),
                            QStringLiteral("The shortcut installer \"Vostrel.exe\" is a Windows program; it is not "
                                           "available on this system."),
@@ -1045,8 +1046,9 @@ void MainWindow::on_action_Options_triggered()
     OptionsDialog dialog(&project, druneIntf ? druneIntf->Client() : nullptr);
     const QMetaObject::Connection timeout =
         connect(&dialog, &OptionsDialog::VivadoLinkTimeoutChanged, &vivadoIntf, &VivadoIntf::VivadoLinkTimeoutChanged);
-    const QMetaObject::Connection transceivers = connect(&dialog, &OptionsDialog::AdvancedTransceiverSettings,
-                                                         coreInsertionPage, &CoreInsertion::AdvancedTransceiverSettings);
+    const QMetaObject::Connection transceivers = connect(
+        &dialog, &OptionsDialog::AdvancedTransceiverSettings, coreInsertionPage,
+        &CoreInsertion::AdvancedTransceiverSettings);
     dialog.exec();
     disconnect(timeout);
     disconnect(transceivers);
@@ -1204,6 +1206,10 @@ void MainWindow::IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ip
 
 bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
 {
+    // An IP that gave no readable uuid matches no archive (archives made
+    // before any IP was generated carry none either).
+    if (uuid.isNull())
+        return false;
     const int index = project.FindArchive(uuid, ecoId);
     if (index < 0)
         return false;

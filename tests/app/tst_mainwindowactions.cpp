@@ -30,6 +30,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -274,8 +275,11 @@ private Q_SLOTS:
         }
 
         ModalWatcher watcher;
+        QStringList clipped;
         watcher.onShown = [&](QDialog* dialog) {
             WidgetLook::Snapshot(dialog, QStringLiteral("Action-%1-%2").arg(tag, dialog->metaObject()->className()));
+            if (dialog->inherits("AdminDialog"))
+                clipped << WidgetLook::Clipped(dialog);
         };
         watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* d) {
             auto* dialog = static_cast<QFileDialog*>(d);
@@ -314,6 +318,7 @@ private Q_SLOTS:
         if (action == QLatin1String("action_Check_for_updates"))
             QVERIFY(ZarTest::WaitFor([&] { return !watcher.seen.isEmpty(); }, 20000));
         QCOMPARE(watcher.Classes(), dialogs);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         const QString log = ui->zarLogWindow_Widget->toPlainText();
 
         // What each one did.
@@ -416,6 +421,14 @@ private Q_SLOTS:
         QCOMPARE(window->LoadProjectFile(folder.filePath("proj.dpf"), false, true, false), 0u);
         window->DruneConnected(true);
         ModalWatcher watcher;
+        QStringList clipped;
+        watcher.onShown = [&](QDialog* dialog) {
+            WidgetLook::Snapshot(dialog, QStringLiteral("LinkDiagnostics"));
+            clipped << WidgetLook::Clipped(dialog);
+            const QString links = dialog->findChild<QListWidget*>(QStringLiteral("links_listWidget"))->item(0)->text();
+            if (links != QLatin1String("Slot 2, connector 1"))
+                clipped << links;
+        };
         window->Form()->action_LogicalUnitMemConfig->trigger();
         window->OpenLinkDiagnostics();
         QVERIFY(watcher.seen.isEmpty());
@@ -434,6 +447,7 @@ private Q_SLOTS:
         window->OpenLinkDiagnostics();
         QCOMPARE(watcher.Classes(), QStringList{QStringLiteral("LinkDiagnosticsDialog")});
         QCOMPARE(watcher.seen.first().size, QSize(1400, 1000));
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         window->DruneConnected(false);
         CloseWindow(window.get());
     }
