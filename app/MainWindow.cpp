@@ -3,8 +3,13 @@
 
 #include "About.h"
 #include "AppImages.h"
+#include "ArchiveManagerDialog.h"
 #include "LogWindow.h"
+#include "LogicalUnitMemConfigDialog.h"
 #include "MainWindowForm.h"
+#include "NewProjectDialog.h"
+#include "OptionsDialog.h"
+#include "RecentCfgFileDialog.h"
 #include "RecentProjects.h"
 #include "SaveChangesDialog.h"
 #include "StatusIndicators.h"
@@ -12,6 +17,11 @@
 #include "VersionCheck.h"
 #include "WelcomePane.h"
 
+#include "admin/AdminConnectionDialog.h"
+#include "admin/EmergencyDialog.h"
+#include "admin/LinkDiagnosticsDialog.h"
+#include "admin/MemoryAllocationUi.h"
+#include "admin/RemoteFileBrowserDialog.h"
 #include "common/AppEdition.h"
 #include "common/AppPersistentSettings.h"
 #include "common/AppState.h"
@@ -22,6 +32,9 @@
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
 #include "common/ZarStyle.h"
+#include "config/CfgDBCaptureUnit.h"
+#include "config/CfgDBCaptureUnitSettings.h"
+#include "config/CfgDBCaptureUnits.h"
 #include "config/FpgaDb.h"
 #include "coreinsertion/CfgDBGuiQuestions.h"
 #include "coreinsertion/CoreInsertion.h"
@@ -33,9 +46,12 @@
 #include "scripting/chDruneConnection.h"
 #include "scripting/chMain.h"
 #include "scripting/chProject.h"
+#include "unitclient/DcCfg.h"
+#include "unitclient/DcCfgList.h"
 #include "unitclient/DcCmd.h"
 #include "unitclient/DcCmdHandlers.h"
 #include "unitclient/DruneClient.h"
+#include "unitclient/DruneConnection.h"
 #include "unitclient/DruneIntf.h"
 
 #include <QAction>
@@ -48,6 +64,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
+#include <QProcess>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -387,7 +404,7 @@ bool MainWindow::CheckDeviceDatabase()
 void MainWindow::UpdateActions()
 {
     const bool p = !projectFilePath.isEmpty();
-    const bool u = AppState::Instance()->value(QStringLiteral("Drune/Connected"), false).toBool();
+    const bool u = AppState::Instance()->value(AppKey::DruneConnected, false).toBool();
 
     ui->action_Open_Project->setEnabled(!u);
     ui->action_Open_Recent_Project->setEnabled(!u);
@@ -568,7 +585,7 @@ void MainWindow::SetProjectPaths(const QString& path)
     AppState* state = AppState::Instance();
     state->setValue(AppKey::ProjectName, info.completeBaseName());
     state->setValue(AppKey::ProjectPath, info.absolutePath());
-    state->setValue(QStringLiteral("Project/FilePath"), info.absoluteFilePath());
+    state->setValue(AppKey::ProjectFilePath, info.absoluteFilePath());
 }
 
 quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst)
@@ -608,8 +625,11 @@ quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool 
         UpdateCfg(ZarMsgBox::guiEnabled());
         coreInsertionPage->on_linkCfg_pushButton_clicked();
         statusIndicators->SetFlowType(CfgDB::FlowName(project.Flow()));
-        // TODO: show the link type ("<n> transceivers at <rate> Gb/s") once
-        // the link settings give their transceiver count.
+        const CfgDBLinkSettings* links = project.CoreInsertion()->LinkSettings();
+        statusIndicators->SetFpgaLink(
+            QStringLiteral("%1 transceivers at %2 Gb/s")
+                .arg(links->Upstream().NrOfEnabledMgts())
+                .arg(QString::number(double(links->RefClock().LineRate()) / 1e9, 'g', 12)));
         SetTitle(projectFilePath);
         UpdateActions();
         ui->stackedWidget->setCurrentIndex(1);
@@ -645,8 +665,15 @@ void MainWindow::CloseProject(bool closing)
 
 bool MainWindow::ConfirmProjectClose()
 {
-    return SaveChangesDialog::ConfirmLeave(!projectFilePath.isEmpty(), ProjectFileChanged(),
-                                           [this] { SaveProjectFile(); });
+    quint32 saveResult = 0;
+    const bool leave = SaveChangesDialog::ConfirmLeave(!projectFilePath.isEmpty(), ProjectFileChanged(),
+                                                       [&] { saveResult = SaveProjectFile(); });
+    // Changes that were to be saved and could not be are not dropped behind
+    // the user's back: the project stays (and its error is on screen). An
+    // unattended run goes on, with the error in its log.
+    if (leave && saveResult != 0 && DialogsShown())
+        return false;
+    return leave;
 }
 
 bool MainWindow::ProjectFileChanged() const
@@ -659,18 +686,26 @@ quint32 MainWindow::SaveProjectFile(bool* success)
     quint32 res = 0;
     bool saved = false;
     if (!projectFilePath.isEmpty()) {
-        if (projectFilePath.size() < 4 || !projectFilePath.endsWith(ProjectFileExtension))
+        if (projectFilePath.size() < 4 || !projectFilePath.endsWith(ProjectFileExtension)) {
             projectFilePath += ProjectFileExtension;
+            // The run-time values name the file that is written.
+            SetProjectPaths(projectFilePath);
+        }
         res = project.Save(projectFilePath);
-        RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
-        saved = true;
+        saved = res == 0;
+        if (saved)
+            RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
+        else if (logWindow)
+            logWindow->Log(QStringLiteral("%1 (%2)").arg(ReturnMessages::Instance()->Text(res), projectFilePath),
+                           ZarLog::Error, true);
     } else {
         res = SaveProjectFileAs(&saved);
     }
-    // A plain save keeps the project log as it is; a save that reports back
-    // (from the pages and scripts) makes sure the log follows the file.
+    // While a project stays loaded its log follows the project file, also
+    // when this save gave the file its extension.
+    if (!projectFilePath.isEmpty())
+        FollowProjectFile();
     if (success) {
-        SetLogFile(true);
         LogWelcome();
         *success = saved;
         SetTitle(projectFilePath);
@@ -678,8 +713,21 @@ quint32 MainWindow::SaveProjectFile(bool* success)
     return res;
 }
 
+void MainWindow::FollowProjectFile()
+{
+    // Pointing the log at the file it already writes keeps what it holds.
+    SetLogFile(true);
+    SetTitle(projectFilePath);
+}
+
 quint32 MainWindow::SaveProjectFileAs(bool* success)
 {
+    if (!DialogsShown()) {
+        // Nobody could answer the file dialog: nothing is chosen.
+        if (success)
+            *success = false;
+        return 0;
+    }
     const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save Project File"), projectFilePath,
                                                           ProjectFileFilter());
     return SaveProjectFileAs(fileName, success);
@@ -699,6 +747,24 @@ quint32 MainWindow::SaveProjectFileAs(const QString& fileName, bool* success)
     if (success)
         *success = saved;
     return res;
+}
+
+quint32 MainWindow::CreateProject(QString projectType, QString projectName, QString desinationFolder,
+                                  QString platformName)
+{
+    project.SetVendorName(AppEdition::Vendor());
+    CloseProject(false);
+    project.SetVendorName(AppEdition::Vendor());
+    project.SetFlow(projectType == QLatin1String("netlist") ? CfgDB::FlowNetlist : CfgDB::FlowRtl);
+    project.SetTargetPlatformByName(platformName);
+
+    projectFilePath = desinationFolder + QLatin1Char('/') + projectName;
+    SaveProjectFile();
+    if (LoadProjectFile(projectFilePath, false, true, true) == 0) {
+        AppState::Instance()->setValue(AppKey::ProjectName, projectFilePath);
+        SetTitle(projectFilePath);
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -771,20 +837,52 @@ void MainWindow::ShutDown()
 // ---------------------------------------------------------------------------
 // Menu actions
 
+bool MainWindow::DialogsShown()
+{
+    return ZarMsgBox::guiEnabled();
+}
+
+// The project flows below need someone to answer their dialogs; in an
+// unattended run they leave everything as it is.
+
 void MainWindow::on_action_New_Project_triggered()
 {
-    // TODO: the new project flow (confirm, close, new project dialog, save
-    // and load).
+    if (!DialogsShown() || !ConfirmProjectClose())
+        return;
+    CloseProject(false);
+
+    NewProjectDialog dialog(&project, this);
+    if (dialog.exec() != 0)
+        return;
+    projectFilePath = dialog.ProjectPath();
+    SaveProjectFile();
+    if (LoadProjectFile(projectFilePath, false, false, true) != 0)
+        return;
+    AppState::Instance()->setValue(AppKey::ProjectName, projectFilePath);
+    SetTitle(projectFilePath);
 }
 
 void MainWindow::on_action_Open_Project_triggered()
 {
-    // TODO: the open project flow (confirm, file dialog, load).
+    if (!DialogsShown() || !ConfirmProjectClose())
+        return;
+    QString location = projectFilePath;
+    if (location.isEmpty())
+        location = AppState::Instance()->value(AppKey::ProjectPath, QString()).toString();
+
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Project File"), location, ProjectFileFilter());
+    if (!file.isEmpty())
+        LoadProjectFile(file, true, false, true);
 }
 
 void MainWindow::on_action_Open_Recent_Project_triggered()
 {
-    // TODO: the recent projects flow (confirm, recent projects dialog, load).
+    if (!DialogsShown())
+        return;
+    const QString file = RecentCfgFileDialog::ChooseRecentProject([this] { return ConfirmProjectClose(); });
+    if (!file.isEmpty())
+        LoadProjectFile(file, true, false, true);
 }
 
 void MainWindow::on_action_Save_Project_triggered()
@@ -805,7 +903,12 @@ void MainWindow::on_action_Close_Project_triggered()
 
 void MainWindow::on_action_Project_Archive_Manager_triggered()
 {
-    // TODO: the archive manager dialog on the project record.
+    if (!DialogsShown())
+        return;
+    ArchiveManagerDialog dialog(&project, this);
+    connect(&dialog, &ArchiveManagerDialog::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
+    connect(&dialog, &ArchiveManagerDialog::UpdateCfg, this, [this] { UpdateCfg(false); });
+    dialog.exec();
 }
 
 void MainWindow::on_action_Close_triggered()
@@ -826,42 +929,135 @@ void MainWindow::on_action_Design_Debugging_triggered()
 
 void MainWindow::on_action_Connect_Probe_triggered()
 {
-    // TODO: the unit connection flow with its dialog.
+    ConnectDrune(true);
 }
 
 void MainWindow::on_action_Settings_triggered()
 {
-    // TODO: the administration login dialog.
+    if (!DialogsShown() || !druneIntf)
+        return;
+    AdminConnectionDialog dialog(druneIntf->Client()->Cfg(), this);
+    connect(&dialog, &AdminDialog::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
+    connect(&dialog, &AdminDialog::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
+    dialog.SetDruneClient(druneIntf->Client());
+    cmdHandlerUi->SetAdminDialog(&dialog);
+    dialog.exec();
+    cmdHandlerUi->SetAdminDialog(nullptr);
 }
 
 void MainWindow::on_action_LogicalUnitMemConfig_triggered()
 {
-    // TODO: the logical unit memory configuration flow.
+    if (!druneIntf)
+        return;
+    LogicalUnitMemConfigDialog dialog(this);
+    DcCfgList* units = druneIntf->Client()->Cfg();
+    const QString unitName = units->CurrentName();
+    DcCfgSession* session = units->CurrentSession();
+    DcCfgLogicalUnit* logicalUnit =
+        session && !session->logicalUnits.isEmpty() ? session->logicalUnits.first() : nullptr;
+    if (!units->Current() || !session || !logicalUnit || !DialogsShown())
+        return;
+
+    // One entry per capture unit of the project, in capture-unit order.
+    MemoryAllocationEntries entries;
+    const CfgDBCaptureUnits* captureUnits = project.CoreInsertion()->CaptureUnits();
+    project.DesignDebugging()->SyncCaptureUnits(*captureUnits);
+    for (int i = 0; i < captureUnits->Count(); ++i) {
+        const CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(i);
+        const CfgDBCaptureUnitSettings* settings = project.DesignDebugging()->CaptureUnitSettingsAt(i);
+        entries << MemoryAllocationEntry(unit->DisplayName(), quint32(qMax(0, unit->MaxDataGroupDataWidth())),
+                                         settings ? quint32(settings->CaptureSettings().CaptureMemory()) : 0u);
+    }
+    dialog.Editor()->SetTotalMemory(int(logicalUnit->memory));
+    dialog.Editor()->SetEntries(entries);
+    dialog.exec();
+    if (!dialog.Applied())
+        return;
+
+    const QMap<int, quint32> memoryConfig = dialog.MemoryConfig();
+    for (auto it = memoryConfig.cbegin(); it != memoryConfig.cend(); ++it)
+        if (CfgDBCaptureUnitSettings* settings = project.DesignDebugging()->CaptureUnitSettingsAt(it.key()))
+            settings->CaptureSettings().SetCaptureMemory(it.value());
+    ZarRes res = druneIntf->Client()->SetLogicalUnitMemConfig(unitName, session, logicalUnit, memoryConfig);
+    if (res.HasError()) {
+        ZarLog::MessageType type = ZarLog::Error;
+        bool box = false;
+        const QString text = res.TakeReport(&type, &box);
+        if (!text.isEmpty())
+            logWidget->Log(text, type, box);
+        return;
+    }
+    SaveProjectFile();
+    designDebuggingPage->UpdateCaptureRanges();
 }
 
 void MainWindow::on_action_Browse_Remote_Files_triggered()
 {
-    // TODO: the remote file browser.
+    if (!druneIntf || !druneIntf->Client()->IsConnected() || !DialogsShown())
+        return;
+    RemoteFileBrowserDialog dialog(this);
+    connect(&dialog, &AdminDialog::Log, logWidget, &ZarLogWidget::Log);
+    connect(&dialog, &AdminDialog::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
+    dialog.exec();
 }
 
 void MainWindow::on_action_Emergency_triggered()
 {
-    // TODO: the unit recovery dialog.
+    if (!DialogsShown() || !druneIntf)
+        return;
+    EmergencyDialog dialog(druneIntf->Client(), this);
+    connect(&dialog, &AdminDialog::Log, logWidget, &ZarLogWidget::Log);
+    connect(&dialog, &AdminDialog::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
+    cmdHandlerUi->SetEmergencyDialog(&dialog);
+    dialog.exec();
+    cmdHandlerUi->SetEmergencyDialog(nullptr);
 }
 
 void MainWindow::on_action_Install_Helmdeck_Shortcut_triggered()
 {
-    // TODO: start the shortcut installer beside the program.
+#ifdef Q_OS_WIN
+    const QString folder = ApplicationFolder();
+    const QString installer = QStringLiteral("%1/%2").arg(folder, QStringLiteral("Vostrel.exe"));
+    if (QFileInfo::exists(installer)) {
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        process.start(installer, QStringList());
+        process.waitForFinished(-1);
+        return;
+    }
+    ZarMsgBox::critical(this, QStringLiteral("Application Error"),
+                        QStringLiteral("Failed to find application file \"%1\".").arg(installer) +
+                            QStringLiteral("\n\nPlease reinstall ZARNITH software to fix the problem."),
+                        QMessageBox::Ok);
+#else
+    // The shortcut installer is a Windows program; desktops here take their
+    // launchers from the system's packages.
+    ZarMsgBox::information(this, QStringLiteral("Install Shortcut"),
+                           QStringLiteral("The shortcut installer \"Vostrel.exe\" is a Windows program; it is not "
+                                          "available on this system."),
+                           QMessageBox::Ok);
+#endif
 }
 
 void MainWindow::on_action_Options_triggered()
 {
-    // TODO: the options dialog.
+    if (!DialogsShown())
+        return;
+    OptionsDialog dialog(&project, druneIntf ? druneIntf->Client() : nullptr);
+    const QMetaObject::Connection timeout =
+        connect(&dialog, &OptionsDialog::VivadoLinkTimeoutChanged, &vivadoIntf, &VivadoIntf::VivadoLinkTimeoutChanged);
+    const QMetaObject::Connection transceivers = connect(
+        &dialog, &OptionsDialog::AdvancedTransceiverSettings, coreInsertionPage,
+        &CoreInsertion::AdvancedTransceiverSettings);
+    dialog.exec();
+    disconnect(timeout);
+    disconnect(transceivers);
 }
 
 void MainWindow::on_action_Ibert_Mode_triggered()
 {
-    // TODO: ask the unit interface for IBERT mode.
+    if (druneIntf)
+        druneIntf->RequestIbertMode();
 }
 
 void MainWindow::on_action_Check_for_updates_triggered()
@@ -896,6 +1092,8 @@ void MainWindow::on_action_Whats_this_triggered()
 
 void MainWindow::on_action_About_triggered()
 {
+    if (!DialogsShown())
+        return;
     About about;
     about.exec();
 }
@@ -905,8 +1103,14 @@ void MainWindow::on_action_About_triggered()
 
 void MainWindow::DruneConnected(bool connected)
 {
-    // TODO: keep AppState, the unit and probe lamps and the actions in step.
-    Q_UNUSED(connected);
+    AppState* state = AppState::Instance();
+    state->setValue(AppKey::DruneConnected, connected);
+    statusIndicators->SetDruneConnected(connected);
+    state->setValue(AppKey::ProbeConnected, connected);
+    state->setValue(AppKey::ProbeUsed, connected);
+    statusIndicators->SetProbeConnected(connected);
+    statusIndicators->SetProbeUsed(connected);
+    UpdateActions();
 }
 
 void MainWindow::SessionConnected(bool connected)
@@ -920,8 +1124,8 @@ void MainWindow::PreCloseConnection(QString serialNr)
     designDebuggingPage->PreCloseConnection(projectClosing);
     AppState* state = AppState::Instance();
     state->setValue(AppKey::IpConnected, false);
-    state->setValue(QStringLiteral("IP/IdRead"), false);
-    state->setValue(QStringLiteral("IP/ValidId"), false);
+    state->setValue(AppKey::IpIdRead, false);
+    state->setValue(AppKey::IpValidId, false);
     statusIndicators->SetFpgaConnected(false);
     statusIndicators->SetValidIp(false);
     if (!projectClosing)
@@ -932,43 +1136,131 @@ void MainWindow::PreCloseConnection(QString serialNr)
 
 void MainWindow::IpLinkState(quint32 logicalLinkUuid, bool linkUp)
 {
-    // TODO: the reconnect control, AppState, the lamps and the Python API
-    // message stream follow the IP link.
+    AppState* state = AppState::Instance();
+    const bool known = state->contains(AppKey::IpConnected);
+    const bool wasUp = state->value(AppKey::IpConnected, false).toBool();
+    // Reconnecting is offered while the link is down and was not up a
+    // moment ago.
+    statusIndicators->ShowFpgaReconnect(!linkUp && !wasUp);
+    if (known && wasUp == linkUp)
+        return;
+
+    state->setValue(AppKey::IpConnected, linkUp);
+    statusIndicators->SetFpgaConnected(linkUp);
+    if (!linkUp) {
+        state->setValue(AppKey::IpIdRead, false);
+        state->setValue(AppKey::IpValidId, false);
+        statusIndicators->SetValidIp(false);
+    }
+    designDebuggingPage->UpdateCaptureUnits(false);
+    ForwardIpLinkState(logicalLinkUuid, linkUp);
+}
+
+void MainWindow::ForwardIpLinkState(quint32 logicalLinkUuid, bool linkUp)
+{
     Q_UNUSED(logicalLinkUuid);
     Q_UNUSED(linkUp);
+    // TODO: put the state on the Python API's message stream (with the slot
+    // and connector of the current unit's first link) once the API serves
+    // that stream.
 }
 
 void MainWindow::IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ipUuid, bool ecoCompatible,
                         bool matchingEcoId, quint16 ecoId, QString projectIpUuid, quint16 projectEcoId)
 {
-    // TODO: decide whether the IP matches the project, restore a matching
-    // archive or report the mismatch.
     Q_UNUSED(logicalUnitUuid);
-    Q_UNUSED(matchingIpUuid);
-    Q_UNUSED(ipUuid);
-    Q_UNUSED(ecoCompatible);
-    Q_UNUSED(matchingEcoId);
-    Q_UNUSED(ecoId);
-    Q_UNUSED(projectIpUuid);
-    Q_UNUSED(projectEcoId);
+    const bool ecoExpected = project.CoreInsertion()->EcoId() != 0;
+    // The project expects an ECO change but the IP cannot take one.
+    const bool notCompatible = ecoExpected && !ecoCompatible;
+    const bool idsDiffer = ecoExpected && !notCompatible && !matchingEcoId;
+
+    bool valid = matchingIpUuid;
+    if (ecoExpected)
+        valid = notCompatible ? false : (matchingIpUuid && matchingEcoId);
+
+    AppState* state = AppState::Instance();
+    state->setValue(AppKey::IpValidId, valid);
+    state->setValue(AppKey::IpIdRead, true);
+    statusIndicators->SetValidIp(valid);
+
+    QString message;
+    if (matchingIpUuid && notCompatible)
+        message = QStringLiteral("The project file expects an ECO modification, but the IP is not ECO compatible.\n"
+                                 "Please re-run the Zarnith IP generation with the latest Kernwell to enable the ECO "
+                                 "flow.");
+    else if (matchingIpUuid && idsDiffer)
+        message = QStringLiteral("The detected ECO Id doesn't match the ECO Id defined in the project file.\n\n"
+                                 "Detected IP ECO Id :\n   %1\nProject file ECO Id :\n   %2\n")
+                      .arg(ecoId)
+                      .arg(projectEcoId);
+    else if (!matchingIpUuid)
+        message = QStringLiteral("The detected IP doesn't match the IP defined in the project file.\n\n"
+                                 "Detected IP UUID :\n   %1\nProject file IP UUID :\n   %2\n")
+                      .arg(ipUuid, projectIpUuid);
+    // An archived configuration made for the detected IP is taken instead.
+    if (!message.isEmpty() && !RestoreArchiveForIp(QUuid(ipUuid), ecoId))
+        logWidget->Log(message, ZarLog::Error, true);
+
+    designDebuggingPage->UpdateCaptureUnits(false);
+}
+
+bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
+{
+    // An IP that gave no readable uuid matches no archive (archives made
+    // before any IP was generated carry none either).
+    if (uuid.isNull())
+        return false;
+    const int index = project.FindArchive(uuid, ecoId);
+    if (index < 0)
+        return false;
+    const CfgDBArchive* archive = project.RestoreArchive(index);
+    if (!archive)
+        return false;
+
+    AppState* state = AppState::Instance();
+    state->setValue(AppKey::IpIdRead, true);
+    state->setValue(AppKey::IpValidId, true);
+    statusIndicators->SetValidIp(true);
+    DruneConnection connection(&project, druneIntf, this);
+    connection.RefreshCaptureMemory();
+    UpdateCfg(false);
+
+    QString text = QStringLiteral("Successfully restored archive");
+    if (!archive->Name().isEmpty())
+        text += QStringLiteral("\"%1\", ").arg(archive->Name());
+    text += QStringLiteral(" with IP uuid ") + uuid.toString();
+    if (ecoId != 0)
+        text += QStringLiteral(" and ECO ID %1").arg(ecoId);
+    text += QLatin1Char('.');
+    logWindow->Log(text, ZarLog::Info, true);
+    return true;
 }
 
 void MainWindow::UsbProbeEvent(bool attached, bool detached, QString name, unsigned vendorId, unsigned productId)
 {
-    // TODO: log the event and follow the probe in AppState, the lamp and the
-    // actions.
-    Q_UNUSED(attached);
-    Q_UNUSED(detached);
-    Q_UNUSED(name);
-    Q_UNUSED(vendorId);
-    Q_UNUSED(productId);
+    QString text;
+    if (attached)
+        text += QStringLiteral("Attached USB device");
+    if (detached)
+        text += QStringLiteral("Detached USB device");
+    text += QStringLiteral(" (name : %1").arg(name);
+    text += QStringLiteral(", vendorId : 0x%1").arg(vendorId, 8, 16, QLatin1Char('0'));
+    text += QStringLiteral(", productId : 0x%1)").arg(productId, 8, 16, QLatin1Char('0'));
+    logWindow->Log(text, ZarLog::Info, false);
+
+    if (attached || detached) {
+        AppState::Instance()->setValue(AppKey::ProbeConnected, attached);
+        statusIndicators->SetProbeConnected(attached);
+    }
+    UpdateActions();
 }
 
 void MainWindow::SendProjectFile(QString fileName, bool* done)
 {
-    // TODO: run the unit connection flow, then report done.
     Q_UNUSED(fileName);
-    Q_UNUSED(done);
+    ConnectDrune(false);
+    if (done)
+        *done = true;
 }
 
 void MainWindow::ProjectFileSent()
@@ -983,5 +1275,53 @@ void MainWindow::ReadFlashParams()
 
 void MainWindow::ReconnectFpga()
 {
-    // TODO: log the attempt and run the unit connection flow again.
+    logWindow->Log(QStringLiteral("Trying to reconnect to the FPGA..."), ZarLog::Info, false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ConnectDrune(false);
+}
+
+void MainWindow::ConnectDrune(bool showDialog)
+{
+    if (!druneIntf)
+        return;
+    DruneConnection connection(&project, druneIntf, this);
+    connect(&connection, &DruneConnection::Log, logWidget, &ZarLogWidget::Log);
+    connect(&connection, &DruneConnection::SaveProjectFile, this, [this](bool* success) { SaveProjectFile(success); });
+    connect(&connection, &DruneConnection::ProjectFileSent, this, &MainWindow::ProjectFileSent);
+
+    cmdHandlerUi->SetConnectionDialog(connection.ConnectionDialog());
+    const quint32 res = connection.Run(showDialog);
+    cmdHandlerUi->SetConnectionDialog(nullptr);
+    UpdateCfg(false);
+    if (res == 0)
+        OpenLinkDiagnostics();
+}
+
+void MainWindow::OpenLinkDiagnostics()
+{
+    if (!druneIntf)
+        return;
+    DcCfgList* units = druneIntf->Client()->Cfg();
+    if (units->Drunes().isEmpty())
+        return;
+    const DcCfgDrune* unit = units->Drunes().first();
+    if (!unit->HasActiveSession() || !unit->HasIbertSession())
+        return;
+    const QList<DcCfgSession*> sessions = unit->Sessions();
+    if (sessions.isEmpty() || sessions.first()->logicalUnits.isEmpty() || !DialogsShown())
+        return;
+    DcCfgSession* session = sessions.first();
+    const DcCfgLogicalUnit* logicalUnit = session->logicalUnits.first();
+
+    // The project's transceivers send towards the unit: their swing is the
+    // one the diagnostics can change.
+    const CfgDBTxDiffCtrl& swing = project.CoreInsertion()->LinkSettings()->Upstream().TxDiffCtrl();
+    const QList<qint32> allowed = swing.AllowedValues();
+    LinkDiagnosticsDialog dialog(units, session, logicalUnit->connectorIds, allowed,
+                                 qint32(allowed.indexOf(swing.Value(0))), this);
+    connect(&dialog, &AdminDialog::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
+    connect(&dialog, &AdminDialog::Log, druneIntf, &DruneIntf::Log);
+    dialog.resize(1400, 1000);
+    dialog.move(geometry().center() - dialog.rect().center());
+    dialog.exec();
 }

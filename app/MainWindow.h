@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 class CaptureControl;
 class chDruneConnection;
@@ -74,6 +75,16 @@ public:
     // The close sequence; runs once.
     void ShutDown();
 
+    // The unit connection flow; with showDialog the user asked for it.
+    void ConnectDrune(bool showDialog);
+    // IBERT and eye scan when the first unit has a session connected for it.
+    void OpenLinkDiagnostics();
+    // Passes an IP link change on to the Python API's message stream.
+    void ForwardIpLinkState(quint32 logicalLinkUuid, bool linkUp);
+    // Restores the first archive of that IP and ECO revision as the current
+    // configuration; false when the project has none.
+    bool RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId);
+
     MainWindowForm* Form() const { return ui; }
     StatusIndicators* Indicators() const;
     CfgDB* Project() { return &project; }
@@ -115,6 +126,13 @@ public Q_SLOTS:
     void on_action_Whats_this_triggered();
     void on_action_About_triggered();
 
+    // For the script commands: a new project of the type ("netlist" or any
+    // other for RTL) named projectName in the folder, for the platform
+    // ("ZP-1", "ZP-2", "ZP-3" or "Drune"), saved and loaded. Returns 0.
+    quint32 CreateProject(QString projectType, QString projectName, QString desinationFolder, QString platformName);
+    // Writes the project file (appending ".dpf" when missing); without a
+    // project path it asks for one. Returns the write's result code, 0 on
+    // success; *success tells whether the file was written.
     quint32 SaveProjectFile(bool* success = nullptr);
     quint32 SaveProjectFileAs(bool* success = nullptr);
     quint32 SaveProjectFileAs(const QString& fileName, bool* success = nullptr);
@@ -154,6 +172,11 @@ private:
     void SetLogFile(bool enable);
     void StartPythonApi(const CommandLineArgs& args);
     void OpenWebPage(const char* address);
+    // Whether modal dialogs may open: never in an unattended run, where
+    // nobody could close them.
+    static bool DialogsShown();
+    // The project log follows the project file.
+    void FollowProjectFile();
 
     MainWindowForm* ui;
     QWidget* welcomePage = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/RecentProjects.h"
 #include "common/UserFeedback.h"
+#include "common/ZarMsgBox.h"
 
 #include <QSettings>
 
@@ -60,6 +61,9 @@ QString RecentCfgFileDialog::ChooseRecentProject(const std::function<bool()>& ma
         return QString();
     }
     if (mayLeaveProject && !mayLeaveProject())
+        return QString();
+    // Nobody could pick from the list in an unattended run.
+    if (!ZarMsgBox::guiEnabled())
         return QString();
     RecentCfgFileDialog dialog;
     dialog.SetFiles(paths);

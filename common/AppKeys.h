@@ -9,7 +9,13 @@ namespace AppKey {
 // Run-time state
 inline const QString ProjectPath = QStringLiteral("Project/Path");
 inline const QString ProjectName = QStringLiteral("Project/Name");
+inline const QString ProjectFilePath = QStringLiteral("Project/FilePath");
+inline const QString DruneConnected = QStringLiteral("Drune/Connected");
+inline const QString ProbeConnected = QStringLiteral("Probe/Connected");
+inline const QString ProbeUsed = QStringLiteral("Probe/Used");
 inline const QString IpConnected = QStringLiteral("IP/Connected");
+inline const QString IpIdRead = QStringLiteral("IP/IdRead");
+inline const QString IpValidId = QStringLiteral("IP/ValidId");
 
 // Persisted settings
 inline const QString VivadoPath = QStringLiteral("Vivado/Path");

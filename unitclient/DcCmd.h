@@ -13,6 +13,7 @@ constexpr quint32 DruneConnection = 0x1002;
 constexpr quint32 DruneAddRemove = 0x1003;
 constexpr quint32 DruneNicManagement = 0x1004;
 constexpr quint32 IpLinkState = 0x1007;
+constexpr quint32 IpInfo = 0x1008;
 constexpr quint32 SessionConnection = 0x1101;
 constexpr quint32 SessionUpdate = 0x1102;
 constexpr quint32 SessionCount = 0x1103;
@@ -64,6 +65,42 @@ public:
 
     quint32 logicalUnitUuid = 0;
     bool linkUp = false;
+};
+
+// The unit read the identification of the debug IP in the FPGA and compared
+// it with the project it holds for the logical unit.
+class DcCmdIpInfo : public DcCmd
+{
+    Q_OBJECT
+public:
+    DcCmdIpInfo();
+
+    void ToString(QString& text) const override;
+
+    quint32 logicalUnitUuid = 0;
+    bool matchingIpUuid = false;
+    QString ipUuid;
+    bool ecoCompatible = false;
+    bool matchingEcoId = false;
+    quint16 ecoId = 0;
+    QString projectIpUuid;
+    quint16 projectEcoId = 0;
+};
+
+// A USB probe was attached to or detached from the unit.
+class DcCmdUsbProbeEvent : public DcCmd
+{
+    Q_OBJECT
+public:
+    DcCmdUsbProbeEvent();
+
+    void ToString(QString& text) const override;
+
+    bool attached = false;
+    bool detached = false;
+    QString name;
+    quint32 vendorId = 0;
+    quint32 productId = 0;
 };
 
 Q_DECLARE_METATYPE(DcCmd*)

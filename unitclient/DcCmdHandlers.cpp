@@ -36,6 +36,18 @@ void CmdHandlerIrq::Handle(ZarCmd* cmd)
         cmd->handled = true;
         return;
     }
+    // A command of another class that carries one of these codes goes on.
+    if (auto* info = qobject_cast<DcCmdIpInfo*>(cmd)) {
+        Q_EMIT IpInfo(info->logicalUnitUuid, info->matchingIpUuid, info->ipUuid, info->ecoCompatible,
+                      info->matchingEcoId, info->ecoId, info->projectIpUuid, info->projectEcoId);
+        cmd->handled = true;
+        return;
+    }
+    if (auto* event = qobject_cast<DcCmdUsbProbeEvent*>(cmd)) {
+        Q_EMIT UsbProbeEvent(event->attached, event->detached, event->name, event->vendorId, event->productId);
+        cmd->handled = true;
+        return;
+    }
     ZarCmdHandler::Handle(cmd);
 }
 

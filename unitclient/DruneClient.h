@@ -10,8 +10,11 @@
 #include "common/ZarRes.h"
 
 #include <QList>
+#include <QMap>
 
 class DcCfgList;
+class DcCfgLogicalUnit;
+class DcCfgSession;
 class DcCmd;
 class DcDruneLink;
 class DcEngineMain;
@@ -36,6 +39,13 @@ public:
 
     // Disconnects the user from the current unit, when connected.
     ZarRes DisconnectCurrent();
+
+    // Sends the capture memory of each capture unit (index to MBytes) of a
+    // logical unit of a session to the named unit.
+    ZarRes SetLogicalUnitMemConfig(const QString& unitName, const DcCfgSession* session,
+                                   const DcCfgLogicalUnit* logicalUnit, const QMap<int, quint32>& memoryConfig);
+    // Puts the connection to the current unit into IBERT mode.
+    ZarRes RequestIbertMode();
 
     // The remote file operations on the unit the client is connected to; the
     // link that connects sets their transport.

@@ -52,6 +52,11 @@ ZarRes DruneIntf::DisconnectDrune()
     return druneClient->DisconnectCurrent();
 }
 
+ZarRes DruneIntf::RequestIbertMode()
+{
+    return druneClient->RequestIbertMode();
+}
+
 ZarRes DruneIntf::Open(const QString& fileName, quint32 openMode, qint32& handle)
 {
     return druneClient->RemoteFiles().Open(fileName, openMode, handle);

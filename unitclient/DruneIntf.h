@@ -57,6 +57,8 @@ public:
     // When a unit is connected, disconnects the user from the current unit
     // and waits for it.
     ZarRes DisconnectDrune();
+    // Asks the unit client to put the connection into IBERT mode.
+    ZarRes RequestIbertMode();
 
     // Remote files of the connected unit.
     ZarRes Open(const QString& fileName, quint32 openMode, qint32& handle) override;

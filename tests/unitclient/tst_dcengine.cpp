@@ -221,6 +221,45 @@ private Q_SLOTS:
         QCOMPARE(view.thread, QThread::currentThread());
     }
 
+    // The IP identification and the USB probe events become the handler's
+    // signals with every field; a command of another class that carries one
+    // of their codes is not taken for them.
+    void interruptHandlerReportsIpInfoAndUsbProbe()
+    {
+        CmdHandlerIrq irq;
+        QSignalSpy ipInfo(&irq, &CmdHandlerIrq::IpInfo);
+        QSignalSpy probe(&irq, &CmdHandlerIrq::UsbProbeEvent);
+
+        DcCmdIpInfo info;
+        info.logicalUnitUuid = 9;
+        info.matchingIpUuid = true;
+        info.ipUuid = QStringLiteral("{a}");
+        info.ecoCompatible = true;
+        info.ecoId = 5;
+        info.projectIpUuid = QStringLiteral("{b}");
+        info.projectEcoId = 3;
+        irq.Handle(&info);
+        QVERIFY(info.handled);
+        QCOMPARE(ipInfo.count(), 1);
+        QCOMPARE(ipInfo.first(), (QList<QVariant>{9u, true, QStringLiteral("{a}"), true, false, quint16(5),
+                                                   QStringLiteral("{b}"), quint16(3)}));
+
+        DcCmdUsbProbeEvent event;
+        event.detached = true;
+        event.name = QStringLiteral("ZP-1");
+        event.vendorId = 0x1234;
+        event.productId = 0x5678;
+        irq.Handle(&event);
+        QVERIFY(event.handled);
+        QCOMPARE(probe.count(), 1);
+        QCOMPARE(probe.first(), (QList<QVariant>{false, true, QStringLiteral("ZP-1"), 0x1234u, 0x5678u}));
+
+        DcCmd other(DcCmdType::UsbProbeEvent);
+        irq.Handle(&other);
+        QVERIFY(!other.handled);
+        QCOMPARE(probe.count(), 1);
+    }
+
     void uiHandlerOffersViewsInOrderUntilOneTakes()
     {
         DcEngineMain engine(nullptr);

@@ -1,0 +1,488 @@
+// Every menu and tool-bar action of the main window: which are enabled with
+// and without a project and a unit, what each one does when triggered
+// (the dialog it opens is closed by the test), and that none of them opens
+// a dialog in an unattended run.
+#include "ZarTest.h"
+#include "ModalWatcher.h"
+#include "WidgetLook.h"
+
+#include "admin/MemoryAllocationUi.h"
+#include "app/LogicalUnitMemConfigDialog.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
+#include "app/RecentProjects.h"
+
+#include "common/AppEdition.h"
+#include "common/AppKeys.h"
+#include "common/AppPersistentSettings.h"
+#include "common/AppState.h"
+#include "common/MakerLinks.h"
+#include "common/ZarLogWidget.h"
+#include "common/ZarMsgBox.h"
+#include "config/CfgDBCaptureUnitSettings.h"
+#include "config/CfgDBCaptureUnits.h"
+#include "unitclient/DcCfg.h"
+#include "unitclient/DcCfgList.h"
+#include "unitclient/DruneClient.h"
+#include "unitclient/DruneIntf.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QWhatsThis>
+
+#include <memory>
+
+namespace {
+
+AppPersistentSettings KernwellSettings()
+{
+    return AppPersistentSettings(AppEdition::Organisation(), AppEdition::Title(AppEdition::Kernwell));
+}
+
+QStringList RecentPaths()
+{
+    AppPersistentSettings settings = KernwellSettings();
+    return RecentProjects::Read(settings);
+}
+
+std::unique_ptr<MainWindow> NewWindow()
+{
+    AppEdition::Set(AppEdition::Kernwell);
+    AppState::Instance()->setValue(AppKey::DruneConnected, false);
+    return std::make_unique<MainWindow>();
+}
+
+void CloseWindow(MainWindow* window)
+{
+    if (window->IsShutDown())
+        return;
+    QMetaObject::invokeMethod(window, "on_action_Close_triggered", Qt::QueuedConnection);
+    QVERIFY(ZarTest::WaitFor([&] { return window->IsShutDown(); }, 30000));
+}
+
+void WriteProject(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n");
+}
+
+QAction* Action(MainWindow* window, const QString& name)
+{
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+// Gives the unit client a current unit with a session that serves one
+// logical unit of 2048 MBytes, as the connection flow leaves it.
+void AddCurrentUnit(MainWindow* window)
+{
+    DcCfgList* units = window->Unit()->Client()->Cfg();
+    auto* unit = new DcCfgDrune;
+    unit->name = QStringLiteral("bench unit");
+    unit->serialNumber = QStringLiteral("D-0042");
+    auto* session = new DcCfgSession;
+    session->name = QStringLiteral("session 1");
+    auto* logicalUnit = new DcCfgLogicalUnit;
+    logicalUnit->memory = 2048;
+    session->AddLogicalUnit(logicalUnit);
+    unit->AddSession(session);
+    units->AddDrune(unit);
+    units->SetCurrent(unit, session);
+}
+
+// Where the desktop would open a web page: caught here, nothing leaves.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace
+
+class MainWindowActionsTest : public QObject
+{
+    Q_OBJECT
+
+    UrlCatcher urls;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("ZAR_TEST_VERSION_URL", "https://127.0.0.1:1/ZdVersion.xml");
+        qputenv("ZAR_TEST_VERSION_TIMEOUT_MS", "2000");
+        MainWindow::SetApplicationFolder(ZarTest::BinaryDir() + QStringLiteral("/bin"));
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &urls, "Open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+    void init()
+    {
+        KernwellSettings().clear();
+        {
+            // Windows left with changes close without asking or saving.
+            AppPersistentSettings settings = KernwellSettings();
+            settings.setValue(AppKey::OnCloseConfirm, false);
+            settings.setValue(AppKey::OnCloseSaveProject, false);
+        }
+        ZarMsgBox::setGuiEnabled(true);
+        urls.urls.clear();
+    }
+
+    void enabledState_data()
+    {
+        // Enabled with: no project and no unit, a project, a unit, both.
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<bool>>("enabled");
+        const QList<bool> always{true, true, true, true};
+        const QList<bool> project{false, true, false, true};
+        const QList<bool> noUnit{true, true, false, false};
+        const QList<bool> both{false, false, false, true};
+        for (const char* name : {"action_Open_Project", "action_Open_Recent_Project"})
+            QTest::newRow(name) << name << noUnit;
+        for (const char* name : {"action_Save_Project", "action_Save_Project_As", "action_Close_Project",
+                                 "action_Project_Archive_Manager", "action_Options", "action_Core_Insertion",
+                                 "action_Design_Debugging"})
+            QTest::newRow(name) << name << project;
+        QTest::newRow("action_Connect_Probe") << "action_Connect_Probe" << QList<bool>{false, true, true, true};
+        QTest::newRow("action_Settings") << "action_Settings" << QList<bool>{true, false, true, false};
+        for (const char* name : {"action_LogicalUnitMemConfig", "action_Browse_Remote_Files"})
+            QTest::newRow(name) << name << both;
+        for (const char* name : {"action_New_Project", "action_Close", "action_Emergency",
+                                 "action_Install_Helmdeck_Shortcut", "action_Check_for_updates",
+                                 "action_Knowledge_Base", "action_About"})
+            QTest::newRow(name) << name << always;
+        // Hidden in this edition, so never offered; the slots stay reachable.
+        for (const char* name : {"action_Ibert_Mode", "action_Whats_this"})
+            QTest::newRow(name) << name << QList<bool>{false, false, false, false};
+    }
+
+    // The enabled state follows the project and the unit connection.
+    void enabledState()
+    {
+        QFETCH(QString, action);
+        QFETCH(QList<bool>, enabled);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("proj.dpf");
+        WriteProject(path);
+
+        auto window = NewWindow();
+        QAction* a = Action(window.get(), action);
+        QVERIFY(a);
+        for (bool withProject : {false, true}) {
+            for (bool withUnit : {false, true}) {
+                if (withProject)
+                    QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+                else
+                    window->CloseProject(false);
+                window->DruneConnected(withUnit);
+                const int column = (withUnit ? 2 : 0) + (withProject ? 1 : 0);
+                QVERIFY2(a->isEnabled() == enabled.at(column),
+                         qPrintable(QStringLiteral("project %1, unit %2").arg(withProject).arg(withUnit)));
+            }
+        }
+        window->DruneConnected(false);
+        CloseWindow(window.get());
+    }
+
+    void trigger_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("withProject");
+        QTest::addColumn<QStringList>("dialogs");
+        for (const char* name : {"action_New_Project", "action_Open_Project", "action_Save_Project_As",
+                                 "action_Open_Recent_Project"})
+            QTest::newRow(name) << name << (qstrcmp(name, "action_Save_Project_As") == 0)
+                                << QStringList{qstrcmp(name, "action_New_Project") == 0 ? "NewProjectDialog"
+                                               : qstrcmp(name, "action_Open_Recent_Project") == 0
+                                                   ? "RecentCfgFileDialog"
+                                                   : "QFileDialog"};
+        QTest::newRow("no recent project") << "action_Open_Recent_Project" << false << QStringList{"QMessageBox"};
+        QTest::newRow("action_Save_Project") << "action_Save_Project" << true << QStringList{};
+        QTest::newRow("action_Close_Project") << "action_Close_Project" << true << QStringList{};
+        QTest::newRow("action_Project_Archive_Manager")
+            << "action_Project_Archive_Manager" << true << QStringList{"ArchiveManagerDialog"};
+        QTest::newRow("action_Close") << "action_Close" << false << QStringList{};
+        QTest::newRow("action_Core_Insertion") << "action_Core_Insertion" << true << QStringList{};
+        QTest::newRow("action_Design_Debugging") << "action_Design_Debugging" << true << QStringList{};
+        QTest::newRow("action_Connect_Probe") << "action_Connect_Probe" << true << QStringList{"QMessageBox"};
+        QTest::newRow("action_Settings") << "action_Settings" << false << QStringList{"AdminConnectionDialog"};
+        QTest::newRow("action_LogicalUnitMemConfig")
+            << "action_LogicalUnitMemConfig" << true << QStringList{"LogicalUnitMemConfigDialog"};
+        QTest::newRow("action_Browse_Remote_Files") << "action_Browse_Remote_Files" << true << QStringList{};
+        QTest::newRow("action_Emergency") << "action_Emergency" << false << QStringList{"EmergencyDialog"};
+        QTest::newRow("action_Install_Helmdeck_Shortcut")
+            << "action_Install_Helmdeck_Shortcut" << false << QStringList{"QMessageBox"};
+        QTest::newRow("action_Options") << "action_Options" << true << QStringList{"OptionsDialog"};
+        QTest::newRow("action_Ibert_Mode") << "action_Ibert_Mode" << false << QStringList{};
+        QTest::newRow("action_Check_for_updates")
+            << "action_Check_for_updates" << false << QStringList{"VersionInfoDialog"};
+        QTest::newRow("action_Knowledge_Base") << "action_Knowledge_Base" << false << QStringList{};
+        QTest::newRow("action_Whats_this") << "action_Whats_this" << false << QStringList{};
+        QTest::newRow("action_About") << "action_About" << false << QStringList{"About"};
+    }
+
+    // Each action opens its dialog (closed or answered here) or does its
+    // work.
+    void trigger()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, withProject);
+        QFETCH(QStringList, dialogs);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QTemporaryDir folder;
+        const QString path = folder.filePath("proj.dpf");
+        WriteProject(path);
+        const QString other = folder.filePath("other.dpf");
+        WriteProject(other);
+        if (tag == QLatin1String("action_Open_Recent_Project")) {
+            AppPersistentSettings settings = KernwellSettings();
+            RecentProjects::Write(settings, {other});
+        }
+
+        auto window = NewWindow();
+        MainWindowForm* ui = window->Form();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        if (withProject)
+            QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        const bool needsUnit = action == QLatin1String("action_LogicalUnitMemConfig") ||
+                               action == QLatin1String("action_Browse_Remote_Files");
+        if (needsUnit) {
+            window->DruneConnected(true);
+            AddCurrentUnit(window.get());
+            window->Project()->CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+            window->UpdateCfg(false);
+        }
+
+        ModalWatcher watcher;
+        QStringList clipped;
+        watcher.onShown = [&](QDialog* dialog) {
+            WidgetLook::Snapshot(dialog, QStringLiteral("Action-%1-%2").arg(tag, dialog->metaObject()->className()));
+            if (dialog->inherits("AdminDialog"))
+                clipped << WidgetLook::Clipped(dialog);
+        };
+        watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* d) {
+            auto* dialog = static_cast<QFileDialog*>(d);
+            dialog->selectFile(action == QLatin1String("action_Open_Project") ? other : folder.filePath("copy"));
+            d->accept();
+        });
+        watcher.On(QStringLiteral("NewProjectDialog"), [&](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("projecName_lineEdit"))->setText(QStringLiteral("made"));
+            d->findChild<QLineEdit*>(QStringLiteral("createIn_lineEdit"))->setText(folder.path());
+            d->findChild<QPushButton*>(QStringLiteral("create_pushButton"))->click();
+        });
+        watcher.On(QStringLiteral("RecentCfgFileDialog"), [](QDialog* d) {
+            d->findChild<QPushButton*>(QStringLiteral("select_pushButton"))->click();
+        });
+        watcher.On(QStringLiteral("LogicalUnitMemConfigDialog"), [](QDialog* d) {
+            // The editor holds the project's capture unit; the user gives it
+            // 512 MBytes of the 2048.
+            MemoryAllocationUi* editor = static_cast<LogicalUnitMemConfigDialog*>(d)->Editor();
+            QCOMPARE(editor->TotalMemory(), 2048);
+            MemoryAllocationEntries entries = editor->Entries();
+            QCOMPARE(entries.size(), 1);
+            entries[0].SetSize(512);
+            editor->SetEntries(entries);
+            d->findChild<QPushButton*>(QStringLiteral("apply_pushButton"))->click();
+        });
+
+        QAction* a = Action(window.get(), action);
+        QVERIFY(a);
+        if (a->isVisible()) {
+            QVERIFY(a->isEnabled());
+            a->trigger();
+        } else {
+            // Hidden actions are reached through their slots only.
+            QVERIFY(QMetaObject::invokeMethod(window.get(), qPrintable(QStringLiteral("on_%1_triggered").arg(action))));
+        }
+        if (action == QLatin1String("action_Check_for_updates"))
+            QVERIFY(ZarTest::WaitFor([&] { return !watcher.seen.isEmpty(); }, 20000));
+        QCOMPARE(watcher.Classes(), dialogs);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+        const QString log = ui->zarLogWindow_Widget->toPlainText();
+
+        // What each one did.
+        if (action == QLatin1String("action_New_Project")) {
+            QCOMPARE(window->GetProjectFile(), folder.filePath("made.dpf"));
+            QVERIFY(QFileInfo::exists(folder.filePath("made.dpf")));
+            QCOMPARE(AppState::Instance()->value(AppKey::ProjectName).toString(), folder.filePath("made.dpf"));
+            QCOMPARE(window->windowTitle(), QStringLiteral("Zarnith Kernwell-A - ") + folder.filePath("made.dpf"));
+        } else if (action == QLatin1String("action_Open_Project") ||
+                   tag == QLatin1String("action_Open_Recent_Project")) {
+            QCOMPARE(window->GetProjectFile(), other);
+            QCOMPARE(RecentPaths().value(0), other);
+        } else if (tag == QLatin1String("no recent project")) {
+            QCOMPARE(watcher.seen.first().text, QStringLiteral("No recent files found"));
+            QVERIFY(window->GetProjectFile().isEmpty());
+        } else if (action == QLatin1String("action_Save_Project")) {
+            window->Project()->CoreInsertion()->SetEnable(false);
+            QVERIFY(window->ProjectFileChanged());
+            a->trigger();
+            QVERIFY(!window->ProjectFileChanged());
+            QVERIFY(ui->zarLogWindow_Widget->fileEnabled);
+        } else if (action == QLatin1String("action_Save_Project_As")) {
+            QCOMPARE(window->GetProjectFile(), folder.filePath("copy.dpf"));
+            QVERIFY(QFileInfo::exists(folder.filePath("copy.dpf")));
+            QVERIFY(ui->zarLogWindow_Widget->fileEnabled);
+            QCOMPARE(ui->zarLogWindow_Widget->filePath, folder.filePath("copy_KW.dpf.html"));
+        } else if (action == QLatin1String("action_Close_Project")) {
+            QVERIFY(window->GetProjectFile().isEmpty());
+            QCOMPARE(ui->stackedWidget->currentIndex(), 0);
+            QVERIFY(!ui->action_Save_Project->isEnabled());
+            QVERIFY(!ui->zarLogWindow_Widget->fileEnabled);
+        } else if (action == QLatin1String("action_Close")) {
+            QVERIFY(ZarTest::WaitFor([&] { return window->IsShutDown(); }));
+        } else if (action == QLatin1String("action_Core_Insertion")) {
+            ui->stackedWidget->setCurrentIndex(0);
+            a->trigger();
+            QCOMPARE(ui->stackedWidget->currentIndex(), 1);
+        } else if (action == QLatin1String("action_Design_Debugging")) {
+            QCOMPARE(ui->stackedWidget->currentIndex(), 2);
+        } else if (action == QLatin1String("action_Connect_Probe")) {
+            QCOMPARE(watcher.seen.first().text, QStringLiteral("Drune not connected."));
+        } else if (action == QLatin1String("action_LogicalUnitMemConfig")) {
+            // The allocation goes into the project; the send fails without a
+            // unit link, so the project is not saved.
+            QVERIFY(log.contains(QStringLiteral("Not connected to a Drune.")));
+            QCOMPARE(window->Project()->DesignDebugging()->CaptureUnitSettingsAt(0)->CaptureSettings().CaptureMemory(),
+                     quint64(512));
+            QVERIFY(!RecentPaths().contains(path));
+            QVERIFY(ui->zarLogWindow_Widget->fileEnabled);
+        } else if (action == QLatin1String("action_Install_Helmdeck_Shortcut")) {
+            QVERIFY(watcher.seen.first().text.contains(QStringLiteral("\"Vostrel.exe\" is a Windows program")));
+        } else if (action == QLatin1String("action_Knowledge_Base")) {
+            QCOMPARE(urls.urls, QList<QUrl>{QUrl(QString::fromLatin1(MakerLinks::KnowledgeBase))});
+            window->Getting_Started_triggered();
+            QCOMPARE(urls.urls.last(), QUrl(QString::fromLatin1(MakerLinks::GettingStarted)));
+        } else if (action == QLatin1String("action_Whats_this")) {
+            QVERIFY(QWhatsThis::inWhatsThisMode());
+            QWhatsThis::leaveWhatsThisMode();
+        }
+        CloseWindow(window.get());
+    }
+
+    // Each menu opens over the window in full (with ZAR_SNAPSHOT_DIR set the
+    // window with the open menu is saved to look at).
+    void menusOpen()
+    {
+        QTemporaryDir folder;
+        WriteProject(folder.filePath("proj.dpf"));
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(folder.filePath("proj.dpf"), false, true, false), 0u);
+        MainWindowForm* ui = window->Form();
+        for (QMenu* menu : {ui->menuFile, ui->menuTools, ui->menuHelp}) {
+            const QPoint at = ui->menuBar->mapToGlobal(ui->menuBar->actionGeometry(menu->menuAction()).bottomLeft());
+            menu->popup(at);
+            QVERIFY(ZarTest::WaitFor([&] { return menu->isVisible(); }));
+            QVERIFY(menu->width() >= menu->sizeHint().width());
+            QVERIFY(menu->height() >= menu->sizeHint().height());
+
+            QPixmap look = window->grab();
+            QPainter painter(&look);
+            painter.drawPixmap(window->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+            painter.end();
+            const QString dir = qEnvironmentVariable("ZAR_SNAPSHOT_DIR");
+            if (!dir.isEmpty() && QDir().mkpath(dir))
+                look.save(QDir(dir).filePath(QStringLiteral("MainWindow-menu-%1.png").arg(menu->objectName())));
+            menu->hide();
+        }
+        CloseWindow(window.get());
+    }
+
+    // The memory configuration does not open without a current unit,
+    // session and logical unit; the link diagnostics open only for a unit
+    // with a session connected for IBERT.
+    void unitDialogsNeedTheirUnit()
+    {
+        QTemporaryDir folder;
+        WriteProject(folder.filePath("proj.dpf"));
+        auto window = NewWindow();
+        QCOMPARE(window->LoadProjectFile(folder.filePath("proj.dpf"), false, true, false), 0u);
+        window->DruneConnected(true);
+        ModalWatcher watcher;
+        QStringList clipped;
+        watcher.onShown = [&](QDialog* dialog) {
+            WidgetLook::Snapshot(dialog, QStringLiteral("LinkDiagnostics"));
+            clipped << WidgetLook::Clipped(dialog);
+            const QString links = dialog->findChild<QListWidget*>(QStringLiteral("links_listWidget"))->item(0)->text();
+            if (links != QLatin1String("Slot 2, connector 1"))
+                clipped << links;
+        };
+        window->Form()->action_LogicalUnitMemConfig->trigger();
+        window->OpenLinkDiagnostics();
+        QVERIFY(watcher.seen.isEmpty());
+
+        AddCurrentUnit(window.get());
+        DcCfgDrune* unit = window->Unit()->Client()->Cfg()->Current();
+        unit->sessions.first()->logicalUnits.first()->connectorIds = {qMakePair(quint16(2), quint16(1))};
+        auto* nic = new DcCfgNic(unit);
+        auto* link = new DcCfgLink(nic);
+        link->sessionConnected = true;
+        nic->AddLink(link);
+        unit->AddNic(nic);
+        window->OpenLinkDiagnostics();
+        QVERIFY(watcher.seen.isEmpty());
+        link->connectedForIbert = true;
+        window->OpenLinkDiagnostics();
+        QCOMPARE(watcher.Classes(), QStringList{QStringLiteral("LinkDiagnosticsDialog")});
+        QCOMPARE(watcher.seen.first().size, QSize(1400, 1000));
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+        window->DruneConnected(false);
+        CloseWindow(window.get());
+    }
+
+    // An unattended run (boxes off) never waits on a dialog: no action opens
+    // one, and the project flows leave the project as it is.
+    void unattendedOpensNothing()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("proj.dpf");
+        WriteProject(path);
+        RecentProjects::Write(*RecentProjects::OpenSettings(), {path});
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        window->DruneConnected(true);
+        AddCurrentUnit(window.get());
+        ZarMsgBox::setGuiEnabled(false);
+
+        ModalWatcher watcher;
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->objectName().isEmpty() || action == window->Form()->action_Close ||
+                action == window->Form()->action_Close_Project || action == window->Form()->action_Whats_this ||
+                action->menu())
+                continue;
+            action->setEnabled(true);
+            action->trigger();
+            QVERIFY2(watcher.seen.isEmpty(), qPrintable(action->objectName()));
+            QCOMPARE(window->GetProjectFile(), path);
+        }
+        window->DruneConnected(false);
+        CloseWindow(window.get());
+        QVERIFY(watcher.seen.isEmpty());
+    }
+};
+
+ZAR_TEST(MainWindowActionsTest)
+#include "tst_mainwindowactions.moc"
