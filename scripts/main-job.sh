@@ -17,6 +17,11 @@ if [ -x build/bin/DruneStandin ]; then
   trap 'kill "$standin" 2>/dev/null || true' EXIT
 fi
 
+# This is a demonstration on loopback: the start-up version check asks a
+# closed local port instead of the published address (it then only logs
+# that the check failed). Set ZAR_TEST_VERSION_URL to override.
+export ZAR_TEST_VERSION_URL="${ZAR_TEST_VERSION_URL:-https://127.0.0.1:1/ZdVersion.xml}"
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   build/bin/Kernwell "$@"
   exit $?

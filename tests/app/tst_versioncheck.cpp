@@ -127,7 +127,7 @@ private Q_SLOTS:
     void init()
     {
         AppPersistentSettings().clear();
-        qunsetenv("ZAR_TEST_VERSION_URL");
+        qputenv("ZAR_TEST_VERSION_URL", "https://127.0.0.1:1/ZdVersion.xml");
         qunsetenv("ZAR_TEST_VERSION_TIMEOUT_MS");
     }
     void cleanup()
@@ -142,6 +142,7 @@ private Q_SLOTS:
     // to an HTTPS download page.
     void shippedAddresses()
     {
+        qunsetenv("ZAR_TEST_VERSION_URL");
         QCOMPARE(VersionFileAddress(), QString::fromLatin1(MakerLinks::VersionFile));
         const QUrl file(VersionFileAddress());
         QCOMPARE(file.scheme(), QStringLiteral("https"));

@@ -54,6 +54,11 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    // The main window checks for a new version a second after it opens: keep
+    // that on loopback (a closed port), never the published address. Tests of
+    // the check itself point it at their own server.
+    if (qEnvironmentVariableIsEmpty("ZAR_TEST_VERSION_URL"))
+        qputenv("ZAR_TEST_VERSION_URL", "https://127.0.0.1:1/ZdVersion.xml");
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
