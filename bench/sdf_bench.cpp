@@ -1,7 +1,8 @@
 // Signal database reading speed: builds files of 10^6, 10^7 and 10^8
 // samples (or the counts given) in a temporary folder and prints the time
 // to open each file and to decode the visible window of one signal at the
-// folding level that matches a 2000-pixel view. The files are removed
+// folding level that matches a 2000-pixel view, and to look up the value
+// under each of the 2000 pixels of the zoomed view. The files are removed
 // afterwards.
 //
 // Usage: sdf_bench [samples ...]     e.g. sdf_bench 1000000 1000000000
@@ -276,6 +277,42 @@ Window BestOf(const QString& path, quint32 id, quint64 first, quint64 last)
     return best;
 }
 
+// Positions the cursor once per pixel over [first, last] at full resolution,
+// as value look-ups under the mouse or a search do, with the blocks already
+// cached: the time goes into finding blocks and entries.
+double PixelValuesMs(const QString& path, quint32 id, quint64 first, quint64 last)
+{
+    SdfIntf sdf;
+    if (sdf.Open(new SdfFileLocal(path)) != 0)
+        return -1;
+    sdf.Lock(true);
+    auto* criterion = new DecodeCriteria;
+    criterion->signalId = id;
+    criterion->firstTimestamp = first;
+    criterion->lastTimestamp = last;
+    QVector<DecodeCriteria*> criteria{criterion};
+    sdf.Decode(criteria);
+    qDeleteAll(criteria);
+    sdf.SelectSignal(id);
+    sdf.SetFoldingLevel(0);
+    const quint64 step = std::max<quint64>(1, (last - first + 1) / Pixels);
+    double best = 1e30;
+    for (int round = 0; round < Rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        quint64 checksum = 0;
+        for (quint64 t = first; t <= last; t += step) {
+            if (SignalValue* v = sdf.ValueAt(t))
+                checksum += v->Timestamp();
+        }
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        if (checksum == Q_UINT64_C(0xFFFFFFFFFFFFFFFF))
+            std::printf(" ");
+    }
+    sdf.Unlock();
+    return best;
+}
+
 double OpenMs(const QString& path, int rounds)
 {
     double best = 1e30;
@@ -306,8 +343,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    std::printf("%12s %10s %9s %9s | %-32s | %-32s\n", "samples", "file MiB", "build s", "open ms",
-                "whole view: level, entries, ms", "1% zoom: level, entries, ms");
+    std::printf("%12s %10s %9s %9s | %-32s | %-32s | %s\n", "samples", "file MiB", "build s", "open ms",
+                "whole view: level, entries, ms", "1% zoom: level, entries, ms", "1% zoom: value per pixel, ms");
     for (quint64 samples : counts) {
         const QString path = dir.filePath(QStringLiteral("bench-%1.sdf").arg(samples));
         QElapsedTimer build;
@@ -322,10 +359,11 @@ int main(int argc, char** argv)
         const Window whole = BestOf(path, 1, 0, samples - 1);
         const quint64 zoomWidth = std::max<quint64>(samples / 100, Pixels);
         const Window zoom = BestOf(path, 1, samples / 2, samples / 2 + zoomWidth - 1);
-        std::printf("%12llu %10.1f %9.1f %9.3f | %5d %10llu %14.3f | %5d %10llu %14.3f\n",
+        const double pixelMs = PixelValuesMs(path, 1, samples / 2, samples / 2 + zoomWidth - 1);
+        std::printf("%12llu %10.1f %9.1f %9.3f | %5d %10llu %14.3f | %5d %10llu %14.3f | %14.3f\n",
                     static_cast<unsigned long long>(samples), size, buildS, openMs, whole.level,
                     static_cast<unsigned long long>(whole.entries), whole.ms, zoom.level,
-                    static_cast<unsigned long long>(zoom.entries), zoom.ms);
+                    static_cast<unsigned long long>(zoom.entries), zoom.ms, pixelMs);
         std::fflush(stdout);
         QFile::remove(path);
     }

@@ -218,20 +218,27 @@ bool SdfDecodedBlock::Decode()
     return ok;
 }
 
+// Entries ascend by timestamp, so the first one at or after the target is
+// found by halving: a raw block holds tens of thousands of entries, and
+// every positioning of the cursor seeks in one.
 SdfEntry SdfDecodedBlock::Seek(quint64 timestamp)
 {
-    SdfEntry entry = values.First();
-    while (entry) {
-        const quint64 t = entry.Timestamp();
-        if (t == timestamp)
-            return entry;
-        if (t > timestamp) {
-            SdfEntry previous = values.Previous();
-            return previous ? previous : values.First();
-        }
-        entry = values.Next();
+    const int count = values.Count();
+    if (count == 0)
+        return values.First();
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (values.EntryAt(middle).Timestamp() < timestamp)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return values.Last();
+    // The entry at the target, else the one before it, else the first.
+    const bool exact = low < count && values.EntryAt(low).Timestamp() == timestamp;
+    values.SetCursorIndex(exact || low == 0 ? low : low - 1);
+    return values.Current();
 }
 
 void SdfDecodedBlock::SwapContent(SdfDecodedBlock& other)

@@ -76,6 +76,33 @@ private Q_SLOTS:
         QCOMPARE(later->Seek(101).Timestamp(), quint64(101));
     }
 
+    // Every target in and around a block of many entries finds the entry in
+    // force, and the cursor stands on it for the next step.
+    void seekInLargeBlock()
+    {
+        const BlockDecoderRaw raw;
+        QVector<quint64> ts;
+        QVector<QByteArray> cells;
+        for (int i = 0; i < 1000; ++i) {
+            ts.append(quint64(100 + 10 * i));
+            cells.append(Cell(quint64(i % 256), 1));
+        }
+        auto block = Decoded(SdfTestWriter::EncodeBlock(ts, cells), 1000, 100, raw, 8);
+        QVERIFY(block);
+        for (quint64 target = 0; target <= 10200; ++target) {
+            const int index = target < 100 ? 0 : qMin(999, int((target - 100) / 10));
+            const SdfEntry found = block->Seek(target);
+            QVERIFY2(found, qPrintable(QString::number(target)));
+            QCOMPARE(found.Timestamp(), ts.at(index));
+            QCOMPARE(block->Values().Current().Timestamp(), ts.at(index));
+            const SdfEntry next = block->Values().Next();
+            if (index < 999)
+                QCOMPARE(next.Timestamp(), ts.at(index + 1));
+            else
+                QVERIFY(!next);
+        }
+    }
+
     void cellSizes()
     {
         const BlockDecoderRaw raw;
