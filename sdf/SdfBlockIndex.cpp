@@ -1,5 +1,7 @@
 #include "SdfBlockIndex.h"
 
+#include <algorithm>
+
 void SdfBlockIndex::Clear()
 {
     lists.clear();
@@ -45,20 +47,19 @@ const SdfBlockEntry* SdfBlockIndex::FindBlock(const SdfCursor& cursor)
     if (!currentList)
         return nullptr;
     const QVector<SdfBlockEntry>& list = *currentList;
+    // The list is sorted by first timestamp: the first block at or after the
+    // cursor is found by halving, which matters for signals of thousands of
+    // blocks positioned on every look-up.
+    const auto it = std::lower_bound(list.cbegin(), list.cend(), cursor.timestamp,
+                                     [](const SdfBlockEntry& block, quint64 t) { return block.firstTimestamp < t; });
+    const int at = int(it - list.cbegin());
     int found = -1;
-    for (int i = 0; i < list.size(); ++i) {
-        const quint64 first = list.at(i).firstTimestamp;
-        if (first == cursor.timestamp) {
-            found = i;
-            break;
-        }
-        if (first > cursor.timestamp && i > 0) {
-            found = i - 1;
-            break;
-        }
+    if (!list.isEmpty()) {
+        // The block starting at the cursor, else the one before it, else the
+        // first.
+        const bool exact = at < list.size() && list.at(at).firstTimestamp == cursor.timestamp;
+        found = exact || at == 0 ? at : at - 1;
     }
-    if (found < 0)
-        found = list.isEmpty() ? -1 : (list.at(0).firstTimestamp > cursor.timestamp ? 0 : list.size() - 1);
     positions[currentKey] = found;
     return found < 0 ? nullptr : &list.at(found);
 }

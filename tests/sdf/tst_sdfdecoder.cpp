@@ -218,6 +218,56 @@ private Q_SLOTS:
         QVERIFY(!decoder.IsCached(1, 0, 150));
     }
 
+    void findBlock_data()
+    {
+        QTest::addColumn<QVector<quint64>>("firsts");
+        QTest::addColumn<quint64>("timestamp");
+        QTest::addColumn<int>("found");  // index in firsts, -1 none
+        const QVector<quint64> four{0, 50, 100, 150};
+        QTest::newRow("at the first") << four << quint64(0) << 0;
+        QTest::newRow("inside the first") << four << quint64(49) << 0;
+        QTest::newRow("at a start") << four << quint64(50) << 1;
+        QTest::newRow("just behind a start") << four << quint64(51) << 1;
+        QTest::newRow("just before the last") << four << quint64(149) << 2;
+        QTest::newRow("at the last") << four << quint64(150) << 3;
+        QTest::newRow("behind all") << four << quint64(1000000) << 3;
+        QTest::newRow("before all") << QVector<quint64>{100, 200} << quint64(5) << 0;
+        QTest::newRow("one block, before it") << QVector<quint64>{100} << quint64(5) << 0;
+        QTest::newRow("one block, behind it") << QVector<quint64>{100} << quint64(500) << 0;
+        QTest::newRow("no blocks") << QVector<quint64>{} << quint64(5) << -1;
+    }
+
+    // The block in force at the cursor, and the blocks before and after it.
+    void findBlock()
+    {
+        QFETCH(QVector<quint64>, firsts);
+        QFETCH(quint64, timestamp);
+        QFETCH(int, found);
+        SdfBlockIndex index;
+        QVector<SdfBlockEntry>& list = index.ListFor(7, 0);
+        for (quint64 first : firsts) {
+            SdfBlockEntry entry;
+            entry.firstTimestamp = first;
+            list.append(entry);
+        }
+        const SdfBlockEntry* block = index.FindBlock(Cursor(7, timestamp));
+        if (found < 0) {
+            QVERIFY(!block);
+            QVERIFY(!index.NextBlock());
+            return;
+        }
+        QVERIFY(block);
+        QCOMPARE(block->firstTimestamp, firsts.at(found));
+        const SdfBlockEntry* next = index.NextBlock();
+        if (found + 1 < firsts.size()) {
+            QVERIFY(next);
+            QCOMPARE(next->firstTimestamp, firsts.at(found + 1));
+            QCOMPARE(index.PreviousBlock()->firstTimestamp, firsts.at(found));
+        } else {
+            QVERIFY(!next);
+        }
+    }
+
     void blocksInRange_data()
     {
         QTest::addColumn<quint32>("id");
