@@ -34,6 +34,7 @@ SignalDataBaseDecoder::SignalDataBaseDecoder(QObject* parent)
 SignalDataBaseDecoder::~SignalDataBaseDecoder()
 {
     currentValue = nullptr;
+    cursorValue = nullptr;
     qDeleteAll(rawValues);
     qDeleteAll(foldedBitValues);
     qDeleteAll(foldedBusValues);
@@ -46,6 +47,7 @@ int SignalDataBaseDecoder::Open(const SdfFile* file)
     // Value objects and cached blocks point at the signals of the file read
     // before; they go first.
     currentValue = nullptr;
+    cursorValue = nullptr;
     qDeleteAll(rawValues);
     qDeleteAll(foldedBitValues);
     qDeleteAll(foldedBusValues);
@@ -138,25 +140,31 @@ SignalValue* SignalDataBaseDecoder::ValueObject(const SdfSignal* signal, int lev
 
 SignalValue* SignalDataBaseDecoder::Bind(const SdfEntry& entry)
 {
-    const SdfSignal* signal = signalTable->Find(cursor.signalId);
-    if (!signal || !entry)
+    if (!cursorValue || !entry)
         return nullptr;
-    SignalValue* value = ValueObject(signal, cursor.foldingLevel);
-    value->Bind(entry.timestamp, entry.cell);
-    currentValue = value;
-    return value;
+    cursorValue->Bind(entry.timestamp, entry.cell);
+    currentValue = cursorValue;
+    return cursorValue;
+}
+
+// A member of a vector or bus is found only by walking every top-level
+// signal, so the signal and its value object are looked up once per cursor
+// and not again for each block and value change.
+void SignalDataBaseDecoder::SetCursor(const SdfCursor& newCursor)
+{
+    cursor = newCursor;
+    const SdfSignal* signal = signalTable->Find(cursor.signalId);
+    cursorValue = signal ? ValueObject(signal, cursor.foldingLevel) : nullptr;
 }
 
 SignalValue* SignalDataBaseDecoder::ValueAt(const SdfCursor& newCursor)
 {
     currentValue = nullptr;
-    cursor = newCursor;
+    SetCursor(newCursor);
     const SdfBlockEntry* found = blockIndex->FindBlock(cursor);
     cache->Select(cursor.signalId, cursor.foldingLevel);
-    const SdfSignal* signal = signalTable->Find(cursor.signalId);
-    if (!signal)
+    if (!cursorValue)
         return nullptr;
-    ValueObject(signal, cursor.foldingLevel);
     if (cursor.preload != 0) {
         for (const SdfBlockEntry* block : blockIndex->BlocksAround(cursor))
             LoadBlock(block);
@@ -175,11 +183,10 @@ SignalValue* SignalDataBaseDecoder::ValueAt(const SdfCursor& newCursor)
 
 SignalValue* SignalDataBaseDecoder::SeekSignal(const SdfCursor& newCursor)
 {
-    cursor = newCursor;
+    SetCursor(newCursor);
     blockIndex->FindBlock(cursor);
     cache->Select(cursor.signalId, cursor.foldingLevel);
-    const SdfSignal* signal = signalTable->Find(cursor.signalId);
-    currentValue = signal ? ValueObject(signal, cursor.foldingLevel) : nullptr;
+    currentValue = cursorValue;
     return currentValue;
 }
 
@@ -239,7 +246,7 @@ SignalValue* SignalDataBaseDecoder::PreviousTransition(qint64 limit)
 
 bool SignalDataBaseDecoder::LoadBlock(const SdfBlockEntry* block)
 {
-    const SdfSignal* signal = signalTable->Find(cursor.signalId);
+    const SdfSignal* signal = cursorValue ? cursorValue->Signal() : nullptr;
     if (!signal || !block)
         return false;
     if (cache->Contains(cursor.signalId, cursor.foldingLevel, block->firstTimestamp))

@@ -73,6 +73,7 @@ Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 private:
+    void SetCursor(const SdfCursor& newCursor);
     bool LoadBlock(const SdfBlockEntry* block);
     const BlockDecoder* DecoderFor(int level, int width) const;
     SignalValue* ValueObject(const SdfSignal* signal, int level);
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<BlockDecoder> foldedBitDecoder;
     std::unique_ptr<BlockDecoder> foldedBusDecoder;
     SignalValue* currentValue = nullptr;
+    SignalValue* cursorValue = nullptr;  // value object of the cursor's signal and level
     QHash<quint32, SignalValue*> rawValues;
     QHash<quint32, SignalValue*> foldedBitValues;
     QHash<quint32, SignalValue*> foldedBusValues;

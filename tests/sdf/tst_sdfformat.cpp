@@ -373,6 +373,19 @@ private Q_SLOTS:
         QVERIFY(sdf.HasSignals({1, 5, 6}));
         QVERIFY(!sdf.HasSignals({1, 7}));
         QVERIFY(sdf.HasSignals({}));
+
+        // A member's values are read like any signal's.
+        sdf.SelectSignal(5);
+        SignalValue* v = sdf.ValueAt(0);
+        QVERIFY(v);
+        QCOMPARE(v->Signal(), sdf.SignalById(5));
+        QCOMPARE(int(*v->Data(0)), 0);
+        v = sdf.NextTransition();
+        QVERIFY(v);
+        QCOMPARE(v->Timestamp(), quint64(1));
+        QCOMPARE(int(*v->Data(0)), 1);
+        QVERIFY(!sdf.NextTransition());
+        QCOMPARE(sdf.SeekSignal(6, 0)->Signal(), sdf.SignalById(6));
     }
 
     // Ids named twice keep one definition; the signal list never holds a
