@@ -33,6 +33,14 @@ inline bool BitAt(const uchar* bytes, int i)
     return (bytes[i / 8] >> (i % 8)) & 1;
 }
 
+// Texts are made for every value painted or exported; one converter per
+// thread keeps its numbers and digit buffer from one text to the next.
+DecimalConverter& Converter()
+{
+    thread_local DecimalConverter converter;
+    return converter;
+}
+
 }  // namespace
 
 QString SignalValue::ToString(QString& text, const int& which, const int& format)
@@ -64,13 +72,13 @@ QString SignalValue::ToString(QString& text, const int& which, const int& format
         break;
     }
     case Unsigned:
-        DecimalConverter().ToUnsigned(bytes, width, text);
+        Converter().ToUnsigned(bytes, quint32(width), text);
         break;
     case SignedTwosComplement:
-        DecimalConverter().ToSignedTwosComplement(bytes, width, text);
+        Converter().ToSignedTwosComplement(bytes, quint32(width), text);
         break;
     case SignedSignBit:
-        DecimalConverter().ToSignedSignBit(bytes, width, text);
+        Converter().ToSignedSignBit(bytes, quint32(width), text);
         break;
     default:
         break;
