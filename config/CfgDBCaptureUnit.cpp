@@ -506,7 +506,9 @@ void CfgDBCaptureUnit::ReadXml(const QDomElement& element)
             nrOfPipes = e.attribute(QStringLiteral("NrOfPipes")).toInt();
         } else if (tag == QLatin1String("Data")) {
             fifoDepth = e.attribute(QStringLiteral("FifoDepth")).toInt();
-            SetNrOfDataGroups(e.attribute(QStringLiteral("NrOfDataGroups")).toInt());
+            // A damaged count would have the reader build groups until
+            // memory runs out; no unit holds more than MaxDataGroups.
+            SetNrOfDataGroups(std::min(e.attribute(QStringLiteral("NrOfDataGroups")).toInt(), MaxDataGroups));
             if (e.hasAttribute(QStringLiteral("DataOnlyProbesEnable")))
                 dataOnlyProbesEnable = CfgDBFlagAttr(e, QStringLiteral("DataOnlyProbesEnable"));
             dataResync = CfgDBFlagAttr(e, QStringLiteral("DataResync"));
