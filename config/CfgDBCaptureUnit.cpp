@@ -3,8 +3,7 @@
 #include "CfgDBDataGroup.h"
 #include "CfgDBLinkSettings.h"
 #include "CfgDBXml.h"
-
-#include "transceiver/GigaText.h"
+#include "FpgaFamilyRules.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -12,19 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-// Rates above which a lane carries 32 and 64 bits per user clock.
-quint64 Rate6G6()
-{
-    static const quint64 rate = ParseGigaText(QStringLiteral("6.6"));
-    return rate;
-}
-
-quint64 Rate16G375()
-{
-    static const quint64 rate = ParseGigaText(QStringLiteral("16.375"));
-    return rate;
-}
 
 constexpr int StandardIp = 0;
 constexpr int ExtendedWidthIp = 1;
@@ -350,7 +336,9 @@ void CfgDBCaptureUnit::ComputeStandardPerformance(quint32 L, quint64 R, quint32 
 {
     CfgDBPerformanceMap& map = performanceMap;
     map.ResetAll();
-    const quint32 c = R > Rate16G375() ? 64 : R > Rate6G6() ? 32 : 16;
+    // A lane carries 32 and 64 bits per user clock above the rates at which
+    // the transceiver's data path widens.
+    const quint32 c = R > TransceiverHighRateLimit() ? 64 : R > TransceiverLowRateLimit() ? 32 : 16;
     const quint64 rTotal = quint64(L) * R;
     const quint64 userClock = R / c;
     const quint32 T = (L * c + 15) / 16;
@@ -506,7 +494,9 @@ void CfgDBCaptureUnit::ReadXml(const QDomElement& element)
             nrOfPipes = e.attribute(QStringLiteral("NrOfPipes")).toInt();
         } else if (tag == QLatin1String("Data")) {
             fifoDepth = e.attribute(QStringLiteral("FifoDepth")).toInt();
-            SetNrOfDataGroups(e.attribute(QStringLiteral("NrOfDataGroups")).toInt());
+            // A damaged count would have the reader build groups until
+            // memory runs out; no unit holds more than MaxDataGroups.
+            SetNrOfDataGroups(std::min(e.attribute(QStringLiteral("NrOfDataGroups")).toInt(), MaxDataGroups));
             if (e.hasAttribute(QStringLiteral("DataOnlyProbesEnable")))
                 dataOnlyProbesEnable = CfgDBFlagAttr(e, QStringLiteral("DataOnlyProbesEnable"));
             dataResync = CfgDBFlagAttr(e, QStringLiteral("DataResync"));

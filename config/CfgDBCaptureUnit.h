@@ -22,6 +22,9 @@ class CfgDBCaptureUnit : public QObject
 {
     Q_OBJECT
 public:
+    // The most data groups a capture unit holds.
+    static constexpr int MaxDataGroups = 16;
+
     explicit CfgDBCaptureUnit(QObject* parent = nullptr);
     ~CfgDBCaptureUnit() override;
 

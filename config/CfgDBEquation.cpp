@@ -29,7 +29,6 @@ const QStringList& OperationTexts()
 CfgDBEquationSignal::CfgDBEquationSignal(CfgDBProbesDictionary* dictionary)
     : probesDictionary(dictionary), value1Radix(HexRadix), value2Radix(HexRadix)
 {
-    OperationTexts();
 }
 
 QStringList CfgDBEquationSignal::Operations()

@@ -11,11 +11,6 @@
 #include <QDomElement>
 #include <QFileInfo>
 
-namespace {
-
-
-}  // namespace
-
 CfgDBRunInsertion::CfgDBRunInsertion()
 {
     ResetToDefaults();

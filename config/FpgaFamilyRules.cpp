@@ -9,19 +9,19 @@ bool Contains(const QString& family, const char* text)
     return family.contains(QLatin1String(text));
 }
 
-quint64 LowRateLimit()
+}  // namespace
+
+quint64 TransceiverLowRateLimit()
 {
     static const quint64 limit = ParseGigaText(QStringLiteral("6.6"));
     return limit;
 }
 
-quint64 HighRateLimit()
+quint64 TransceiverHighRateLimit()
 {
     static const quint64 limit = ParseGigaText(QStringLiteral("16.375"));
     return limit;
 }
-
-}  // namespace
 
 bool IsArtix7Family(const QString& family)
 {
@@ -113,9 +113,9 @@ QString IoStandardName(qint32 index)
 
 qint32 TransceiverUserDataWidth(quint64 lineRate)
 {
-    if (lineRate <= LowRateLimit())
+    if (lineRate <= TransceiverLowRateLimit())
         return 32;
-    if (lineRate > HighRateLimit())
+    if (lineRate > TransceiverHighRateLimit())
         return 128;
     return 64;
 }
@@ -126,5 +126,5 @@ qint32 TransceiverInternalDataWidth(const QString& mgtType, quint64 lineRate)
         return 16;
     if (mgtType == QLatin1String("GTX") || mgtType == QLatin1String("GTH"))
         return 32;
-    return lineRate <= LowRateLimit() ? 32 : 64;
+    return lineRate <= TransceiverLowRateLimit() ? 32 : 64;
 }

@@ -30,6 +30,11 @@ QString VersalSeriesCode(const QString& family);
 // 0 "LVCMOS12" to 4 "LVCMOS33"; empty for any other index.
 QString IoStandardName(qint32 index);
 
+// The line rates in bit/s at which the transceivers' data paths widen:
+// 6.6 and 16.375 Gb/s.
+quint64 TransceiverLowRateLimit();
+quint64 TransceiverHighRateLimit();
+
 // Width of the transceiver's fabric data path for a line rate in bit/s:
 // 32 up to 6.6 Gb/s, 64 up to 16.375 Gb/s, 128 above.
 qint32 TransceiverUserDataWidth(quint64 lineRate);

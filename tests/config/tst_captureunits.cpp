@@ -282,6 +282,31 @@ private Q_SLOTS:
         QCOMPARE(f.units.CaptureUnitAt(0)->TriggerUnitType(), qint8(0));
     }
 
+    // The file's count of groups is bounded by what a unit can hold: a
+    // damaged count must not make the reader allocate without end.
+    void dataGroupCountFromTheFile_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("groups");
+        QTest::newRow("as written") << "3" << 3;
+        QTest::newRow("the most a unit holds") << "16" << 16;
+        QTest::newRow("one too many") << "17" << 16;
+        QTest::newRow("damaged") << "2147483647" << 16;
+        QTest::newRow("negative") << "-5" << 0;
+        QTest::newRow("not a number") << "many" << 0;
+    }
+    void dataGroupCountFromTheFile()
+    {
+        QFETCH(QString, count);
+        QFETCH(int, groups);
+        Fixture f;
+        QDomDocument doc;
+        f.units.ReadXml(Element(doc, QStringLiteral(R"(<CaptureUnits><CaptureUnit Name="u"><Data NrOfDataGroups="%1"/>)"
+                                                    R"(</CaptureUnit></CaptureUnits>)")
+                                         .arg(count)));
+        QCOMPARE(f.units.CaptureUnitAt(0)->NrOfDataGroups(), groups);
+    }
+
     void groupWidths()
     {
         Fixture f;
