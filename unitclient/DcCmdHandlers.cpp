@@ -30,13 +30,12 @@ CmdHandlerIrq::~CmdHandlerIrq() = default;
 
 void CmdHandlerIrq::Handle(ZarCmd* cmd)
 {
-    if (cmd->type == DcCmdType::IpLinkState) {
-        auto* linkState = static_cast<DcCmdIpLinkState*>(cmd);
+    // A command of another class that carries one of these codes goes on.
+    if (auto* linkState = qobject_cast<DcCmdIpLinkState*>(cmd)) {
         Q_EMIT IpLinkState(linkState->logicalUnitUuid, linkState->linkUp);
         cmd->handled = true;
         return;
     }
-    // A command of another class that carries one of these codes goes on.
     if (auto* info = qobject_cast<DcCmdIpInfo*>(cmd)) {
         Q_EMIT IpInfo(info->logicalUnitUuid, info->matchingIpUuid, info->ipUuid, info->ecoCompatible,
                       info->matchingEcoId, info->ecoId, info->projectIpUuid, info->projectEcoId);

@@ -3,6 +3,8 @@
 // accessible when it is the card through which the unit answered.
 #pragma once
 
+#include "DcDiscoveryProtocol.h"
+
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -22,7 +24,7 @@ public:
     // out. Cards a unit reports that the record lacks are added to it.
     ZarRes Run(const QList<DcCfgDrune*>& drunes);
 
-    quint16 port = 61234;
+    quint16 port = DcDiscoveryProtocol::DefaultPort;
     int timeoutMs = 2000;
 
 Q_SIGNALS:

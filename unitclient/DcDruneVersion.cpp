@@ -19,9 +19,15 @@ QString DcDruneVersion::ClientVersion()
 
 ZarResV<bool> DcDruneVersion::Check(const QHostAddress& address, quint32 port, const QString& druneName)
 {
+    DcGrpcClient client;
+    return Check(client, address, port, druneName);
+}
+
+ZarResV<bool> DcDruneVersion::Check(DcGrpcClient& client, const QHostAddress& address, quint32 port,
+                                    const QString& druneName)
+{
     ZarResV<bool> res;
     res.value = false;
-    DcGrpcClient client;
     client.SetDeadline(5000);
     res.AddMessages(client.CreateStub(address, port));
     if (res.HasError())
@@ -50,15 +56,13 @@ ZarRes DcDruneVersion::QueryInitState(const QHostAddress& address, bool wait, In
 {
     ZarRes res;
     state.queries = 0;
-    ZarResV<bool> version = Check(address, port);
+    // The version check's connection serves the queries as well.
+    DcGrpcClient client;
+    ZarResV<bool> version = Check(client, address, port, QString());
     state.connected = !version.HasError();
     if (!state.connected)
         return version;
 
-    DcGrpcClient client;
-    res.AddMessages(client.CreateStub(address, port));
-    if (res.HasError())
-        return res;
     state.upAndRunning = false;
     for (int i = 0; i < maxQueries; ++i) {
         ZarRes query;

@@ -11,6 +11,7 @@
 #include <QList>
 
 class DcCfgSession;
+class DcGrpcClient;
 
 class DcDruneVersion : public LoggingQObject
 {
@@ -45,6 +46,10 @@ public:
     int maxQueries = 50;
     int pollIntervalMs = 100;
     int queryDeadlineMs = 5000;
+
+private:
+    // Check through a client without a stub, which keeps it afterwards.
+    ZarResV<bool> Check(DcGrpcClient& client, const QHostAddress& address, quint32 port, const QString& druneName);
 };
 
 // Connects to the unit (5000 ms), logs the user in, reads every session into

@@ -3,6 +3,8 @@
 // shutting them down through it.
 #pragma once
 
+#include "DcKhClient.h"
+
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -22,7 +24,7 @@ public:
     // Runs until every ping has ended, processing events meanwhile.
     ZarRes Run(const QList<DcCfgDrune*>& drunes);
 
-    quint32 port = 4999;
+    quint32 port = DcKhClient::DefaultPort;
     int retries = 2;
     int pingDeadlineMs = 1000;
 
@@ -45,7 +47,7 @@ public:
 
     int action = RestartSoftware;
     QHostAddress address;
-    quint32 port = 4999;
+    quint32 port = DcKhClient::DefaultPort;
     int delay = 0;
     QString userName;
     QByteArray password;  // lower-case hexadecimal SHA-512 digest

@@ -20,6 +20,12 @@ using Stub = dmtGrpc::DmtGrpc::Stub;
 
 namespace {
 
+// What a call without a stub ends with, as the transport would say it.
+grpc::Status NoStub()
+{
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, "no connection to a Drune");
+}
+
 template <typename Req, typename Rep>
 using UnaryFn = grpc::Status (Stub::*)(grpc::ClientContext*, const Req&, Rep*);
 
@@ -28,7 +34,7 @@ grpc::Status Invoke(DcGrpcClient::Impl* d, UnaryFn<Req, Rep> fn, const Req& req,
 {
     std::shared_ptr<Stub> stub = d->Stub();
     if (!stub)
-        return grpc::Status(grpc::StatusCode::UNAVAILABLE, "no connection to a Drune");
+        return NoStub();
     grpc::ClientContext ctx;
     SetDeadline(ctx, deadlineMs < 0 ? d->deadlineMs.load() : deadlineMs);
     return ((*stub).*fn)(&ctx, req, rep);
@@ -397,7 +403,7 @@ ZarRes DcGrpcClient::SendProjectFile(quint32 sessionUuid, quint32 logicalUnitUui
     ZarRes res;
     std::shared_ptr<Stub> stub = d->Stub();
     if (!stub) {
-        AddStatusError(res, grpc::Status(grpc::StatusCode::UNAVAILABLE, "no connection to a Drune"), "SendProjectFile");
+        AddStatusError(res, NoStub(), "SendProjectFile");
         return res;
     }
     grpc::ClientContext ctx;
@@ -724,7 +730,7 @@ ZarRes DcGrpcClient::FileMapRanges(qint32 handle, const RemoteFileChunkList& ran
     ZarRes res;
     std::shared_ptr<Stub> stub = d->Stub();
     if (!stub) {
-        AddStatusError(res, grpc::Status(grpc::StatusCode::UNAVAILABLE, "no connection to a Drune"), "FileMap");
+        AddStatusError(res, NoStub(), "FileMap");
         return res;
     }
 
@@ -865,7 +871,7 @@ ZarRes DcGrpcClient::StreamFile(const QString& fileName, const SliceHandler& han
         *aborted = false;
     std::shared_ptr<Stub> stub = d->Stub();
     if (!stub) {
-        AddStatusError(res, grpc::Status(grpc::StatusCode::UNAVAILABLE, "no connection to a Drune"), "FileDownload");
+        AddStatusError(res, NoStub(), "FileDownload");
         res.AddErrorCode(DcErr::StreamFile);
         return res;
     }

@@ -135,16 +135,26 @@ ZarRes DcKhClient::SystemUpdate(QIODevice& source, qint64 size, bool dryRun, con
     }
     stream->WritesDone();
     khGrpc::SystemUpdateReply reply;
+    bool done = false;
     while (stream->Read(&reply)) {
         if (!reply.message().empty() && onMessage)
             onMessage(QStr(reply.message()), reply.messagetype());
         if (reply.done()) {
+            done = true;
             if (!reply.success())
                 res.AddErrorCode(DcErr::UpdateFailed);
             break;
         }
     }
-    ctx.TryCancel();
-    stream->Finish();
+    // Only the unit's final reply tells that the update went through; a
+    // stream that ends without one failed, whatever its status says.
+    if (done)
+        ctx.TryCancel();
+    const grpc::Status status = stream->Finish();
+    if (!done) {
+        res.AddErrorCode(DcErr::UpdateFailed);
+        if (!status.ok())
+            AddStatusError(res, status, "SystemUpdate");
+    }
     return res;
 }

@@ -57,6 +57,10 @@ ZarRes DcMessageStream::Start()
         res.AddErrorCode(DcErr::NotConnected);
         return res;
     }
+    // A stream that ended by itself leaves its finished reader behind.
+    if (d->thread.joinable())
+        d->thread.join();
+    d->reader.reset();
     d->stopping = false;
     d->ctx = std::make_unique<grpc::ClientContext>();
     dmtGrpc::UserRequest req;

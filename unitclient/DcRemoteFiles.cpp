@@ -21,9 +21,8 @@ ZarRes Failed(quint32 code, const ZarRes& reasons)
 
 }  // namespace
 
-bool DcRemoteFiles::Connected() const
+bool DcRemoteFiles::Connected(const DcGrpcClient* c)
 {
-    DcGrpcClient* c = client;
     return c && c->HasStub() && c->IsUserConnected();
 }
 
@@ -36,13 +35,14 @@ ZarRes DcRemoteFiles::NoLink()
 
 ZarRes DcRemoteFiles::Open(const QString& fileName, quint32 openMode, qint32& handle)
 {
-    if (!Connected()) {
+    DcGrpcClient* const c = client;
+    if (!Connected(c)) {
         ZarRes res;
         res.AddError(DcErr::NoDruneConnected, ZarRes::ErrorText(DcErr::NoDruneConnected).arg(fileName));
         return res;
     }
     qint32 opened = -1;
-    ZarRes res = client.load()->FileOpen(fileName, openMode, opened);
+    ZarRes res = c->FileOpen(fileName, openMode, opened);
     if (res.HasError())
         return Failed(DcErr::FileOpen, ZarRes::ErrorText(DcErr::FileOpen).arg(fileName), res);
     handle = opened;
@@ -51,26 +51,29 @@ ZarRes DcRemoteFiles::Open(const QString& fileName, quint32 openMode, qint32& ha
 
 ZarRes DcRemoteFiles::Close(qint32 handle)
 {
-    if (!client)
+    DcGrpcClient* const c = client;
+    if (!c)
         return Failed(DcErr::FileClose, NoLink());
-    ZarRes res = client.load()->FileClose(handle);
+    ZarRes res = c->FileClose(handle);
     return res.HasError() ? Failed(DcErr::FileClose, res) : res;
 }
 
 ZarRes DcRemoteFiles::IsOpen(qint32 handle, bool& isOpen)
 {
-    if (!client)
+    DcGrpcClient* const c = client;
+    if (!c)
         return Failed(DcErr::FileIsOpen, NoLink());
-    ZarRes res = client.load()->FileIsOpen(handle, isOpen);
+    ZarRes res = c->FileIsOpen(handle, isOpen);
     return res.HasError() ? Failed(DcErr::FileIsOpen, res) : res;
 }
 
 ZarRes DcRemoteFiles::Size(const QString& fileName, qint64& size)
 {
-    if (!Connected())
+    DcGrpcClient* const c = client;
+    if (!Connected(c))
         return NoLink();
     quint64 value = 0;
-    ZarRes res = client.load()->FileSize(fileName, value);
+    ZarRes res = c->FileSize(fileName, value);
     if (res.HasError())
         return Failed(DcErr::FileSize, res);
     size = qint64(value);
@@ -79,36 +82,40 @@ ZarRes DcRemoteFiles::Size(const QString& fileName, qint64& size)
 
 ZarRes DcRemoteFiles::Exists(const QString& fileName, bool& exists)
 {
-    if (!Connected())
+    DcGrpcClient* const c = client;
+    if (!Connected(c))
         return NoLink();
-    ZarRes res = client.load()->FileExists(fileName, exists);
+    ZarRes res = c->FileExists(fileName, exists);
     return res.HasError() ? Failed(DcErr::FileExists, res) : res;
 }
 
 ZarRes DcRemoteFiles::Remove(const QString& fileName)
 {
-    if (!Connected())
+    DcGrpcClient* const c = client;
+    if (!Connected(c))
         return NoLink();
-    ZarRes res = client.load()->FileRemove(fileName);
+    ZarRes res = c->FileRemove(fileName);
     return res.HasError() ? Failed(DcErr::DeleteFile, res) : res;
 }
 
 ZarRes DcRemoteFiles::Read(qint32 handle, char* destination, qint64& count)
 {
-    if (!client) {
+    DcGrpcClient* const c = client;
+    if (!c) {
         count = 0;
         return Failed(DcErr::FileRead, NoLink());
     }
-    ZarRes res = client.load()->FileRead(handle, destination, count);
+    ZarRes res = c->FileRead(handle, destination, count);
     return res.HasError() ? Failed(DcErr::FileRead, res) : res;
 }
 
 ZarRes DcRemoteFiles::Write(qint32 handle, const char* data, qint64& count)
 {
-    if (!client)
+    DcGrpcClient* const c = client;
+    if (!c)
         return Failed(DcErr::FileWrite, NoLink());
     qint64 written = 0;
-    ZarRes res = client.load()->FileWrite(handle, data, count, &written);
+    ZarRes res = c->FileWrite(handle, data, count, &written);
     if (!res.HasError() && written != count)
         res.AddError(DcErr::FileWrite, QStringLiteral("%1 (%2 of %3 bytes written)")
                                            .arg(ZarRes::ErrorText(DcErr::FileWrite))
@@ -119,7 +126,8 @@ ZarRes DcRemoteFiles::Write(qint32 handle, const char* data, qint64& count)
 
 ZarRes DcRemoteFiles::Map(qint32 handle, qint64 offset, qint64 size, void* destination)
 {
-    if (!client)
+    DcGrpcClient* const c = client;
+    if (!c)
         return Failed(DcErr::FileMap, NoLink());
     if (size <= 0)
         return ZarRes();
@@ -127,13 +135,14 @@ ZarRes DcRemoteFiles::Map(qint32 handle, qint64 offset, qint64 size, void* desti
     range.offset = offset;
     range.length = size;
     range.destinations.append({static_cast<char*>(destination), size});
-    ZarRes res = client.load()->FileMapRanges(handle, {range});
+    ZarRes res = c->FileMapRanges(handle, {range});
     return res.HasError() ? Failed(DcErr::FileMap, res) : res;
 }
 
 ZarRes DcRemoteFiles::ReadChunks(qint32 handle, const RemoteFileChunkList& chunks)
 {
-    if (!client)
+    DcGrpcClient* const c = client;
+    if (!c)
         return Failed(DcErr::FileMap, NoLink());
     // One request per chunk, whose bytes fill its destinations one after
     // another: the reader groups neighbouring blocks into one chunk so that
@@ -145,6 +154,6 @@ ZarRes DcRemoteFiles::ReadChunks(qint32 handle, const RemoteFileChunkList& chunk
     }
     if (ranges.isEmpty())
         return ZarRes();
-    ZarRes res = client.load()->FileMapRanges(handle, ranges);
+    ZarRes res = c->FileMapRanges(handle, ranges);
     return res.HasError() ? Failed(DcErr::FileMap, res) : res;
 }

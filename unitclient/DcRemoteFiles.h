@@ -35,9 +35,11 @@ public:
     ZarRes ReadChunks(qint32 handle, const RemoteFileChunkList& chunks) override;
 
 private:
-    bool Connected() const;
+    static bool Connected(const DcGrpcClient* c);
     // The entry of a missing connection, as the unit link would give it.
     static ZarRes NoLink();
 
+    // Every operation reads it once, so that SetClient meanwhile cannot
+    // take it away between the check and the call.
     std::atomic<DcGrpcClient*> client;
 };

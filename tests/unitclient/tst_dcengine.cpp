@@ -223,7 +223,7 @@ private Q_SLOTS:
 
     // The IP identification and the USB probe events become the handler's
     // signals with every field; a command of another class that carries one
-    // of their codes is not taken for them.
+    // of the interrupt codes is not taken for them.
     void interruptHandlerReportsIpInfoAndUsbProbe()
     {
         CmdHandlerIrq irq;
@@ -254,9 +254,14 @@ private Q_SLOTS:
         QCOMPARE(probe.count(), 1);
         QCOMPARE(probe.first(), (QList<QVariant>{false, true, QStringLiteral("ZP-1"), 0x1234u, 0x5678u}));
 
-        DcCmd other(DcCmdType::UsbProbeEvent);
-        irq.Handle(&other);
-        QVERIFY(!other.handled);
+        QSignalSpy linkState(&irq, &CmdHandlerIrq::IpLinkState);
+        for (quint32 type : {DcCmdType::IpLinkState, DcCmdType::IpInfo, DcCmdType::UsbProbeEvent}) {
+            DcCmd other(type);
+            irq.Handle(&other);
+            QVERIFY(!other.handled);
+        }
+        QCOMPARE(linkState.count(), 0);
+        QCOMPARE(ipInfo.count(), 1);
         QCOMPARE(probe.count(), 1);
     }
 

@@ -9,9 +9,13 @@
 #include "unitclient/DcKhClient.h"
 #include "unitclient/DcMessageStream.h"
 
+#include "KhGrpc.grpc.pb.h"
+
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTcpServer>
+
+#include <grpcpp/grpcpp.h>
 
 using namespace StandinFixture;
 
@@ -203,6 +207,68 @@ private Q_SLOTS:
     }
 };
 
+// A maintenance service whose update ends without the unit's final reply:
+// it takes the whole file, says something, and then fails or just stops.
+class BrokenUpdateService final : public khGrpc::KhGrpc::Service
+{
+public:
+    explicit BrokenUpdateService(grpc::Status ending) : ending(std::move(ending)) {}
+
+    grpc::Status SystemUpdate(grpc::ServerContext*,
+                              grpc::ServerReaderWriter<khGrpc::SystemUpdateReply, khGrpc::SystemUpdateRequest>* stream)
+        override
+    {
+        khGrpc::SystemUpdateRequest request;
+        while (stream->Read(&request)) {
+        }
+        khGrpc::SystemUpdateReply reply;
+        reply.set_message("Installing...");
+        stream->Write(reply);
+        return ending;
+    }
+
+private:
+    grpc::Status ending;
+};
+
+class DcBrokenUpdateTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void updateWithoutFinalReplyFails_data()
+    {
+        QTest::addColumn<bool>("statusOk");
+        QTest::newRow("unit reports an error") << false;
+        QTest::newRow("unit just stops") << true;
+    }
+    void updateWithoutFinalReplyFails()
+    {
+        QFETCH(bool, statusOk);
+        BrokenUpdateService service(statusOk ? grpc::Status::OK
+                                             : grpc::Status(grpc::StatusCode::INTERNAL, "installer crashed"));
+        grpc::ServerBuilder builder;
+        int port = 0;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        builder.RegisterService(&service);
+        std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+        QVERIFY(server && port > 0);
+
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), quint32(port)));
+        QByteArray archive(1000, 'u');
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QStringList messages;
+        const ZarRes res = client.SystemUpdate(buffer, archive.size(), false,
+                                               [&](const QString& text, int) { messages.append(text); });
+        QCOMPARE(messages, QStringList{QStringLiteral("Installing...")});
+        QVERIFY2(res.HasCode(DcErr::UpdateFailed), qPrintable(Text(res)));
+        QCOMPARE(res.HasCode(DcErr::Communication), !statusOk);
+        server->Shutdown();
+    }
+};
+
 ZAR_TEST(DcMaintenanceTest)
+ZAR_TEST(DcBrokenUpdateTest)
 ZAR_TEST(DcOddUnitTest)
 #include "tst_dcmaintenance.moc"

@@ -65,6 +65,20 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return failures.count() == 1; }, 20000));
         QVERIFY(failures.first().at(0).toString().contains(QStringLiteral("0x90010008")));
         QVERIFY(!stream.IsRunning());
+
+        // The stream starts again once the client reaches a unit, without
+        // being stopped first.
+        auto second = Start(QStringLiteral("stream-again"));
+        QVERIFY(second);
+        client->ReleaseStub();
+        VERIFY_OK(client->CreateStub(Loopback(), second->DmtPort()));
+        VERIFY_OK(client->ConnectUser(UserName, HashPassword(UserPassword), Loopback(), second->DmtPort()));
+        VERIFY_OK(stream.Start());
+        QVERIFY(stream.IsRunning());
+        messages.clear();
+        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
+        QVERIFY(ZarTest::WaitFor([&] { return HasLinkState(messages, LogicalUnitUuid, true); }, 20000));
+
         stream.Stop();
         QCOMPARE(failures.count(), 1);
     }
