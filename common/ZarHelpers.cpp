@@ -49,22 +49,21 @@ bool IsDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-// Compares two runs of decimal digits by value, whatever their length.
-int CompareDigitRuns(const QString& a, const QString& b)
+// Compares the digit runs a[ia, ea) and b[ib, eb) by value, whatever their
+// length.
+int CompareDigitRuns(const QString& a, int ia, int ea, const QString& b, int ib, int eb)
 {
-    int i = 0;
-    while (i < a.size() - 1 && a.at(i) == QLatin1Char('0'))
-        ++i;
-    int j = 0;
-    while (j < b.size() - 1 && b.at(j) == QLatin1Char('0'))
-        ++j;
-    const int la = a.size() - i;
-    const int lb = b.size() - j;
+    while (ia < ea - 1 && a.at(ia) == QLatin1Char('0'))
+        ++ia;
+    while (ib < eb - 1 && b.at(ib) == QLatin1Char('0'))
+        ++ib;
+    const int la = ea - ia;
+    const int lb = eb - ib;
     if (la != lb)
         return la < lb ? -1 : 1;
     for (int k = 0; k < la; ++k) {
-        const ushort x = a.at(i + k).unicode();
-        const ushort y = b.at(j + k).unicode();
+        const ushort x = a.at(ia + k).unicode();
+        const ushort y = b.at(ib + k).unicode();
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -162,19 +161,20 @@ bool NaturalLess(const QString& a, const QString& b)
     int start = i;
     while (start > 0 && IsDigit(a.at(start - 1)))
         --start;
-    QString runA;
-    QString runB;
+    // The runs are compared where they stand: sorting calls this often.
+    int endA = start;
+    int endB = start;
     for (int p = start;; ++p) {
         const bool da = p < na && IsDigit(a.at(p));
         const bool db = p < nb && IsDigit(b.at(p));
         if (da)
-            runA += a.at(p);
+            endA = p + 1;
         if (db)
-            runB += b.at(p);
+            endB = p + 1;
         if (!da || !db)
             break;
     }
-    const int order = CompareDigitRuns(runA, runB);
+    const int order = CompareDigitRuns(a, start, endA, b, start, endB);
     // Equal values differ only by leading zeros; the first differing
     // character then decides, so that sorting sees a consistent order.
     return order != 0 ? order < 0 : wx < wy;

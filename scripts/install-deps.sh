@@ -15,21 +15,35 @@ packages=(
 optional=(clang libclang-rt-14-dev)
 
 missing=()
-for p in "${packages[@]}" "${optional[@]}"; do
+missing_optional=()
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+for p in "${optional[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing_optional+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null; then SUDO=sudo; else
-    echo "Run as root (or install sudo) to install: ${missing[*]}" >&2; exit 1
+    # Without root a missing optional package is only reported; a missing
+    # required one stops the build.
+    if [ ${#missing[@]} -ne 0 ]; then
+      echo "Run as root (or install sudo) to install: ${missing[*]}" >&2; exit 1
+    fi
+    echo "Note: clang/libFuzzer not installed (${missing_optional[*]}); fuzz targets will be skipped."
+    exit 0
   fi
 fi
+echo "Installing missing packages: ${missing[*]} ${missing_optional[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 # Optional packages may be absent from a mirror; the required ones may not.
-$SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
-$SUDO apt-get install -y -qq --no-install-recommends "${optional[@]}" >/dev/null 2>&1 || \
-  echo "Note: clang/libFuzzer not installed; fuzz targets will be skipped."
+if [ ${#missing[@]} -ne 0 ]; then
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if [ ${#missing_optional[@]} -ne 0 ]; then
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing_optional[@]}" >/dev/null 2>&1 || \
+    echo "Note: clang/libFuzzer not installed; fuzz targets will be skipped."
+fi

@@ -197,6 +197,7 @@ private Q_SLOTS:
         QTest::newRow("minus zero") << QByteArray("\x80", 1) << 8u << "128" << "0" << "-128";
         QTest::newRow("positive") << QByteArray("\x7f", 1) << 8u << "127" << "127" << "127";
         QTest::newRow("12 bits") << QByteArray("\xff\x0f", 2) << 12u << "4095" << "-2047" << "-1";
+        QTest::newRow("0xABC") << QByteArray("\xbc\x0a", 2) << 12u << "2748" << "-700" << "-1348";
         // Bits above the width are no part of the sample.
         QTest::newRow("stray high bits") << QByteArray("\xfd", 1) << 4u << "13" << "-5" << "-3";
         QTest::newRow("one bit") << QByteArray("\x01", 1) << 1u << "1" << "0" << "-1";

@@ -217,7 +217,11 @@ private Q_SLOTS:
         SendMouse(panel.handle, QEvent::MouseMove, QPoint(2, 2));
         SendMouse(panel.handle, QEvent::MouseButtonRelease, QPoint(2, 2));
         SendMouse(panel.handle, QEvent::MouseButtonDblClick, QPoint(2, 2));
-        QCOMPARE(press.count() + move.count() + release.count() + doubleClick.count(), 4);
+        // Each event reaches the panel as its own signal.
+        QCOMPARE(press.count(), 1);
+        QCOMPARE(move.count(), 1);
+        QCOMPARE(release.count(), 1);
+        QCOMPARE(doubleClick.count(), 1);
 
         // A new drag item replaces the old one.
         DraggableLabel other;
