@@ -453,8 +453,10 @@ void MainWindow::SetLogFile(bool enable)
 
 QString MainWindow::ProjectLogFileName(const QString& projectPath)
 {
+    // Only a dot in the file's own name counts: one in a folder name would
+    // send the log into a folder that does not exist.
     const int dot = projectPath.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
+    if (dot < 0 || dot < projectPath.lastIndexOf(QLatin1Char('/')))
         return projectPath;
     return projectPath.left(dot) + QStringLiteral("_KW") + projectPath.mid(dot);
 }

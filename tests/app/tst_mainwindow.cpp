@@ -345,6 +345,8 @@ private Q_SLOTS:
         QTest::newRow("extension") << "/work/proj.dpf" << "/work/proj_KW.dpf";
         QTest::newRow("two dots") << "/work/a.b.dpf" << "/work/a.b_KW.dpf";
         QTest::newRow("no dot") << "/work/proj" << "/work/proj";
+        QTest::newRow("dot in a folder only") << "/work/v1.2/proj" << "/work/v1.2/proj";
+        QTest::newRow("dots in folder and name") << "/work/v1.2/proj.dpf" << "/work/v1.2/proj_KW.dpf";
     }
 
     void projectLogFileName()
