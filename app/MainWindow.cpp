@@ -81,12 +81,6 @@ QString applicationFolder;
 
 const QString ProjectFileExtension = QStringLiteral(".dpf");
 
-QString EditionIcon()
-{
-    return AppEdition::Current() == AppEdition::Kernwell ? QStringLiteral(":/images/ZarnithDrune-KW-X-Icon.png")
-                                                         : QStringLiteral(":/images/ZarnithDrune-DC-Icon.png");
-}
-
 bool IsKernwell()
 {
     return AppEdition::Current() == AppEdition::Kernwell;
@@ -261,7 +255,7 @@ MainWindow::MainWindow(QWidget* parent)
     consolePage = ui->tclConsole_Widget;
     consolePage->SetCommandHandler(rootContext);
 
-    setWindowIcon(QIcon(EditionIcon()));
+    setWindowIcon(QIcon(EditionIconPath()));
     SetSplitterHandleStyle(this);
 
     SetTitle(QString());
