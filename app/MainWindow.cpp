@@ -463,7 +463,7 @@ QString MainWindow::ProjectFileFilter()
 void MainWindow::UpdateCfg(bool showProgress)
 {
     statusIndicators->SetTargetPlatform(project.TargetPlatformText());
-    project.DesignDebugging()->SyncCaptureUnits(*project.CoreInsertion()->CaptureUnits());
+    UpdateDesignDebuggingCfg();
     // TODO: refresh the core-insertion page's capture units and hand the
     // unit interface to every capture-unit settings record once the pages
     // and records offer it.
@@ -957,7 +957,7 @@ void MainWindow::on_action_LogicalUnitMemConfig_triggered()
     // One entry per capture unit of the project, in capture-unit order.
     MemoryAllocationEntries entries;
     const CfgDBCaptureUnits* captureUnits = project.CoreInsertion()->CaptureUnits();
-    project.DesignDebugging()->SyncCaptureUnits(*captureUnits);
+    UpdateDesignDebuggingCfg();
     for (int i = 0; i < captureUnits->Count(); ++i) {
         const CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(i);
         const CfgDBCaptureUnitSettings* settings = project.DesignDebugging()->CaptureUnitSettingsAt(i);
