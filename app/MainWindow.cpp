@@ -603,6 +603,7 @@ quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool 
         // Nothing is loaded any more: the title, the actions and the pages
         // must not go on offering the project that was open before.
         SetTitle(QString());
+        statusIndicators->SetTargetPlatform(QString());
         statusIndicators->SetFlowType(QString());
         statusIndicators->SetFpgaLink(QString());
         UpdateActions();

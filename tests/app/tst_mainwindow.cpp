@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -305,11 +306,18 @@ private Q_SLOTS:
         QCOMPARE(AppState::Instance()->value(QStringLiteral("Project/Name")).toString(), QStringLiteral("proj"));
         QCOMPARE(AppState::Instance()->value(QStringLiteral("Project/FilePath")).toString(), path);
         QCOMPARE(ui->zarLogWindow_Widget->filePath, folder.filePath("proj_KW.dpf.html"));
+        const auto indicator = [&](const char* name) {
+            return window->Indicators()->findChild<QLabel*>(QLatin1String(name))->text();
+        };
+        QCOMPARE(indicator("platformValue_label"), QStringLiteral("Drune"));
 
         QVERIFY(window->LoadProjectFile(folder.filePath("missing.dpf"), false, true, false) != 0u);
         QVERIFY(window->GetProjectFile().isEmpty());
         QVERIFY(!ui->action_Save_Project->isEnabled());
         QVERIFY(!ui->zarLogWindow_Widget->fileEnabled);
+        // The status bar no longer names the project that was open before.
+        QCOMPARE(indicator("platformValue_label"), QStringLiteral("Undefined"));
+        QCOMPARE(indicator("flowValue_label"), QStringLiteral("Undefined"));
         CloseWindow(window.get());
     }
 
