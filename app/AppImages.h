@@ -3,4 +3,9 @@
 // resources must be registered before the first picture is loaded.
 #pragma once
 
+#include <QString>
+
 void InitAppImages();
+
+// The window icon of the edition currently set (AppEdition).
+QString EditionIconPath();

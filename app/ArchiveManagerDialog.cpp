@@ -3,7 +3,6 @@
 #include "ui_ArchiveManagerDialog.h"
 
 #include "app/AppImages.h"
-#include "common/AppEdition.h"
 #include "common/ZarLog.h"
 #include "common/ZarMsgBox.h"
 #include "config/CfgDB.h"
@@ -37,12 +36,6 @@ protected:
     }
 };
 
-QString MainWindowIcon()
-{
-    return AppEdition::Current() == AppEdition::Kernwell ? QStringLiteral(":/images/ZarnithDrune-KW-X-Icon.png")
-                                                         : QStringLiteral(":/images/ZarnithDrune-DC-Icon.png");
-}
-
 }  // namespace
 
 ArchiveManagerDialog::ArchiveManagerDialog(CfgDB* project, QWidget* parent)
@@ -51,7 +44,7 @@ ArchiveManagerDialog::ArchiveManagerDialog(CfgDB* project, QWidget* parent)
     InitAppImages();
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowIcon(QIcon(MainWindowIcon()));
+    setWindowIcon(QIcon(EditionIconPath()));
     ui->treeWidget->header()->setDefaultAlignment(Qt::AlignCenter);
     ui->treeWidget->setItemDelegateForColumn(InsertedColumn, new CentredIconDelegate(ui->treeWidget));
 

@@ -81,12 +81,6 @@ QString applicationFolder;
 
 const QString ProjectFileExtension = QStringLiteral(".dpf");
 
-QString EditionIcon()
-{
-    return AppEdition::Current() == AppEdition::Kernwell ? QStringLiteral(":/images/ZarnithDrune-KW-X-Icon.png")
-                                                         : QStringLiteral(":/images/ZarnithDrune-DC-Icon.png");
-}
-
 bool IsKernwell()
 {
     return AppEdition::Current() == AppEdition::Kernwell;
@@ -261,7 +255,7 @@ MainWindow::MainWindow(QWidget* parent)
     consolePage = ui->tclConsole_Widget;
     consolePage->SetCommandHandler(rootContext);
 
-    setWindowIcon(QIcon(EditionIcon()));
+    setWindowIcon(QIcon(EditionIconPath()));
     SetSplitterHandleStyle(this);
 
     SetTitle(QString());
@@ -453,8 +447,10 @@ void MainWindow::SetLogFile(bool enable)
 
 QString MainWindow::ProjectLogFileName(const QString& projectPath)
 {
+    // Only a dot in the file's own name counts: one in a folder name would
+    // send the log into a folder that does not exist.
     const int dot = projectPath.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
+    if (dot < 0 || dot < projectPath.lastIndexOf(QLatin1Char('/')))
         return projectPath;
     return projectPath.left(dot) + QStringLiteral("_KW") + projectPath.mid(dot);
 }
@@ -467,7 +463,7 @@ QString MainWindow::ProjectFileFilter()
 void MainWindow::UpdateCfg(bool showProgress)
 {
     statusIndicators->SetTargetPlatform(project.TargetPlatformText());
-    project.DesignDebugging()->SyncCaptureUnits(*project.CoreInsertion()->CaptureUnits());
+    UpdateDesignDebuggingCfg();
     // TODO: refresh the core-insertion page's capture units and hand the
     // unit interface to every capture-unit settings record once the pages
     // and records offer it.
@@ -607,6 +603,7 @@ quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool 
         // Nothing is loaded any more: the title, the actions and the pages
         // must not go on offering the project that was open before.
         SetTitle(QString());
+        statusIndicators->SetTargetPlatform(QString());
         statusIndicators->SetFlowType(QString());
         statusIndicators->SetFpgaLink(QString());
         UpdateActions();
@@ -961,7 +958,7 @@ void MainWindow::on_action_LogicalUnitMemConfig_triggered()
     // One entry per capture unit of the project, in capture-unit order.
     MemoryAllocationEntries entries;
     const CfgDBCaptureUnits* captureUnits = project.CoreInsertion()->CaptureUnits();
-    project.DesignDebugging()->SyncCaptureUnits(*captureUnits);
+    UpdateDesignDebuggingCfg();
     for (int i = 0; i < captureUnits->Count(); ++i) {
         const CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(i);
         const CfgDBCaptureUnitSettings* settings = project.DesignDebugging()->CaptureUnitSettingsAt(i);

@@ -68,7 +68,7 @@ public:
     void CloseProject(bool closing);
     bool ConfirmProjectClose();
     void SetProjectPaths(const QString& path);
-    // The project path with "_KW" before its last dot.
+    // The project path with "_KW" before the last dot of its file name.
     static QString ProjectLogFileName(const QString& projectPath);
     static QString ProjectFileFilter();
 

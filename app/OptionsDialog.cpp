@@ -167,6 +167,7 @@ void OptionsDialog::on_ok_pushButton_clicked()
         settings.setValue(AppKey::OnCloseDeleteRemoteProject, deleteRemote);
         if (client)
             client->SetDeleteRemoteProject(deleteRemote);
+        settings.setValue(DigitGroupingKey, ui->digitGrouping_comboBox->currentText());
     }
 
     // Clearing the flag puts every lane of both links back to its default.
@@ -177,7 +178,5 @@ void OptionsDialog::on_ok_pushButton_clicked()
         links->Downstream().TxDiffCtrl().SetAdvanced(advanced);
     }
     Q_EMIT AdvancedTransceiverSettings(advanced);
-
-    AppPersistentSettings().setValue(DigitGroupingKey, ui->digitGrouping_comboBox->currentText());
     accept();
 }

@@ -9,11 +9,6 @@
 #include <QIcon>
 #include <QStyle>
 
-namespace {
-
-
-}  // namespace
-
 SaveChangesDialog::SaveChangesDialog(QWidget* parent) : QDialog(parent), ui(new Ui::SaveChangesDialog)
 {
     ui->setupUi(this);

@@ -33,6 +33,14 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* file)
     return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
 }
 
+void AddDownloadFailure(ZarRes& res, int curlCode)
+{
+    res.AddEntry(DownloadFailed,
+                 QStringLiteral("5. Failed to download versioning file (curl error %1).").arg(curlCode) +
+                     ReturnMessages::Instance()->MessageId(DownloadFailed),
+                 ZarRes::SevError);
+}
+
 quint32 BuildNumber(const QString& text)
 {
     bool ok = false;
@@ -72,10 +80,7 @@ ZarRes VersionDownload(const QString& filePath, const QString& url, const Versio
     curl_global_init(CURL_GLOBAL_ALL);
     CURL* curl = curl_easy_init();
     if (!curl) {
-        res.AddEntry(DownloadFailed,
-                     QStringLiteral("5. Failed to download versioning file (curl error %1).").arg(int(CURLE_FAILED_INIT)) +
-                         ReturnMessages::Instance()->MessageId(DownloadFailed),
-                     ZarRes::SevError);
+        AddDownloadFailure(res, int(CURLE_FAILED_INIT));
         curl_global_cleanup();
         return res;
     }
@@ -104,10 +109,7 @@ ZarRes VersionDownload(const QString& filePath, const QString& url, const Versio
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
         const CURLcode code = curl_easy_perform(curl);
         if (code != CURLE_OK)
-            res.AddEntry(DownloadFailed,
-                         QStringLiteral("5. Failed to download versioning file (curl error %1).").arg(int(code)) +
-                             ReturnMessages::Instance()->MessageId(DownloadFailed),
-                         ZarRes::SevError);
+            AddDownloadFailure(res, int(code));
         std::fclose(file);
     }
     curl_easy_cleanup(curl);

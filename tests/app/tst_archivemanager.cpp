@@ -102,6 +102,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Project Archive Manager"));
         QCOMPARE(f.dialog->size(), QSize(900, 500));
         QVERIFY(!(f.dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
+        // The main window's icon.
+        QVERIFY(!f.dialog->windowIcon().isNull());
         QCOMPARE(f.tree->selectionMode(), QAbstractItemView::ExtendedSelection);
         QTreeWidgetItem* header = f.tree->headerItem();
         const QStringList headers = {"Nr", "Date & Time", "Inserted", "IP Uuid", "ECO Id", "Name"};

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -305,11 +306,18 @@ private Q_SLOTS:
         QCOMPARE(AppState::Instance()->value(QStringLiteral("Project/Name")).toString(), QStringLiteral("proj"));
         QCOMPARE(AppState::Instance()->value(QStringLiteral("Project/FilePath")).toString(), path);
         QCOMPARE(ui->zarLogWindow_Widget->filePath, folder.filePath("proj_KW.dpf.html"));
+        const auto indicator = [&](const char* name) {
+            return window->Indicators()->findChild<QLabel*>(QLatin1String(name))->text();
+        };
+        QCOMPARE(indicator("platformValue_label"), QStringLiteral("Drune"));
 
         QVERIFY(window->LoadProjectFile(folder.filePath("missing.dpf"), false, true, false) != 0u);
         QVERIFY(window->GetProjectFile().isEmpty());
         QVERIFY(!ui->action_Save_Project->isEnabled());
         QVERIFY(!ui->zarLogWindow_Widget->fileEnabled);
+        // The status bar no longer names the project that was open before.
+        QCOMPARE(indicator("platformValue_label"), QStringLiteral("Undefined"));
+        QCOMPARE(indicator("flowValue_label"), QStringLiteral("Undefined"));
         CloseWindow(window.get());
     }
 
@@ -345,6 +353,8 @@ private Q_SLOTS:
         QTest::newRow("extension") << "/work/proj.dpf" << "/work/proj_KW.dpf";
         QTest::newRow("two dots") << "/work/a.b.dpf" << "/work/a.b_KW.dpf";
         QTest::newRow("no dot") << "/work/proj" << "/work/proj";
+        QTest::newRow("dot in a folder only") << "/work/v1.2/proj" << "/work/v1.2/proj";
+        QTest::newRow("dots in folder and name") << "/work/v1.2/proj.dpf" << "/work/v1.2/proj_KW.dpf";
     }
 
     void projectLogFileName()
