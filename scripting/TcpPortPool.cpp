@@ -59,6 +59,9 @@ void TcpPortPool::Release(quint16 port)
 {
     if (!lock.lock())
         return;
+    // The file is read again first: other processes may have taken ports
+    // since this one's Take, and saving the old image would free theirs.
+    const bool loaded = Load();
     for (int i = 0; i < entries.size(); ++i) {
         if (entries.at(i).port == port) {
             entries.removeAt(i);
@@ -66,7 +69,8 @@ void TcpPortPool::Release(quint16 port)
         }
     }
     freePorts.append(port);
-    Save();
+    if (loaded)
+        Save();
     lock.unlock();
 }
 
