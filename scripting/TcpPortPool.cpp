@@ -108,16 +108,13 @@ bool TcpPortPool::Load()
     for (const ZarProcessEntry* process : processes)
         running.insert(process->processId);
     qDeleteAll(processes);
-    const int before = entries.size();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&running](const TcpPortEntry& e) { return !running.contains(e.processId); }),
                   entries.end());
-    const bool purged = entries.size() != before;
 
     for (const TcpPortEntry& entry : entries)
         freePorts.removeAll(entry.port);
-    if (purged || !entries.isEmpty())
-        Save();
+    // Not saved here: Take and Release save once, after their own change.
     return true;
 }
 
