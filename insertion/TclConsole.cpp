@@ -85,7 +85,7 @@ int TclConsoleWorker::DoSend()
 {
     {
         QMutexLocker lock(&replyLock);
-        if (!socket)
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             return VivadoLinkCode::Disconnected;
         awaiting = true;
         isKeepAlive = command == KeepAlive;
@@ -103,6 +103,7 @@ int TclConsoleWorker::DoSend()
         QElapsedTimer timer;
         timer.start();
         bool timedOut = false;
+        bool lost = false;
         for (;;) {
             QCoreApplication::processEvents();
             {
@@ -114,12 +115,21 @@ int TclConsoleWorker::DoSend()
                 timedOut = true;
             if (timedOut)
                 break;
+            // A peer that has gone never answers: without this a command
+            // with no time-out (script sourcing) would wait for ever. What
+            // it sent before closing has been read by now.
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                lost = true;
+                break;
+            }
             // Wakes as soon as data arrives (ReadyRead runs inside).
-            if (!socket || !socket->waitForReadyRead(1))
+            if (!socket->waitForReadyRead(1))
                 QThread::usleep(100);
         }
         if (timedOut)
             res = VivadoLinkCode::ReplyTimedOut;
+        else if (lost)
+            res = VivadoLinkCode::Disconnected;
         QMutexLocker lock(&replyLock);
         callerReply = nullptr;
     }

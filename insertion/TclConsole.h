@@ -78,7 +78,8 @@ public:
     // 0 when connected, -1 when not; always to 127.0.0.1, whatever the host.
     int Connect(const QString& host, int port);
     void Disconnect();
-    // 0, 0x80010403 (time-out) or 0x80010408 (no connection). A null reply
+    // 0, 0x80010403 (time-out) or 0x80010408 (no connection, or the peer
+    // closed it before replying). A null reply
     // sends without waiting; -1 is the default time-out, 0 or less none.
     // With the time-out dialog allowed, a failure asks the user (on the GUI
     // thread, while message boxes are on) to retry with another time-out.

@@ -41,13 +41,8 @@ void VivadoIntf::ConnectFromCommandLine(const CommandLineArgs& args)
     const int port = args.PortNr();
     if (address.isEmpty() || port <= 0 || port > 0xFFFF)
         return;
-    if (Connect(QStringList{address}, port) != 0) {
-        StopPingThread();
-        EmitVivadoLinkDown();
-    } else {
-        StartPingThread();
-        EmitVivadoLinkUp();
-    }
+    // Connect starts or stops the keep-alive and reports the link state.
+    Connect(QStringList{address}, port);
 }
 
 void VivadoIntf::Disconnect()

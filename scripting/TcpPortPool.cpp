@@ -59,6 +59,9 @@ void TcpPortPool::Release(quint16 port)
 {
     if (!lock.lock())
         return;
+    // The file is read again first: other processes may have taken ports
+    // since this one's Take, and saving the old image would free theirs.
+    const bool loaded = Load();
     for (int i = 0; i < entries.size(); ++i) {
         if (entries.at(i).port == port) {
             entries.removeAt(i);
@@ -66,7 +69,8 @@ void TcpPortPool::Release(quint16 port)
         }
     }
     freePorts.append(port);
-    Save();
+    if (loaded)
+        Save();
     lock.unlock();
 }
 
@@ -104,16 +108,13 @@ bool TcpPortPool::Load()
     for (const ZarProcessEntry* process : processes)
         running.insert(process->processId);
     qDeleteAll(processes);
-    const int before = entries.size();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&running](const TcpPortEntry& e) { return !running.contains(e.processId); }),
                   entries.end());
-    const bool purged = entries.size() != before;
 
     for (const TcpPortEntry& entry : entries)
         freePorts.removeAll(entry.port);
-    if (purged || !entries.isEmpty())
-        Save();
+    // Not saved here: Take and Release save once, after their own change.
     return true;
 }
 

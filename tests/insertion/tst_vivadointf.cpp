@@ -18,7 +18,8 @@ namespace {
 // The Vivado-side application's command channel, in a thread of its own
 // (the program waits for each reply while blocking its own thread). It
 // answers the keep-alive word with the pong, a line starting "warn" with a
-// warning and any other line with an empty line.
+// warning, "hang up" by closing the connection without a reply and any
+// other line with an empty line.
 class FakeVivado : public QThread
 {
 public:
@@ -71,6 +72,8 @@ protected:
                     socket->write("zarnith_pong\n");
                 else if (line.startsWith(QLatin1String("warn")))
                     socket->write("WARNING: careful\n");
+                else if (line == QLatin1String("hang up"))
+                    socket->disconnectFromHost();
                 else if (line != QLatin1String("close_server"))
                     socket->write("\n");
                 socket->flush();
@@ -159,6 +162,23 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return vivado.Lines().contains(QStringLiteral("close_server")); }));
         // Without a link a command fails at once.
         QCOMPARE(intf.SendCmd(QStringLiteral("get_designs"), &reply), int(0x80010408u));
+    }
+
+    // Vivado closing while a command waits: the command fails as
+    // disconnected at once instead of waiting out its time-out (a script
+    // sourced without time-out would wait for ever).
+    void peerClosingDuringACommandFailsIt()
+    {
+        FakeVivado vivado;
+        VivadoIntf intf(nullptr);
+        intf.ConnectFromCommandLine(Args({QStringLiteral("-ip_addr"), QStringLiteral("127.0.0.1"),
+                                          QStringLiteral("-port_nr"), QString::number(vivado.port)}));
+        QVERIFY(intf.IsConnected());
+        QString reply;
+        QCOMPARE(intf.SendCmd(QStringLiteral("hang up"), &reply, 60000), int(0x80010408u));
+        QVERIFY(reply.isEmpty());
+        // The next command fails at once too.
+        QCOMPARE(intf.SendCmd(QStringLiteral("get_designs"), &reply, 60000), int(0x80010408u));
     }
 
     void unreachableServerReportsLinkDown()

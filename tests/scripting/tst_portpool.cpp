@@ -88,6 +88,23 @@ private Q_SLOTS:
         QCOMPARE(folder.Read(), Line(7003, pid));
     }
 
+    // Another process took a port after this one: giving back our port
+    // must leave theirs in the file.
+    void releaseKeepsPortsTakenMeanwhile()
+    {
+        PoolFolder folder(QStringLiteral("release"));
+        const quint32 pid = quint32(QCoreApplication::applicationPid());
+        TcpPortPool ours;
+        TcpPortPool theirs;
+        QCOMPARE(ours.Take(pid), 7002);
+        QCOMPARE(theirs.Take(pid), 7003);
+        ours.Release(7002);
+        QCOMPARE(folder.Read(), Line(7003, pid));
+        QVERIFY(ours.Drop(7002));
+        QCOMPARE(ours.Take(pid), 7004);
+        QCOMPARE(folder.Read(), Line(7003, pid) + Line(7004, pid));
+    }
+
     void fullPoolAnswersMinusOne()
     {
         PoolFolder folder(QStringLiteral("full"));
