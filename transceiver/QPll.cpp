@@ -3,6 +3,9 @@
 #include "DeviceAC.h"
 #include "PllLimitTables.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 // The core voltage that the UltraScale+ GTH and the GTY quads run at.

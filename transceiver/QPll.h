@@ -40,8 +40,7 @@ public:
     void SetQpllIndex(quint32 index) { selector = index + 1; }
 
 protected:
-    // 1 for QPLL0, PLL0 or the lower band; anything else the second.
-    quint32 Selector() const { return selector; }
+    // QPLL0, PLL0 or the lower band; otherwise the second PLL is selected.
     bool FirstSelected() const { return selector == 1; }
 
 private:
