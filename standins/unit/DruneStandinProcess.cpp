@@ -70,10 +70,20 @@ bool DruneStandinProcess::Start(int timeoutMs)
         output = QStringLiteral("cannot write %1").arg(configFile);
         return false;
     }
-    process.start(ProgramPath(), {QStringLiteral("--storage"), storage, QStringLiteral("--config"), configFile,
-                                  QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
-                                  QStringLiteral("--dmt-port"), QStringLiteral("0"), QStringLiteral("--kh-port"),
-                                  QStringLiteral("0"), QStringLiteral("--discovery-port"), QStringLiteral("0")});
+    QStringList arguments{QStringLiteral("--storage"), storage, QStringLiteral("--config"), configFile,
+                          QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--dmt-port"), QStringLiteral("0"), QStringLiteral("--kh-port"),
+                          QStringLiteral("0"), QStringLiteral("--discovery-port"), QStringLiteral("0")};
+    if (openFileLimit > 0) {
+        // The shell sets both limits and then becomes the unit, so that the
+        // process id stays the unit's own for Kill, Pause and Resume.
+        arguments.prepend(ProgramPath());
+        arguments.prepend(QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(openFileLimit));
+        arguments.prepend(QStringLiteral("-c"));
+        process.start(QStringLiteral("/bin/sh"), arguments);
+    } else {
+        process.start(ProgramPath(), arguments);
+    }
     if (!process.waitForStarted(timeoutMs)) {
         output = process.errorString();
         return false;

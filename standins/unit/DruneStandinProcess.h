@@ -23,6 +23,9 @@ public:
 
     // Written to the configuration file when the process starts.
     QJsonObject config = DefaultConfig();
+    // When above 0, the process starts with this many file descriptors at
+    // most (soft and hard limit), as a unit short of them would run.
+    int openFileLimit = 0;
 
     bool Start(int timeoutMs = 30000);
     // Ends the process at once (as a power cut would), and waits for it.

@@ -10,8 +10,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QUrl>
+#include <QtEndian>
 
 #include <zlib.h>
+
+#include <climits>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -84,15 +89,26 @@ QString PeerHost(const std::string& peer)
     return QString();
 }
 
-void FillDirItem(const QFileInfo& info, dmtGrpc::DirItem& item, bool recursive, int depth)
+// Lists a folder; a link is shown as what it points at when that lies
+// inside the storage, as an entry of unknown type otherwise, and is never
+// entered, so that no listing leaves the storage or goes round in circles.
+void FillDirItem(const StandinStorage& storage, const QFileInfo& info, dmtGrpc::DirItem& item, bool recursive,
+                 int depth)
 {
-    item.set_type(info.isDir() ? 2 : (info.isFile() ? 1 : 0));
     item.set_name(Std(info.fileName()));
+    const bool link = info.isSymLink();
+    if (link && storage.ResolveLocal(info.absoluteFilePath()).isEmpty()) {
+        item.set_type(0);
+        item.set_readonly(true);
+        item.set_attributes("r");
+        return;
+    }
+    item.set_type(info.isDir() ? 2 : (info.isFile() ? 1 : 0));
     item.set_size(info.isFile() ? quint64(info.size()) : 0);
     item.set_readonly(!info.isWritable());
     item.set_attributes(info.isWritable() ? "rw" : "r");
     item.set_modified(Std(info.lastModified().toString(Qt::TextDate)));
-    if (!info.isDir() || depth > 32)
+    if (!info.isDir() || link || depth > 32)
         return;
     const QDir dir(info.absoluteFilePath());
     // Folders first, then files, each by name.
@@ -100,9 +116,102 @@ void FillDirItem(const QFileInfo& info, dmtGrpc::DirItem& item, bool recursive, 
     const QFileInfoList plain = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& child : folders + plain) {
         // Without recursion, the children are listed but not descended.
-        FillDirItem(child, *item.add_child(), recursive, recursive ? depth + 1 : 33);
+        FillDirItem(storage, child, *item.add_child(), recursive, recursive ? depth + 1 : 33);
     }
 }
+
+// A client's path for an error text: long ones are cut short.
+QString ShownPath(const std::string& clientPath)
+{
+    const QString path = QStr(clientPath);
+    return path.size() <= 256 ? path : path.left(256) + QStringLiteral("...");
+}
+
+// Records a refusal in the caller's last error; takes the lock again when
+// the file work let it go.
+grpc::Status RefuseCall(Lock& lock, StandinConnection& c, quint32 code, const QString& detail = QString())
+{
+    if (!lock.owns_lock())
+        lock.lock();
+    SetError(c, code, detail);
+    return Ok;
+}
+
+// A refused path: outside the storage, or too long for the call's own code.
+grpc::Status RefusePath(Lock& lock, StandinConnection& c, StandinStorage::Refusal refusal, quint32 code,
+                        const std::string& clientPath)
+{
+    if (refusal == StandinStorage::Refusal::TooLong) {
+        const QString limits = QStringLiteral("path too long: at most %1 bytes, %2 per name").arg(PATH_MAX - 1);
+        return RefuseCall(lock, c, code, limits.arg(NAME_MAX));
+    }
+    return RefuseCall(lock, c, DcErr::FileOutsideStorage, ShownPath(clientPath));
+}
+
+// Whether the TCP connection from a call's peer ("ipv4:127.0.0.1:4711",
+// "ipv6:[::1]:4711") to the given local port is still established, as the
+// system's connection tables tell. Where they cannot be read, it is taken
+// as established.
+bool PeerConnected(const std::string& peer, quint16 localPort)
+{
+    QString text = QUrl::fromPercentEncoding(QByteArray::fromStdString(peer));
+    text = text.mid(text.indexOf(QLatin1Char(':')) + 1);
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    bool portOk = false;
+    const quint16 port = quint16(text.mid(colon + 1).toUInt(&portOk));
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    const QHostAddress address(host);
+    if (!portOk || address.isNull())
+        return true;
+    bool readable = false;
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        readable = true;
+        // "sl local_address rem_address st ...": addresses as hexadecimal
+        // words in memory order, ports in hexadecimal; state 01 is
+        // established.
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+            if (fields.size() < 4 || fields.at(3) != "01")
+                continue;
+            const QList<QByteArray> local = fields.at(1).split(':');
+            const QList<QByteArray> remote = fields.at(2).split(':');
+            if (local.size() != 2 || remote.size() != 2 || local.at(1).toUInt(nullptr, 16) != localPort
+                || remote.at(1).toUInt(nullptr, 16) != port)
+                continue;
+            const QByteArray hex = remote.at(0);
+            if (hex.size() != 8 && hex.size() != 32)
+                continue;
+            quint8 bytes[16] = {};
+            for (int word = 0; word < hex.size() / 8; ++word) {
+                const quint32 value = hex.mid(word * 8, 8).toUInt(nullptr, 16);
+                std::memcpy(bytes + word * 4, &value, 4);
+            }
+            const QHostAddress seen =
+                hex.size() == 8 ? QHostAddress(qFromBigEndian<quint32>(bytes)) : QHostAddress(bytes);
+            if (seen.isEqual(address, QHostAddress::TolerantConversion))
+                return true;
+        }
+    }
+    return !readable;
+}
+
+// Callback threads of ended connections, joined once the lock is let go.
+struct ThreadsToJoin
+{
+    std::vector<std::thread> threads;
+    ~ThreadsToJoin()
+    {
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+};
 
 QByteArray Compress(const char* data, qint64 size)
 {
@@ -143,24 +252,33 @@ StandinDmtService::StandinDmtService(StandinState& state, StandinShutdown shutdo
 {
 }
 
-// The connection of a request, or null when the id is not connected; the
-// caller's reply keeps success false then.
-#define STANDIN_USER(id)                                        \
+// The caller of a request, under the lock: its connection, with the role
+// its user has now. The call ends with success false when the id is not
+// connected or its user is gone.
+#define STANDIN_CALLER(id)                                      \
     Lock lock(s.mutex);                                         \
-    std::shared_ptr<StandinConnection> c = s.Connection(id);    \
+    std::shared_ptr<StandinConnection> c = s.Caller(id);        \
     if (!c)                                                     \
         return Ok;
 
-#define STANDIN_ADMIN(id)                        \
-    STANDIN_USER(id)                             \
+// The same for a request without file data, which must be small.
+#define STANDIN_USER(req)                        \
+    if (Oversized(*req))                         \
+        return TooLarge();                       \
+    STANDIN_CALLER(req->userid())
+
+#define STANDIN_ADMIN(req)                       \
+    STANDIN_USER(req)                            \
     if (c->role != 1) {                          \
         SetError(*c, DcErr::AdminRequired);      \
         return Ok;                               \
     }
 
-grpc::Status StandinDmtService::GetVersion(grpc::ServerContext*, const dmtGrpc::VersionRequest*,
+grpc::Status StandinDmtService::GetVersion(grpc::ServerContext*, const dmtGrpc::VersionRequest* req,
                                            dmtGrpc::VersionReply* reply)
 {
+    if (Oversized(*req))
+        return TooLarge();
     Lock lock(s.mutex);
     reply->set_version(Std(s.version));
     reply->set_name(Std(s.name));
@@ -168,9 +286,11 @@ grpc::Status StandinDmtService::GetVersion(grpc::ServerContext*, const dmtGrpc::
     return Ok;
 }
 
-grpc::Status StandinDmtService::GetInitState(grpc::ServerContext*, const dmtGrpc::GetInitStateRequest*,
+grpc::Status StandinDmtService::GetInitState(grpc::ServerContext*, const dmtGrpc::GetInitStateRequest* req,
                                              dmtGrpc::GetInitStateReply* reply)
 {
+    if (Oversized(*req))
+        return TooLarge();
     Lock lock(s.mutex);
     reply->set_message(Std(s.InitMessage()));
     reply->set_upandrunning(s.RunState() == StandinState::Run::Up);
@@ -180,6 +300,8 @@ grpc::Status StandinDmtService::GetInitState(grpc::ServerContext*, const dmtGrpc
 grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtGrpc::ConnectUserRequest* req,
                                             dmtGrpc::ConnectUserReply* reply)
 {
+    if (Oversized(*req))
+        return TooLarge();
     Lock lock(s.mutex);
     auto refuse = [reply](quint32 code) {
         reply->mutable_res()->set_errorcode(code);
@@ -190,7 +312,8 @@ grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtG
         return refuse(DcErr::NotReady);
     const StandinUser* user = s.FindUser(QStr(req->username()));
     if (!user || !SameDigest(user->digest, Digest(req->password()))) {
-        s.Log(QStringLiteral("Refused login of '%1' from %2.").arg(QStr(req->username()), QStr(ctx->peer())));
+        s.Log(QStringLiteral("Refused login of '%1' from %2.")
+                  .arg(StandinState::LogName(QStr(req->username())), QStr(ctx->peer())));
         return refuse(DcErr::LoginRefused);
     }
     if (req->adminconnection() && user->role != 1)
@@ -205,13 +328,16 @@ grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtG
     reply->set_success(true);
     reply->set_userid(connection->id);
     reply->set_role(user->role);
-    s.Log(QStringLiteral("User '%1' connected from %2.").arg(user->userName, QStr(ctx->peer())));
+    s.Log(QStringLiteral("User '%1' connected from %2.")
+              .arg(StandinState::LogName(user->userName), QStr(ctx->peer())));
     return Ok;
 }
 
 grpc::Status StandinDmtService::DisconnectUser(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
                                                dmtGrpc::SuccessReply* reply)
 {
+    if (Oversized(*req))
+        return TooLarge();
     std::thread callbacks;
     {
         Lock lock(s.mutex);
@@ -227,6 +353,8 @@ grpc::Status StandinDmtService::DisconnectUser(grpc::ServerContext*, const dmtGr
 
 grpc::Status StandinDmtService::GetLastError(grpc::ServerContext*, const dmtGrpc::UserRequest* req, dmtGrpc::Res* reply)
 {
+    if (Oversized(*req))
+        return TooLarge();
     Lock lock(s.mutex);
     std::shared_ptr<StandinConnection> c = s.Connection(req->userid());
     if (c) {
@@ -244,6 +372,8 @@ grpc::Status StandinDmtService::GetLastError(grpc::ServerContext*, const dmtGrpc
 grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dmtGrpc::UserRequest* req,
                                               grpc::ServerWriter<dmtGrpc::UnitMessage>* writer)
 {
+    if (Oversized(*req))
+        return TooLarge();
     Lock lock(s.mutex);
     if (!s.messageStream)
         return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "this unit does not stream its messages");
@@ -256,6 +386,7 @@ grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dm
     lock.unlock();
     bool writing = writer->Write(started);
     lock.lock();
+    bool cancelled = false;
     while (writing) {
         if (!c->queue.empty()) {
             const dmtGrpc::UnitMessage message = c->queue.front();
@@ -265,11 +396,31 @@ grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dm
             lock.lock();
             continue;
         }
-        if (!c->open || ctx->IsCancelled())
+        if (!c->open)
             break;
+        if (ctx->IsCancelled()) {
+            cancelled = true;
+            break;
+        }
         s.changed.wait_for(lock, std::chrono::milliseconds(200));
     }
     c->streaming = false;
+    if (!c->open || (writing && !cancelled))
+        return Ok;
+    // The client left the stream: it may have ended the stream and stay
+    // logged in, or its connection broke. A login whose connection is gone
+    // ends, so that its sessions and open files do not stay behind.
+    const quint16 port = s.dmtPort;
+    lock.unlock();
+    if (PeerConnected(ctx->peer(), port))
+        return Ok;
+    ThreadsToJoin ended;
+    lock.lock();
+    if (s.Connection(c->id) == c) {
+        s.Log(QStringLiteral("The connection of user '%1' broke.").arg(StandinState::LogName(c->userName)));
+        ended.threads.push_back(s.Disconnect(c->id));
+    }
+    lock.unlock();
     return Ok;
 }
 
@@ -278,14 +429,14 @@ grpc::Status StandinDmtService::EnableInterrupts(grpc::ServerContext* ctx, const
 {
     std::thread old;
     {
-        STANDIN_USER(req->userid())
+        STANDIN_USER(req)
         c->callbacks = false;
         old = std::move(c->callbackThread);
         s.changed.notify_all();
     }
     if (old.joinable())
         old.join();
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     if (!req->enable()) {
         reply->set_success(true);
         return Ok;
@@ -322,7 +473,8 @@ grpc::Status StandinDmtService::EnableInterrupts(grpc::ServerContext* ctx, const
         }
     });
     reply->set_success(true);
-    s.Log(QStringLiteral("User '%1' gets interrupts at %2.").arg(c->userName, c->callbackTarget));
+    s.Log(QStringLiteral("User '%1' gets interrupts at %2.")
+              .arg(StandinState::LogName(c->userName), c->callbackTarget));
     return Ok;
 }
 
@@ -332,7 +484,7 @@ grpc::Status StandinDmtService::EnableInterrupts(grpc::ServerContext* ctx, const
 grpc::Status StandinDmtService::GetSessionCount(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
                                                 dmtGrpc::SessionCountReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     reply->set_count(quint32(s.sessions.size()));
     reply->set_success(true);
     return Ok;
@@ -341,7 +493,7 @@ grpc::Status StandinDmtService::GetSessionCount(grpc::ServerContext*, const dmtG
 grpc::Status StandinDmtService::GetSessionInfo(grpc::ServerContext*, const dmtGrpc::SessionInfoRequest* req,
                                                dmtGrpc::SessionInfoReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     const dmtGrpc::SessionInfo* session = nullptr;
     if (req->byindex()) {
         if (req->index() < s.sessions.size())
@@ -361,7 +513,7 @@ grpc::Status StandinDmtService::GetSessionInfo(grpc::ServerContext*, const dmtGr
 grpc::Status StandinDmtService::SessionUse(grpc::ServerContext*, const dmtGrpc::SessionUseRequest* req,
                                            dmtGrpc::SessionUseReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     dmtGrpc::SessionInfo* session = s.FindSession(req->uuid());
     if (!session) {
         SetError(*c, DcErr::SessionUnknown);
@@ -379,7 +531,9 @@ grpc::Status StandinDmtService::SessionUse(grpc::ServerContext*, const dmtGrpc::
             }
         }
         s.ReleaseSession(*session);
-        s.Log(QStringLiteral("Session %1 released by '%2'.").arg(session->uuid()).arg(c->userName));
+        s.Log(QStringLiteral("Session %1 released by '%2'.")
+                  .arg(session->uuid())
+                  .arg(StandinState::LogName(c->userName)));
         reply->set_success(true);
         return Ok;
     }
@@ -405,7 +559,6 @@ grpc::Status StandinDmtService::SessionUse(grpc::ServerContext*, const dmtGrpc::
     state->set_clientuuid(Std(c->clientUuid));
     s.sessionOwner[session->uuid()] = c->id;
     const QString folder = QStringLiteral("HOME/sessions/session_%1").arg(session->uuid());
-    QDir().mkpath(s.storage.Resolve(folder));
     reply->set_targetfolder(Std(folder));
     reply->set_success(true);
     s.Push(*c, LogMessage(QStringLiteral("Session '%1' connected.").arg(QStr(session->name()))));
@@ -415,14 +568,20 @@ grpc::Status StandinDmtService::SessionUse(grpc::ServerContext*, const dmtGrpc::
         message.mutable_iplinkstate()->set_linkup(s.linkUp.value(lu.uuid(), true));
         s.Push(*c, message);
     }
-    s.Log(QStringLiteral("Session %1 used by '%2'.").arg(session->uuid()).arg(c->userName));
+    s.Log(QStringLiteral("Session %1 used by '%2'.")
+              .arg(session->uuid())
+              .arg(StandinState::LogName(c->userName)));
+    lock.unlock();
+    const QString local = s.storage.Resolve(folder);
+    if (!local.isEmpty())
+        QDir().mkpath(local);
     return Ok;
 }
 
 grpc::Status StandinDmtService::SessionGetTargetFolder(grpc::ServerContext*, const dmtGrpc::SessionRequest* req,
                                                        dmtGrpc::TargetFolderReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     if (!s.FindSession(req->uuid())) {
         SetError(*c, DcErr::SessionUnknown);
         return Ok;
@@ -435,7 +594,7 @@ grpc::Status StandinDmtService::SessionGetTargetFolder(grpc::ServerContext*, con
 grpc::Status StandinDmtService::SessionUpdate(grpc::ServerContext*, const dmtGrpc::SessionUpdateRequest* req,
                                               dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_ADMIN(req->userid())
+    STANDIN_ADMIN(req)
     dmtGrpc::SessionInfo* session = s.FindSession(req->info().uuid());
     if (!session) {
         SetError(*c, DcErr::SessionUnknown);
@@ -454,7 +613,7 @@ grpc::Status StandinDmtService::SessionUpdate(grpc::ServerContext*, const dmtGrp
 grpc::Status StandinDmtService::SessionAdd(grpc::ServerContext*, const dmtGrpc::SessionUpdateRequest* req,
                                            dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_ADMIN(req->userid())
+    STANDIN_ADMIN(req)
     if (req->info().uuid() == 0 || s.FindSession(req->info().uuid())) {
         SetError(*c, DcErr::Refused, QStringLiteral("session uuid %1 is taken").arg(req->info().uuid()));
         return Ok;
@@ -472,7 +631,7 @@ grpc::Status StandinDmtService::SessionAdd(grpc::ServerContext*, const dmtGrpc::
 grpc::Status StandinDmtService::SessionRemove(grpc::ServerContext*, const dmtGrpc::SessionRequest* req,
                                               dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_ADMIN(req->userid())
+    STANDIN_ADMIN(req)
     for (auto it = s.sessions.begin(); it != s.sessions.end(); ++it) {
         if (it->uuid() != req->uuid())
             continue;
@@ -491,7 +650,7 @@ grpc::Status StandinDmtService::SessionRemove(grpc::ServerContext*, const dmtGrp
 grpc::Status StandinDmtService::SessionNewUuid(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
                                                dmtGrpc::NewUuidReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     quint32 uuid = 0;
     for (const dmtGrpc::SessionInfo& session : s.sessions)
         uuid = qMax(uuid, session.uuid());
@@ -509,7 +668,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::Serv
     const quint32 userId = chunk.userid();
     QString local;
     {
-        STANDIN_USER(userId)
+        STANDIN_CALLER(userId)
         dmtGrpc::SessionInfo* session = s.FindSession(chunk.sessionuuid());
         if (!session) {
             SetError(*c, DcErr::SessionUnknown);
@@ -529,11 +688,15 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::Serv
             SetError(*c, DcErr::FileOpen, QStr(chunk.filename()));
             return Ok;
         }
-        local = QStringLiteral("%1/projects/session_%2/lu_%3/%4")
-                    .arg(s.storage.Home())
-                    .arg(chunk.sessionuuid())
-                    .arg(chunk.logicalunituuid())
-                    .arg(name);
+        const QString unitPath = QStringLiteral("HOME/projects/session_%1/lu_%2/%3")
+                                     .arg(chunk.sessionuuid())
+                                     .arg(chunk.logicalunituuid())
+                                     .arg(name);
+        lock.unlock();
+        StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+        local = s.storage.Resolve(unitPath, &refusal);
+        if (local.isEmpty())
+            return RefusePath(lock, *c, refusal, DcErr::FileWrite, Std(unitPath));
     }
     QDir().mkpath(QFileInfo(local).path());
     QSaveFile file(local);
@@ -543,7 +706,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::Serv
             ok = file.write(chunk.data().data(), qint64(chunk.data().size())) == qint64(chunk.data().size());
     } while (reader->Read(&chunk));
     ok = ok && file.commit();
-    STANDIN_USER(userId)
+    STANDIN_CALLER(userId)
     if (!ok) {
         SetError(*c, DcErr::FileWrite, local);
         return Ok;
@@ -562,7 +725,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::Serv
 grpc::Status StandinDmtService::GetUsers(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
                                          dmtGrpc::UsersReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     for (const StandinUser& user : s.users) {
         dmtGrpc::UserInfo* info = reply->add_user();
         info->set_username(Std(user.userName));
@@ -581,7 +744,7 @@ grpc::Status StandinDmtService::GetUsers(grpc::ServerContext*, const dmtGrpc::Us
 grpc::Status StandinDmtService::UserAdd(grpc::ServerContext*, const dmtGrpc::UserAddRequest* req,
                                         dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_ADMIN(req->userid())
+    STANDIN_ADMIN(req)
     const QString name = QStr(req->user().username());
     if (name.isEmpty() || s.FindUser(name)) {
         SetError(*c, DcErr::UserExists, name);
@@ -606,7 +769,7 @@ grpc::Status StandinDmtService::UserAdd(grpc::ServerContext*, const dmtGrpc::Use
 grpc::Status StandinDmtService::UserEdit(grpc::ServerContext*, const dmtGrpc::UserEditRequest* req,
                                          dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_ADMIN(req->userid())
+    STANDIN_ADMIN(req)
     StandinUser* user = s.FindUser(QStr(req->user().username()));
     if (!user) {
         SetError(*c, DcErr::UserUnknown, QStr(req->user().username()));
@@ -622,10 +785,26 @@ grpc::Status StandinDmtService::UserEdit(grpc::ServerContext*, const dmtGrpc::Us
 grpc::Status StandinDmtService::UserDelete(grpc::ServerContext*, const dmtGrpc::UserDeleteRequest* req,
                                            dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_ADMIN(req->userid())
+    ThreadsToJoin ended;
+    STANDIN_ADMIN(req)
     for (auto it = s.users.begin(); it != s.users.end(); ++it) {
         if (it->userName == QStr(req->username())) {
             s.users.erase(it);
+            // The account's logins end with it: they are told to close, and
+            // their sessions and files are released.
+            const QString userName = QStr(req->username());
+            std::vector<quint32> logins;
+            for (const auto& entry : s.connections)
+                if (entry.second->userName == userName)
+                    logins.push_back(entry.first);
+            dmtGrpc::UnitMessage message = LogMessage(QStringLiteral("Your user account was deleted."), 1);
+            message.set_closeclient(true);
+            for (quint32 id : logins) {
+                s.Push(*s.connections[id], message);
+                ended.threads.push_back(s.Disconnect(id));
+            }
+            s.Log(QStringLiteral("User '%1' deleted by '%2'.")
+                      .arg(StandinState::LogName(userName), StandinState::LogName(c->userName)));
             reply->set_success(true);
             return Ok;
         }
@@ -637,17 +816,21 @@ grpc::Status StandinDmtService::UserDelete(grpc::ServerContext*, const dmtGrpc::
 grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext*, const dmtGrpc::UserChangePasswordRequest* req,
                                                    dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     StandinUser* user = s.FindUser(QStr(req->username()));
     if (!user) {
         SetError(*c, DcErr::UserUnknown, QStr(req->username()));
         return Ok;
     }
-    if (c->role != 1 && user->userName != c->userName) {
+    const bool own = user->userName == c->userName;
+    if (!own && c->role != 1) {
         SetError(*c, DcErr::AdminRequired);
         return Ok;
     }
-    if (c->role != 1 && !SameDigest(user->digest, Digest(req->password()))) {
+    // Whoever changes their own password proves the current one, so that
+    // a login left open does not hand over the account; an administrator
+    // resets other users' passwords without it.
+    if (own && !SameDigest(user->digest, Digest(req->password()))) {
         SetError(*c, DcErr::LoginRefused);
         return Ok;
     }
@@ -666,7 +849,7 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext*, const d
 
 grpc::Status StandinDmtService::GetNics(grpc::ServerContext*, const dmtGrpc::UserRequest* req, dmtGrpc::NicsReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     for (const dmtGrpc::NicInfo& nic : s.nics)
         *reply->add_nic() = nic;
     reply->set_success(true);
@@ -676,7 +859,7 @@ grpc::Status StandinDmtService::GetNics(grpc::ServerContext*, const dmtGrpc::Use
 grpc::Status StandinDmtService::SetNicAddress(grpc::ServerContext*, const dmtGrpc::SetNicAddressRequest* req,
                                               dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_ADMIN(req->userid())
+    STANDIN_ADMIN(req)
     dmtGrpc::NicInfo* nic = nullptr;
     for (dmtGrpc::NicInfo& n : s.nics)
         if (n.name() == req->nicname())
@@ -705,7 +888,7 @@ grpc::Status StandinDmtService::SetNicAddress(grpc::ServerContext*, const dmtGrp
 grpc::Status StandinDmtService::MmrAccess(grpc::ServerContext*, const dmtGrpc::MmrAccessRequest* req,
                                           dmtGrpc::MmrAccessReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     quint32& value = s.registers[req->address()];
     if (req->write())
         value = (value & ~req->mask()) | (req->value() & req->mask());
@@ -717,7 +900,7 @@ grpc::Status StandinDmtService::MmrAccess(grpc::ServerContext*, const dmtGrpc::M
 grpc::Status StandinDmtService::MmrAccesProbe(grpc::ServerContext*, const dmtGrpc::MmrAccessProbeRequest* req,
                                               dmtGrpc::MmrAccessReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     quint32& value = s.probeRegisters[std::make_tuple(req->bank(), req->index(), req->address())];
     if (req->type() == 1)
         value = (value & ~req->mask()) | (req->data() & req->mask());
@@ -729,7 +912,7 @@ grpc::Status StandinDmtService::MmrAccesProbe(grpc::ServerContext*, const dmtGrp
 grpc::Status StandinDmtService::MmrAccesIp(grpc::ServerContext*, const dmtGrpc::MmrAccessIpRequest* req,
                                            dmtGrpc::MmrAccessReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     quint32& value = s.ipRegisters[std::make_pair(req->linkindex(), req->address())];
     if (req->type() == 1)
         value = (value & ~req->mask()) | (req->data() & req->mask());
@@ -744,29 +927,48 @@ grpc::Status StandinDmtService::MmrAccesIp(grpc::ServerContext*, const dmtGrpc::
 grpc::Status StandinDmtService::FileOpen(grpc::ServerContext*, const dmtGrpc::FileOpenRequest* req,
                                          dmtGrpc::FileOpenReply* reply)
 {
-    STANDIN_USER(req->userid())
-    const QString path = s.storage.Resolve(QStr(req->filename()));
-    if (path.isEmpty()) {
-        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
-        return Ok;
-    }
+    STANDIN_USER(req)
     QIODevice::OpenMode mode = QIODevice::OpenMode(int(req->mode()))
                                & (QIODevice::ReadWrite | QIODevice::Append | QIODevice::Truncate);
     if (!(mode & QIODevice::ReadWrite)) {
         SetError(*c, DcErr::FileOpen, QStringLiteral("invalid open mode %1").arg(req->mode()));
         return Ok;
     }
-    if (!(mode & QIODevice::WriteOnly) && !QFileInfo(path).isFile()) {
-        SetError(*c, DcErr::FileNotFound, QStr(req->filename()));
+    // Checked before and after opening: calls of one login may overlap.
+    auto overCap = [this, &c]() -> QString {
+        if (s.OpenFiles(c->id) >= s.maxOpenFilesPerLogin)
+            return QStringLiteral("too many open files: at most %1 per login").arg(s.maxOpenFilesPerLogin);
+        if (int(s.files.size()) >= s.maxOpenFiles)
+            return QStringLiteral("too many open files on the unit: at most %1").arg(s.maxOpenFiles);
+        return QString();
+    };
+    QString cap = overCap();
+    if (!cap.isEmpty()) {
+        SetError(*c, DcErr::FileOpen, cap);
         return Ok;
     }
+    lock.unlock();
+
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
+    if (path.isEmpty())
+        return RefusePath(lock, *c, refusal, DcErr::FileOpen, req->filename());
+    if (!(mode & QIODevice::WriteOnly) && !QFileInfo(path).isFile())
+        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
     if (mode & QIODevice::WriteOnly)
         QDir().mkpath(QFileInfo(path).path());
     auto file = std::make_shared<StandinFile>();
     file->file.setFileName(path);
     file->owner = c->id;
-    if (!file->file.open(mode | QIODevice::Unbuffered)) {
-        SetError(*c, DcErr::FileOpen, file->file.errorString());
+    if (!file->file.open(mode | QIODevice::Unbuffered))
+        return RefuseCall(lock, *c, DcErr::FileOpen, file->file.errorString());
+
+    lock.lock();
+    if (!c->open)
+        return Ok;
+    cap = overCap();
+    if (!cap.isEmpty()) {
+        SetError(*c, DcErr::FileOpen, cap);
         return Ok;
     }
     const qint32 handle = s.nextHandle++;
@@ -791,7 +993,7 @@ grpc::Status StandinDmtService::FileOpen(grpc::ServerContext*, const dmtGrpc::Fi
 grpc::Status StandinDmtService::FileClose(grpc::ServerContext*, const dmtGrpc::FileHandleRequest* req,
                                           dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     STANDIN_FILE(req->handle())
     s.files.erase(req->handle());
     reply->set_success(true);
@@ -801,7 +1003,7 @@ grpc::Status StandinDmtService::FileClose(grpc::ServerContext*, const dmtGrpc::F
 grpc::Status StandinDmtService::FileIsOpen(grpc::ServerContext*, const dmtGrpc::FileHandleRequest* req,
                                            dmtGrpc::FileIsOpenReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     const auto it = s.files.find(req->handle());
     reply->set_isopen(it != s.files.end() && it->second->owner == c->id);
     reply->set_success(true);
@@ -811,12 +1013,12 @@ grpc::Status StandinDmtService::FileIsOpen(grpc::ServerContext*, const dmtGrpc::
 grpc::Status StandinDmtService::FileExists(grpc::ServerContext*, const dmtGrpc::FileNameRequest* req,
                                            dmtGrpc::FileExistsReply* reply)
 {
-    STANDIN_USER(req->userid())
-    const QString path = s.storage.Resolve(QStr(req->filename()));
-    if (path.isEmpty()) {
-        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
-        return Ok;
-    }
+    STANDIN_USER(req)
+    lock.unlock();
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
+    if (path.isEmpty())
+        return RefusePath(lock, *c, refusal, DcErr::FileExists, req->filename());
     reply->set_exists(QFileInfo::exists(path));
     reply->set_success(true);
     return Ok;
@@ -825,17 +1027,15 @@ grpc::Status StandinDmtService::FileExists(grpc::ServerContext*, const dmtGrpc::
 grpc::Status StandinDmtService::FileSize(grpc::ServerContext*, const dmtGrpc::FileNameRequest* req,
                                          dmtGrpc::FileSizeReply* reply)
 {
-    STANDIN_USER(req->userid())
-    const QString path = s.storage.Resolve(QStr(req->filename()));
-    if (path.isEmpty()) {
-        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
-        return Ok;
-    }
+    STANDIN_USER(req)
+    lock.unlock();
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
+    if (path.isEmpty())
+        return RefusePath(lock, *c, refusal, DcErr::FileSize, req->filename());
     const QFileInfo info(path);
-    if (!info.isFile()) {
-        SetError(*c, DcErr::FileNotFound, QStr(req->filename()));
-        return Ok;
-    }
+    if (!info.isFile())
+        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
     reply->set_size(quint64(info.size()));
     reply->set_success(true);
     return Ok;
@@ -844,7 +1044,7 @@ grpc::Status StandinDmtService::FileSize(grpc::ServerContext*, const dmtGrpc::Fi
 grpc::Status StandinDmtService::FileRead(grpc::ServerContext*, const dmtGrpc::FileReadRequest* req,
                                          dmtGrpc::FileReadReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     STANDIN_FILE(req->handle())
     if (req->maxlen() > MaxTransferBytes) {
         SetError(*c, DcErr::FileRead, QStringLiteral("at most %1 bytes per request").arg(MaxTransferBytes));
@@ -872,8 +1072,12 @@ grpc::Status StandinDmtService::FileRead(grpc::ServerContext*, const dmtGrpc::Fi
 grpc::Status StandinDmtService::FileWrite(grpc::ServerContext*, const dmtGrpc::FileWriteRequest* req,
                                           dmtGrpc::FileWriteReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_CALLER(req->userid())
     STANDIN_FILE(req->handle())
+    if (quint64(req->data().size()) > MaxTransferBytes) {
+        SetError(*c, DcErr::FileWrite, QStringLiteral("at most %1 bytes per request").arg(MaxTransferBytes));
+        return Ok;
+    }
     lock.unlock();
     const qint64 size = qMin<qint64>(qint64(req->size()), qint64(req->data().size()));
     qint64 written = 0;
@@ -894,7 +1098,7 @@ grpc::Status StandinDmtService::FileWrite(grpc::ServerContext*, const dmtGrpc::F
 grpc::Status StandinDmtService::FileMap(grpc::ServerContext*, const dmtGrpc::FileMapRequest* req,
                                         dmtGrpc::FileMapReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     STANDIN_FILE(req->handle())
     if (s.traceFileMaps)
         s.Log(QStringLiteral("FileMap handle=%1 offset=%2 length=%3")
@@ -940,22 +1144,20 @@ grpc::Status StandinDmtService::FileMap(grpc::ServerContext*, const dmtGrpc::Fil
 grpc::Status StandinDmtService::FileRemove(grpc::ServerContext*, const dmtGrpc::FileNameRequest* req,
                                            dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req->userid())
-    const QString path = s.storage.Resolve(QStr(req->filename()));
-    if (path.isEmpty() || path == s.storage.Root() || path == s.storage.Home() || path == s.storage.LogFolder()) {
-        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
-        return Ok;
-    }
+    STANDIN_USER(req)
+    lock.unlock();
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString path = s.storage.ResolveEntry(QStr(req->filename()), &refusal);
+    if (path.isEmpty())
+        return RefusePath(lock, *c, refusal, DcErr::FileRemove, req->filename());
+    if (path == s.storage.Root() || path == s.storage.Home() || path == s.storage.LogFolder())
+        return RefuseCall(lock, *c, DcErr::FileOutsideStorage, ShownPath(req->filename()));
     const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        SetError(*c, DcErr::FileNotFound, QStr(req->filename()));
-        return Ok;
-    }
+    if (!info.exists() && !info.isSymLink())
+        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
-    if (!removed) {
-        SetError(*c, DcErr::FileRemove, QStr(req->filename()));
-        return Ok;
-    }
+    if (!removed)
+        return RefuseCall(lock, *c, DcErr::FileRemove, ShownPath(req->filename()));
     reply->set_success(true);
     return Ok;
 }
@@ -963,18 +1165,16 @@ grpc::Status StandinDmtService::FileRemove(grpc::ServerContext*, const dmtGrpc::
 grpc::Status StandinDmtService::DirInfo(grpc::ServerContext*, const dmtGrpc::DirInfoRequest* req,
                                         dmtGrpc::DirInfoReply* reply)
 {
-    STANDIN_USER(req->userid())
-    const QString path = s.storage.Resolve(QStr(req->path()));
-    if (path.isEmpty()) {
-        SetError(*c, DcErr::FileOutsideStorage, QStr(req->path()));
-        return Ok;
-    }
+    STANDIN_USER(req)
+    lock.unlock();
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString path = s.storage.Resolve(QStr(req->path()), &refusal);
+    if (path.isEmpty())
+        return RefusePath(lock, *c, refusal, DcErr::FileList, req->path());
     const QFileInfo info(path);
-    if (!info.isDir()) {
-        SetError(*c, DcErr::FileList, QStr(req->path()));
-        return Ok;
-    }
-    FillDirItem(info, *reply->mutable_root(), req->recursive(), 0);
+    if (!info.isDir())
+        return RefuseCall(lock, *c, DcErr::FileList, ShownPath(req->path()));
+    FillDirItem(s.storage, info, *reply->mutable_root(), req->recursive(), 0);
     reply->set_success(true);
     return Ok;
 }
@@ -982,7 +1182,8 @@ grpc::Status StandinDmtService::DirInfo(grpc::ServerContext*, const dmtGrpc::Dir
 grpc::Status StandinDmtService::DiskUsage(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
                                           dmtGrpc::DiskUsageReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
+    lock.unlock();
     const QStorageInfo storage(s.storage.Root());
     const quint64 total = quint64(qMax<qint64>(0, storage.bytesTotal()));
     const quint64 free = quint64(qMax<qint64>(0, storage.bytesAvailable()));
@@ -999,20 +1200,25 @@ grpc::Status StandinDmtService::FileDownload(grpc::ServerContext* ctx, const dmt
                                              grpc::ServerWriter<dmtGrpc::FileSlice>* writer)
 {
     const grpc::Status refused(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
+    if (Oversized(*req))
+        return TooLarge();
     Lock lock(s.mutex);
-    std::shared_ptr<StandinConnection> c = s.Connection(req->userid());
+    std::shared_ptr<StandinConnection> c = s.Caller(req->userid());
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
-    const QString path = s.storage.Resolve(QStr(req->filename()));
+    lock.unlock();
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
     if (path.isEmpty()) {
-        SetError(*c, DcErr::FileOutsideStorage, QStr(req->filename()));
+        RefusePath(lock, *c, refusal, DcErr::FileNotFound, req->filename());
         return refused;
     }
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        SetError(*c, DcErr::FileNotFound, QStr(req->filename()));
+        RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
         return refused;
     }
+    lock.lock();
     c->downloadAbort = false;
     const qint64 sliceBytes = s.downloadSliceBytes;
     const int delayMs = s.downloadSliceDelayMs;
@@ -1064,7 +1270,7 @@ grpc::Status StandinDmtService::FileDownload(grpc::ServerContext* ctx, const dmt
 grpc::Status StandinDmtService::FileDownloadAbort(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
                                                   dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     c->downloadAbort = true;
     reply->set_success(true);
     return Ok;
@@ -1077,10 +1283,10 @@ grpc::Status StandinDmtService::ShutDown(grpc::ServerContext*, const dmtGrpc::Sh
                                          dmtGrpc::ShutDownReply* reply)
 {
     {
-        STANDIN_ADMIN(req->userid())
+        STANDIN_ADMIN(req)
         reply->set_success(true);
         reply->set_pid(qint64(::getpid()));
-        s.Log(QStringLiteral("Shutdown requested by '%1'.").arg(c->userName));
+        s.Log(QStringLiteral("Shutdown requested by '%1'.").arg(StandinState::LogName(c->userName)));
     }
     shutdown(qMax(0, req->delay()));
     return Ok;
@@ -1089,7 +1295,7 @@ grpc::Status StandinDmtService::ShutDown(grpc::ServerContext*, const dmtGrpc::Sh
 grpc::Status StandinDmtService::GetUsbProbeInfo(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
                                                 dmtGrpc::GetUsbProbeInfoReply* reply)
 {
-    STANDIN_USER(req->userid())
+    STANDIN_USER(req)
     *reply = s.usbProbe;
     return Ok;
 }

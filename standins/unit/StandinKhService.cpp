@@ -6,6 +6,7 @@
 #include "common/ZarRes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 using Lock = std::unique_lock<std::mutex>;
@@ -31,6 +32,8 @@ StandinKhService::StandinKhService(StandinState& state, StandinShutdown shutdown
 
 grpc::Status StandinKhService::Ping(grpc::ServerContext*, const khGrpc::PingRequest* req, khGrpc::PingReply* reply)
 {
+    if (Oversized(*req))
+        return TooLarge();
     Lock lock(s.mutex);
     reply->set_pongid(req->pingid() + s.pongOffset);
     reply->set_name(Std(s.name));
@@ -41,6 +44,8 @@ grpc::Status StandinKhService::Ping(grpc::ServerContext*, const khGrpc::PingRequ
 grpc::Status StandinKhService::Restart(grpc::ServerContext*, const khGrpc::RestartRequest* req,
                                        grpc::ServerWriter<khGrpc::RestartReply>* writer)
 {
+    if (Oversized(*req))
+        return TooLarge();
     // Only an administrator's login in the request itself unlocks a
     // restart, whatever the request's requiresLogin says.
     quint32 refusal = 0;
@@ -53,7 +58,8 @@ grpc::Status StandinKhService::Restart(grpc::ServerContext*, const khGrpc::Resta
         else if (user->role != 1)
             refusal = DcErr::AdminRequired;
         s.Log(QStringLiteral("Restart request from '%1'%2.")
-                  .arg(QStr(req->login().username()), refusal ? QStringLiteral(" refused") : QString()));
+                  .arg(StandinState::LogName(QStr(req->login().username())),
+                       refusal ? QStringLiteral(" refused") : QString()));
     }
     if (refusal) {
         khGrpc::RestartReply reply = Reply(QStringLiteral("The Drune refused the request."), 2);
@@ -109,27 +115,45 @@ grpc::Status StandinKhService::SystemUpdate(
     grpc::ServerContext*, grpc::ServerReaderWriter<khGrpc::SystemUpdateReply, khGrpc::SystemUpdateRequest>* stream)
 {
     // The stand-in keeps the update archive it receives and installs
-    // nothing; a real unit would check and apply it here.
-    QString folder;
+    // nothing; a real unit would check and apply it here. The service asks
+    // for no login, so what it keeps is bounded.
+    qint64 maxBytes = 0;
     {
         Lock lock(s.mutex);
-        folder = s.storage.Root() + QStringLiteral("/update");
+        maxBytes = s.maxUpdateBytes;
     }
-    QDir().mkpath(folder);
-    QSaveFile file(folder + QStringLiteral("/update.duf"));
-    bool ok = file.open(QIODevice::WriteOnly);
+    const QString path = s.storage.Resolve(QStringLiteral("/usr/share/drune/update/update.duf"));
+    QSaveFile file(path);
+    bool ok = !path.isEmpty() && QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly);
     bool dryRun = false;
     bool last = false;
+    bool tooLarge = false;
     qint64 received = 0;
     khGrpc::SystemUpdateRequest request;
     while (stream->Read(&request)) {
         dryRun = dryRun || request.dryrun();
         last = last || request.last();
         received += qint64(request.data().size());
+        if (received > maxBytes) {
+            tooLarge = true;
+            break;
+        }
         if (ok)
             ok = file.write(request.data().data(), qint64(request.data().size())) == qint64(request.data().size());
     }
     khGrpc::SystemUpdateReply reply;
+    if (tooLarge) {
+        // Refused at once; nothing of it stays behind.
+        file.cancelWriting();
+        reply.set_done(true);
+        reply.set_success(false);
+        reply.set_message(
+            Std(QStringLiteral("The update file is larger than the Drune accepts (%1 bytes at most).").arg(maxBytes)));
+        reply.set_messagetype(2);
+        stream->Write(reply);
+        s.Log(QStringLiteral("System update refused: more than %1 bytes.").arg(maxBytes));
+        return grpc::Status::OK;
+    }
     reply.set_message(Std(QStringLiteral("Received the update file (%1 bytes).").arg(received)));
     stream->Write(reply);
     const bool success = ok && last && received > 0;
@@ -143,9 +167,6 @@ grpc::Status StandinKhService::SystemUpdate(
     reply.set_message(Std(success ? QStringLiteral("System update done.") : QStringLiteral("System update failed.")));
     reply.set_messagetype(success ? 0 : 2);
     stream->Write(reply);
-    {
-        Lock lock(s.mutex);
-        s.Log(QStringLiteral("System update of %1 bytes received.").arg(received));
-    }
+    s.Log(QStringLiteral("System update of %1 bytes received.").arg(received));
     return grpc::Status::OK;
 }

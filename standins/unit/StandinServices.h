@@ -18,6 +18,20 @@ using StandinShutdown = std::function<void(int delayMs)>;
 // Tells every connected user to close, then disconnects them all.
 void DisconnectAll(StandinState& state, const QString& reason);
 
+// Requests that carry no file data are small; anything larger is refused
+// before it is looked at, so that nobody can make the unit store or log it.
+constexpr size_t MaxRequestBytes = 64 * 1024;
+
+inline bool Oversized(const google::protobuf::Message& request)
+{
+    return request.ByteSizeLong() > MaxRequestBytes;
+}
+
+inline grpc::Status TooLarge()
+{
+    return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "request larger than the unit accepts");
+}
+
 // Serves users, sessions, cards, registers, files, messages and shutdown.
 // Capture, signal database, link diagnostics and memory allocation calls
 // are left to the generated base, which answers UNIMPLEMENTED.

@@ -1,11 +1,22 @@
 #include "StandinState.h"
 
+#include "unitclient/DcErrorCodes.h"
+
+#include "common/ZarRes.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef ZAR_CLIENT_VERSION
 #define ZAR_CLIENT_VERSION "0.0.0"
@@ -14,6 +25,9 @@
 namespace {
 
 const QString unitRoot = QStringLiteral("/usr/share/drune");
+
+// Links followed in one path before it counts as a loop, as the kernel does.
+constexpr int MaxLinksInPath = 40;
 
 std::string StdText(const QString& text)
 {
@@ -25,6 +39,22 @@ bool Inside(const QString& path, const QString& root)
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
+// Whether a path would pass the system's limits: PATH_MAX bytes with its
+// terminating zero, NAME_MAX bytes per name.
+bool FitsSystemLimits(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= PATH_MAX)
+        return false;
+    int name = 0;
+    for (char ch : bytes) {
+        name = ch == '/' ? 0 : name + 1;
+        if (name > NAME_MAX)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -33,11 +63,20 @@ StandinStorage::StandinStorage(const QString& rootPath) : root(QDir::cleanPath(Q
 {
     QDir().mkpath(Home());
     QDir().mkpath(LogFolder());
-    canonicalRoot = QFileInfo(root).canonicalFilePath();
+    // Paths are compared with resolved ones, so the root is resolved too.
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    if (!canonical.isEmpty())
+        root = canonical;
 }
 
-QString StandinStorage::Resolve(const QString& clientPath) const
+QString StandinStorage::Map(const QString& clientPath, Refusal& refusal) const
 {
+    // Nothing longer than the system takes is looked at further; cleaning
+    // a path can only make it shorter.
+    if (QFile::encodeName(clientPath).size() >= PATH_MAX) {
+        refusal = Refusal::TooLong;
+        return QString();
+    }
     QString path = clientPath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString local;
@@ -46,21 +85,121 @@ QString StandinStorage::Resolve(const QString& clientPath) const
     else if (path == unitRoot || path.startsWith(unitRoot + QLatin1Char('/')))
         local = root + path.mid(unitRoot.size());
     else if (path.startsWith(QLatin1Char('/')) || (path.size() >= 2 && path.at(1) == QLatin1Char(':')))
-        return QString();
+        refusal = Refusal::Outside;
     else
         local = Home() + QLatin1Char('/') + path;
-    local = QDir::cleanPath(local);
-    if (!Inside(local, root))
-        return QString();
-    // Links must not lead out either: the deepest existing part of the path,
-    // resolved, has to lie inside the storage folder.
-    QString existing = local;
-    while (!QFileInfo::exists(existing) && Inside(existing, root) && existing != root)
-        existing = QFileInfo(existing).path();
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty() || !Inside(canonical, canonicalRoot))
-        return QString();
     return local;
+}
+
+QString StandinStorage::Resolve(const QString& clientPath, Refusal* refusal) const
+{
+    Refusal why = Refusal::None;
+    QString local = Map(clientPath, why);
+    if (why == Refusal::None)
+        local = Walk(local, why);
+    if (refusal)
+        *refusal = why;
+    return why == Refusal::None ? local : QString();
+}
+
+QString StandinStorage::ResolveLocal(const QString& localPath, Refusal* refusal) const
+{
+    Refusal why = Refusal::None;
+    const QString local = Walk(localPath, why);
+    if (refusal)
+        *refusal = why;
+    return why == Refusal::None ? local : QString();
+}
+
+QString StandinStorage::ResolveEntry(const QString& clientPath, Refusal* refusal) const
+{
+    // The whole path must be acceptable, its last link included; then the
+    // folder is resolved and the last name kept as it stands.
+    Refusal why = Refusal::None;
+    QString local = Map(clientPath, why);
+    if (why == Refusal::None && !Walk(local, why).isEmpty()) {
+        local = QDir::cleanPath(local);
+        if (local != root) {
+            const int cut = local.lastIndexOf(QLatin1Char('/'));
+            const QString folder = Walk(local.left(cut), why);
+            local = folder + local.mid(cut);
+        }
+    }
+    if (refusal)
+        *refusal = why;
+    return why == Refusal::None ? local : QString();
+}
+
+// Resolves a local path name by name, as the kernel would, without trusting
+// any link: every link's target is walked in turn, and the result must lie
+// inside the storage folder. Names below the first missing one are only
+// named; nothing is created or opened here.
+QString StandinStorage::Walk(const QString& localPath, Refusal& refusal) const
+{
+    const QString local = QDir::cleanPath(localPath);
+    if (!Inside(local, root)) {
+        refusal = Refusal::Outside;
+        return QString();
+    }
+    if (!FitsSystemLimits(local)) {
+        refusal = Refusal::TooLong;
+        return QString();
+    }
+    QStringList rest = local.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at = root;
+    int links = 0;
+    bool missing = false;
+    while (!rest.isEmpty()) {
+        const QString name = rest.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            // Below a missing name ".." cannot be told apart from a link's
+            // way back; the system would not find the path either.
+            if (missing) {
+                refusal = Refusal::Outside;
+                return QString();
+            }
+            at = at.left(at.lastIndexOf(QLatin1Char('/')));
+            continue;
+        }
+        const QString next = (at == QLatin1String("/") ? QString() : at) + QLatin1Char('/') + name;
+        if (!FitsSystemLimits(next)) {
+            refusal = Refusal::TooLong;
+            return QString();
+        }
+        at = next;
+        if (missing)
+            continue;
+        const QByteArray encoded = QFile::encodeName(at);
+        struct stat info;
+        if (::lstat(encoded.constData(), &info) != 0) {
+            missing = true;
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode))
+            continue;
+        if (++links > MaxLinksInPath) {
+            refusal = Refusal::Outside;
+            return QString();
+        }
+        char target[PATH_MAX];
+        const ssize_t size = ::readlink(encoded.constData(), target, sizeof target);
+        if (size <= 0 || size >= ssize_t(sizeof target)) {
+            refusal = Refusal::Outside;
+            return QString();
+        }
+        const QString linked = QFile::decodeName(QByteArray(target, int(size)));
+        rest = linked.split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
+        at = linked.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : at.left(at.lastIndexOf(QLatin1Char('/')));
+    }
+    if (at.isEmpty())
+        at = QStringLiteral("/");
+    if (!Inside(at, root)) {
+        refusal = Refusal::Outside;
+        return QString();
+    }
+    return at;
 }
 
 QString StandinStorage::ToUnitPath(const QString& localPath) const
@@ -107,6 +246,12 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
     downloadSliceBytes = qMax<qint64>(1, qint64(cfg.value(QStringLiteral("downloadSliceBytes")).toDouble(1024 * 1024)));
     downloadSliceDelayMs = cfg.value(QStringLiteral("downloadSliceDelayMs")).toInt(0);
     traceFileMaps = cfg.value(QStringLiteral("traceFileMaps")).toBool(false);
+    maxOpenFilesPerLogin = qMax(1, cfg.value(QStringLiteral("maxOpenFilesPerLogin")).toInt(maxOpenFilesPerLogin));
+    maxUpdateBytes =
+        qMax<qint64>(1, qint64(cfg.value(QStringLiteral("maxUpdateBytes")).toDouble(double(maxUpdateBytes))));
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        maxOpenFiles = int(qBound<rlim_t>(1, limit.rlim_cur / 2, rlim_t(INT_MAX)));
 
     const QJsonArray nicList = cfg.value(QStringLiteral("nics")).toArray();
     for (const QJsonValue& value : nicList) {
@@ -250,6 +395,29 @@ std::shared_ptr<StandinConnection> StandinState::Connection(quint32 id)
     return it == connections.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<StandinConnection> StandinState::Caller(quint32 id)
+{
+    std::shared_ptr<StandinConnection> connection = Connection(id);
+    if (!connection)
+        return nullptr;
+    const StandinUser* user = FindUser(connection->userName);
+    if (!user) {
+        connection->lastError.set_errorcode(DcErr::UserUnknown);
+        connection->lastError.set_errormessage(StdText(ZarRes::ErrorText(DcErr::UserUnknown)));
+        return nullptr;
+    }
+    connection->role = user->role;
+    return connection;
+}
+
+int StandinState::OpenFiles(quint32 owner) const
+{
+    int count = 0;
+    for (const auto& entry : files)
+        count += entry.second->owner == owner ? 1 : 0;
+    return count;
+}
+
 quint32 StandinState::NewConnectionId()
 {
     // Unpredictable, so that one client cannot act as another by guessing.
@@ -288,7 +456,7 @@ std::thread StandinState::Disconnect(quint32 id)
             ++file;
     }
     changed.notify_all();
-    Log(QStringLiteral("User '%1' disconnected.").arg(connection->userName));
+    Log(QStringLiteral("User '%1' disconnected.").arg(LogName(connection->userName)));
     return callbackThread;
 }
 
@@ -307,8 +475,48 @@ void StandinState::PushAll(const dmtGrpc::UnitMessage& message)
 
 void StandinState::Log(const QString& text)
 {
+    std::lock_guard<std::mutex> lock(logMutex);
     if (!logFile.isOpen())
         return;
     logFile.write(QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' + text.toUtf8() + '\n');
     logFile.flush();
+}
+
+QString StandinState::LogName(const QString& text)
+{
+    constexpr int MaxChars = 64;
+    QString shown = text.left(MaxChars);
+    if (!shown.isEmpty() && shown.at(shown.size() - 1).isHighSurrogate())
+        shown.chop(1);
+    QString out;
+    for (const QChar ch : shown) {
+        switch (ch.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            out += ch.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'))
+                                        : QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        default:
+            out += ch;
+        }
+    }
+    if (shown.size() < text.size())
+        out += QStringLiteral("... (%1 characters)").arg(text.size());
+    return out;
+}
+
+int RaiseDescriptorLimit()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? INT_MAX : int(qMin<rlim_t>(limit.rlim_cur, rlim_t(INT_MAX)));
 }

@@ -2,7 +2,10 @@
 // (identity, cards, users, sessions) and what clients change at run time
 // (connected users, sessions in use, open files, registers, messages).
 // Shared by the gRPC services' threads and the discovery responder; every
-// member is guarded by the one mutex.
+// member is guarded by the one mutex, except the storage, which only reads
+// names fixed at start, and the log, which has a lock of its own. Work on
+// files is done with the mutex released, so that a slow or long path never
+// holds up other clients.
 #pragma once
 
 #include "DmtGrpc.pb.h"
@@ -24,26 +27,40 @@
 
 // The stand-in's storage folder plays the unit's file system below
 // "/usr/share/drune": its "home" sub-folder is the unit's home ("HOME"),
-// its "log" sub-folder the unit's log folder.
+// its "log" sub-folder the unit's log folder. Its operations only read the
+// folder's names, so callers use them without the state's lock.
 class StandinStorage
 {
 public:
+    // Why a client path is refused.
+    enum class Refusal { None, Outside, TooLong };
+
     explicit StandinStorage(const QString& root);
 
+    // The storage folder with every link in its own path resolved.
     QString Root() const { return root; }
     QString Home() const { return root + QStringLiteral("/home"); }
     QString LogFolder() const { return root + QStringLiteral("/log"); }
 
-    // The local path of a client path, or an empty text when the path
-    // leaves the storage folder (".." past its top, an absolute path
-    // elsewhere, a link that points outside).
-    QString Resolve(const QString& clientPath) const;
+    // The local path of a client path, with every link on the way resolved,
+    // or an empty text when the path is refused: it leaves the storage
+    // folder (".." past its top, an absolute path elsewhere, a link whose
+    // target lies outside, existing or not, or too many links in a row), or
+    // it is longer than the system takes (PATH_MAX bytes, NAME_MAX per name).
+    QString Resolve(const QString& clientPath, Refusal* refusal = nullptr) const;
+    // As Resolve, but a link in the last place is named, not followed, so
+    // that removing it removes the link.
+    QString ResolveEntry(const QString& clientPath, Refusal* refusal = nullptr) const;
+    // As Resolve, for a local path inside the storage folder.
+    QString ResolveLocal(const QString& localPath, Refusal* refusal = nullptr) const;
     // The unit form ("HOME/...") of a local path inside the home folder.
     QString ToUnitPath(const QString& localPath) const;
 
 private:
+    QString Map(const QString& clientPath, Refusal& refusal) const;
+    QString Walk(const QString& localPath, Refusal& refusal) const;
+
     QString root;
-    QString canonicalRoot;
 };
 
 struct StandinUser
@@ -66,7 +83,7 @@ struct StandinConnection
 {
     quint32 id = 0;
     QString userName;
-    int role = 0;
+    int role = 0;  // the user's role at the connection's latest call
     QString clientName;
     QString clientUuid;
     dmtGrpc::Res lastError;
@@ -107,6 +124,15 @@ public:
     std::map<quint32, std::shared_ptr<StandinConnection>> connections;
     std::map<qint32, std::shared_ptr<StandinFile>> files;
     qint32 nextHandle = 1;
+    // Open files stay below both caps, so that descriptors remain for
+    // clients' connections: one login's share, and the whole unit's (half
+    // of the process's descriptor limit).
+    int maxOpenFilesPerLogin = 256;
+    int maxOpenFiles = 512;
+    // The largest update archive the maintenance service keeps.
+    qint64 maxUpdateBytes = qint64(2) * 1024 * 1024 * 1024;
+    // The port of the management service, to tell a client's connection.
+    quint16 dmtPort = 0;
     std::map<quint32, quint32> registers;
     std::map<std::tuple<quint32, quint32, quint32>, quint32> probeRegisters;
     std::map<std::pair<quint32, quint32>, quint32> ipRegisters;
@@ -131,6 +157,12 @@ public:
     StandinUser* FindUser(const QString& userName);
     dmtGrpc::SessionInfo* FindSession(quint32 uuid);
     std::shared_ptr<StandinConnection> Connection(quint32 id);
+    // The connection of a call with its user's current role, or null when
+    // the id is not connected or its user no longer exists: rights follow
+    // the account as it is now, not as it was at login.
+    std::shared_ptr<StandinConnection> Caller(quint32 id);
+    // The files that a connection holds open.
+    int OpenFiles(quint32 owner) const;
     quint32 NewConnectionId();
     // Ends a connection: releases its sessions and files, ends its stream
     // and interrupts. Returns the callback thread to join outside the lock.
@@ -139,13 +171,23 @@ public:
     void PushAll(const dmtGrpc::UnitMessage& message);
     void ReleaseSession(dmtGrpc::SessionInfo& session);
 
+    // Appends a line to the unit's log; safe with or without the mutex.
+    // Names and other texts that clients send go in through LogName.
     void Log(const QString& text);
+    // A client's text fit for one log line: at most 64 characters, with
+    // line breaks and other control characters escaped.
+    static QString LogName(const QString& text);
 
 private:
     Run run = Run::Starting;
     std::chrono::steady_clock::time_point upAt;
+    std::mutex logMutex;
     QFile logFile;
 };
+
+// Raises the soft limit of open file descriptors to the hard limit, and
+// returns the limit now in force.
+int RaiseDescriptorLimit();
 
 // Loads the configuration file; a missing path gives the defaults.
 bool LoadStandinConfig(const QString& path, QJsonObject& config, QString& error);

@@ -64,6 +64,9 @@ int main(int argc, char** argv)
     if (!parsed.setAddress(address))
         return Fail(QStringLiteral("invalid address %1").arg(address));
 
+    // Every client connection and open file takes a descriptor; the usual
+    // soft limit of 1024 is far below what the system allows.
+    RaiseDescriptorLimit();
     StandinState state(config, parser.value(storageOption));
     StandinShutdown shutdown = [](int delayMs) {
         QMetaObject::invokeMethod(
@@ -88,6 +91,10 @@ int main(int argc, char** argv)
     std::unique_ptr<grpc::Server> khServer = build(kh, quint16(parser.value(khOption).toUInt()), khPort);
     if (!khServer || khPort <= 0)
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(khOption)));
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.dmtPort = quint16(dmtPort);
+    }
     StandinDiscovery discovery(state);
     if (!discovery.Listen(address, quint16(parser.value(discoveryOption).toUInt())))
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(discoveryOption)));

@@ -8,6 +8,9 @@
 #include "unitclient/DcCfg.h"
 #include "unitclient/DcGrpcClient.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -71,6 +74,21 @@ inline std::unique_ptr<DcGrpcClient> Connect(const DruneStandinProcess& unit, co
     if (res)
         *res = out;
     return client;
+}
+
+// Writes a file of the unit's storage (or anywhere) directly, as one who
+// sits at the unit would; and reads one back.
+inline bool WriteLocal(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+inline QByteArray ReadLocal(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 inline QString Text(const ZarRes& res)

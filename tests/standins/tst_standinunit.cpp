@@ -1,0 +1,681 @@
+// The stand-in unit driven as an outside client would drive it: requests
+// built from the protocol alone, sent to a real stand-in process over
+// loopback. Every call has a deadline, so a unit that stops answering fails
+// the test instead of hanging it.
+
+#include "tests/unitclient/StandinFixture.h"
+
+#include "unitclient/DcErrorCodes.h"
+#include "unitclient/DcKhClient.h"
+
+#include "DmtGrpc.grpc.pb.h"
+#include "KhGrpc.grpc.pb.h"
+
+#include <QBuffer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <grpcpp/grpcpp.h>
+
+#include <functional>
+
+using namespace StandinFixture;
+using Stub = dmtGrpc::DmtGrpc::Stub;
+
+namespace {
+
+constexpr int DeadlineMs = 5000;
+constexpr qint64 MiB = 1024 * 1024;
+
+std::shared_ptr<grpc::Channel> OwnChannel(quint16 port)
+{
+    grpc::ChannelArguments args;
+    args.SetMaxReceiveMessageSize(64 * MiB);
+    args.SetMaxSendMessageSize(64 * MiB);
+    // A connection of its own, so that cutting it reaches the unit.
+    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials(), args);
+}
+
+// A client of the management service made from the protocol only.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port) : stub(dmtGrpc::DmtGrpc::NewStub(OwnChannel(port))) {}
+
+    template <typename Req, typename Rep>
+    grpc::Status Call(grpc::Status (Stub::*fn)(grpc::ClientContext*, const Req&, Rep*), const Req& req, Rep* rep)
+    {
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+        return ((*stub).*fn)(&ctx, req, rep);
+    }
+
+    // The user id of a new login, or 0.
+    quint32 Login(const QString& user, const QString& password)
+    {
+        dmtGrpc::ConnectUserRequest req;
+        req.set_username(user.toStdString());
+        req.set_password(HashPassword(password).toStdString());
+        dmtGrpc::ConnectUserReply reply;
+        return Call(&Stub::ConnectUser, req, &reply).ok() && reply.success() ? reply.userid() : 0;
+    }
+
+    bool Answers()
+    {
+        dmtGrpc::VersionReply reply;
+        return Call(&Stub::GetVersion, dmtGrpc::VersionRequest(), &reply).ok() && !reply.name().empty();
+    }
+
+    quint32 LastError(quint32 userId)
+    {
+        dmtGrpc::UserRequest req;
+        req.set_userid(userId);
+        dmtGrpc::Res reply;
+        return Call(&Stub::GetLastError, req, &reply).ok() ? reply.errorcode() : 0;
+    }
+
+    // The handle of the opened file, or -1.
+    qint32 Open(quint32 userId, const QString& path, quint32 mode = QIODevice::ReadOnly)
+    {
+        dmtGrpc::FileOpenRequest req;
+        req.set_userid(userId);
+        req.set_filename(path.toStdString());
+        req.set_mode(mode);
+        dmtGrpc::FileOpenReply reply;
+        return Call(&Stub::FileOpen, req, &reply).ok() && reply.success() ? reply.handle() : -1;
+    }
+
+    bool Close(quint32 userId, qint32 handle)
+    {
+        dmtGrpc::FileHandleRequest req;
+        req.set_userid(userId);
+        req.set_handle(handle);
+        dmtGrpc::SuccessReply reply;
+        return Call(&Stub::FileClose, req, &reply).ok() && reply.success();
+    }
+
+    bool IsOpen(quint32 userId, qint32 handle)
+    {
+        dmtGrpc::FileHandleRequest req;
+        req.set_userid(userId);
+        req.set_handle(handle);
+        dmtGrpc::FileIsOpenReply reply;
+        return Call(&Stub::FileIsOpen, req, &reply).ok() && reply.success() && reply.isopen();
+    }
+
+    bool Write(quint32 userId, qint32 handle, const QByteArray& data)
+    {
+        dmtGrpc::FileWriteRequest req;
+        req.set_userid(userId);
+        req.set_handle(handle);
+        req.set_data(data.constData(), size_t(data.size()));
+        req.set_size(quint64(data.size()));
+        dmtGrpc::FileWriteReply reply;
+        return Call(&Stub::FileWrite, req, &reply).ok() && reply.success();
+    }
+
+    // Whether the user name is logged in, as an administrator sees it.
+    bool Online(quint32 adminId, const QString& user)
+    {
+        dmtGrpc::UserRequest req;
+        req.set_userid(adminId);
+        dmtGrpc::UsersReply reply;
+        if (!Call(&Stub::GetUsers, req, &reply).ok())
+            return false;
+        for (const dmtGrpc::UserInfo& info : reply.user())
+            if (info.username() == user.toStdString())
+                return info.online();
+        return false;
+    }
+
+    std::unique_ptr<Stub> stub;
+};
+
+// Names in a reply tree, depth first.
+void CollectNames(const dmtGrpc::DirItem& item, QStringList& names)
+{
+    for (const dmtGrpc::DirItem& child : item.child()) {
+        names << QString::fromStdString(child.name());
+        CollectNames(child, names);
+    }
+}
+
+const dmtGrpc::DirItem* Child(const dmtGrpc::DirItem& item, const QString& name)
+{
+    for (const dmtGrpc::DirItem& child : item.child())
+        if (QString::fromStdString(child.name()) == name)
+            return &child;
+    return nullptr;
+}
+
+QJsonObject ConfigWith(const QString& key, const QJsonValue& value)
+{
+    QJsonObject config = Config();
+    config[key] = value;
+    return config;
+}
+
+// Relays TCP connections to the unit on a thread of its own, so that a test
+// can drop a client's connection as a broken network would.
+class TcpRelay
+{
+public:
+    explicit TcpRelay(quint16 target)
+    {
+        context.moveToThread(&thread);
+        thread.start();
+        Run([this, target] {
+            server = new QTcpServer(&context);
+            server->listen(QHostAddress::LocalHost, 0);
+            port = server->serverPort();
+            QObject::connect(server, &QTcpServer::newConnection, server, [this, target] {
+                while (QTcpSocket* in = server->nextPendingConnection()) {
+                    auto* out = new QTcpSocket(&context);
+                    QObject::connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+                    QObject::connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+                    QObject::connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
+                    QObject::connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
+                    out->connectToHost(QHostAddress::LocalHost, target);
+                    sockets << in << out;
+                }
+            });
+        });
+    }
+    ~TcpRelay()
+    {
+        Cut();
+        Run([this] {
+            delete server;
+            context.moveToThread(QCoreApplication::instance()->thread());
+        });
+        thread.quit();
+        thread.wait();
+    }
+
+    quint16 Port() const { return port; }
+
+    // Drops every relayed connection at once.
+    void Cut()
+    {
+        Run([this] {
+            for (QTcpSocket* socket : sockets) {
+                socket->abort();
+                socket->deleteLater();
+            }
+            sockets.clear();
+        });
+    }
+
+private:
+    void Run(const std::function<void()>& work) { QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection); }
+
+    QThread thread;
+    QObject context;
+    QTcpServer* server = nullptr;
+    QList<QTcpSocket*> sockets;
+    quint16 port = 0;
+};
+
+}  // namespace
+
+// Paths: long ones are refused before the unit walks them, and links never
+// lead a client out of the storage folder.
+class StandinPathTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DruneStandinProcess> unit;
+    std::unique_ptr<RawClient> client;
+    quint32 user = 0;
+    QString outside;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        unit = Start(QStringLiteral("paths"));
+        QVERIFY(unit);
+        client = std::make_unique<RawClient>(unit->DmtPort());
+        user = client->Login(UserName, UserPassword);
+        QVERIFY(user);
+        outside = ZarTest::ScratchDir() + QStringLiteral("/paths-outside");
+        QVERIFY(WriteLocal(outside + QStringLiteral("/secret.txt"), "secret"));
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/cap/small.txt"), "hello"));
+    }
+    void cleanupTestCase()
+    {
+        client.reset();
+        unit.reset();
+    }
+
+    void longPathsAreAnsweredAtOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("33,000 characters in two-character parts")
+            << QStringLiteral("HOME/") + QStringLiteral("a/").repeated(16473) + QStringLiteral("f") << true;
+        QTest::newRow("4,097 bytes in short parts")
+            << QStringLiteral("HOME/") + QStringLiteral("abcdefg/").repeated(512) << true;
+        QTest::newRow("name of 256 bytes") << QStringLiteral("HOME/") + QString(256, QLatin1Char('n')) << true;
+        QTest::newRow("name of 128 two-byte characters")
+            << QStringLiteral("HOME/") + QString(128, QChar(0x00e9)) << true;
+        QTest::newRow("name of 255 bytes is served")
+            << QStringLiteral("HOME/") + QString(255, QLatin1Char('n')) << false;
+    }
+    void longPathsAreAnsweredAtOnce()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, refused);
+        dmtGrpc::FileNameRequest req;
+        req.set_userid(user);
+        req.set_filename(path.toStdString());
+        dmtGrpc::FileExistsReply reply;
+        const grpc::Status status = client->Call(&Stub::FileExists, req, &reply);
+        QVERIFY2(status.ok(), status.error_message().c_str());
+        QCOMPARE(reply.success(), !refused);
+        QVERIFY(!reply.exists());
+        if (refused)
+            QCOMPARE(client->LastError(user), DcErr::FileExists);
+        // Everyone else is still served.
+        RawClient other(unit->DmtPort());
+        QVERIFY(other.Answers());
+        QVERIFY(other.Login(AdminName, AdminPassword));
+    }
+
+    void writeThroughDanglingLinkIsRefused()
+    {
+        const QString target = outside + QStringLiteral("/created.txt");
+        QVERIFY(QDir().mkpath(unit->HomeFolder() + QStringLiteral("/esc")));
+        QVERIFY(QFile::link(target, unit->HomeFolder() + QStringLiteral("/esc/dangling")));
+        const qint32 handle =
+            client->Open(user, QStringLiteral("HOME/esc/dangling"), QIODevice::WriteOnly | QIODevice::Truncate);
+        QCOMPARE(handle, -1);
+        QCOMPARE(client->LastError(user), DcErr::FileOutsideStorage);
+        QVERIFY(!client->Write(user, handle, "written outside"));
+        QVERIFY(!QFileInfo::exists(target));
+        // Through a folder on the way as well.
+        QVERIFY(QFile::link(outside, unit->HomeFolder() + QStringLiteral("/esc/out")));
+        QCOMPARE(client->Open(user, QStringLiteral("HOME/esc/out/new/deep.txt"), QIODevice::WriteOnly), -1);
+        QVERIFY(!QFileInfo::exists(outside + QStringLiteral("/new")));
+    }
+
+    void projectFileThroughLinkedFolderIsRefused()
+    {
+        const QString elsewhere = ZarTest::ScratchDir() + QStringLiteral("/paths-projects");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, unit->HomeFolder() + QStringLiteral("/projects")));
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+        dmtGrpc::SuccessReply reply;
+        auto writer = client->stub->SendProjectFile(&ctx, &reply);
+        dmtGrpc::ProjectFileChunk chunk;
+        chunk.set_userid(user);
+        chunk.set_sessionuuid(SessionUuid);
+        chunk.set_logicalunituuid(LogicalUnitUuid);
+        chunk.set_filename("design.ltx");
+        chunk.set_startoffile(true);
+        chunk.set_data("probes");
+        writer->Write(chunk);
+        writer->WritesDone();
+        QVERIFY(writer->Finish().ok());
+        QVERIFY(!reply.success());
+        QCOMPARE(client->LastError(user), DcErr::FileOutsideStorage);
+        QVERIFY(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        QVERIFY(QFile::remove(unit->HomeFolder() + QStringLiteral("/projects")));
+    }
+
+    void recursiveListingStaysInsideAndEnds()
+    {
+        const QString home = unit->HomeFolder();
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/tree/loop")));
+        QVERIFY(QFile::link(outside, home + QStringLiteral("/tree/away")));
+        QVERIFY(QFile::link(QStringLiteral("."), home + QStringLiteral("/tree/loop/a")));
+        QVERIFY(QFile::link(QStringLiteral("."), home + QStringLiteral("/tree/loop/b")));
+        QVERIFY(WriteLocal(home + QStringLiteral("/tree/loop/file.txt"), "x"));
+
+        dmtGrpc::DirInfoRequest req;
+        req.set_userid(user);
+        req.set_path("HOME/tree");
+        req.set_recursive(true);
+        dmtGrpc::DirInfoReply reply;
+        const grpc::Status status = client->Call(&Stub::DirInfo, req, &reply);
+        QVERIFY2(status.ok(), status.error_message().c_str());
+        QVERIFY(reply.success());
+        QStringList names;
+        CollectNames(reply.root(), names);
+        QVERIFY2(!names.contains(QStringLiteral("secret.txt")), qPrintable(names.join(QLatin1Char(' '))));
+        // Links are listed, never entered.
+        const dmtGrpc::DirItem* away = Child(reply.root(), QStringLiteral("away"));
+        QVERIFY(away);
+        QCOMPARE(away->child_size(), 0);
+        const dmtGrpc::DirItem* loop = Child(reply.root(), QStringLiteral("loop"));
+        QVERIFY(loop);
+        QCOMPARE(loop->child_size(), 3);
+        QCOMPARE(Child(*loop, QStringLiteral("a"))->child_size(), 0);
+        QCOMPARE(Child(*loop, QStringLiteral("b"))->child_size(), 0);
+        QVERIFY(client->Answers());
+    }
+
+    void linksInsideStillServe()
+    {
+        const QString home = unit->HomeFolder();
+        QVERIFY(QFile::link(QStringLiteral("cap"), home + QStringLiteral("/inner")));
+        QVERIFY(QFile::link(home + QStringLiteral("/cap/small.txt"), home + QStringLiteral("/shortcut.txt")));
+        dmtGrpc::FileNameRequest req;
+        req.set_userid(user);
+        req.set_filename("HOME/inner/small.txt");
+        dmtGrpc::FileSizeReply size;
+        QVERIFY(client->Call(&Stub::FileSize, req, &size).ok());
+        QVERIFY(size.success());
+        QCOMPARE(size.size(), quint64(5));
+        const qint32 handle = client->Open(user, QStringLiteral("HOME/shortcut.txt"), QIODevice::ReadOnly);
+        QVERIFY(handle > 0);
+        QVERIFY(client->Close(user, handle));
+        // Removing a link removes the link, not what it points at.
+        req.set_filename("HOME/shortcut.txt");
+        dmtGrpc::SuccessReply removed;
+        QVERIFY(client->Call(&Stub::FileRemove, req, &removed).ok());
+        QVERIFY(removed.success());
+        QVERIFY(!QFileInfo(home + QStringLiteral("/shortcut.txt")).isSymLink());
+        QCOMPARE(ReadLocal(home + QStringLiteral("/cap/small.txt")), QByteArray("hello"));
+    }
+};
+
+// Open files: a login holds a bounded number of them and loses them with
+// its connection, so that the unit never runs out of descriptors.
+class StandinDescriptorTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void unitShortOfDescriptorsKeepsServing()
+    {
+        auto unit = std::make_unique<DruneStandinProcess>(ZarTest::ScratchDir() + QStringLiteral("/descriptors"));
+        unit->config = Config();
+        unit->openFileLimit = 64;
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
+        RawClient alice(unit->DmtPort());
+        const quint32 id = alice.Login(UserName, UserPassword);
+        QVERIFY(id);
+        QList<qint32> handles;
+        for (int i = 0; i < 200; ++i) {
+            const qint32 handle = alice.Open(id, QStringLiteral("HOME/f.txt"));
+            if (handle < 0)
+                break;
+            handles << handle;
+        }
+        QVERIFY2(handles.size() < 200, "the unit never refused another open file");
+        QCOMPARE(alice.LastError(id), DcErr::FileOpen);
+
+        // New clients still get in, and another login may still open files.
+        RawClient admin(unit->DmtPort());
+        const quint32 adminId = admin.Login(AdminName, AdminPassword);
+        QVERIFY(adminId);
+        QVERIFY(admin.Answers());
+
+        // The files go with the login.
+        dmtGrpc::UserRequest bye;
+        bye.set_userid(id);
+        dmtGrpc::SuccessReply reply;
+        QVERIFY(alice.Call(&Stub::DisconnectUser, bye, &reply).ok());
+        const quint32 again = alice.Login(UserName, UserPassword);
+        QVERIFY(again);
+        for (int i = 0; i < handles.size(); ++i)
+            QVERIFY2(alice.Open(again, QStringLiteral("HOME/f.txt")) > 0, qPrintable(QString::number(i)));
+    }
+
+    void eachLoginHasItsShare()
+    {
+        auto unit = Start(QStringLiteral("per-login"), ConfigWith(QStringLiteral("maxOpenFilesPerLogin"), 8));
+        QVERIFY(unit);
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
+        RawClient client(unit->DmtPort());
+        const quint32 alice = client.Login(UserName, UserPassword);
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        QVERIFY(alice && admin);
+        QList<qint32> handles;
+        for (int i = 0; i < 8; ++i) {
+            handles << client.Open(alice, QStringLiteral("HOME/f.txt"));
+            QVERIFY(handles.last() > 0);
+        }
+        QCOMPARE(client.Open(alice, QStringLiteral("HOME/f.txt")), -1);
+        QCOMPARE(client.LastError(alice), DcErr::FileOpen);
+        QVERIFY(client.Open(admin, QStringLiteral("HOME/f.txt")) > 0);
+        QVERIFY(client.Close(alice, handles.takeLast()));
+        QVERIFY(client.Open(alice, QStringLiteral("HOME/f.txt")) > 0);
+    }
+
+    void loginEndsWithItsConnection()
+    {
+        auto unit = Start(QStringLiteral("lost-connection"));
+        QVERIFY(unit);
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
+        RawClient admin(unit->DmtPort());
+        const quint32 adminId = admin.Login(AdminName, AdminPassword);
+        QVERIFY(adminId);
+
+        TcpRelay relay(unit->DmtPort());
+        RawClient alice(relay.Port());
+        const quint32 id = alice.Login(UserName, UserPassword);
+        QVERIFY(id);
+        const qint32 handle = alice.Open(id, QStringLiteral("HOME/f.txt"));
+        QVERIFY(handle > 0);
+        dmtGrpc::UserRequest req;
+        req.set_userid(id);
+        dmtGrpc::UnitMessage message;
+
+        // A client that ends its message stream itself stays logged in.
+        {
+            grpc::ClientContext ctx;
+            auto reader = alice.stub->MessageStream(&ctx, req);
+            QVERIFY(reader->Read(&message));
+            QVERIFY(message.started());
+            ctx.TryCancel();
+            reader->Finish();
+        }
+        QVERIFY(admin.Online(adminId, UserName));
+        QVERIFY(alice.IsOpen(id, handle));
+
+        // A client whose connection breaks is logged out, and its files closed.
+        grpc::ClientContext ctx;
+        auto reader = alice.stub->MessageStream(&ctx, req);
+        QVERIFY(reader->Read(&message));
+        relay.Cut();
+        QVERIFY(ZarTest::WaitFor([&] { return !admin.Online(adminId, UserName); }, 10000));
+        QVERIFY(!admin.IsOpen(id, handle));
+        ctx.TryCancel();
+        reader->Finish();
+    }
+};
+
+// Rights follow the account as it is now, not as it was at login.
+class StandinRightsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void changedAdministratorLosesRights_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("made a standard user") << false;
+        QTest::newRow("deleted") << true;
+    }
+    void changedAdministratorLosesRights()
+    {
+        QFETCH(bool, deleted);
+        QJsonObject config = Config();
+        QJsonArray users = config.value(QStringLiteral("users")).toArray();
+        users.append(DruneStandinProcess::User(QStringLiteral("carol"), QStringLiteral("carol secret"), 1));
+        config[QStringLiteral("users")] = users;
+        auto unit = Start(deleted ? QStringLiteral("rights-deleted") : QStringLiteral("rights-demoted"), config);
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        const quint32 carol = client.Login(QStringLiteral("carol"), QStringLiteral("carol secret"));
+        QVERIFY(admin && carol);
+
+        dmtGrpc::SuccessReply reply;
+        if (deleted) {
+            dmtGrpc::UserDeleteRequest req;
+            req.set_userid(admin);
+            req.set_username("carol");
+            QVERIFY(client.Call(&Stub::UserDelete, req, &reply).ok());
+        } else {
+            dmtGrpc::UserEditRequest req;
+            req.set_userid(admin);
+            req.mutable_user()->set_username("carol");
+            req.mutable_user()->set_role(0);
+            QVERIFY(client.Call(&Stub::UserEdit, req, &reply).ok());
+        }
+        QVERIFY(reply.success());
+
+        dmtGrpc::UserAddRequest add;
+        add.set_userid(carol);
+        add.mutable_user()->set_username("mallory");
+        add.mutable_user()->set_role(1);
+        add.set_password(HashPassword(QStringLiteral("mallory")).toStdString());
+        reply.Clear();
+        QVERIFY(client.Call(&Stub::UserAdd, add, &reply).ok());
+        QVERIFY(!reply.success());
+        QVERIFY(!client.Login(QStringLiteral("mallory"), QStringLiteral("mallory")));
+        if (!deleted)
+            QCOMPARE(client.LastError(carol), DcErr::AdminRequired);
+        // A standard login may still do what standard users do.
+        dmtGrpc::UserRequest sessions;
+        sessions.set_userid(carol);
+        dmtGrpc::SessionCountReply count;
+        QVERIFY(client.Call(&Stub::GetSessionCount, sessions, &count).ok());
+        QCOMPARE(count.success(), !deleted);
+    }
+
+    void ownPasswordNeedsTheCurrentOne()
+    {
+        auto unit = Start(QStringLiteral("rights-password"));
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        QVERIFY(admin);
+        auto change = [&](const QString& user, const QString& current, const QString& next) {
+            dmtGrpc::UserChangePasswordRequest req;
+            req.set_userid(admin);
+            req.set_username(user.toStdString());
+            req.set_password(HashPassword(current).toStdString());
+            req.set_newpassword(HashPassword(next).toStdString());
+            dmtGrpc::SuccessReply reply;
+            return client.Call(&Stub::UserChangePassword, req, &reply).ok() && reply.success();
+        };
+        QVERIFY(!change(AdminName, QStringLiteral("guess"), QStringLiteral("taken over")));
+        QCOMPARE(client.LastError(admin), DcErr::LoginRefused);
+        QVERIFY(!client.Login(AdminName, QStringLiteral("taken over")));
+        QVERIFY(change(AdminName, AdminPassword, QStringLiteral("new admin secret")));
+        QVERIFY(client.Login(AdminName, QStringLiteral("new admin secret")));
+        // An administrator resets another user's password without knowing it.
+        QVERIFY(change(UserName, QStringLiteral("unknown"), QStringLiteral("reset")));
+        QVERIFY(client.Login(UserName, QStringLiteral("reset")));
+    }
+};
+
+// What anyone can send without a login leaves the unit's log readable.
+class StandinLogTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DruneStandinProcess> unit;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        unit = Start(QStringLiteral("log"));
+        QVERIFY(unit);
+    }
+    void cleanupTestCase() { unit.reset(); }
+
+    void hugeNamesDoNotFloodTheLog_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("login") << false;
+        QTest::newRow("maintenance restart") << true;
+    }
+    void hugeNamesDoNotFloodTheLog()
+    {
+        QFETCH(bool, restart);
+        const std::string name(size_t(10 * MiB), 'x');
+        const qint64 before = QFileInfo(unit->LogFile()).size();
+        for (int i = 0; i < 3; ++i) {
+            if (restart) {
+                auto stub = khGrpc::KhGrpc::NewStub(OwnChannel(unit->KhPort()));
+                grpc::ClientContext ctx;
+                ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+                khGrpc::RestartRequest req;
+                req.set_restartserversw(true);
+                req.set_requireslogin(true);
+                req.mutable_login()->set_username(name);
+                req.mutable_login()->set_password("0");
+                auto reader = stub->Restart(&ctx, req);
+                khGrpc::RestartReply reply;
+                while (reader->Read(&reply))
+                    QVERIFY(!reply.success());
+                reader->Finish();
+            } else {
+                RawClient client(unit->DmtPort());
+                dmtGrpc::ConnectUserRequest req;
+                req.set_username(name);
+                req.set_password("0");
+                dmtGrpc::ConnectUserReply reply;
+                client.Call(&Stub::ConnectUser, req, &reply);
+                QVERIFY(!reply.success());
+            }
+        }
+        const qint64 grown = QFileInfo(unit->LogFile()).size() - before;
+        QVERIFY2(grown < 4096, qPrintable(QString::number(grown)));
+        QVERIFY(RawClient(unit->DmtPort()).Answers());
+    }
+
+    void namesCannotForgeLogLines()
+    {
+        const QString forged = QStringLiteral("x\n2020-01-01T00:00:00.000 User 'admin' connected from ipv4:10.0.0.1:1.");
+        RawClient client(unit->DmtPort());
+        QVERIFY(!client.Login(forged, QStringLiteral("guess")));
+        const QList<QByteArray> lines = ReadLocal(unit->LogFile()).split('\n');
+        bool refusalLogged = false;
+        for (const QByteArray& line : lines) {
+            QVERIFY2(!line.startsWith("2020-01-01T"), line.constData());
+            refusalLogged = refusalLogged || line.contains("Refused login of 'x");
+        }
+        QVERIFY(refusalLogged);
+    }
+};
+
+// The update archive is kept only up to the size the unit accepts.
+class StandinUpdateTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void oversizedUpdateIsRefusedAndRemoved()
+    {
+        auto unit = Start(QStringLiteral("update"), ConfigWith(QStringLiteral("maxUpdateBytes"), double(MiB)));
+        QVERIFY(unit);
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        const QString folder = unit->StorageFolder() + QStringLiteral("/update");
+
+        QByteArray archive(int(2.5 * MiB), 'u');
+        QBuffer big(&archive);
+        QVERIFY(big.open(QIODevice::ReadOnly));
+        QVERIFY(client.SystemUpdate(big, archive.size(), false, {}).HasCode(DcErr::UpdateFailed));
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        VERIFY_OK(client.Ping(7, DeadlineMs));
+
+        QByteArray fits(int(MiB), 'f');
+        QBuffer small(&fits);
+        QVERIFY(small.open(QIODevice::ReadOnly));
+        VERIFY_OK(client.SystemUpdate(small, fits.size(), false, {}));
+        QCOMPARE(ReadLocal(folder + QStringLiteral("/update.duf")), fits);
+    }
+};
+
+ZAR_TEST(StandinPathTest)
+ZAR_TEST(StandinDescriptorTest)
+ZAR_TEST(StandinRightsTest)
+ZAR_TEST(StandinLogTest)
+ZAR_TEST(StandinUpdateTest)
+
+#include "tst_standinunit.moc"
