@@ -5,6 +5,7 @@
 #include "DcErrorMessages.h"
 #include "DcGrpcInternal.h"
 
+#include "common/DruneHomePath.h"
 #include "common/GzipDecompress.h"
 #include "common/RemoteFileIntf.h"
 
