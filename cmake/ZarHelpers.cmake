@@ -39,10 +39,52 @@ function(zar_target_defaults target)
   zar_use_pch(${target})
 endfunction()
 
+# The level of library zar_<name> in ZAR_LIBRARY_LEVELS (1 is the lowest),
+# or 0 when it has none.
+function(zar_library_level name out)
+  set(number 0)
+  foreach(level IN LISTS ZAR_LIBRARY_LEVELS)
+    math(EXPR number "${number} + 1")
+    string(REPLACE " " ";" names "${level}")
+    if(name IN_LIST names)
+      set(${out} ${number} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} 0 PARENT_SCOPE)
+endfunction()
+
+# Stops the configure when library zar_<name> has no level, or names a
+# library of the suite on its own level or above.
+function(zar_check_levels name)
+  zar_library_level(${name} own)
+  if(own EQUAL 0)
+    message(FATAL_ERROR "zar_${name} has no library level: add \"${name}\" to ZAR_LIBRARY_LEVELS "
+                        "in the top-level CMakeLists.txt.")
+  endif()
+  foreach(dep IN LISTS ARGN)
+    if(NOT dep MATCHES "^zar_(.+)$" OR dep STREQUAL "zar_qt")
+      continue()
+    endif()
+    set(depName ${CMAKE_MATCH_1})
+    zar_library_level(${depName} level)
+    if(level EQUAL 0)
+      message(FATAL_ERROR "zar_${name} links zar_${depName}, which has no library level: add "
+                          "\"${depName}\" to ZAR_LIBRARY_LEVELS in the top-level CMakeLists.txt.")
+    elseif(NOT level LESS own)
+      message(FATAL_ERROR "zar_${name} (library level ${own}) may not link zar_${depName} (level ${level}): "
+                          "a library links only libraries of lower levels (ZAR_LIBRARY_LEVELS in the "
+                          "top-level CMakeLists.txt).")
+    endif()
+  endforeach()
+endfunction()
+
 # zar_add_library(<folder> SOURCES ... [DEPS ...])
-# Creates the static library zar_<folder>.
+# Creates the static library zar_<folder>, which may link only libraries of
+# lower levels.
 function(zar_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  zar_check_levels(${name} ${ARG_DEPS})
   add_library(zar_${name} STATIC ${ARG_SOURCES})
   target_link_libraries(zar_${name} PUBLIC zar_qt ${ARG_DEPS})
   zar_target_defaults(zar_${name})

@@ -1,6 +1,6 @@
 #include "FpgaFamilyRules.h"
 
-#include "transceiver/GigaText.h"
+#include "common/GigaText.h"
 
 namespace {
 

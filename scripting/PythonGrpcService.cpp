@@ -1,6 +1,6 @@
 #include "PythonGrpcService.h"
 
-#include "ScriptCmd.h"
+#include "common/ScriptCmd.h"
 
 PythonGrpcService::PythonGrpcService(ScriptCmdHandler* handler, QObject* parent)
     : PythonGrpcServiceBase(handler, parent)

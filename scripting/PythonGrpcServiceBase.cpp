@@ -1,6 +1,6 @@
 #include "PythonGrpcServiceBase.h"
 
-#include "ScriptCmd.h"
+#include "common/ScriptCmd.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "PythonIntf.h"
 
 #include "PythonGrpcService.h"
-#include "TcpPortPool.h"
+#include "common/TcpPortPool.h"
 
 #include "Mediator.grpc.pb.h"
 

@@ -5,7 +5,7 @@
 // tree executes them.
 #pragma once
 
-#include "ScriptCmd.h"
+#include "common/ScriptCmd.h"
 #include "TclCommandRegistry.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // commands and through the unit connection flow.
 #pragma once
 
-#include "ScriptCmd.h"
+#include "common/ScriptCmd.h"
 
 #include "debugging/CaptureConfigDrune.h"
 #include "debugging/CaptureTarget.h"

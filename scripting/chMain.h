@@ -4,7 +4,7 @@
 // offers everything else to its children.
 #pragma once
 
-#include "ScriptCmd.h"
+#include "common/ScriptCmd.h"
 
 #include <QObject>
 #include <QPointer>

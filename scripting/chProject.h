@@ -2,7 +2,7 @@
 // project commands act on the main window, which owns the project.
 #pragma once
 
-#include "ScriptCmd.h"
+#include "common/ScriptCmd.h"
 
 #include <QPointer>
 #include <QWidget>

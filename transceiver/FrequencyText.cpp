@@ -1,6 +1,6 @@
 #include "FrequencyText.h"
 
-#include "GigaText.h"
+#include "common/GigaText.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // People, project files and the transceiver limits write them as decimal
 // text in giga units (6.25 Gb/s) or mega units (156.25 MHz); these helpers
 // turn such text into exact counts, and counts back into short texts or
-// doubles. ParseGigaText (GigaText.h) is the giga-unit parser; every parser
+// doubles. ParseGigaText (common/GigaText.h) is the giga-unit parser; every parser
 // here accepts and refuses the same texts as it does.
 #pragma once
 

@@ -1,7 +1,7 @@
 #include "PllLimitTables.h"
 
 #include "DeviceAC.h"
-#include "GigaText.h"
+#include "common/GigaText.h"
 
 namespace {
 

@@ -19,13 +19,6 @@ class DcCfgNic;
 // The lower-case hexadecimal SHA-512 digest of the UTF-8 text (128 characters).
 QByteArray HashPassword(const QString& text);
 
-// Unit paths: the unit's home folder and its short form "HOME".
-namespace DruneHomePath {
-extern const char* const HomeFolder;  // "/usr/share/drune/home"
-// The path with the home folder prefix replaced by "HOME"; other paths unchanged.
-QString ToRemote(const QString& path);
-}  // namespace DruneHomePath
-
 // This process's identity towards units: host name and a uuid made at start.
 class DcClientName
 {

@@ -5,15 +5,16 @@
 #include "DcErrorMessages.h"
 #include "DcGrpcInternal.h"
 
+#include "common/DruneHomePath.h"
+#include "common/GzipDecompress.h"
 #include "common/RemoteFileIntf.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <zlib.h>
-
 #include <cstring>
+#include <stdexcept>
 
 using namespace DcGrpc;
 using Stub = dmtGrpc::DmtGrpc::Stub;
@@ -999,7 +1000,9 @@ ZarRes DcGrpcClient::DownloadFile(const QString& unitPath, const QString& localF
     res.AddMessages(StreamFile(
         unitPath,
         [&](const QByteArray& slice, quint32 percent) {
-            if (!Inflate(slice, plain)) {
+            try {
+                plain = GzipDecompress(slice.constData(), std::size_t(slice.size()));
+            } catch (const std::runtime_error&) {
                 badData = true;
                 return false;
             }
@@ -1033,34 +1036,6 @@ ZarRes DcGrpcClient::DownloadFile(const QString& unitPath, const QString& localF
         res.AddEntry(DcErr::Download, file.errorString(), ZarRes::SevError);
     }
     return res;
-}
-
-bool DcGrpcClient::Inflate(const QByteArray& compressed, QByteArray& out)
-{
-    out.clear();
-    z_stream zs;
-    std::memset(&zs, 0, sizeof(zs));
-    // 15 + 32: a zlib or a gzip header, whichever the data has.
-    if (inflateInit2(&zs, 15 + 32) != Z_OK)
-        return false;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    zs.avail_in = uInt(compressed.size());
-    int ret = Z_OK;
-    int capacity = qMax(4096, compressed.size() * 4);
-    out.resize(capacity);
-    while (ret == Z_OK) {
-        if (zs.total_out >= uLong(out.size()))
-            out.resize(out.size() * 2);
-        zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
-        zs.avail_out = uInt(out.size() - int(zs.total_out));
-        ret = inflate(&zs, Z_NO_FLUSH);
-        if (ret == Z_BUF_ERROR && zs.avail_in > 0 && zs.avail_out == 0)
-            ret = Z_OK;
-    }
-    const bool ok = ret == Z_STREAM_END;
-    out.resize(ok ? int(zs.total_out) : 0);
-    inflateEnd(&zs);
-    return ok;
 }
 
 // ---------------------------------------------------------------------------

@@ -164,9 +164,6 @@ public:
     ZarRes ShutDown(int delay, bool force, qint64* pid = nullptr);
     ZarRes GetUsbProbeInfo(DcUsbProbeInfo& info);
 
-    // Decompresses one zlib or gzip stream; false on damaged data.
-    static bool Inflate(const QByteArray& compressed, QByteArray& out);
-
     struct Impl;
     Impl* impl() const { return d.get(); }
 

@@ -1,7 +1,7 @@
 #include "ZarTest.h"
 
 #include "transceiver/FrequencyText.h"
-#include "transceiver/GigaText.h"
+#include "common/GigaText.h"
 
 #include <limits>
 

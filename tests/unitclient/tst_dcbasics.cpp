@@ -43,16 +43,12 @@ private Q_SLOTS:
                      qPrintable(QString::number(code, 16)));
     }
 
-    void passwordDigestAndHomePath()
+    void passwordDigest()
     {
         // SHA-512 of "abc", lower-case hexadecimal.
         QCOMPARE(HashPassword(QStringLiteral("abc")),
                  QByteArray("ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
                             "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"));
-        QCOMPARE(DruneHomePath::ToRemote(QStringLiteral("/usr/share/drune/home/a/b.sdf")),
-                 QStringLiteral("HOME/a/b.sdf"));
-        QCOMPARE(DruneHomePath::ToRemote(QStringLiteral("/usr/share/drune/homework")),
-                 QStringLiteral("/usr/share/drune/homework"));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "ZarTest.h"
 
-#include "scripting/TcpPortPool.h"
+#include "common/TcpPortPool.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ZarTest.h"
 
-#include "transceiver/GigaText.h"
+#include "common/GigaText.h"
 
 class GigaTextTest : public QObject
 {
