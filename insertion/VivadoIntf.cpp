@@ -222,9 +222,10 @@ bool VivadoIntf::CheckImplementedDesign(bool showMessage)
     if (status == QLatin1String("PLACED"))
         return true;
     if (showMessage)
-        ZarMsgBox::critical(nullptr, QString(),
-                            QStringLiteral("No implementation runs found in Vivado.\nPlease open a implemented design."),
-                            QMessageBox::Ok);
+        ZarMsgBox::critical(
+            nullptr, QString(),
+            QStringLiteral("No implementation runs found in Vivado.\nPlease open a implemented design."),
+            QMessageBox::Ok);
     return false;
 }
 

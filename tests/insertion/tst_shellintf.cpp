@@ -145,8 +145,8 @@ private Q_SLOTS:
                                false),
                  int(0x80010403u));
         QVERIFY(Texts(logs).contains(QStringLiteral("Vivado shell command reply timed out.")));
-        QCOMPARE(shell.SendCmd(QStringLiteral("set_property DONT_TOUCH 1 [get_cells u_counter]"), &reply, nullptr, true),
-                 0);
+        QCOMPARE(
+            shell.SendCmd(QStringLiteral("set_property DONT_TOUCH 1 [get_cells u_counter]"), &reply, nullptr, true), 0);
         QCOMPARE(reply, QString());
         QCOMPARE(shell.SendCmdWithTimeout(QStringLiteral("get_property DONT_TOUCH [get_cells u_counter]"), &reply, 0),
                  0);

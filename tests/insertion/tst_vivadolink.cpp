@@ -13,13 +13,13 @@
 #include "config/CfgDB.h"
 #include "standins/vivado/VivadoStandin.h"
 
+#include "ModalDialogs.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
-#include <QTimer>
 
 namespace {
 
@@ -50,23 +50,21 @@ struct Program
     VivadoIntf intf;
 };
 
-// Presses a button of the modal dialog of that class once it is shown.
-template <typename Dialog>
-void PressWhenShown(const char* button)
+// A user's Vivado (the stand-in, on a folder of its own) linked to the
+// program.
+struct LinkedVivado
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, button] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (auto* pushButton = dialog->template findChild<QPushButton*>(QString::fromLatin1(button)))
-            pushButton->click();
-    });
-    timer->start();
-}
+    explicit LinkedVivado(const QString& name)
+        : folder(ZarTest::ScratchDir() + QLatin1Char('/') + name), program(&project)
+    {
+    }
+    bool Link() { return folder.IsValid() && program.Link(vivado, folder); }
+
+    VivadoStandinFolder folder;
+    CfgDB project;
+    Program program;
+    VivadoStandinApp vivado;
+};
 
 }  // namespace
 
@@ -78,20 +76,19 @@ private Q_SLOTS:
 
     void linkQueriesAndChecks()
     {
-        const VivadoStandinFolder folder(ZarTest::ScratchDir() + QStringLiteral("/user-vivado"));
-        QVERIFY(folder.IsValid());
-        CfgDB project;
-        Program program(&project);
+        LinkedVivado linked(QStringLiteral("user-vivado"));
+        Program& program = linked.program;
+        VivadoStandinApp& vivado = linked.vivado;
         QSignalSpy raises(&program.link, &InitClt::RaiseWindow);
-        VivadoStandinApp vivado;
-        QVERIFY(program.Link(vivado, folder));
+        QVERIFY(linked.Link());
         QVERIFY(vivado.Events().contains(
             QStringLiteral("link_ack %1 1").arg(QCoreApplication::applicationPid())));
         // A successful link raises the window.
         QCOMPARE(raises.count(), 1);
         // (It may come before the acknowledgement.)
-        QVERIFY(ZarTest::WaitFor(
-            [&] { return vivado.Events().contains(QStringLiteral("command set_param tcl.collectionResultDisplayLimit 0")); }));
+        QVERIFY(ZarTest::WaitFor([&] {
+            return vivado.Events().contains(QStringLiteral("command set_param tcl.collectionResultDisplayLimit 0"));
+        }));
 
         QString text;
         QCOMPARE(program.intf.GetHierarchySeparator(&text), 0);
@@ -126,7 +123,8 @@ private Q_SLOTS:
         QVERIFY(program.intf.CheckConnected(true));
 
         // Raise on request, and the goodbye.
-        vivado.Press(QStringLiteral("raise %1 %2").arg(QCoreApplication::applicationPid()).arg(InitClt::OwnAddress()));
+        vivado.Press(
+            QStringLiteral("raise %1 %2").arg(QCoreApplication::applicationPid()).arg(InitClt::OwnAddress()));
         QVERIFY(!vivado.WaitForEvent(QStringLiteral("raise_ack ")).isEmpty());
         QCOMPARE(raises.count(), 2);
         program.link.SendClosing();
@@ -138,22 +136,21 @@ private Q_SLOTS:
 
     void designChecksWithoutAnOpenDesign()
     {
-        const VivadoStandinFolder folder(ZarTest::ScratchDir() + QStringLiteral("/empty-vivado"));
-        QVERIFY(folder.WriteDesign(QStringLiteral("version 2022.2")));
-        CfgDB project;
-        Program program(&project);
-        VivadoStandinApp vivado;
-        QVERIFY(program.Link(vivado, folder));
+        LinkedVivado linked(QStringLiteral("empty-vivado"));
+        QVERIFY(linked.folder.WriteDesign(QStringLiteral("version 2022.2")));
+        QVERIFY(linked.Link());
+        Program& program = linked.program;
+        VivadoStandinApp& vivado = linked.vivado;
         QSignalSpy logs(&program.intf, &VivadoIntf::Log);
         QVERIFY(!program.intf.CheckSynthesizedDesign(true));
         QCOMPARE(logs.count(), 1);
         QCOMPARE(logs.first().at(0).toString(),
-                 QStringLiteral("Could not detect an open design in Vivado.\nPlease go to Vivado and open a synthesized "
-                                "design."));
+                 QStringLiteral("Could not detect an open design in Vivado.\n"
+                                "Please go to Vivado and open a synthesized design."));
         QCOMPARE(logs.first().at(2).toBool(), true);
 
         // In the RTL flow nothing is asked.
-        project.SetFlow(CfgDB::FlowRtl);
+        linked.project.SetFlow(CfgDB::FlowRtl);
         const int commands = vivado.Events().filter(QStringLiteral("command ")).size();
         QVERIFY(!program.intf.CheckSynthesizedDesign(true));
         QCOMPARE(vivado.Events().filter(QStringLiteral("command ")).size(), commands);
@@ -165,11 +162,10 @@ private Q_SLOTS:
     // Abort sends the command once more, and the second time-out ends it.
     void timeoutDialogFromAnotherThread()
     {
-        const VivadoStandinFolder folder(ZarTest::ScratchDir() + QStringLiteral("/busy-vivado"));
-        CfgDB project;
-        Program program(&project);
-        VivadoStandinApp vivado;
-        QVERIFY(program.Link(vivado, folder));
+        LinkedVivado linked(QStringLiteral("busy-vivado"));
+        QVERIFY(linked.Link());
+        Program& program = linked.program;
+        VivadoStandinApp& vivado = linked.vivado;
         ZarMsgBox::setGuiEnabled(true);
 
         std::atomic<int> result{0};
@@ -179,7 +175,8 @@ private Q_SLOTS:
         });
         PressWhenShown<VivadoTimeoutDialog>("abort_pushButton");
         run->start();
-        QVERIFY(ZarTest::WaitFor([&] { return vivado.Events().contains(QStringLiteral("command after 700; set slow 1")); }));
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return vivado.Events().contains(QStringLiteral("command after 700; set slow 1")); }));
         // Waits for the interface held by the run thread, serving its dialog.
         QString reply;
         QCOMPARE(program.intf.SendCmd(QStringLiteral("set fast 2"), &reply, 10000), 0);
@@ -196,11 +193,9 @@ private Q_SLOTS:
     // resuming dialog closes by itself when the link comes back.
     void notRespondingUntilTheLinkComesBack()
     {
-        const VivadoStandinFolder folder(ZarTest::ScratchDir() + QStringLiteral("/stalled-vivado"));
-        CfgDB project;
-        Program program(&project);
-        VivadoStandinApp vivado;
-        QVERIFY(program.Link(vivado, folder));
+        LinkedVivado linked(QStringLiteral("stalled-vivado"));
+        QVERIFY(linked.Link());
+        Program& program = linked.program;
         QSignalSpy states(&program.intf, &VivadoIntf::VivadoConnected);
         QCOMPARE(program.intf.SendCmd(QStringLiteral("after 1500"), nullptr), 0);
         QVERIFY(ZarTest::WaitFor([&] { return program.intf.IsRetrying(); }));

@@ -3,39 +3,11 @@
 #include "insertion/VivadoNotRespondingDialog.h"
 #include "insertion/VivadoResumingLinkDialog.h"
 
-#include <QApplication>
+#include "ModalDialogs.h"
+
 #include <QLabel>
 #include <QMovie>
-#include <QPushButton>
-#include <QTimer>
 
-namespace {
-
-// Runs step on the modal dialog of that class as soon as it is shown.
-template <typename Dialog>
-void WhenShown(const std::function<void(Dialog*)>& step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(dialog);
-    });
-    timer->start();
-}
-
-void Click(QWidget* dialog, const char* button)
-{
-    auto* pushButton = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
-    QVERIFY(pushButton);
-    pushButton->click();
-}
-
-}  // namespace
 
 class VivadoLinkDialogsTest : public QObject
 {
@@ -44,7 +16,7 @@ private Q_SLOTS:
     void abortLinkCloses()
     {
         VivadoNotRespondingDialog dialog;
-        WhenShown<VivadoNotRespondingDialog>([](QWidget* shown) { Click(shown, "linkAborted_pushButton"); });
+        WhenShown<VivadoNotRespondingDialog>([](QWidget* shown) { QVERIFY(Press(shown, "linkAborted_pushButton")); });
         dialog.exec();
         QVERIFY(dialog.LinkAborted());
     }
@@ -53,8 +25,9 @@ private Q_SLOTS:
     {
         VivadoNotRespondingDialog dialog;
         WhenShown<VivadoNotRespondingDialog>([](QWidget* shown) {
-            WhenShown<VivadoResumingLinkDialog>([](QWidget* resuming) { Click(resuming, "abort_pushButton"); });
-            Click(shown, "tryToResume_pushButton");
+            WhenShown<VivadoResumingLinkDialog>(
+                [](QWidget* resuming) { QVERIFY(Press(resuming, "abort_pushButton")); });
+            QVERIFY(Press(shown, "tryToResume_pushButton"));
         });
         dialog.exec();
         QVERIFY(dialog.LinkAborted());
@@ -71,7 +44,7 @@ private Q_SLOTS:
                 QVERIFY(dialog.ResumingDialog()->isVisible());
                 dialog.VivadoConnected(true);
             });
-            Click(shown, "tryToResume_pushButton");
+            QVERIFY(Press(shown, "tryToResume_pushButton"));
         });
         dialog.exec();
         QVERIFY(!dialog.LinkAborted());
