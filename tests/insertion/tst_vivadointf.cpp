@@ -317,6 +317,21 @@ private Q_SLOTS:
         QVERIFY(!intf.IsConnected());
     }
 
+    // Without a link a check tells the user how to link, when asked to.
+    void checkConnectedWhenDown()
+    {
+        VivadoIntf intf(nullptr);
+        QSignalSpy messages(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        QVERIFY(!intf.CheckConnected(false));
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(!intf.CheckConnected(true));
+        QCOMPARE(messages.count(), 1);
+        const QString text = messages.first().at(0).toString();
+        QVERIFY2(text.contains(QStringLiteral("Zarnith Kernwell is not connected to Vivado.\nPlease open Vivado and "
+                                              "click on the \"Zarnith Kernwell\" button.")),
+                 qPrintable(text));
+    }
+
     void durationText_data()
     {
         QTest::addColumn<qint64>("ms");
