@@ -33,6 +33,8 @@ public:
     void SetTarget(const QHostAddress& address, quint16 port);
     // The port the link listens on (the bound one once started).
     quint16 ReceivePort() const;
+    QHostAddress TargetAddress() const { return targetAddress; }
+    quint16 TargetPort() const { return targetPort; }
 
     // Binds the receiving socket and announces the program.
     void Start();

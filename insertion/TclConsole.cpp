@@ -1,6 +1,7 @@
 #include "TclConsole.h"
 #include "common/AppKeys.h"
 
+#include "VivadoGuiRequest.h"
 #include "VivadoTimeoutDialog.h"
 
 #include "common/AppPersistentSettings.h"
@@ -15,11 +16,6 @@ namespace {
 
 const QString KeepAlive = QStringLiteral("zarnith_ping");
 const QString KeepAliveAnswer = QStringLiteral("zarnith_pong");
-
-bool OnGuiThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
 
 }  // namespace
 
@@ -74,6 +70,11 @@ int TclConsoleWorker::DoConnect()
 
 void TclConsoleWorker::DoDisconnect()
 {
+    {
+        // A new connection starts in step.
+        QMutexLocker lock(&replyLock);
+        pingsSent = pongsRead = staleUntilPong = ownPong = 0;
+    }
     if (!socket)
         return;
     socket->abort();
@@ -83,19 +84,34 @@ void TclConsoleWorker::DoDisconnect()
 
 int TclConsoleWorker::DoSend()
 {
+    // What came while no command waited is read (and dropped) first.
+    QCoreApplication::processEvents();
     {
         QMutexLocker lock(&replyLock);
         if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             return VivadoLinkCode::Disconnected;
+        ConsumeLines();
         awaiting = true;
         isKeepAlive = command == KeepAlive;
         replyComplete = false;
         collected.clear();
+        QByteArray out;
+        if (isKeepAlive) {
+            ownPong = ++pingsSent;
+        } else if (reply && OutOfStep()) {
+            // The mark after which this command's reply comes.
+            out = KeepAlive.toLocal8Bit() + '\n';
+            ++pingsSent;
+        }
         if (reply) {
             reply->clear();
             callerReply = reply;
+        } else if (!isKeepAlive) {
+            // Nobody reads this reply: drop it when it comes.
+            staleUntilPong = pingsSent + 1;
         }
-        socket->write((command + QLatin1Char('\n')).toLocal8Bit());
+        out += (command + QLatin1Char('\n')).toLocal8Bit();
+        socket->write(out);
         socket->flush();
     }
     int res = 0;
@@ -132,6 +148,9 @@ int TclConsoleWorker::DoSend()
             res = VivadoLinkCode::Disconnected;
         QMutexLocker lock(&replyLock);
         callerReply = nullptr;
+        // The reply may still come; a keep-alive answer is known by its text.
+        if (res != 0 && !isKeepAlive)
+            staleUntilPong = pingsSent + 1;
     }
     QMutexLocker lock(&replyLock);
     isKeepAlive = false;
@@ -143,24 +162,49 @@ int TclConsoleWorker::DoSend()
 void TclConsoleWorker::ReadyRead()
 {
     QMutexLocker lock(&replyLock);
-    // Data that arrives while no command awaits stays for the next reply.
-    if (!awaiting || !socket)
-        return;
+    if (socket)
+        ConsumeLines();
+}
+
+void TclConsoleWorker::ConsumeLines()
+{
     bool readLine = false;
     while (socket->canReadLine()) {
-        collected += QString::fromUtf8(socket->readLine()).trimmed();
+        QString line = QString::fromUtf8(socket->readLine()).trimmed();
+        const bool answer = line.contains(KeepAliveAnswer);
+        if (answer) {
+            ++pongsRead;
+            if (!OutOfStep())
+                staleUntilPong = 0;
+        }
+        if (!awaiting || !callerReply || replyComplete)
+            continue;
+        if (isKeepAlive) {
+            // The keep-alive command waits for its own answer; what comes
+            // before it belongs to earlier commands.
+            if (answer && pongsRead >= ownPong) {
+                collected = line;
+                readLine = true;
+            }
+            continue;
+        }
+        // Before the mark everything is a stale reply; a late answer of an
+        // earlier keep-alive is not this command's reply either.
+        if (OutOfStep())
+            continue;
+        if (answer) {
+            line.remove(KeepAliveAnswer);
+            if (line.isEmpty())
+                continue;
+        }
+        // The lines of a multi-line reply run together.
+        collected += line;
         readLine = true;
     }
-    if (!readLine || !callerReply)
-        return;
-    if (collected.contains(KeepAliveAnswer) && !isKeepAlive) {
-        // A late pong of an earlier keep-alive is not this command's reply.
-        collected.remove(KeepAliveAnswer);
-        if (collected.isEmpty())
-            return;
+    if (readLine && callerReply && !replyComplete) {
+        *callerReply = collected;
+        replyComplete = true;
     }
-    *callerReply = collected;
-    replyComplete = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,10 +274,12 @@ int TclConsole::SendCmd(const QString& cmd, QString* reply, int timeoutMs, bool 
     int result = HandOff(TclConsoleWorker::OpSend, QString(), 0, cmd, reply, timeout);
     while (result != 0 && showTimeoutDialog) {
         int newTimeout = 0;
-        if (!AskRetry(&newTimeout)) {
+        const RetryChoice choice = AskRetry(&newTimeout);
+        if (choice == RetryChoice::NotAsked)
+            break;
+        if (choice == RetryChoice::Abort) {
             // Abort: the command goes once more with the same time-out.
-            if (OnGuiThread() && ZarMsgBox::guiEnabled())
-                result = HandOff(TclConsoleWorker::OpSend, QString(), 0, cmd, reply, timeout);
+            result = HandOff(TclConsoleWorker::OpSend, QString(), 0, cmd, reply, timeout);
             break;
         }
         timeout = newTimeout;
@@ -244,23 +290,35 @@ int TclConsole::SendCmd(const QString& cmd, QString* reply, int timeoutMs, bool 
     return result;
 }
 
-bool TclConsole::AskRetry(int* newTimeout)
+TclConsole::RetryChoice TclConsole::AskRetry(int* newTimeout)
 {
-    // Unattended runs never wait for a user; the dialog belongs to the GUI
-    // thread.
-    if (!OnGuiThread() || !ZarMsgBox::guiEnabled())
-        return false;
-    VivadoTimeoutDialog dialog;
-    dialog.SetTimeout(defaultTimeout);
-    dialog.exec();
-    if (!dialog.Retry())
-        return false;
-    Q_EMIT Log(QStringLiteral("Changed Vivado link timeout from ") + dialog.TimeoutText(defaultTimeout) +
-                   QStringLiteral(" to ") + dialog.CurrentTimeoutText() + QStringLiteral("."),
+    // Unattended runs never wait for a user.
+    if (!ZarMsgBox::guiEnabled())
+        return RetryChoice::NotAsked;
+    const int oldTimeout = defaultTimeout;
+    bool retry = false;
+    QString oldText;
+    QString newText;
+    int chosen = 0;
+    const bool shown = VivadoGuiRequest::Run([&] {
+        VivadoTimeoutDialog dialog;
+        dialog.SetTimeout(oldTimeout);
+        dialog.exec();
+        retry = dialog.Retry();
+        oldText = dialog.TimeoutText(oldTimeout);
+        newText = dialog.CurrentTimeoutText();
+        chosen = dialog.CurrentTimeout();
+    });
+    if (!shown)
+        return RetryChoice::NotAsked;
+    if (!retry)
+        return RetryChoice::Abort;
+    Q_EMIT Log(QStringLiteral("Changed Vivado link timeout from ") + oldText + QStringLiteral(" to ") + newText +
+                   QStringLiteral("."),
                0, false);
-    *newTimeout = dialog.CurrentTimeout();
-    SetDefaultTimeout(*newTimeout);
-    return true;
+    *newTimeout = chosen;
+    SetDefaultTimeout(chosen);
+    return RetryChoice::Retry;
 }
 
 void TclConsole::SetDefaultTimeout(int ms)

@@ -58,6 +58,12 @@ private:
     int DoConnect();
     void DoDisconnect();
     int DoSend();
+    // Reads every complete line now available (reply lock held): counts the
+    // keep-alive answers, drops what belongs to no waiting command and
+    // collects the rest for the command in flight.
+    void ConsumeLines();
+    // Whether replies of earlier commands that nobody read may still arrive.
+    bool OutOfStep() const { return staleUntilPong > pongsRead; }
 
     QTcpSocket* socket = nullptr;
     QString* callerReply = nullptr;
@@ -66,6 +72,18 @@ private:
     bool isKeepAlive = false;
     bool awaiting = false;
     bool replyComplete = false;
+    // Keeping the channel in step. The application answers the lines in the
+    // order it gets them, and only a keep-alive answer can be told apart
+    // from other replies. A command that timed out or was sent without
+    // waiting leaves a reply in the channel; it is read and dropped up to
+    // the answer of a keep-alive sent after it, which the next waiting
+    // command sends ahead of itself (a keep-alive command is its own mark).
+    qint64 pingsSent = 0;
+    qint64 pongsRead = 0;
+    // The keep-alive answer after which no stale reply can come; 0 for none.
+    qint64 staleUntilPong = 0;
+    // The answer that completes the keep-alive command in flight.
+    qint64 ownPong = 0;
 };
 
 class TclConsole : public QObject
@@ -83,6 +101,8 @@ public:
     // sends without waiting; -1 is the default time-out, 0 or less none.
     // With the time-out dialog allowed, a failure asks the user (on the GUI
     // thread, while message boxes are on) to retry with another time-out.
+    // The reply of a command that timed out or was sent without waiting is
+    // dropped when it comes, never taken as a later command's reply.
     int SendCmd(const QString& cmd, QString* reply, int timeoutMs, bool showTimeoutDialog);
 
     // Sets the default time-out and stores it as the persisted default.
@@ -100,8 +120,10 @@ public Q_SLOTS:
 private:
     int HandOff(TclConsoleWorker::Operation op, const QString& host, int port, const QString& cmd, QString* reply,
                 int timeoutMs);
-    // The time-out dialog: true with the new time-out when the user retries.
-    bool AskRetry(int* newTimeout);
+    enum class RetryChoice { NotAsked, Retry, Abort };
+    // The time-out dialog, on the GUI thread while the caller waits; not
+    // asked while message boxes are off (nobody would answer).
+    RetryChoice AskRetry(int* newTimeout);
 
     TclConsoleWorker* worker;
     QThread thread;

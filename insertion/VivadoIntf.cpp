@@ -1,10 +1,27 @@
 #include "VivadoIntf.h"
 
+#include "VivadoGuiRequest.h"
+#include "VivadoNotRespondingDialog.h"
+
+#include "common/AppEdition.h"
 #include "common/CommandLineArgs.h"
 #include "common/UserFeedback.h"
 #include "common/ZarLog.h"
+#include "common/ZarMsgBox.h"
+#include "config/CfgDB.h"
 
 #include <QThread>
+
+#include <mutex>
+
+namespace {
+
+// The first global clock buffer of the open design; none means that no
+// synthesized or implemented design is open.
+const QString FirstClockBuffer = QStringLiteral(
+    "current_instance -quiet; set my_cell [lindex [get_cells -quiet -hierarchical -filter {REF_NAME =~ BUFG*}] 0]; ");
+
+}  // namespace
 
 VivadoIntf::VivadoIntf(CfgDB* project) : project(project)
 {
@@ -45,9 +62,20 @@ void VivadoIntf::ConnectFromCommandLine(const CommandLineArgs& args)
     Connect(QStringList{address}, port);
 }
 
+void VivadoIntf::LockInterface()
+{
+    if (!VivadoGuiRequest::OnGuiThread()) {
+        interfaceMutex.lock();
+        return;
+    }
+    while (!interfaceMutex.tryLock(1))
+        VivadoGuiRequest::ServePending();
+}
+
 void VivadoIntf::Disconnect()
 {
-    QMutexLocker lock(&interfaceMutex);
+    LockInterface();
+    std::unique_lock<QMutex> lock(interfaceMutex, std::adopt_lock);
     StopPingThread();
     const bool wasUp = connected;
     if (wasUp) {
@@ -113,7 +141,8 @@ int VivadoIntf::CheckReply(const QString& reply)
 
 int VivadoIntf::SendCmd(const QString& cmd, QString* reply, int timeoutMs)
 {
-    QMutexLocker lock(&interfaceMutex);
+    LockInterface();
+    std::unique_lock<QMutex> lock(interfaceMutex, std::adopt_lock);
     {
         QMutexLocker last(&lastMutex);
         lastCommand = cmd;
@@ -124,10 +153,111 @@ int VivadoIntf::SendCmd(const QString& cmd, QString* reply, int timeoutMs)
     return CheckReply(*reply);
 }
 
+int VivadoIntf::SourceScript(const QString& file, QString* reply)
+{
+    return SendCmd(QStringLiteral("source -notrace \"%1\"").arg(file), reply, 0);
+}
+
+int VivadoIntf::SourceScript(const QString& file)
+{
+    QString reply;
+    return SourceScript(file, &reply);
+}
+
 int VivadoIntf::GetHierarchySeparator(QString* separator)
 {
     separator->clear();
     return SendCmd(QStringLiteral("get_hierarchy_separator"), separator, -1);
+}
+
+bool VivadoIntf::QueryDesignStatus(QString* status)
+{
+    QString reply;
+    if (SendCmd(FirstClockBuffer + QStringLiteral("llength $my_cell"), &reply, -1) != 0) {
+        Q_EMIT Log(QStringLiteral("Failed to read current designs from Vivado."), ZarLog::Error, true);
+        return false;
+    }
+    if (reply == QLatin1String("0")) {
+        Q_EMIT Log(QStringLiteral("Could not detect an open design in Vivado.\nPlease go to Vivado and open a "
+                                  "synthesized design."),
+                   ZarLog::Error, true);
+        return false;
+    }
+    if (reply.contains(QLatin1String("invalid command")))
+        return false;
+    if (SendCmd(FirstClockBuffer + QStringLiteral("get_property STATUS [get_cells [subst {$my_cell}]]"), status,
+                -1) != 0) {
+        Q_EMIT Log(QStringLiteral("Failed to read cell property from Vivado."), ZarLog::Error, true);
+        return false;
+    }
+    return true;
+}
+
+bool VivadoIntf::CheckSynthesizedDesign(bool showMessage)
+{
+    if (project && project->Flow() == CfgDB::FlowRtl)
+        return false;
+    QString status;
+    if (!QueryDesignStatus(&status))
+        return false;
+    if (status == QLatin1String("UNPLACED"))
+        return true;
+    if (status == QLatin1String("PLACED")) {
+        Q_EMIT Log(QStringLiteral("It seems the design has already been placed.\nContinuing anyways."),
+                   ZarLog::Warning);
+        return true;
+    }
+    if (showMessage)
+        ZarMsgBox::warning(nullptr, QString(),
+                           QStringLiteral("No synthesis runs found in Vivado.\nPlease open a synthesised design."),
+                           QMessageBox::Ok);
+    return false;
+}
+
+bool VivadoIntf::CheckImplementedDesign(bool showMessage)
+{
+    QString status;
+    if (!QueryDesignStatus(&status))
+        return false;
+    if (status == QLatin1String("PLACED"))
+        return true;
+    if (showMessage)
+        ZarMsgBox::critical(
+            nullptr, QString(),
+            QStringLiteral("No implementation runs found in Vivado.\nPlease open a implemented design."),
+            QMessageBox::Ok);
+    return false;
+}
+
+bool VivadoIntf::CheckConnected(bool showMessage)
+{
+    if (connected)
+        return true;
+    if (retrying) {
+        // Nobody could answer the dialog in an unattended run: the link is
+        // simply not up.
+        if (!ZarMsgBox::guiEnabled())
+            return false;
+        VivadoGuiRequest::Run([this] {
+            // The link may have come back since the caller looked.
+            if (connected)
+                return;
+            VivadoNotRespondingDialog dialog;
+            connect(this, &VivadoIntf::VivadoConnected, &dialog, &VivadoNotRespondingDialog::VivadoConnected);
+            dialog.exec();
+            if (dialog.LinkAborted())
+                EmitVivadoLinkDown();
+        });
+        return connected;
+    }
+    if (showMessage) {
+        const QString title = AppEdition::Title();
+        ZarMsgBox::warning(nullptr, QStringLiteral("Not Linked to Vivado"),
+                           QStringLiteral("%1 is not connected to Vivado.\n").arg(title) +
+                               QStringLiteral("Please open Vivado and click on the \"%1\" button.").arg(title),
+                           QMessageBox::Ok);
+    }
+    return false;
 }
 
 void VivadoIntf::VivadoLinkTimeoutChanged(int timeout)
@@ -144,9 +274,23 @@ void VivadoIntf::StartPingThread()
     pingWorker = new VivadoPingWorker(&interfaceMutex, &console);
     pingWorker->moveToThread(pingThread);
     connect(this, &VivadoIntf::StartPing, pingWorker, &VivadoPingWorker::Start);
-    connect(pingWorker, &VivadoPingWorker::VivadoLinkUp, this, &VivadoIntf::EmitVivadoLinkUp, Qt::QueuedConnection);
-    connect(pingWorker, &VivadoPingWorker::VivadoLinkRetrying, this, &VivadoIntf::EmitVivadoLinkRetrying,
-            Qt::QueuedConnection);
+    // A result that was still queued when its keep-alive stopped no longer
+    // tells anything (a late "up" would revive a link taken down).
+    const quint64 generation = pingGeneration;
+    connect(
+        pingWorker, &VivadoPingWorker::VivadoLinkUp, this,
+        [this, generation] {
+            if (generation == pingGeneration)
+                EmitVivadoLinkUp();
+        },
+        Qt::QueuedConnection);
+    connect(
+        pingWorker, &VivadoPingWorker::VivadoLinkRetrying, this,
+        [this, generation] {
+            if (generation == pingGeneration)
+                EmitVivadoLinkRetrying();
+        },
+        Qt::QueuedConnection);
     pingThread->start(QThread::InheritPriority);
     Q_EMIT StartPing();
 }
@@ -155,6 +299,7 @@ void VivadoIntf::StopPingThread()
 {
     if (!pingThread)
         return;
+    ++pingGeneration;
     pingWorker->Stop();
     if (pingThread->isRunning()) {
         pingThread->quit();

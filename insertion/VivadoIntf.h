@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
+
 class CfgDB;
 class CommandLineArgs;
 class QThread;
@@ -35,7 +37,23 @@ public:
     // time-out, 0 none. 0, the channel's 0x80010403 or 0x80010408, -1 for a
     // reply starting "ERROR:", -2 for one starting "WARNING:".
     int SendCmd(const QString& cmd, QString* reply, int timeoutMs = -1);
+    // Sources a Tcl script in Vivado, without time-out; the reply is checked
+    // like a command's (the second form keeps it from the caller).
+    int SourceScript(const QString& file, QString* reply);
+    int SourceScript(const QString& file);
     int GetHierarchySeparator(QString* separator);
+
+    // Whether Vivado has a synthesized (not yet placed; a placed one is
+    // accepted with a warning) or an implemented design open. They report
+    // their own failures; showMessage adds the box for a design of the wrong
+    // kind. A project in the RTL flow has no synthesized design to check.
+    bool CheckSynthesizedDesign(bool showMessage);
+    bool CheckImplementedDesign(bool showMessage);
+    // Whether the link is up. While it is retrying the user may wait for it
+    // (the not-responding dialog) or give up; when it is down the user is
+    // told how to link when showMessage is set. May be called from any
+    // thread: the dialogs are shown on the GUI thread while the caller waits.
+    bool CheckConnected(bool showMessage);
 
     bool IsConnected() const { return connected; }
     bool IsRetrying() const { return retrying; }
@@ -68,15 +86,24 @@ private:
     void StopPingThread();
     // Checks a reply as every command does: remembered, then -1, -2 or 0.
     int CheckReply(const QString& reply);
+    // Takes the interface mutex. The GUI thread serves the dialogs that a
+    // command holding the mutex on another thread waits for meanwhile.
+    void LockInterface();
+    // The open-design query of the design checks: the STATUS of the first
+    // global clock buffer, false (reported) when there is no open design.
+    bool QueryDesignStatus(QString* status);
 
     CfgDB* project;
     TclConsole console;
-    bool connected = false;
-    bool retrying = false;
+    // Written on the GUI thread, read by the callers' threads.
+    std::atomic<bool> connected{false};
+    std::atomic<bool> retrying{false};
     QElapsedTimer retryTimer;
     mutable QMutex lastMutex;
     QString lastCommand;
     QString lastReply;
+    // Counts the keep-alives stopped (GUI thread).
+    quint64 pingGeneration = 0;
     VivadoPingWorker* pingWorker = nullptr;
     QThread* pingThread = nullptr;
     QMutex interfaceMutex;

@@ -11,6 +11,8 @@ packages=(
   libqt-advanced-docking-system-dev
   xvfb xauth openssl python3 python3-grpcio
 )
+# The stand-in Vivado's datagrams (Tcl's udp package).
+packages+=(tcl-udp)
 # Optional: clang with libFuzzer for the fuzz targets.
 optional=(clang libclang-rt-14-dev)
 

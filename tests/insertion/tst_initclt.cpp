@@ -23,6 +23,13 @@ public:
 
     void SendTo(quint16 port, const QByteArray& bytes) { socket.writeDatagram(bytes, QHostAddress::LocalHost, port); }
 
+    QByteArray NextBytes(int timeoutMs = 5000)
+    {
+        if (!ZarTest::WaitFor([&] { return socket.hasPendingDatagrams(); }, timeoutMs))
+            return QByteArray();
+        return socket.receiveDatagram().data();
+    }
+
     // The next datagram the program sent, decoded up to its type.
     bool Next(qint32* type, VivadoDatagram* decoder, int timeoutMs = 5000)
     {
@@ -88,6 +95,33 @@ private Q_SLOTS:
             logged |= line.at(0).toString() ==
                       QStringLiteral("Received Vivado query packet (ip=10.0.0.9,host=vivadohost, pid=77)");
         QVERIFY(logged);
+    }
+
+    // The Vivado-side application runs on this machine: the program answers
+    // it on loopback, at the port the application listens on.
+    void answersOnLoopbackInTheAgreedFormat()
+    {
+        InitClt defaults;
+        QCOMPARE(defaults.ReceivePort(), quint16(45456));
+        QCOMPARE(defaults.TargetAddress(), QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(defaults.TargetPort(), quint16(45457));
+
+        VivadoSide vivado;
+        InitClt link;
+        link.SetReceive(QHostAddress::LocalHost, 0);
+        link.SetTarget(QHostAddress::LocalHost, vivado.Port());
+        link.Start();
+        QVERIFY(!vivado.NextBytes().isEmpty());
+        QByteArray query;
+        VivadoDatagram::WriteQuery(&query, 12, QStringLiteral("127.0.0.1"), QStringLiteral("here"),
+                                   QUuid::createUuid());
+        vivado.SendTo(link.ReceivePort(), query);
+        const QByteArray bytes = vivado.NextBytes();
+        QByteArray expected = QByteArray::fromHex("00000048");
+        for (const char c : QByteArray("cac9be7e-9aac-46e1-9676-c7082608d6a1"))
+            expected += QByteArray(1, '\0') + QByteArray(1, c);
+        expected += QByteArray::fromHex("0000008000101001");
+        QCOMPARE(bytes.left(expected.size()).toHex(' '), expected.toHex(' '));
     }
 
     void relaysRequestsMeantForThisInstanceOnly()

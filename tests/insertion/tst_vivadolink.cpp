@@ -1,0 +1,211 @@
+// The link with the user's Vivado as a user meets it: the stand-in Vivado
+// with the Vivado-side application finds the program by datagrams, asks it
+// to link, and serves its commands; the program is wired as its main window
+// wires it.
+#include "ZarTest.h"
+
+#include "insertion/InitClt.h"
+#include "insertion/VivadoIntf.h"
+#include "insertion/VivadoNotRespondingDialog.h"
+#include "insertion/VivadoTimeoutDialog.h"
+
+#include "common/ZarMsgBox.h"
+#include "config/CfgDB.h"
+#include "standins/vivado/VivadoStandin.h"
+
+#include "ModalDialogs.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+
+namespace {
+
+// The program's two link objects, wired as the main window wires them.
+struct Program
+{
+    explicit Program(CfgDB* project) : intf(project)
+    {
+        link.SetReceive(QHostAddress::LocalHost, 0);
+        QObject::connect(&link, &InitClt::LinkToVivado, &intf, &VivadoIntf::Connect);
+        QObject::connect(&intf, &VivadoIntf::ConnectAck, &link, &InitClt::LinkToVivadoAckSlot);
+    }
+
+    // Starts the datagram link and the user's Vivado, which links at once.
+    bool Link(VivadoStandinApp& vivado, const VivadoStandinFolder& folder)
+    {
+        // The program must listen before the application asks.
+        link.SetTarget(QHostAddress::LocalHost, 1);
+        link.Start();
+        if (!vivado.Start(folder, link.ReceivePort(), true))
+            return false;
+        link.SetTarget(QHostAddress::LocalHost, vivado.DatagramPort());
+        vivado.Press(QStringLiteral("query"));
+        return !vivado.WaitForEvent(QStringLiteral("link_ack ")).isEmpty() && intf.IsConnected();
+    }
+
+    InitClt link;
+    VivadoIntf intf;
+};
+
+// A user's Vivado (the stand-in, on a folder of its own) linked to the
+// program.
+struct LinkedVivado
+{
+    explicit LinkedVivado(const QString& name)
+        : folder(ZarTest::ScratchDir() + QLatin1Char('/') + name), program(&project)
+    {
+    }
+    bool Link() { return folder.IsValid() && program.Link(vivado, folder); }
+
+    VivadoStandinFolder folder;
+    CfgDB project;
+    Program program;
+    VivadoStandinApp vivado;
+};
+
+}  // namespace
+
+class VivadoLinkTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { ZarMsgBox::setGuiEnabled(false); }
+
+    void linkQueriesAndChecks()
+    {
+        LinkedVivado linked(QStringLiteral("user-vivado"));
+        Program& program = linked.program;
+        VivadoStandinApp& vivado = linked.vivado;
+        QSignalSpy raises(&program.link, &InitClt::RaiseWindow);
+        QVERIFY(linked.Link());
+        QVERIFY(vivado.Events().contains(
+            QStringLiteral("link_ack %1 1").arg(QCoreApplication::applicationPid())));
+        // A successful link raises the window.
+        QCOMPARE(raises.count(), 1);
+        // (It may come before the acknowledgement.)
+        QVERIFY(ZarTest::WaitFor([&] {
+            return vivado.Events().contains(QStringLiteral("command set_param tcl.collectionResultDisplayLimit 0"));
+        }));
+
+        QString text;
+        QCOMPARE(program.intf.GetHierarchySeparator(&text), 0);
+        QCOMPARE(text, QStringLiteral("/"));
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("get_cells -hier -filter {REF_NAME == FDRE}"), &text), 0);
+        QCOMPARE(text, QStringLiteral("{u_counter/cnt_reg[0]} {u_counter/cnt_reg[1]} {u_counter/cnt_reg[2]} "
+                                      "{u_counter/cnt_reg[3]}"));
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("get_cells nothing"), &text), -2);
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("no_such_command"), &text), -1);
+        QVERIFY(text.contains(QStringLiteral("invalid command")));
+        QCOMPARE(program.intf.LastCommand(), QStringLiteral("no_such_command"));
+
+        const QString script = ZarTest::ScratchDir() + QStringLiteral("/probe.tcl");
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("set probe [llength [get_ports]]\n");
+        file.close();
+        QCOMPARE(program.intf.SourceScript(script, &text), 0);
+        QCOMPARE(text, QStringLiteral("5"));
+
+        // The demonstration design is synthesized, not placed.
+        QVERIFY(program.intf.CheckSynthesizedDesign(true));
+        QVERIFY(!program.intf.CheckImplementedDesign(false));
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("set_property STATUS PLACED [get_cells clk_IBUF_BUFG_inst]"),
+                                      &text),
+                 0);
+        QSignalSpy logs(&program.intf, &VivadoIntf::Log);
+        QVERIFY(program.intf.CheckImplementedDesign(false));
+        QVERIFY(program.intf.CheckSynthesizedDesign(false));
+        QCOMPARE(logs.last().at(0).toString(),
+                 QStringLiteral("It seems the design has already been placed.\nContinuing anyways."));
+        QVERIFY(program.intf.CheckConnected(true));
+
+        // Raise on request, and the goodbye.
+        vivado.Press(
+            QStringLiteral("raise %1 %2").arg(QCoreApplication::applicationPid()).arg(InitClt::OwnAddress()));
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("raise_ack ")).isEmpty());
+        QCOMPARE(raises.count(), 2);
+        program.link.SendClosing();
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("closing ")).isEmpty());
+        program.intf.Disconnect();
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("client closed")).isEmpty());
+        QVERIFY(!program.intf.CheckConnected(false));
+    }
+
+    void designChecksWithoutAnOpenDesign()
+    {
+        LinkedVivado linked(QStringLiteral("empty-vivado"));
+        QVERIFY(linked.folder.WriteDesign(QStringLiteral("version 2022.2")));
+        QVERIFY(linked.Link());
+        Program& program = linked.program;
+        VivadoStandinApp& vivado = linked.vivado;
+        QSignalSpy logs(&program.intf, &VivadoIntf::Log);
+        QVERIFY(!program.intf.CheckSynthesizedDesign(true));
+        QCOMPARE(logs.count(), 1);
+        QCOMPARE(logs.first().at(0).toString(),
+                 QStringLiteral("Could not detect an open design in Vivado.\n"
+                                "Please go to Vivado and open a synthesized design."));
+        QCOMPARE(logs.first().at(2).toBool(), true);
+
+        // In the RTL flow nothing is asked.
+        linked.project.SetFlow(CfgDB::FlowRtl);
+        const int commands = vivado.Events().filter(QStringLiteral("command ")).size();
+        QVERIFY(!program.intf.CheckSynthesizedDesign(true));
+        QCOMPARE(vivado.Events().filter(QStringLiteral("command ")).size(), commands);
+        QCOMPARE(logs.count(), 1);
+    }
+
+    // A command on another thread times out while the GUI thread waits for
+    // the interface: the time-out dialog still comes up on the GUI thread;
+    // Abort sends the command once more, and the second time-out ends it.
+    void timeoutDialogFromAnotherThread()
+    {
+        LinkedVivado linked(QStringLiteral("busy-vivado"));
+        QVERIFY(linked.Link());
+        Program& program = linked.program;
+        VivadoStandinApp& vivado = linked.vivado;
+        ZarMsgBox::setGuiEnabled(true);
+
+        std::atomic<int> result{0};
+        QThread* run = QThread::create([&] {
+            QString reply;
+            result = program.intf.SendCmd(QStringLiteral("after 700; set slow 1"), &reply, 200);
+        });
+        PressWhenShown<VivadoTimeoutDialog>("abort_pushButton");
+        run->start();
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return vivado.Events().contains(QStringLiteral("command after 700; set slow 1")); }));
+        // Waits for the interface held by the run thread, serving its dialog.
+        QString reply;
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("set fast 2"), &reply, 10000), 0);
+        QCOMPARE(reply, QStringLiteral("2"));
+        QVERIFY(run->wait(10000));
+        delete run;
+        QCOMPARE(result.load(), int(0x80010403u));
+        // Sent twice: the first time, and once more after Abort.
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("command after 700")).isEmpty());
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("command after 700")).isEmpty());
+    }
+
+    // The link retrying: a check offers the not-responding dialog, whose
+    // resuming dialog closes by itself when the link comes back.
+    void notRespondingUntilTheLinkComesBack()
+    {
+        LinkedVivado linked(QStringLiteral("stalled-vivado"));
+        QVERIFY(linked.Link());
+        Program& program = linked.program;
+        QSignalSpy states(&program.intf, &VivadoIntf::VivadoConnected);
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("after 1500"), nullptr), 0);
+        QVERIFY(ZarTest::WaitFor([&] { return program.intf.IsRetrying(); }));
+        ZarMsgBox::setGuiEnabled(true);
+        PressWhenShown<VivadoNotRespondingDialog>("tryToResume_pushButton");
+        QVERIFY(program.intf.CheckConnected(true));
+        QCOMPARE(states.last().at(1).toString(), QStringLiteral("Link is up."));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+ZAR_TEST(VivadoLinkTest)
+#include "tst_vivadolink.moc"
