@@ -87,6 +87,21 @@ void SyrinthPersistentSettings::SetSpacing(qint32 spacing)
     waveMargin = spacing - waveMarginLow;
 }
 
+template <typename T>
+T SyrinthPersistentSettings::Cached(const T& member) const
+{
+    QMutexLocker lock(&mutex);
+    return member;
+}
+
+template <typename T>
+void SyrinthPersistentSettings::SetCached(T& member, const QString& key, const T& newValue)
+{
+    QMutexLocker lock(&mutex);
+    member = newValue;
+    setValue(key, newValue);
+}
+
 QVariant SyrinthPersistentSettings::Stored(const QString& key, const QVariant& defaultValue) const
 {
     QMutexLocker lock(&mutex);
@@ -101,98 +116,82 @@ void SyrinthPersistentSettings::Store(const QString& key, const QVariant& newVal
 
 QString SyrinthPersistentSettings::SdfFile() const
 {
-    QMutexLocker lock(&mutex);
-    return sdfFile;
+    return Cached(sdfFile);
 }
 
 QString SyrinthPersistentSettings::ShortcutSetName() const
 {
-    QMutexLocker lock(&mutex);
-    return shortcutSetName;
+    return Cached(shortcutSetName);
 }
 
 qint32 SyrinthPersistentSettings::ColorPreset() const
 {
-    QMutexLocker lock(&mutex);
-    return colorPreset;
+    return Cached(colorPreset);
 }
 
 QColor SyrinthPersistentSettings::CustomBackgroundColor() const
 {
-    QMutexLocker lock(&mutex);
-    return backgroundColor;
+    return Cached(backgroundColor);
 }
 
 QColor SyrinthPersistentSettings::DefaultWaveColor() const
 {
-    QMutexLocker lock(&mutex);
-    return defaultWaveColor;
+    return Cached(defaultWaveColor);
 }
 
 qint32 SyrinthPersistentSettings::DefaultWaveHeight() const
 {
-    QMutexLocker lock(&mutex);
-    return defaultWaveHeight;
+    return Cached(defaultWaveHeight);
 }
 
 qint32 SyrinthPersistentSettings::WaveSpacing() const
 {
-    QMutexLocker lock(&mutex);
-    return waveSpacing;
+    return Cached(waveSpacing);
 }
 
 qint32 SyrinthPersistentSettings::WaveMargin() const
 {
-    QMutexLocker lock(&mutex);
-    return waveMargin;
+    return Cached(waveMargin);
 }
 
 qint32 SyrinthPersistentSettings::WaveMarginLow() const
 {
-    QMutexLocker lock(&mutex);
-    return waveMarginLow;
+    return Cached(waveMarginLow);
 }
 
 QFont SyrinthPersistentSettings::Font() const
 {
-    QMutexLocker lock(&mutex);
-    return font;
+    return Cached(font);
 }
 
 QString SyrinthPersistentSettings::ExportRangeType() const
 {
-    QMutexLocker lock(&mutex);
-    return exportRangeType;
+    return Cached(exportRangeType);
 }
 
 QString SyrinthPersistentSettings::ExportRange() const
 {
-    QMutexLocker lock(&mutex);
-    return exportRange;
+    return Cached(exportRange);
 }
 
 QString SyrinthPersistentSettings::ExportSignals() const
 {
-    QMutexLocker lock(&mutex);
-    return exportSignals;
+    return Cached(exportSignals);
 }
 
 QString SyrinthPersistentSettings::ExportFileName() const
 {
-    QMutexLocker lock(&mutex);
-    return exportFileName;
+    return Cached(exportFileName);
 }
 
 QString SyrinthPersistentSettings::ExportFileFormat() const
 {
-    QMutexLocker lock(&mutex);
-    return exportFileFormat;
+    return Cached(exportFileFormat);
 }
 
 QString SyrinthPersistentSettings::ExportRadix() const
 {
-    QMutexLocker lock(&mutex);
-    return exportRadix;
+    return Cached(exportRadix);
 }
 
 QString SyrinthPersistentSettings::AllSignalsNameFilter() const
@@ -242,23 +241,17 @@ bool SyrinthPersistentSettings::ExportImportWaveCfg() const
 
 void SyrinthPersistentSettings::SetSdfFile(const QString& newValue)
 {
-    QMutexLocker lock(&mutex);
-    sdfFile = newValue;
-    setValue(KeySdfFile, newValue);
+    SetCached(sdfFile, KeySdfFile, newValue);
 }
 
 void SyrinthPersistentSettings::SetShortcutSetName(const QString& newValue)
 {
-    QMutexLocker lock(&mutex);
-    shortcutSetName = newValue;
-    setValue(KeyShortcuts, newValue);
+    SetCached(shortcutSetName, KeyShortcuts, newValue);
 }
 
 void SyrinthPersistentSettings::SetColorPreset(qint32 newValue)
 {
-    QMutexLocker lock(&mutex);
-    colorPreset = newValue;
-    setValue(KeyColorPreset, newValue);
+    SetCached(colorPreset, KeyColorPreset, newValue);
 }
 
 void SyrinthPersistentSettings::SetBackgroundColor(const QColor& newValue)
@@ -277,9 +270,7 @@ void SyrinthPersistentSettings::SetDefaultWaveColor(const QColor& newValue)
 
 void SyrinthPersistentSettings::SetDefaultWaveHeight(qint32 newValue)
 {
-    QMutexLocker lock(&mutex);
-    defaultWaveHeight = newValue;
-    setValue(KeyDefaultWaveHeight, newValue);
+    SetCached(defaultWaveHeight, KeyDefaultWaveHeight, newValue);
 }
 
 void SyrinthPersistentSettings::SetWaveSpacing(qint32 newValue)
@@ -298,44 +289,32 @@ void SyrinthPersistentSettings::SetFont(const QFont& newValue)
 
 void SyrinthPersistentSettings::SetExportRangeType(const QString& newValue)
 {
-    QMutexLocker lock(&mutex);
-    exportRangeType = newValue;
-    setValue(KeyExportRangeType, newValue);
+    SetCached(exportRangeType, KeyExportRangeType, newValue);
 }
 
 void SyrinthPersistentSettings::SetExportRange(const QString& newValue)
 {
-    QMutexLocker lock(&mutex);
-    exportRange = newValue;
-    setValue(KeyExportRange, newValue);
+    SetCached(exportRange, KeyExportRange, newValue);
 }
 
 void SyrinthPersistentSettings::SetExportSignals(const QString& newValue)
 {
-    QMutexLocker lock(&mutex);
-    exportSignals = newValue;
-    setValue(KeyExportSignals, newValue);
+    SetCached(exportSignals, KeyExportSignals, newValue);
 }
 
 void SyrinthPersistentSettings::SetExportFileName(const QString& newValue)
 {
-    QMutexLocker lock(&mutex);
-    exportFileName = newValue;
-    setValue(KeyExportFileName, newValue);
+    SetCached(exportFileName, KeyExportFileName, newValue);
 }
 
 void SyrinthPersistentSettings::SetExportFileFormat(const QString& newValue)
 {
-    QMutexLocker lock(&mutex);
-    exportFileFormat = newValue;
-    setValue(KeyExportFileFormat, newValue);
+    SetCached(exportFileFormat, KeyExportFileFormat, newValue);
 }
 
 void SyrinthPersistentSettings::SetExportRadix(const QString& newValue)
 {
-    QMutexLocker lock(&mutex);
-    exportRadix = newValue;
-    setValue(KeyExportRadix, newValue);
+    SetCached(exportRadix, KeyExportRadix, newValue);
 }
 
 void SyrinthPersistentSettings::SetAllSignalsNameFilter(const QString& newValue)

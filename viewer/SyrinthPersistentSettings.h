@@ -101,6 +101,10 @@ public:
     static QFont DefaultFont();
 
 private:
+    template <typename T>
+    T Cached(const T& member) const;
+    template <typename T>
+    void SetCached(T& member, const QString& key, const T& newValue);
     QVariant Stored(const QString& key, const QVariant& defaultValue = QVariant()) const;
     void Store(const QString& key, const QVariant& value);
     void SetSpacing(qint32 value);

@@ -1,5 +1,7 @@
 #include "ZarTest.h"
 
+#include "MenuEntry.h"
+
 #include "viewer/Syrinth.h"
 #include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/WavePanel.h"
@@ -16,23 +18,6 @@
 #include <memory>
 
 namespace {
-
-QAction* MenuEntry(QMenuBar* bar, const QStringList& path)
-{
-    QList<QAction*> level = bar->actions();
-    QAction* found = nullptr;
-    for (const QString& name : path) {
-        found = nullptr;
-        for (QAction* action : level)
-            if (action->text() == name)
-                found = action;
-        if (!found)
-            return nullptr;
-        if (found->menu())
-            level = found->menu()->actions();
-    }
-    return found;
-}
 
 // Whether each control of the toolbar and each menu entry is enabled, by name.
 QMap<QString, bool> ControlStates(Syrinth& window)

@@ -1,5 +1,7 @@
 #include "ZarTest.h"
 
+#include "MenuEntry.h"
+
 #include "viewer/MainMenu.h"
 #include "viewer/MainToolbar.h"
 #include "viewer/ShellActions.h"
@@ -61,24 +63,6 @@ private:
     std::vector<std::unique_ptr<UserAction>> actions;
 };
 
-QAction* MenuEntry(QMenuBar* bar, const QString& path)
-{
-    const QStringList names = path.split('|');
-    QList<QAction*> level = bar->actions();
-    QAction* found = nullptr;
-    for (const QString& name : names) {
-        found = nullptr;
-        for (QAction* action : level)
-            if (action->text() == name)
-                found = action;
-        if (!found)
-            return nullptr;
-        if (found->menu())
-            level = found->menu()->actions();
-    }
-    return found;
-}
-
 QToolButton* Button(QToolBar* bar, const QString& toolTip)
 {
     for (QToolButton* button : bar->findChildren<QToolButton*>())
@@ -125,7 +109,7 @@ private Q_SLOTS:
         MainMenu menu(&bar);
         Collector collector;
         connect(&menu, &MainMenu::UserActionEvent, [&](UserAction* action) { collector.Take(action); });
-        QAction* entry = MenuEntry(&bar, path);
+        QAction* entry = MenuEntry(&bar, path.split('|'));
         QVERIFY2(entry, qPrintable(path));
         QVERIFY(entry->shortcut().isEmpty());
         QVERIFY(entry->icon().isNull());
@@ -142,7 +126,7 @@ private Q_SLOTS:
             top.append(action->text());
         QCOMPARE(top, (QStringList{"&File", "&Tools", "&Help"}));
         QStringList file;
-        for (QAction* action : MenuEntry(&bar, "&File")->menu()->actions())
+        for (QAction* action : MenuEntry(&bar, {"&File"})->menu()->actions())
             file.append(action->isSeparator() ? "-" : action->text());
         QCOMPARE(file, (QStringList{"&Load Signal Database", "&Reload Signal Database", "&Close Signal Database", "-",
                                     "&Edit settings", "E&xport settings", "&Import settings", "-", "&Exit"}));
@@ -156,7 +140,7 @@ private Q_SLOTS:
         connect(&menu, &MainMenu::UserActionEvent, [&](UserAction* action) { collector.Take(action); });
         int shown = 0;
         menu.SetAboutHandler([&] { ++shown; });
-        MenuEntry(&bar, "&Help|&About Syrinth...")->trigger();
+        MenuEntry(&bar, {"&Help", "&About Syrinth..."})->trigger();
         QCOMPARE(shown, 1);
         QVERIFY(collector.Descriptions().isEmpty());
     }
