@@ -9,11 +9,11 @@
 #include "WaitCursor.h"
 #include "WavePanel.h"
 #include "chSyrinth.h"
+#include "common/ZarGuiRequest.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
-#include <QThread>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -151,11 +151,11 @@ void Syrinth::LoadSdfFile(QString filePath, bool* done, bool* success)
                     *success = opened;
                 *done = true;
             };
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app || QThread::currentThread() == app->thread())
+            // Posted, not waited for: the requester is busy waiting on done.
+            if (ZarGuiRequest::OnGuiThread())
                 report();
             else
-                QMetaObject::invokeMethod(app, report, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
         };
     }
     queue->Add(action);
