@@ -1,6 +1,8 @@
 # Shared target set-up: one static library per subsystem folder, one test
 # executable per folder, every target on the same precompiled Qt headers.
 
+include(ZarNoWidgets)
+
 add_library(zar_qt INTERFACE)
 target_link_libraries(zar_qt INTERFACE
   Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Xml Qt5::Network Qt5::Concurrent Threads::Threads)
@@ -34,9 +36,12 @@ function(zar_unity target)
   endif()
 endfunction()
 
+# zar_target_defaults(<target> [NO_PCH])
 function(zar_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-  zar_use_pch(${target})
+  if(NOT "NO_PCH" IN_LIST ARGN)
+    zar_use_pch(${target})
+  endif()
 endfunction()
 
 # The level of library zar_<name> in ZAR_LIBRARY_LEVELS (1 is the lowest),
@@ -79,15 +84,21 @@ function(zar_check_levels name)
   endforeach()
 endfunction()
 
-# zar_add_library(<folder> SOURCES ... [DEPS ...])
+# zar_add_library(<folder> [NO_WIDGETS] SOURCES ... [DEPS ...])
 # Creates the static library zar_<folder>, which may link only libraries of
-# lower levels.
+# lower levels. With NO_WIDGETS its sources cannot include a Qt Widgets
+# header (zar_forbid_widgets, without the shared precompiled header).
 function(zar_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_WIDGETS" "" "SOURCES;DEPS" ${ARGN})
   zar_check_levels(${name} ${ARG_DEPS})
   add_library(zar_${name} STATIC ${ARG_SOURCES})
   target_link_libraries(zar_${name} PUBLIC zar_qt ${ARG_DEPS})
-  zar_target_defaults(zar_${name})
+  if(ARG_NO_WIDGETS)
+    zar_target_defaults(zar_${name} NO_PCH)
+    zar_forbid_widgets(zar_${name})
+  else()
+    zar_target_defaults(zar_${name})
+  endif()
   zar_unity(zar_${name})
 endfunction()
 

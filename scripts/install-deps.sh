@@ -13,6 +13,8 @@ packages=(
 )
 # The stand-in Vivado's datagrams (Tcl's udp package).
 packages+=(tcl-udp)
+# The viewer's font: Liberation Sans stands in for Arial with the same metrics.
+packages+=(fonts-liberation)
 # Optional: clang with libFuzzer for the fuzz targets.
 optional=(clang libclang-rt-14-dev)
 

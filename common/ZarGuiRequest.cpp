@@ -1,0 +1,77 @@
+#include "ZarGuiRequest.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+struct GuiRequestState
+{
+    QSemaphore finished;
+    std::atomic<bool> ran{false};
+};
+
+// Travels with the queued call. Qt destroys the call after running it, or
+// unrun when the context object goes first; either way the waiter is
+// released exactly once.
+class GuiRequestTicket
+{
+public:
+    explicit GuiRequestTicket(std::shared_ptr<GuiRequestState> state) : state(std::move(state)) {}
+    ~GuiRequestTicket() { state->finished.release(); }
+    GuiRequestTicket(const GuiRequestTicket&) = delete;
+    GuiRequestTicket& operator=(const GuiRequestTicket&) = delete;
+
+private:
+    std::shared_ptr<GuiRequestState> state;
+};
+
+}  // namespace
+
+namespace ZarGuiRequest {
+
+bool OnGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+bool Run(QObject* context, const std::function<void()>& work, Wait wait)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!context)
+        context = app;
+    if (!context || QThread::currentThread() == context->thread()) {
+        work();
+        return true;
+    }
+
+    auto state = std::make_shared<GuiRequestState>();
+    auto ticket = std::make_shared<GuiRequestTicket>(state);
+    // The work is copied into the call: the caller's function object stays
+    // the caller's, even if the wait below were ever left early.
+    QMetaObject::invokeMethod(
+        context,
+        [work, state, ticket] {
+            work();
+            state->ran = true;
+        },
+        Qt::QueuedConnection);
+    // From here on only the queued call holds the ticket.
+    ticket.reset();
+
+    if (wait == Wait::Block) {
+        state->finished.acquire();
+    } else {
+        while (!state->finished.tryAcquire(1, 1))
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return state->ran;
+}
+
+}  // namespace ZarGuiRequest

@@ -1,0 +1,44 @@
+// Runs a piece of work on the thread of an object that lives in the GUI
+// thread, for a caller on any thread, and waits until it has run: the one
+// request-and-wait of the suite's GUI workers.
+//
+// A worker thread that must touch widgets (enable a control, show a dialog,
+// read a value a widget holds) hands the work over here instead of
+// declaring a request signal, a companion object, a completion flag and a
+// polling loop of its own. The work may read and write the caller's locals:
+// the caller waits until it has run, and everything the work wrote is
+// visible to the caller when Run returns.
+//
+// Nothing is left behind for the GUI thread to trip over: when the context
+// object is deleted before the queued work ran (a window closed while a
+// worker was asking it something), the work is dropped and the caller is
+// released with false instead of waiting forever.
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+namespace ZarGuiRequest {
+
+enum class Wait {
+    // The caller sleeps until the work has run. Right for threads that run no
+    // event loop of their own (a queue worker inside its loop).
+    Block,
+    // The caller keeps processing its own thread's events (all kinds) while
+    // it waits, so that work queued to it by the GUI thread still runs.
+    ProcessEvents,
+};
+
+// Runs work on context's thread (normally the GUI thread) and returns once
+// it has run. On that thread itself the work runs at once. With no
+// application object there is no other thread to hand it to, so it runs at
+// once on the caller. A null context stands for the application object.
+// Returns false, with the work not run, when context is deleted first.
+bool Run(QObject* context, const std::function<void()>& work, Wait wait = Wait::Block);
+
+// Whether the calling thread is the application's (GUI) thread; true when
+// there is no application object, so that callers then do their work at once.
+bool OnGuiThread();
+
+}  // namespace ZarGuiRequest

@@ -1,0 +1,96 @@
+#include "ZarTest.h"
+
+#include "common/ZarGuiRequest.h"
+
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QThread> StartWorker(const std::function<void()>& work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    return thread;
+}
+
+}  // namespace
+
+class ZarGuiRequestTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void onTheGuiThreadTheWorkRunsAtOnce()
+    {
+        QObject context;
+        bool ran = false;
+        QVERIFY(ZarGuiRequest::Run(&context, [&] { ran = true; }));
+        QVERIFY(ran);
+        QVERIFY(ZarGuiRequest::OnGuiThread());
+    }
+
+    void aWorkerGetsTheWorkDoneOnTheGuiThread_data()
+    {
+        QTest::addColumn<bool>("processEvents");
+        QTest::newRow("blocking") << false;
+        QTest::newRow("processing its events") << true;
+    }
+    void aWorkerGetsTheWorkDoneOnTheGuiThread()
+    {
+        QFETCH(bool, processEvents);
+        QObject context;
+        QThread* ranOn = nullptr;
+        int answer = 0;
+        bool returned = false;
+        bool onGuiSeenByWorker = true;
+        auto worker = StartWorker([&] {
+            onGuiSeenByWorker = ZarGuiRequest::OnGuiThread();
+            int local = 0;
+            returned = ZarGuiRequest::Run(
+                &context,
+                [&] {
+                    ranOn = QThread::currentThread();
+                    local = 42;  // the caller's own local, written on the GUI thread
+                },
+                processEvents ? ZarGuiRequest::Wait::ProcessEvents : ZarGuiRequest::Wait::Block);
+            answer = local;
+        });
+        QVERIFY(ZarTest::WaitFor([&] { return worker->isFinished(); }));
+        QVERIFY(returned);
+        QCOMPARE(ranOn, qApp->thread());
+        QCOMPARE(answer, 42);
+        QVERIFY(!onGuiSeenByWorker);
+    }
+
+    // The context goes before the GUI thread ran the request: the worker is
+    // released with false and the work never runs.
+    void aRequestWhoseContextIsDeletedReleasesItsCaller()
+    {
+        auto* context = new QObject;
+        std::atomic<bool> ran{false};
+        std::atomic<int> result{-1};
+        // Events posted to the probe run only inside the worker's wait, which
+        // starts after its request was posted.
+        QObject probe;
+        QSemaphore waiting;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            const bool done = ZarGuiRequest::Run(
+                context, [&] { ran = true; }, ZarGuiRequest::Wait::ProcessEvents);
+            result = done ? 1 : 0;
+        }));
+        probe.moveToThread(worker.get());
+        worker->start();
+        QMetaObject::invokeMethod(&probe, [&] { waiting.release(); }, Qt::QueuedConnection);
+        QVERIFY(waiting.tryAcquire(1, 10000));
+        delete context;  // drops the request still waiting in this thread's queue
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(result.load(), 0);
+        QVERIFY(!ran);
+    }
+};
+
+ZAR_TEST(ZarGuiRequestTest)
+#include "tst_zarguirequest.moc"

@@ -1,0 +1,219 @@
+#include "Syrinth.h"
+
+#include "MainMenu.h"
+#include "MainToolbar.h"
+#include "ShellActions.h"
+#include "SyrinthPersistentSettings.h"
+#include "UserAction.h"
+#include "UserActionQueue.h"
+#include "WaitCursor.h"
+#include "WavePanel.h"
+#include "chSyrinth.h"
+#include "common/ZarGuiRequest.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIcon>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void InitSyrinthResources()
+{
+    Q_INIT_RESOURCE(SyrinthResources);
+}
+
+namespace {
+
+// The style sheet's text up to its first NUL byte.
+QString StyleSheet(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = file.readAll();
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : QMainWindow(parent)
+{
+    InitSyrinthResources();
+    UserActionQueue::RegisterMetaTypes();
+    UiLocker::RegisterMetaTypes();
+    setStyleSheet(StyleSheet(QStringLiteral(":resources/styles/default_style_linux.qss")));
+    setAutoFillBackground(false);
+
+    if (sharedSettings) {
+        settings = sharedSettings;
+    } else {
+        ownSettings = std::make_unique<SyrinthPersistentSettings>();
+        settings = ownSettings.get();
+    }
+    waitCursor = std::make_unique<WaitCursor>();
+
+    SetupForm();
+
+    menu = std::make_unique<MainMenu>(menuBar());
+    toolbar = std::make_unique<MainToolbar>(findChild<QToolBar*>(QStringLiteral("mainToolBar")));
+    rootHandler = std::make_unique<UserActionHandler>();
+    // The toolbar first: it holds the only control that a lock disables.
+    locker = std::make_unique<UiLocker>(QList<UiLockTarget*>{toolbar.get(), menu.get()});
+
+    connect(panel, &WavePanel::DataBaseLoaded, this, &Syrinth::DataBaseLoaded);
+    connect(panel, &WavePanel::ConnectDrune, this, &Syrinth::ConnectDrune);
+    connect(panel, &WavePanel::Log, this, &Syrinth::Log);
+    panel->Attach(settings, locker.get(), waitCursor.get());
+
+    connect(panel, &WavePanel::UiSetLock, this, &Syrinth::UiSetLock);
+    connect(panel, &WavePanel::DataBaseChanged, this, &Syrinth::DataBaseChanged);
+    connect(panel, &WavePanel::DefaultSettingsChanged, this, &Syrinth::DefaultSettingsChanged);
+
+    queue = std::make_unique<UserActionQueue>(rootHandler.get());
+    connect(menu.get(), &MainMenu::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    connect(toolbar.get(), &MainToolbar::UserActionEvent, queue.get(), &UserActionQueue::Add);
+
+    // The chain: the window's own types first, then the panel's.
+    windowHandler = std::make_unique<SyrinthUah>(static_cast<SyrinthOperations*>(this));
+    rootHandler->AddHandler(windowHandler.get());
+    connect(panel, &WavePanel::UserActionEvent, queue.get(), &UserActionQueue::Add);
+
+    scriptContext = std::make_unique<chSyrinth>();
+}
+
+Syrinth::~Syrinth()
+{
+    // Serves or drops what still waits and stops the worker, while the
+    // handlers and the controls they touch still exist.
+    queue.reset();
+    panel->StopHandling();
+    scriptContext.reset();
+    rootHandler.reset();
+    windowHandler.reset();
+    locker.reset();
+    toolbar.reset();
+    menu.reset();
+    waitCursor.reset();
+}
+
+void Syrinth::SetupForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("Syrinth"));
+    resize(1000, 500);
+    setWindowIcon(QIcon(QStringLiteral(":/images/Syrinth_96.png")));
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(2);
+    layout->setContentsMargins(6, 3, 6, 3);
+    panel = new WavePanel(central);
+    panel->setObjectName(QStringLiteral("wavePanel"));
+    layout->addWidget(panel);
+    setCentralWidget(central);
+
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    bar->setGeometry(0, 0, 1000, 24);
+    setMenuBar(bar);
+
+    auto* tools = new QToolBar(this);
+    tools->setObjectName(QStringLiteral("mainToolBar"));
+    addToolBar(Qt::TopToolBarArea, tools);
+
+    setWindowTitle(QStringLiteral("Syrinth"));
+    QMetaObject::connectSlotsByName(this);
+}
+
+void Syrinth::QueueLoadSdfFile(const QString& filePath)
+{
+    queue->Add(ShellActions::LoadFile(filePath));
+}
+
+void Syrinth::LoadSdfFile(QString filePath, bool* done, bool* success)
+{
+    UserActionLoadFile* action = ShellActions::LoadFile(filePath);
+    if (done) {
+        *done = false;
+        if (success)
+            *success = false;
+        // Written on the GUI thread, where the requester reads them.
+        action->loaded = [done, success](bool opened) {
+            auto report = [done, success, opened] {
+                if (success)
+                    *success = opened;
+                *done = true;
+            };
+            // Posted, not waited for: the requester is busy waiting on done.
+            if (ZarGuiRequest::OnGuiThread())
+                report();
+            else
+                QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
+        };
+    }
+    queue->Add(action);
+}
+
+void Syrinth::Refresh(bool blocking, bool refresh)
+{
+    panel->WaitIdle();
+    if (blocking)
+        panel->CloseFile(refresh);
+    else
+        queue->Add(ShellActions::CloseFileForHost());
+}
+
+QString Syrinth::DataBase() const
+{
+    return panel->DataBase();
+}
+
+void Syrinth::SetRemoteFileIntf(RemoteFileIntf* remoteFiles)
+{
+    panel->SetRemoteFileIntf(remoteFiles);
+}
+
+void Syrinth::SetMenuBarVisible(bool visible)
+{
+    menuBar()->setVisible(visible);
+}
+
+ScriptCmdHandler* Syrinth::ScriptContext() const
+{
+    return scriptContext.get();
+}
+
+void Syrinth::SetAboutHandler(std::function<void()> showAbout)
+{
+    menu->SetAboutHandler(std::move(showAbout));
+}
+
+void Syrinth::UiSetLock(UiFeatures feature, bool value)
+{
+    locker->SetLock(feature, value);
+}
+
+// The export dialog, the settings dialog and the settings bundle join the
+// window here; until then their entries have nothing to show.
+void Syrinth::ExportWaves() {}
+
+void Syrinth::EditSettings() {}
+
+void Syrinth::ExportSettings() {}
+
+qint32 Syrinth::ImportSettings()
+{
+    return 0;
+}
+
+void Syrinth::CloseWindow()
+{
+    close();
+}

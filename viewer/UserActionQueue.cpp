@@ -1,0 +1,101 @@
+#include "UserActionQueue.h"
+
+#include "UserAction.h"
+#include "UserActionHandler.h"
+#include "common/ZarGuiRequest.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+UserActionQueue::UserActionQueue(UserActionHandler* root, QObject* parent) : QObject(parent), root(root)
+{
+    RegisterMetaTypes();
+    worker = QThread::create([this] { Serve(); });
+    worker->setObjectName(QStringLiteral("UserActionQueueWorker"));
+    worker->start(QThread::InheritPriority);
+}
+
+UserActionQueue::~UserActionQueue()
+{
+    closing = true;
+    // The worker serves what still waits; an action for the GUI thread needs
+    // this thread's events to run.
+    for (;;) {
+        {
+            QMutexLocker lock(&waitingMutex);
+            if (waiting.isEmpty())
+                break;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(1);
+    }
+    stopping = true;
+    available.release();
+    // The last action may still be running, and may still ask this thread
+    // for GUI work.
+    while (!worker->wait(1))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    delete worker;
+}
+
+void UserActionQueue::RegisterMetaTypes()
+{
+    static const int id = qRegisterMetaType<UserAction*>("UserAction*");
+    Q_UNUSED(id);
+}
+
+void UserActionQueue::Add(UserAction* action)
+{
+    if (!action)
+        return;
+    if (closing) {
+        delete action;
+        return;
+    }
+    {
+        QMutexLocker lock(&waitingMutex);
+        // Compared with the last action still waiting: the one being handled
+        // has left the list, so an input repeated while it runs is served.
+        if (waiting.isEmpty() || action->KeepAfter(*waiting.last())) {
+            waiting.append(action);
+            available.release();
+            return;
+        }
+    }
+    delete action;
+}
+
+void UserActionQueue::Serve()
+{
+    for (;;) {
+        available.acquire();
+        UserAction* action = nullptr;
+        {
+            QMutexLocker lock(&waitingMutex);
+            if (!waiting.isEmpty())
+                action = waiting.takeFirst();
+        }
+        if (!action) {
+            if (stopping)
+                return;
+            continue;
+        }
+        if (action->getThreadType() == UserActionThread::Gui) {
+            // The worker sleeps meanwhile: it has no events of its own to serve.
+            if (!ZarGuiRequest::Run(this, [this, action] { Handle(action); }))
+                delete action;
+        } else {
+            Handle(action);
+        }
+    }
+}
+
+void UserActionQueue::Handle(UserAction* action)
+{
+    if (!handlingDrag || action->getType() == UserActionType::StoreWavesAndRefresh) {
+        handlingDrag = action->getType() == UserActionType::DragAndDrop;
+        root->Handle(action);
+        handlingDrag = false;
+    }
+    delete action;
+}
