@@ -138,6 +138,7 @@ void CfgDBUpstream::Clear()
     linkType = 0;
     mgtType = QStringLiteral("GTX");
     modelUpstream = false;
+    modelProbe = false;
     scrambleSync = false;
     bank.clear();
     enableMgt = {{true, true, true, true}};

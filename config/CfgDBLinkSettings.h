@@ -52,7 +52,7 @@ class CfgDBUpstream
 {
 public:
     CfgDBUpstream() = default;
-    // The transceiver sites and the model's flag belong to the record they
+    // The transceiver sites and the models' flags belong to the record they
     // were set on: copies start without them and assignment keeps its own.
     CfgDBUpstream(const CfgDBUpstream& other);
     CfgDBUpstream& operator=(const CfgDBUpstream& other);
@@ -61,8 +61,12 @@ public:
     void SetLinkType(qint32 value) { linkType = value; }
     const QString& MGTType() const { return mgtType; }
     void SetMGTType(const QString& text) { mgtType = text; }
+    // Whether the transceiver model of the debug IP's side, and that of the
+    // probe's side, use the quad PLL rather than the channel PLL.
     bool ModelUpstream() const { return modelUpstream; }
     void SetModelUpstream(bool flag) { modelUpstream = flag; }
+    bool ModelProbe() const { return modelProbe; }
+    void SetModelProbe(bool flag) { modelProbe = flag; }
     bool ScrambleSync() const { return scrambleSync; }
     void SetScrambleSync(bool flag) { scrambleSync = flag; }
     const QString& Bank() const { return bank; }
@@ -95,7 +99,8 @@ private:
 
     qint32 linkType = 0;
     QString mgtType = QStringLiteral("GTX");
-    bool modelUpstream = false;  // set and read by the transceiver model
+    bool modelUpstream = false;  // set and read by the transceiver models
+    bool modelProbe = false;
     bool scrambleSync = false;
     QString bank;
     std::array<bool, 4> enableMgt{{true, true, true, true}};

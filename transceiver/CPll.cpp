@@ -1,6 +1,8 @@
 #include "CPll.h"
 
 #include "DeviceAC.h"
+#include "DrpEnc.h"
+#include "PllAttributes.h"
 #include "PllLimitTables.h"
 
 namespace {
@@ -50,7 +52,7 @@ bool CPllVirtexUltraScaleFast(const PllDevice& d)
 
 }  // namespace
 
-CPll::CPll(const PllLinkContext* context)
+CPll::CPll(const CfgDBLinkSettings* context)
     : PllXil(context)
 {
 }
@@ -69,10 +71,12 @@ PllDividers CPll::FbDividers() const { return {1, 2, 3, 4, 5}; }
 PllDividers CPll::Fb45Dividers() const { return {4, 5}; }
 PllDividers CPll::OutDividers() const { return {1, 2, 4, 8}; }
 
-CPll_Artix_UltraScalePlus_Gth::CPll_Artix_UltraScalePlus_Gth(const PllLinkContext* context)
+CPll_Artix_UltraScalePlus_Gth::CPll_Artix_UltraScalePlus_Gth(const CfgDBLinkSettings* context)
     : CPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScalePlus>());
+    SetAttributes(std::make_unique<PllAttributes_Gthu>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gthu>());
 }
 
 PllRange CPll_Artix_UltraScalePlus_Gth::VcoRange() const
@@ -91,10 +95,12 @@ PllRange CPll_Artix_UltraScalePlus_Gth::LineRateRange(quint32 outDiv) const
     return {};
 }
 
-CPll_Artix_UltraScalePlus_Gty::CPll_Artix_UltraScalePlus_Gty(const PllLinkContext* context)
+CPll_Artix_UltraScalePlus_Gty::CPll_Artix_UltraScalePlus_Gty(const CfgDBLinkSettings* context)
     : CPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScalePlus>());
+    SetAttributes(std::make_unique<PllAttributes_Gtyu>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gthu>());
 }
 
 PllRange CPll_Artix_UltraScalePlus_Gty::VcoRange() const
@@ -114,10 +120,12 @@ PllRange CPll_Artix_UltraScalePlus_Gty::LineRateRange(quint32 outDiv) const
     return {};
 }
 
-CPll_Kintex_UltraScale_Gth::CPll_Kintex_UltraScale_Gth(const PllLinkContext* context)
+CPll_Kintex_UltraScale_Gth::CPll_Kintex_UltraScale_Gth(const CfgDBLinkSettings* context)
     : CPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScale>());
+    SetAttributes(std::make_unique<PllAttributes_Gthu>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gthu>());
 }
 
 PllRange CPll_Kintex_UltraScale_Gth::VcoRange() const
@@ -144,10 +152,12 @@ PllRange CPll_Kintex_UltraScale_Gth::LineRateRange(quint32 outDiv) const
     }
 }
 
-CPll_Kintex_UltraScale_Gty::CPll_Kintex_UltraScale_Gty(const PllLinkContext* context)
+CPll_Kintex_UltraScale_Gty::CPll_Kintex_UltraScale_Gty(const CfgDBLinkSettings* context)
     : CPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScale>());
+    SetAttributes(std::make_unique<PllAttributes_Gtyu>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gthu>());
 }
 
 PllRange CPll_Kintex_UltraScale_Gty::VcoRange() const
@@ -165,7 +175,7 @@ PllRange CPll_Kintex_UltraScale_Gty::LineRateRange(quint32 outDiv) const
     return {};
 }
 
-CPll_Kintex_UltraScalePlus_Gth::CPll_Kintex_UltraScalePlus_Gth(const PllLinkContext* context)
+CPll_Kintex_UltraScalePlus_Gth::CPll_Kintex_UltraScalePlus_Gth(const CfgDBLinkSettings* context)
     : CPll_Kintex_UltraScale_Gth(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScalePlus>());
@@ -187,7 +197,7 @@ PllRange CPll_Kintex_UltraScalePlus_Gth::LineRateRange(quint32 outDiv) const
     return {};
 }
 
-CPll_Kintex_UltraScalePlus_Gty::CPll_Kintex_UltraScalePlus_Gty(const PllLinkContext* context)
+CPll_Kintex_UltraScalePlus_Gty::CPll_Kintex_UltraScalePlus_Gty(const CfgDBLinkSettings* context)
     : CPll_Kintex_UltraScale_Gty(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScalePlus>());
@@ -209,10 +219,12 @@ PllRange CPll_Kintex_UltraScalePlus_Gty::LineRateRange(quint32 outDiv) const
     return {};
 }
 
-CPll_Kintex7::CPll_Kintex7(const PllLinkContext* context)
+CPll_Kintex7::CPll_Kintex7(const CfgDBLinkSettings* context)
     : CPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_Kintex7>());
+    SetAttributes(std::make_unique<PllAttributes_Gtx>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gtx>());
 }
 
 PllRange CPll_Kintex7::LineRateRange(quint32 outDiv) const
@@ -220,7 +232,7 @@ PllRange CPll_Kintex7::LineRateRange(quint32 outDiv) const
     return CPllTableRange(CPllTable::SevenSeriesGtx, outDiv);
 }
 
-CPll_Virtex_UltraScale_Gth::CPll_Virtex_UltraScale_Gth(const PllLinkContext* context)
+CPll_Virtex_UltraScale_Gth::CPll_Virtex_UltraScale_Gth(const CfgDBLinkSettings* context)
     : CPll_Kintex_UltraScale_Gth(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScale>());
@@ -237,10 +249,11 @@ PllRange CPll_Virtex_UltraScale_Gth::LineRateRange(quint32 outDiv) const
     return CPllTableRange(fast ? CPllTable::UltraScaleHigh : CPllTable::UltraScaleLow, outDiv);
 }
 
-CPll_Virtex_UltraScale_Gty::CPll_Virtex_UltraScale_Gty(const PllLinkContext* context)
+CPll_Virtex_UltraScale_Gty::CPll_Virtex_UltraScale_Gty(const CfgDBLinkSettings* context)
     : CPll_Kintex_UltraScale_Gty(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScale>());
+    SetDrpEncoder(std::make_unique<DrpEnc_Gtyu>());
 }
 
 PllRange CPll_Virtex_UltraScale_Gty::VcoRange() const
@@ -254,16 +267,18 @@ PllRange CPll_Virtex_UltraScale_Gty::LineRateRange(quint32 outDiv) const
     return CPllTableRange(fast ? CPllTable::UltraScaleHigh : CPllTable::UltraScaleLow, outDiv);
 }
 
-CPll_Virtex_UltraScalePlus_Gty::CPll_Virtex_UltraScalePlus_Gty(const PllLinkContext* context)
+CPll_Virtex_UltraScalePlus_Gty::CPll_Virtex_UltraScalePlus_Gty(const CfgDBLinkSettings* context)
     : CPll_Kintex_UltraScalePlus_Gty(context)
 {
     SetLimits(std::make_unique<DeviceAC_Virtex_UltraScale_Gty>());
 }
 
-CPll_Virtex7_Gth::CPll_Virtex7_Gth(const PllLinkContext* context)
+CPll_Virtex7_Gth::CPll_Virtex7_Gth(const CfgDBLinkSettings* context)
     : CPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_Virtex7_Gth>());
+    SetAttributes(std::make_unique<PllAttributes_Gth>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gth>());
 }
 
 PllRange CPll_Virtex7_Gth::VcoRange() const
@@ -282,10 +297,12 @@ PllRange CPll_Virtex7_Gth::LineRateRange(quint32 outDiv) const
     return {};
 }
 
-CPll_Virtex7_Gtx::CPll_Virtex7_Gtx(const PllLinkContext* context)
+CPll_Virtex7_Gtx::CPll_Virtex7_Gtx(const CfgDBLinkSettings* context)
     : CPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_Virtex7_Gtx>());
+    SetAttributes(std::make_unique<PllAttributes_Gtx>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gtx>());
 }
 
 PllRange CPll_Virtex7_Gtx::LineRateRange(quint32 outDiv) const

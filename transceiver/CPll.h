@@ -1,7 +1,8 @@
 // The channel PLLs (CPLL) of the 7-series GTX and GTH and of the UltraScale
 // and UltraScale+ GTH and GTY transceivers. Each family class only fixes its
 // VCO range, its line-rate limits per output divider (by speed grade and
-// VCCINT) and its reference-clock limits; the searches are PllXil's.
+// VCCINT), its reference-clock limits, its attribute writer and its DRP
+// encoder; the searches are PllXil's.
 #pragma once
 
 #include "Pll.h"
@@ -11,7 +12,7 @@
 class CPll : public PllXil
 {
 public:
-    explicit CPll(const PllLinkContext* context);
+    explicit CPll(const CfgDBLinkSettings* context);
 
     QString TypeName() const override;
     bool IsQpll() const override;
@@ -26,7 +27,7 @@ public:
 class CPll_Artix_UltraScalePlus_Gth : public CPll
 {
 public:
-    explicit CPll_Artix_UltraScalePlus_Gth(const PllLinkContext* context);
+    explicit CPll_Artix_UltraScalePlus_Gth(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -34,7 +35,7 @@ public:
 class CPll_Artix_UltraScalePlus_Gty : public CPll
 {
 public:
-    explicit CPll_Artix_UltraScalePlus_Gty(const PllLinkContext* context);
+    explicit CPll_Artix_UltraScalePlus_Gty(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -42,7 +43,7 @@ public:
 class CPll_Kintex_UltraScale_Gth : public CPll
 {
 public:
-    explicit CPll_Kintex_UltraScale_Gth(const PllLinkContext* context);
+    explicit CPll_Kintex_UltraScale_Gth(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -50,7 +51,7 @@ public:
 class CPll_Kintex_UltraScale_Gty : public CPll
 {
 public:
-    explicit CPll_Kintex_UltraScale_Gty(const PllLinkContext* context);
+    explicit CPll_Kintex_UltraScale_Gty(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -58,7 +59,7 @@ public:
 class CPll_Kintex_UltraScalePlus_Gth : public CPll_Kintex_UltraScale_Gth
 {
 public:
-    explicit CPll_Kintex_UltraScalePlus_Gth(const PllLinkContext* context);
+    explicit CPll_Kintex_UltraScalePlus_Gth(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -66,7 +67,7 @@ public:
 class CPll_Kintex_UltraScalePlus_Gty : public CPll_Kintex_UltraScale_Gty
 {
 public:
-    explicit CPll_Kintex_UltraScalePlus_Gty(const PllLinkContext* context);
+    explicit CPll_Kintex_UltraScalePlus_Gty(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -74,14 +75,14 @@ public:
 class CPll_Kintex7 : public CPll
 {
 public:
-    explicit CPll_Kintex7(const PllLinkContext* context);
+    explicit CPll_Kintex7(const CfgDBLinkSettings* context);
     PllRange LineRateRange(quint32 outDiv) const override;
 };
 
 class CPll_Virtex_UltraScale_Gth : public CPll_Kintex_UltraScale_Gth
 {
 public:
-    explicit CPll_Virtex_UltraScale_Gth(const PllLinkContext* context);
+    explicit CPll_Virtex_UltraScale_Gth(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -89,7 +90,7 @@ public:
 class CPll_Virtex_UltraScale_Gty : public CPll_Kintex_UltraScale_Gty
 {
 public:
-    explicit CPll_Virtex_UltraScale_Gty(const PllLinkContext* context);
+    explicit CPll_Virtex_UltraScale_Gty(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -99,13 +100,13 @@ public:
 class CPll_Virtex_UltraScalePlus_Gty : public CPll_Kintex_UltraScalePlus_Gty
 {
 public:
-    explicit CPll_Virtex_UltraScalePlus_Gty(const PllLinkContext* context);
+    explicit CPll_Virtex_UltraScalePlus_Gty(const CfgDBLinkSettings* context);
 };
 
 class CPll_Virtex7_Gth : public CPll
 {
 public:
-    explicit CPll_Virtex7_Gth(const PllLinkContext* context);
+    explicit CPll_Virtex7_Gth(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
 };
@@ -113,7 +114,7 @@ public:
 class CPll_Virtex7_Gtx : public CPll
 {
 public:
-    explicit CPll_Virtex7_Gtx(const PllLinkContext* context);
+    explicit CPll_Virtex7_Gtx(const CfgDBLinkSettings* context);
     PllRange LineRateRange(quint32 outDiv) const override;
 };
 

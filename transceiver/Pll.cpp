@@ -4,6 +4,8 @@
 #include "DrpEnc.h"
 #include "PllAttributes.h"
 
+#include "config/CfgDBLinkSettings.h"
+
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -78,10 +80,10 @@ quint64 PllRefClkForVco(const PllStep& step, quint64 vco)
 // The receiver's output divider for a transmitter's: the downstream link
 // runs at the link rate divided by the project's division, or at the
 // automatic rate.
-quint32 PllRxOutDivider(quint32 outDiv, quint64 lineRate, const PllLinkContext& link)
+quint32 PllRxOutDivider(quint32 outDiv, quint64 lineRate, const CfgDBLinkSettings& link)
 {
-    if (link.symLink)
-        return outDiv * link.linkRateDivision;
+    if (link.Downstream().SymLink())
+        return outDiv * link.Downstream().LinkRateDivision();
     const quint64 downstream = AutoDownstreamRate(lineRate);
     if (downstream == 0)
         return outDiv;  // a line rate of 0: nothing to divide
@@ -102,6 +104,12 @@ void PllSortUnique(PllRates* rates, bool descending)
 
 }  // namespace
 
+const CfgDBLinkSettings& PllLinkSettings(const CfgDBLinkSettings* context)
+{
+    static const CfgDBLinkSettings fresh;
+    return context ? *context : fresh;
+}
+
 PllDividers PllDividerSpan(quint32 first, quint32 last)
 {
     PllDividers dividers;
@@ -110,14 +118,14 @@ PllDividers PllDividerSpan(quint32 first, quint32 last)
     return dividers;
 }
 
-Pll::Pll(const PllLinkContext* context)
+Pll::Pll(const CfgDBLinkSettings* context)
     : context(context)
 {
 }
 
 Pll::~Pll() = default;
 
-PllXil::PllXil(const PllLinkContext* context)
+PllXil::PllXil(const CfgDBLinkSettings* context)
     : Pll(context)
 {
 }
@@ -181,7 +189,7 @@ DeviceAC* PllXil::DeviceAc()
 
 int PllXil::FindDividers(quint64 refClock, quint64 lineRate, PllConfig* config)
 {
-    const PllLinkContext& link = PllLinkSettings(Context());
+    const CfgDBLinkSettings& link = PllLinkSettings(Context());
     const bool found = PllWalk(*this, [&](const PllStep& step) {
         config->refDiv = step.refDiv;
         config->fbDiv = step.fbDiv;
@@ -212,7 +220,7 @@ int PllXil::FindDividers(quint64 refClock, quint64 lineRate, PllConfig* config)
 
 PllAttributes* PllXil::Attributes()
 {
-    return nullptr;
+    return attributes.get();
 }
 
 PllAttributes* PllXil::Configure(quint64 refClock, quint64 lineRate, bool equalizer)
@@ -223,10 +231,10 @@ PllAttributes* PllXil::Configure(quint64 refClock, quint64 lineRate, bool equali
     config.equalizer = equalizer;
     if (found != 0)
         return nullptr;
-    PllAttributes* attributes = Attributes();
-    if (attributes)
-        attributes->Compute(config);
-    return attributes;
+    PllAttributes* writer = Attributes();
+    if (writer)
+        writer->Compute(config);
+    return writer;
 }
 
 PllDividers PllXil::RefClkDividers() const { return {1}; }
@@ -239,7 +247,7 @@ PllDividers PllXil::RateFactors() const { return {2}; }
 
 DrpEnc* PllXil::DrpEncoder()
 {
-    return nullptr;
+    return encoder.get();
 }
 
 bool PllXil::CheckVco(quint64 vco) const
@@ -258,18 +266,28 @@ bool PllXil::CheckRefClk(quint64 refClock)
     return limitsObject && refClock >= limitsObject->MinRefClk() && refClock <= limitsObject->MaxRefClk();
 }
 
-int PllXil::EncodeDrp(PllAttributes* attributes, QVector<quint64>* writes)
+int PllXil::EncodeDrp(PllAttributes* writer, QVector<quint64>* writes)
 {
-    DrpEnc* encoder = DrpEncoder();
-    if (!encoder)
+    DrpEnc* encoderObject = DrpEncoder();
+    if (!encoderObject)
         return 0;
-    encoder->SetPll(this);
-    encoder->SetEnables(TransceiverEnables());
-    encoder->Encode(attributes, writes);
+    encoderObject->SetPll(this);
+    encoderObject->SetEnables(TransceiverEnables());
+    encoderObject->Encode(writer, writes);
     return 0;
 }
 
 void PllXil::SetLimits(std::unique_ptr<DeviceAC> limitsObject)
 {
     limits = std::move(limitsObject);
+}
+
+void PllXil::SetAttributes(std::unique_ptr<PllAttributes> writer)
+{
+    attributes = std::move(writer);
+}
+
+void PllXil::SetDrpEncoder(std::unique_ptr<DrpEnc> encoderObject)
+{
+    encoder = std::move(encoderObject);
 }

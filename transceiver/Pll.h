@@ -4,7 +4,8 @@
 // query; `PllXil` searches the divider lists of a concrete class within its
 // VCO range, its line-rate limits per output divider and the reference-clock
 // limits of its family. The concrete families (CPll.h, QPll.h, VersalPll.h)
-// only supply lists and limits.
+// only supply lists and limits, and own the attribute writer and the DRP
+// encoder that turn a divider setting into transceiver attributes.
 //
 // Searches keep no result between calls. A PLL object is used by one thread
 // at a time: the quad PLLs switch their selector while searching.
@@ -39,7 +40,7 @@ class Pll
 {
 public:
     // The link context (may be null: a fresh project's settings) is not owned.
-    explicit Pll(const PllLinkContext* context);
+    explicit Pll(const CfgDBLinkSettings* context);
     virtual ~Pll();
     Pll(const Pll&) = delete;
     Pll& operator=(const Pll&) = delete;
@@ -61,7 +62,7 @@ public:
     // not cover.
     virtual PllRange LineRateRange(quint32 outDiv) const = 0;
 
-    const PllLinkContext* Context() const { return context; }
+    const CfgDBLinkSettings* Context() const { return context; }
 
     quint64 RefClock() const { return refClock; }  // Hz
     void SetRefClock(quint64 hz) { refClock = hz; }
@@ -73,6 +74,9 @@ public:
     // The core voltage in mV: 1000 unless the family or device says less.
     quint32 Vccint() const { return vccint; }
     void SetVccint(quint32 millivolts) { vccint = millivolts; }
+    // The voltage that the class itself runs at (1000, or 900 for the quads
+    // that run lower); a low-voltage device can only take it lower.
+    quint32 NominalVccint() const { return nominalVccint; }
     // One byte per transceiver of the upstream link, non-zero when enabled.
     const QByteArray& TransceiverEnables() const { return enables; }
     void SetTransceiverEnables(const QByteArray& flags) { enables = flags; }
@@ -81,12 +85,17 @@ public:
     bool IsIpSide() const { return ipSide; }
     void SetIpSide(bool flag) { ipSide = flag; }
 
+protected:
+    // For the constructors of the classes that run at another voltage.
+    void SetNominalVccint(quint32 millivolts) { nominalVccint = vccint = millivolts; }
+
 private:
-    const PllLinkContext* context;
+    const CfgDBLinkSettings* context;
     quint64 refClock = 0;
     QString package;
     QString speedGrade = QStringLiteral("1");
     quint32 vccint = 1000;
+    quint32 nominalVccint = 1000;
     QByteArray enables;
     bool ipSide = false;
 };
@@ -94,7 +103,7 @@ private:
 class PllXil : public Pll
 {
 public:
-    explicit PllXil(const PllLinkContext* context);
+    explicit PllXil(const CfgDBLinkSettings* context);
     ~PllXil() override;
 
     PllRates LineRates() override;
@@ -108,7 +117,7 @@ public:
     // clock, and writes it into *config: 0. -1 when there is none; *config
     // then holds the last combination tried.
     virtual int FindDividers(quint64 refClock, quint64 lineRate, PllConfig* config);
-    // The family's attribute writer; none by default.
+    // The family's attribute writer; none for a family without one.
     virtual PllAttributes* Attributes();
     // The attribute writer filled for the pair, or null when no setting
     // reaches the line rate or the family has no writer. Owned by the PLL.
@@ -123,7 +132,7 @@ public:
     virtual PllDividers LineRateOutDividers() const;  // OutDividers
     // The serial factor between VCO / PostDiv and the line rate: {2}.
     virtual PllDividers RateFactors() const;
-    // The family's DRP encoder; none by default.
+    // The family's DRP encoder; none for a family without one.
     virtual DrpEnc* DrpEncoder();
 
     bool CheckVco(quint64 vco) const;
@@ -131,15 +140,19 @@ public:
     bool CheckRefClk(quint64 refClock);
     // Appends the DRP writes of the attribute codes for the enabled
     // transceivers; 0, also when the family has no encoder.
-    int EncodeDrp(PllAttributes* attributes, QVector<quint64>* writes);
+    int EncodeDrp(PllAttributes* writer, QVector<quint64>* writes);
 
 protected:
-    // The family's reference-clock limits; a derived family may replace its
-    // base's.
+    // The family's members, made by its constructor in this order: limits,
+    // attribute writer, DRP encoder. A derived family may replace its base's.
     void SetLimits(std::unique_ptr<DeviceAC> limitsObject);
+    void SetAttributes(std::unique_ptr<PllAttributes> writer);
+    void SetDrpEncoder(std::unique_ptr<DrpEnc> encoderObject);
 
 private:
     std::unique_ptr<DeviceAC> limits;
+    std::unique_ptr<PllAttributes> attributes;
+    std::unique_ptr<DrpEnc> encoder;
 };
 
 // 1, 2, 3, ..., last: the consecutive divider lists of the families.

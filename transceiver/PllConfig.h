@@ -1,5 +1,5 @@
 // The values that pass between a transceiver PLL model and its users: the
-// divider setting that a search finds, and what the search reads of the
+// divider setting that a search finds, and where the search finds the
 // project's link settings.
 #pragma once
 
@@ -23,19 +23,8 @@ struct PllConfig
     quint32 rxOutDiv = 1;   // D of the receiver
 };
 
-// What the PLL models read of the project's link settings: how the downstream
-// link (probe to IP) runs. With symLink it runs at the link rate divided by
-// linkRateDivision, otherwise at the automatic rate (AutoDownstreamRate).
-// A fresh project has symLink set and a division of 1.
-struct PllLinkContext
-{
-    bool symLink = true;
-    quint32 linkRateDivision = 1;  // never 0
-};
+class CfgDBLinkSettings;
 
-// The settings behind a context pointer; a fresh project's when it is null.
-inline const PllLinkContext& PllLinkSettings(const PllLinkContext* context)
-{
-    static const PllLinkContext fresh;
-    return context ? *context : fresh;
-}
+// The link settings that a PLL model reads (how the downstream link runs),
+// given a context pointer: a fresh project's settings when it is null.
+const CfgDBLinkSettings& PllLinkSettings(const CfgDBLinkSettings* context);

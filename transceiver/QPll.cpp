@@ -1,6 +1,8 @@
 #include "QPll.h"
 
 #include "DeviceAC.h"
+#include "DrpEnc.h"
+#include "PllAttributes.h"
 #include "PllLimitTables.h"
 
 #include <algorithm>
@@ -195,7 +197,7 @@ PllRange QPllGtyTable(bool first, bool fullRate, const PllDevice& d, quint32 out
 
 }  // namespace
 
-QPll::QPll(const PllLinkContext* context)
+QPll::QPll(const CfgDBLinkSettings* context)
     : PllXil(context)
 {
 }
@@ -267,10 +269,12 @@ PllAttributes* QPll::ConfigureAnyQpll(quint64 refClock, quint64 lineRate, bool e
     return attributes;
 }
 
-QPll_Artix7::QPll_Artix7(const PllLinkContext* context)
+QPll_Artix7::QPll_Artix7(const CfgDBLinkSettings* context)
     : QPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_Artix7>());
+    SetAttributes(std::make_unique<PllAttributes_Gtp>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gtp>());
 }
 
 PllRange QPll_Artix7::VcoRange() const
@@ -308,10 +312,12 @@ PllRange QPll_Zynq7000_Artix7::LineRateRange(quint32 outDiv) const
     return {};
 }
 
-QPll_Kintex7::QPll_Kintex7(const PllLinkContext* context)
+QPll_Kintex7::QPll_Kintex7(const CfgDBLinkSettings* context)
     : QPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_Kintex7>());
+    SetAttributes(std::make_unique<PllAttributes_Gtx>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gtx>());
 }
 
 PllRange QPll_Kintex7::VcoRange() const
@@ -330,10 +336,12 @@ quint32 QPll_Kintex7::QpllIndex() const
     return 0;
 }
 
-QPll_Virtex7_Gtx::QPll_Virtex7_Gtx(const PllLinkContext* context)
+QPll_Virtex7_Gtx::QPll_Virtex7_Gtx(const CfgDBLinkSettings* context)
     : QPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_Virtex7_Gtx>());
+    SetAttributes(std::make_unique<PllAttributes_Gtx>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gtx>());
 }
 
 PllRange QPll_Virtex7_Gtx::VcoRange() const
@@ -352,10 +360,12 @@ quint32 QPll_Virtex7_Gtx::QpllIndex() const
     return 0;
 }
 
-QPll_Virtex7_Gth::QPll_Virtex7_Gth(const PllLinkContext* context)
+QPll_Virtex7_Gth::QPll_Virtex7_Gth(const CfgDBLinkSettings* context)
     : QPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_Virtex7_Gth>());
+    SetAttributes(std::make_unique<PllAttributes_Gth>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gth>());
 }
 
 PllRange QPll_Virtex7_Gth::VcoRange() const
@@ -406,10 +416,12 @@ quint32 QPll_Virtex7_Gth::QpllIndex() const
     return 0;
 }
 
-QPll_Kintex_UltraScale_Gth::QPll_Kintex_UltraScale_Gth(const PllLinkContext* context)
+QPll_Kintex_UltraScale_Gth::QPll_Kintex_UltraScale_Gth(const CfgDBLinkSettings* context)
     : QPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScale>());
+    SetAttributes(std::make_unique<PllAttributes_Gthu>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gthu>());
 }
 
 PllRange QPll_Kintex_UltraScale_Gth::VcoRange() const
@@ -435,11 +447,11 @@ PllRange QPll_Virtex_UltraScale_Gth::LineRateRange(quint32 outDiv) const
     return QPllUsGthRange(FirstSelected(), !(d.grade1 && d.vccint == 950), outDiv);
 }
 
-QPll_Kintex_UltraScalePlus_Gth::QPll_Kintex_UltraScalePlus_Gth(const PllLinkContext* context)
+QPll_Kintex_UltraScalePlus_Gth::QPll_Kintex_UltraScalePlus_Gth(const CfgDBLinkSettings* context)
     : QPll_Kintex_UltraScale_Gth(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScalePlus>());
-    SetVccint(QPllLowVccint);
+    SetNominalVccint(QPllLowVccint);
 }
 
 PllRange QPll_Kintex_UltraScalePlus_Gth::LineRateRange(quint32 outDiv) const
@@ -464,10 +476,12 @@ PllRange QPll_Kintex_UltraScalePlus_Gth::LineRateRange(quint32 outDiv) const
     return PllRangeAt(QPllUsQpll1Min(), QPllQpll1Max10(), outDiv);
 }
 
-QPll_Artix_UltraScalePlus_Gth::QPll_Artix_UltraScalePlus_Gth(const PllLinkContext* context)
+QPll_Artix_UltraScalePlus_Gth::QPll_Artix_UltraScalePlus_Gth(const CfgDBLinkSettings* context)
     : QPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScalePlus>());
+    SetAttributes(std::make_unique<PllAttributes_Gthu>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gthu>());
 }
 
 PllRange QPll_Artix_UltraScalePlus_Gth::VcoRange() const
@@ -496,11 +510,13 @@ PllDividers QPll_Artix_UltraScalePlus_Gth::FbDividers() const
     return PllDividerSpan(16, 160);
 }
 
-QPll_Kintex_UltraScale_Gty::QPll_Kintex_UltraScale_Gty(const PllLinkContext* context)
+QPll_Kintex_UltraScale_Gty::QPll_Kintex_UltraScale_Gty(const CfgDBLinkSettings* context)
     : QPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScale>());
-    SetVccint(QPllLowVccint);
+    SetAttributes(std::make_unique<PllAttributes_Gtyu>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gtyu>());
+    SetNominalVccint(QPllLowVccint);
 }
 
 PllRange QPll_Kintex_UltraScale_Gty::VcoRange() const
@@ -528,24 +544,26 @@ PllDividers QPll_Kintex_UltraScale_Gty::PostDividers() const
     return {1, 2};
 }
 
-QPll_Kintex_UltraScalePlus_Gty::QPll_Kintex_UltraScalePlus_Gty(const PllLinkContext* context)
+QPll_Kintex_UltraScalePlus_Gty::QPll_Kintex_UltraScalePlus_Gty(const CfgDBLinkSettings* context)
     : QPll_Kintex_UltraScale_Gty(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScalePlus>());
-    SetVccint(QPllLowVccint);
+    SetNominalVccint(QPllLowVccint);
 }
 
-QPll_Virtex_UltraScalePlus_Gty::QPll_Virtex_UltraScalePlus_Gty(const PllLinkContext* context)
+QPll_Virtex_UltraScalePlus_Gty::QPll_Virtex_UltraScalePlus_Gty(const CfgDBLinkSettings* context)
     : QPll_Kintex_UltraScalePlus_Gty(context)
 {
     SetLimits(std::make_unique<DeviceAC_Virtex_UltraScale_Gty>());
-    SetVccint(QPllLowVccint);
+    SetNominalVccint(QPllLowVccint);
 }
 
-QPll_Artix_UltraScalePlus_Gty::QPll_Artix_UltraScalePlus_Gty(const PllLinkContext* context)
+QPll_Artix_UltraScalePlus_Gty::QPll_Artix_UltraScalePlus_Gty(const CfgDBLinkSettings* context)
     : QPll(context)
 {
     SetLimits(std::make_unique<DeviceAC_UltraScalePlus>());
+    SetAttributes(std::make_unique<PllAttributes_Gtyu>(context));
+    SetDrpEncoder(std::make_unique<DrpEnc_Gtyu>());
 }
 
 PllRange QPll_Artix_UltraScalePlus_Gty::VcoRange() const

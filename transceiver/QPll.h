@@ -15,7 +15,7 @@
 class QPll : public PllXil
 {
 public:
-    explicit QPll(const PllLinkContext* context);
+    explicit QPll(const CfgDBLinkSettings* context);
 
     QString TypeName() const override;
     bool IsQpll() const override;
@@ -52,7 +52,7 @@ private:
 class QPll_Artix7 : public QPll
 {
 public:
-    explicit QPll_Artix7(const PllLinkContext* context);
+    explicit QPll_Artix7(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
     PllDividers RefClkDividers() const override;
@@ -74,7 +74,7 @@ public:
 class QPll_Kintex7 : public QPll
 {
 public:
-    explicit QPll_Kintex7(const PllLinkContext* context);
+    explicit QPll_Kintex7(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
     quint32 QpllIndex() const override;
@@ -89,7 +89,7 @@ public:
 class QPll_Virtex7_Gtx : public QPll
 {
 public:
-    explicit QPll_Virtex7_Gtx(const PllLinkContext* context);
+    explicit QPll_Virtex7_Gtx(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
     quint32 QpllIndex() const override;
@@ -98,7 +98,7 @@ public:
 class QPll_Virtex7_Gth : public QPll
 {
 public:
-    explicit QPll_Virtex7_Gth(const PllLinkContext* context);
+    explicit QPll_Virtex7_Gth(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
     quint32 QpllIndex() const override;
@@ -109,7 +109,7 @@ public:
 class QPll_Kintex_UltraScale_Gth : public QPll
 {
 public:
-    explicit QPll_Kintex_UltraScale_Gth(const PllLinkContext* context);
+    explicit QPll_Kintex_UltraScale_Gth(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
     PllDividers FbDividers() const override;
@@ -126,7 +126,7 @@ public:
 class QPll_Kintex_UltraScalePlus_Gth : public QPll_Kintex_UltraScale_Gth
 {
 public:
-    explicit QPll_Kintex_UltraScalePlus_Gth(const PllLinkContext* context);
+    explicit QPll_Kintex_UltraScalePlus_Gth(const CfgDBLinkSettings* context);
     PllRange LineRateRange(quint32 outDiv) const override;
 };
 
@@ -139,7 +139,7 @@ public:
 class QPll_Artix_UltraScalePlus_Gth : public QPll
 {
 public:
-    explicit QPll_Artix_UltraScalePlus_Gth(const PllLinkContext* context);
+    explicit QPll_Artix_UltraScalePlus_Gth(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
     PllDividers FbDividers() const override;
@@ -150,7 +150,7 @@ public:
 class QPll_Kintex_UltraScale_Gty : public QPll
 {
 public:
-    explicit QPll_Kintex_UltraScale_Gty(const PllLinkContext* context);
+    explicit QPll_Kintex_UltraScale_Gty(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
     PllDividers FbDividers() const override;
@@ -166,13 +166,13 @@ public:
 class QPll_Kintex_UltraScalePlus_Gty : public QPll_Kintex_UltraScale_Gty
 {
 public:
-    explicit QPll_Kintex_UltraScalePlus_Gty(const PllLinkContext* context);
+    explicit QPll_Kintex_UltraScalePlus_Gty(const CfgDBLinkSettings* context);
 };
 
 class QPll_Virtex_UltraScalePlus_Gty : public QPll_Kintex_UltraScalePlus_Gty
 {
 public:
-    explicit QPll_Virtex_UltraScalePlus_Gty(const PllLinkContext* context);
+    explicit QPll_Virtex_UltraScalePlus_Gty(const CfgDBLinkSettings* context);
 };
 
 class QPll_Zynq_UltraScalePlus_Gty : public QPll_Kintex_UltraScalePlus_Gty
@@ -185,7 +185,7 @@ public:
 class QPll_Artix_UltraScalePlus_Gty : public QPll
 {
 public:
-    explicit QPll_Artix_UltraScalePlus_Gty(const PllLinkContext* context);
+    explicit QPll_Artix_UltraScalePlus_Gty(const CfgDBLinkSettings* context);
     PllRange VcoRange() const override;
     PllRange LineRateRange(quint32 outDiv) const override;
     PllDividers FbDividers() const override;

@@ -13,7 +13,7 @@ const PllGigaList& VersalGtyMin()
 
 }  // namespace
 
-LCPLL_Versal_Gty::LCPLL_Versal_Gty(const PllLinkContext* context)
+LCPLL_Versal_Gty::LCPLL_Versal_Gty(const CfgDBLinkSettings* context)
     : PllXil(context)
 {
     SetLimits(std::make_unique<DeviceAC_Versal_UltraScale_Gty>());
@@ -57,7 +57,7 @@ PllRange LCPLL_Versal_Gtyp::LineRateRange(quint32 outDiv) const
     return PllRangeAt(VersalGtyMin(), d.grade3 ? grade3Max : otherMax, outDiv);
 }
 
-LCPLL_Versal_Gtm::LCPLL_Versal_Gtm(const PllLinkContext* context)
+LCPLL_Versal_Gtm::LCPLL_Versal_Gtm(const CfgDBLinkSettings* context)
     : PllXil(context)
 {
     SetLimits(std::make_unique<DeviceAC_Versal_UltraScale_Gtm>());
@@ -95,7 +95,7 @@ PllDividers LCPLL_Versal_Gtm::FbDividers() const { return PllDividerSpan(16, 160
 PllDividers LCPLL_Versal_Gtm::OutDividers() const { return {1, 2, 4}; }
 PllDividers LCPLL_Versal_Gtm::RateFactors() const { return {4}; }
 
-RPLL_Versal_Gty::RPLL_Versal_Gty(const PllLinkContext* context)
+RPLL_Versal_Gty::RPLL_Versal_Gty(const CfgDBLinkSettings* context)
     : PllXil(context)
 {
     SetLimits(std::make_unique<DeviceAC_Versal_UltraScale_Gty>());
@@ -130,7 +130,7 @@ PllDividers RPLL_Versal_Gty::FbDividers() const
 
 PllDividers RPLL_Versal_Gty::OutDividers() const { return {1, 2, 4, 8, 16}; }
 
-RPLL_Versal_Gtm::RPLL_Versal_Gtm(const PllLinkContext* context)
+RPLL_Versal_Gtm::RPLL_Versal_Gtm(const CfgDBLinkSettings* context)
     : PllXil(context)
 {
     SetLimits(std::make_unique<DeviceAC_Versal_UltraScale_Gtm>());

@@ -14,7 +14,7 @@
 class LCPLL_Versal_Gty : public PllXil
 {
 public:
-    explicit LCPLL_Versal_Gty(const PllLinkContext* context);
+    explicit LCPLL_Versal_Gty(const CfgDBLinkSettings* context);
 
     QString TypeName() const override;
     bool IsQpll() const override;
@@ -38,7 +38,7 @@ public:
 class LCPLL_Versal_Gtm : public PllXil
 {
 public:
-    explicit LCPLL_Versal_Gtm(const PllLinkContext* context);
+    explicit LCPLL_Versal_Gtm(const CfgDBLinkSettings* context);
 
     QString TypeName() const override;
     bool IsQpll() const override;
@@ -55,7 +55,7 @@ public:
 class RPLL_Versal_Gty : public PllXil
 {
 public:
-    explicit RPLL_Versal_Gty(const PllLinkContext* context);
+    explicit RPLL_Versal_Gty(const CfgDBLinkSettings* context);
 
     QString TypeName() const override;
     bool IsQpll() const override;
@@ -76,7 +76,7 @@ public:
 class RPLL_Versal_Gtm : public PllXil
 {
 public:
-    explicit RPLL_Versal_Gtm(const PllLinkContext* context);
+    explicit RPLL_Versal_Gtm(const CfgDBLinkSettings* context);
 
     QString TypeName() const override;
     bool IsQpll() const override;

@@ -372,10 +372,12 @@ private Q_SLOTS:
         CfgDBLinkSettings a = FullRecord();
         a.Upstream().SetTransceiverSites({QStringLiteral("GTHE4_CHANNEL_X0Y4")});
         a.Upstream().SetModelUpstream(true);
+        a.Upstream().SetModelProbe(true);
         CfgDBLinkSettings b(a);
         QVERIFY(b == a);
         QVERIFY(b.Upstream().TransceiverSites().isEmpty());
         QVERIFY(!b.Upstream().ModelUpstream());
+        QVERIFY(!b.Upstream().ModelProbe());
 
         CfgDBLinkSettings c;
         c.Upstream().SetTransceiverSites({QStringLiteral("own")});
@@ -383,6 +385,7 @@ private Q_SLOTS:
         QVERIFY(c == a);
         QCOMPARE(c.Upstream().TransceiverSites(), QStringList{QStringLiteral("own")});
         QVERIFY(!c.Upstream().ModelUpstream());
+        QVERIFY(!c.Upstream().ModelProbe());
         QCOMPARE(c.Upstream().TxDiffCtrl().Value(1), 134);
     }
 

@@ -13,10 +13,10 @@
 #include <map>
 #include <memory>
 
-inline std::unique_ptr<PllXil> MakeTestPll(const QString& name, const PllLinkContext* context = nullptr)
+inline std::unique_ptr<PllXil> MakeTestPll(const QString& name, const CfgDBLinkSettings* context = nullptr)
 {
-    using Maker = std::function<std::unique_ptr<PllXil>(const PllLinkContext*)>;
-#define ZAR_TEST_PLL(Class) {QStringLiteral(#Class), [](const PllLinkContext* c) { return std::make_unique<Class>(c); }}
+    using Maker = std::function<std::unique_ptr<PllXil>(const CfgDBLinkSettings*)>;
+#define ZAR_TEST_PLL(Class) {QStringLiteral(#Class), [](const CfgDBLinkSettings* c) { return std::make_unique<Class>(c); }}
     static const std::map<QString, Maker> makers{
         ZAR_TEST_PLL(CPll_Artix_UltraScalePlus_Gth),
         ZAR_TEST_PLL(CPll_Artix_UltraScalePlus_Gty),

@@ -5,6 +5,8 @@
 #include "transceiver/DrpEnc.h"
 #include "transceiver/PllAttributes.h"
 
+#include "config/CfgDBLinkSettings.h"
+
 #include <algorithm>
 
 namespace {
@@ -158,9 +160,9 @@ private Q_SLOTS:
         QFETCH(bool, ipSide);
         QFETCH(quint32, tx);
         QFETCH(quint32, rx);
-        PllLinkContext link;
-        link.symLink = symLink;
-        link.linkRateDivision = division;
+        CfgDBLinkSettings link;
+        link.Downstream().SetSymLink(symLink);
+        link.Downstream().SetLinkRateDivision(division);
         const auto pll = MakeTestPll(pllClass, &link);
         pll->SetSpeedGrade(QStringLiteral("-2"));
         pll->SetPackage(package);
@@ -305,9 +307,9 @@ private Q_SLOTS:
         QFETCH(bool, symLink);
         QFETCH(quint32, division);
         QFETCH(double, megabits);
-        PllLinkContext link;
-        link.symLink = symLink;
-        link.linkRateDivision = division;
+        CfgDBLinkSettings link;
+        link.Downstream().SetSymLink(symLink);
+        link.Downstream().SetLinkRateDivision(division);
         PllAttributes attributes(&link);
         PllConfig setting;
         setting.lineRate = Q_UINT64_C(10000000000);
