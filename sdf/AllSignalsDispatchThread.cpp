@@ -1,0 +1,192 @@
+#include "AllSignalsDispatchThread.h"
+
+#include "EncoderJobThread.h"
+#include "EncoderPools.h"
+#include "SdfSignalDefinition.h"
+
+#include <algorithm>
+#include <cstring>
+
+AllSignalsDispatch::AllSignalsDispatch(int number)
+    : thread(new EncoderJobThread(QStringLiteral("AllSignalsDispatch")))
+{
+    setObjectName(QStringLiteral("AllSignalsDispatch %1").arg(number));
+}
+
+AllSignalsDispatch::~AllSignalsDispatch() = default;
+
+void AllSignalsDispatch::Start(QVector<SignalList*> jobLists, QVector<SignalsPoolItem*> jobItems)
+{
+    lists = std::move(jobLists);
+    items = std::move(jobItems);
+    thread->Start([this] {
+        for (int i = 0; i < lists.size(); ++i)
+            Append(*lists[i], *items[i]);
+        Q_EMIT Done(this);
+    });
+}
+
+void AllSignalsDispatch::Append(SignalList& list, SignalsPoolItem& item)
+{
+    const size_t slotSize = size_t(list.Values().SlotSize());
+    list.First();
+    EncSignalValueBase& value = list.Current();
+    // A value that repeats the item's last one comes from a buffer boundary.
+    if (value.InUse() && !item.Previous().IsEmpty() && item.Previous().Equals(value))
+        list.Next();
+    EncSignalValueBase& target = item.Current();
+    while (value.InUse()) {
+        std::memcpy(target.Slot(), value.Slot(), slotSize);
+        item.Next();
+        target.SetInUse(false);
+        list.Next();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+AllSignalsDispatchThreadWorker::AllSignalsDispatchThreadWorker(const SdfSignalDefinitions* definitions,
+                                                               ObjectPool* listsPool, SignalsPool* signalsPool)
+    : jobSize(std::min(64, std::max(1, definitions->Count() / SdfEncoderThreadCount()))),
+      listsPool(listsPool),
+      signalsPool(signalsPool)
+{
+    for (int i = 0; i < SdfEncoderThreadCount(); ++i) {
+        auto* dispatch = new AllSignalsDispatch(i);
+        dispatch->setParent(this);
+        connect(dispatch, &AllSignalsDispatch::Done, this, &AllSignalsDispatchThreadWorker::DispatchDone,
+                Qt::QueuedConnection);
+        idleDispatchers.append(dispatch);
+    }
+}
+
+AllSignalsDispatchThreadWorker::~AllSignalsDispatchThreadWorker() = default;
+
+void AllSignalsDispatchThreadWorker::ReadBufferReady()
+{
+    if (running) {
+        ++waiting;
+        return;
+    }
+    StartList();
+}
+
+void AllSignalsDispatchThreadWorker::StartList()
+{
+    running = true;
+    listFinished = false;
+    currentList = static_cast<AllSignalsList*>(listsPool->GetReadBuffer(&readIndex));
+    nextSignal = 0;
+    Deal();
+    if (listFinished && busyDispatchers.isEmpty())
+        DispatchDone(nullptr);  // a list without signals
+}
+
+void AllSignalsDispatchThreadWorker::Deal()
+{
+    const int count = currentList->Count();
+    while (nextSignal < count && !idleDispatchers.isEmpty()) {
+        const int n = std::min(jobSize, count - nextSignal);
+        QList<int> ids;
+        QVector<SignalList*> lists;
+        for (int i = nextSignal; i < nextSignal + n; ++i) {
+            SignalList* list = currentList->At(i);
+            ids.append(list->Definition()->id);
+            lists.append(list);
+        }
+        nextSignal += n;
+        // Blocks on any item that the store-and-fold stage still holds.
+        const QList<PoolObjectIndexed*> taken = signalsPool->GetWriteItems(ids);
+        QVector<SignalsPoolItem*> items;
+        items.reserve(taken.size());
+        for (PoolObjectIndexed* item : taken)
+            items.append(static_cast<SignalsPoolItem*>(item));
+        AllSignalsDispatch* dispatch = idleDispatchers.takeFirst();
+        busyDispatchers.append(dispatch);
+        dispatch->Start(std::move(lists), std::move(items));
+    }
+    if (nextSignal == count)
+        listFinished = true;
+}
+
+void AllSignalsDispatchThreadWorker::DispatchDone(AllSignalsDispatch* dispatch)
+{
+    if (dispatch) {
+        QList<int> keep;
+        QList<int> handOn;
+        for (SignalsPoolItem* item : dispatch->Items()) {
+            const int id = item->Definition()->id;
+            if (item->Count() < HandOnValues) {
+                keep.append(id);
+                keptItems.insert(id, item);
+            } else {
+                handOn.append(id);
+                keptItems.remove(id);
+            }
+        }
+        signalsPool->ReleaseWriteItems(keep);
+        signalsPool->MarkReadyList(handOn);
+        busyDispatchers.removeOne(dispatch);
+        idleDispatchers.append(dispatch);
+    }
+    if (!listFinished || !busyDispatchers.isEmpty()) {
+        Deal();
+        return;
+    }
+    listsPool->ReleaseReadBuffer(&readIndex);
+    currentList = nullptr;
+    // Nothing more upstream for now: what is kept goes on, so that the
+    // store-and-fold stage is not left waiting for full lists.
+    if (listsPool->Outstanding() == 0)
+        HandOverKept();
+    if (waiting > 0) {
+        --waiting;
+        StartList();
+        return;
+    }
+    running = false;
+    Q_EMIT AllSignalsDispatched(true);
+}
+
+void AllSignalsDispatchThreadWorker::HandOverKept()
+{
+    if (keptItems.isEmpty())
+        return;
+    const QList<int> ids = keptItems.keys();
+    keptItems.clear();
+    signalsPool->HandOver(ids);
+}
+
+void AllSignalsDispatchThreadWorker::RequestFlush()
+{
+    if (running)
+        return;  // the running dispatch reports when it ends
+    if (listsPool->Outstanding() == 0)
+        HandOverKept();
+    Q_EMIT AllSignalsDispatched(true);
+}
+
+// ---------------------------------------------------------------------------
+
+AllSignalsDispatchThread::AllSignalsDispatchThread(const SdfSignalDefinitions* definitions, ObjectPool* listsPool,
+                                                   SignalsPool* signalsPool)
+{
+    for (const SdfSignalDefinition* definition : definitions->Map())
+        signalsPool->Add(definition->id, new SignalsPoolItem(definition));
+    worker = new AllSignalsDispatchThreadWorker(definitions, listsPool, signalsPool);
+    thread.setObjectName(QStringLiteral("AllSignalsDispatchThreadWorker"));
+    worker->moveToThread(&thread);
+    connect(this, &AllSignalsDispatchThread::RequestFlushSignal, worker, &AllSignalsDispatchThreadWorker::RequestFlush);
+    connect(worker, &AllSignalsDispatchThreadWorker::AllSignalsDispatched, this,
+            &AllSignalsDispatchThread::AllSignalsDispatched, Qt::DirectConnection);
+    connect(listsPool, &ObjectPool::ReadBufferReady, worker, &AllSignalsDispatchThreadWorker::ReadBufferReady);
+    thread.start();
+}
+
+AllSignalsDispatchThread::~AllSignalsDispatchThread()
+{
+    // The encoder has drained the stage: no dispatcher runs.
+    thread.quit();
+    thread.wait();
+    delete worker;
+}

@@ -1,0 +1,239 @@
+// The last stage of the encoder. It takes per-signal value lists from the
+// signals pool (filled by the dispatch stage or the input-signal front end),
+// encodes each list into a raw block of the file and folds the same values
+// into a chain of up to sixteen summary levels: level L summarises windows
+// of 16^L timestamp units into cells (first and last value and whether it
+// changed for a bit; first, last, minimum and maximum for a bus). A level's
+// cells are written as a block of that level each time 2048 or more have
+// gathered, and the rest at the final flush; a level that never gathered
+// 2048 cells is not in the file. Signals are encoded in parallel, in
+// batches, on a small set of threads; blocks go to the file through
+// SdfFileWriter::WriteBlock.
+#pragma once
+
+#include "EncodedValues.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <memory>
+
+class EncoderJobThread;
+class SdfFileWriter;
+class SdfSignalDefinition;
+class SignalList;
+class SignalsPool;
+class SignalsPoolItem;
+
+// Encodes the values of one list, raw or folded, into block bytes.
+class SignalBlockEncoder
+{
+public:
+    // folded: 0 for raw values, else the fold level.
+    SignalBlockEncoder(SignalList* list, const SdfSignalDefinition* definition, int folded);
+    ~SignalBlockEncoder();
+
+    // Appends the list's values since its last rewind to buffer as block
+    // entries (timestamp offset from the first entry, then the value), and
+    // keeps the last one as the list's last value. A first value that
+    // repeats the last value of the previous block is left out. Returns the
+    // entries written; firstTimestamp receives the first one's timestamp.
+    int EncodePending(EncodedSignalBuffer& buffer, quint64& firstTimestamp);
+    // Bytes of one value in a block.
+    int ValueSize() const { return valueSize; }
+
+private:
+    SignalList* list;
+    std::unique_ptr<EncodeSignalValue> encoder;
+    int valueSize;
+};
+
+// One summary level of one signal; levels form a chain upwards.
+class FoldLevel
+{
+public:
+    static constexpr int MaxLevel = 16;
+    static constexpr int CellsPerBlock = 2048;
+
+    // source: the raw list for level 1, the cells of level - 1 above.
+    FoldLevel(const SdfSignalDefinition* definition, SignalList* source, int level, SdfFileWriter* writer);
+    ~FoldLevel();
+
+    // Folds the source's values since its last rewind into cells.
+    void Fold();
+    // Writes the cells gathered so far, the open cell included, as one block
+    // and folds them into the level above.
+    void WriteLevelBlock(EncodedSignalBuffer& scratch);
+    // At the end: writes the rest of every level of the chain that has
+    // written a block.
+    void Flush(EncodedSignalBuffer& scratch);
+
+    int Level() const { return level; }
+    quint64 Span() const { return span; }
+    int CellCount() const;
+    FoldLevel* Next() const { return next.get(); }
+
+private:
+    void Begin(const EncSignalValueBase& value);
+    void Merge(const EncSignalValueBase& value);
+
+    const SdfSignalDefinition* definition;
+    SignalList* source;
+    const bool fromRaw;
+    const int level;
+    const quint64 span;
+    std::unique_ptr<SignalList> cells;
+    std::unique_ptr<SignalBlockEncoder> encoder;
+    SdfFileWriter* writer;
+    int writtenCount = 0;  // entries of the last block written; 0 when none
+    int merged = 0;        // values in the open cell; 0 when no cell is open
+    std::unique_ptr<FoldLevel> next;
+};
+
+// One signal's encoding state, kept from its first hand-over to the end.
+class StoreAndFold
+{
+public:
+    StoreAndFold(SdfFileWriter* writer, SignalsPoolItem* list, int level);
+    ~StoreAndFold();
+
+    // Encodes the list handed over as a raw block and folds it.
+    void Run(EncodedSignalBuffer& scratch);
+    // Writes the rest of the summary levels.
+    void FlushLevels(EncodedSignalBuffer& scratch);
+
+    int Id() const;
+    const FoldLevel* FirstLevel() const { return firstLevel.get(); }
+
+private:
+    SdfFileWriter* writer;
+    SignalsPoolItem* list;
+    int level;
+    SignalBlockEncoder rawEncoder;
+    std::unique_ptr<FoldLevel> firstLevel;
+};
+
+// Signals run together on one thread.
+class StoreAndFoldBatch : public QObject
+{
+    Q_OBJECT
+public:
+    enum Mode { Encode, Flush };
+
+    void Add(StoreAndFold* fold) { folds.append(fold); }
+    void Clear() { folds.clear(); }
+    int Level() const { return folds.size(); }
+    const QList<StoreAndFold*>& Folds() const { return folds; }
+    Mode mode = Encode;
+
+    // Runs the batch; emits Done on the calling thread.
+    void Run(EncodedSignalBuffer& scratch);
+
+Q_SIGNALS:
+    void Done(StoreAndFoldBatch* batch);
+
+private:
+    QList<StoreAndFold*> folds;  // not owned
+};
+
+// A thread of the stage, with the block buffer its batches encode into.
+class StoreAndFoldThreadPoolItem
+{
+public:
+    StoreAndFoldThreadPoolItem();
+    ~StoreAndFoldThreadPoolItem();
+    void Start(StoreAndFoldBatch* batch);
+
+private:
+    std::unique_ptr<EncoderJobThread> thread;
+    std::unique_ptr<EncodedSignalBuffer> scratch;
+};
+
+class StoreAndFoldThreadPool
+{
+public:
+    explicit StoreAndFoldThreadPool(int count);
+    ~StoreAndFoldThreadPool();
+    StoreAndFoldThreadPoolItem* Acquire();
+    void Release(StoreAndFoldThreadPoolItem* item);
+
+private:
+    QList<StoreAndFoldThreadPoolItem*> all;  // owned
+    QList<StoreAndFoldThreadPoolItem*> idle;
+    QSemaphore available;
+    QMutex mutex;
+};
+
+class StoreAndFoldThreadWorker : public QObject
+{
+    Q_OBJECT
+public:
+    StoreAndFoldThreadWorker(SdfFileWriter* writer, SignalsPool* signalsPool, int level, int signalCount);
+    ~StoreAndFoldThreadWorker() override;
+
+    const QHash<int, StoreAndFold*>& Folds() const { return folds; }
+
+Q_SIGNALS:
+    void FlushDone();
+
+public Q_SLOTS:
+    void ReadBufferReady(int signalId);
+    void ReadBufferListReady(QList<qint32> idList);
+    void RunBatch(bool last);
+    void Done(StoreAndFoldBatch* batch);
+    void Flush();
+
+private:
+    void Schedule();
+    void ContinueFlush();
+    void Start(StoreAndFoldBatch* batch);
+
+    int batchSize;
+    SdfFileWriter* writer;
+    SignalsPool* signalsPool;
+    int level;
+    QHash<int, StoreAndFold*> folds;  // owned
+    StoreAndFoldThreadPool threadPool;
+    QList<StoreAndFoldBatch*> idleBatches;  // owned, as are the running ones
+    QHash<StoreAndFoldBatch*, StoreAndFoldThreadPoolItem*> runningBatches;
+    QList<int> pending;
+    bool doneWhenEmpty = false;
+    bool flushing = false;
+    QList<StoreAndFold*> flushQueue;
+};
+
+class StoreAndFoldThread : public QObject
+{
+    Q_OBJECT
+public:
+    // level: the level of the raw blocks (0).
+    StoreAndFoldThread(SdfFileWriter* writer, SignalsPool* signalsPool, int level, int signalCount);
+    ~StoreAndFoldThread() override;
+
+    // Writes the last blocks of every summary level and returns when they
+    // are written. Only once the signals pool is drained.
+    void FlushAndWait();
+
+    // The stage's per-signal state; only while the stage is idle.
+    const QHash<int, StoreAndFold*>& Folds() const { return worker->Folds(); }
+
+Q_SIGNALS:
+    void StartFlush();
+    void RunBatchReq(bool last);
+
+public Q_SLOTS:
+    // Starts whatever waits for a batch.
+    void RunBatch(bool last);
+
+private:
+    QThread thread;
+    StoreAndFoldThreadWorker* worker;
+    QMutex flushMutex;
+    QWaitCondition flushed;
+    bool flushDone = false;
+};
