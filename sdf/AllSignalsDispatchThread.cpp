@@ -28,19 +28,29 @@ void AllSignalsDispatch::Start(QVector<SignalList*> jobLists, QVector<SignalsPoo
 
 void AllSignalsDispatch::Append(SignalList& list, SignalsPoolItem& item)
 {
-    const size_t slotSize = size_t(list.Values().SlotSize());
+    // The split stage leaves the list's cursor behind its last value.
+    int left = list.Count();
     list.First();
-    EncSignalValueBase& value = list.Current();
     // A value that repeats the item's last one comes from a buffer boundary.
-    if (value.InUse() && !item.Previous().IsEmpty() && item.Previous().Equals(value))
+    if (left > 0 && !item.Previous().IsEmpty() && item.Previous().Equals(list.Current())) {
         list.Next();
-    EncSignalValueBase& target = item.Current();
-    while (value.InUse()) {
-        std::memcpy(target.Slot(), value.Slot(), slotSize);
-        item.Next();
-        target.SetInUse(false);
-        list.Next();
+        --left;
     }
+    // Slots are copied in runs, as far as both chunks go.
+    SignalValueStore& from = list.Values();
+    SignalValueStore& to = item.Values();
+    const size_t slotSize = size_t(from.SlotSize());
+    uchar* last = nullptr;
+    while (left > 0) {
+        const int run = std::min({left, from.SlotsLeftInChunk(), to.SlotsLeftInChunk()});
+        std::memcpy(to.Current(), from.Current(), size_t(run) * slotSize);
+        to.Skip(run, &last);
+        from.Skip(run);
+        left -= run;
+    }
+    if (last)
+        item.SyncViews(last);
+    item.Current().SetInUse(false);
 }
 
 // ---------------------------------------------------------------------------

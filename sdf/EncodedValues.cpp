@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <new>
 
+using SdfValueSlot::CopyBytes;
+using SdfValueSlot::SameBytes;
+
 EncSignalValueBase::~EncSignalValueBase() = default;
 
 void EncSignalValueBase::CopyTimestamp(const EncSignalValueBase& other)
@@ -24,29 +27,22 @@ bool EncSignalValueBase::Equals(const EncSignalValueBase&) const
 void EncSignalValueRaw::CopyTimestamp(const EncSignalValueBase& other)
 {
     SdfValueSlot::CopyHeader(header, other.Slot());
-    std::memcpy(Value(), other.Value(), size_t(length));
+    CopyBytes(Value(), other.Value(), length);
     SetInUse(true);
 }
 
 void EncSignalValueRaw::CopyValue(const EncSignalValueBase& other)
 {
-    std::memcpy(Value(), other.Value(), size_t(length));
+    CopyBytes(Value(), other.Value(), length);
     SetInUse(true);
 }
 
 bool EncSignalValueRaw::Equals(const EncSignalValueBase& other) const
 {
-    return std::memcmp(Value(), other.Value(), size_t(length)) == 0;
+    return SameBytes(Value(), other.Value(), length);
 }
 
 // ---------------------------------------------------------------------------
-
-void EncSignalValueFolded::InitFirstLast(const EncSignalValueBase& raw)
-{
-    SdfValueSlot::CopyHeader(header, raw.Slot());
-    std::memcpy(First(), raw.Value(), size_t(length));
-    std::memcpy(Last(), raw.Value(), size_t(length));
-}
 
 void EncSignalValueFolded::CopyTimestamp(const EncSignalValueBase& other)
 {
@@ -62,137 +58,13 @@ bool EncSignalValueFolded::Equals(const EncSignalValueBase& other) const
     return EqualsFolded(static_cast<const EncSignalValueFolded&>(other));
 }
 
-void EncSignalValueFolded::CopyFirstLast(const EncSignalValueFolded& other)
-{
-    SdfValueSlot::CopyHeader(header, other.Slot());
-    std::memcpy(First(), other.First(), size_t(2 * length));
-}
-
-void EncSignalValueFolded::SetLast(const EncSignalValueFolded& other)
-{
-    std::memcpy(Last(), other.Last(), size_t(length));
-}
-
-bool EncSignalValueFolded::EqualsRaw(const EncSignalValueBase& raw) const
-{
-    return std::memcmp(First(), raw.Value(), size_t(length)) == 0 &&
-           std::memcmp(Last(), raw.Value(), size_t(length)) == 0;
-}
-
-bool EncSignalValueFolded::EqualsFirstLast(const EncSignalValueFolded& other) const
-{
-    return std::memcmp(First(), other.First(), size_t(2 * length)) == 0;
-}
-
-// ---------------------------------------------------------------------------
-
-void EncSignalValueFoldedBit::SetChanged(bool changed)
-{
-    std::memset(Changed(), 0, size_t(length));
-    Changed()[0] = changed ? 1 : 0;
-}
-
-void EncSignalValueFoldedBit::CopyValue(const EncSignalValueBase& other)
-{
-    std::memcpy(Value(), other.Value(), size_t(Components * length));
-}
-
-void EncSignalValueFoldedBit::InitFromRaw(const EncSignalValueBase& raw)
-{
-    InitFirstLast(raw);
-    SetChanged(false);
-}
-
-void EncSignalValueFoldedBit::MergeRaw(const EncSignalValueBase& raw)
-{
-    if (Last()[0] != raw.Value()[0])
-        SetChanged(true);
-    std::memcpy(Last(), raw.Value(), size_t(length));
-}
-
-void EncSignalValueFoldedBit::InitFromFolded(const EncSignalValueFolded& other)
-{
-    CopyFirstLast(other);
-    std::memcpy(Changed(), other.Component(2), size_t(length));
-}
-
-void EncSignalValueFoldedBit::MergeFolded(const EncSignalValueFolded& other)
-{
-    if (Last()[0] != other.First()[0] || other.Component(2)[0] != 0)
-        SetChanged(true);
-    SetLast(other);
-}
-
-bool EncSignalValueFoldedBit::EqualsFolded(const EncSignalValueFolded& other) const
-{
-    return std::memcmp(Value(), other.Value(), size_t(Components * length)) == 0;
-}
-
-// ---------------------------------------------------------------------------
-
-int CompareUnsigned(const uchar* a, const uchar* b, int n)
-{
-    for (int i = n - 1; i >= 0; --i) {
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-void EncSignalValueFoldedBus::CopyValue(const EncSignalValueBase& other)
-{
-    std::memcpy(Value(), other.Value(), size_t(Components * length));
-}
-
-bool EncSignalValueFoldedBus::HasTransition() const
-{
-    return std::memcmp(Minimum(), Maximum(), size_t(length)) != 0;
-}
-
-void EncSignalValueFoldedBus::InitFromRaw(const EncSignalValueBase& raw)
-{
-    InitFirstLast(raw);
-    std::memcpy(Minimum(), raw.Value(), size_t(length));
-    std::memcpy(Maximum(), raw.Value(), size_t(length));
-}
-
-void EncSignalValueFoldedBus::MergeRaw(const EncSignalValueBase& raw)
-{
-    const uchar* v = raw.Value();
-    std::memcpy(Last(), v, size_t(length));
-    if (CompareUnsigned(v, Minimum(), length) < 0)
-        std::memcpy(Minimum(), v, size_t(length));
-    else if (CompareUnsigned(v, Maximum(), length) > 0)
-        std::memcpy(Maximum(), v, size_t(length));
-}
-
-void EncSignalValueFoldedBus::InitFromFolded(const EncSignalValueFolded& other)
-{
-    CopyFirstLast(other);
-    std::memcpy(Minimum(), other.Component(2), size_t(2 * length));
-}
-
-void EncSignalValueFoldedBus::MergeFolded(const EncSignalValueFolded& other)
-{
-    SetLast(other);
-    if (CompareUnsigned(other.Component(2), Minimum(), length) < 0)
-        std::memcpy(Minimum(), other.Component(2), size_t(length));
-    if (CompareUnsigned(other.Component(3), Maximum(), length) > 0)
-        std::memcpy(Maximum(), other.Component(3), size_t(length));
-}
-
-bool EncSignalValueFoldedBus::EqualsFolded(const EncSignalValueFolded& other) const
-{
-    return std::memcmp(Value(), other.Value(), size_t(Components * length)) == 0;
-}
-
 // ---------------------------------------------------------------------------
 
 EncodeSignalValue::~EncodeSignalValue() = default;
 
 void EncodeRaw::Encode(const EncSignalValueBase& value, uchar* out) const
 {
-    std::memcpy(out, value.Value(), size_t(value.ComponentLength()));
+    CopyBytes(out, value.Value(), value.ComponentLength());
 }
 
 void EncodeFoldedBit::Encode(const EncSignalValueBase& value, uchar* out) const
@@ -205,7 +77,7 @@ void EncodeFoldedBit::Encode(const EncSignalValueBase& value, uchar* out) const
 
 void EncodeFoldedBus::Encode(const EncSignalValueBase& value, uchar* out) const
 {
-    std::memcpy(out, value.Value(), size_t(4 * value.ComponentLength()));
+    CopyBytes(out, value.Value(), 4 * value.ComponentLength());
 }
 
 // ---------------------------------------------------------------------------

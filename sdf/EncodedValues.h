@@ -26,6 +26,7 @@ namespace SdfValueSlot {
 
 constexpr int HeaderBytes = 8;
 constexpr quint64 TimestampMask = (Q_UINT64_C(1) << 56) - 1;
+constexpr quint64 InUseFlag = Q_UINT64_C(1) << 56;
 
 inline quint64 Timestamp(const uchar* slot)
 {
@@ -48,8 +49,24 @@ inline void SetInUse(uchar* slot, bool inUse)
 // Flag and timestamp from another header; bits 57 to 63 stay.
 inline void CopyHeader(uchar* slot, const uchar* from)
 {
-    std::memcpy(slot, from, 7);
-    slot[7] = uchar((slot[7] & ~1) | (from[7] & 1));
+    constexpr quint64 taken = TimestampMask | (Q_UINT64_C(1) << 56);
+    const quint64 kept = qFromLittleEndian<quint64>(slot) & ~taken;
+    qToLittleEndian<quint64>(kept | (qFromLittleEndian<quint64>(from) & taken), slot);
+}
+
+// Values are mostly a byte or a few: copied and compared in place rather
+// than through the library's calls.
+inline void CopyBytes(uchar* to, const uchar* from, int n)
+{
+    if (n == 1)
+        *to = *from;
+    else
+        std::memcpy(to, from, size_t(n));
+}
+
+inline bool SameBytes(const uchar* a, const uchar* b, int n)
+{
+    return n == 1 ? *a == *b : std::memcmp(a, b, size_t(n)) == 0;
 }
 
 }  // namespace SdfValueSlot
@@ -161,7 +178,13 @@ public:
     bool EqualsFolded(const EncSignalValueFolded& other) const override;
 
 private:
-    void SetChanged(bool changed);
+    void SetChanged(bool changed)
+    {
+        uchar* c = Changed();
+        c[0] = changed ? 1 : 0;
+        for (int i = 1; i < length; ++i)
+            c[i] = 0;
+    }
 };
 
 // Components: first, last, minimum, maximum (unsigned).
@@ -185,7 +208,128 @@ public:
 
 // Compares two little-endian unsigned numbers of n bytes: the most
 // significant differing byte decides. Negative, 0 or positive.
-int CompareUnsigned(const uchar* a, const uchar* b, int n);
+inline int CompareUnsigned(const uchar* a, const uchar* b, int n)
+{
+    for (int i = n - 1; i >= 0; --i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+// The folding operations run for every value of every level: defined here
+// so that the store-and-fold stage can inline them.
+
+inline void EncSignalValueFolded::InitFirstLast(const EncSignalValueBase& raw)
+{
+    SdfValueSlot::CopyHeader(header, raw.Slot());
+    SdfValueSlot::CopyBytes(First(), raw.Value(), length);
+    SdfValueSlot::CopyBytes(Last(), raw.Value(), length);
+}
+
+inline void EncSignalValueFolded::CopyFirstLast(const EncSignalValueFolded& other)
+{
+    SdfValueSlot::CopyHeader(header, other.Slot());
+    std::memcpy(First(), other.First(), size_t(2 * length));
+}
+
+inline void EncSignalValueFolded::SetLast(const EncSignalValueFolded& other)
+{
+    SdfValueSlot::CopyBytes(Last(), other.Last(), length);
+}
+
+inline bool EncSignalValueFolded::EqualsRaw(const EncSignalValueBase& raw) const
+{
+    return SdfValueSlot::SameBytes(First(), raw.Value(), length) && SdfValueSlot::SameBytes(Last(), raw.Value(), length);
+}
+
+inline bool EncSignalValueFolded::EqualsFirstLast(const EncSignalValueFolded& other) const
+{
+    return std::memcmp(First(), other.First(), size_t(2 * length)) == 0;
+}
+
+inline void EncSignalValueFoldedBit::CopyValue(const EncSignalValueBase& other)
+{
+    std::memcpy(Value(), other.Value(), size_t(Components * length));
+}
+
+inline void EncSignalValueFoldedBit::InitFromRaw(const EncSignalValueBase& raw)
+{
+    InitFirstLast(raw);
+    SetChanged(false);
+}
+
+inline void EncSignalValueFoldedBit::MergeRaw(const EncSignalValueBase& raw)
+{
+    if (Last()[0] != raw.Value()[0])
+        SetChanged(true);
+    SdfValueSlot::CopyBytes(Last(), raw.Value(), length);
+}
+
+inline void EncSignalValueFoldedBit::InitFromFolded(const EncSignalValueFolded& other)
+{
+    CopyFirstLast(other);
+    SdfValueSlot::CopyBytes(Changed(), other.Component(2), length);
+}
+
+inline void EncSignalValueFoldedBit::MergeFolded(const EncSignalValueFolded& other)
+{
+    if (Last()[0] != other.First()[0] || other.Component(2)[0] != 0)
+        SetChanged(true);
+    SetLast(other);
+}
+
+inline bool EncSignalValueFoldedBit::EqualsFolded(const EncSignalValueFolded& other) const
+{
+    return std::memcmp(Value(), other.Value(), size_t(Components * length)) == 0;
+}
+
+inline void EncSignalValueFoldedBus::CopyValue(const EncSignalValueBase& other)
+{
+    std::memcpy(Value(), other.Value(), size_t(Components * length));
+}
+
+inline bool EncSignalValueFoldedBus::HasTransition() const
+{
+    return !SdfValueSlot::SameBytes(Minimum(), Maximum(), length);
+}
+
+inline void EncSignalValueFoldedBus::InitFromRaw(const EncSignalValueBase& raw)
+{
+    InitFirstLast(raw);
+    SdfValueSlot::CopyBytes(Minimum(), raw.Value(), length);
+    SdfValueSlot::CopyBytes(Maximum(), raw.Value(), length);
+}
+
+inline void EncSignalValueFoldedBus::MergeRaw(const EncSignalValueBase& raw)
+{
+    const uchar* v = raw.Value();
+    SdfValueSlot::CopyBytes(Last(), v, length);
+    if (CompareUnsigned(v, Minimum(), length) < 0)
+        SdfValueSlot::CopyBytes(Minimum(), v, length);
+    else if (CompareUnsigned(v, Maximum(), length) > 0)
+        SdfValueSlot::CopyBytes(Maximum(), v, length);
+}
+
+inline void EncSignalValueFoldedBus::InitFromFolded(const EncSignalValueFolded& other)
+{
+    CopyFirstLast(other);
+    std::memcpy(Minimum(), other.Component(2), size_t(2 * length));
+}
+
+inline void EncSignalValueFoldedBus::MergeFolded(const EncSignalValueFolded& other)
+{
+    SetLast(other);
+    if (CompareUnsigned(other.Component(2), Minimum(), length) < 0)
+        SdfValueSlot::CopyBytes(Minimum(), other.Component(2), length);
+    if (CompareUnsigned(other.Component(3), Maximum(), length) > 0)
+        SdfValueSlot::CopyBytes(Maximum(), other.Component(3), length);
+}
+
+inline bool EncSignalValueFoldedBus::EqualsFolded(const EncSignalValueFolded& other) const
+{
+    return std::memcmp(Value(), other.Value(), size_t(Components * length)) == 0;
+}
 
 // Writes one value's bytes in a block.
 class EncodeSignalValue
@@ -235,6 +379,8 @@ public:
     }
     virtual qint64 Advance(qint64 n);
     virtual uchar* Reset();
+    // Moves the write position on without the bookkeeping of Advance.
+    void Skip(qint64 n) { writePosition += n; }
 
     uchar* WritePosition() const { return writePosition; }
     uchar* Data() const { return start; }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -183,6 +184,16 @@ SignalValueStore::~SignalValueStore()
         std::free(chunk.start);
 }
 
+void SignalValueStore::Swap(SignalValueStore& other)
+{
+    Q_ASSERT(slotSize == other.slotSize && slotsPerChunk == other.slotsPerChunk);
+    chunks.swap(other.chunks);
+    std::swap(chunkIndex, other.chunkIndex);
+    std::swap(current, other.current);
+    std::swap(chunkEnd, other.chunkEnd);
+    std::swap(count, other.count);
+}
+
 uchar* SignalValueStore::First()
 {
     chunkIndex = 0;
@@ -223,12 +234,9 @@ SignalList::SignalList(const SdfSignalDefinition* definition, bool folded, int s
       folded(folded),
       values(SdfValueSlot::HeaderBytes + ComponentsOf(definition, folded) * definition->ValueBytes(), slotsPerChunk),
       current(MakeView()),
-      previous(MakeView()),
-      lastValueStore(values.SlotSize(), 1),
-      lastValue(MakeView())
+      previous(MakeView())
 {
     First();
-    lastValue->Place(lastValueStore.First());
 }
 
 SignalList::~SignalList() = default;
@@ -253,9 +261,14 @@ void SignalList::Reset()
 {
     First();
     std::memset(current->Slot(), 0, SdfValueSlot::HeaderBytes);
-    hasLastValue = false;
-    lastValue->Place(lastValueStore.First());
-    std::memset(lastValue->Slot(), 0, SdfValueSlot::HeaderBytes);
+}
+
+void SignalList::SwapValues(SignalList& other)
+{
+    values.Swap(other.values);
+    other.Clear();
+    current->Place(values.Current());
+    previous->Place(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -174,11 +174,28 @@ public:
             NextChunk();
         return current;
     }
+    // Steps over n slots at once, at most SlotsLeftInChunk(); the last one
+    // stepped over is given back as previous.
+    uchar* Skip(int n, uchar** previous = nullptr)
+    {
+        current += qint64(n) * slotSize;
+        count += n;
+        if (previous)
+            *previous = current - slotSize;
+        if (current == chunkEnd)
+            NextChunk();
+        return current;
+    }
+    // Slots from the cursor to the end of its chunk.
+    int SlotsLeftInChunk() const { return int((chunkEnd - current) / slotSize); }
     uchar* Current() const { return current; }
     // Slots stepped over since the last rewind.
     int Count() const { return count; }
     int SlotSize() const { return slotSize; }
     qint64 AllocatedBytes() const { return qint64(chunks.size()) * slotSize * slotsPerChunk; }
+    // Exchanges slots and cursors with a store of the same slot and chunk
+    // sizes.
+    void Swap(SignalValueStore& other);
 
 private:
     struct SignalValueChunk
@@ -198,8 +215,8 @@ private:
     int count = 0;
 };
 
-// The values of one signal, raw or folded, with views on the current slot,
-// the last completed one (previous) and a value kept from an earlier block.
+// The values of one signal, raw or folded, with views on the current slot
+// and on the last completed one (previous).
 class SignalList
 {
 public:
@@ -227,17 +244,25 @@ public:
         previous->Place(left);
     }
     int Count() const { return values.Count(); }
+    // Puts the views back on the store's cursor after its slots were
+    // stepped over directly; previousSlot is the last one stepped over.
+    void SyncViews(uchar* previousSlot)
+    {
+        current->Place(values.Current());
+        previous->Place(previousSlot);
+    }
 
     EncSignalValueBase& Current() const { return *current; }
     EncSignalValueBase& Previous() const { return *previous; }
-    EncSignalValueBase& LastValue() const { return *lastValue; }
-    bool hasLastValue = false;
 
     // Empty for the next writer: rewound, the first slot not in use.
     void Clear();
-    // Empty for a new sample buffer: rewound, the first slot's header and
-    // the last value cleared.
+    // Empty for a new sample buffer: rewound, the first slot's header
+    // cleared.
     void Reset();
+    // Takes the values of a list of the same signal width and gives it its
+    // own, emptied; the views of both are placed anew.
+    void SwapValues(SignalList& other);
 
 private:
     std::unique_ptr<EncSignalValueBase> MakeView() const;
@@ -247,8 +272,6 @@ private:
     SignalValueStore values;
     std::unique_ptr<EncSignalValueBase> current;
     std::unique_ptr<EncSignalValueBase> previous;
-    SignalValueStore lastValueStore;
-    std::unique_ptr<EncSignalValueBase> lastValue;
 };
 
 // One SignalList per definition, in ascending id order.

@@ -18,6 +18,17 @@ SignalDataBaseEncoderForSamples::~SignalDataBaseEncoderForSamples()
     Teardown();
 }
 
+int SignalDataBaseEncoderForSamples::SamplesPerBufferFor(const SdfSignalDefinitions& definitions)
+{
+    // Each change takes a slot: an 8-byte header and the value.
+    qint64 worstPerSample = 0;
+    for (const SdfSignalDefinition* d : definitions.Map())
+        worstPerSample += 8 + d->ValueBytes();
+    if (worstPerSample == 0)
+        return SamplesPerBuffer;
+    return int(std::max<qint64>(MinSamplesPerBuffer, std::min<qint64>(SamplesPerBuffer, ListBudget / worstPerSample)));
+}
+
 bool SignalDataBaseEncoderForSamples::DefinitionsFit() const
 {
     if (!definitions || sampleBytes <= 0)
@@ -49,7 +60,7 @@ int SignalDataBaseEncoderForSamples::Open(bool append)
     }
     finished = false;
     sampleCount = 0;
-    samplesPool.reset(new SamplesBufferPool(sampleBytes, SamplesPerBuffer, timestamped));
+    samplesPool.reset(new SamplesBufferPool(sampleBytes, SamplesPerBufferFor(*definitions), timestamped));
     currentBuffer = static_cast<SamplesBuffer*>(samplesPool->GetWriteBuffer(&currentIndex));
     currentBuffer->Rewind();
     currentBuffer->firstSample = 0;
@@ -121,6 +132,7 @@ void SignalDataBaseEncoderForSamples::Drain()
     Q_EMIT dispatchStage->RequestFlushSignal();
     listsPool->WaitUntilIdle();
     signalsPool->WaitUntilDrained();
+    storeAndFoldStage->FlushAndWait(false);
 }
 
 int SignalDataBaseEncoderForSamples::Finish()

@@ -84,8 +84,17 @@ struct SdfSectionFlags
 class SignalDataBaseEncoderForSamples : public QObject
 {
 public:
-    // Samples per pool buffer.
+    // Samples per pool buffer, and the fewest a buffer gets.
     static constexpr int SamplesPerBuffer = 65536;
+    static constexpr int MinSamplesPerBuffer = 1024;
+    // Bytes that the value lists of one buffer may take when every signal
+    // changes at every sample; buffers of many signals hold fewer samples.
+    static constexpr qint64 ListBudget = qint64(64) << 20;
+
+    // Samples per buffer for these signals: SamplesPerBuffer, fewer when
+    // the lists of a buffer could outgrow ListBudget, never below
+    // MinSamplesPerBuffer.
+    static int SamplesPerBufferFor(const SdfSignalDefinitions& definitions);
 
     explicit SignalDataBaseEncoderForSamples(QObject* parent = nullptr);
     ~SignalDataBaseEncoderForSamples() override;

@@ -4,6 +4,7 @@
 #include "SdfSignalDefinition.h"
 
 #include <QThreadPool>
+#include <QtAlgorithms>
 #include <QtEndian>
 
 #include <algorithm>
@@ -38,27 +39,34 @@ SplitLayout::SplitLayout(const SdfSignalDefinitions& definitions, int sampleByte
         ++index;
     }
     wordStart.append(0);
+    bool disjoint = true;
     for (const auto& list : perWord) {
-        for (const WordSignal& ws : list)
+        quint64 union_ = 0;
+        for (const WordSignal& ws : list) {
+            disjoint = disjoint && (union_ & ws.mask) == 0;
+            union_ |= ws.mask;
             wordSignals.append(ws);
+        }
+        covered.append(union_);
         wordStart.append(wordSignals.size());
+    }
+    // A table of one int per sample bit; samples of more than 2^20 bits
+    // are compared signal by signal instead.
+    if (disjoint && words <= (1 << 20) / 64) {
+        bitEntry.fill(-1, words * 64);
+        for (int w = 0; w < words; ++w) {
+            for (int e = wordStart[w]; e < wordStart[w + 1]; ++e) {
+                for (int bit = 0; bit < 64; ++bit) {
+                    if (wordSignals[e].mask & (Q_UINT64_C(1) << bit))
+                        bitEntry[w * 64 + bit] = e;
+                }
+            }
+        }
     }
 }
 
-void SplitLayout::Extract(const uchar* sample, int signal, uchar* out) const
+void SplitLayout::ExtractWide(const Field& f, const uchar* p, uchar* out)
 {
-    const Field& f = fields[signal];
-    const uchar* p = sample + f.byteOffset;
-    if (f.shift + f.width <= 64) {
-        // Reads up to 8 bytes from the byte offset: within the sample, or
-        // the bytes behind it that the buffers keep for this.
-        quint64 v = qFromLittleEndian<quint64>(p) >> f.shift;
-        if (f.width < 64)
-            v &= (Q_UINT64_C(1) << f.width) - 1;
-        for (int i = 0; i < f.valueBytes; ++i)
-            out[i] = uchar(v >> (8 * i));
-        return;
-    }
     const int last = f.valueBytes - 1;
     if (f.shift == 0) {
         std::memcpy(out, p, size_t(f.valueBytes));
@@ -87,13 +95,13 @@ void SplitSamples::Set(SamplesBuffer* b, int r, AllSignalsList* l, int w)
 
 namespace {
 
+// A new value: the header is written whole (timestamp and in-use flag).
 inline void AppendValue(SignalList* list, quint64 timestamp, const SplitLayout& layout, const uchar* sample,
                         int signal)
 {
     uchar* slot = list->Current().Slot();
-    SdfValueSlot::SetTimestamp(slot, timestamp);
+    qToLittleEndian<quint64>((timestamp & SdfValueSlot::TimestampMask) | SdfValueSlot::InUseFlag, slot);
     layout.Extract(sample, signal, slot + SdfValueSlot::HeaderBytes);
-    SdfValueSlot::SetInUse(slot, true);
     list->Next();
     SdfValueSlot::SetInUse(list->Current().Slot(), false);
 }
@@ -107,6 +115,7 @@ void SplitSamples::run()
     const int stride = buffer->stride;
     const int sampleBytes = layout->SampleBytes();
     const int words = layout->Words();
+    const bool byBit = layout->ByBit();
     const uchar* start = buffer->start;
 
     const quint64 firstTimestamp = buffer->TimestampAt(0);
@@ -116,6 +125,7 @@ void SplitSamples::run()
         AppendValue(l, firstTimestamp, *layout, start, s);
     }
     lastSample.fill(0, signalCount);
+    int* seen = lastSample.data();
 
     for (int i = 1; i < samples; ++i) {
         const uchar* row = start + qint64(i) * stride;
@@ -124,14 +134,27 @@ void SplitSamples::run()
             continue;
         const quint64 timestamp = buffer->TimestampAt(i);
         for (int w = 0; w < words; ++w) {
-            const quint64 changed =
-                qFromLittleEndian<quint64>(row + 8 * w) ^ qFromLittleEndian<quint64>(previous + 8 * w);
+            quint64 changed = qFromLittleEndian<quint64>(row + 8 * w) ^ qFromLittleEndian<quint64>(previous + 8 * w);
+            if (byBit) {
+                // Each changed bit names its signal; the signal's other bits
+                // in the word need no second look.
+                changed &= layout->Covered(w);
+                while (changed != 0) {
+                    const auto& e = layout->EntryAt(w * 64 + int(qCountTrailingZeroBits(changed)));
+                    changed &= ~e.mask;
+                    if (seen[e.signal] == i)
+                        continue;  // seen in an earlier word
+                    seen[e.signal] = i;
+                    AppendValue(list->At(e.signal), timestamp, *layout, row, e.signal);
+                }
+                continue;
+            }
             if (changed == 0)
                 continue;
             for (auto* e = layout->WordBegin(w), *end = layout->WordEnd(w); e != end; ++e) {
-                if ((changed & e->mask) == 0 || lastSample[e->signal] == i)
+                if ((changed & e->mask) == 0 || seen[e->signal] == i)
                     continue;
-                lastSample[e->signal] = i;
+                seen[e->signal] = i;
                 AppendValue(list->At(e->signal), timestamp, *layout, row, e->signal);
             }
         }

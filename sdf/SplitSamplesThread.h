@@ -12,6 +12,7 @@
 #include <QRunnable>
 #include <QThread>
 #include <QVector>
+#include <QtEndian>
 
 #include <memory>
 
@@ -44,7 +45,26 @@ public:
     };
 
     // Copies the signal's value out of a sample into out (value bytes).
-    void Extract(const uchar* sample, int signal, uchar* out) const;
+    void Extract(const uchar* sample, int signal, uchar* out) const
+    {
+        const Field& f = fields[signal];
+        const uchar* p = sample + f.byteOffset;
+        if (f.width == 1) {
+            out[0] = (p[0] >> f.shift) & 1;
+            return;
+        }
+        if (f.shift + f.width > 64) {
+            ExtractWide(f, p, out);
+            return;
+        }
+        // Reads 8 bytes from the byte offset: within the sample, or the
+        // bytes behind it that the buffers keep for this.
+        quint64 v = qFromLittleEndian<quint64>(p) >> f.shift;
+        if (f.width < 64)
+            v &= (Q_UINT64_C(1) << f.width) - 1;
+        for (int i = 0; i < f.valueBytes; ++i)
+            out[i] = uchar(v >> (8 * i));
+    }
 
     int SampleBytes() const { return sampleBytes; }
     int Words() const { return int(wordStart.size()) - 1; }
@@ -52,11 +72,23 @@ public:
     const WordSignal* WordBegin(int word) const { return wordSignals.constData() + wordStart[word]; }
     const WordSignal* WordEnd(int word) const { return wordSignals.constData() + wordStart[word + 1]; }
 
+    // When no two signals share a bit, each bit of a sample names the one
+    // signal it belongs to, so a change is found from its bits alone.
+    bool ByBit() const { return !bitEntry.isEmpty(); }
+    // The bits of the word that belong to some signal.
+    quint64 Covered(int word) const { return covered[word]; }
+    // The signal and mask of a covered bit (word * 64 + bit).
+    const WordSignal& EntryAt(int bit) const { return wordSignals[bitEntry[bit]]; }
+
 private:
+    static void ExtractWide(const Field& f, const uchar* p, uchar* out);
+
     int sampleBytes;
     QVector<Field> fields;
     QVector<int> wordStart;
     QVector<WordSignal> wordSignals;
+    QVector<quint64> covered;
+    QVector<int> bitEntry;
 };
 
 // Splits one sample buffer into one AllSignalsList.

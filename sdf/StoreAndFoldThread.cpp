@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-SignalBlockEncoder::SignalBlockEncoder(SignalList* list, const SdfSignalDefinition* definition, int folded)
-    : list(list)
+SignalBlockEncoder::SignalBlockEncoder(const SdfSignalDefinition* definition, int folded)
+    : lastValue(new SignalList(definition, folded != 0, 1))
 {
     const int valueBytes = definition->ValueBytes();
     if (folded == 0) {
@@ -28,30 +28,34 @@ SignalBlockEncoder::SignalBlockEncoder(SignalList* list, const SdfSignalDefiniti
 
 SignalBlockEncoder::~SignalBlockEncoder() = default;
 
-int SignalBlockEncoder::EncodePending(EncodedSignalBuffer& buffer, quint64& firstTimestamp)
+const EncSignalValueBase& SignalBlockEncoder::LastValue() const
 {
-    list->First();
-    EncSignalValueBase& value = list->Current();
-    if (list->hasLastValue && value.InUse() && list->LastValue().Equals(value))
-        list->Next();
-    // The block's first timestamp is that of its first entry, which the
-    // list's slots keep as they are.
+    return lastValue->Current();
+}
+
+int SignalBlockEncoder::EncodePending(SignalList& list, EncodedSignalBuffer& buffer, quint64& firstTimestamp)
+{
+    list.First();
+    EncSignalValueBase& value = list.Current();
+    if (hasLastValue && value.InUse() && LastValue().Equals(value))
+        list.Next();
+    // The block's first timestamp is that of its first entry.
     const quint64 base = value.Timestamp();
     firstTimestamp = base;
     int count = 0;
     while (value.InUse()) {
-        buffer.EnsureRoom(SdfIntCode::MaxLength + valueSize);
-        buffer.Advance(SdfIntCode::Encode((value.Timestamp() - base) & SdfValueSlot::TimestampMask, 8,
-                                          buffer.WritePosition()));
-        encoder->Encode(value, buffer.WritePosition());
-        buffer.Advance(valueSize);
+        buffer.EnsureRoom(SdfIntCode::MaxLength + 1 + valueSize);
+        uchar* out = buffer.WritePosition();
+        const int n = SdfIntCode::EncodeShortest((value.Timestamp() - base) & SdfValueSlot::TimestampMask, out);
+        encoder->Encode(value, out + n);
+        buffer.Skip(n + valueSize);
         ++count;
-        list->Next();
+        list.Next();
     }
     buffer.count += count;
-    if (list->Count() != 0) {
-        std::memcpy(list->LastValue().Slot(), list->Previous().Slot(), size_t(list->Values().SlotSize()));
-        list->hasLastValue = true;
+    if (list.Count() != 0) {
+        std::memcpy(lastValue->Current().Slot(), list.Previous().Slot(), size_t(list.Values().SlotSize()));
+        hasLastValue = true;
     }
     return count;
 }
@@ -72,11 +76,11 @@ quint64 SpanOf(int level)
 FoldLevel::FoldLevel(const SdfSignalDefinition* definition, SignalList* source, int level, SdfFileWriter* writer)
     : definition(definition),
       source(source),
-      fromRaw(!source->IsFolded()),
+      fromRaw(level == 1),
       level(level),
       span(SpanOf(level)),
       cells(new SignalList(definition, true)),
-      encoder(new SignalBlockEncoder(cells.get(), definition, level)),
+      encoder(new SignalBlockEncoder(definition, level)),
       writer(writer)
 {
     cells->Clear();
@@ -84,53 +88,55 @@ FoldLevel::FoldLevel(const SdfSignalDefinition* definition, SignalList* source, 
 
 FoldLevel::~FoldLevel() = default;
 
-int FoldLevel::CellCount() const
+void FoldLevel::Fold(EncodedSignalBuffer& scratch)
 {
-    return cells->Count();
-}
-
-void FoldLevel::Begin(const EncSignalValueBase& value)
-{
-    auto& cell = static_cast<EncSignalValueFolded&>(cells->Current());
-    if (fromRaw)
-        cell.InitFromRaw(value);
+    if (definition->Width() == 1)
+        FoldInto<EncSignalValueFoldedBit>(scratch);
     else
-        cell.InitFromFolded(static_cast<const EncSignalValueFolded&>(value));
+        FoldInto<EncSignalValueFoldedBus>(scratch);
 }
 
-void FoldLevel::Merge(const EncSignalValueBase& value)
+// The cell type is known here, so its operations are called directly.
+template <class Cell>
+void FoldLevel::FoldInto(EncodedSignalBuffer& scratch)
 {
-    auto& cell = static_cast<EncSignalValueFolded&>(cells->Current());
-    if (fromRaw)
-        cell.MergeRaw(value);
-    else
-        cell.MergeFolded(static_cast<const EncSignalValueFolded&>(value));
-}
-
-void FoldLevel::Fold()
-{
+    auto begin = [this](Cell& cell, const EncSignalValueBase& value) {
+        if (fromRaw)
+            cell.InitFromRaw(value);
+        else
+            cell.InitFromFolded(static_cast<const EncSignalValueFolded&>(value));
+    };
     source->First();
     const EncSignalValueBase& value = source->Current();
+    auto& cell = static_cast<Cell&>(cells->Current());
     if (merged == 0) {
         // No open cell: a value that repeats the last cell written comes from
         // a hand-over boundary.
-        if (value.InUse() && cells->hasLastValue && cells->LastValue().Equals(value))
+        if (value.InUse() && encoder->HasLastValue() && encoder->LastValue().Equals(value))
             source->Next();
         if (!value.InUse())
             return;
         cells->First();
-        Begin(value);
+        begin(cell, value);
         merged = 1;
         source->Next();
     }
-    auto& cell = static_cast<EncSignalValueFolded&>(cells->Current());
     while (value.InUse()) {
         if (value.Timestamp() < cell.Timestamp() + span) {
-            Merge(value);
+            if (fromRaw)
+                cell.MergeRaw(value);
+            else
+                cell.MergeFolded(static_cast<const EncSignalValueFolded&>(value));
             ++merged;
         } else if (merged > 1 || !cell.Equals(value) || cell.HasTransition()) {
-            cells->Next();  // the cell is complete; the next begins here
-            Begin(value);
+            // The cell is complete; the next begins here. A full block goes
+            // out at once, which keeps the cells of a level to one block.
+            cells->Next();
+            if (cells->Count() >= CellsPerBlock) {
+                cells->Current().SetInUse(false);
+                WriteCells(scratch);
+            }
+            begin(cell, value);
             merged = 1;
         }
         // else: a repeat of a one-value cell, dropped
@@ -140,11 +146,17 @@ void FoldLevel::Fold()
 
 void FoldLevel::WriteLevelBlock(EncodedSignalBuffer& scratch)
 {
-    cells->Next();
+    if (merged > 0)
+        cells->Next();  // commits the open cell
     cells->Current().SetInUse(false);
+    WriteCells(scratch);
+}
+
+void FoldLevel::WriteCells(EncodedSignalBuffer& scratch)
+{
     quint64 first = 0;
     scratch.Reset();
-    const int count = encoder->EncodePending(scratch, first);
+    const int count = encoder->EncodePending(*cells, scratch, first);
     if (count > 0) {
         EncodedBlockInfo block;
         block.data = scratch.Data();
@@ -159,9 +171,7 @@ void FoldLevel::WriteLevelBlock(EncodedSignalBuffer& scratch)
         if (level < MaxLevel) {
             if (!next)
                 next.reset(new FoldLevel(definition, cells.get(), level + 1, writer));
-            next->Fold();
-            if (next->CellCount() >= CellsPerBlock)
-                next->WriteLevelBlock(scratch);
+            next->Fold(scratch);
         }
     }
     scratch.Reset();
@@ -181,12 +191,12 @@ void FoldLevel::Flush(EncodedSignalBuffer& scratch)
 
 // ---------------------------------------------------------------------------
 
-StoreAndFold::StoreAndFold(SdfFileWriter* writer, SignalsPoolItem* list, int level)
+StoreAndFold::StoreAndFold(SdfFileWriter* writer, const SdfSignalDefinition* definition, int level)
     : writer(writer),
-      list(list),
+      definition(definition),
       level(level),
-      rawEncoder(list, list->Definition(), 0),
-      firstLevel(new FoldLevel(list->Definition(), list, 1, writer))
+      rawEncoder(definition, 0),
+      firstLevel(new FoldLevel(definition, nullptr, 1, writer))
 {
 }
 
@@ -194,27 +204,26 @@ StoreAndFold::~StoreAndFold() = default;
 
 int StoreAndFold::Id() const
 {
-    return list->Definition()->id;
+    return definition->id;
 }
 
-void StoreAndFold::Run(EncodedSignalBuffer& scratch)
+void StoreAndFold::Run(SignalList& list, EncodedSignalBuffer& scratch)
 {
     scratch.Reset();
     quint64 first = 0;
-    const int count = rawEncoder.EncodePending(scratch, first);
+    const int count = rawEncoder.EncodePending(list, scratch, first);
     if (count > 0) {
         EncodedBlockInfo block;
         block.data = scratch.Data();
         block.size = scratch.UsedSize();
-        block.definition = list->Definition();
+        block.definition = definition;
         block.firstTimestamp = first;
         block.count = count;
         block.level = level;
         writer->WriteBlock(block);  // a failure is the writer's to report
         scratch.Reset();
-        firstLevel->Fold();
-        if (firstLevel->CellCount() >= FoldLevel::CellsPerBlock)
-            firstLevel->WriteLevelBlock(scratch);
+        firstLevel->SetSource(&list);
+        firstLevel->Fold(scratch);
     }
     scratch.Reset();
 }
@@ -228,11 +237,11 @@ void StoreAndFold::FlushLevels(EncodedSignalBuffer& scratch)
 
 void StoreAndFoldBatch::Run(EncodedSignalBuffer& scratch)
 {
-    for (StoreAndFold* fold : qAsConst(folds)) {
+    for (int i = 0; i < folds.size(); ++i) {
         if (mode == Encode)
-            fold->Run(scratch);
+            folds[i]->Run(*lists[i], scratch);
         else
-            fold->FlushLevels(scratch);
+            folds[i]->FlushLevels(scratch);
     }
     Q_EMIT Done(this);
 }
@@ -303,6 +312,8 @@ StoreAndFoldThreadWorker::StoreAndFoldThreadWorker(SdfFileWriter* writer, Signal
 StoreAndFoldThreadWorker::~StoreAndFoldThreadWorker()
 {
     qDeleteAll(folds);
+    for (const QList<SignalList*>& lists : qAsConst(spareLists))
+        qDeleteAll(lists);
 }
 
 void StoreAndFoldThreadWorker::ReadBufferReady(int signalId)
@@ -330,53 +341,83 @@ void StoreAndFoldThreadWorker::Start(StoreAndFoldBatch* batch)
     item->Start(batch);
 }
 
-// Every announced signal goes into a batch as soon as one is idle, so no
-// item is held without being encoded.
+SignalList* StoreAndFoldThreadWorker::TakeList(const SdfSignalDefinition* definition)
+{
+    QList<SignalList*>& spare = spareLists[definition->ValueBytes()];
+    if (!spare.isEmpty())
+        return spare.takeLast();
+    return new SignalList(definition, false);
+}
+
+// Every announced signal goes into a batch as soon as one is idle, unless
+// the signal is being encoded already.
 void StoreAndFoldThreadWorker::Schedule()
 {
     while (!flushing && !pending.isEmpty() && !idleBatches.isEmpty()) {
+        QList<int> ids;
+        for (auto it = pending.begin(); it != pending.end() && ids.size() < batchSize;) {
+            if (runningIds.contains(*it) || ids.contains(*it)) {
+                ++it;
+                continue;
+            }
+            ids.append(*it);
+            it = pending.erase(it);
+        }
+        if (ids.isEmpty())
+            return;
         StoreAndFoldBatch* batch = idleBatches.takeFirst();
         batch->mode = StoreAndFoldBatch::Encode;
-        const int n = std::min(batchSize, pending.size());
-        const QList<int> ids = pending.mid(0, n);
-        pending.erase(pending.begin(), pending.begin() + n);
         const QList<PoolObjectIndexed*> items = signalsPool->GetReadItems(ids);
         for (int j = 0; j < ids.size(); ++j) {
+            auto* item = static_cast<SignalsPoolItem*>(items[j]);
             StoreAndFold*& fold = folds[ids[j]];
             if (!fold)
-                fold = new StoreAndFold(writer, static_cast<SignalsPoolItem*>(items[j]), level);
-            batch->Add(fold);
+                fold = new StoreAndFold(writer, item->Definition(), level);
+            SignalList* list = TakeList(item->Definition());
+            list->SwapValues(*item);
+            runningIds.insert(ids[j]);
+            batch->Add(fold, list);
         }
+        signalsPool->ReleaseReadList(ids);
         Start(batch);
     }
 }
 
 void StoreAndFoldThreadWorker::Done(StoreAndFoldBatch* batch)
 {
-    if (batch->mode == StoreAndFoldBatch::Encode) {
-        QList<int> ids;
-        for (StoreAndFold* fold : batch->Folds())
-            ids.append(fold->Id());
-        signalsPool->ReleaseReadList(ids);
+    for (int i = 0; i < batch->Level(); ++i) {
+        runningIds.remove(batch->Folds()[i]->Id());
+        if (SignalList* list = batch->Lists()[i]) {
+            list->Clear();
+            spareLists[list->Definition()->ValueBytes()].append(list);
+        }
     }
     threadPool.Release(runningBatches.take(batch));
     batch->Clear();
     idleBatches.append(batch);
-    if (flushing)
-        ContinueFlush();
-    else
-        Schedule();
+    Schedule();
+    ContinueFlush();
 }
 
-void StoreAndFoldThreadWorker::Flush()
+void StoreAndFoldThreadWorker::Flush(bool levels)
 {
-    flushing = true;
-    flushQueue = folds.values();
+    flushRequested = true;
+    flushLevels = levels;
     ContinueFlush();
 }
 
 void StoreAndFoldThreadWorker::ContinueFlush()
 {
+    if (!flushRequested)
+        return;
+    if (!flushing) {
+        // Every signal handed over is encoded first.
+        if (!pending.isEmpty() || !runningBatches.isEmpty())
+            return;
+        flushing = true;
+        if (flushLevels)
+            flushQueue = folds.values();
+    }
     while (!flushQueue.isEmpty() && !idleBatches.isEmpty()) {
         StoreAndFoldBatch* batch = idleBatches.takeFirst();
         batch->mode = StoreAndFoldBatch::Flush;
@@ -387,6 +428,7 @@ void StoreAndFoldThreadWorker::ContinueFlush()
     }
     if (flushQueue.isEmpty() && runningBatches.isEmpty()) {
         flushing = false;
+        flushRequested = false;
         Q_EMIT FlushDone();
         Schedule();
     }
@@ -427,13 +469,13 @@ void StoreAndFoldThread::RunBatch(bool last)
     Q_EMIT RunBatchReq(last);
 }
 
-void StoreAndFoldThread::FlushAndWait()
+void StoreAndFoldThread::FlushAndWait(bool levels)
 {
     {
         QMutexLocker lock(&flushMutex);
         flushDone = false;
     }
-    Q_EMIT StartFlush();
+    Q_EMIT StartFlush(levels);
     QMutexLocker lock(&flushMutex);
     while (!flushDone)
         flushed.wait(&flushMutex);

@@ -14,6 +14,7 @@
 #include "EncodedValues.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -30,27 +31,32 @@ class SignalList;
 class SignalsPool;
 class SignalsPoolItem;
 
-// Encodes the values of one list, raw or folded, into block bytes.
+// Encodes the values of one signal's lists, raw or folded, into block bytes,
+// keeping the last value of the block before.
 class SignalBlockEncoder
 {
 public:
     // folded: 0 for raw values, else the fold level.
-    SignalBlockEncoder(SignalList* list, const SdfSignalDefinition* definition, int folded);
+    SignalBlockEncoder(const SdfSignalDefinition* definition, int folded);
     ~SignalBlockEncoder();
 
     // Appends the list's values since its last rewind to buffer as block
     // entries (timestamp offset from the first entry, then the value), and
-    // keeps the last one as the list's last value. A first value that
-    // repeats the last value of the previous block is left out. Returns the
-    // entries written; firstTimestamp receives the first one's timestamp.
-    int EncodePending(EncodedSignalBuffer& buffer, quint64& firstTimestamp);
+    // keeps the last one. A first value that repeats the last value of the
+    // previous block is left out. Returns the entries written;
+    // firstTimestamp receives the first one's timestamp.
+    int EncodePending(SignalList& list, EncodedSignalBuffer& buffer, quint64& firstTimestamp);
     // Bytes of one value in a block.
     int ValueSize() const { return valueSize; }
+    // The last value encoded, if any.
+    bool HasLastValue() const { return hasLastValue; }
+    const EncSignalValueBase& LastValue() const;
 
 private:
-    SignalList* list;
     std::unique_ptr<EncodeSignalValue> encoder;
     int valueSize;
+    std::unique_ptr<SignalList> lastValue;  // one slot
+    bool hasLastValue = false;
 };
 
 // One summary level of one signal; levels form a chain upwards.
@@ -60,12 +66,17 @@ public:
     static constexpr int MaxLevel = 16;
     static constexpr int CellsPerBlock = 2048;
 
-    // source: the raw list for level 1, the cells of level - 1 above.
+    // source: the raw list for level 1 (set anew for each list), the cells
+    // of level - 1 above.
     FoldLevel(const SdfSignalDefinition* definition, SignalList* source, int level, SdfFileWriter* writer);
     ~FoldLevel();
 
-    // Folds the source's values since its last rewind into cells.
-    void Fold();
+    void SetSource(SignalList* list) { source = list; }
+
+    // Folds the source's values since its last rewind into cells; each time
+    // 2048 cells are complete they are written as a block and folded into
+    // the level above.
+    void Fold(EncodedSignalBuffer& scratch);
     // Writes the cells gathered so far, the open cell included, as one block
     // and folds them into the level above.
     void WriteLevelBlock(EncodedSignalBuffer& scratch);
@@ -75,12 +86,14 @@ public:
 
     int Level() const { return level; }
     quint64 Span() const { return span; }
-    int CellCount() const;
     FoldLevel* Next() const { return next.get(); }
 
 private:
-    void Begin(const EncSignalValueBase& value);
-    void Merge(const EncSignalValueBase& value);
+    template <class Cell>
+    void FoldInto(EncodedSignalBuffer& scratch);
+    // Writes the complete cells (the current slot not in use), folds them
+    // upwards and empties the cells list.
+    void WriteCells(EncodedSignalBuffer& scratch);
 
     const SdfSignalDefinition* definition;
     SignalList* source;
@@ -99,36 +112,47 @@ private:
 class StoreAndFold
 {
 public:
-    StoreAndFold(SdfFileWriter* writer, SignalsPoolItem* list, int level);
+    StoreAndFold(SdfFileWriter* writer, const SdfSignalDefinition* definition, int level);
     ~StoreAndFold();
 
-    // Encodes the list handed over as a raw block and folds it.
-    void Run(EncodedSignalBuffer& scratch);
+    // Encodes a list of the signal's values as a raw block and folds it.
+    void Run(SignalList& list, EncodedSignalBuffer& scratch);
     // Writes the rest of the summary levels.
     void FlushLevels(EncodedSignalBuffer& scratch);
 
+    const SdfSignalDefinition* Definition() const { return definition; }
     int Id() const;
     const FoldLevel* FirstLevel() const { return firstLevel.get(); }
 
 private:
     SdfFileWriter* writer;
-    SignalsPoolItem* list;
+    const SdfSignalDefinition* definition;
     int level;
     SignalBlockEncoder rawEncoder;
     std::unique_ptr<FoldLevel> firstLevel;
 };
 
-// Signals run together on one thread.
+// Signals run together on one thread, each with the list of values it
+// encodes.
 class StoreAndFoldBatch : public QObject
 {
     Q_OBJECT
 public:
     enum Mode { Encode, Flush };
 
-    void Add(StoreAndFold* fold) { folds.append(fold); }
-    void Clear() { folds.clear(); }
+    void Add(StoreAndFold* fold, SignalList* list = nullptr)
+    {
+        folds.append(fold);
+        lists.append(list);
+    }
+    void Clear()
+    {
+        folds.clear();
+        lists.clear();
+    }
     int Level() const { return folds.size(); }
     const QList<StoreAndFold*>& Folds() const { return folds; }
+    const QList<SignalList*>& Lists() const { return lists; }
     Mode mode = Encode;
 
     // Runs the batch; emits Done on the calling thread.
@@ -139,6 +163,7 @@ Q_SIGNALS:
 
 private:
     QList<StoreAndFold*> folds;  // not owned
+    QList<SignalList*> lists;    // not owned
 };
 
 // A thread of the stage, with the block buffer its batches encode into.
@@ -169,6 +194,11 @@ private:
     QMutex mutex;
 };
 
+// Schedules the signals handed over. A signal's values move out of its pool
+// item into a list of the stage before they are encoded, so the item is
+// free for the dispatch stage again at once; a signal handed over again
+// while it is being encoded waits for its turn, which keeps its blocks in
+// time order.
 class StoreAndFoldThreadWorker : public QObject
 {
     Q_OBJECT
@@ -186,12 +216,15 @@ public Q_SLOTS:
     void ReadBufferListReady(QList<qint32> idList);
     void RunBatch(bool last);
     void Done(StoreAndFoldBatch* batch);
-    void Flush();
+    // Once every signal handed over is encoded: with levels, writes the
+    // rest of every summary level; then emits FlushDone.
+    void Flush(bool levels);
 
 private:
     void Schedule();
     void ContinueFlush();
     void Start(StoreAndFoldBatch* batch);
+    SignalList* TakeList(const SdfSignalDefinition* definition);
 
     int batchSize;
     SdfFileWriter* writer;
@@ -201,8 +234,12 @@ private:
     StoreAndFoldThreadPool threadPool;
     QList<StoreAndFoldBatch*> idleBatches;  // owned, as are the running ones
     QHash<StoreAndFoldBatch*, StoreAndFoldThreadPoolItem*> runningBatches;
+    QSet<int> runningIds;
+    QHash<int, QList<SignalList*>> spareLists;  // by value bytes; owned, as are those in use
     QList<int> pending;
     bool doneWhenEmpty = false;
+    bool flushRequested = false;
+    bool flushLevels = false;
     bool flushing = false;
     QList<StoreAndFold*> flushQueue;
 };
@@ -215,15 +252,16 @@ public:
     StoreAndFoldThread(SdfFileWriter* writer, SignalsPool* signalsPool, int level, int signalCount);
     ~StoreAndFoldThread() override;
 
-    // Writes the last blocks of every summary level and returns when they
-    // are written. Only once the signals pool is drained.
-    void FlushAndWait();
+    // Returns when every signal handed over is encoded and, with levels,
+    // the last blocks of every summary level are written. Only once nothing
+    // more is handed over.
+    void FlushAndWait(bool levels = true);
 
     // The stage's per-signal state; only while the stage is idle.
     const QHash<int, StoreAndFold*>& Folds() const { return worker->Folds(); }
 
 Q_SIGNALS:
-    void StartFlush();
+    void StartFlush(bool levels);
     void RunBatchReq(bool last);
 
 public Q_SLOTS:

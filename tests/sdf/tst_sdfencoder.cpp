@@ -108,8 +108,19 @@ Capture Generate(const QVector<Field>& fields, int sampleBytes, int count, bool 
                 const bool set = (value[bit / 8] >> (bit % 8)) & 1;
                 row[at / 8] = uchar(set ? row[at / 8] | (1 << (at % 8)) : row[at / 8] & ~(1 << (at % 8)));
             }
-            if (c.changes[k].isEmpty() || c.changes[k].last().value != v)
-                c.changes[k].append({timestamp, v});
+        }
+        // What each signal reads, taken bit by bit from the finished sample
+        // (fields may share bits).
+        for (int k = 0; k < fields.size(); ++k) {
+            const Field& f = fields[k];
+            QByteArray read((f.width + 7) / 8, '\0');
+            for (int bit = 0; bit < f.width; ++bit) {
+                const int at = f.offset + bit;
+                if ((row[at / 8] >> (at % 8)) & 1)
+                    read[bit / 8] = char(read[bit / 8] | (1 << (bit % 8)));
+            }
+            if (c.changes[k].isEmpty() || c.changes[k].last().value != read)
+                c.changes[k].append({timestamp, read});
         }
     }
     return c;
@@ -435,6 +446,17 @@ private Q_SLOTS:
         QTest::newRow("timestamps, two threads") << true << 2 << 150000 << 1;
     }
 
+    // Signals that share bits of the sample (a bus and bits within it) each
+    // read their own bits.
+    void sharedBits()
+    {
+        const Capture c =
+            Generate({{0, 12, Sometimes}, {3, 1, Random}, {8, 8, Sometimes}, {10, 1, Toggle}}, 2, 100000, false);
+        const QString path = Path(QStringLiteral("shared.sdf"));
+        QCOMPARE(Encode(c, path), 0);
+        QCOMPARE(Check(path, c), QString());
+    }
+
     // Decoded values equal the input at every sample, and every cell of
     // every summary level agrees with them.
     void roundTrip()
@@ -470,6 +492,34 @@ private Q_SLOTS:
         QCOMPARE(Encode(c, path), 0);
         QCOMPARE(FoldingLevels(path, 1), levels);
         QCOMPARE(Check(path, c), QString());
+    }
+
+    void samplesPerBuffer_data()
+    {
+        QTest::addColumn<int>("signalCount");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("samples");
+        QTest::newRow("one bit") << 1 << 1 << 65536;
+        QTest::newRow("a 4096-bit bus") << 1 << 4096 << 65536;
+        // Lists of 2048 bits that all change at every sample: 18432 bytes a
+        // sample, 64 MiB in all.
+        QTest::newRow("2048 bits") << 2048 << 1 << 3640;
+        QTest::newRow("100000 bits") << 100000 << 1 << 1024;
+    }
+
+    void samplesPerBuffer()
+    {
+        QFETCH(int, signalCount);
+        QFETCH(int, width);
+        QFETCH(int, samples);
+        SdfSignalDefinitions definitions;
+        for (int i = 0; i < signalCount; ++i) {
+            SdfSignalDefinition d;
+            d.id = i + 1;
+            d.SetWidth(width);
+            definitions.Add(d);
+        }
+        QCOMPARE(SignalDataBaseEncoderForSamples::SamplesPerBufferFor(definitions), samples);
     }
 
     void bufferBoundaries_data()
