@@ -1,7 +1,9 @@
 // Sample encoder speed and memory: encodes synthetic captures of 1-bit
 // probe signals into a signal database file in a temporary folder and
-// prints the input megabytes per second, the values written, the file size
-// and the peak memory of the process, for several encoder thread counts.
+// prints the wall-clock and CPU seconds (user and system, all threads), the
+// input megabytes per second, the values written, the file size and the
+// peak memory of the process (it includes the input period), for several
+// encoder thread counts.
 // Each case runs in a process of its own, so that its peak memory is its
 // own. The files are removed afterwards.
 //
@@ -29,7 +31,17 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
+
+double CpuSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 quint64 PeakResidentKiB()
 {
@@ -120,6 +132,7 @@ int RunCase(int bits, quint64 samples, const QString& activity, int threads, con
     encoder.SetFileInfo(&info);
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = CpuSeconds();
     if (encoder.Open(false) != 0) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         return 1;
@@ -136,6 +149,7 @@ int RunCase(int bits, quint64 samples, const QString& activity, int threads, con
     flags.SetDefault();
     const int closed = encoder.WriteAndClose(flags);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double cpu = CpuSeconds() - cpuBefore;
     if (finished != 0 || closed != 0) {
         std::fprintf(stderr, "encoding failed\n");
         return 1;
@@ -144,9 +158,10 @@ int RunCase(int bits, quint64 samples, const QString& activity, int threads, con
     const double values = double(periodChanges) * double(samples) / double(periodSamples) + bits;
     const double fileMB = double(QFileInfo(path).size()) / 1e6;
     QFile::remove(path);
-    std::printf("%6d %10llu %-7s %3d %9.2f %10.1f %12.3g %9.1f %9.1f %9.1f\n", bits,
-                static_cast<unsigned long long>(samples), qPrintable(activity), threads, seconds, inputMB / seconds,
-                values, fileMB, double(PeakResidentKiB()) / 1024.0, double(period.size()) / (1 << 20));
+    std::printf("%6d %10llu %-7s %3d %9.2f %9.2f %10.1f %10.3g %9.1f %9.1f %9.1f\n", bits,
+                static_cast<unsigned long long>(samples), qPrintable(activity), threads, seconds, cpu,
+                inputMB / seconds, values, fileMB, double(PeakResidentKiB()) / 1024.0,
+                double(period.size()) / (1 << 20));
     std::fflush(stdout);
     return 0;
 }
@@ -174,12 +189,12 @@ int main(int argc, char** argv)
     std::vector<Case> cases = {{64, 1000000, "quiet"},   {64, 10000000, "quiet"},  {64, 1000000, "busy"},
                                {64, 10000000, "busy"},   {1024, 1000000, "quiet"}, {1024, 10000000, "quiet"},
                                {1024, 1000000, "busy"},  {4096, 1000000, "quiet"}, {4096, 10000000, "quiet"},
-                               {4096, 1000000, "busy"},  {2048, 200000, "toggle"}};
+                               {4096, 1000000, "busy"},  {2048, 100000, "toggle"}};
     if (quick)
         cases = {{64, 1000000, "busy"}, {1024, 1000000, "quiet"}, {2048, 100000, "toggle"}};
     QTemporaryDir dir;
-    std::printf("%6s %10s %-7s %3s %9s %10s %12s %9s %9s %9s\n", "bits", "samples", "activity", "thr", "seconds",
-                "input MB/s", "values", "file MB", "peak MiB", "input MiB");
+    std::printf("%6s %10s %-7s %3s %9s %9s %10s %10s %9s %9s %9s\n", "bits", "samples", "activity", "thr", "seconds",
+                "cpu s", "input MB/s", "values", "file MB", "peak MiB", "input MiB");
     std::fflush(stdout);
     for (const Case& c : cases) {
         for (int threads : {1, 2, 4, 8}) {

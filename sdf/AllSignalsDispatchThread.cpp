@@ -145,9 +145,8 @@ void AllSignalsDispatchThreadWorker::DispatchDone(AllSignalsDispatch* dispatch)
     }
     listsPool->ReleaseReadBuffer(&readIndex);
     currentList = nullptr;
-    // Nothing more upstream for now: what is kept goes on, so that the
-    // store-and-fold stage is not left waiting for full lists.
-    if (listsPool->Outstanding() == 0)
+    // The input has ended and nothing more is upstream: what is kept goes on.
+    if (flushRequested && listsPool->Outstanding() == 0)
         HandOverKept();
     if (waiting > 0) {
         --waiting;
@@ -169,8 +168,9 @@ void AllSignalsDispatchThreadWorker::HandOverKept()
 
 void AllSignalsDispatchThreadWorker::RequestFlush()
 {
+    flushRequested = true;
     if (running)
-        return;  // the running dispatch reports when it ends
+        return;  // the running dispatch hands over and reports when it ends
     if (listsPool->Outstanding() == 0)
         HandOverKept();
     Q_EMIT AllSignalsDispatched(true);

@@ -2,7 +2,10 @@
 // the split stage, in buffer order, to one long-lived list per signal (a
 // SignalsPoolItem of the signals pool), and hands a signal's item to the
 // store-and-fold stage once it holds 65536 values or more at the end of the
-// job that filled it, or when the stages upstream have run dry. The signals
+// job that filled it, or, for the rest, when the input has ended (a flush is
+// requested and nothing is left upstream). Items are not handed over merely
+// because the caller is slower than the stages: that would cut quiet
+// signals into many small blocks. The signals
 // of one list are dealt out in jobs to dispatcher threads that run in
 // parallel; the next list is begun only when every job of the current one
 // is back, so each signal's values stay in time order.
@@ -85,6 +88,7 @@ private:
     bool running = false;
     bool listFinished = false;
     int waiting = 0;
+    bool flushRequested = false;
     QHash<int, SignalsPoolItem*> keptItems;
 };
 
@@ -101,8 +105,9 @@ public:
 Q_SIGNALS:
     // Every list published so far has been dispatched.
     void AllSignalsDispatched(bool last);
-    // Asks for AllSignalsDispatched once nothing is being dispatched, and
-    // hands over what the stage keeps when nothing is left upstream.
+    // Tells the stage that the input has ended: it hands over what it keeps
+    // once nothing is left upstream, and emits AllSignalsDispatched once
+    // nothing is being dispatched.
     void RequestFlushSignal();
 
 private:

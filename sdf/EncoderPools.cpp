@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -180,14 +181,15 @@ SignalValueStore::SignalValueStore(int slotSize, int slotsPerChunk) : slotSize(s
 
 SignalValueStore::~SignalValueStore()
 {
-    for (const SignalValueChunk& chunk : chunks)
-        std::free(chunk.start);
+    for (uchar* allocation : allocations)
+        std::free(allocation);
 }
 
 void SignalValueStore::Swap(SignalValueStore& other)
 {
     Q_ASSERT(slotSize == other.slotSize && slotsPerChunk == other.slotsPerChunk);
     chunks.swap(other.chunks);
+    allocations.swap(other.allocations);
     std::swap(chunkIndex, other.chunkIndex);
     std::swap(current, other.current);
     std::swap(chunkEnd, other.chunkEnd);
@@ -207,9 +209,12 @@ void SignalValueStore::NextChunk()
 {
     const size_t next = current ? chunkIndex + 1 : 0;
     if (next == chunks.size()) {
-        const size_t bytes = size_t(slotSize) * size_t(slotsPerChunk);
-        uchar* start = AllocateZeroed(bytes);
-        chunks.push_back({start, start + bytes});
+        const size_t chunkBytes = size_t(slotSize) * size_t(slotsPerChunk);
+        const size_t count = std::min<size_t>(1024, std::max<size_t>(1, chunks.size()));
+        uchar* start = AllocateZeroed(chunkBytes * count);
+        allocations.push_back(start);
+        for (size_t i = 0; i < count; ++i)
+            chunks.push_back({start + i * chunkBytes, start + (i + 1) * chunkBytes});
     }
     chunkIndex = next;
     current = chunks[next].start;

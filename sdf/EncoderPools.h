@@ -150,7 +150,9 @@ public:
 };
 
 // Slots of a fixed size in chunks of a fixed number of slots; chunks are
-// allocated when first needed and kept until the store goes. A cursor walks
+// allocated when first needed and kept until the store goes. Each
+// allocation holds as many chunks as the store has already (at most 1024),
+// so a store that grows to n chunks allocates about log n times. A cursor walks
 // the slots for writing and for reading alike.
 class SignalValueStore
 {
@@ -192,6 +194,7 @@ public:
     // Slots stepped over since the last rewind.
     int Count() const { return count; }
     int SlotSize() const { return slotSize; }
+    // Bytes of the chunks allocated.
     qint64 AllocatedBytes() const { return qint64(chunks.size()) * slotSize * slotsPerChunk; }
     // Exchanges slots and cursors with a store of the same slot and chunk
     // sizes.
@@ -209,6 +212,7 @@ private:
     const int slotSize;
     const int slotsPerChunk;
     std::vector<SignalValueChunk> chunks;
+    std::vector<uchar*> allocations;  // owned; the chunks lie in them
     size_t chunkIndex = 0;
     uchar* current = nullptr;
     uchar* chunkEnd = nullptr;
