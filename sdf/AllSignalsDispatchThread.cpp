@@ -87,24 +87,26 @@ void AllSignalsDispatchThreadWorker::StartList()
     listFinished = false;
     currentList = static_cast<AllSignalsList*>(listsPool->GetReadBuffer(&readIndex));
     nextSignal = 0;
-    Deal();
-    if (listFinished && busyDispatchers.isEmpty())
-        DispatchDone(nullptr);  // a list without signals
+    DispatchDone(nullptr);  // deals the first jobs
 }
 
 void AllSignalsDispatchThreadWorker::Deal()
 {
     const int count = currentList->Count();
     while (nextSignal < count && !idleDispatchers.isEmpty()) {
-        const int n = std::min(jobSize, count - nextSignal);
+        // A job of signals that have values in this list; the others have
+        // nothing to append.
         QList<int> ids;
         QVector<SignalList*> lists;
-        for (int i = nextSignal; i < nextSignal + n; ++i) {
-            SignalList* list = currentList->At(i);
+        for (; nextSignal < count && ids.size() < jobSize; ++nextSignal) {
+            SignalList* list = currentList->At(nextSignal);
+            if (list->Count() == 0)
+                continue;
             ids.append(list->Definition()->id);
             lists.append(list);
         }
-        nextSignal += n;
+        if (ids.isEmpty())
+            break;
         // Blocks on any item that the store-and-fold stage still holds.
         const QList<PoolObjectIndexed*> taken = signalsPool->GetWriteItems(ids);
         QVector<SignalsPoolItem*> items;
@@ -139,10 +141,11 @@ void AllSignalsDispatchThreadWorker::DispatchDone(AllSignalsDispatch* dispatch)
         busyDispatchers.removeOne(dispatch);
         idleDispatchers.append(dispatch);
     }
-    if (!listFinished || !busyDispatchers.isEmpty()) {
-        Deal();
+    // Deals what is left; signals without values start no job, so the list
+    // may be through without a dispatcher busy.
+    Deal();
+    if (!listFinished || !busyDispatchers.isEmpty())
         return;
-    }
     listsPool->ReleaseReadBuffer(&readIndex);
     currentList = nullptr;
     // The input has ended and nothing more is upstream: what is kept goes on.

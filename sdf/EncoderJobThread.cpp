@@ -1,5 +1,7 @@
 #include "EncoderJobThread.h"
 
+#include <QMutexLocker>
+
 EncoderJobThread::EncoderJobThread(const QString& name)
 {
     setObjectName(name);
@@ -8,23 +10,37 @@ EncoderJobThread::EncoderJobThread(const QString& name)
 
 EncoderJobThread::~EncoderJobThread()
 {
-    stopping = true;
+    {
+        QMutexLocker lock(&mutex);
+        stopping = true;
+    }
     gate.release();
     wait();
 }
 
-void EncoderJobThread::Start(std::function<void()> next)
+void EncoderJobThread::Start(std::function<void()> job)
 {
-    job = std::move(next);
-    gate.release();  // publishes the job to the thread
+    {
+        QMutexLocker lock(&mutex);
+        next = std::move(job);
+    }
+    gate.release();
 }
 
 void EncoderJobThread::run()
 {
     for (;;) {
         gate.acquire();
-        if (stopping)
-            return;
-        job();
+        std::function<void()> job;
+        {
+            QMutexLocker lock(&mutex);
+            if (stopping)
+                return;
+            job = std::move(next);
+        }
+        // The job runs from a copy of its own, so that the next one may be
+        // handed in while this one is still returning.
+        if (job)
+            job();
     }
 }

@@ -3,6 +3,7 @@
 // and the threads of the store-and-fold stage are such threads.
 #pragma once
 
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 
@@ -16,8 +17,9 @@ public:
     // Stops the thread after the job it runs, if any.
     ~EncoderJobThread() override;
 
-    // Runs the job on the thread. The previous job must have ended (its end
-    // is the caller's to learn, for example by a signal the job emits).
+    // Runs the job on the thread, after the job before it. A job may report
+    // its end (by a signal it emits last), and the next job may be started
+    // at once.
     void Start(std::function<void()> job);
 
 protected:
@@ -25,6 +27,7 @@ protected:
 
 private:
     QSemaphore gate;
-    std::function<void()> job;
+    QMutex mutex;  // guards the next job and the stop flag
+    std::function<void()> next;
     bool stopping = false;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -142,6 +143,13 @@ SamplesBuffer::SamplesBuffer(int sampleBytes, int stride, int capacity)
 SamplesBuffer::~SamplesBuffer()
 {
     std::free(start);
+}
+
+void SamplesBuffer::SetPrevious(const uchar* sample)
+{
+    previous.resize(size_t(sampleBytes) + 8);
+    std::memcpy(previous.data(), sample, size_t(sampleBytes));
+    hasPrevious = true;
 }
 
 SamplesWithTimestampBuffer::SamplesWithTimestampBuffer(int sampleBytes, int capacity)

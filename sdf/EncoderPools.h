@@ -113,8 +113,17 @@ public:
     int Samples() const { return int((writePosition - start) / stride); }
     int Capacity() const { return capacity; }
     int SampleBytes() const { return sampleBytes; }
-    // Read and write positions back to the start.
-    void Rewind() { readPosition = writePosition = start; }
+    // Read and write positions back to the start; no sample before.
+    void Rewind()
+    {
+        readPosition = writePosition = start;
+        hasPrevious = false;
+    }
+    // Keeps a copy of the sample that came before this buffer's first (the
+    // last of the buffer before), so that the split stage records at the
+    // first sample only the signals that changed.
+    void SetPrevious(const uchar* sample);
+    const uchar* Previous() const { return hasPrevious ? previous.data() : nullptr; }
 
     quint64 firstSample = 0;
     quint64 runningSample = 0;
@@ -127,6 +136,8 @@ public:
 private:
     const int sampleBytes;
     const int capacity;
+    std::vector<uchar> previous;  // with 8 bytes behind, as the samples have
+    bool hasPrevious = false;
 };
 
 // Every sample is followed by its 64-bit timestamp.

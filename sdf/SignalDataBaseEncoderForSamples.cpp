@@ -76,9 +76,13 @@ int SignalDataBaseEncoderForSamples::Open(bool append)
 
 void SignalDataBaseEncoderForSamples::HandOverBuffer()
 {
+    // Only the caller writes samples, so the full buffer's last sample stays
+    // as it is until it has been copied into the next buffer.
+    const uchar* last = currentBuffer->end - currentBuffer->stride;
     samplesPool->ReleaseWriteBuffer(&currentIndex);
     currentBuffer = static_cast<SamplesBuffer*>(samplesPool->GetWriteBuffer(&currentIndex));
     currentBuffer->Rewind();
+    currentBuffer->SetPrevious(last);
 }
 
 int SignalDataBaseEncoderForSamples::AddSamples(const uchar* samples, int count)

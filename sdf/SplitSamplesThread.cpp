@@ -118,18 +118,18 @@ void SplitSamples::run()
     const bool byBit = layout->ByBit();
     const uchar* start = buffer->start;
 
-    const quint64 firstTimestamp = buffer->TimestampAt(0);
-    for (int s = 0; s < signalCount; ++s) {
-        SignalList* l = list->At(s);
-        l->First();
-        AppendValue(l, firstTimestamp, *layout, start, s);
-    }
-    lastSample.fill(0, signalCount);
+    lastSample.fill(-1, signalCount);
     int* seen = lastSample.data();
-
-    for (int i = 1; i < samples; ++i) {
+    const uchar* previousSample = buffer->Previous();
+    if (!previousSample) {
+        // The first buffer: every signal's first value.
+        const quint64 firstTimestamp = buffer->TimestampAt(0);
+        for (int s = 0; s < signalCount; ++s)
+            AppendValue(list->At(s), firstTimestamp, *layout, start, s);
+    }
+    for (int i = previousSample ? 0 : 1; i < samples; ++i) {
         const uchar* row = start + qint64(i) * stride;
-        const uchar* previous = row - stride;
+        const uchar* previous = i == 0 ? previousSample : row - stride;
         if (std::memcmp(row, previous, size_t(sampleBytes)) == 0)
             continue;
         const quint64 timestamp = buffer->TimestampAt(i);

@@ -64,6 +64,21 @@ int SignalBlockEncoder::EncodePending(SignalList& list, EncodedSignalBuffer& buf
 
 namespace {
 
+// Hands the encoded block to the writer. A failed write is the writer's to
+// report: it fails the whole encoding.
+void WriteEncoded(SdfFileWriter* writer, const EncodedSignalBuffer& scratch, const SdfSignalDefinition* definition,
+                  int level, quint64 firstTimestamp, int count)
+{
+    EncodedBlockInfo block;
+    block.data = scratch.Data();
+    block.size = scratch.UsedSize();
+    block.definition = definition;
+    block.firstTimestamp = firstTimestamp;
+    block.count = count;
+    block.level = level;
+    writer->WriteBlock(block);
+}
+
 quint64 SpanOf(int level)
 {
     // 16^16 does not fit 64 bits; any span from 2^56 on covers every
@@ -158,14 +173,7 @@ void FoldLevel::WriteCells(EncodedSignalBuffer& scratch)
     scratch.Reset();
     const int count = encoder->EncodePending(*cells, scratch, first);
     if (count > 0) {
-        EncodedBlockInfo block;
-        block.data = scratch.Data();
-        block.size = scratch.UsedSize();
-        block.definition = definition;
-        block.firstTimestamp = first;
-        block.count = count;
-        block.level = level;
-        writer->WriteBlock(block);
+        WriteEncoded(writer, scratch, definition, level, first, count);
         writtenCount = count;
         scratch.Reset();
         if (level < MaxLevel) {
@@ -213,14 +221,7 @@ void StoreAndFold::Run(SignalList& list, EncodedSignalBuffer& scratch)
     quint64 first = 0;
     const int count = rawEncoder.EncodePending(list, scratch, first);
     if (count > 0) {
-        EncodedBlockInfo block;
-        block.data = scratch.Data();
-        block.size = scratch.UsedSize();
-        block.definition = definition;
-        block.firstTimestamp = first;
-        block.count = count;
-        block.level = level;
-        writer->WriteBlock(block);  // a failure is the writer's to report
+        WriteEncoded(writer, scratch, definition, level, first, count);
         scratch.Reset();
         firstLevel->SetSource(&list);
         firstLevel->Fold(scratch);

@@ -9,16 +9,25 @@
 // 2048 cells is not in the file. Signals are encoded in parallel, in
 // batches, on a small set of threads; blocks go to the file through
 // SdfFileWriter::WriteBlock.
+//
+// A producer feeds the stage through the signals pool: it adds one
+// SignalsPoolItem per signal, takes items for writing (GetWriteItems),
+// appends timestamped values in time order (timestamps below 2^56), and
+// hands an item over (MarkReadyList or HandOver) when it holds enough
+// values, or keeps filling it (ReleaseWriteItems). The stage moves the
+// values out and releases the item at once. At the end the producer hands
+// over what it still holds and calls FlushAndWait, then writes the file's
+// sections.
 #pragma once
 
 #include "EncodedValues.h"
 
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSemaphore>
+#include <QSet>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -248,7 +257,8 @@ class StoreAndFoldThread : public QObject
 {
     Q_OBJECT
 public:
-    // level: the level of the raw blocks (0).
+    // level: the level of the raw blocks (0); signalCount sizes the
+    // batches. Neither the writer nor the pool is owned.
     StoreAndFoldThread(SdfFileWriter* writer, SignalsPool* signalsPool, int level, int signalCount);
     ~StoreAndFoldThread() override;
 

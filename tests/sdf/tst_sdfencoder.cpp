@@ -155,6 +155,16 @@ void Feed(SignalDataBaseEncoderForSamples& encoder, const Capture& c, quint32 se
     }
 }
 
+void Prepare(SignalDataBaseEncoderForSamples& encoder, const QString& path, const SdfSignalDefinitions& definitions,
+             int sampleBytes, SdfFileInfo* info = nullptr, bool timestamps = false)
+{
+    encoder.SetFileName(path);
+    encoder.SetSampleBytes(sampleBytes);
+    encoder.SetHasTimestamps(timestamps);
+    encoder.SetSignalDefinitions(&definitions);
+    encoder.SetFileInfo(info);
+}
+
 // Encodes a capture into a new file; the encoder's result.
 int Encode(const Capture& c, const QString& path)
 {
@@ -162,11 +172,7 @@ int Encode(const Capture& c, const QString& path)
     Define(definitions, c.fields);
     SdfFileInfo info;
     SignalDataBaseEncoderForSamples encoder;
-    encoder.SetFileName(path);
-    encoder.SetSampleBytes(c.sampleBytes);
-    encoder.SetHasTimestamps(!c.timestamps.isEmpty());
-    encoder.SetSignalDefinitions(&definitions);
-    encoder.SetFileInfo(&info);
+    Prepare(encoder, path, definitions, c.sampleBytes, &info, !c.timestamps.isEmpty());
     if (encoder.Open(false) != 0)
         return -1;
     Feed(encoder, c);
@@ -396,10 +402,7 @@ int Append(const Capture& c, const QString& path, int firstId, const std::functi
     SdfSignalDefinitions definitions;
     Define(definitions, c.fields, firstId);
     SignalDataBaseEncoderForSamples encoder;
-    encoder.SetFileName(path);
-    encoder.SetSampleBytes(c.sampleBytes);
-    encoder.SetHasTimestamps(true);
-    encoder.SetSignalDefinitions(&definitions);
+    Prepare(encoder, path, definitions, c.sampleBytes, nullptr, true);
     if (encoder.Open(true) != 0)
         return -1;
     if (whileOpen)
@@ -444,6 +447,29 @@ private Q_SLOTS:
         QTest::newRow("sample numbers, every thread") << false << 0 << 600000 << 2;
         QTest::newRow("sample numbers, one thread") << false << 1 << 150000 << 1;
         QTest::newRow("timestamps, two threads") << true << 2 << 150000 << 1;
+    }
+
+    void manySignals_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("every thread") << 0;
+    }
+
+    // More signals than one dispatch job (64) takes; after the first buffer
+    // only the first 64 change, so the signals behind the first job have
+    // nothing to append.
+    void manySignals()
+    {
+        QFETCH(int, threads);
+        ThreadCount count(threads);
+        QVector<Field> fields;
+        for (int i = 0; i < 300; ++i)
+            fields.append({i, 1, i < 64 ? Random : Constant});
+        const Capture c = Generate(fields, 38, 40000, false);
+        const QString path = Path(QStringLiteral("many.sdf"));
+        QCOMPARE(Encode(c, path), 0);
+        QCOMPARE(Check(path, c), QString());
     }
 
     // Signals that share bits of the sample (a bus and bits within it) each
@@ -541,10 +567,7 @@ private Q_SLOTS:
         SdfFileInfo info;
         const QString path = Path(QStringLiteral("buffers.sdf"));
         SignalDataBaseEncoderForSamples encoder;
-        encoder.SetFileName(path);
-        encoder.SetSampleBytes(1);
-        encoder.SetSignalDefinitions(&definitions);
-        encoder.SetFileInfo(&info);
+        Prepare(encoder, path, definitions, 1, &info);
         QCOMPARE(encoder.Open(false), 0);
         int done = 0;
         for (int n : runs) {
@@ -675,9 +698,7 @@ private Q_SLOTS:
                 SdfSignalDefinitions definitions;
                 Define(definitions, busy.fields);
                 SignalDataBaseEncoderForSamples encoder;
-                encoder.SetFileName(path);
-                encoder.SetSampleBytes(2);
-                encoder.SetSignalDefinitions(&definitions);
+                Prepare(encoder, path, definitions, 2);
                 QCOMPARE(encoder.Open(false), 0);
                 Feed(encoder, busy);
             }
@@ -716,9 +737,7 @@ private Q_SLOTS:
         definitions.Add(d);
         const QString path = Path(QStringLiteral("unfit.sdf"));
         SignalDataBaseEncoderForSamples encoder;
-        encoder.SetFileName(path);
-        encoder.SetSampleBytes(2);
-        encoder.SetSignalDefinitions(&definitions);
+        Prepare(encoder, path, definitions, 2);
         QCOMPARE(encoder.Open(false), -1);
         const uchar sample[2] = {1, 2};
         QCOMPARE(encoder.AddSamples(sample, 1), -1);
@@ -738,10 +757,7 @@ private Q_SLOTS:
         SdfFileInfo info;
         const QString path = Path(QStringLiteral("empty.sdf"));
         SignalDataBaseEncoderForSamples encoder;
-        encoder.SetFileName(path);
-        encoder.SetSampleBytes(1);
-        encoder.SetSignalDefinitions(&definitions);
-        encoder.SetFileInfo(&info);
+        Prepare(encoder, path, definitions, 1, &info);
         QCOMPARE(encoder.Open(false), 0);
         QCOMPARE(encoder.Finish(), 0);
         SdfSectionFlags flags;

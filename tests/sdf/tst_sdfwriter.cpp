@@ -44,6 +44,17 @@ uchar* Data(QByteArray& bytes)
     return reinterpret_cast<uchar*>(bytes.data());
 }
 
+// A block of entries already coded, for the writer.
+EncodedBlockInfo Block(QByteArray& bytes, const SdfSignalDefinition* definition, int count)
+{
+    EncodedBlockInfo b;
+    b.data = Data(bytes);
+    b.size = bytes.size();
+    b.definition = definition;
+    b.count = count;
+    return b;
+}
+
 // Writes the sections and the default header the way the encoder does.
 int FinishFile(SdfFileWriter& writer)
 {
@@ -193,11 +204,7 @@ private Q_SLOTS:
         writer.SetFileInfo(&info);
         QCOMPARE(writer.Open(false), 0);
         QByteArray block = QByteArray::fromHex("100011011200");
-        EncodedBlockInfo b;
-        b.data = Data(block);
-        b.size = block.size();
-        b.definition = definitions.Find(1);
-        b.count = 3;
+        EncodedBlockInfo b = Block(block, definitions.Find(1), 3);
         QCOMPARE(writer.WriteBlock(b), 0);
         QCOMPARE(b.fileOffset, qint64(1024));
         QCOMPARE(FinishFile(writer), 0);
@@ -265,11 +272,7 @@ private Q_SLOTS:
         QCOMPARE(writer.Open(true), 0);
         QCOMPARE(Read(path).at(0), char(0x81));
         QByteArray block = QByteArray::fromHex("1001");
-        EncodedBlockInfo b;
-        b.data = Data(block);
-        b.size = block.size();
-        b.definition = definitions.Find(2);
-        b.count = 1;
+        EncodedBlockInfo b = Block(block, definitions.Find(2), 1);
         QCOMPARE(writer.WriteBlock(b), 0);
         QCOMPARE(b.fileOffset, qint64(WorkedExample().size()));
         qint64 index = 0;
@@ -319,11 +322,7 @@ private Q_SLOTS:
             writer.SetDefinitions(&definitions);
             QCOMPARE(writer.Open(true), 0);
             QByteArray block = QByteArray::fromHex("1001");
-            EncodedBlockInfo b;
-            b.data = Data(block);
-            b.size = block.size();
-            b.definition = definitions.Find(2);
-            b.count = 1;
+            EncodedBlockInfo b = Block(block, definitions.Find(2), 1);
             QCOMPARE(writer.WriteBlock(b), 0);
             qint64 index = 0;
             QCOMPARE(writer.WriteIndexSection(index), 0);
@@ -354,11 +353,7 @@ private Q_SLOTS:
             writer.SetFileInfo(&info);
             QCOMPARE(writer.Open(false), 0);
             QByteArray block = QByteArray::fromHex("100011011200");
-            EncodedBlockInfo b;
-            b.data = Data(block);
-            b.size = block.size();
-            b.definition = definitions.Find(1);
-            b.count = 3;
+            EncodedBlockInfo b = Block(block, definitions.Find(1), 3);
             QCOMPARE(writer.WriteBlock(b), 0);
             QCOMPARE(Read(path), QByteArray("old contents"));
             if (fail)
