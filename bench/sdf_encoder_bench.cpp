@@ -85,15 +85,11 @@ std::vector<uchar> Period(int bytes, int samples, const QString& activity, quint
     for (quint64& w : row)
         w = random.Next();
     changes = 0;
+    // Bits set with probability 2^-rate; 0: all.
+    const int rate = activity == QLatin1String("toggle") ? 0 : activity == QLatin1String("busy") ? 4 : 12;
     for (int i = 0; i < samples; ++i) {
         for (int w = 0; w < words; ++w) {
-            quint64 flip = 0;
-            if (activity == QLatin1String("toggle"))
-                flip = ~quint64(0);
-            else if (activity == QLatin1String("busy"))
-                flip = random.Bits(4);
-            else
-                flip = random.Bits(12);
+            quint64 flip = rate == 0 ? ~quint64(0) : random.Bits(rate);
             const int valid = std::min(8, bytes - 8 * w);
             if (valid < 8)
                 flip &= (quint64(1) << (8 * valid)) - 1;

@@ -311,8 +311,12 @@ SignalList* AllSignalsList::Next()
 
 void AllSignalsList::Reset()
 {
-    for (SignalList* list : qAsConst(lists))
-        list->Reset();
+    // A list that took no value in the last buffer is still as a reset
+    // leaves it.
+    for (SignalList* list : qAsConst(lists)) {
+        if (list->Count() != 0)
+            list->Reset();
+    }
 }
 
 AllSignalsListPool::AllSignalsListPool(const SdfSignalDefinitions* definitions, bool folded, QObject* parent)
