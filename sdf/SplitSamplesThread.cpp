@@ -95,6 +95,12 @@ void SplitSamples::Set(SamplesBuffer* b, int r, AllSignalsList* l, int w)
 
 namespace {
 
+// Word w (64 bits, little-endian) of a sample.
+inline quint64 Word(const uchar* sample, int w)
+{
+    return qFromLittleEndian<quint64>(sample + 8 * w);
+}
+
 // A new value: the header is written whole (timestamp and in-use flag).
 inline void AppendValue(SignalList* list, quint64 timestamp, const SplitLayout& layout, const uchar* sample,
                         int signal)
@@ -113,7 +119,6 @@ void SplitSamples::run()
     const int samples = buffer->Samples();
     const int signalCount = list->Count();
     const int stride = buffer->stride;
-    const int sampleBytes = layout->SampleBytes();
     const int words = layout->Words();
     const bool byBit = layout->ByBit();
     const uchar* start = buffer->start;
@@ -130,11 +135,13 @@ void SplitSamples::run()
     for (int i = previousSample ? 0 : 1; i < samples; ++i) {
         const uchar* row = start + qint64(i) * stride;
         const uchar* previous = i == 0 ? previousSample : row - stride;
-        if (std::memcmp(row, previous, size_t(sampleBytes)) == 0)
-            continue;
-        const quint64 timestamp = buffer->TimestampAt(i);
-        for (int w = 0; w < words; ++w) {
-            quint64 changed = qFromLittleEndian<quint64>(row + 8 * w) ^ qFromLittleEndian<quint64>(previous + 8 * w);
+        quint64 timestamp = 0;
+        bool timestampRead = false;
+        auto wordChanged = [&](int w, quint64 changed) {
+            if (!timestampRead) {
+                timestamp = buffer->TimestampAt(i);
+                timestampRead = true;
+            }
             if (byBit) {
                 // Each changed bit names its signal; the signal's other bits
                 // in the word need no second look.
@@ -147,23 +154,35 @@ void SplitSamples::run()
                     seen[e.signal] = i;
                     AppendValue(list->At(e.signal), timestamp, *layout, row, e.signal);
                 }
-                continue;
+                return;
             }
-            if (changed == 0)
-                continue;
             for (auto* e = layout->WordBegin(w), *end = layout->WordEnd(w); e != end; ++e) {
                 if ((changed & e->mask) == 0 || seen[e->signal] == i)
                     continue;
                 seen[e->signal] = i;
                 AppendValue(list->At(e->signal), timestamp, *layout, row, e->signal);
             }
+        };
+        // Words are compared four at a time, which passes over the unchanged
+        // parts of wide samples quickly.
+        int w = 0;
+        for (; w + 4 <= words; w += 4) {
+            quint64 changed[4];
+            for (int k = 0; k < 4; ++k)
+                changed[k] = Word(row, w + k) ^ Word(previous, w + k);
+            if ((changed[0] | changed[1] | changed[2] | changed[3]) == 0)
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                if (changed[k] != 0)
+                    wordChanged(w + k, changed[k]);
+            }
+        }
+        for (; w < words; ++w) {
+            const quint64 changed = Word(row, w) ^ Word(previous, w);
+            if (changed != 0)
+                wordChanged(w, changed);
         }
     }
-    // The slot after each list's last value carries the buffer's last
-    // timestamp, not in use.
-    const quint64 lastTimestamp = buffer->TimestampAt(samples - 1);
-    for (int s = 0; s < signalCount; ++s)
-        SdfValueSlot::SetTimestamp(list->At(s)->Current().Slot(), lastTimestamp);
     buffer->readPosition = buffer->writePosition;
     buffer->runningSample = buffer->firstSample + quint64(samples);
     Q_EMIT Done(readId, writeId);

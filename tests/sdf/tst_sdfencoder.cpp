@@ -24,7 +24,9 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 using namespace SdfTestUtil;
 
@@ -363,15 +365,16 @@ public:
 };
 
 // Makes writes beyond a file size fail as on a full disk.
+#ifdef Q_OS_UNIX
 class FileSizeLimit
 {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
+    explicit FileSizeLimit(qint64 bytes)
     {
         getrlimit(RLIMIT_FSIZE, &saved);
         previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = saved;
-        limit.rlim_cur = bytes;
+        limit.rlim_cur = rlim_t(bytes);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit()
@@ -384,6 +387,7 @@ private:
     rlimit saved;
     void (*previousHandler)(int);
 };
+#endif
 
 int HeaderEnd(const QString& path)
 {
@@ -689,7 +693,12 @@ private Q_SLOTS:
             timestamps.append(quint64(i));
         int result = 0;
         {
-            std::unique_ptr<FileSizeLimit> limit(fullDisk ? new FileSizeLimit(rlim_t(before.size() + 65536)) : nullptr);
+#ifdef Q_OS_UNIX
+            std::unique_ptr<FileSizeLimit> limit(fullDisk ? new FileSizeLimit(before.size() + 65536) : nullptr);
+#else
+            if (fullDisk)
+                QSKIP("needs a file size limit");
+#endif
             if (append)
                 result = Append(WithTimestamps(busy, timestamps), path, 2, {}, fullDisk);
             else if (fullDisk)
