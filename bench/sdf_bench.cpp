@@ -1,4 +1,4 @@
-// Signal database reading speed: builds files of 10^6, 10^7 and 10^8
+// Signal database reading speed: encodes files of 10^6, 10^7 and 10^8
 // samples (or the counts given) in a temporary folder and prints the time
 // to open each file and to decode the visible window of one signal at the
 // folding level that matches a 2000-pixel view, and to look up the value
@@ -7,10 +7,10 @@
 //
 // Usage: sdf_bench [samples ...]     e.g. sdf_bench 1000000 1000000000
 
-#include "SdfTestWriter.h"
-
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
+#include "sdf/SdfSignalDefinition.h"
+#include "sdf/SignalDataBaseEncoderForSamples.h"
 #include "sdf/SignalValue.h"
 
 #include <QCoreApplication>
@@ -24,199 +24,65 @@
 
 namespace {
 
-constexpr int RawBlockEntries = 65536;
-constexpr quint32 FoldBlockCells = 2048;
-constexpr int MaxLevel = 16;
-constexpr quint64 Pixels = 2000;
 const int Rounds = qEnvironmentVariableIsSet("SDF_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("SDF_BENCH_ROUNDS") : 5;
+constexpr quint64 Pixels = 2000;
 
-// One signal's blocks: raw values, and folded levels that summarise aligned
-// spans of 16^L samples. As the encoder does, level L + 1 exists once level
-// L has written a whole block.
-class SignalBlocks
-{
-public:
-    SignalBlocks(SdfTestWriter& writer, quint32 id, int width)
-        : writer(writer), id(id), width(width), bytes((width + 7) / 8), levels(MaxLevel + 1)
-    {
-        levels[1].enabled = true;
-    }
-
-    void Add(quint64 t, quint64 v)
-    {
-        AddRaw(t, v);
-        for (int level = 1; level <= MaxLevel; ++level)
-            Fold(level, t, v);
-        previous = v;
-        hasPrevious = true;
-    }
-
-    void Finish()
-    {
-        FlushRaw();
-        for (int level = 1; level <= MaxLevel; ++level) {
-            if (levels[level].open)
-                CloseCell(level);
-            FlushLevel(level, true);
-        }
-    }
-
-private:
-    struct Level
-    {
-        bool enabled = false;
-        bool written = false;  // a whole block went out
-        bool open = false;
-        quint64 window = 0;
-        quint64 first = 0, last = 0, low = 0, high = 0;
-        bool changed = false;
-        QByteArray pending;
-        quint64 blockFirst = 0;
-        quint32 cells = 0;
-        std::vector<QByteArray> held;  // blocks kept until the level exists
-        std::vector<std::pair<quint64, quint32>> heldInfo;
-    };
-
-    void AppendValue(QByteArray& out, quint64 v) const
-    {
-        for (int i = 0; i < bytes; ++i)
-            out += char(i < 8 ? (v >> (8 * i)) & 0xFF : 0);
-    }
-
-    void AddRaw(quint64 t, quint64 v)
-    {
-        if (rawCount == 0)
-            rawFirst = t;
-        raw += SdfTestWriter::Code(t - rawFirst);
-        AppendValue(raw, v);
-        if (++rawCount == RawBlockEntries)
-            FlushRaw();
-    }
-
-    void FlushRaw()
-    {
-        if (rawCount == 0)
-            return;
-        writer.AddBlock(id, 0, rawFirst, rawCount, raw);
-        raw.clear();
-        rawCount = 0;
-    }
-
-    void Fold(int level, quint64 t, quint64 v)
-    {
-        Level& l = levels[level];
-        const quint64 window = t >> (4 * level);
-        if (l.open && window != l.window)
-            CloseCell(level);
-        if (!l.open) {
-            l.open = true;
-            l.window = window;
-            const quint64 inForce = hasPrevious ? previous : v;
-            l.first = l.last = l.low = l.high = inForce;
-            l.changed = false;
-        }
-        if (v != l.last)
-            l.changed = true;
-        l.last = v;
-        l.low = std::min(l.low, v);
-        l.high = std::max(l.high, v);
-    }
-
-    void CloseCell(int level)
-    {
-        Level& l = levels[level];
-        l.open = false;
-        const quint64 t = l.window << (4 * level);
-        if (l.cells == 0)
-            l.blockFirst = t;
-        l.pending += SdfTestWriter::Code(t - l.blockFirst);
-        if (width == 1) {
-            l.pending += char((l.first & 1) | ((l.last & 1) << 1) | (l.changed ? 4 : 0));
-        } else {
-            for (quint64 value : {l.first, l.last, l.low, l.high})
-                AppendValue(l.pending, value);
-        }
-        if (++l.cells == FoldBlockCells)
-            FlushLevel(level, false);
-    }
-
-    void FlushLevel(int level, bool last)
-    {
-        Level& l = levels[level];
-        if (l.cells > 0) {
-            l.held.push_back(l.pending);
-            l.heldInfo.emplace_back(l.blockFirst, l.cells);
-            l.pending.clear();
-            l.cells = 0;
-        }
-        if (!l.enabled)
-            return;
-        for (size_t i = 0; i < l.held.size(); ++i) {
-            writer.AddBlock(id, quint8(level), l.heldInfo[i].first, l.heldInfo[i].second, l.held[i]);
-            if (l.heldInfo[i].second == FoldBlockCells && !l.written) {
-                l.written = true;
-                if (level < MaxLevel && !last)
-                    levels[level + 1].enabled = true;
-            }
-        }
-        l.held.clear();
-        l.heldInfo.clear();
-        // A level enabled by the last flush of the one below still writes.
-        if (last && l.written && level < MaxLevel)
-            levels[level + 1].enabled = true;
-    }
-
-    SdfTestWriter& writer;
-    quint32 id;
-    int width;
-    int bytes;
-    QByteArray raw;
-    quint64 rawFirst = 0;
-    quint32 rawCount = 0;
-    quint64 previous = 0;
-    bool hasPrevious = false;
-    std::vector<Level> levels;
-};
-
-// A 1-bit signal changing every 1 to 7 samples (4 on average) and a 16-bit
-// counter stepping every 16 samples.
+// A 1-bit signal changing every 1 to 7 samples (4 on average) in bit 0 and
+// a 16-bit counter stepping every 16 samples in bytes 1 and 2, encoded by
+// the sample encoder.
 bool Generate(const QString& path, quint64 samples)
 {
-    SdfTestWriter writer;
-    if (!writer.Open(path))
-        return false;
-    SdfTestWriter::Signal bit;
+    SdfSignalDefinitions definitions;
+    SdfSignalDefinition bit;
     bit.id = 1;
-    bit.name = "toggle";
-    writer.AddSignal(bit);
-    SdfTestWriter::Signal bus;
+    bit.name = QStringLiteral("toggle");
+    bit.SetWidth(1);
+    definitions.Add(bit);
+    SdfSignalDefinition bus;
     bus.id = 2;
     bus.kind = 2;
-    bus.width = 16;
-    bus.name = "count";
-    writer.AddSignal(bus);
-
-    SignalBlocks toggle(writer, 1, 1);
-    SignalBlocks count(writer, 2, 16);
-    quint32 random = 12345;
-    quint64 value = 0;
-    for (quint64 t = 0; t < samples;) {
-        toggle.Add(t, value);
-        value ^= 1;
-        random = random * 1103515245u + 12345u;
-        t += 1 + ((random >> 16) % 7);
-    }
-    for (quint64 t = 0; t < samples; t += 16)
-        count.Add(t, (t / 16) & 0xFFFF);
-    toggle.Finish();
-    count.Finish();
+    bus.name = QStringLiteral("count");
+    bus.SetWidth(16);
+    bus.SetBitOffset(8);
+    definitions.Add(bus);
 
     SdfFileInfo info;
+    SignalDataBaseEncoderForSamples encoder;
+    encoder.SetFileName(path);
+    encoder.SetSampleBytes(3);
+    encoder.SetSignalDefinitions(&definitions);
+    encoder.SetFileInfo(&info);
+    if (encoder.Open(false) != 0)
+        return false;
+    constexpr int Chunk = 65536;
+    std::vector<uchar> chunk(Chunk * 3);
+    quint32 random = 12345;
+    quint64 nextToggle = 0;
+    uchar value = 1;
+    for (quint64 t = 0; t < samples;) {
+        const int n = int(std::min<quint64>(Chunk, samples - t));
+        for (int i = 0; i < n; ++i, ++t) {
+            if (t == nextToggle) {
+                value ^= 1;
+                random = random * 1103515245u + 12345u;
+                nextToggle += 1 + ((random >> 16) % 7);
+            }
+            const quint16 count = quint16(t / 16);
+            chunk[size_t(3 * i)] = value;
+            chunk[size_t(3 * i + 1)] = uchar(count);
+            chunk[size_t(3 * i + 2)] = uchar(count >> 8);
+        }
+        encoder.AddSamples(chunk.data(), n);
+    }
+    if (encoder.Finish() != 0)
+        return false;
     info.nrOfSamples = samples;
     info.nrOfCaptures = 1;
     info.triggerPosition = samples / 2;
     info.unit = QStringLiteral("ns");
-    return writer.Finish(info);
+    SdfSectionFlags flags;
+    flags.SetDefault();
+    return encoder.WriteAndClose(flags) == 0;
 }
 
 struct Window

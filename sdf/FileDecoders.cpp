@@ -16,9 +16,9 @@ FileDecoder::~FileDecoder() = default;
 int FileDecoder::ReadTag(quint8& tag)
 {
     if (window->Remaining() < 1 || !window->Cursor())
-        return Corrupt;
+        return SdfResult::Corrupt;
     tag = *window->Cursor();
-    return window->Advance(1) == 0 ? 0 : Corrupt;
+    return window->Advance(1) == 0 ? 0 : SdfResult::Corrupt;
 }
 
 int FileDecoder::ReadCode(quint64& value, int fieldBytes, int* byteCount)
@@ -26,9 +26,9 @@ int FileDecoder::ReadCode(quint64& value, int fieldBytes, int* byteCount)
     quint64 v = 0;
     const int n = SdfIntCode::Decode(window->Cursor(), window->Remaining(), v, fieldBytes);
     if (n <= 0)
-        return Corrupt;
+        return SdfResult::Corrupt;
     if (window->Advance(n) != 0)
-        return Corrupt;
+        return SdfResult::Corrupt;
     value = v;
     if (byteCount)
         *byteCount = n;
@@ -82,12 +82,12 @@ int FileHeaderDecoder::Decode()
     // A header that cannot be read (a unit that no longer answers) says
     // nothing about the file: it is not reported as damaged.
     if (window->Seek(0) != 0)
-        return -1;
+        return SdfResult::Failed;
     int result = 0;
     while (result == 0) {
         quint8 tag = 0;
         if (ReadTag(tag) != 0) {
-            result = Corrupt;
+            result = SdfResult::Corrupt;
             break;
         }
         if (tag == 0)
@@ -97,7 +97,7 @@ int FileHeaderDecoder::Decode()
             uchar d1[4], d2[2], d3[2];
             if (!ReadRaw(window, d1, 4) || !ReadRaw(window, d2, 2) || !ReadRaw(window, d3, 2) ||
                 !ReadRaw(window, uuidData4, 8)) {
-                result = -2;
+                result = SdfResult::UuidCut;
                 break;
             }
             uuidData1 = qFromLittleEndian<quint32>(d1);
@@ -108,12 +108,12 @@ int FileHeaderDecoder::Decode()
         case 2: {
             uchar v[4];
             if (!ReadRaw(window, v, 4)) {
-                result = -3;
+                result = SdfResult::VersionCut;
                 break;
             }
             version = qFromLittleEndian<quint32>(v);
             if ((version >> 16) > SupportedFormatLevel)
-                return -30;
+                return SdfResult::NewerFormat;
             break;
         }
         case 3: {
@@ -124,21 +124,21 @@ int FileHeaderDecoder::Decode()
         }
         case 4:
             if (ReadCode(infoOffset) != 0)
-                result = -5;
+                result = SdfResult::BadInfoOffset;
             break;
         case 5:
             if (ReadCode(listOffset) != 0)
-                result = -6;
+                result = SdfResult::BadHeaderItem;
             break;
         case 0x81:
-            return Corrupt;  // still being written
+            return SdfResult::Corrupt;  // still being written
         default:
-            result = -6;
+            result = SdfResult::BadHeaderItem;
             break;
         }
     }
     if (indexOffsets.isEmpty())
-        return Corrupt;
+        return SdfResult::Corrupt;
     if (result == 0)
         headerEnd = int(window->Position());
     return result;
@@ -157,11 +157,11 @@ int FileIndexDecoder::Decode(quint64 offset)
 {
     window->SetWindowLength(1024);
     if (offset > quint64(window->FileSize()) || window->Seek(qint64(offset)) != 0)
-        return -1;
+        return SdfResult::Failed;
     for (;;) {
         quint8 tag = 0;
         if (ReadTag(tag) != 0)
-            return Corrupt;
+            return SdfResult::Corrupt;
         int res = 0;
         switch (tag) {
         case 0:
@@ -178,7 +178,7 @@ int FileIndexDecoder::Decode(quint64 offset)
             if (res == 0) {
                 window->SetWindowLength(length);
                 if (window->Seek(window->Position()) != 0)
-                    return -1;
+                    return SdfResult::Failed;
             }
             break;
         }
@@ -194,34 +194,34 @@ int FileIndexDecoderSignalDefinitions::Decode()
 {
     quint32 count = 0;
     if (ReadCode(count) != 0)
-        return Corrupt;
+        return SdfResult::Corrupt;
     for (quint32 n = 0; n < count; ++n) {
         quint32 id = 0, kind = 0, parentId = 0, sourceId = 0, width = 0, nameLength = 0;
         if (ReadCode(id) != 0 || ReadCode(kind) != 0)
-            return Corrupt;
+            return SdfResult::Corrupt;
         if ((kind & SdfSignal::KindBitOfVector) && ReadCode(parentId) != 0)
-            return Corrupt;
+            return SdfResult::Corrupt;
         if ((kind & SdfSignal::KindSwapped) && ReadCode(sourceId) != 0)
-            return Corrupt;
+            return SdfResult::Corrupt;
         if (ReadCode(width) != 0 || width > MaxWidth)
-            return Corrupt;
+            return SdfResult::Corrupt;
         QVector<quint32> memberIds;
         if ((kind & SdfSignal::KindBus) && width > 0) {
             // Every member id takes at least one byte.
             if (qint64(width) > window->Remaining())
-                return Corrupt;
+                return SdfResult::Corrupt;
             memberIds.resize(int(width));
             for (quint32 i = 0; i < width; ++i) {
                 if (ReadCode(memberIds[int(i)]) != 0)
-                    return Corrupt;
+                    return SdfResult::Corrupt;
             }
         }
         if (ReadCode(nameLength) != 0 || nameLength > quint32(INT_MAX) || qint64(nameLength) > window->Remaining())
-            return Corrupt;
+            return SdfResult::Corrupt;
         const QString name =
             QString::fromLatin1(reinterpret_cast<const char*>(window->Cursor()), int(nameLength));
         if (window->Advance(nameLength) != 0)
-            return Corrupt;
+            return SdfResult::Corrupt;
 
         auto* signal = new SdfSignal;
         signal->kind = int(kind);
@@ -250,21 +250,21 @@ int FileIndexDecoderSignalsBlock::Decode()
     quint8 level = 0;
     quint64 values = 0;
     if (ReadCode(id) != 0 || ReadCode(level) != 0 || ReadCode(values) != 0)
-        return Corrupt;
+        return SdfResult::Corrupt;
     if (level > MaxLevel)
-        return Corrupt;
+        return SdfResult::Corrupt;
     const quint64 count = values / 4;
     // Every block takes at least four bytes, which bounds what a damaged
     // count can make us reserve.
     if (count > quint64(window->Remaining()) / 4)
-        return Corrupt;
+        return SdfResult::Corrupt;
     QVector<SdfBlockEntry>& list = index->ListFor(id, level);
     list.reserve(list.size() + int(count));
     for (quint64 i = 0; i < count; ++i) {
         SdfBlockEntry entry;
         if (ReadCode(entry.offset) != 0 || ReadCode(entry.length) != 0 || ReadCode(entry.firstTimestamp) != 0 ||
             ReadCode(entry.entryCount) != 0)
-            return Corrupt;
+            return SdfResult::Corrupt;
         list.append(entry);
     }
     std::sort(list.begin(), list.end(), [](const SdfBlockEntry& a, const SdfBlockEntry& b) {
@@ -281,15 +281,15 @@ int FileInfoDecoder::Decode(quint64 offset)
     int result = 0;
     window->SetWindowLength(1024);
     if (offset > quint64(window->FileSize())) {
-        result = -1;
+        result = SdfResult::Failed;
     } else if (window->Seek(qint64(offset)) != 0) {
-        return -1;  // could not be read, which is not the same as damaged
+        return SdfResult::Failed;  // could not be read, which is not the same as damaged
     } else {
         bool done = false;
         while (!done && result == 0) {
             quint8 tag = 0;
             if (ReadTag(tag) != 0) {
-                result = Corrupt;
+                result = SdfResult::Corrupt;
                 break;
             }
             switch (tag) {
@@ -324,6 +324,6 @@ int FileInfoDecoder::Decode(quint64 offset)
         }
     }
     if (info->nrOfSamples == 0 || info->nrOfCaptures == 0 || info->nrOfSamples <= info->nrOfCaptures)
-        return Corrupt;
+        return SdfResult::Corrupt;
     return result;
 }

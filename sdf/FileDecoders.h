@@ -3,6 +3,8 @@
 // records) and info.
 #pragma once
 
+#include "SdfResult.h"
+
 #include <QVector>
 #include <QtGlobal>
 
@@ -14,17 +16,13 @@ struct SdfFileInfo;
 class FileDecoder
 {
 public:
-    // Result of a tag or code that cannot be read: a truncated or corrupt
-    // section.
-    static constexpr int Corrupt = -20;
-
     explicit FileDecoder(SdfReadWindow* window) : window(window) {}
     virtual ~FileDecoder();
 
     int ReadTag(quint8& tag);
     // One code into a field of the destination's width; byteCount receives
-    // the code's length. Corrupt when the code runs past the window or does
-    // not fit the field.
+    // the code's length. SdfResult::Corrupt when the code runs past the
+    // window or does not fit the field.
     int ReadCode(quint8& destination, int* byteCount = nullptr);
     int ReadCode(quint32& destination, int* byteCount = nullptr);
     int ReadCode(quint64& destination, int* byteCount = nullptr);

@@ -43,10 +43,10 @@ int FileReader::Open(const SdfFile* sdf)
 {
     Close();
     if (!sdf)
-        return -1;
+        return SdfResult::Failed;
     if (auto* remote = dynamic_cast<const SdfFileRemote*>(sdf)) {
         if (!remote->Unit())
-            return -1;
+            return SdfResult::Failed;
         auto* remoteFile = new ZarFileRemote(remote->Unit());
         connect(remoteFile, &ZarFileRemote::Log, this, &FileReader::Log);
         file.reset(remoteFile);
@@ -55,12 +55,12 @@ int FileReader::Open(const SdfFile* sdf)
     }
     if (!file->setFileName(sdf->FileName()) || sdf->FileName().isEmpty() || !file->open(QIODevice::ReadOnly)) {
         Close();
-        return -1;
+        return SdfResult::Failed;
     }
     window.reset(new SdfReadWindow(file.get()));
     if (window->FileSize() <= 0) {
         Close();
-        return -1;
+        return SdfResult::Failed;
     }
     headerDecoder.reset(new FileHeaderDecoder(window.get()));
     indexDecoder.reset(new FileIndexDecoder(window.get(), table, index));
@@ -84,7 +84,7 @@ int FileReader::Open(const SdfFile* sdf)
                      headerDecoder->uuidData4[6], headerDecoder->uuidData4[7]);
     if (uuid.toString().toLower() != QStringLiteral("{%1}").arg(QLatin1String(FileTypeUuid))) {
         Close();
-        return -10;
+        return SdfResult::NotSignalDatabase;
     }
     return 0;
 }
@@ -101,7 +101,7 @@ int FileReader::ReadIndexSections()
     }
     for (quint32 id : table->Ids()) {
         if (!index->HasRawBlocks(id))
-            return FileDecoder::Corrupt;
+            return SdfResult::Corrupt;
     }
     if (result == 0)
         index->ComputeLevels();
@@ -122,9 +122,9 @@ int FileReader::CheckBlocks() const
         const qint64 cellSize = signal ? BlockDecoder::CellSizeFor(level, quint32(signal->width)) : 0;
         for (const SdfBlockEntry& block : it.value()) {
             if (block.entryCount == 0 || block.offset > fileSize || block.length > fileSize - block.offset)
-                return FileDecoder::Corrupt;
+                return SdfResult::Corrupt;
             if (qint64(block.length) < qint64(block.entryCount) * (1 + cellSize))
-                return FileDecoder::Corrupt;
+                return SdfResult::Corrupt;
         }
     }
     return 0;

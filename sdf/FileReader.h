@@ -26,9 +26,9 @@ public:
     FileReader(SdfSignalTable* table, SdfBlockIndex* index, SdfFileInfo* info, QObject* parent = nullptr);
     ~FileReader() override;
 
-    // 0 success; -1 cannot be opened or read; -10 not a signal database
-    // file; -20 corrupt or still being written; -30 newer format level; -2,
-    // -3, -5, -6 a damaged header.
+    // A code of SdfResult: Ok, Failed (cannot be opened or read),
+    // NotSignalDatabase, Corrupt (also while still being written),
+    // NewerFormat, or one of the damaged-header codes.
     int Open(const SdfFile* file);
     void Close();
     bool IsOpen() const { return file != nullptr; }

@@ -1,29 +1,16 @@
 #include "SdfIntCode.h"
 
+#include <cstring>
+
 int SdfIntCode::Encode(quint64 value, int fieldBytes, uchar* out)
 {
     if (value > MaxValue || fieldBytes < 1 || fieldBytes > 8)
         return 0;
     if (fieldBytes < 8 && (value >> (8 * fieldBytes)) != 0)
         return 0;
-    int high = 0;
-    for (int i = 7; i > 0; --i) {
-        if ((value >> (8 * i)) & 0xFF) {
-            high = i;
-            break;
-        }
-    }
-    const uchar top = uchar((value >> (8 * high)) & 0xFF);
-    int n = 0;
-    if (top < 16) {
-        out[n++] = uchar((high << 5) | 0x10 | top);
-        for (int i = high - 1; i >= 0; --i)
-            out[n++] = uchar((value >> (8 * i)) & 0xFF);
-    } else {
-        out[n++] = uchar((high + 1) << 5);
-        for (int i = high; i >= 0; --i)
-            out[n++] = uchar((value >> (8 * i)) & 0xFF);
-    }
+    uchar code[MaxLength + 1];
+    const int n = EncodeShortest(value, code);
+    std::memcpy(out, code, size_t(n));
     return n;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtAlgorithms>
+#include <QtEndian>
 #include <QtGlobal>
 
 class SdfIntCode
@@ -19,7 +21,20 @@ public:
     // its field).
     static int Encode(quint64 value, int fieldBytes, uchar* out);
     static QByteArray Encode(quint64 value, int fieldBytes = 8);
-
+    // The shortest code of a value not above MaxValue, unchecked, for the
+    // encoder's inner loops: writes up to 9 bytes at out (one more than the
+    // code may take) and returns the code's length.
+    static int EncodeShortest(quint64 value, uchar* out)
+    {
+        // n following bytes carry 8n bits; the first byte 4 more.
+        const int bits = value ? 64 - int(qCountLeadingZeroBits(value)) : 0;
+        const int n = bits <= 4 ? 0 : (bits + 3) / 8;
+        const quint64 top = value >> (8 * n);
+        out[0] = uchar((n << 5) | ((top != 0 || n == 0) ? 0x10 | top : 0));
+        if (n > 0)
+            qToBigEndian<quint64>(value << (64 - 8 * n), out + 1);
+        return n + 1;
+    }
     // Bytes of the code that starts with this byte (1 to 8).
     static int Length(uchar first) { return (first >> 5) + 1; }
 

@@ -26,8 +26,8 @@ public:
     explicit SdfIntf(QObject* parent = nullptr);
     ~SdfIntf() override;
 
-    // Takes the file object over. 0, or the decoder's code (-1 cannot be
-    // opened, -10 not a signal database, -20 corrupt, -30 newer format).
+    // Takes the file object over. A code of SdfResult (sdf/SdfResult.h):
+    // Ok, or the reader's failure.
     int Open(SdfFile* file);
     int Reopen();
     void Close();

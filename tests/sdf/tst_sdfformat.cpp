@@ -7,6 +7,7 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntCode.h"
 #include "sdf/SdfIntf.h"
+#include "sdf/SdfResult.h"
 #include "sdf/SdfSignal.h"
 #include "sdf/SignalDataBaseDecoder.h"
 #include "sdf/SignalValue.h"
@@ -195,40 +196,40 @@ private Q_SLOTS:
             b.replace(offset, with.size(), with);
             return b;
         };
-        QTest::newRow("being written") << patched(0, QByteArray(1, char(0x81))) << -20;
-        QTest::newRow("header never written") << patched(0, QByteArray(31, '\0')) << -20;
-        QTest::newRow("format level 258") << patched(18, QByteArray::fromHex("01000201")) << -30;
+        QTest::newRow("being written") << patched(0, QByteArray(1, char(0x81))) << int(SdfResult::Corrupt);
+        QTest::newRow("header never written") << patched(0, QByteArray(31, '\0')) << int(SdfResult::Corrupt);
+        QTest::newRow("format level 258") << patched(18, QByteArray::fromHex("01000201")) << int(SdfResult::NewerFormat);
         // The newer level is refused before the (here broken) index is read.
         QTest::newRow("format level 258, bad index")
-            << patched(18, QByteArray::fromHex("01000201")).replace(1030, 3, QByteArray::fromHex("00ffff")) << -30;
-        QTest::newRow("format level 257, other minor") << patched(18, QByteArray::fromHex("ffff0101")) << 0;
-        QTest::newRow("zero uuid") << patched(1, QByteArray(16, '\0')) << -10;
+            << patched(18, QByteArray::fromHex("01000201")).replace(1030, 3, QByteArray::fromHex("00ffff")) << int(SdfResult::NewerFormat);
+        QTest::newRow("format level 257, other minor") << patched(18, QByteArray::fromHex("ffff0101")) << int(SdfResult::Ok);
+        QTest::newRow("zero uuid") << patched(1, QByteArray(16, '\0')) << int(SdfResult::NotSignalDatabase);
         // The UUID is only looked at once the sections have been read.
         QTest::newRow("zero uuid, bad info")
-            << patched(1, QByteArray(16, '\0')).replace(1052, 2, QByteArray::fromHex("0111")) << -20;
-        QTest::newRow("1 sample, 1 capture") << patched(1052, QByteArray::fromHex("0111")) << -20;
-        QTest::newRow("0 samples") << patched(1052, QByteArray::fromHex("0110")) << -20;
-        QTest::newRow("0 captures") << patched(1054, QByteArray::fromHex("0210")) << -20;
-        QTest::newRow("unknown header tag") << patched(25, QByteArray(1, char(0x09))) << -6;
-        QTest::newRow("no index offset") << patched(22, QByteArray::fromHex("04341c000000")) << -20;
-        QTest::newRow("empty file") << QByteArray() << -1;
+            << patched(1, QByteArray(16, '\0')).replace(1052, 2, QByteArray::fromHex("0111")) << int(SdfResult::Corrupt);
+        QTest::newRow("1 sample, 1 capture") << patched(1052, QByteArray::fromHex("0111")) << int(SdfResult::Corrupt);
+        QTest::newRow("0 samples") << patched(1052, QByteArray::fromHex("0110")) << int(SdfResult::Corrupt);
+        QTest::newRow("0 captures") << patched(1054, QByteArray::fromHex("0210")) << int(SdfResult::Corrupt);
+        QTest::newRow("unknown header tag") << patched(25, QByteArray(1, char(0x09))) << int(SdfResult::BadHeaderItem);
+        QTest::newRow("no index offset") << patched(22, QByteArray::fromHex("04341c000000")) << int(SdfResult::Corrupt);
+        QTest::newRow("empty file") << QByteArray() << int(SdfResult::Failed);
         QTest::newRow("signal without level-0 blocks")
-            << patched(1043, QByteArray::fromHex("12")) << -20;  // record of id 2
-        QTest::newRow("entry count 0") << patched(1050, QByteArray::fromHex("10")) << -20;
-        QTest::newRow("block past the end") << patched(1046, QByteArray::fromHex("3fff")) << -20;
-        QTest::newRow("block shorter than its entries") << patched(1048, QByteArray::fromHex("15")) << -20;
+            << patched(1043, QByteArray::fromHex("12")) << int(SdfResult::Corrupt);  // record of id 2
+        QTest::newRow("entry count 0") << patched(1050, QByteArray::fromHex("10")) << int(SdfResult::Corrupt);
+        QTest::newRow("block past the end") << patched(1046, QByteArray::fromHex("3fff")) << int(SdfResult::Corrupt);
+        QTest::newRow("block shorter than its entries") << patched(1048, QByteArray::fromHex("15")) << int(SdfResult::Corrupt);
         QTest::newRow("level 17") << Read(SmallFile(QStringLiteral("level17.sdf"), [](SdfTestWriter& w, SdfTestWriter::Header&) {
             SdfBlockEntry entry;
             entry.offset = 1024;
             entry.length = 20;
             entry.entryCount = 1;
             w.AddIndexRecord(1, 17, entry);
-        })) << -20;
-        QTest::newRow("index past the end") << patched(23, QByteArray::fromHex("3fff")) << -1;
+        })) << int(SdfResult::Corrupt);
+        QTest::newRow("index past the end") << patched(23, QByteArray::fromHex("3fff")) << int(SdfResult::Failed);
         QTest::newRow("index count runs off")
-            << patched(1034, QByteArray::fromHex("15")) << -20;  // five definitions announced
-        QTest::newRow("truncated in the index") << example.left(1040) << -20;
-        QTest::newRow("truncated in the info") << example.left(1055) << -20;
+            << patched(1034, QByteArray::fromHex("15")) << int(SdfResult::Corrupt);  // five definitions announced
+        QTest::newRow("truncated in the index") << example.left(1040) << int(SdfResult::Corrupt);
+        QTest::newRow("truncated in the info") << example.left(1055) << int(SdfResult::Corrupt);
     }
 
     void refusals()
@@ -272,8 +273,8 @@ private Q_SLOTS:
 
     void missingFile()
     {
-        QCOMPARE(OpenCode(Path(QStringLiteral("nothing-here.sdf"))), -1);
-        QCOMPARE(OpenCode(QString()), -1);
+        QCOMPARE(OpenCode(Path(QStringLiteral("nothing-here.sdf"))), int(SdfResult::Failed));
+        QCOMPARE(OpenCode(QString()), int(SdfResult::Failed));
     }
 
     void unitText()

@@ -7,6 +7,7 @@
 #include "sdf/SdfBlockCache.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
+#include "sdf/SdfResult.h"
 #include "sdf/SdfSignal.h"
 #include "sdf/SignalDataBaseDecoder.h"
 #include "sdf/SignalValue.h"
@@ -102,7 +103,7 @@ private Q_SLOTS:
         bad[0] = char(0x81);
         QVERIFY(!Write(QStringLiteral("reopen.sdf"), bad).isEmpty());
         SdfIntf sdf;
-        QCOMPARE(sdf.Open(new SdfFileLocal(Path(QStringLiteral("reopen.sdf")))), -20);
+        QCOMPARE(sdf.Open(new SdfFileLocal(Path(QStringLiteral("reopen.sdf")))), int(SdfResult::Corrupt));
         QVERIFY(!sdf.IsOpen());
         QVERIFY(!sdf.WaveConfigFile());
         QVERIFY(sdf.File());
@@ -315,7 +316,7 @@ private Q_SLOTS:
     void unitNotSet()
     {
         SdfIntf sdf;
-        QCOMPARE(sdf.Open(new SdfFileRemote(ClockFile())), -1);
+        QCOMPARE(sdf.Open(new SdfFileRemote(ClockFile())), int(SdfResult::Failed));
     }
 
     // The fuzzer's seeds are sound files; the inputs it once broke the

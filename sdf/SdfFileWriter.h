@@ -1,0 +1,215 @@
+// Puts the bytes of a signal database file on the local disk.
+//
+// A producer (the sample encoder) owns one writer per file. Sequence of a new
+// file: Open(false); WriteBlock for every finished block, from any thread;
+// WriteIndexSection, WriteInfoSection, WriteListSection; a header built with
+// SdfHeaderBuilder from their offsets and written with WriteHeader; Close.
+// Sequence of an append to a complete file (bus edits): Open(true) marks the
+// file as being written (first byte 0x81); blocks; WriteIndexSection; a
+// header patch (one tag-3 item and a new terminator) written with
+// WriteAtPosition over the old terminator; Close marks it complete again.
+//
+// Nothing is lost to a failure: every write is checked, and a writer that
+// failed (or is destroyed before Close) leaves no completed file behind. A
+// new file is written to a temporary file that only Close puts in place; an
+// append that fails is undone at Close or destruction: the file is cut back
+// to its old size and its header area restored, so it is the complete file
+// it was before.
+#pragma once
+
+#include "EncodedValues.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+
+class QFileDevice;
+class QIODevice;
+class SdfSignalDefinitions;
+struct SdfFileInfo;
+
+// The optional list section: items of up to two values, each possibly
+// marked (a marked value is not written). The producer owns it; nothing in
+// this system interprets it.
+class SdfListSection
+{
+public:
+    struct Item
+    {
+        bool hasFirst = false;
+        bool firstMarked = false;
+        quint64 first = 0;
+        bool hasSecond = false;
+        bool secondMarked = false;
+        quint32 second = 0;
+    };
+
+    QList<Item> items;
+
+    // 0, or -1 at the first short write.
+    int Write(QIODevice* device) const;
+};
+
+// Selects the header tags: UUID (1), version (2), index offsets (3), info
+// offset (4), list offset (5).
+struct SdfHeaderFlags
+{
+    bool uuid = false;
+    bool version = false;
+    bool indexOffsets = false;
+    bool infoOffset = false;
+    bool listOffset = false;
+
+    void Clear() { *this = SdfHeaderFlags(); }
+    // Tags 1 to 4; the standard header does not reference the list section.
+    void SetDefault()
+    {
+        uuid = version = indexOffsets = infoOffset = true;
+        listOffset = false;
+    }
+};
+
+class SdfHeaderBuilder
+{
+public:
+    static constexpr int AreaSize = 1024;
+
+    void SetIndexOffsets(const QVector<qint64>& offsets) { indexOffsets = offsets; }
+    void SetInfoOffset(qint64 offset) { infoOffset = offset; }
+    void SetListOffset(qint64 offset) { listOffset = offset; }
+
+    // Encodes the selected tags and the terminating 0 into the builder's
+    // buffer. False when they do not fit the header area.
+    bool Build(const SdfHeaderFlags& flags, const uchar*& data, int& length);
+
+private:
+    uchar buffer[AreaSize + 16];
+    int length = 0;
+    QVector<qint64> indexOffsets;
+    qint64 infoOffset = 0;
+    qint64 listOffset = 0;
+};
+
+// Collects the block index while blocks arrive and writes the index section
+// (signal definitions and block index records).
+class SdfIndexBuilder
+{
+public:
+    SdfIndexBuilder() = default;
+    SdfIndexBuilder(const SdfIndexBuilder&) = delete;
+    SdfIndexBuilder& operator=(const SdfIndexBuilder&) = delete;
+    ~SdfIndexBuilder();
+
+    void SetDefinitions(const SdfSignalDefinitions* definitions) { this->definitions = definitions; }
+    // Enters one written block; false when its values do not fit the codes.
+    bool Record(const EncodedBlockInfo& block);
+    // 0, or -1 on a short write or values that cannot be coded.
+    int Write(QIODevice* device);
+
+private:
+    void Append(const void* data, int n);
+    bool AppendCode(quint64 value, int fieldBytes);
+
+    const SdfSignalDefinitions* definitions = nullptr;
+    QHash<quint64, SignalIndices*> records;  // owned; key = id | level << 32
+    QByteArray content;
+};
+
+// Writes one info section.
+class SdfInfoWriter
+{
+public:
+    explicit SdfInfoWriter(const SdfFileInfo* info) : info(info) {}
+    // 0, or -1 on a short write.
+    int Write(QIODevice* device) const;
+
+    // The unit text as the info section carries it: at most 7 UTF-8 bytes,
+    // shortened at a character boundary.
+    static QByteArray UnitBytes(const QString& unit);
+
+private:
+    const SdfFileInfo* info;
+};
+
+class SdfFileWriter
+{
+public:
+    static constexpr int HeaderArea = SdfHeaderBuilder::AreaSize;
+
+    SdfFileWriter();
+    SdfFileWriter(const SdfFileWriter&) = delete;
+    SdfFileWriter& operator=(const SdfFileWriter&) = delete;
+    // Without Close: a new file is discarded, an append undone.
+    ~SdfFileWriter();
+
+    void SetFileName(const QString& name) { fileName = name; }
+    QString FileName() const { return fileName; }
+    // Sources of the info and list sections; not owned; may be null.
+    void SetFileInfo(const SdfFileInfo* info) { fileInfo = info; }
+    void SetListSection(const SdfListSection* list) { listSection = list; }
+    // The definitions written into the index section; not owned.
+    void SetDefinitions(const SdfSignalDefinitions* definitions);
+    int DefinitionCount() const { return definitionCount; }
+
+    // Opens the file. New: writes the 1024 zero bytes of the header area,
+    // blocks follow at 1024. Append: marks the file as being written and
+    // positions at its end. 0, or -1.
+    int Open(bool append);
+    bool IsOpen() const { return file != nullptr; }
+    bool IsAppend() const { return append; }
+
+    // Writes 0x81 at offset 0; -1 when it is not written.
+    int MarkInProgress();
+
+    // Appends the block, enters it in the block index and sets its file
+    // offset. Thread-safe. -1 on a short write, and for every block after a
+    // failure, so that no later offset is wrong.
+    int WriteBlock(EncodedBlockInfo& block);
+
+    // Each writes its section at the current position, returned in offset.
+    int WriteIndexSection(qint64& offset);
+    int WriteInfoSection(qint64& offset);
+    // Without a list source: 0, offset unchanged.
+    int WriteListSection(qint64& offset);
+    // Writes at offset 0 and returns to the current position.
+    int WriteHeader(const uchar* data, int length);
+    // Writes at offset position - 1 (positions count from 1) and returns to
+    // the current position.
+    int WriteAtPosition(qint64 position, const uchar* data, int length);
+
+    // Marks the file complete (0x01 at offset 0) and closes it; for a new
+    // file this puts it in place. After any failure: nothing is completed, a
+    // new file is discarded and an append undone; -1. A writer that is not
+    // open: 0, nothing done.
+    int Close();
+
+    // A write failed since Open (or Fail was called).
+    bool HasFailed() const { return failed.load(); }
+    // Records a failure found by the producer; Close then completes nothing.
+    void Fail() { failed.store(true); }
+    qint64 Position() const { return position; }
+
+private:
+    int WriteAt(qint64 offset, const uchar* data, int length);
+    int Check(bool ok);
+    void Abandon();
+
+    int definitionCount = 0;
+    std::unique_ptr<SdfIndexBuilder> indexBuilder;
+    const SdfFileInfo* fileInfo = nullptr;
+    const SdfListSection* listSection = nullptr;
+    QString fileName;
+    std::unique_ptr<QFileDevice> file;
+    QMutex mutex;
+    qint64 position = 0;
+    bool append = false;
+    qint64 oldSize = 0;       // append: the size to cut back to
+    QByteArray oldHeader;     // append: the header area to restore
+    std::atomic<bool> failed{false};
+};

@@ -1,0 +1,27 @@
+#include "SdfSignalDefinition.h"
+
+void SdfSignalDefinition::SetWidth(int bits)
+{
+    width = bits;
+    valueBytes = (bits + 7) / 8;
+}
+
+void SdfSignalDefinition::SetBitOffset(int bit)
+{
+    bitOffset = bit;
+    byteOffset = bit / 8;
+    shift = bit % 8;
+}
+
+SdfSignalDefinitions::~SdfSignalDefinitions()
+{
+    qDeleteAll(map);
+}
+
+bool SdfSignalDefinitions::Add(const SdfSignalDefinition& definition)
+{
+    if (map.contains(definition.id))
+        return false;
+    map.insert(definition.id, new SdfSignalDefinition(definition));
+    return true;
+}

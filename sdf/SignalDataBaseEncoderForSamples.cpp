@@ -1,0 +1,220 @@
+#include "SignalDataBaseEncoderForSamples.h"
+
+#include "AllSignalsDispatchThread.h"
+#include "EncoderPools.h"
+#include "FileDecoders.h"
+#include "SdfFileWriter.h"
+#include "SdfSignalDefinition.h"
+#include "SplitSamplesThread.h"
+#include "StoreAndFoldThread.h"
+
+#include <algorithm>
+#include <cstring>
+
+SignalDataBaseEncoderForSamples::SignalDataBaseEncoderForSamples(QObject* parent) : QObject(parent) {}
+
+SignalDataBaseEncoderForSamples::~SignalDataBaseEncoderForSamples()
+{
+    Teardown();
+}
+
+int SignalDataBaseEncoderForSamples::SamplesPerBufferFor(const SdfSignalDefinitions& definitions)
+{
+    // Each change takes a slot: an 8-byte header and the value.
+    qint64 worstPerSample = 0;
+    for (const SdfSignalDefinition* d : definitions.Map())
+        worstPerSample += 8 + d->ValueBytes();
+    if (worstPerSample == 0)
+        return SamplesPerBuffer;
+    return int(std::max<qint64>(MinSamplesPerBuffer, std::min<qint64>(SamplesPerBuffer, ListBudget / worstPerSample)));
+}
+
+bool SignalDataBaseEncoderForSamples::DefinitionsFit() const
+{
+    if (!definitions || sampleBytes <= 0)
+        return false;
+    const qint64 sampleBits = qint64(sampleBytes) * 8;
+    for (const SdfSignalDefinition* d : definitions->Map()) {
+        if (d->Width() < 1 || quint32(d->Width()) > FileIndexDecoderSignalDefinitions::MaxWidth || d->BitOffset() < 0 ||
+            qint64(d->BitOffset()) + d->Width() > sampleBits)
+            return false;
+        // The file gives a bus exactly one member id per bit.
+        if ((d->kind & 0x8) && d->Members().size() != d->Width())
+            return false;
+    }
+    return true;
+}
+
+int SignalDataBaseEncoderForSamples::Open(bool append)
+{
+    if (writer || !DefinitionsFit())
+        return -1;
+    writer.reset(new SdfFileWriter);
+    writer->SetDefinitions(definitions);
+    writer->SetFileName(fileName);
+    writer->SetFileInfo(fileInfo);
+    writer->SetListSection(listSection);
+    if (writer->Open(append) != 0) {
+        writer.reset();
+        return -1;
+    }
+    finished = false;
+    sampleCount = 0;
+    samplesPool.reset(new SamplesBufferPool(sampleBytes, SamplesPerBufferFor(*definitions), timestamped));
+    currentBuffer = static_cast<SamplesBuffer*>(samplesPool->GetWriteBuffer(&currentIndex));
+    currentBuffer->Rewind();
+    currentBuffer->firstSample = 0;
+    listsPool.reset(new AllSignalsListPool(definitions, false));
+    splitStage.reset(new SplitSamplesThread(samplesPool.get(), listsPool.get(), *definitions, sampleBytes));
+    signalsPool.reset(new SignalsPool);
+    dispatchStage.reset(new AllSignalsDispatchThread(definitions, listsPool.get(), signalsPool.get()));
+    storeAndFoldStage.reset(new StoreAndFoldThread(writer.get(), signalsPool.get(), 0, definitions->Count()));
+    QObject::connect(dispatchStage.get(), &AllSignalsDispatchThread::AllSignalsDispatched, storeAndFoldStage.get(),
+                     &StoreAndFoldThread::RunBatch, Qt::DirectConnection);
+    return 0;
+}
+
+void SignalDataBaseEncoderForSamples::HandOverBuffer()
+{
+    // Only the caller writes samples, so the full buffer's last sample stays
+    // as it is until it has been copied into the next buffer.
+    const uchar* last = currentBuffer->end - currentBuffer->stride;
+    samplesPool->ReleaseWriteBuffer(&currentIndex);
+    currentBuffer = static_cast<SamplesBuffer*>(samplesPool->GetWriteBuffer(&currentIndex));
+    currentBuffer->Rewind();
+    currentBuffer->SetPrevious(last);
+}
+
+int SignalDataBaseEncoderForSamples::AddSamples(const uchar* samples, int count)
+{
+    if (!currentBuffer || timestamped || count < 0 || (count > 0 && !samples))
+        return -1;
+    const int stride = currentBuffer->stride;
+    while (count > 0) {
+        const int room = int((currentBuffer->end - currentBuffer->writePosition) / stride);
+        const int n = std::min(count, room);
+        std::memcpy(currentBuffer->writePosition, samples, size_t(n) * size_t(stride));
+        currentBuffer->writePosition += qint64(n) * stride;
+        sampleCount += quint64(n);
+        samples += qint64(n) * stride;
+        count -= n;
+        if (currentBuffer->writePosition == currentBuffer->end) {
+            HandOverBuffer();
+            currentBuffer->firstSample = sampleCount;
+        }
+    }
+    return 0;
+}
+
+int SignalDataBaseEncoderForSamples::AddSamplesWithTimestamps(const uchar* samples, const quint64* timestamps,
+                                                              int count)
+{
+    if (!currentBuffer || !timestamped || count < 0 || (count > 0 && (!samples || !timestamps)))
+        return -1;
+    for (int i = 0; i < count; ++i) {
+        std::memcpy(currentBuffer->writePosition, samples, size_t(sampleBytes));
+        qToUnaligned(timestamps[i], currentBuffer->writePosition + sampleBytes);
+        currentBuffer->writePosition += currentBuffer->stride;
+        samples += sampleBytes;
+        if (currentBuffer->writePosition == currentBuffer->end) {
+            HandOverBuffer();
+            currentBuffer->firstSample = 0;
+        }
+    }
+    return 0;
+}
+
+// Lets every stage finish what it holds: the last buffer is split, its
+// lists dispatched, and every signal list encoded.
+void SignalDataBaseEncoderForSamples::Drain()
+{
+    if (currentBuffer) {
+        samplesPool->ReleaseWriteBuffer(&currentIndex);
+        currentBuffer = nullptr;
+    }
+    samplesPool->WaitUntilIdle();
+    Q_EMIT dispatchStage->RequestFlushSignal();
+    listsPool->WaitUntilIdle();
+    signalsPool->WaitUntilDrained();
+    storeAndFoldStage->FlushAndWait(false);
+}
+
+int SignalDataBaseEncoderForSamples::Finish()
+{
+    if (!writer || !samplesPool)
+        return -1;
+    if (!finished) {
+        Drain();
+        storeAndFoldStage->FlushAndWait();
+        finished = true;
+    }
+    return writer->HasFailed() ? -1 : 0;
+}
+
+int SignalDataBaseEncoderForSamples::WriteFileSections(const SdfSectionFlags& flags)
+{
+    if (!writer)
+        return -1;
+    if (samplesPool && !finished)
+        Finish();
+    QVector<qint64> indexOffsets;
+    qint64 infoOffset = 0;
+    qint64 listOffset = 0;
+    if (flags.index) {
+        qint64 offset = 0;
+        if (writer->WriteIndexSection(offset) == 0)
+            indexOffsets.append(offset);
+    }
+    if (flags.info)
+        writer->WriteInfoSection(infoOffset);
+    if (flags.list)
+        writer->WriteListSection(listOffset);
+    SdfHeaderBuilder builder;
+    builder.SetIndexOffsets(indexOffsets);
+    builder.SetInfoOffset(infoOffset);
+    builder.SetListOffset(listOffset);
+    const uchar* data = nullptr;
+    int length = 0;
+    if (flags.header) {
+        SdfHeaderFlags headerFlags;
+        headerFlags.SetDefault();
+        if (builder.Build(headerFlags, data, length))
+            writer->WriteHeader(data, length);
+        else
+            writer->Fail();
+    }
+    if (flags.headerPatch) {
+        SdfHeaderFlags headerFlags;
+        headerFlags.Clear();
+        headerFlags.indexOffsets = true;
+        // The new entry replaces the old terminator and must end inside the
+        // header area, else the file could not be read again.
+        if (builder.Build(headerFlags, data, length) && flags.headerPosition >= 1 &&
+            qint64(flags.headerPosition) - 1 + length <= SdfFileWriter::HeaderArea)
+            writer->WriteAtPosition(flags.headerPosition, data, length);
+        else
+            writer->Fail();
+    }
+    return writer->Close();
+}
+
+int SignalDataBaseEncoderForSamples::WriteAndClose(const SdfSectionFlags& flags)
+{
+    const int result = WriteFileSections(flags);
+    Teardown();
+    return result;
+}
+
+void SignalDataBaseEncoderForSamples::Teardown()
+{
+    if (samplesPool && !finished)
+        Drain();
+    currentBuffer = nullptr;
+    storeAndFoldStage.reset();
+    dispatchStage.reset();
+    splitStage.reset();
+    signalsPool.reset();
+    listsPool.reset();
+    samplesPool.reset();
+    writer.reset();  // an encoding not closed is discarded or undone here
+}

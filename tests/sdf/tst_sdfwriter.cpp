@@ -1,0 +1,455 @@
+// The encoder's building blocks: signal definitions, value slots and views,
+// the growable block memory, the file writer's bytes, and the pools that
+// carry buffers and lists between the encoder's threads.
+#include "SdfTestUtil.h"
+#include "ZarTest.h"
+
+#include "sdf/EncodedValues.h"
+#include "sdf/EncoderPools.h"
+#include "sdf/SdfFileWriter.h"
+#include "sdf/SdfIntf.h"
+#include "sdf/SdfFile.h"
+#include "sdf/SdfResult.h"
+#include "sdf/SdfSignalDefinition.h"
+#include "sdf/SignalDataBaseDecoder.h"
+
+#include <QSignalSpy>
+
+
+using namespace SdfTestUtil;
+
+namespace {
+
+SdfSignalDefinition Definition(int id, int width, const QString& name, int kind = 1)
+{
+    SdfSignalDefinition d;
+    d.id = id;
+    d.kind = kind;
+    d.name = name;
+    d.SetWidth(width);
+    return d;
+}
+
+// A slot of a folded bus value of the given components (first, last, min, max).
+QByteArray BusSlot(int bytes, const QVector<quint64>& components, quint64 header = 0)
+{
+    QByteArray slot = Cell(header, 8);
+    for (quint64 c : components)
+        slot += Cell(c, bytes);
+    return slot;
+}
+
+uchar* Data(QByteArray& bytes)
+{
+    return reinterpret_cast<uchar*>(bytes.data());
+}
+
+// A block of entries already coded, for the writer.
+EncodedBlockInfo Block(QByteArray& bytes, const SdfSignalDefinition* definition, int count)
+{
+    EncodedBlockInfo b;
+    b.data = Data(bytes);
+    b.size = bytes.size();
+    b.definition = definition;
+    b.count = count;
+    return b;
+}
+
+// Writes the sections and the default header the way the encoder does.
+int FinishFile(SdfFileWriter& writer)
+{
+    qint64 index = 0, info = 0, list = 0;
+    if (writer.WriteIndexSection(index) != 0 || writer.WriteInfoSection(info) != 0 ||
+        writer.WriteListSection(list) != 0)
+        return -1;
+    SdfHeaderBuilder builder;
+    builder.SetIndexOffsets({index});
+    builder.SetInfoOffset(info);
+    builder.SetListOffset(list);
+    SdfHeaderFlags flags;
+    flags.SetDefault();
+    const uchar* data = nullptr;
+    int length = 0;
+    if (!builder.Build(flags, data, length) || writer.WriteHeader(data, length) != 0)
+        return -1;
+    return writer.Close();
+}
+
+// The byte after the header area's terminator, counted from 1, as the
+// reader reports it.
+int HeaderEnd(const QString& path)
+{
+    SdfIntf sdf;
+    if (sdf.Open(new SdfFileLocal(path)) != 0)
+        return -1;
+    return sdf.Decoder() ? sdf.Decoder()->HeaderEnd() : -1;
+}
+
+}  // namespace
+
+class SdfWriterTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void definitions()
+    {
+        SdfSignalDefinitions definitions;
+        QCOMPARE(definitions.NextId(), 1);
+        for (int id : {1, 2, 3})
+            QVERIFY(definitions.Add(Definition(id, 1, QStringLiteral("s"))));
+        QCOMPARE(definitions.NextId(), 4);
+        QVERIFY(!definitions.Add(Definition(2, 8, QStringLiteral("again"))));
+        QCOMPARE(definitions.Find(2)->Width(), 1);
+
+        SdfSignalDefinition d;
+        d.SetWidth(9);
+        QCOMPARE(d.ValueBytes(), 2);
+        d.SetBitOffset(13);
+        QCOMPARE(d.ByteOffset(), 1);
+        QCOMPARE(d.Shift(), 5);
+
+        SdfSignalDefinition bus = Definition(7, 300, QStringLiteral("bus"), 8);
+        for (int i = 0; i < 300; ++i)
+            bus.AddMember(1000 + i);
+        QVERIFY(definitions.Add(bus));
+        const auto& members = definitions.Find(7)->Members();
+        QCOMPARE(members.size(), 300);
+        QCOMPARE(members.first(), 1000);
+        QCOMPARE(members.last(), 1299);
+    }
+
+    void slotHeader()
+    {
+        // Flag and timestamp come from the source; bits 57 to 63 of the
+        // destination stay.
+        QByteArray to = QByteArray::fromHex("1111111111111111") + QByteArray(1, '\0');
+        QByteArray from = QByteArray::fromHex("0102030405060701") + QByteArray(1, '\0');
+        SdfValueSlot::CopyHeader(Data(to), Data(from));
+        QCOMPARE(to.left(8).toHex(), QByteArray("0102030405060711"));
+        QCOMPARE(SdfValueSlot::Timestamp(Data(to)), Q_UINT64_C(0x07060504030201));
+        QVERIFY(SdfValueSlot::InUse(Data(to)));
+        SdfValueSlot::SetInUse(Data(to), false);
+        QCOMPARE(to.left(8).toHex(), QByteArray("0102030405060710"));
+    }
+
+    void foldedValues()
+    {
+        // A bus cell that went 5, 9, 5: first 5, last 5, minimum 5, maximum 9.
+        QByteArray cellBytes(8 + 4 * 2, '\0');
+        QByteArray rawBytes = Cell(0, 8) + Cell(5, 2);
+        EncSignalValueFoldedBus cell(2);
+        cell.Place(Data(cellBytes));
+        EncSignalValueRaw raw(2);
+        raw.Place(Data(rawBytes));
+        cell.InitFromRaw(raw);
+        for (quint64 v : {9, 5}) {
+            rawBytes = Cell(0, 8) + Cell(v, 2);
+            raw.Place(Data(rawBytes));
+            cell.MergeRaw(raw);
+        }
+        QCOMPARE(cellBytes.mid(8).toHex(), BusSlot(2, {5, 5, 5, 9}).mid(8).toHex());
+        QVERIFY(cell.EqualsRaw(raw));
+        QVERIFY(cell.Equals(raw));
+        QVERIFY(cell.HasTransition());
+
+        // The high byte decides: 0x00FF is below 0x0100.
+        const QByteArray a = Cell(0x0100, 2), b = Cell(0x00FF, 2);
+        QVERIFY(CompareUnsigned(reinterpret_cast<const uchar*>(b.constData()),
+                                reinterpret_cast<const uchar*>(a.constData()), 2) < 0);
+
+        // A bit cell: 0 then 1 then 1 is first 0, last 1, changed; packed 0b110.
+        QByteArray bitBytes(8 + 3, '\0');
+        EncSignalValueFoldedBit bit(1);
+        bit.Place(Data(bitBytes));
+        QByteArray zero = Cell(0, 8) + Cell(0, 1), one = Cell(0, 8) + Cell(1, 1);
+        EncSignalValueRaw rawBit(1);
+        rawBit.Place(Data(zero));
+        bit.InitFromRaw(rawBit);
+        QVERIFY(!bit.HasTransition());
+        rawBit.Place(Data(one));
+        bit.MergeRaw(rawBit);
+        bit.MergeRaw(rawBit);
+        uchar packed = 0;
+        EncodeFoldedBit().Encode(bit, &packed);
+        QCOMPARE(int(packed), 0x6);
+    }
+
+    void memoryGrowsAtItsLimit()
+    {
+        EncodedSignalBuffer buffer(1);  // 1024 bytes, margin 9
+        const qint64 capacity = buffer.Capacity();
+        buffer.Advance(capacity - 9 - 4);
+        buffer.EnsureRoom(3);
+        QCOMPARE(buffer.Capacity(), capacity);
+        buffer.EnsureRoom(4);  // reaches the limit exactly
+        QVERIFY(buffer.Capacity() > capacity);
+        // Room for more than one growth step at once.
+        buffer.EnsureRoom(10000);
+        QVERIFY(buffer.Capacity() - buffer.UsedSize() > 10000);
+        QCOMPARE(buffer.UsedSize(), capacity - 13);
+    }
+
+    // The writer reproduces the format's worked example byte for byte.
+    void workedExample()
+    {
+        SdfSignalDefinitions definitions;
+        definitions.Add(Definition(1, 1, QStringLiteral("clk")));
+        SdfFileInfo info;
+        info.nrOfSamples = 3;
+        info.nrOfCaptures = 1;
+        SdfFileWriter writer;
+        writer.SetFileName(Path(QStringLiteral("example.sdf")));
+        writer.SetDefinitions(&definitions);
+        writer.SetFileInfo(&info);
+        QCOMPARE(writer.Open(false), 0);
+        QByteArray block = QByteArray::fromHex("100011011200");
+        EncodedBlockInfo b = Block(block, definitions.Find(1), 3);
+        QCOMPARE(writer.WriteBlock(b), 0);
+        QCOMPARE(b.fileOffset, qint64(1024));
+        QCOMPARE(FinishFile(writer), 0);
+        QCOMPARE(Read(Path(QStringLiteral("example.sdf"))).toHex(), WorkedExample().toHex());
+    }
+
+    void sections()
+    {
+        SdfSignalDefinitions definitions;
+        definitions.Add(Definition(2, 4, QStringLiteral("nib"), 2));
+        SdfFileInfo info;
+        info.unit = QStringLiteral("ns");
+        SdfListSection list;
+        SdfFileWriter writer;
+        const QString path = Path(QStringLiteral("sections.sdf"));
+        writer.SetFileName(path);
+        writer.SetDefinitions(&definitions);
+        writer.SetFileInfo(&info);
+        writer.SetListSection(&list);
+        QCOMPARE(writer.Open(false), 0);
+        QCOMPARE(FinishFile(writer), 0);
+        const QByteArray bytes = Read(path);
+        // Header: UUID, version, index at 1024, info at 1036, end.
+        QCOMPARE(bytes.left(29).toHex(), QByteArray("01389c884868d4e911bb652a2ae2dbcce4"
+                                                    "0201000101"
+                                                    "033400"
+                                                    "04340c"
+                                                    "00"));
+        // Index: definitions only (id 2, kind 2, width 4, "nib"), no block records.
+        QCOMPARE(bytes.mid(1024, 12).toHex(), QByteArray("031a0111121214136e696200"));
+        // Info: zeros, then the unit "ns" stands reversed; then the empty list.
+        QCOMPARE(bytes.mid(1036).toHex(), QByteArray("01100210031004100540736e00"
+                                                     "10"));
+    }
+
+    void unitText_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("short") << QStringLiteral("us") << QByteArray("us");
+        QTest::newRow("seven bytes") << QStringLiteral("1234567") << QByteArray("1234567");
+        QTest::newRow("cut to seven bytes") << QStringLiteral("12345678") << QByteArray("1234567");
+        // "µµµµ" is eight bytes in UTF-8; a character is not cut in two.
+        QTest::newRow("cut at a character") << QString::fromUtf8("\xc2\xb5\xc2\xb5\xc2\xb5\xc2\xb5")
+                                             << QByteArray("\xc2\xb5\xc2\xb5\xc2\xb5");
+    }
+
+    void unitText()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QByteArray, stored);
+        QCOMPARE(SdfInfoWriter::UnitBytes(unit), stored);
+    }
+
+    void appendToCompleteFile()
+    {
+        const QString path = Write(QStringLiteral("append.sdf"), WorkedExample());
+        const int headerEnd = HeaderEnd(path);
+        QCOMPARE(headerEnd, 29);
+        SdfSignalDefinitions definitions;
+        definitions.Add(Definition(2, 1, QStringLiteral("new")));
+        SdfFileWriter writer;
+        writer.SetFileName(path);
+        writer.SetDefinitions(&definitions);
+        QCOMPARE(writer.Open(true), 0);
+        QCOMPARE(Read(path).at(0), char(0x81));
+        QByteArray block = QByteArray::fromHex("1001");
+        EncodedBlockInfo b = Block(block, definitions.Find(2), 1);
+        QCOMPARE(writer.WriteBlock(b), 0);
+        QCOMPARE(b.fileOffset, qint64(WorkedExample().size()));
+        qint64 index = 0;
+        QCOMPARE(writer.WriteIndexSection(index), 0);
+        SdfHeaderBuilder builder;
+        builder.SetIndexOffsets({index});
+        SdfHeaderFlags flags;
+        flags.Clear();
+        flags.indexOffsets = true;
+        const uchar* data = nullptr;
+        int length = 0;
+        QVERIFY(builder.Build(flags, data, length));
+        QCOMPARE(writer.WriteAtPosition(headerEnd, data, length), 0);
+        QCOMPARE(Read(path).at(0), char(0x81));
+        QCOMPARE(writer.Close(), 0);
+
+        const QByteArray bytes = Read(path);
+        QCOMPARE(bytes.at(0), char(0x01));
+        // The old index section (1030) first, then the new one (1063).
+        QCOMPARE(bytes.mid(22, 10).toHex(), QByteArray("033406"
+                                                       "04341c"
+                                                       "033427"
+                                                       "00"));
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), int(SdfResult::Ok));
+        QCOMPARE(sdf.Signals().size(), 2);
+        QVERIFY(sdf.SignalById(2));
+    }
+
+    // An append that is not closed, or that failed, leaves the file as it was.
+    void abandonedAppendIsUndone_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("destroyed before Close") << false;
+        QTest::newRow("failed") << true;
+    }
+
+    void abandonedAppendIsUndone()
+    {
+        QFETCH(bool, fail);
+        const QString path = Write(QStringLiteral("undo.sdf"), WorkedExample());
+        SdfSignalDefinitions definitions;
+        definitions.Add(Definition(2, 1, QStringLiteral("new")));
+        {
+            SdfFileWriter writer;
+            writer.SetFileName(path);
+            writer.SetDefinitions(&definitions);
+            QCOMPARE(writer.Open(true), 0);
+            QByteArray block = QByteArray::fromHex("1001");
+            EncodedBlockInfo b = Block(block, definitions.Find(2), 1);
+            QCOMPARE(writer.WriteBlock(b), 0);
+            qint64 index = 0;
+            QCOMPARE(writer.WriteIndexSection(index), 0);
+            const uchar patch[4] = {3, 0x34, 0x27, 0};
+            QCOMPARE(writer.WriteAtPosition(29, patch, 4), 0);
+            if (fail) {
+                writer.Fail();
+                QCOMPARE(writer.Close(), -1);
+            }
+        }
+        QCOMPARE(Read(path).toHex(), WorkedExample().toHex());
+    }
+
+    // A new file appears only when it is closed; until then, and after a
+    // failure, a file of the same name stays as it was.
+    void newFileAppearsAtClose()
+    {
+        const QString path = Write(QStringLiteral("replaced.sdf"), QByteArray("old contents"));
+        SdfSignalDefinitions definitions;
+        definitions.Add(Definition(1, 1, QStringLiteral("clk")));
+        SdfFileInfo info;
+        info.nrOfSamples = 3;
+        info.nrOfCaptures = 1;
+        for (bool fail : {true, false}) {
+            SdfFileWriter writer;
+            writer.SetFileName(path);
+            writer.SetDefinitions(&definitions);
+            writer.SetFileInfo(&info);
+            QCOMPARE(writer.Open(false), 0);
+            QByteArray block = QByteArray::fromHex("100011011200");
+            EncodedBlockInfo b = Block(block, definitions.Find(1), 3);
+            QCOMPARE(writer.WriteBlock(b), 0);
+            QCOMPARE(Read(path), QByteArray("old contents"));
+            if (fail)
+                writer.Fail();
+            QCOMPARE(FinishFile(writer), fail ? -1 : 0);
+        }
+        QCOMPARE(Read(path).toHex(), WorkedExample().toHex());
+        QCOMPARE(QDir(ZarTest::ScratchDir()).entryList({QStringLiteral("replaced.sdf*")}, QDir::Files).size(), 1);
+    }
+
+    void appendNeedsAnExistingFile()
+    {
+        SdfFileWriter writer;
+        writer.SetFileName(Path(QStringLiteral("absent.sdf")));
+        QCOMPARE(writer.Open(true), -1);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("absent.sdf"))));
+    }
+
+    // Buffers reach the reader in the order they were taken for writing.
+    void ringPublishesInOrder()
+    {
+        SamplesBufferPool pool(4, 16, false);
+        QVERIFY(pool.Count() >= 2);
+        QSignalSpy ready(&pool, &ObjectPool::ReadBufferReady);
+        QCOMPARE(pool.Outstanding(), 0);
+        int first = -1, second = -1;
+        pool.GetWriteBuffer(&first);
+        pool.GetWriteBuffer(&second);
+        QCOMPARE(pool.Outstanding(), 2);
+        pool.ReleaseWriteBuffer(&second);
+        QCOMPARE(ready.count(), 0);
+        pool.ReleaseWriteBuffer(&first);
+        QCOMPARE(ready.count(), 2);
+        int read = -1;
+        pool.GetReadBuffer(&read);
+        QCOMPARE(read, first);
+        pool.GetReadBuffer(&read);
+        QCOMPARE(read, second);
+        pool.ReleaseReadBuffer(&second);
+        QCOMPARE(pool.Outstanding(), 2);  // returns count in ring order too
+        pool.ReleaseReadBuffer(&first);
+        QCOMPARE(pool.Outstanding(), 0);
+    }
+
+    void valueStoreReusesChunks()
+    {
+        SdfSignalDefinition d = Definition(1, 8, QStringLiteral("b"), 2);
+        SignalList list(&d, false);
+        for (int i = 0; i < 200; ++i) {
+            list.Current().SetTimestamp(quint64(i));
+            list.Current().SetInUse(true);
+            list.Next();
+        }
+        QCOMPARE(list.Count(), 200);
+        const qint64 allocated = list.Values().AllocatedBytes();
+        QCOMPARE(allocated, qint64(2 * 128 * 9));
+        list.First();
+        for (int i = 0; i < 200; ++i) {
+            QCOMPARE(list.Current().Timestamp(), quint64(i));
+            list.Next();
+        }
+        QCOMPARE(list.Values().AllocatedBytes(), allocated);
+    }
+
+    void indexedPoolHandOff()
+    {
+        SdfSignalDefinition d = Definition(5, 1, QStringLiteral("s"));
+        SignalsPool pool;
+        auto* item = new SignalsPoolItem(&d);
+        pool.Add(5, item);
+        QVERIFY(pool.IsDrained());
+        pool.GetWriteItems({5});
+        item->Current().SetInUse(true);
+        item->Next();
+        QSignalSpy ready(&pool, &ObjectPoolIndexed::ReadBufferListReady);
+        pool.MarkReadyList({5});
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(pool.Level(), 1);
+        QCOMPARE(pool.GetReadItem(5), static_cast<PoolObjectIndexed*>(item));
+
+        // While the reader holds the item its write token is taken, so a
+        // writer waits; releasing gives it back.
+        QCOMPARE(item->writeToken.available(), 0);
+        pool.ReleaseRead(5);
+        QCOMPARE(item->writeToken.available(), 1);
+        pool.GetWriteItems({5});
+        // The released list is empty: the next writer starts at the first slot.
+        QCOMPARE(item->Count(), 0);
+        QVERIFY(!item->Current().InUse());
+        pool.ReleaseWriteItems({5});
+        pool.HandOver({5});
+        pool.GetReadItem(5);
+        pool.ReleaseRead(5);
+        QVERIFY(pool.IsDrained());
+    }
+};
+
+ZAR_TEST(SdfWriterTest)
+#include "tst_sdfwriter.moc"
