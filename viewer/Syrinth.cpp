@@ -227,6 +227,8 @@ qint32 Syrinth::ImportSettings()
     SettingsExportImport bundle(settings, panel->WavesConfiguration(), &questions);
     connect(&bundle, &SettingsExportImport::UserActionEvent, queue.get(), &UserActionQueue::Add);
     const qint32 result = bundle.Import();
+    // The bundle may have brought other shortcut sets, or another active one.
+    panel->ReloadKeyMap();
     if (result != 0)
         return result;
 

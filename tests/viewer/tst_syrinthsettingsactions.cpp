@@ -125,8 +125,11 @@ private Q_SLOTS:
     void exportThenImportSettings()
     {
         settings->SetDefaultWaveHeight(30);
+        settings->SetShortcutSetName("Mine");
         QVERIFY(WriteFile(KeyMap::UserFilePath(), "[Mine]\n\"SC_ZOOM_IN\",\"Zoom in\",\"Ctrl+I\"\n"));
         Syrinth window(nullptr, settings.get());
+        auto* panel = window.findChild<WavePanel*>("wavePanel");
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Mine"));
         const QString bundle = FreshPath("window-%1");
         {
             ModalWatcher watcher;
@@ -145,7 +148,10 @@ private Q_SLOTS:
         QCOMPARE(settings->ExportImportFileName(), bundle + ".sef");
 
         settings->SetDefaultWaveHeight(50);
+        settings->SetShortcutSetName(QString());
         QFile::remove(KeyMap::UserFilePath());
+        panel->ReloadKeyMap();
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Default"));
         ModalWatcher watcher;
         QString note;
         watcher.On("QFileDialog", ChooseFile(bundle + ".sef"));
@@ -156,8 +162,10 @@ private Q_SLOTS:
         ToolButton(window, "Import settings")->click();
         QVERIFY(ZarTest::WaitFor([&] { return settings->DefaultWaveHeight() == 30; }));
         QCOMPARE(note, QStringLiteral("bench 3"));
-        QVERIFY(ZarTest::WaitFor([&] { return QFile::exists(KeyMap::UserFilePath()); }));
         QVERIFY(KeyMap().FindSet("Mine"));
+        // The panel took the bundle's sets and its active one at once.
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Mine"));
+        QVERIFY(panel->ActiveShortcuts()->Matches("SC_ZOOM_IN", Qt::Key_I, Qt::ControlModifier));
     }
 
     void anUnreadableBundleImportsNothing()
