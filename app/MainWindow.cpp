@@ -905,6 +905,9 @@ void MainWindow::on_action_Project_Archive_Manager_triggered()
     ArchiveManagerDialog dialog(&project, this);
     connect(&dialog, &ArchiveManagerDialog::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
     connect(&dialog, &ArchiveManagerDialog::UpdateCfg, this, [this] { UpdateCfg(false); });
+    // Row i stands for archive i: the list must show every archive before
+    // any action can map a row to one.
+    dialog.Populate();
     dialog.exec();
 }
 

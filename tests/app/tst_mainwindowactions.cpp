@@ -7,6 +7,7 @@
 #include "WidgetLook.h"
 
 #include "admin/MemoryAllocationUi.h"
+#include "app/ArchiveManagerDialog.h"
 #include "app/LogicalUnitMemConfigDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWhatsThis>
 
 #include <memory>
@@ -82,6 +84,52 @@ QAction* Action(MainWindow* window, const QString& name)
         if (action->objectName() == name)
             return action;
     return nullptr;
+}
+
+// A project file with one archive per name, oldest first, each made for an
+// IP of its own.
+QList<QUuid> WriteProjectWithArchives(const QString& path, const QStringList& names)
+{
+    QList<QUuid> uuids;
+    CfgDB project;
+    project.SetVendorName(QStringLiteral("AMD"));
+    project.SetTargetPlatform(CfgDB::PlatformDrune);
+    project.Archives()->SetMaxArchives(10);
+    for (const QString& name : names) {
+        uuids << QUuid::createUuid();
+        project.CoreInsertion()->SetUuid(uuids.last());
+        const int count = project.ArchiveCurrent(false);
+        project.Archives()->At(count - 1)->SetName(name);
+    }
+    project.CoreInsertion()->SetUuid(QUuid::createUuid());
+    if (project.Save(path) != 0)
+        uuids.clear();
+    return uuids;
+}
+
+QStringList ArchiveNames(const CfgDB* project)
+{
+    QStringList names;
+    for (const CfgDBArchive* archive : project->Archives()->List())
+        names << archive->Name();
+    return names;
+}
+
+QStringList ShownNames(QDialog* dialog)
+{
+    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    QStringList names;
+    for (int row = 0; row < tree->topLevelItemCount(); ++row)
+        names << tree->topLevelItem(row)->text(ArchiveManagerDialog::NrColumn) + QLatin1Char(' ') +
+                     tree->topLevelItem(row)->text(ArchiveManagerDialog::NameColumn);
+    return names;
+}
+
+void SelectRow(QDialog* dialog, int row)
+{
+    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    tree->clearSelection();
+    tree->topLevelItem(row)->setSelected(true);
 }
 
 // Gives the unit client a current unit with a session that serves one
@@ -378,6 +426,62 @@ private Q_SLOTS:
             QVERIFY(QWhatsThis::inWhatsThisMode());
             QWhatsThis::leaveWhatsThisMode();
         }
+        CloseWindow(window.get());
+    }
+
+    // The archive manager opened from the menu lists every archive of the
+    // loaded project, oldest first, and Restore and Delete act on the
+    // archive of the selected row.
+    void archiveManagerActsOnSelectedArchive()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("archived.dpf");
+        const QList<QUuid> uuids =
+            WriteProjectWithArchives(path, {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+        QCOMPARE(uuids.size(), 3);
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        QAction* manager = window->Form()->action_Project_Archive_Manager;
+
+        ModalWatcher watcher;
+        watcher.answer = QMessageBox::Yes;
+        QStringList shown;
+        QPointer<QDialog> handled;
+        // The buttons are pressed from the event loop, so that the boxes
+        // they open are answered like any other.
+        auto press = [](QDialog* d, QStringList buttons) {
+            QTimer::singleShot(0, d, [d, buttons] {
+                for (const QString& button : buttons)
+                    d->findChild<QPushButton*>(button)->click();
+            });
+        };
+        watcher.On(QStringLiteral("ArchiveManagerDialog"), [&](QDialog* d) {
+            if (d == handled)
+                return;
+            handled = d;
+            shown = ShownNames(d);
+            SelectRow(d, 1);
+            press(d, {QStringLiteral("restoreArchive_pushButton")});
+        });
+        manager->trigger();
+        QCOMPARE(shown, (QStringList{"1 first", "2 second", "3 third"}));
+        QCOMPARE(window->Project()->CoreInsertion()->Uuid(), uuids.at(1));
+        QVERIFY2(window->Form()->zarLogWindow_Widget->toPlainText().contains(
+                     QStringLiteral("Successfully restored archive \"second\", dated ")),
+                 qPrintable(window->Form()->zarLogWindow_Widget->toPlainText()));
+
+        watcher.On(QStringLiteral("ArchiveManagerDialog"), [&](QDialog* d) {
+            if (d == handled)
+                return;
+            handled = d;
+            shown = ShownNames(d);
+            SelectRow(d, 0);
+            press(d, {QStringLiteral("deleteArchive_ushButton"), QStringLiteral("close_pushButton")});
+        });
+        manager->trigger();
+        QCOMPARE(shown, (QStringList{"1 first", "2 second", "3 third"}));
+        QCOMPARE(ArchiveNames(window->Project()), (QStringList{"second", "third"}));
         CloseWindow(window.get());
     }
 
