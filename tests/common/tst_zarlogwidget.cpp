@@ -126,6 +126,24 @@ private Q_SLOTS:
         QCOMPARE(channel.count(), 2);
     }
 
+    // Debug and Broadcast lines have no box to lose: asked for one while
+    // boxes are off, they still reach the log once, and nothing goes to the
+    // message channel.
+    void boxesOffBoxlessLinesStayInTheLog()
+    {
+        ZarMsgBox::setGuiEnabled(false);
+        ZarLogWidget pane;
+        pane.timestamp = false;
+        auto c = connect(ZarMsgBox::Instance(), SIGNAL(Log(QString, ZarLog::MessageType, bool)), &pane,
+                         SLOT(Log(QString, ZarLog::MessageType, bool)));
+        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        pane.Log(QStringLiteral("trace on"), ZarLog::Debug, true);
+        pane.Log(QStringLiteral("to everyone"), ZarLog::Broadcast, true);
+        disconnect(c);
+        QCOMPARE(pane.toPlainText(), QStringLiteral("Debug : trace on\nBroadcast : to everyone"));
+        QCOMPARE(channel.count(), 0);
+    }
+
     void contextMenuClearsAll()
     {
         ZarLogWidget pane;
