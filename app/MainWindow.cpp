@@ -113,8 +113,11 @@ MainWindow::MainWindow(QWidget* parent)
       netlistExplorer(&vivadoIntf)
 {
     // A run that nobody watches (started by a script or an orchestrating
-    // program) must never wait on a box, from the very first one on.
-    if (UnattendedRun(CommandLineArgs::Instance()))
+    // program) must never wait on a box, from the very first one on. The
+    // arguments are only looked at here, on a silent copy: the command line
+    // itself (what -h and -version print) is handled on the first turn, and
+    // not at all when the device database is missing.
+    if (UnattendedRun(CommandLineArgs(QCoreApplication::arguments())))
         ZarMsgBox::setGuiEnabled(false);
 
     if (!CheckDeviceDatabase())

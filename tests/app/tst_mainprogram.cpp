@@ -230,6 +230,11 @@ private Q_SLOTS:
         QTest::newRow("DruneClient headless")
             << "DruneClient" << "Zarnith Drune Client" << QStringList{"-ui_mode", "headless", "-python_api"};
         QTest::newRow("Kernwell Python API") << "Kernwell" << "Zarnith Kernwell" << QStringList{"-python_api"};
+        // The command line is not handled at all: -version prints nothing.
+        QTest::newRow("Kernwell -version")
+            << "Kernwell" << "Zarnith Kernwell" << QStringList{"-python_api", "-version"};
+        QTest::newRow("DruneClient -h -version")
+            << "DruneClient" << "Zarnith Drune Client" << QStringList{"-ui_mode", "headless", "-h", "-version"};
     }
 
     // A program installed without its device database ends at once in an
@@ -254,6 +259,7 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(
                      QStringLiteral("FPGA database components are missing.\nPlease re-install %1.").arg(title).toLocal8Bit()),
                  run.err.constData());
+        QVERIFY2(run.out.isEmpty(), run.out.constData());
         QCoreApplication::processEvents();
         QCOMPARE(receiver.connections, 0);
     }
