@@ -446,40 +446,34 @@ private Q_SLOTS:
 
         ModalWatcher watcher;
         watcher.answer = QMessageBox::Yes;
+        // Opens the manager, notes the rows shown, selects one and presses
+        // the buttons from the event loop, so that the boxes they open are
+        // answered like any other.
         QStringList shown;
-        QPointer<QDialog> handled;
-        // The buttons are pressed from the event loop, so that the boxes
-        // they open are answered like any other.
-        auto press = [](QDialog* d, QStringList buttons) {
-            QTimer::singleShot(0, d, [d, buttons] {
-                for (const QString& button : buttons)
-                    d->findChild<QPushButton*>(button)->click();
+        auto run = [&](int row, const QStringList& buttons) {
+            QPointer<QDialog> handled;
+            watcher.On(QStringLiteral("ArchiveManagerDialog"), [&](QDialog* d) {
+                if (d == handled)
+                    return;
+                handled = d;
+                shown = ShownNames(d);
+                SelectRow(d, row);
+                QTimer::singleShot(0, d, [d, buttons] {
+                    for (const QString& button : buttons)
+                        d->findChild<QPushButton*>(button)->click();
+                });
             });
+            manager->trigger();
         };
-        watcher.On(QStringLiteral("ArchiveManagerDialog"), [&](QDialog* d) {
-            if (d == handled)
-                return;
-            handled = d;
-            shown = ShownNames(d);
-            SelectRow(d, 1);
-            press(d, {QStringLiteral("restoreArchive_pushButton")});
-        });
-        manager->trigger();
+
+        run(1, {QStringLiteral("restoreArchive_pushButton")});
         QCOMPARE(shown, (QStringList{"1 first", "2 second", "3 third"}));
         QCOMPARE(window->Project()->CoreInsertion()->Uuid(), uuids.at(1));
         QVERIFY2(window->Form()->zarLogWindow_Widget->toPlainText().contains(
                      QStringLiteral("Successfully restored archive \"second\", dated ")),
                  qPrintable(window->Form()->zarLogWindow_Widget->toPlainText()));
 
-        watcher.On(QStringLiteral("ArchiveManagerDialog"), [&](QDialog* d) {
-            if (d == handled)
-                return;
-            handled = d;
-            shown = ShownNames(d);
-            SelectRow(d, 0);
-            press(d, {QStringLiteral("deleteArchive_ushButton"), QStringLiteral("close_pushButton")});
-        });
-        manager->trigger();
+        run(0, {QStringLiteral("deleteArchive_ushButton"), QStringLiteral("close_pushButton")});
         QCOMPARE(shown, (QStringList{"1 first", "2 second", "3 third"}));
         QCOMPARE(ArchiveNames(window->Project()), (QStringList{"second", "third"}));
         CloseWindow(window.get());
