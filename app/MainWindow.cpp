@@ -495,10 +495,14 @@ void MainWindow::on_tabWidget_currentChanged(int index)
 
 void MainWindow::HandleCommandLineArguments()
 {
+    HandleCommandLine(CommandLineArgs::Instance());
+}
+
+void MainWindow::HandleCommandLine(const CommandLineArgs& args)
+{
     // A window closed before its first turn shows and starts nothing.
     if (shutDown)
         return;
-    const CommandLineArgs& args = CommandLineArgs::Instance();
     if (args.ExitRequested()) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -511,10 +515,11 @@ void MainWindow::HandleCommandLineArguments()
     if (unattended)
         ZarMsgBox::setGuiEnabled(false);
 
-    if (!args.ProjectFile().isEmpty())
-        LoadProjectFile(args.ProjectFile(), false, false, true);
-
+    // What the mode shows comes before the project: a project that fails to
+    // load reports in boxes, and a box closed while no window of the
+    // program is shown would end the program with it.
     const QString mode = args.UiMode();
+    bool windowShown = true;
     if (IsKernwell() && mode == AppEdition::ActedUiMode()) {
         // The console alone, as a window of its own.
         ui->tabWidget->removeTab(ui->tabWidget->indexOf(consolePage));
@@ -524,11 +529,33 @@ void MainWindow::HandleCommandLineArguments()
     } else if (!IsKernwell() && mode == AppEdition::ActedUiMode()) {
         ZarMsgBox::Instance();
         ZarMsgBox::setGuiEnabled(false);
+        windowShown = false;
     } else {
         show();
     }
 
-    if (!args.ConsoleUuid().isNull() || args.PythonPort() != 0)
+    const bool apiRequested = !args.ConsoleUuid().isNull() || args.PythonPort() != 0;
+    if (!args.ProjectFile().isEmpty()) {
+        const quint32 res = LoadProjectFile(args.ProjectFile(), false, false, true);
+        if (res != 0 && !ZarMsgBox::guiEnabled()) {
+            // Nobody reads the window's log: whoever started the program
+            // learns it from the error output.
+            const QByteArray bytes = QStringLiteral("%1 (%2)\n")
+                                         .arg(ReturnMessages::Instance()->Text(res), args.ProjectFile())
+                                         .toLocal8Bit();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+            std::fflush(stderr);
+        }
+        // With no window, no Python API and no script, nothing could use
+        // the program without its project: it ends, telling the failure.
+        if (res != 0 && !windowShown && !apiRequested && args.SourceFile().isEmpty()) {
+            runFailed = true;
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+    }
+
+    if (apiRequested)
         StartPythonApi(args);
 
     QTimer::singleShot(0, this, &MainWindow::HandleCommandLineSource);

@@ -264,6 +264,27 @@ private Q_SLOTS:
         QCOMPARE(receiver.connections, 0);
     }
 
+    // Run headless without a Python API or a script, nothing could use the
+    // program without the project it was given: a damaged one ends it at
+    // once, with the reason on the error output and a failing exit code.
+    void headlessDamagedProjectEnds()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("damaged.dpf"));
+        {
+            QFile project(path);
+            QVERIFY(project.open(QIODevice::WriteOnly));
+            project.write("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\"><ProbesDic");
+        }
+        const Run run = RunToEnd(Program(QStringLiteral("DruneClient")),
+                                 {QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-project"), path},
+                                 30000);
+        QVERIFY2(run.finished, run.err.constData());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Failed to read project file. (%1)").arg(path).toLocal8Bit()),
+                 run.err.constData());
+    }
+
     // The -source file is sourced in the Tcl console of Kernwell's shell
     // mode; its path goes to Tcl as one word, so "[" and "$" in it are not
     // evaluated. The script's exit closes the program in order.

@@ -9,11 +9,13 @@
 #include "app/MainWindowForm.h"
 #include "app/RecentProjects.h"
 #include "app/StatusIndicators.h"
+#include "scripting/TclConsoleWidget.h"
 
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
 #include "common/AppPersistentSettings.h"
 #include "common/AppState.h"
+#include "common/CommandLineArgs.h"
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
 #include "debugging/CaptureControl.h"
@@ -426,6 +428,67 @@ private Q_SLOTS:
         QCOMPARE(watcher.seen.size(), 1);
         QVERIFY(watcher.seen.first().text.startsWith(QStringLiteral("Failed to open project file in write mode.")));
         QVERIFY(!RecentPaths().contains(folder.filePath("blocker/proj.dpf")));
+        CloseWindow(window.get());
+    }
+
+    void damagedProjectOnCommandLine_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("mode");
+        const QByteArray sound = "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\">"
+                                 "<ProbesDictionary/></Cfg>\n";
+        QByteArray random(300, '\0');
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = char((i * 73 + 11) % 251);
+        QTest::newRow("truncated") << sound.left(sound.size() / 2) << "gui";
+        QTest::newRow("random bytes") << random << "gui";
+        QTest::newRow("empty") << QByteArray() << "gui";
+        QTest::newRow("other vendor") << QByteArray("<Cfg VendorName=\"Altera\"/>") << "gui";
+        QTest::newRow("truncated, shell") << sound.left(sound.size() / 2) << "shell";
+        QTest::newRow("missing file") << QByteArray("-") << "gui";
+    }
+
+    // A project given on the command line that fails to load reports in
+    // boxes over the window (or the console of shell mode), which is shown
+    // first: closing the boxes leaves the program running without a
+    // project, as opening the same file from the menu does.
+    void damagedProjectOnCommandLine()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, mode);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("damaged.dpf");
+        if (content != "-") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        auto window = NewWindow();
+        // The first turn has handled the test's own command line; hidden
+        // again, the window is as at start-up when the row's line comes.
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        window->hide();
+        QWidget* shown = window.get();
+        if (mode == QLatin1String("shell"))
+            shown = window->ConsolePage();
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QStringList boxesWithoutWindow;
+        ModalWatcher watcher;
+        watcher.onShown = [&](QDialog* box) {
+            if (!shown->isVisible())
+                boxesWithoutWindow << box->windowTitle();
+        };
+        window->HandleCommandLine(CommandLineArgs(
+            {QStringLiteral("Kernwell"), QStringLiteral("-ui_mode"), mode, QStringLiteral("-project"), path}));
+        // The window's box waits for the user; the load's own report,
+        // queued, comes in meanwhile.
+        QVERIFY(!watcher.seen.isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY2(boxesWithoutWindow.isEmpty(), qPrintable(boxesWithoutWindow.join(QLatin1Char('|'))));
+        QCOMPARE(lastClosed.count(), 0);
+        QVERIFY(shown->isVisible());
+        QVERIFY(window->GetProjectFile().isEmpty());
+        QVERIFY(!window->IsShutDown());
         CloseWindow(window.get());
     }
 
