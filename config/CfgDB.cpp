@@ -105,6 +105,7 @@ CfgDB& CfgDB::operator=(const CfgDB& other)
     savedCoreInsertion = other.savedCoreInsertion;
     savedDesignDebugging = other.savedDesignDebugging;
     savedSystem = other.savedSystem;
+    savedArchivesRevision = other.savedArchivesRevision;
     feedback = other.feedback;
     BindSections();
     BindSavedSections();
@@ -345,6 +346,8 @@ bool CfgDB::IsModified(int sections) const
         return true;
     if ((sections & SectionSystem) && system != savedSystem)
         return true;
+    if ((sections & SectionArchives) && archives.Revision() != savedArchivesRevision)
+        return true;
     return false;
 }
 
@@ -357,6 +360,7 @@ void CfgDB::SnapshotSaved()
     savedDesignDebugging = designDebugging;
     BindSavedSections();
     savedSystem = system;
+    savedArchivesRevision = archives.Revision();
 }
 
 qint64 CfgDB::MaxLineRate() const
@@ -443,6 +447,7 @@ CfgDBArchive* CfgDB::RestoreArchive(int index)
     designDebugging = *archive->DesignDebugging();
     system = *archive->System();
     BindSections();
+    archives.MarkChanged();
     return archive;
 }
 

@@ -51,8 +51,17 @@ class CfgDB
 public:
     enum TargetPlatformId { PlatformUndefined = -1, PlatformZp1 = 0, PlatformZp2 = 1, PlatformZp3 = 2, PlatformDrune = 3 };
     enum FlowId { FlowNetlist = 0, FlowRtl = 1 };
-    // Section bits of the modified check.
-    enum Sections { SectionCoreInsertion = 1, SectionDesignDebugging = 2, SectionSystem = 4, AllSections = 15 };
+    // Section bits of the modified check. Archive edits (adding, deleting,
+    // renaming, restoring, the maximum) count as changes too: they reach
+    // the disk only with the next save.
+    enum Sections
+    {
+        SectionCoreInsertion = 1,
+        SectionDesignDebugging = 2,
+        SectionSystem = 4,
+        SectionArchives = 8,
+        AllSections = 15
+    };
 
     // The same in every project file: it tells the kind of file.
     static const QString FileUuid;
@@ -171,5 +180,6 @@ private:
     CfgDBCoreInsertion savedCoreInsertion;
     CfgDBDesignDebugging savedDesignDebugging;
     CfgDBSystem savedSystem;
+    quint64 savedArchivesRevision = 0;
     UserFeedback* feedback = nullptr;  // not owned
 };

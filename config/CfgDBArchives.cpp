@@ -143,6 +143,7 @@ CfgDBArchives& CfgDBArchives::operator=(const CfgDBArchives& other)
     for (const CfgDBArchive* archive : other.archives)
         archives.append(new CfgDBArchive(*archive));
     maxArchives = other.maxArchives;
+    revision = other.revision;
     return *this;
 }
 
@@ -169,13 +170,33 @@ int CfgDBArchives::Add(const CfgDB& project, bool implemented)
     archive->SetImplemented(implemented);
     archives.append(archive);
     DropOldest();
+    MarkChanged();
     return archives.size();
+}
+
+void CfgDBArchives::SetName(int index, const QString& name)
+{
+    CfgDBArchive* archive = At(index);
+    if (!archive || archive->Name() == name)
+        return;
+    archive->SetName(name);
+    MarkChanged();
+}
+
+void CfgDBArchives::SetMaxArchives(qint32 n)
+{
+    if (n == maxArchives)
+        return;
+    maxArchives = n;
+    MarkChanged();
 }
 
 void CfgDBArchives::Append(CfgDBArchive* archive)
 {
-    if (archive)
-        archives.append(archive);
+    if (!archive)
+        return;
+    archives.append(archive);
+    MarkChanged();
 }
 
 CfgDBArchive* CfgDBArchives::At(int index) const
@@ -185,13 +206,19 @@ CfgDBArchive* CfgDBArchives::At(int index) const
 
 CfgDBArchive* CfgDBArchives::TakeAt(int index)
 {
-    return index >= 0 && index < archives.size() ? archives.takeAt(index) : nullptr;
+    if (index < 0 || index >= archives.size())
+        return nullptr;
+    MarkChanged();
+    return archives.takeAt(index);
 }
 
 void CfgDBArchives::Clear()
 {
+    if (archives.isEmpty())
+        return;
     qDeleteAll(archives);
     archives.clear();
+    MarkChanged();
 }
 
 void CfgDBArchives::WriteXml(QDomDocument& doc, QDomElement& parent) const
@@ -207,6 +234,7 @@ void CfgDBArchives::WriteXml(QDomDocument& doc, QDomElement& parent) const
 
 int CfgDBArchives::ReadXml(const QDomElement& element)
 {
+    MarkChanged();
     maxArchives = element.attribute(QStringLiteral("MaxArchives"), QStringLiteral("1")).toInt();
     int result = 0;
     for (QDomElement e = element.firstChildElement(QStringLiteral("Archive")); !e.isNull();

@@ -4,6 +4,7 @@
 #include "ZarTest.h"
 #include "ModalWatcher.h"
 
+#include "app/ArchiveManagerDialog.h"
 #include "app/LogWindow.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -613,6 +615,57 @@ private Q_SLOTS:
         CfgDB reread;
         QCOMPARE(reread.Load(path, true), 0u);
         QVERIFY(!reread.CoreInsertion()->Enable());
+    }
+
+    // Archiving through the archive manager (with the name typed for the
+    // new archive) changes the project: closing offers to save it, and the
+    // saved file holds the named archive.
+    void archiveEditsAreOfferedForSaving()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("proj.dpf");
+        WriteProject(path);
+        {
+            AppPersistentSettings settings = KernwellSettings();
+            settings.setValue(AppKey::OnCloseConfirm, true);
+        }
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        window->Project()->Archives()->SetMaxArchives(5);
+        window->Project()->ArchiveCurrent(false);
+        QCOMPARE(window->Project()->Save(path), 0u);
+        QVERIFY(!window->ProjectFileChanged());
+
+        ModalWatcher watcher;
+        QPointer<QDialog> handled;
+        watcher.On(QStringLiteral("ArchiveManagerDialog"), [&](QDialog* d) {
+            if (d == handled)
+                return;
+            handled = d;
+            QTimer::singleShot(0, d, [d] {
+                d->findChild<QPushButton*>(QStringLiteral("archiveCurrent_pushButton"))->click();
+                QLineEdit* editor = static_cast<ArchiveManagerDialog*>(d)->NameEditor();
+                if (editor)
+                    QTest::keyClicks(editor, QStringLiteral("after the fix"));
+                QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("close_pushButton")), Qt::LeftButton);
+            });
+        });
+        window->Form()->action_Project_Archive_Manager->trigger();
+        QCOMPARE(window->Project()->Archives()->Count(), 2);
+        QCOMPARE(window->Project()->Archives()->At(1)->Name(), QStringLiteral("after the fix"));
+        QVERIFY(window->ProjectFileChanged());
+
+        watcher.On(QStringLiteral("SaveChangesDialog"), [](QDialog* d) {
+            d->findChild<QCheckBox*>(QStringLiteral("saveProjectFile_checkBox"))->setChecked(true);
+            d->findChild<QPushButton*>(QStringLiteral("ok_pushButton"))->click();
+        });
+        QVERIFY(window->close());
+        QCOMPARE(watcher.Classes(), (QStringList{"ArchiveManagerDialog", "SaveChangesDialog"}));
+        CfgDB reread;
+        QCOMPARE(reread.Load(path, true), 0u);
+        QCOMPARE(reread.Archives()->Count(), 2);
+        QCOMPARE(reread.Archives()->At(1)->Name(), QStringLiteral("after the fix"));
     }
 
     // A project whose changes were to be saved on close but cannot be

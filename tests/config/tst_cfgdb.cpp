@@ -313,6 +313,31 @@ private Q_SLOTS:
             QVERIFY(!copy.IsModified(CfgDB::AllSections & ~edit.first));
         }
 
+        // Archive edits reach the file only with the next save: they count
+        // as changes of the archives; setting what is already there does
+        // not.
+        const QList<Edit> archiveEdits{
+            [](CfgDB& p) { p.ArchiveCurrent(false); },
+            [](CfgDB& p) { delete p.Archives()->TakeAt(0); },
+            [](CfgDB& p) { p.Archives()->SetName(0, QStringLiteral("renamed")); },
+            [](CfgDB& p) { p.Archives()->SetMaxArchives(7); },
+            [](CfgDB& p) { QVERIFY(p.RestoreArchive(0)); },
+        };
+        for (const Edit& edit : archiveEdits) {
+            CfgDB copy = loaded;
+            QVERIFY(!copy.IsModified());
+            edit(copy);
+            QVERIFY(copy.IsModified(CfgDB::SectionArchives));
+            QVERIFY(copy.IsModified());
+            const QString archived = Scratch(QStringLiteral("archived.dpf"));
+            QCOMPARE(copy.Save(archived), 0u);
+            QVERIFY(!copy.IsModified());
+        }
+        CfgDB same = loaded;
+        same.Archives()->SetName(0, QStringLiteral("first run"));
+        same.Archives()->SetMaxArchives(3);
+        QVERIFY(!same.IsModified());
+
         // Saving makes the present state the saved one again.
         loaded.CoreInsertion()->SetEcoId(9);
         QCOMPARE(loaded.Save(path), 0u);
