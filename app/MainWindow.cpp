@@ -767,10 +767,18 @@ quint32 MainWindow::SaveProjectFileAs(const QString& fileName, bool* success)
             *success = false;
         return 0;
     }
+    const QString previous = projectFilePath;
     projectFilePath = fileName;
     SetProjectPaths(projectFilePath);
     bool saved = false;
     const quint32 res = SaveProjectFile(&saved);
+    if (!saved && !previous.isEmpty()) {
+        // Nothing was written there: the project, its title, its log and
+        // the next Save stay with the file it came from.
+        projectFilePath = previous;
+        SetProjectPaths(projectFilePath);
+        FollowProjectFile();
+    }
     if (success)
         *success = saved;
     return res;

@@ -430,6 +430,16 @@ private Q_SLOTS:
         QCOMPARE(watcher.seen.size(), 1);
         QVERIFY(watcher.seen.first().text.startsWith(QStringLiteral("Failed to open project file in write mode.")));
         QVERIFY(!RecentPaths().contains(folder.filePath("blocker/proj.dpf")));
+        // The project stays with the file it came from, so the next Save
+        // works.
+        QCOMPARE(window->GetProjectFile(), folder.filePath("a.dpf"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Zarnith Kernwell-A - ") + folder.filePath("a.dpf"));
+        QCOMPARE(AppState::Instance()->value(AppKey::ProjectFilePath).toString(), folder.filePath("a.dpf"));
+        QCOMPARE(window->Form()->zarLogWindow_Widget->filePath, folder.filePath("a_KW.dpf.html"));
+        ChangeProject(window.get());
+        QCOMPARE(window->SaveProjectFile(), 0u);
+        QVERIFY(!window->ProjectFileChanged());
+        QCOMPARE(watcher.seen.size(), 1);
         CloseWindow(window.get());
     }
 
