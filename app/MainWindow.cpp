@@ -15,6 +15,7 @@
 #include "StatusIndicators.h"
 #include "ToolBarWithoutContextMenu.h"
 #include "VersionCheck.h"
+#include "WebPage.h"
 #include "WelcomePane.h"
 
 #include "admin/AdminConnectionDialog.h"
@@ -57,7 +58,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -70,7 +70,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QWhatsThis>
 
 #include <cstdio>
@@ -1105,7 +1104,7 @@ void MainWindow::on_action_Check_for_updates_triggered()
 
 void MainWindow::OpenWebPage(const char* address)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(address)));
+    ::OpenWebPage(QString::fromLatin1(address));
 }
 
 void MainWindow::Getting_Started_triggered()

@@ -8,16 +8,19 @@
 
 #include "admin/MemoryAllocationUi.h"
 #include "app/ArchiveManagerDialog.h"
+#include "app/Banner.h"
 #include "app/LogicalUnitMemConfigDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/RecentProjects.h"
+#include "app/VersionInfoDialog.h"
 
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
 #include "common/AppPersistentSettings.h"
 #include "common/AppState.h"
 #include "common/MakerLinks.h"
+#include "common/UserFeedback.h"
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
 #include "config/CfgDBCaptureUnitSettings.h"
@@ -36,6 +39,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -476,6 +480,44 @@ private Q_SLOTS:
         run(0, {QStringLiteral("deleteArchive_ushButton"), QStringLiteral("close_pushButton")});
         QCOMPARE(shown, (QStringList{"1 first", "2 second", "3 third"}));
         QCOMPARE(ArchiveNames(window->Project()), (QStringList{"second", "third"}));
+        CloseWindow(window.get());
+    }
+
+    // Where no browser can be started, every way to a web page (Help >
+    // Knowledge Base, the welcome page's links, the banner, the update
+    // dialog's link) leaves a warning with the address in the log.
+    void webPageWithoutBrowserIsLogged()
+    {
+        // No stand-in browser: the platform has none.
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QSignalSpy lines(UserFeedback::Instance(), &UserFeedback::ShowLogMessage);
+        window->Form()->action_Knowledge_Base->trigger();
+        window->Getting_Started_triggered();
+        Banner* banner = window->findChild<Banner*>();
+        QVERIFY(banner);
+        banner->OpenWebSite();
+        VersionInfoDialog versions;
+        versions.openDownload_label_linkClicked();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &urls, "Open");
+
+        QStringList expected;
+        for (const char* address :
+             {MakerLinks::KnowledgeBase, MakerLinks::GettingStarted, MakerLinks::HomePage, MakerLinks::Downloads})
+            expected << QString::fromLatin1(address);
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            QVERIFY2(lines.at(i).at(0).toString().contains(expected.at(i)), qPrintable(lines.at(i).at(0).toString()));
+            QCOMPARE(lines.at(i).at(1).toUInt(), uint(ZarLog::Warning));
+        }
+        QVERIFY(urls.urls.isEmpty());
+        // The lines reach the window's log.
+        QVERIFY(ZarTest::WaitFor([&] {
+            return window->Form()->zarLogWindow_Widget->toPlainText().contains(expected.first());
+        }));
         CloseWindow(window.get());
     }
 
