@@ -121,6 +121,10 @@ MainWindow::MainWindow(QWidget* parent)
 
     if (!CheckDeviceDatabase())
         return;
+    // Read once for the whole run: the families and parts that projects
+    // and the pages look their part up in.
+    if (FpgaDb::Instance()->Path().isEmpty())
+        FpgaDb::Instance()->OpenFolder(ApplicationFolder());
 
     QCoreApplication::setApplicationName(AppEdition::Title());
     ui->setupUi(this);

@@ -285,6 +285,50 @@ private Q_SLOTS:
                  run.err.constData());
     }
 
+    void shippedPartIsKnown_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("shipped part") << "xcku040-ffva1156-2-e" << false;
+        QTest::newRow("part the database lacks") << "xc9zz999-nope-1" << true;
+    }
+
+    // The program reads its device database at start-up: a project naming
+    // a part the database ships loads without the unknown-part warning in
+    // its log (a part it lacks still gets one).
+    void shippedPartIsKnown()
+    {
+        QFETCH(QString, part);
+        QFETCH(bool, warned);
+        QTemporaryDir folder;
+        const QString projectPath = folder.filePath(QStringLiteral("board.dpf"));
+        {
+            QFile project(projectPath);
+            QVERIFY(project.open(QIODevice::WriteOnly));
+            project.write(QStringLiteral("<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"><CoreInsertion>"
+                                         "<LinkSettings><Fpga Family=\"kintexu\" Part=\"%1\"/></LinkSettings>"
+                                         "</CoreInsertion></Cfg>\n")
+                              .arg(part)
+                              .toUtf8());
+        }
+        const QString script = folder.filePath(QStringLiteral("end.tcl"));
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("exit\n");
+        }
+        const Run run = RunToEnd(Program(QStringLiteral("Kernwell")),
+                                 {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-project"),
+                                  projectPath, QStringLiteral("-source"), script});
+        QVERIFY2(run.finished, run.err.constData());
+        QCOMPARE(run.exitCode, 0);
+        QFile log(folder.filePath(QStringLiteral("board_KW.dpf.html")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.contains("Welcome to"), text.constData());
+        QCOMPARE(text.contains(QStringLiteral("Fpga %1 not found in the device database").arg(part).toUtf8()), warned);
+    }
+
     // The -source file is sourced in the Tcl console of Kernwell's shell
     // mode; its path goes to Tcl as one word, so "[" and "$" in it are not
     // evaluated. The script's exit closes the program in order.
