@@ -65,6 +65,8 @@ public:
 
     // The same in every project file: it tells the kind of file.
     static const QString FileUuid;
+    // Larger files are refused by Load: no project comes near it.
+    static constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 
     // An empty project, reporting to the process-wide user feedback.
     CfgDB();

@@ -5,16 +5,24 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+#include <algorithm>
+
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy.MM.dd");
 const QString TimeFormat = QStringLiteral("hh:mm:ss");
 
-// The list size against the maximum, as unsigned numbers: a negative maximum
-// means no limit.
+// How many archives a maximum keeps: compared as an unsigned number (a
+// negative maximum means no limit), and never more than the archive
+// manager offers.
+int KeptArchives(qint32 max)
+{
+    return int(std::min<quint32>(quint32(max), quint32(CfgDBArchives::MaxKept)));
+}
+
 bool AboveMax(int count, qint32 max)
 {
-    return quint32(count) > quint32(max);
+    return count > KeptArchives(max);
 }
 
 }  // namespace
@@ -236,16 +244,26 @@ int CfgDBArchives::ReadXml(const QDomElement& element)
 {
     MarkChanged();
     maxArchives = element.attribute(QStringLiteral("MaxArchives"), QStringLiteral("1")).toInt();
+    // Only the newest archives are kept: they are read from the last one
+    // back, and the older ones are never built (a damaged file may hold
+    // hundreds of thousands).
+    const int room = std::max(0, KeptArchives(maxArchives) - archives.size());
+    QList<CfgDBArchive*> newest;
     int result = 0;
-    for (QDomElement e = element.firstChildElement(QStringLiteral("Archive")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Archive"))) {
+    bool last = true;
+    for (QDomElement e = element.lastChildElement(QStringLiteral("Archive")); !e.isNull() && newest.size() < room;
+         e = e.previousSiblingElement(QStringLiteral("Archive"))) {
         auto* archive = new CfgDBArchive;
-        result = archive->ReadXml(e);
-        if (result == 0)
-            archives.append(archive);
+        const int code = archive->ReadXml(e);
+        if (last)
+            result = code;
+        last = false;
+        if (code == 0)
+            newest.prepend(archive);
         else
             delete archive;
     }
+    archives.append(newest);
     DropOldest();
     return result;
 }

@@ -104,8 +104,12 @@ public:
     // Deletes every archive; MaxArchives stays.
     void Clear();
 
+    // The most archives a project keeps whatever its maximum says (the
+    // archive manager's highest choice).
+    static constexpr int MaxKept = 100;
+
     // The number of archives kept, compared as an unsigned number: 0 keeps
-    // none, a negative value keeps all.
+    // none, a negative value keeps all (up to MaxKept).
     qint32 MaxArchives() const { return maxArchives; }
     void SetMaxArchives(qint32 n);
 
@@ -120,8 +124,8 @@ public:
     // Appends an "Archives" element.
     void WriteXml(QDomDocument& doc, QDomElement& parent) const;
     // Appends the readable archives of the element (the list is not cleared
-    // first) and keeps the newest MaxArchives of them. Returns the code of
-    // the last archive read.
+    // first) and keeps the newest MaxArchives of them, reading no more than
+    // it keeps. Returns the code of the last archive read.
     int ReadXml(const QDomElement& element);
 
 private:
