@@ -1,0 +1,39 @@
+// libFuzzer target: every input is loaded as a project file, saved, and the
+// saved file loaded again, as the main window does with a project it opens
+// and saves.
+#include "ConfigFuzzSupport.h"
+
+#include "config/CfgDB.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ConfigFuzzInitialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    const QString input = ConfigFuzzFolder() + QStringLiteral("/input.dpf");
+    const QString saved = ConfigFuzzFolder() + QStringLiteral("/saved.dpf");
+    {
+        QFile file(input);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    CfgDB project;
+    if (project.Load(input, true) != 0)
+        return 0;
+    if (project.Save(saved) != 0)
+        return 0;
+    CfgDB again;
+    again.Load(saved, true);
+    return 0;
+}
