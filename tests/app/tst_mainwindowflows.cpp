@@ -3,6 +3,7 @@
 // orderly close, driven through its actions and slots.
 #include "ZarTest.h"
 #include "ModalWatcher.h"
+#include "WidgetLook.h"
 
 #include "app/ArchiveManagerDialog.h"
 #include "app/LogWindow.h"
@@ -486,9 +487,11 @@ private Q_SLOTS:
         QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
         QStringList boxesWithoutWindow;
         ModalWatcher watcher;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
         watcher.onShown = [&](QDialog* box) {
             if (!shown->isVisible())
                 boxesWithoutWindow << box->windowTitle();
+            WidgetLook::Snapshot(box, QStringLiteral("CommandLineProject-%1-box%2").arg(tag).arg(watcher.seen.size()));
         };
         window->HandleCommandLine(CommandLineArgs(
             {QStringLiteral("Kernwell"), QStringLiteral("-ui_mode"), mode, QStringLiteral("-project"), path}));
@@ -499,6 +502,7 @@ private Q_SLOTS:
         QVERIFY2(boxesWithoutWindow.isEmpty(), qPrintable(boxesWithoutWindow.join(QLatin1Char('|'))));
         QCOMPARE(lastClosed.count(), 0);
         QVERIFY(shown->isVisible());
+        WidgetLook::Snapshot(shown, QStringLiteral("CommandLineProject-%1-after").arg(tag));
         QVERIFY(window->GetProjectFile().isEmpty());
         QVERIFY(!window->IsShutDown());
         CloseWindow(window.get());
