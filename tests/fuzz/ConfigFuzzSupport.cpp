@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -35,4 +36,16 @@ void ConfigFuzzInitialize()
 QString ConfigFuzzFolder()
 {
     return folder;
+}
+
+QString ConfigFuzzWriteInput(const QString& name, const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return QString();
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        return QString();
+    return path;
 }

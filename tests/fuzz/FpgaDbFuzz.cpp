@@ -6,9 +6,6 @@
 #include "config/Fpga.h"
 #include "config/FpgaDb.h"
 
-#include <QByteArray>
-#include <QFile>
-
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -19,14 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    if (ConfigFuzzWriteInput(QStringLiteral("Fpga.db"), data, size).isEmpty())
         return 0;
-    {
-        QFile file(ConfigFuzzFolder() + QStringLiteral("/Fpga.db"));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
     FpgaDb db;
     db.OpenFolder(ConfigFuzzFolder());
     for (FpgaFamily* family : db.Families()) {

@@ -5,9 +5,6 @@
 
 #include "config/CfgDB.h"
 
-#include <QByteArray>
-#include <QFile>
-
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -18,16 +15,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    const QString input = ConfigFuzzWriteInput(QStringLiteral("input.dpf"), data, size);
+    if (input.isEmpty())
         return 0;
-    const QString input = ConfigFuzzFolder() + QStringLiteral("/input.dpf");
     const QString saved = ConfigFuzzFolder() + QStringLiteral("/saved.dpf");
-    {
-        QFile file(input);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
     CfgDB project;
     if (project.Load(input, true) != 0)
         return 0;
