@@ -15,6 +15,7 @@
 #include "StatusIndicators.h"
 #include "ToolBarWithoutContextMenu.h"
 #include "VersionCheck.h"
+#include "WebPage.h"
 #include "WelcomePane.h"
 
 #include "admin/AdminConnectionDialog.h"
@@ -57,7 +58,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -70,7 +70,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QWhatsThis>
 
 #include <cstdio>
@@ -113,12 +112,19 @@ MainWindow::MainWindow(QWidget* parent)
       netlistExplorer(&vivadoIntf)
 {
     // A run that nobody watches (started by a script or an orchestrating
-    // program) must never wait on a box, from the very first one on.
-    if (UnattendedRun(CommandLineArgs::Instance()))
+    // program) must never wait on a box, from the very first one on. The
+    // arguments are only looked at here, on a silent copy: the command line
+    // itself (what -h and -version print) is handled on the first turn, and
+    // not at all when the device database is missing.
+    if (UnattendedRun(CommandLineArgs(QCoreApplication::arguments())))
         ZarMsgBox::setGuiEnabled(false);
 
     if (!CheckDeviceDatabase())
         return;
+    // Read once for the whole run: the families and parts that projects
+    // and the pages look their part up in.
+    if (FpgaDb::Instance()->Path().isEmpty())
+        FpgaDb::Instance()->OpenFolder(ApplicationFolder());
 
     QCoreApplication::setApplicationName(AppEdition::Title());
     ui->setupUi(this);
@@ -492,10 +498,14 @@ void MainWindow::on_tabWidget_currentChanged(int index)
 
 void MainWindow::HandleCommandLineArguments()
 {
+    HandleCommandLine(CommandLineArgs::Instance());
+}
+
+void MainWindow::HandleCommandLine(const CommandLineArgs& args)
+{
     // A window closed before its first turn shows and starts nothing.
     if (shutDown)
         return;
-    const CommandLineArgs& args = CommandLineArgs::Instance();
     if (args.ExitRequested()) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -508,10 +518,11 @@ void MainWindow::HandleCommandLineArguments()
     if (unattended)
         ZarMsgBox::setGuiEnabled(false);
 
-    if (!args.ProjectFile().isEmpty())
-        LoadProjectFile(args.ProjectFile(), false, false, true);
-
+    // What the mode shows comes before the project: a project that fails to
+    // load reports in boxes, and a box closed while no window of the
+    // program is shown would end the program with it.
     const QString mode = args.UiMode();
+    bool windowShown = true;
     if (IsKernwell() && mode == AppEdition::ActedUiMode()) {
         // The console alone, as a window of its own.
         ui->tabWidget->removeTab(ui->tabWidget->indexOf(consolePage));
@@ -521,11 +532,33 @@ void MainWindow::HandleCommandLineArguments()
     } else if (!IsKernwell() && mode == AppEdition::ActedUiMode()) {
         ZarMsgBox::Instance();
         ZarMsgBox::setGuiEnabled(false);
+        windowShown = false;
     } else {
         show();
     }
 
-    if (!args.ConsoleUuid().isNull() || args.PythonPort() != 0)
+    const bool apiRequested = !args.ConsoleUuid().isNull() || args.PythonPort() != 0;
+    if (!args.ProjectFile().isEmpty()) {
+        const quint32 res = LoadProjectFile(args.ProjectFile(), false, false, true);
+        if (res != 0 && !ZarMsgBox::guiEnabled()) {
+            // Nobody reads the window's log: whoever started the program
+            // learns it from the error output.
+            const QByteArray bytes = QStringLiteral("%1 (%2)\n")
+                                         .arg(ReturnMessages::Instance()->Text(res), args.ProjectFile())
+                                         .toLocal8Bit();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+            std::fflush(stderr);
+        }
+        // With no window, no Python API and no script, nothing could use
+        // the program without its project: it ends, telling the failure.
+        if (res != 0 && !windowShown && !apiRequested && args.SourceFile().isEmpty()) {
+            runFailed = true;
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+    }
+
+    if (apiRequested)
         StartPythonApi(args);
 
     QTimer::singleShot(0, this, &MainWindow::HandleCommandLineSource);
@@ -737,10 +770,18 @@ quint32 MainWindow::SaveProjectFileAs(const QString& fileName, bool* success)
             *success = false;
         return 0;
     }
+    const QString previous = projectFilePath;
     projectFilePath = fileName;
     SetProjectPaths(projectFilePath);
     bool saved = false;
     const quint32 res = SaveProjectFile(&saved);
+    if (!saved && !previous.isEmpty()) {
+        // Nothing was written there: the project, its title, its log and
+        // the next Save stay with the file it came from.
+        projectFilePath = previous;
+        SetProjectPaths(projectFilePath);
+        FollowProjectFile();
+    }
     if (success)
         *success = saved;
     return res;
@@ -905,6 +946,9 @@ void MainWindow::on_action_Project_Archive_Manager_triggered()
     ArchiveManagerDialog dialog(&project, this);
     connect(&dialog, &ArchiveManagerDialog::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
     connect(&dialog, &ArchiveManagerDialog::UpdateCfg, this, [this] { UpdateCfg(false); });
+    // Row i stands for archive i: the list must show every archive before
+    // any action can map a row to one.
+    dialog.Populate();
     dialog.exec();
 }
 
@@ -1064,7 +1108,7 @@ void MainWindow::on_action_Check_for_updates_triggered()
 
 void MainWindow::OpenWebPage(const char* address)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(address)));
+    ::OpenWebPage(QString::fromLatin1(address));
 }
 
 void MainWindow::Getting_Started_triggered()

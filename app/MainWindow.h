@@ -57,6 +57,14 @@ public:
     // False when the device database was missing: the window stays empty
     // and closes on the first event-loop turn.
     bool StartedUp() const { return startedUp; }
+    // True when the command line asked for something the program could not
+    // do and nobody could take over (a run without window, Python API or
+    // script whose project failed to load): the program ends with an error.
+    bool RunFailed() const { return runFailed; }
+
+    // The start-up handling of the given command line (what the first
+    // event-loop turn does with the program's own).
+    void HandleCommandLine(const CommandLineArgs& args);
 
     void UpdateActions();
     void SetTitle(const QString& path);
@@ -203,5 +211,6 @@ private:
     bool projectClosing = false;
 
     bool startedUp = false;
+    bool runFailed = false;
     bool shutDown = false;
 };
