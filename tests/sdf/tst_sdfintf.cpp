@@ -333,10 +333,10 @@ private Q_SLOTS:
         SdfReadWindow window(&file);
         QVERIFY(window.FileSize() > 0);
         FileHeaderDecoder header(&window);
-        QCOMPARE(header.Decode(), FileDecoder::Corrupt);
+        QCOMPARE(header.Decode(), SdfResult::Corrupt);
         SdfFileInfo info;
         FileInfoDecoder infoDecoder(&window, &info);
-        QCOMPARE(infoDecoder.Decode(0), FileDecoder::Corrupt);
+        QCOMPARE(infoDecoder.Decode(0), SdfResult::Corrupt);
     }
 
     void unitNotSet()
