@@ -245,3 +245,46 @@ void CollectDcCfgLinks(const QList<DcCfgDrune*>& drunes, QList<DcCfgLink*>& out)
     for (const DcCfgDrune* drune : drunes)
         drune->AppendLinks(out);
 }
+
+void AddDcCfgDrune(QList<DcCfgDrune*>& drunes, DcCfgDrune* drune)
+{
+    if (!drune || drunes.contains(drune))
+        return;
+    if (!drune->name.isEmpty()) {
+        for (int i = 0; i < drunes.size(); ++i) {
+            if (drunes.at(i)->name == drune->name) {
+                delete drunes.at(i);
+                drunes[i] = drune;
+                return;
+            }
+        }
+    }
+    drunes.append(drune);
+}
+
+QList<DcCfgDrune*> DrunesWithSessionInUse(const QList<DcCfgDrune*>& drunes)
+{
+    QList<DcCfgDrune*> result;
+    for (DcCfgDrune* drune : drunes) {
+        for (const DcCfgSession* session : drune->sessions) {
+            if (session->state.inUse) {
+                result.append(drune);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+DcCfgLink* FirstConnectedLink(const QList<DcCfgDrune*>& drunes)
+{
+    const QList<DcCfgDrune*> inUse = DrunesWithSessionInUse(drunes);
+    if (inUse.isEmpty())
+        return nullptr;
+    QList<DcCfgLink*> links;
+    inUse.first()->AppendLinks(links);
+    for (DcCfgLink* link : links)
+        if (link->sessionConnected)
+            return link;
+    return nullptr;
+}

@@ -211,8 +211,16 @@ private Q_SLOTS:
         auto window = NewWindow();
         window->Project()->CoreInsertion()->SetEcoId(quint16(projectEcoId));
         ModalWatcher watcher;
-        window->IpInfo(1, matchingUuid, QStringLiteral("{11111111-1111-1111-1111-111111111111}"), ecoCompatible,
-                       matchingEcoId, 5, QStringLiteral("{22222222-2222-2222-2222-222222222222}"), 3);
+        DcIpInfo info;
+        info.logicalUnitUuid = 1;
+        info.matchingIpUuid = matchingUuid;
+        info.ipUuid = QStringLiteral("{11111111-1111-1111-1111-111111111111}");
+        info.ecoCompatible = ecoCompatible;
+        info.matchingEcoId = matchingEcoId;
+        info.ecoId = 5;
+        info.projectIpUuid = QStringLiteral("{22222222-2222-2222-2222-222222222222}");
+        info.projectEcoId = 3;
+        window->IpInfo(info);
         QCOMPARE(Flag(AppKey::IpValidId), valid);
         QVERIFY(Flag(AppKey::IpIdRead));
         QCOMPARE(window->Indicators()->State(Lamp::ValidIp), valid ? LampState::Good : LampState::NotGood);
@@ -243,7 +251,14 @@ private Q_SLOTS:
         project->CoreInsertion()->SetEnable(true);
 
         ModalWatcher watcher;
-        window->IpInfo(1, false, detected.toString(), true, false, 5, project->CoreInsertion()->Uuid().toString(), 3);
+        DcIpInfo info;
+        info.logicalUnitUuid = 1;
+        info.ipUuid = detected.toString();
+        info.ecoCompatible = true;
+        info.ecoId = 5;
+        info.projectIpUuid = project->CoreInsertion()->Uuid().toString();
+        info.projectEcoId = 3;
+        window->IpInfo(info);
         QVERIFY(Flag(AppKey::IpValidId));
         QVERIFY(Flag(AppKey::IpIdRead));
         QCOMPARE(project->CoreInsertion()->Uuid(), detected);

@@ -186,7 +186,10 @@ private Q_SLOTS:
             timer.start();
             QVERIFY(!emitter.Emit(cmd, true, eventLoop));
             QVERIFY(timer.elapsed() < 4000);
-            QVERIFY(emitter.Result().IsEmpty());
+            // The sender learns that it gave up: a time-out is a failure.
+            QVERIFY(emitter.Result().HasCode(0x90010001u));
+            QVERIFY(callers->HasCode(0x90010001u));
+            QVERIFY(!callers->HasCode(0x80010005u));
         }
         // The sender is gone (its result freed); the late command must not
         // write into it.
@@ -241,8 +244,15 @@ private Q_SLOTS:
         irq.Handle(&info);
         QVERIFY(info.handled);
         QCOMPARE(ipInfo.count(), 1);
-        QCOMPARE(ipInfo.first(), (QList<QVariant>{9u, true, QStringLiteral("{a}"), true, false, quint16(5),
-                                                   QStringLiteral("{b}"), quint16(3)}));
+        const DcIpInfo got = ipInfo.first().at(0).value<DcIpInfo>();
+        QCOMPARE(got.logicalUnitUuid, 9u);
+        QVERIFY(got.matchingIpUuid);
+        QCOMPARE(got.ipUuid, QStringLiteral("{a}"));
+        QVERIFY(got.ecoCompatible);
+        QVERIFY(!got.matchingEcoId);
+        QCOMPARE(got.ecoId, quint16(5));
+        QCOMPARE(got.projectIpUuid, QStringLiteral("{b}"));
+        QCOMPARE(got.projectEcoId, quint16(3));
 
         DcCmdUsbProbeEvent event;
         event.detached = true;
@@ -252,7 +262,12 @@ private Q_SLOTS:
         irq.Handle(&event);
         QVERIFY(event.handled);
         QCOMPARE(probe.count(), 1);
-        QCOMPARE(probe.first(), (QList<QVariant>{false, true, QStringLiteral("ZP-1"), 0x1234u, 0x5678u}));
+        const DcUsbProbeEventInfo seen = probe.first().at(0).value<DcUsbProbeEventInfo>();
+        QVERIFY(!seen.attached);
+        QVERIFY(seen.detached);
+        QCOMPARE(seen.name, QStringLiteral("ZP-1"));
+        QCOMPARE(seen.vendorId, 0x1234u);
+        QCOMPARE(seen.productId, 0x5678u);
 
         QSignalSpy linkState(&irq, &CmdHandlerIrq::IpLinkState);
         for (quint32 type : {DcCmdType::IpLinkState, DcCmdType::IpInfo, DcCmdType::UsbProbeEvent}) {
