@@ -163,6 +163,9 @@ quint32 DruneConnection::SendProjectToSessions(DruneClient* client, const DcCfgD
                        .arg(logicalUnit->uuid),
                    ZarLog::Info);
     }
+    // The unit now names the project file of each logical unit.
+    if (client && live)
+        client->RefreshSessions(live->Cfg());
     Q_EMIT ProjectFileSent();
     return 0;
 }
