@@ -682,6 +682,217 @@ private Q_SLOTS:
     }
 };
 
+// A user interface that only notes which dialog ran, and on which thread.
+class NotingUi : public DcClientUi
+{
+public:
+    void RunAddDruneDialog(DruneClient&) override { Note(QStringLiteral("add")); }
+    void RunConnectionDialog(DruneClient&, DcCfgLink* link) override
+    {
+        Note(QStringLiteral("connection ") + link->userName);
+    }
+    void RunAdminConsole(DruneClient&, DcCfgLink* link) override { Note(QStringLiteral("admin ") + link->userName); }
+
+    void Note(const QString& what)
+    {
+        QMutexLocker lock(&mutex);
+        ran << what;
+        threads << QThread::currentThread();
+    }
+    QStringList Ran()
+    {
+        QMutexLocker lock(&mutex);
+        return ran;
+    }
+
+    QMutex mutex;
+    QStringList ran;
+    QList<QThread*> threads;
+};
+
+class DcAdministrationTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Sessions are made, changed and removed by an administrator; the
+    // unit's records follow.
+    void sessionsAdministered()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("admin-sessions"), false, AdminName, AdminPassword));
+        DruneIntf& intf = *bench.intf;
+        quint32 uuid = 0;
+        auto* fresh = new DcCmdSessionNewUuid;
+        fresh->link = bench.link;
+        fresh->uuid.SetTarget(&uuid);
+        VERIFY_OK(Send(intf, fresh));
+        QVERIFY(uuid != 0 && uuid != SessionUuid);
+
+        auto* add = new DcCmdSessionAddRemove;
+        add->link = bench.link;
+        add->add = true;
+        add->session.uuid = uuid;
+        add->session.name = QStringLiteral("Night runs");
+        add->session.allowAllUsers = true;
+        VERIFY_OK(Send(intf, add));
+        QVERIFY(bench.Unit()->SessionByUuid(uuid));
+
+        auto* update = new DcCmdSessionUpdate;
+        update->session = *bench.Unit()->SessionByUuid(uuid);
+        update->session.notes = QStringLiteral("weekends too");
+        VERIFY_OK(Send(intf, update));
+        QCOMPARE(bench.Unit()->SessionByUuid(uuid)->notes, QStringLiteral("weekends too"));
+        VERIFY_OK(bench.intf->Client()->RefreshSessions(bench.link));
+        QCOMPARE(bench.Unit()->SessionByUuid(uuid)->notes, QStringLiteral("weekends too"));
+
+        QString folder;
+        auto* target = new DcCmdSessionGetTargetFolder;
+        target->link = bench.link;
+        target->uuid = uuid;
+        target->targetFolder.SetTarget(&folder);
+        VERIFY_OK(Send(intf, target));
+        QCOMPARE(folder, QStringLiteral("HOME/sessions/session_%1").arg(uuid));
+
+        auto* remove = new DcCmdSessionAddRemove;
+        remove->link = bench.link;
+        remove->remove = true;
+        remove->session.uuid = uuid;
+        VERIFY_OK(Send(intf, remove));
+        QVERIFY(!bench.Unit()->SessionByUuid(uuid));
+
+        // An update for a session no unit has goes nowhere.
+        auto* lost = new DcCmdSessionUpdate;
+        lost->session.uuid = 999;
+        QVERIFY(Send(intf, lost).HasCode(DcErr::SessionUnknown));
+    }
+
+    // A card other than the link's gets its new address on the unit and in
+    // the client configuration.
+    void otherCardChangesAddress()
+    {
+        QJsonObject config = ClientFixture::Config();
+        QJsonArray nics = config.value(QStringLiteral("nics")).toArray();
+        QJsonObject eth1;
+        eth1[QStringLiteral("name")] = QStringLiteral("eth1");
+        // A card of a documentation network: the unit reports it, the test
+        // never reaches it.
+        eth1[QStringLiteral("address")] = QStringLiteral("192.0.2.10");
+        eth1[QStringLiteral("subnetMask")] = QStringLiteral("255.255.255.0");
+        eth1[QStringLiteral("gateway")] = QStringLiteral("192.0.2.1");
+        nics.append(eth1);
+        config[QStringLiteral("nics")] = nics;
+        auto unit = Start(QStringLiteral("admin-nic"), config);
+        QVERIFY(unit);
+        DruneIntf intf(false, nullptr);
+        Isolate(intf.Client(), *unit, QStringLiteral("admin-nic"));
+        DcCfgLink* link = AddUnit(intf);
+        QVERIFY(link);
+        VERIFY_OK(ConnectUser(intf, link, AdminName, AdminPassword));
+        DcCfgNic* other = link->Drune()->NicByName(QStringLiteral("eth1"));
+        QVERIFY(other);
+
+        auto* change = new DcCmdDruneNicManagement;
+        change->link = link;
+        change->nic = other;
+        change->changeNicAddress = true;
+        change->newIpAddress = QHostAddress(QStringLiteral("10.1.2.3"));
+        change->newSubnetMask = QHostAddress(QStringLiteral("255.255.0.0"));
+        change->newGateway = QHostAddress(QStringLiteral("10.1.0.1"));
+        VERIFY_OK(Send(intf, change));
+        QCOMPARE(other->address, QHostAddress(QStringLiteral("10.1.2.3")));
+        QVERIFY(ReadLocal(intf.Client()->CfgFilePath()).contains("address=\"10.1.2.3\""));
+        QList<DcNicInfo> cards;
+        VERIFY_OK(intf.GetLink().value->Grpc()->GetNics(cards));
+        QCOMPARE(cards.at(1).address, QHostAddress(QStringLiteral("10.1.2.3")));
+        // The link's own card is untouched and still works.
+        QVERIFY(intf.Client()->IsConnected());
+        VERIFY_OK(intf.DisconnectDrune());
+    }
+
+    void usbProbeAndFileCopy()
+    {
+        QJsonObject config = ClientFixture::Config();
+        QJsonObject probe;
+        probe[QStringLiteral("serialNumber")] = QStringLiteral("ZP-2-0042");
+        probe[QStringLiteral("fpgaRevision")] = 5;
+        probe[QStringLiteral("fpgaBuild")] = 0x1234;
+        probe[QStringLiteral("isPageGolden")] = true;
+        config[QStringLiteral("usbProbe")] = probe;
+        auto unit = Start(QStringLiteral("admin-probe"), config);
+        QVERIFY(unit);
+        DruneIntf intf(false, nullptr);
+        Isolate(intf.Client(), *unit, QStringLiteral("admin-probe"));
+        DcCfgLink* link = AddUnit(intf);
+        QVERIFY(link);
+        VERIFY_OK(ConnectUser(intf, link, UserName, UserPassword));
+
+        DcUsbProbeInfo info;
+        info.fpgaRevision = 99;
+        auto* read = new DcCmdGetUsbProbeInfo;
+        read->link = link;
+        read->info.SetTarget(&info);
+        VERIFY_OK(Send(intf, read));
+        QCOMPARE(info.serialNumber, QStringLiteral("ZP-2-0042"));
+        QCOMPARE(info.fpgaRevision, 5u);
+        QCOMPARE(info.fpgaBuild, 0x1234u);
+        QVERIFY(info.isPageGolden);
+        QVERIFY(!info.isPageFactory);
+        info.Clear();
+        QVERIFY(info.serialNumber.isEmpty() && info.fpgaRevision == 0 && !info.isPageGolden);
+
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/logs/run.log"), "line one\n"));
+        const QString target = ZarTest::ScratchDir() + QStringLiteral("/copy/kept.log");
+        QVERIFY(WriteLocal(target, "old"));
+        VERIFY_OK(intf.Client()->CopyFileFromDruneWithProgress(QStringLiteral("HOME/logs/run.log"), target));
+        QCOMPARE(ReadLocal(target), QByteArray("line one\n"));
+        QVERIFY(!QFile::exists(ZarTest::ScratchDir() + QStringLiteral("/copy/run.log")));
+        QVERIFY(intf.Client()->CopyFileFromDruneWithProgress(QStringLiteral("HOME/logs/none.log"), target).HasError());
+        QCOMPARE(ReadLocal(target), QByteArray("line one\n"));
+    }
+
+    // The dialogs that commands open run on the GUI thread, through the
+    // user interface a program installs; the add dialog's done flag is set
+    // when it has closed.
+    void dialogsRunOnTheGuiThread()
+    {
+        NotingUi ui;
+        DruneClient::SetUi(&ui);
+        DruneIntf intf(false, nullptr);
+        intf.Client()->LoadCfg(ZarTest::ScratchDir() + QStringLiteral("/dialogs/DruneClient.cfg"));
+        const DcCmdFlag done = NewDcCmdFlag();
+        auto* add = new DcCmdDruneAddRemove;
+        QCOMPARE(add->threadType, qint32(ZarCmd::GuiThread));
+        add->showAddDruneDialog = true;
+        add->done = done;
+        VERIFY_OK(Send(intf, add));
+        QVERIFY(done->load());
+
+        // A card that discovery never saw is offline: no dialog.
+        intf.Client()->AddDrune(QHostAddress(QHostAddress::LocalHost));
+        DcCfgLink* link = intf.Client()->Cfg()->Links().first();
+        link->userName = QStringLiteral("alice");
+        auto* show = new DcCmdDruneConnection;
+        show->showConnectionDialog = true;
+        show->link = link;
+        QVERIFY(Send(intf, show).HasCode(DcErr::CardOffline));
+        link->nic->online = true;
+        auto* again = new DcCmdDruneConnection;
+        again->showConnectionDialog = true;
+        again->link = link;
+        QVERIFY(Send(intf, again).HasCode(DcErr::CardNotAccessible));
+
+        auto* console = new DcCmdStartAdminConsole;
+        console->link = link;
+        VERIFY_OK(Send(intf, console));
+        QVERIFY(ZarTest::WaitFor([&] { return ui.Ran().size() == 2; }));
+        DruneClient::SetUi(nullptr);
+        QCOMPARE(ui.Ran(), (QStringList{QStringLiteral("add"), QStringLiteral("admin alice")}));
+        for (QThread* thread : ui.threads)
+            QCOMPARE(thread, QThread::currentThread());
+    }
+};
+
+ZAR_TEST(DcAdministrationTest)
 ZAR_TEST(DcClientFlowTest)
 ZAR_TEST(DcLostUnitTest)
 ZAR_TEST(DcMemoryAllocationTest)
