@@ -8,6 +8,16 @@ QByteArray HashPassword(const QString& text)
     return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha512).toHex();
 }
 
+bool IsPasswordDigest(const QByteArray& digest)
+{
+    if (digest.size() != 128)
+        return false;
+    for (char ch : digest)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
+            return false;
+    return true;
+}
+
 QString DcClientName::HostName()
 {
     static const QString name = QHostInfo::localHostName();

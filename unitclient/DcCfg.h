@@ -18,6 +18,8 @@ class DcCfgNic;
 
 // The lower-case hexadecimal SHA-512 digest of the UTF-8 text (128 characters).
 QByteArray HashPassword(const QString& text);
+// Whether the bytes have that form.
+bool IsPasswordDigest(const QByteArray& digest);
 
 // This process's identity towards units: host name and a uuid made at start.
 class DcClientName

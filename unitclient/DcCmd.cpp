@@ -186,14 +186,14 @@ DcCmdIpInfo::DcCmdIpInfo() : DcCmd(DcCmdType::IpInfo, AnyThread) {}
 void DcCmdIpInfo::ToString(QString& text) const
 {
     DcCmd::ToString(text);
-    text += QStringLiteral("logicalUnitUuid : %1\n").arg(logicalUnitUuid);
-    text += QStringLiteral("matchingIpUuid : %1\n").arg(matchingIpUuid ? 1 : 0);
-    text += QStringLiteral("ipUuid : %1\n").arg(ipUuid);
-    text += QStringLiteral("ecoCompatible : %1\n").arg(ecoCompatible ? 1 : 0);
-    text += QStringLiteral("matchingEcoId : %1\n").arg(matchingEcoId ? 1 : 0);
-    text += QStringLiteral("ecoId : %1\n").arg(ecoId);
-    text += QStringLiteral("projectIpUuid : %1\n").arg(projectIpUuid);
-    text += QStringLiteral("projectEcoId : %1\n").arg(projectEcoId);
+    text += QStringLiteral("logicalUnitUuid : %1\n").arg(info.logicalUnitUuid);
+    text += QStringLiteral("matchingIpUuid : %1\n").arg(info.matchingIpUuid ? 1 : 0);
+    text += QStringLiteral("ipUuid : %1\n").arg(info.ipUuid);
+    text += QStringLiteral("ecoCompatible : %1\n").arg(info.ecoCompatible ? 1 : 0);
+    text += QStringLiteral("matchingEcoId : %1\n").arg(info.matchingEcoId ? 1 : 0);
+    text += QStringLiteral("ecoId : %1\n").arg(info.ecoId);
+    text += QStringLiteral("projectIpUuid : %1\n").arg(info.projectIpUuid);
+    text += QStringLiteral("projectEcoId : %1\n").arg(info.projectEcoId);
 }
 
 DcCmdUsbProbeEvent::DcCmdUsbProbeEvent() : DcCmd(DcCmdType::UsbProbeEvent, AnyThread) {}
@@ -201,11 +201,11 @@ DcCmdUsbProbeEvent::DcCmdUsbProbeEvent() : DcCmd(DcCmdType::UsbProbeEvent, AnyTh
 void DcCmdUsbProbeEvent::ToString(QString& text) const
 {
     DcCmd::ToString(text);
-    text += QStringLiteral("attached : %1\n").arg(attached ? 1 : 0);
-    text += QStringLiteral("detached : %1\n").arg(detached ? 1 : 0);
-    text += QStringLiteral("name : %1\n").arg(name);
-    text += QStringLiteral("vendorId : 0x%1\n").arg(vendorId, 8, 16, QLatin1Char('0'));
-    text += QStringLiteral("productId : 0x%1\n").arg(productId, 8, 16, QLatin1Char('0'));
+    text += QStringLiteral("attached : %1\n").arg(event.attached ? 1 : 0);
+    text += QStringLiteral("detached : %1\n").arg(event.detached ? 1 : 0);
+    text += QStringLiteral("name : %1\n").arg(event.name);
+    text += QStringLiteral("vendorId : 0x%1\n").arg(event.vendorId, 8, 16, QLatin1Char('0'));
+    text += QStringLiteral("productId : 0x%1\n").arg(event.productId, 8, 16, QLatin1Char('0'));
 }
 
 DcCmdGetUsbProbeInfo::DcCmdGetUsbProbeInfo() : DcCmdDrune(DcCmdType::GetUsbProbeInfo) {}

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "DcCfg.h"
+#include "DcIpInfo.h"
 #include "DcUnitInfo.h"
 #include "DsCmd.h"
 
@@ -374,14 +375,7 @@ public:
 
     void ToString(QString& text) const override;
 
-    quint32 logicalUnitUuid = 0;
-    bool matchingIpUuid = false;
-    QString ipUuid;
-    bool ecoCompatible = false;
-    bool matchingEcoId = false;
-    quint16 ecoId = 0;
-    QString projectIpUuid;
-    quint16 projectEcoId = 0;
+    DcIpInfo info;
 };
 
 // A USB probe was attached to or detached from the unit.
@@ -393,11 +387,7 @@ public:
 
     void ToString(QString& text) const override;
 
-    bool attached = false;
-    bool detached = false;
-    QString name;
-    quint32 vendorId = 0;
-    quint32 productId = 0;
+    DcUsbProbeEventInfo event;
 };
 
 // Reads the identity of the USB probe attached to the link's unit.

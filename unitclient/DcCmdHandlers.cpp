@@ -164,27 +164,12 @@ void CmdHandlerIrq::Handle(ZarCmd* cmd)
         return;
     }
     if (auto* info = qobject_cast<DcCmdIpInfo*>(cmd)) {
-        DcIpInfo value;
-        value.logicalUnitUuid = info->logicalUnitUuid;
-        value.matchingIpUuid = info->matchingIpUuid;
-        value.ipUuid = info->ipUuid;
-        value.ecoCompatible = info->ecoCompatible;
-        value.matchingEcoId = info->matchingEcoId;
-        value.ecoId = info->ecoId;
-        value.projectIpUuid = info->projectIpUuid;
-        value.projectEcoId = info->projectEcoId;
-        Q_EMIT IpInfo(value);
+        Q_EMIT IpInfo(info->info);
         cmd->handled = true;
         return;
     }
     if (auto* event = qobject_cast<DcCmdUsbProbeEvent*>(cmd)) {
-        DcUsbProbeEventInfo value;
-        value.attached = event->attached;
-        value.detached = event->detached;
-        value.name = event->name;
-        value.vendorId = event->vendorId;
-        value.productId = event->productId;
-        Q_EMIT UsbProbeEvent(value);
+        Q_EMIT UsbProbeEvent(event->event);
         cmd->handled = true;
         return;
     }

@@ -18,16 +18,6 @@ constexpr qint64 MinAccountBytes = 8;
 
 const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-bool IsDigest(const QByteArray& digest)
-{
-    if (digest.size() != 128)
-        return false;
-    for (char ch : digest)
-        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
-            return false;
-    return true;
-}
-
 // Permissions beyond the owner's own, as Qt reports them (the "User" flags
 // mirror the owner's for the current user).
 bool OthersMayRead(QFileDevice::Permissions permissions)
@@ -84,7 +74,7 @@ ZarRes DcUserAccounts::Load(bool* present)
     for (quint32 i = 0; i < count && !damaged; ++i) {
         DcCfgUser user;
         in >> user.userName >> user.password;
-        damaged = in.status() != QDataStream::Ok || user.userName.isEmpty() || !IsDigest(user.password);
+        damaged = in.status() != QDataStream::Ok || user.userName.isEmpty() || !IsPasswordDigest(user.password);
         read.append(user);
     }
     if (damaged || !in.atEnd()) {

@@ -916,24 +916,13 @@ void DruneClient::OnUnitMessage(DcCfgLink* link, DcUnitMessage message)
     }
     case DcUnitMessage::IpInfo: {
         auto* cmd = new DcCmdIpInfo;
-        cmd->logicalUnitUuid = message.logicalUnitUuid;
-        cmd->matchingIpUuid = message.matchingIpUuid;
-        cmd->ipUuid = message.ipUuid;
-        cmd->ecoCompatible = message.ecoCompatible;
-        cmd->matchingEcoId = message.matchingEcoId;
-        cmd->ecoId = message.ecoId;
-        cmd->projectIpUuid = message.projectIpUuid;
-        cmd->projectEcoId = message.projectEcoId;
+        cmd->info = message.ipInfo;
         Q_EMIT DcCmdSignal(cmd);
         break;
     }
     case DcUnitMessage::UsbProbeEvent: {
         auto* cmd = new DcCmdUsbProbeEvent;
-        cmd->attached = message.attached;
-        cmd->detached = message.detached;
-        cmd->name = message.probeName;
-        cmd->vendorId = message.vendorId;
-        cmd->productId = message.productId;
+        cmd->event = message.usbProbe;
         Q_EMIT DcCmdSignal(cmd);
         break;
     }

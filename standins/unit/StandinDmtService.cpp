@@ -1,5 +1,7 @@
 #include "StandinCalls.h"
 
+#include "unitclient/DcCfg.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -19,16 +21,6 @@ namespace {
 
 // The most bytes one read, write or map request may ask for.
 constexpr quint64 MaxTransferBytes = 16 * 1024 * 1024;
-
-bool IsHexDigest(const std::string& digest)
-{
-    if (digest.size() != 128)
-        return false;
-    for (char ch : digest)
-        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
-            return false;
-    return true;
-}
 
 // Lower-case, so that a digest written in capitals still matches.
 QByteArray Digest(const std::string& bytes)
@@ -709,7 +701,7 @@ grpc::Status StandinDmtService::UserAdd(grpc::ServerContext*, const dmtGrpc::Use
         return Ok;
     }
     const QByteArray digest = Digest(req->password());
-    if (!IsHexDigest(digest.toStdString())) {
+    if (!IsPasswordDigest(digest)) {
         SetError(*c, DcErr::Refused, QStringLiteral("the password is no SHA-512 digest"));
         return Ok;
     }
@@ -793,7 +785,7 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext*, const d
         return Ok;
     }
     const QByteArray digest = Digest(req->newpassword());
-    if (!IsHexDigest(digest.toStdString())) {
+    if (!IsPasswordDigest(digest)) {
         SetError(*c, DcErr::Refused, QStringLiteral("the password is no SHA-512 digest"));
         return Ok;
     }

@@ -299,11 +299,11 @@ private Q_SLOTS:
         auto window = NewWindow();
         AppState::Instance()->setValue(AppKey::ProbeConnected, true);
         auto* cmd = new DcCmdUsbProbeEvent;
-        cmd->attached = attached;
-        cmd->detached = detached;
-        cmd->name = QStringLiteral("ZP-2");
-        cmd->vendorId = 0x1234;
-        cmd->productId = 0xabcd;
+        cmd->event.attached = attached;
+        cmd->event.detached = detached;
+        cmd->event.name = QStringLiteral("ZP-2");
+        cmd->event.vendorId = 0x1234;
+        cmd->event.productId = 0xabcd;
         window->Unit()->DcCmdSlot(cmd);
         ZarLogWidget* log = window->Form()->zarLogWindow_Widget;
         QVERIFY(ZarTest::WaitFor([&] { return log->toPlainText().contains(line); }));
@@ -317,7 +317,7 @@ private Q_SLOTS:
         auto window = NewWindow();
         ModalWatcher watcher;
         auto* cmd = new DcCmdIpInfo;
-        cmd->matchingIpUuid = true;
+        cmd->info.matchingIpUuid = true;
         window->Unit()->DcCmdSlot(cmd);
         QVERIFY(ZarTest::WaitFor([&] { return Flag(AppKey::IpIdRead); }));
         QVERIFY(Flag(AppKey::IpValidId));

@@ -234,13 +234,13 @@ private Q_SLOTS:
         QSignalSpy probe(&irq, &CmdHandlerIrq::UsbProbeEvent);
 
         DcCmdIpInfo info;
-        info.logicalUnitUuid = 9;
-        info.matchingIpUuid = true;
-        info.ipUuid = QStringLiteral("{a}");
-        info.ecoCompatible = true;
-        info.ecoId = 5;
-        info.projectIpUuid = QStringLiteral("{b}");
-        info.projectEcoId = 3;
+        info.info.logicalUnitUuid = 9;
+        info.info.matchingIpUuid = true;
+        info.info.ipUuid = QStringLiteral("{a}");
+        info.info.ecoCompatible = true;
+        info.info.ecoId = 5;
+        info.info.projectIpUuid = QStringLiteral("{b}");
+        info.info.projectEcoId = 3;
         irq.Handle(&info);
         QVERIFY(info.handled);
         QCOMPARE(ipInfo.count(), 1);
@@ -255,10 +255,10 @@ private Q_SLOTS:
         QCOMPARE(got.projectEcoId, quint16(3));
 
         DcCmdUsbProbeEvent event;
-        event.detached = true;
-        event.name = QStringLiteral("ZP-1");
-        event.vendorId = 0x1234;
-        event.productId = 0x5678;
+        event.event.detached = true;
+        event.event.name = QStringLiteral("ZP-1");
+        event.event.vendorId = 0x1234;
+        event.event.productId = 0x5678;
         irq.Handle(&event);
         QVERIFY(event.handled);
         QCOMPARE(probe.count(), 1);
