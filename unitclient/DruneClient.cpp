@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QDebug>
 #include <QFutureWatcher>
 #include <QMetaMethod>
 #include <QThread>
@@ -77,6 +78,7 @@ DruneClient::~DruneClient()
         QMutexLocker lock(&linkMutex);
         gone = links.values();
         links.clear();
+        linkOrder.clear();
     }
     qDeleteAll(gone);
     delete cfg;
@@ -177,15 +179,10 @@ ZarResV<DcDruneLink*> DruneClient::GetLink(const DcCfgLink* link)
 {
     ZarResV<DcDruneLink*> res;
     res.value = nullptr;
-    if (link) {
-        res.value = LinkOf(link);
-    } else {
-        // The first connected link in the order of the configuration.
-        QMutexLocker lock(&cfgMutex);
-        for (const DcCfgLink* candidate : cfg->Links()) {
-            if ((res.value = LinkOf(candidate)))
-                break;
-        }
+    {
+        // Without a link: the one connected first.
+        QMutexLocker lock(&linkMutex);
+        res.value = link ? links.value(link, nullptr) : (linkOrder.isEmpty() ? nullptr : links.value(linkOrder.first()));
     }
     if (!res.value)
         res.AddErrorCode(DcErr::NotConnected);
@@ -410,8 +407,7 @@ ZarRes DruneClient::ReadSessions(const QHostAddress& address, const QString& use
 ZarRes DruneClient::ConnectUser(DcCfgLink* link, bool adminConnection)
 {
     ZarRes res;
-    DcDruneLink* live = nullptr;
-    bool first = false;
+    DcLinkSettings settings;
     {
         QMutexLocker lock(&cfgMutex);
         if (!cfg->Contains(link)) {
@@ -420,25 +416,41 @@ ZarRes DruneClient::ConnectUser(DcCfgLink* link, bool adminConnection)
         }
         if (LinkOf(link))
             return res;
-        live = new DcDruneLink(link, linkSettings);
-        connect(live, &DcDruneLink::Log, this, &DruneClient::Log);
-        connect(live, &DcDruneLink::UnitMessage, this, &DruneClient::OnUnitMessage, Qt::QueuedConnection);
-        connect(live, &DcDruneLink::Lost, this, &DruneClient::OnLinkLost, Qt::QueuedConnection);
-        ZarRes connected = live->Connect(adminConnection);
-        if (connected.HasError()) {
+        settings = linkSettings;
+    }
+    // The login may take its time: the records stay free for readers.
+    auto* live = new DcDruneLink(link, settings);
+    connect(live, &DcDruneLink::Log, this, &DruneClient::Log);
+    connect(live, &DcDruneLink::UnitMessage, this, &DruneClient::OnUnitMessage, Qt::QueuedConnection);
+    connect(live, &DcDruneLink::Lost, this, &DruneClient::OnLinkLost, Qt::QueuedConnection);
+    ZarRes connected = live->Connect(adminConnection);
+    if (connected.HasError()) {
+        delete live;
+        res.AddEntry(DcErr::ConnectFailed, ZarRes::ErrorText(DcErr::ConnectFailed).arg(DruneNameOf(link)),
+                     ZarRes::SevError);
+        res.AddMessages(connected);
+        return res;
+    }
+    bool first = false;
+    {
+        QMutexLocker lock(&cfgMutex);
+        // The link left the configuration, or connected another way,
+        // while this login ran.
+        if (!cfg->Contains(link) || LinkOf(link)) {
+            live->Disconnect(true);
             delete live;
-            res.AddEntry(DcErr::ConnectFailed, ZarRes::ErrorText(DcErr::ConnectFailed).arg(DruneNameOf(link)),
-                         ZarRes::SevError);
-            res.AddMessages(connected);
+            if (!cfg->Contains(link))
+                res.AddErrorCode(DcErr::UnitLinkNotFound);
             return res;
         }
         link->userConnected = true;
-        link->port = linkSettings.managementPort;
+        link->port = settings.managementPort;
         link->role = live->Grpc()->UserRole();
         {
             QMutexLocker linksLock(&linkMutex);
             first = links.isEmpty();
             links.insert(link, live);
+            linkOrder.append(link);
         }
         // The user name that worked is kept; the digest is not.
         res.AddMessages(SaveCfg());
@@ -492,7 +504,22 @@ ZarRes DruneClient::CloseLink(DcCfgLink* link, bool callUnit)
     DcDruneLink* live = LinkOf(link);
     if (!live)
         return res;
-    const QString serialNr = link->Drune() ? link->Drune()->serialNumber : QString();
+    QString serialNr;
+    bool hadSession = false;
+    quint32 sessionId = 0;
+    QStringList projectFiles;
+    {
+        QMutexLocker lock(&cfgMutex);
+        const DcCfgDrune* drune = link->Drune();
+        serialNr = drune ? drune->serialNumber : QString();
+        hadSession = link->sessionConnected;
+        sessionId = link->sessionId;
+        const DcCfgSession* session = drune && hadSession ? drune->SessionByUuid(sessionId) : nullptr;
+        if (session && cfg->deleteRemoteProject)
+            for (const DcCfgLogicalUnit* unit : session->logicalUnits)
+                if (!unit->projectFilePath.isEmpty())
+                    projectFiles << unit->projectFilePath;
+    }
     // The window leaves the capture pages first; it answers on its own
     // thread, so the wait may not run there.
     if (isSignalConnected(QMetaMethod::fromSignal(&DruneClient::PreCloseConnection))) {
@@ -502,44 +529,48 @@ ZarRes DruneClient::CloseLink(DcCfgLink* link, bool callUnit)
         if (QThread::currentThread() != thread())
             preCloseDone.tryAcquire(1, PreCloseWaitMs);
     }
+
+    // The unit, when it still answers: the project files go (when asked),
+    // the session is released and the user logged out.
     const bool reachable = callUnit && !live->IsLost();
-    bool hadSession = false;
+    if (reachable && hadSession) {
+        for (const QString& file : projectFiles)
+            live->Grpc()->FileRemove(file);
+        live->Grpc()->SessionUse(sessionId, DcGrpcClient::SessionDisconnect);
+    }
+    {
+        QMutexLocker linksLock(&linkMutex);
+        links.remove(link);
+        linkOrder.removeOne(link);
+    }
+    UpdateRemoteFiles();
+    ZarRes closed = live->Disconnect(reachable);
+    if (closed.HasError()) {
+        res.AddEntry(DcErr::DisconnectFailed, ZarRes::ErrorText(DcErr::DisconnectFailed).arg(DruneNameOf(link)),
+                     ZarRes::SevError);
+        res.AddMessages(closed);
+    }
+    // Stream and watch have ended: nothing calls into the object any more.
+    delete live;
+
     bool last = false;
     {
         QMutexLocker lock(&cfgMutex);
         DcCfgDrune* drune = link->Drune();
-        if (link->sessionConnected) {
-            hadSession = true;
-            DcCfgSession* session = drune ? drune->SessionByUuid(link->sessionId) : nullptr;
-            if (reachable && session && cfg->deleteRemoteProject) {
-                for (const DcCfgLogicalUnit* unit : session->logicalUnits)
-                    if (!unit->projectFilePath.isEmpty())
-                        live->Grpc()->FileRemove(unit->projectFilePath);
-            }
-            if (reachable)
-                live->Grpc()->SessionUse(link->sessionId, DcGrpcClient::SessionDisconnect);
+        if (hadSession) {
+            DcCfgSession* session = drune ? drune->SessionByUuid(sessionId) : nullptr;
             if (session)
                 session->state = DcCfgSessionState();
             link->sessionConnected = false;
             link->connectedForIbert = false;
-            if (cfg->CurrentSession() == session)
+            if (session && cfg->CurrentSession() == session)
                 cfg->SetCurrent(nullptr);
-        }
-        ZarRes closed = live->Disconnect(reachable);
-        if (closed.HasError()) {
-            res.AddEntry(DcErr::DisconnectFailed,
-                         ZarRes::ErrorText(DcErr::DisconnectFailed).arg(DruneNameOf(link)), ZarRes::SevError);
-            res.AddMessages(closed);
         }
         link->userConnected = false;
         link->port = 0;
         QMutexLocker linksLock(&linkMutex);
-        links.remove(link);
         last = links.isEmpty();
     }
-    UpdateRemoteFiles();
-    // Stream and watch have ended: nothing calls into the object any more.
-    delete live;
     Q_EMIT Log(QStringLiteral("Disconnected from Drune '%1'.").arg(DruneNameOf(link)), ZarLog::Info);
     if (hadSession)
         Q_EMIT SessionConnected(AnySessionConnected());
@@ -891,7 +922,8 @@ void DruneClient::DcCmdSlot(DcCmd* cmd)
         return;
     QString text;
     cmd->ToString(text);
-    Q_EMIT Log(QStringLiteral("Unit command:\n") + text, ZarLog::Debug);
+    // For those who debug the engine; the user's log stays quiet.
+    qDebug().noquote() << "Unit command:\n" << text;
     if (engine)
         engine->DcCmdSlot(cmd);
     else

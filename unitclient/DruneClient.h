@@ -210,6 +210,7 @@ private:
     mutable QRecursiveMutex cfgMutex;
     mutable QMutex linkMutex;
     QHash<const DcCfgLink*, DcDruneLink*> links;  // owned
+    QList<const DcCfgLink*> linkOrder;            // in the order they connected
     DcLinkSettings linkSettings;
     DcRemoteFiles remoteFiles;
     QSemaphore preCloseDone;
