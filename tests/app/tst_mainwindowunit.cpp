@@ -17,6 +17,7 @@
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
 #include "common/AppState.h"
+#include "common/ZarLogWidget.h"
 #include "config/CfgDBCaptureUnitSettings.h"
 #include "config/CfgDBCaptureUnits.h"
 
@@ -143,6 +144,37 @@ private Q_SLOTS:
         QCOMPARE(State(window, Lamp::FpgaLink), LampState::NotGood);
         QVERIFY(!window->Unit()->Client()->IsConnected());
         QVERIFY(bench.unit->Resume());
+        CloseWindow(window);
+    }
+
+    // The connection flow sends the project to the session's logical unit
+    // and takes the unit's capture memory into the project, in bytes.
+    void connectionFlowSendsTheProject()
+    {
+        Connected bench;
+        QVERIFY(bench.Start(QStringLiteral("window-connect"), true));
+        MainWindow* window = bench.window.get();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("proj.dpf"));
+        QVERIFY(WriteLocal(path, "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n"));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        window->Project()->CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+        window->Project()->CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+        window->UpdateCfg(false);
+        QCOMPARE(window->SaveProjectFile(), 0u);
+
+        window->ConnectDrune(false);
+        const QByteArray onUnit =
+            ReadLocal(bench.unit->HomeFolder() + QStringLiteral("/projects/session_7/lu_70/proj.dpf"));
+        QVERIFY(onUnit.contains("CaptureMemory=\"536870912\""));
+        QVERIFY(onUnit.contains("CaptureMemory=\"1073741824\""));
+        const CfgDBDesignDebugging* settings = window->Project()->DesignDebugging();
+        QCOMPARE(settings->CaptureUnitSettingsAt(0)->CaptureSettings().CaptureMemory(), quint64(536870912));
+        QCOMPARE(settings->CaptureUnitSettingsAt(1)->CaptureSettings().CaptureMemory(), quint64(1073741824));
+        QVERIFY(!window->ProjectFileChanged());
+        const QString log = window->Form()->zarLogWindow_Widget->toPlainText();
+        QVERIFY(log.contains(QStringLiteral("Sent project file %1 to Drune with serial number DRS-0001 for session 7, "
+                                            "logical unit 70.").arg(path)));
         CloseWindow(window);
     }
 

@@ -670,6 +670,10 @@ private Q_SLOTS:
         bench.intf->SetDeleteRemoteProject(true);
         VERIFY_OK(bench.intf->DisconnectDrune());
         QVERIFY(!QFile::exists(onUnit));
+
+        // The unit is known, its session too, but no link is left.
+        QCOMPARE(connection.SendProjectToSessions(bench.intf->Client(), bench.Unit(), path), 0x80010007u);
+        QCOMPARE(sent.count(), 1);
     }
 
     void noSessionNoProject()

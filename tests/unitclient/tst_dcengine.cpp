@@ -141,6 +141,7 @@ private Q_SLOTS:
         });
         engine.AddHandler(&handler);
         DcCmdEmit emitter;
+        QCOMPARE(emitter.Timeout(), 5000);
         connect(&emitter, &DcCmdEmit::DcCmdSignal, &engine, &DcEngineMain::DcCmdSlot);
 
         ZarRes callers;
