@@ -9,6 +9,7 @@
 #include "unitclient/DcCmd.h"
 #include "unitclient/DcErrorCodes.h"
 #include "unitclient/DcErrorMessages.h"
+#include "unitclient/DcGrpcServiceBase.h"
 #include "unitclient/DcMemoryConfig.h"
 #include "unitclient/DcRfmFileItem.h"
 #include "unitclient/DcUserAccounts.h"
@@ -101,6 +102,15 @@ struct Tracked
     ~Tracked() { --alive; }
 };
 int Tracked::alive = 0;
+
+// Opens the base's members to the test.
+class OpenServiceBase : public DcGrpcServiceBase
+{
+public:
+    using DcGrpcServiceBase::mutex;
+    using DcGrpcServiceBase::result;
+    using DcGrpcServiceBase::semaphore;
+};
 
 class OutputCmd : public DcCmd
 {
@@ -275,6 +285,32 @@ private Q_SLOTS:
         QCOMPARE(list.Drunes().size(), 3);
         QCOMPARE(DcCfgDruneByAddress(list.Drunes(), QHostAddress(QStringLiteral("10.0.0.5"))), list.Drunes().at(1));
         QVERIFY(!DcCfgDruneByAddress(list.Drunes(), QHostAddress(QStringLiteral("10.0.0.6"))));
+    }
+
+    // Every link of every card of every unit, in order, after what the list
+    // held.
+    void collectLinks()
+    {
+        DcCfgList list;
+        FillUnits(list);
+        QList<DcCfgLink*> links{nullptr};
+        CollectDcCfgLinks(list.Drunes(), links);
+        QList<quint32> uuids;
+        for (int i = 1; i < links.size(); ++i)
+            uuids << links.at(i)->uuid;
+        QVERIFY(!links.first());
+        QCOMPARE(uuids, (QList<quint32>{11, 12, 13, 21}));
+    }
+
+    // The callback services' base starts with a free mutex, a semaphore
+    // without count and an empty result.
+    void serviceBaseStartsEmpty()
+    {
+        OpenServiceBase base;
+        QVERIFY(base.mutex->tryLock());
+        base.mutex->unlock();
+        QCOMPARE(base.semaphore->available(), 0);
+        QVERIFY(base.result->IsEmpty());
     }
 
     // Of the units with a session in use, the first; of it, the first link
