@@ -770,6 +770,49 @@ private Q_SLOTS:
         QVERIFY(Send(intf, lost).HasCode(DcErr::SessionUnknown));
     }
 
+    // Another user's session is not closed here: the user is told where it
+    // can be.
+    void othersSessionStays()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("admin-other"), true));
+        DruneIntf admin(false, nullptr);
+        Isolate(admin.Client(), *bench.unit, QStringLiteral("admin-other-2"));
+        DcCfgLink* link = AddUnit(admin);
+        QVERIFY(link);
+        VERIFY_OK(ConnectUser(admin, link, AdminName, AdminPassword));
+        QSignalSpy logs(admin.Client(), &DruneClient::Log);
+        auto* close = new DcCmdSessionConnection;
+        close->link = link;
+        close->disconnect = true;
+        close->uuid = SessionUuid;
+        QVERIFY(Send(admin, close).HasCode(DcErr::SessionInUse));
+        QVERIFY(ZarTest::WaitFor([&] {
+            for (const QList<QVariant>& args : logs)
+                if (args.at(0).toString().startsWith(QStringLiteral("Failed to close the session because it is owned "
+                                                                    "by another user.")))
+                    return args.at(1).value<ZarLog::MessageType>() == ZarLog::Error && args.at(2).toBool();
+            return false;
+        }));
+        QVERIFY(SessionInUse(*bench.unit));
+        QVERIFY(bench.link->sessionConnected);
+    }
+
+    // The init state of a card the client reaches, and of one it does not.
+    void initStateText()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("admin-init"), false));
+        DruneClient* client = bench.intf->Client();
+        bool answered = false;
+        QCOMPARE(client->InitStateText(bench.link->nic, &answered), QStringLiteral("The Drune is up and running."));
+        QVERIFY(answered);
+        bench.link->nic->accessible = false;
+        answered = false;
+        QCOMPARE(client->InitStateText(bench.link->nic, &answered), QStringLiteral("Not accessible."));
+        QVERIFY(!answered);
+    }
+
     // A card other than the link's gets its new address on the unit and in
     // the client configuration.
     void otherCardChangesAddress()
