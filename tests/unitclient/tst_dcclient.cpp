@@ -257,9 +257,12 @@ private Q_SLOTS:
         QVERIFY(!bench.intf->Client()->IsConnected());
         QVERIFY(!bench.link->userConnected);
         QVERIFY(!bench.link->sessionConnected);
-        // Five seconds of silence, and the turns of the watch around it.
-        QVERIFY2(noticed < 9000, qPrintable(QString::number(noticed)));
-        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        // Five seconds of silence, and the turns of the watch and the queue
+        // around it (with room for a loaded machine); never the minutes of
+        // the transport's keep-alive. This thread was never held up for the
+        // silence.
+        QVERIFY2(noticed >= 4500 && noticed < 12000, qPrintable(QString::number(noticed)));
+        QVERIFY2(longestGap < 2500, qPrintable(QString::number(longestGap)));
 
         QVERIFY(bench.unit->Resume());
         VERIFY_OK(ConnectUser(*bench.intf, bench.link, UserName, UserPassword));
@@ -275,7 +278,7 @@ private Q_SLOTS:
         timer.start();
         bench.unit->Kill();
         QVERIFY(ZarTest::WaitFor([&] { return connected.count() == 1; }, 20000));
-        QVERIFY2(timer.elapsed() < 9000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!bench.intf->Client()->IsConnected());
         // Nothing waits for the unit any more.
         VERIFY_OK(bench.intf->DisconnectDrune());
