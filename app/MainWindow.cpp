@@ -51,6 +51,7 @@
 #include "unitclient/DcCfgList.h"
 #include "unitclient/DcCmd.h"
 #include "unitclient/DcCmdHandlers.h"
+#include "unitclient/DcMemoryConfig.h"
 #include "unitclient/DruneClient.h"
 #include "unitclient/DruneConnection.h"
 #include "unitclient/DruneIntf.h"
@@ -164,26 +165,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(coreInsertionPage, &CoreInsertion::SaveProjectFile, this,
             [this](bool* success) { SaveProjectFile(success); });
 
-    druneIntf = new DruneIntf(false, &project);
-    druneIntf->Client()->SetDeleteRemoteProject(
-        AppPersistentSettings().value(AppKey::OnCloseDeleteRemoteProject, true).toBool());
-
-    connect(druneIntf, &DruneIntf::Log, logWidget, &ZarLogWidget::Log);
-    connect(druneIntf, &DruneIntf::DruneConnected, this, &MainWindow::DruneConnected);
-    connect(druneIntf, &DruneIntf::SessionConnected, this, &MainWindow::SessionConnected);
-    connect(druneIntf, &DruneIntf::SendProjectFile, this, &MainWindow::SendProjectFile);
-    connect(druneIntf, &DruneIntf::PreCloseConnection, this, &MainWindow::PreCloseConnection);
-    connect(druneIntf, &DruneIntf::ReqAppClose, this, &QWidget::close);
-    connect(this, &MainWindow::PreCloseConnectionDone, druneIntf, &DruneIntf::PreCloseConnectionDone);
-
-    // Commands reach the UI handler first, the interrupt handler second.
-    cmdHandlerUi = new CmdHandlerUi(this);
-    druneIntf->AddCmdHandler(cmdHandlerUi);
-    cmdHandlerIrq = new CmdHandlerIrq(this);
-    connect(cmdHandlerIrq, &CmdHandlerIrq::IpLinkState, this, &MainWindow::IpLinkState);
-    connect(cmdHandlerIrq, &CmdHandlerIrq::IpInfo, this, &MainWindow::IpInfo);
-    connect(cmdHandlerIrq, &CmdHandlerIrq::UsbProbeEvent, this, &MainWindow::UsbProbeEvent);
-    druneIntf->AddCmdHandler(cmdHandlerIrq);
+    AttachUnitInterface();
 
     captureControl = new CaptureControl(&project, druneIntf);
     connect(captureControl, &CaptureControl::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
@@ -399,6 +381,32 @@ bool MainWindow::CheckDeviceDatabase()
     ZarMsgBox::critical(this, QStringLiteral("Application Corrupted"), text, QMessageBox::Ok);
     QTimer::singleShot(0, this, &MainWindow::on_action_Close_triggered);
     return false;
+}
+
+// The unit interface with its engine, and the two handlers the window puts
+// behind the engine's own: commands reach the UI handler first, the
+// interrupt handler second.
+void MainWindow::AttachUnitInterface()
+{
+    druneIntf = new DruneIntf(false, &project);
+    druneIntf->SetDeleteRemoteProject(
+        AppPersistentSettings().value(AppKey::OnCloseDeleteRemoteProject, true).toBool());
+
+    connect(druneIntf, &DruneIntf::Log, logWidget, &ZarLogWidget::Log);
+    connect(druneIntf, &DruneIntf::DruneConnected, this, &MainWindow::DruneConnected);
+    connect(druneIntf, &DruneIntf::SessionConnected, this, &MainWindow::SessionConnected);
+    connect(druneIntf, &DruneIntf::SendProjectFile, this, &MainWindow::SendProjectFile);
+    connect(druneIntf, &DruneIntf::PreCloseConnection, this, &MainWindow::PreCloseConnection);
+    connect(druneIntf, &DruneIntf::ReqAppClose, this, &QWidget::close);
+    connect(this, &MainWindow::PreCloseConnectionDone, druneIntf, &DruneIntf::PreCloseConnectionDone);
+
+    cmdHandlerUi = new CmdHandlerUi(this);
+    druneIntf->AddCmdHandler(cmdHandlerUi);
+    cmdHandlerIrq = new CmdHandlerIrq(this);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::IpLinkState, this, &MainWindow::IpLinkState);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::IpInfo, this, &MainWindow::IpInfo);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::UsbProbeEvent, this, &MainWindow::UsbProbeEvent);
+    druneIntf->AddCmdHandler(cmdHandlerIrq);
 }
 
 void MainWindow::UpdateActions()
@@ -988,47 +996,28 @@ void MainWindow::on_action_Settings_triggered()
 
 void MainWindow::on_action_LogicalUnitMemConfig_triggered()
 {
-    if (!druneIntf)
+    DcMemoryTarget target;
+    if (!druneIntf || !CurrentMemoryTarget(*druneIntf->Client()->Cfg(), target) || !DialogsShown())
         return;
-    LogicalUnitMemConfigDialog dialog(this);
-    DcCfgList* units = druneIntf->Client()->Cfg();
-    const QString unitName = units->CurrentName();
-    DcCfgSession* session = units->CurrentSession();
-    DcCfgLogicalUnit* logicalUnit =
-        session && !session->logicalUnits.isEmpty() ? session->logicalUnits.first() : nullptr;
-    if (!units->Current() || !session || !logicalUnit || !DialogsShown())
-        return;
-
-    // One entry per capture unit of the project, in capture-unit order.
-    MemoryAllocationEntries entries;
-    const CfgDBCaptureUnits* captureUnits = project.CoreInsertion()->CaptureUnits();
     UpdateDesignDebuggingCfg();
-    for (int i = 0; i < captureUnits->Count(); ++i) {
-        const CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(i);
-        const CfgDBCaptureUnitSettings* settings = project.DesignDebugging()->CaptureUnitSettingsAt(i);
-        entries << MemoryAllocationEntry(unit->DisplayName(), quint32(qMax(0, unit->MaxDataGroupDataWidth())),
-                                         settings ? quint32(settings->CaptureSettings().CaptureMemory()) : 0u);
-    }
-    dialog.Editor()->SetTotalMemory(int(logicalUnit->memory));
-    dialog.Editor()->SetEntries(entries);
+    LogicalUnitMemConfigDialog dialog(this);
+    dialog.Editor()->SetTotalMemory(int(target.logicalUnit->memory));
+    dialog.Editor()->SetEntries(CaptureMemoryEntries(project));
     dialog.exec();
     if (!dialog.Applied())
         return;
 
-    const QMap<int, quint32> memoryConfig = dialog.MemoryConfig();
-    for (auto it = memoryConfig.cbegin(); it != memoryConfig.cend(); ++it)
-        if (CfgDBCaptureUnitSettings* settings = project.DesignDebugging()->CaptureUnitSettingsAt(it.key()))
-            settings->CaptureSettings().SetCaptureMemory(it.value());
-    ZarRes res = druneIntf->Client()->SetLogicalUnitMemConfig(unitName, session, logicalUnit, memoryConfig);
+    // The unit takes the allocation first; the project follows only then.
+    ZarRes res = SendCaptureMemory(*druneIntf->Client(), target, project, dialog.MemoryConfig());
     if (res.HasError()) {
         ZarLog::MessageType type = ZarLog::Error;
         bool box = false;
         const QString text = res.TakeReport(&type, &box);
         if (!text.isEmpty())
             logWidget->Log(text, type, box);
-        return;
+    } else {
+        SaveProjectFile();
     }
-    SaveProjectFile();
     designDebuggingPage->UpdateCaptureRanges();
 }
 
@@ -1206,41 +1195,16 @@ void MainWindow::ForwardIpLinkState(quint32 logicalLinkUuid, bool linkUp)
     // that stream.
 }
 
-void MainWindow::IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ipUuid, bool ecoCompatible,
-                        bool matchingEcoId, quint16 ecoId, QString projectIpUuid, quint16 projectEcoId)
+void MainWindow::IpInfo(DcIpInfo info)
 {
-    Q_UNUSED(logicalUnitUuid);
-    const bool ecoExpected = project.CoreInsertion()->EcoId() != 0;
-    // The project expects an ECO change but the IP cannot take one.
-    const bool notCompatible = ecoExpected && !ecoCompatible;
-    const bool idsDiffer = ecoExpected && !notCompatible && !matchingEcoId;
-
-    bool valid = matchingIpUuid;
-    if (ecoExpected)
-        valid = notCompatible ? false : (matchingIpUuid && matchingEcoId);
-
+    const DcIpCheck check = CheckIpInfo(info, project.CoreInsertion()->EcoId() != 0);
     AppState* state = AppState::Instance();
-    state->setValue(AppKey::IpValidId, valid);
+    state->setValue(AppKey::IpValidId, check.valid);
     state->setValue(AppKey::IpIdRead, true);
-    statusIndicators->SetValidIp(valid);
-
-    QString message;
-    if (matchingIpUuid && notCompatible)
-        message = QStringLiteral("The project file expects an ECO modification, but the IP is not ECO compatible.\n"
-                                 "Please re-run the Zarnith IP generation with the latest Kernwell to enable the ECO "
-                                 "flow.");
-    else if (matchingIpUuid && idsDiffer)
-        message = QStringLiteral("The detected ECO Id doesn't match the ECO Id defined in the project file.\n\n"
-                                 "Detected IP ECO Id :\n   %1\nProject file ECO Id :\n   %2\n")
-                      .arg(ecoId)
-                      .arg(projectEcoId);
-    else if (!matchingIpUuid)
-        message = QStringLiteral("The detected IP doesn't match the IP defined in the project file.\n\n"
-                                 "Detected IP UUID :\n   %1\nProject file IP UUID :\n   %2\n")
-                      .arg(ipUuid, projectIpUuid);
+    statusIndicators->SetValidIp(check.valid);
     // An archived configuration made for the detected IP is taken instead.
-    if (!message.isEmpty() && !RestoreArchiveForIp(QUuid(ipUuid), ecoId))
-        logWidget->Log(message, ZarLog::Error, true);
+    if (!check.message.isEmpty() && !RestoreArchiveForIp(QUuid(info.ipUuid), info.ecoId))
+        logWidget->Log(check.message, ZarLog::Error, true);
 
     designDebuggingPage->UpdateCaptureUnits(false);
 }
@@ -1277,21 +1241,12 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
     return true;
 }
 
-void MainWindow::UsbProbeEvent(bool attached, bool detached, QString name, unsigned vendorId, unsigned productId)
+void MainWindow::UsbProbeEvent(DcUsbProbeEventInfo event)
 {
-    QString text;
-    if (attached)
-        text += QStringLiteral("Attached USB device");
-    if (detached)
-        text += QStringLiteral("Detached USB device");
-    text += QStringLiteral(" (name : %1").arg(name);
-    text += QStringLiteral(", vendorId : 0x%1").arg(vendorId, 8, 16, QLatin1Char('0'));
-    text += QStringLiteral(", productId : 0x%1)").arg(productId, 8, 16, QLatin1Char('0'));
-    logWindow->Log(text, ZarLog::Info, false);
-
-    if (attached || detached) {
-        AppState::Instance()->setValue(AppKey::ProbeConnected, attached);
-        statusIndicators->SetProbeConnected(attached);
+    logWindow->Log(UsbProbeEventText(event), ZarLog::Info, false);
+    if (event.attached || event.detached) {
+        AppState::Instance()->setValue(AppKey::ProbeConnected, event.attached);
+        statusIndicators->SetProbeConnected(event.attached);
     }
     UpdateActions();
 }
@@ -1329,6 +1284,7 @@ void MainWindow::ConnectDrune(bool showDialog)
     connect(&connection, &DruneConnection::Log, logWidget, &ZarLogWidget::Log);
     connect(&connection, &DruneConnection::SaveProjectFile, this, [this](bool* success) { SaveProjectFile(success); });
     connect(&connection, &DruneConnection::ProjectFileSent, this, &MainWindow::ProjectFileSent);
+    connect(&connection, &DruneConnection::StartStateTracking, captureControl, &CaptureControl::StartStateTracking);
 
     cmdHandlerUi->SetConnectionDialog(connection.ConnectionDialog());
     const quint32 res = connection.Run(showDialog);

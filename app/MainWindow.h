@@ -13,6 +13,7 @@
 #include "insertion/InitClt.h"
 #include "insertion/NetlistExplorer.h"
 #include "insertion/VivadoIntf.h"
+#include "unitclient/DcIpInfo.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -156,9 +157,8 @@ public Q_SLOTS:
     void UpdateCfg(bool showProgress = false);
 
     void IpLinkState(quint32 logicalLinkUuid, bool linkUp);
-    void IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ipUuid, bool ecoCompatible, bool matchingEcoId,
-                quint16 ecoId, QString projectIpUuid, quint16 projectEcoId);
-    void UsbProbeEvent(bool attached, bool detached, QString name, unsigned vendorId, unsigned productId);
+    void IpInfo(DcIpInfo info);
+    void UsbProbeEvent(DcUsbProbeEventInfo event);
     void DruneConnected(bool connected);
     void SessionConnected(bool connected);
     void SendProjectFile(QString fileName, bool* done);
@@ -175,6 +175,7 @@ protected:
 
 private:
     void ConnectActions();
+    void AttachUnitInterface();
     void ApplyEditionRemovals();
     void ApplyStyleSheet();
     void SetLogFile(bool enable);

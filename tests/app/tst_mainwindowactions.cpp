@@ -280,7 +280,7 @@ private Q_SLOTS:
         QTest::newRow("action_Connect_Probe") << "action_Connect_Probe" << true << QStringList{"QMessageBox"};
         QTest::newRow("action_Settings") << "action_Settings" << false << QStringList{"AdminConnectionDialog"};
         QTest::newRow("action_LogicalUnitMemConfig")
-            << "action_LogicalUnitMemConfig" << true << QStringList{"LogicalUnitMemConfigDialog"};
+            << "action_LogicalUnitMemConfig" << true << QStringList{"LogicalUnitMemConfigDialog", "QMessageBox"};
         QTest::newRow("action_Browse_Remote_Files") << "action_Browse_Remote_Files" << true << QStringList{};
         QTest::newRow("action_Emergency") << "action_Emergency" << false << QStringList{"EmergencyDialog"};
         QTest::newRow("action_Install_Helmdeck_Shortcut")
@@ -413,11 +413,12 @@ private Q_SLOTS:
         } else if (action == QLatin1String("action_Connect_Probe")) {
             QCOMPARE(watcher.seen.first().text, QStringLiteral("Drune not connected."));
         } else if (action == QLatin1String("action_LogicalUnitMemConfig")) {
-            // The allocation goes into the project; the send fails without a
-            // unit link, so the project is not saved.
+            // The send fails without a unit link (the user is told in a
+            // box): the project keeps its allocation and is not saved.
+            QVERIFY(log.contains(QStringLiteral("Failed to change the memory allocation for Drune 'bench unit'.")));
             QVERIFY(log.contains(QStringLiteral("Not connected to a Drune.")));
             QCOMPARE(window->Project()->DesignDebugging()->CaptureUnitSettingsAt(0)->CaptureSettings().CaptureMemory(),
-                     quint64(512));
+                     quint64(0));
             QVERIFY(!RecentPaths().contains(path));
             QVERIFY(ui->zarLogWindow_Widget->fileEnabled);
         } else if (action == QLatin1String("action_Install_Helmdeck_Shortcut")) {

@@ -216,8 +216,16 @@ private Q_SLOTS:
         auto window = NewWindow();
         window->Project()->CoreInsertion()->SetEcoId(quint16(projectEcoId));
         ModalWatcher watcher;
-        window->IpInfo(1, matchingUuid, QStringLiteral("{11111111-1111-1111-1111-111111111111}"), ecoCompatible,
-                       matchingEcoId, 5, QStringLiteral("{22222222-2222-2222-2222-222222222222}"), 3);
+        DcIpInfo info;
+        info.logicalUnitUuid = 1;
+        info.matchingIpUuid = matchingUuid;
+        info.ipUuid = QStringLiteral("{11111111-1111-1111-1111-111111111111}");
+        info.ecoCompatible = ecoCompatible;
+        info.matchingEcoId = matchingEcoId;
+        info.ecoId = 5;
+        info.projectIpUuid = QStringLiteral("{22222222-2222-2222-2222-222222222222}");
+        info.projectEcoId = 3;
+        window->IpInfo(info);
         QCOMPARE(Flag(AppKey::IpValidId), valid);
         QVERIFY(Flag(AppKey::IpIdRead));
         QCOMPARE(window->Indicators()->State(Lamp::ValidIp), valid ? LampState::Good : LampState::NotGood);
@@ -248,7 +256,14 @@ private Q_SLOTS:
         project->CoreInsertion()->SetEnable(true);
 
         ModalWatcher watcher;
-        window->IpInfo(1, false, detected.toString(), true, false, 5, project->CoreInsertion()->Uuid().toString(), 3);
+        DcIpInfo info;
+        info.logicalUnitUuid = 1;
+        info.ipUuid = detected.toString();
+        info.ecoCompatible = true;
+        info.ecoId = 5;
+        info.projectIpUuid = project->CoreInsertion()->Uuid().toString();
+        info.projectEcoId = 3;
+        window->IpInfo(info);
         QVERIFY(Flag(AppKey::IpValidId));
         QVERIFY(Flag(AppKey::IpIdRead));
         QCOMPARE(project->CoreInsertion()->Uuid(), detected);
@@ -289,11 +304,11 @@ private Q_SLOTS:
         auto window = NewWindow();
         AppState::Instance()->setValue(AppKey::ProbeConnected, true);
         auto* cmd = new DcCmdUsbProbeEvent;
-        cmd->attached = attached;
-        cmd->detached = detached;
-        cmd->name = QStringLiteral("ZP-2");
-        cmd->vendorId = 0x1234;
-        cmd->productId = 0xabcd;
+        cmd->event.attached = attached;
+        cmd->event.detached = detached;
+        cmd->event.name = QStringLiteral("ZP-2");
+        cmd->event.vendorId = 0x1234;
+        cmd->event.productId = 0xabcd;
         window->Unit()->DcCmdSlot(cmd);
         ZarLogWidget* log = window->Form()->zarLogWindow_Widget;
         QVERIFY(ZarTest::WaitFor([&] { return log->toPlainText().contains(line); }));
@@ -307,7 +322,7 @@ private Q_SLOTS:
         auto window = NewWindow();
         ModalWatcher watcher;
         auto* cmd = new DcCmdIpInfo;
-        cmd->matchingIpUuid = true;
+        cmd->info.matchingIpUuid = true;
         window->Unit()->DcCmdSlot(cmd);
         QVERIFY(ZarTest::WaitFor([&] { return Flag(AppKey::IpIdRead); }));
         QVERIFY(Flag(AppKey::IpValidId));
