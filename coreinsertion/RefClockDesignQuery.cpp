@@ -55,7 +55,11 @@ QString VivadoRefClockQuery::SourceTemporaryScript(const QString& script)
     file.write(script.toUtf8());
     file.close();
     QString reply;
-    intf->SendCmd(QStringLiteral("source -notrace \"%1\"").arg(file.fileName()), &reply, 0);
+    // A reply that Vivado marks as an error or a warning carries its message
+    // in front of the result ("WARNING: ... No package_pins matched
+    // 'AB19'.-"): it names no port or clock.
+    if (intf->SendCmd(QStringLiteral("source -notrace \"%1\"").arg(file.fileName()), &reply, 0) != 0)
+        return QStringLiteral("-");
     return reply;
 }
 

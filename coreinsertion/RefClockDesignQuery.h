@@ -26,8 +26,8 @@ public:
 };
 
 // Asks the user's Vivado through the Vivado interface (not owned), from the
-// GUI thread. A failing command leaves its reply as it came, which reads as
-// "nothing found".
+// GUI thread. A script whose reply Vivado marks as an error or a warning
+// found nothing ("-").
 class VivadoRefClockQuery : public RefClockDesignQuery
 {
 public:

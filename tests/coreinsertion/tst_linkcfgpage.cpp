@@ -7,6 +7,7 @@
 
 #include "common/ZarLog.h"
 #include "common/ZarMsgBox.h"
+#include "config/Fpga.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -159,6 +160,23 @@ private Q_SLOTS:
         QCOMPARE(fixture.Link().Fpga().Part(), part);
         QCOMPARE(fixture.page.GetFamily(), newFamily);
         QCOMPARE(fixture.page.GetPart(), part);
+    }
+
+    void refreshAnnouncesNothing()
+    {
+        LinkPage fixture;
+        QVERIFY(fixture.page.SetPart(QStringLiteral("xcku5p-ffvb676-2-e")));
+        QVERIFY(fixture.page.SetConnector(1));
+        fixture.Link().RefClock().SetFrequency(312500000.0);
+        fixture.Link().Upstream().SetMgtEnabled(3, false);
+        QSignalSpy devices(&fixture.page, &CiLinkCfg::DeviceChanged);
+        QSignalSpy links(&fixture.page, &CiLinkCfg::LinkChanged);
+        QSignalSpy clocks(&fixture.page, &CiLinkCfg::RefClockChanged);
+        QSignalSpy rates(&fixture.page, &CiLinkCfg::LineRateChanged);
+        fixture.page.UpdateFromCfg();
+        QCOMPARE(fixture.page.GetUpstreamLanes(), QStringLiteral("0111"));
+        QCOMPARE(fixture.Combo("refClkFrequency_comboBox")->currentText(), QStringLiteral("312.5"));
+        QCOMPARE(devices.count() + links.count() + clocks.count() + rates.count(), 0);
     }
 
     void artixFixesThePllChoice()
@@ -431,6 +449,18 @@ private Q_SLOTS:
         // One that is no candidate becomes the upstream bank.
         QCOMPARE(fixture.page.GetRefClockBank(), refClockBank);
         QCOMPARE(fixture.Link().RefClock().Bank(), refClockBank);
+    }
+
+    void bankIoTypes()
+    {
+        OpenTestDeviceDatabase();
+        Fpga* part = FpgaDb::Instance()->FindFamily(QStringLiteral("Kintex-7"))->FindPart(QStringLiteral("xc7k325tffg900-2"));
+        QVERIFY(part);
+        QCOMPARE(part->BankIoType(QStringLiteral("116")), QStringLiteral("GTX"));
+        QCOMPARE(part->BankIoType(QStringLiteral("12")), QStringLiteral("HP"));
+        QCOMPARE(part->BankIoType(QStringLiteral("999")), QString());
+        // A bank without a type is left out.
+        QCOMPARE(part->BankIoTypes({"115", "999", "12"}), (QStringList{"GTX", "HP"}));
     }
 
     void referenceClockInputs()
