@@ -635,7 +635,43 @@ private Q_SLOTS:
     }
 };
 
+// The page drawn for a part of each series. With ZAR_SCREENSHOT_DIR set, the
+// pictures are kept there to be looked at.
+class LinkCfgScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pageForEachSeries_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("connector");
+        QTest::newRow("kintex7") << "xc7k325tffg900-2" << 0;
+        QTest::newRow("kintexuplus") << "xcku5p-ffvb676-2-e" << 1;
+        QTest::newRow("versal") << "xcvm1802-vsva2197-2MP-e-S" << 1;
+    }
+    void pageForEachSeries()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, connector);
+        LinkPage fixture;
+        QVERIFY(fixture.page.SetPart(part));
+        QVERIFY(fixture.page.SetConnector(connector));
+        QVERIFY(fixture.page.SetRefClockFrequency(156250000.0));
+        fixture.Link().Upstream().TxDiffCtrl().SetAdvanced(true);
+        fixture.page.UpdateFromCfg();
+        fixture.page.resize(900, 860);
+        fixture.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.page));
+        const QImage image = fixture.page.grab().toImage();
+        QCOMPARE(image.size(), QSize(900, 860) * fixture.page.devicePixelRatioF());
+        const QString folder = qEnvironmentVariable("ZAR_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(image.save(QStringLiteral("%1/linkcfg-%2.png").arg(folder, QLatin1String(QTest::currentDataTag()))));
+    }
+};
+
 ZAR_TEST(LinkCfgDeviceTest)
 ZAR_TEST(LinkCfgLanesTest)
 ZAR_TEST(LinkCfgClockTest)
+ZAR_TEST(LinkCfgScreens)
 #include "tst_linkcfgpage.moc"
