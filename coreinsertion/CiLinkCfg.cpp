@@ -235,8 +235,12 @@ void CiLinkCfg::FillParts()
     Fpga* part = family ? family->FindPart(fpga.Part()) : nullptr;
     // A part the database does not know leaves the lanes, pins and clocks as
     // they are.
-    if (!part)
-        return;
+    if (part)
+        ShowPart(part);
+}
+
+void CiLinkCfg::ShowPart(Fpga* part)
+{
     FillUpstreamBanks(part);
     ShowUpstreamLanes(part);
     ShowUpstreamType(part);

@@ -172,6 +172,9 @@ private:
     void FillPackages();
     void FillSpeedGrades();
     void FillParts();
+    // Everything that follows from the part: banks, lanes, swing, I2C pins,
+    // reference clock and line rates, in that order.
+    void ShowPart(Fpga* part);
     void StorePartOfShownFilters();
     bool SelectPartBySearch(const QString& text);
 

@@ -232,22 +232,11 @@ void CiLinkCfg::on_upstreamTransceiverBank_comboBox_currentTextChanged(const QSt
                 part = candidate;
     }
     link->Upstream().SetBank(text);
-    if (!part) {
+    // The same chain as a change of part, from the bank on.
+    if (part)
+        ShowPart(part);
+    else
         ShowTxSwingControls();
-        return;
-    }
-    FillUpstreamBanks(part);
-    ShowUpstreamLanes(part);
-    ShowUpstreamType(part);
-    ShowTxSwingControls();
-    ShowDownstreamBank(part);
-    ShowDownstreamLanes(part);
-    ShowDownstreamType(part);
-    FillI2cPins(part);
-    FillRefClockBanks(part);
-    ShowRefClockPins(part);
-    FillRefClockFrequencies();
-    FillLineRates();
 }
 
 void CiLinkCfg::on_MGTTxP0_checkBox_clicked(bool checked)
@@ -386,7 +375,8 @@ void CiLinkCfg::on_downstreamUseTransceiver_radioButton_clicked()
 
 void CiLinkCfg::on_connector_comboBox_currentIndexChanged(int index)
 {
-    if (!link)
+    // -1 is no choice: a stored type the list does not hold stays stored.
+    if (!link || index < 0)
         return;
     link->Connector().SetType(index);
     if (index == 0) {
