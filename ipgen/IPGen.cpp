@@ -149,7 +149,7 @@ int IPGenXil::CheckInputs()
     return result;
 }
 
-int IPGenXil::StartShell(bool cacheHit)
+int IPGenXil::StartShell()
 {
     StartItem(IpInsertItem::StartShell);
     EmitLog(QStringLiteral("Starting Vivado shell..."), ZarLog::Info);
@@ -168,7 +168,6 @@ int IPGenXil::StartShell(bool cacheHit)
     FinishItem(result == 0 ? FinishDone : FinishError);
     // Vivado runs now: it is closed at the end whatever the log did.
     shellStarted = true;
-    Q_UNUSED(cacheHit)
     return result;
 }
 
@@ -211,8 +210,8 @@ IPGenPipeline IPGenXil::BuildPipeline(bool cacheHit)
 
     IPGenPipeline stages;
     stages.Add(QStringLiteral("input check"), IPGenStage::StopOnError, [this] { return CheckInputs(); });
-    stages.Add(QStringLiteral("shell"), IPGenStage::StopOnError, [this, needShell, cacheHit] {
-        return needShell ? StartShell(cacheHit) : Skip(IpInsertItem::StartShell);
+    stages.Add(QStringLiteral("shell"), IPGenStage::StopOnError, [this, needShell] {
+        return needShell ? StartShell() : Skip(IpInsertItem::StartShell);
     });
     if (ultraScale || versal) {
         stages.Add(QStringLiteral("I/O project"), IPGenStage::StopOnError, [this] { return CreateProject(true); });

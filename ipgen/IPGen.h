@@ -105,7 +105,7 @@ private:
     // The stages of one generation.
     IPGenPipeline BuildPipeline(bool cacheHit);
     int CheckInputs();
-    int StartShell(bool cacheHit);
+    int StartShell();
     int CreateProject(bool ioProject);
     int CloseProjectIfOpen();
     int CloseShell();

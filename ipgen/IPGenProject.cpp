@@ -2,6 +2,7 @@
 
 #include "IPGenShell.h"
 
+#include "common/CommandLineArgs.h"
 #include "common/ZarDbgCfg.h"
 
 #include <QThread>
@@ -52,7 +53,7 @@ int IPGenProjectXil::CreateProject()
         shell->SendCmd(QStringLiteral("set_property target_language VHDL [current_project]"), nullptr);
         // The folder is one Tcl word whatever it holds.
         result = shell->SendCmd(QStringLiteral("save_project_as %1 %2 -force")
-                                    .arg(projectName, TclBraced(projectFolder + QLatin1Char('/') + projectName)),
+                                    .arg(projectName, CommandLineArgs::TclWord(projectFolder + QLatin1Char('/') + projectName)),
                                 &reply);
     }
     if (result == 0 && reply == projectName) {

@@ -72,9 +72,3 @@ public:
 private:
     Shell* shell;  // owned as a child
 };
-
-// A text as one Tcl word in braces, so that Tcl substitutes nothing in it
-// (blanks, "$", "[" and "\" stay as they are). A text that braces cannot
-// carry (unbalanced braces, or a backslash before a brace or at the end) is
-// written with a backslash before every character Tcl would otherwise read.
-QString TclBraced(const QString& text);

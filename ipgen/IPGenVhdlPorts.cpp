@@ -28,6 +28,26 @@ QString WithoutLastBreak(QString text)
     return text;
 }
 
+// The user's ports of unit i: the clock, per group its trigger bits and
+// (with a data-only bus) its data bits, then the event lines; the port maps
+// list EventIn before EventEn, the declarations the other way round.
+QStringList UnitPortNames(int i, const CfgDBCaptureUnit& unit, bool eventInFirst)
+{
+    const QString cu = QString::number(i);
+    QStringList names{QStringLiteral("cu%1_Clk").arg(cu)};
+    for (int j = 0; j < unit.NrOfDataGroups(); ++j) {
+        names << QStringLiteral("cu%1_dg%2_Trig").arg(cu).arg(j);
+        if (unit.DataMinusTriggerWidth() != 0)
+            names << QStringLiteral("cu%1_dg%2_Data").arg(cu).arg(j);
+    }
+    if (eventInFirst)
+        names << QStringLiteral("cu%1_EventIn").arg(cu) << QStringLiteral("cu%1_EventEn").arg(cu);
+    else
+        names << QStringLiteral("cu%1_EventEn").arg(cu) << QStringLiteral("cu%1_EventIn").arg(cu);
+    names << QStringLiteral("cu%1_EventOut").arg(cu);
+    return names;
+}
+
 QString VectorDeclaration(const char* direction, qint32 width)
 {
     // A width of 0 gives the range (-1 downto 0): written as it is.
@@ -62,22 +82,9 @@ QString IPGenVhdl::CaptureUnitPorts(int indent) const
 QString IPGenVhdl::CaptureUnitPortMap(int indent) const
 {
     QString text;
-    auto line = [&](const QString& name) { text += PadColumn(name, PortColumn, indent) + QStringLiteral("=> %1,\n").arg(name); };
-    for (int i = 0; captureUnits && i < captureUnits->Count(); ++i) {
-        const CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(i);
-        const QString cu = QString::number(i);
-        line(QStringLiteral("cu%1_Clk").arg(cu));
-        for (int j = 0; j < unit->NrOfDataGroups(); ++j) {
-            line(QStringLiteral("cu%1_%2Trig").arg(cu, GroupPrefix(j)));
-            if (unit->DataMinusTriggerWidth() != 0)
-                line(QStringLiteral("cu%1_%2Data").arg(cu, GroupPrefix(j)));
-        }
-        // The map lists EventIn before EventEn; the declarations the other
-        // way round.
-        line(QStringLiteral("cu%1_EventIn").arg(cu));
-        line(QStringLiteral("cu%1_EventEn").arg(cu));
-        line(QStringLiteral("cu%1_EventOut").arg(cu));
-    }
+    for (int i = 0; captureUnits && i < captureUnits->Count(); ++i)
+        for (const QString& name : UnitPortNames(i, *captureUnits->CaptureUnitAt(i), true))
+            text += PadColumn(name, PortColumn, indent) + QStringLiteral("=> %1,\n").arg(name);
     return WithoutLastBreak(text);
 }
 
@@ -211,19 +218,9 @@ QString IPGenVhdlXil::CaptureUnitAttributes(int indent)
     auto line = [&](const QString& port) {
         text += PadColumn(QStringLiteral("attribute %1 of %2").arg(name, port), AttributeColumn, indent) + none;
     };
-    for (int i = 0; captureUnits && i < captureUnits->Count(); ++i) {
-        const CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(i);
-        const QString cu = QString::number(i);
-        line(QStringLiteral("cu%1_Clk").arg(cu));
-        for (int j = 0; j < unit->NrOfDataGroups(); ++j) {
-            line(QStringLiteral("cu%1_%2Trig").arg(cu, GroupPrefix(j)));
-            if (unit->DataMinusTriggerWidth() != 0)
-                line(QStringLiteral("cu%1_%2Data").arg(cu, GroupPrefix(j)));
-        }
-        line(QStringLiteral("cu%1_EventEn").arg(cu));
-        line(QStringLiteral("cu%1_EventIn").arg(cu));
-        line(QStringLiteral("cu%1_EventOut").arg(cu));
-    }
+    for (int i = 0; captureUnits && i < captureUnits->Count(); ++i)
+        for (const QString& port : UnitPortNames(i, *captureUnits->CaptureUnitAt(i), false))
+            line(port);
     if (MultiIpCrossTriggering()) {
         for (const char* port : {"timeClk_in", "timeValue_in", "crossTrig_in", "crossTrig_out"})
             line(QLatin1String(port));

@@ -60,16 +60,40 @@ private Q_SLOTS:
         QCOMPARE(recorder.FinalStatus(item).left(5), QStringLiteral("Done "));
     }
 
-    void aFolderThatTclWouldReadIsOneWord()
+    // Whatever the work folder holds, Tcl reads it as one word: a shell
+    // command that stands in for save_project_as prints what it received.
+    void folderReachesTclAsOneWord_data()
     {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << "/tmp/w";
+        QTest::newRow("blanks, dollar, brackets") << "/tmp/a b/$x/[exit]";
+        QTest::newRow("quote and semicolon") << "/tmp/a\"b;c";
+        QTest::newRow("an unbalanced brace") << "/tmp/a}b";
+        QTest::newRow("backslashes") << "C:\\w\\x";
+        QTest::newRow("a line end") << "/tmp/a\nexit";
+    }
+
+    void folderReachesTclAsOneWord()
+    {
+        QFETCH(QString, folder);
         ScriptedShell shell;
         shell.Reply(QStringLiteral("create_project"), QStringLiteral("Zarnith_PRJ"));
         shell.Reply(QStringLiteral("save_project_as"), QStringLiteral("Zarnith_PRJ"));
         IPGenProjectXil step(&shell);
         step.SetDebugSwitchesFile(QString());
-        step.SetProjectFolder(QStringLiteral("/tmp/a\"b [exit] $x"));
+        step.SetProjectFolder(folder);
         QCOMPARE(step.CreateProject(), 0);
-        QCOMPARE(shell.commands.last(), QStringLiteral("save_project_as Zarnith_PRJ {/tmp/a\"b [exit] $x/Zarnith_PRJ} -force"));
+        const QString command = shell.commands.last();
+        QVERIFY(!command.contains(QLatin1Char('\n')));
+        QTemporaryDir scratch;
+        QFile script(scratch.filePath(QStringLiteral("save.tcl")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("proc save_project_as {name folder args} { puts -nonewline $folder }\n");
+        script.write(command.toUtf8() + '\n');
+        script.close();
+        QString output;
+        QCOMPARE(RunTool(Tool("tclsh"), {script.fileName()}, scratch.path(), &output), 0);
+        QCOMPARE(output, folder + QStringLiteral("/Zarnith_PRJ"));
     }
 
     void replyOtherThanTheName_data()
@@ -264,49 +288,6 @@ private Q_SLOTS:
         QString message;
         QCOMPARE(CheckGenerationInputs(*project.CoreInsertion(), *FpgaDb::Instance(), &message), code);
         QCOMPARE(message.isEmpty(), code == 0 || code == int(0x8003041cu));
-    }
-
-    void tclBraced_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("word");
-        QTest::newRow("plain") << "/tmp/w" << "{/tmp/w}";
-        QTest::newRow("blanks, dollar, brackets") << "/tmp/a b/$x/[exit]" << "{/tmp/a b/$x/[exit]}";
-        QTest::newRow("balanced braces") << "/tmp/{a}" << "{/tmp/{a}}";
-        QTest::newRow("an unbalanced brace") << "/tmp/a}b" << "/tmp/a\\}b";
-        QTest::newRow("a trailing backslash") << "C:\\w\\" << "C:\\\\w\\\\";
-        QTest::newRow("backslash before a brace") << "a\\{b}" << "a\\\\\\{b\\}";
-        QTest::newRow("empty") << "" << "{}";
-    }
-
-    void tclBraced()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, word);
-        QCOMPARE(TclBraced(text), word);
-    }
-
-    // Tcl itself reads each quoted word back as the original text.
-    void tclReadsTheWordBack()
-    {
-        const QString tclsh = Tool("tclsh");
-        QVERIFY(!tclsh.isEmpty());
-        const QStringList texts{"/tmp/a b/$x/[exit]", "/tmp/a}b", "C:\\w\\", "a\\{b}", "x\"y;z", "tab\there", ""};
-        QStringList words;
-        for (const QString& text : texts)
-            words << TclBraced(text);
-        QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("read.tcl")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("foreach w [list %1] { puts -nonewline \"$w\\x01\" }\n")
-                       .arg(words.join(QLatin1Char(' ')))
-                       .toUtf8());
-        file.close();
-        QString output;
-        QCOMPARE(RunTool(tclsh, {file.fileName()}, folder.path(), &output), 0);
-        QStringList read = output.split(QChar(1));
-        QCOMPARE(read.takeLast(), QString());
-        QCOMPARE(read, texts);
     }
 };
 
