@@ -4,6 +4,7 @@
 #include "common/ZarHelpers.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -61,19 +62,21 @@ IpInsertBase::IpInsertBase(QObject* parent) : QObject(parent)
     connect(this, &IpInsertBase::StopTimer, ticker, &IpInsertBaseTimer::Stop);
     // Runs on the ticker thread: the slot only stores a number and emits.
     connect(ticker, &IpInsertBaseTimer::Timeout, this, &IpInsertBase::TimerTimeout, Qt::DirectConnection);
+    // The ticker and its timers go on their own thread as it ends.
+    connect(tickerThread, &QThread::finished, ticker, &QObject::deleteLater);
     tickerThread->start(QThread::InheritPriority);
 }
 
 IpInsertBase::~IpInsertBase()
 {
+    const QPointer<IpInsertBaseTimer> timer = ticker;
     tickerThread->quit();
     if (!tickerThread->wait(1000)) {
         tickerThread->terminate();
         tickerThread->wait(1000);
     }
-    // The thread has ended: the ticker's timers are deleted here, on a
-    // thread that no longer runs their events.
-    delete ticker;
+    // A thread that was terminated did not delete the ticker.
+    delete timer.data();
     delete tickerThread;
 }
 

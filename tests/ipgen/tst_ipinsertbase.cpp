@@ -69,6 +69,27 @@ private Q_SLOTS:
         step.FinishItem(IpInsertBase::FinishDone);
     }
 
+    // A step that goes while its ticker counts ends the ticker cleanly.
+    void destroyedWhileCounting()
+    {
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings << text;
+        });
+        {
+            auto* step = new IpInsertBase;
+            bool ticked = false;
+            connect(step, &IpInsertBase::StatusUpdate, step, [&] { ticked = true; });
+            step->StartItem(IpInsertItem::Synthesize);
+            QVERIFY(ZarTest::WaitFor([&] { return ticked; }, 5000));
+            delete step;
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(warnings, QStringList());
+    }
+
     void skipLeavesTheCurrentItem()
     {
         IpInsertBase step;
