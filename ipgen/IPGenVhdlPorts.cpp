@@ -255,8 +255,12 @@ int IPGenVhdl::FillTopLevel(const QString& templatePath)
     Replace(text, "<TriggerAndDataEntity>", CaptureUnitPorts(6));
     Replace(text, "<CrossTriggerEntity>", xil ? xil->CrossTriggerPorts(6) : QString());
     Replace(text, "<I2cEntity>", I2cPorts(6));
-    Replace(text, "<TriggerAndDataAttributes>", CaptureUnitAttributes(3));
-    Replace(text, "<I2cAttributes>", I2cAttributes(3));
+    const QString attributes = CaptureUnitAttributes(3);
+    Replace(text, "<TriggerAndDataAttributes>", attributes);
+    // Before Vivado 2017.1 both lists name buffer_type on SCL and SDA; VHDL
+    // takes one specification of an attribute per port.
+    const bool sameAttribute = attributes.contains(QLatin1String("attribute buffer_type of SCL"));
+    Replace(text, "<I2cAttributes>", sameAttribute ? QString() : I2cAttributes(3));
     // The Versal core is its core wrapper: its top level keeps the token.
     if (!IsVersalFamily(Family()))
         Replace(text, "<Connections>", CaptureUnitAssignments(3));

@@ -320,6 +320,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("version");
         QTest::newRow("7-series, transceiver link") << "Virtex-7" << 1 << false << "2022.2";
         QTest::newRow("7-series, I2C link, several cores") << "Artix-7" << 0 << true << "2022.2";
+        QTest::newRow("7-series, I2C link, old Vivado") << "Kintex-7" << 0 << false << "2016.4";
         QTest::newRow("UltraScale+, old Vivado") << "Zynq UltraScale+" << 1 << true << "2016.4";
         QTest::newRow("Versal") << "Versal Prime" << 1 << true << "2023.2";
     }
