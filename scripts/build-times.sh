@@ -92,7 +92,10 @@ echo "Commit $commit, clone in $folder"
 echo "Cores: ${cores:-all ($(nproc))}; ccache folder: $(ccache -k cache_dir)"
 echo "Configure and build: $(seconds "$start" "$built") s"
 if [ "$run_tests" -eq 1 ]; then
-  echo "./test.sh afterwards: $(seconds "$built" "$tested") s (exit status $test_status, log $folder/test.log)"
+  echo "./test.sh afterwards: $(seconds "$built" "$tested") s (exit status $test_status)"
+  if [ "$test_status" -ne 0 ]; then
+    tail -40 "$folder/test.log" | sed 's/^/  /'
+  fi
 fi
 echo
 echo "Compiler cache, this build only:"
@@ -107,7 +110,7 @@ rm -f "$stats_log"
 
 echo
 echo "Ten slowest build steps (Ninja's log):"
-awk -F '\t' '!/^#/ { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$folder/build/.ninja_log" \
+awk -F '\t' '!/^#/ && !seen[$1 FS $2]++ { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$folder/build/.ninja_log" \
   | sort -rn | head -10
 [ "$keep" -eq 1 ] && echo && echo "Kept $folder"
 exit "$test_status"
