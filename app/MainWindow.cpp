@@ -255,6 +255,7 @@ MainWindow::MainWindow(QWidget* parent)
     coreInsertionPage->SetCfg(&project, true);
     designDebuggingPage->SetProject(&project);
     UpdateCfg(false);
+    coreInsertionPage->UpdateFromConfiguration();
     ui->stackedWidget->setCurrentIndex(0);
 
     QTimer::singleShot(0, this, &MainWindow::HandleCommandLineArguments);
@@ -658,9 +659,14 @@ quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool 
             RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
         // TODO: hand the project's core-insertion configuration to the
         // transceiver models once they exist.
-        coreInsertionPage->SetCfg(&project, true);
+        coreInsertionPage->SetCfg(&project, false);
         designDebuggingPage->SetProject(&project);
         UpdateCfg(ZarMsgBox::guiEnabled());
+        coreInsertionPage->UpdateFromConfiguration();
+        // What the pages fill in for settings the file leaves out (a part
+        // for a project that names none, the link's swing tables) is part
+        // of opening it: a project that was only opened is not changed.
+        project.SnapshotSaved();
         coreInsertionPage->on_linkCfg_pushButton_clicked();
         statusIndicators->SetFlowType(CfgDB::FlowName(project.Flow()));
         const CfgDBLinkSettings* links = project.CoreInsertion()->LinkSettings();
@@ -689,6 +695,7 @@ void MainWindow::CloseProject(bool closing)
     coreInsertionPage->SetCfg(&project, true);
     designDebuggingPage->SetProject(&project);
     UpdateCfg(false);
+    coreInsertionPage->UpdateFromConfiguration();
     ui->stackedWidget->setCurrentIndex(0);
 
     AppState::Instance()->setValue(AppKey::ProjectName, QString());

@@ -168,12 +168,9 @@ void CoreInsertion::ResetPages() {}
 void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
 {
     cfg = newCfg;
-    // The main window also binds a just-loaded project with init set; fresh
-    // device lists would replace its part with the database's first one.
-    const bool fresh = init && (!cfg || cfg->CoreInsertion()->LinkSettings()->Fpga().Part().isEmpty());
-    linkCfgPage->SetCfg(cfg, fresh);
-    // The main window does not ask for the refresh after binding yet.
-    linkCfgPage->UpdateFromCfg();
+    // The widgets are filled by UpdateFromConfiguration, which the main
+    // window calls once the rest of the project is bound as well.
+    linkCfgPage->SetCfg(cfg, init);
     HighlightStep(linkCfgButton);
     UpdateStepVisibility();
 }

@@ -93,8 +93,8 @@ private Q_SLOTS:
         QCOMPARE(loaded.Load(path, true), 0u);
         const CfgDBLinkSettings before = *loaded.CoreInsertion()->LinkSettings();
         CoreInsertion page;
-        // The main window binds a loaded project with init set as well.
-        page.SetCfg(&loaded, true);
+        page.SetCfg(&loaded, false);
+        page.UpdateFromConfiguration();
         CiLinkCfg* link = page.LinkCfgPage();
         QCOMPARE(link->GetPart(), QStringLiteral("xc7k325tffg900-2"));
         QCOMPARE(link->GetUpstreamBank(), QStringLiteral("116"));
