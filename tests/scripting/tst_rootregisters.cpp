@@ -3,7 +3,8 @@
 
 #include "tests/unitclient/ClientFixture.h"
 
-#include "common/ScriptCmd.h"
+#include "ScriptRun.h"
+
 #include "scripting/QConsole.h"
 #include "scripting/TclConsoleWidget.h"
 #include "scripting/chMain.h"
@@ -14,10 +15,7 @@ namespace {
 
 ScriptCmdReply Execute(chMain& root, const QString& path, const QString& args)
 {
-    ScriptCmd cmd(QStringLiteral("execute"), path, args);
-    ScriptCmdReply reply;
-    root.Handle(cmd, reply);
-    return reply;
+    return ScriptTest::Run(root, QStringLiteral("execute"), path, args);
 }
 
 }  // namespace

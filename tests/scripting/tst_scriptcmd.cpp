@@ -1,5 +1,7 @@
 #include "ZarTest.h"
 
+#include "ScriptRun.h"
+
 #include "common/ScriptCmd.h"
 #include "scripting/chMain.h"
 #include "scripting/chProject.h"
@@ -28,13 +30,7 @@ public:
     QString name;
 };
 
-ScriptCmdReply Run(ScriptCmdHandler& root, const QString& verb, const QString& path, const QString& args = QString())
-{
-    ScriptCmd cmd(verb, path, args);
-    ScriptCmdReply reply;
-    root.Handle(cmd, reply);
-    return reply;
-}
+using ScriptTest::Run;
 
 }  // namespace
 
@@ -236,6 +232,27 @@ private Q_SLOTS:
         QCOMPARE(close.result(), QStringLiteral("Closing..."));
         QVERIFY(window.isVisible());
         QVERIFY(ZarTest::WaitFor([&] { return !window.isVisible(); }));
+    }
+
+    // One root per process: a later window gets the same root, acting on
+    // that window once the first one is gone (and not before).
+    void oneRootServesTheWindowThatExists()
+    {
+        auto* first = new QWidget;
+        chMain* root = chMain::Instance(first, nullptr);
+        Run(*root, QStringLiteral("set_property"), QStringLiteral("context"), QStringLiteral("project"));
+        QWidget second;
+        QCOMPARE(chMain::Instance(&second, nullptr), root);
+        QCOMPARE(root->MainWindow(), first);
+        delete first;
+        DruneIntf intf(false, nullptr);
+        QCOMPARE(chMain::Instance(&second, &intf), root);
+        QCOMPARE(root->MainWindow(), &second);
+        QCOMPARE(root->Unit(), &intf);
+        QCOMPARE(root->StoredContext(), QStringLiteral("project"));
+        QCOMPARE(chMain::Instance(), root);
+        QCOMPARE(root->MainWindow(), &second);
+        Run(*root, QStringLiteral("set_property"), QStringLiteral("context"), QString());
     }
 
     void rootNamesWinOverTheStoredContext()
