@@ -100,6 +100,9 @@ chMain* chMain::Instance(QWidget* mainWindow, DruneIntf* druneIntf)
 chMain::chMain(QWidget* mainWindow, DruneIntf* druneIntf) : mainWindow(mainWindow), druneIntf(druneIntf)
 {
     ScriptCmd::RegisterMetaTypes();
+    // Box texts that were not shown reach whoever listens to the root (the
+    // Tcl console); the main window asks for the same link, once.
+    connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, this, &chMain::MessageChannel, Qt::UniqueConnection);
     using Other = ScriptCmdTable::OtherVerbs;
     auto bind = [this](void (chMain::*fn)(ScriptCmd&, ScriptCmdReply&)) {
         return [this, fn](ScriptCmd& cmd, ScriptCmdReply& reply) { (this->*fn)(cmd, reply); };

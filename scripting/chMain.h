@@ -39,7 +39,8 @@ Q_SIGNALS:
     // Asks the main window to close; connect it queued, so the close runs
     // after the command has returned.
     void CloseApp();
-    // The text of a message box that was not shown because boxes are off.
+    // The text of a message box that was not shown because boxes are off
+    // (re-emitted from ZarMsgBox).
     void MessageChannel(QString msg);
 
 private:

@@ -255,6 +255,19 @@ private Q_SLOTS:
         Run(*root, QStringLiteral("set_property"), QStringLiteral("context"), QString());
     }
 
+    // With boxes off (show_dialogs false), a box's text comes out of the
+    // root, where the Tcl console listens.
+    void unshownBoxesReachTheRoot()
+    {
+        chMain root(nullptr, nullptr);
+        QSignalSpy channel(&root, &chMain::MessageChannel);
+        Run(root, QStringLiteral("set_property"), QStringLiteral("show_dialogs"), QStringLiteral("false"));
+        ZarMsgBox::information(nullptr, QStringLiteral("T"), QStringLiteral("Nothing to do."));
+        Run(root, QStringLiteral("set_property"), QStringLiteral("show_dialogs"), QStringLiteral("true"));
+        QCOMPARE(channel.count(), 1);
+        QCOMPARE(channel.at(0).at(0).toString(), QStringLiteral("Nothing to do."));
+    }
+
     void rootNamesWinOverTheStoredContext()
     {
         chMain root(nullptr, nullptr);
