@@ -1,5 +1,8 @@
 #include "ScriptCmd.h"
 
+#include "common/AppKeys.h"
+#include "common/AppState.h"
+
 ScriptCmd::ScriptCmd(const QString& verb, const QString& pathText, const QString& args)
     : cmdVerb(verb), path(pathText.split(QLatin1Char('.'))), cmdArgs(args)
 {
@@ -111,6 +114,10 @@ ZarRes ScriptCmdHandler::SplitArguments(const QString& text, QStringList& args)
                 args.append(text.mid(start, i - start));
                 inQuotes = false;
             } else {
+                // Characters glued in front of an opening quote are an
+                // argument of their own rather than lost.
+                if (i > start)
+                    args.append(text.mid(start, i - start));
                 inQuotes = true;
             }
             start = i + 1;
@@ -119,4 +126,130 @@ ZarRes ScriptCmdHandler::SplitArguments(const QString& text, QStringList& args)
     if (start < n)
         args.append(text.mid(start));
     return res;
+}
+
+bool ScriptCmdHandler::RequireProject(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    if (!AppState::Instance()->value(AppKey::ProjectName).toString().isEmpty())
+        return true;
+    reply.setError(-1, QStringLiteral("No project defined.\n"
+                                      "Please create a project with command:\n"
+                                      "   execute project.new <project_type> <project_name> <destination_folder>\n"
+                                      "or load a project with command:\n"
+                                      "   execute project.open <project_file>\n"));
+    cmd.setHandled(true);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+ScriptCmdTable& ScriptCmdTable::Add(const QString& name, Action get, Action set, Action execute)
+{
+    entries.append(Entry{name, std::move(get), std::move(set), std::move(execute), otherVerbs});
+    return *this;
+}
+
+ScriptCmdTable& ScriptCmdTable::Property(const QString& name, Action get, Action set)
+{
+    return Add(name, std::move(get), std::move(set), Action());
+}
+
+ScriptCmdTable& ScriptCmdTable::WriteOnly(const QString& name, Action set)
+{
+    return Add(name, Action(), std::move(set), Action());
+}
+
+ScriptCmdTable& ScriptCmdTable::Command(const QString& name, Action execute)
+{
+    return Add(name, Action(), Action(), std::move(execute));
+}
+
+ScriptCmdTable& ScriptCmdTable::OtherVerbsOfLast(OtherVerbs rule)
+{
+    if (!entries.isEmpty())
+        entries.last().otherVerbs = rule;
+    return *this;
+}
+
+const ScriptCmdTable::Entry* ScriptCmdTable::Find(const QString& name) const
+{
+    for (const Entry& entry : entries) {
+        if (entry.name == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool ScriptCmdTable::Contains(const QString& name) const
+{
+    return Find(name) != nullptr;
+}
+
+QStringList ScriptCmdTable::Names() const
+{
+    QStringList names;
+    for (const Entry& entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+bool ScriptCmdTable::Dispatch(const QString& name, ScriptCmd& cmd, ScriptCmdReply& reply) const
+{
+    const Entry* entry = Find(name);
+    if (!entry)
+        return false;
+    const QString verb = cmd.verb();
+    const Action* action = nullptr;
+    if (verb == QLatin1String("get_property"))
+        action = &entry->get;
+    else if (verb == QLatin1String("set_property"))
+        action = &entry->set;
+    else if (verb == QLatin1String("execute"))
+        action = &entry->execute;
+    if (action && *action) {
+        (*action)(cmd, reply);
+    } else if (entry->otherVerbs == OtherVerbs::NotSupported) {
+        ScriptCmdHandler::NotSupported(cmd, reply);
+    } else {
+        return false;
+    }
+    cmd.setHandled(true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+ScriptCmdContext::ScriptCmdContext(const QString& name, ScriptCmdTable::OtherVerbs otherVerbs)
+    : table(otherVerbs), name(name)
+{
+}
+
+ScriptCmdContext::~ScriptCmdContext() = default;
+
+bool ScriptCmdContext::Ready(ScriptCmd&, ScriptCmdReply&)
+{
+    return true;
+}
+
+void ScriptCmdContext::HandleBelow(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    ScriptCmdHandler::Handle(cmd, reply);
+}
+
+void ScriptCmdContext::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    if (cmd.CurrentContext() != name)
+        return;
+    if (!Ready(cmd, reply)) {
+        cmd.setHandled(true);
+        return;
+    }
+    // On the last segment the cursor stays on the name (a table entry named
+    // like the context may take the command then), and there is nothing to
+    // step back from.
+    const bool advanced = cmd.Advance(1) == 0;
+    if (!table.Dispatch(cmd.CurrentContext(), cmd, reply))
+        HandleBelow(cmd, reply);
+    if (!cmd.handled() && advanced)
+        cmd.Back(1);
 }

@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <functional>
 
 // Base of the objects that travel with a command as a side channel for data.
 class ScriptCmdExtension : public QObject
@@ -67,6 +70,12 @@ public:
     void setCode(qint32 code) { replyCode = code; }
     QString message() const { return replyMessage; }
     void setMessage(const QString& text) { replyMessage = text; }
+    // Code and message of a failure at once.
+    void setError(qint32 code, const QString& text)
+    {
+        replyCode = code;
+        replyMessage = text;
+    }
 
 private:
     QString replyResult;
@@ -95,9 +104,93 @@ public:
     // Splits an argument text at blanks, keeping double-quoted parts whole;
     // an odd number of quotes fails with 0x80029801 and adds nothing.
     static ZarRes SplitArguments(const QString& text, QStringList& args);
+    // True while a project is loaded (the run-time value "Project/Name" is
+    // not empty); otherwise answers "No project defined." with code -1,
+    // marks the command handled and returns false.
+    static bool RequireProject(ScriptCmd& cmd, ScriptCmdReply& reply);
 
 protected:
     QList<ScriptCmdHandler*> children;
+};
+
+// The names a context answers itself (its properties and commands), with
+// what each verb does to them. Contexts fill one table instead of testing
+// name and verb in a chain. A verb that a name has no action for is answered
+// "not supported", or left for the contexts after this one to take (it then
+// ends as an unknown context at the root), as the table or the entry says.
+class ScriptCmdTable
+{
+public:
+    using Action = std::function<void(ScriptCmd& cmd, ScriptCmdReply& reply)>;
+    enum class OtherVerbs { NotSupported, LeaveUnhandled };
+
+    explicit ScriptCmdTable(OtherVerbs otherVerbs = OtherVerbs::NotSupported) : otherVerbs(otherVerbs) {}
+
+    // A property read by get_property and, when set is given, written by
+    // set_property.
+    ScriptCmdTable& Property(const QString& name, Action get, Action set = Action());
+    // A property that can only be written.
+    ScriptCmdTable& WriteOnly(const QString& name, Action set);
+    // A command run by execute.
+    ScriptCmdTable& Command(const QString& name, Action execute);
+    // How the name added last answers verbs it has no action for.
+    ScriptCmdTable& OtherVerbsOfLast(OtherVerbs rule);
+
+    bool Contains(const QString& name) const;
+    // The names in the order they were added.
+    QStringList Names() const;
+
+    // Runs the name's action for the command's verb and marks the command
+    // handled (answering "not supported" when the name has no action for
+    // the verb). Returns false, leaving command and reply untouched, when
+    // the name is not in the table or the verb is left to other contexts.
+    bool Dispatch(const QString& name, ScriptCmd& cmd, ScriptCmdReply& reply) const;
+
+private:
+    struct Entry
+    {
+        QString name;
+        Action get;
+        Action set;
+        Action execute;
+        OtherVerbs otherVerbs;
+    };
+    const Entry* Find(const QString& name) const;
+    ScriptCmdTable& Add(const QString& name, Action get, Action set, Action execute);
+
+    QVector<Entry> entries;
+    OtherVerbs otherVerbs;
+};
+
+// A named context of the tree. It takes a command whose current segment is
+// its name, steps onto the next segment and answers it from its table;
+// otherwise it offers the command below it (its children by default) and,
+// when nobody took it, steps back so that its parent finds the cursor where
+// it was. A path that ends with the context's name leaves the cursor on the
+// name, so the table is asked for a property named like the context.
+class ScriptCmdContext : public ScriptCmdHandler
+{
+public:
+    explicit ScriptCmdContext(const QString& name,
+                              ScriptCmdTable::OtherVerbs otherVerbs = ScriptCmdTable::OtherVerbs::LeaveUnhandled);
+    ~ScriptCmdContext() override;
+
+    QString Name() const { return name; }
+    const ScriptCmdTable& Table() const { return table; }
+    void Handle(ScriptCmd& cmd, ScriptCmdReply& reply) override;
+
+protected:
+    // Checked when a command reaches this context. A context that cannot
+    // take commands now answers the command, marks it handled and returns
+    // false (RequireProject does).
+    virtual bool Ready(ScriptCmd& cmd, ScriptCmdReply& reply);
+    // Where a command that the table did not take goes: the children.
+    virtual void HandleBelow(ScriptCmd& cmd, ScriptCmdReply& reply);
+
+    ScriptCmdTable table;
+
+private:
+    QString name;
 };
 
 Q_DECLARE_METATYPE(ScriptCmd)

@@ -835,6 +835,20 @@ grpc::Status StandinDmtService::SetNicAddress(grpc::ServerContext*, const dmtGrp
     return Ok;
 }
 
+namespace {
+
+// Probe-side and IP-side accesses: type 1 writes the data, type 2 writes it
+// under the mask; other types only read.
+void WriteRegister(quint32& value, quint32 type, quint32 data, quint32 mask)
+{
+    if (type == 1)
+        value = data;
+    else if (type == 2)
+        value = (value & ~mask) | (data & mask);
+}
+
+}  // namespace
+
 grpc::Status StandinDmtService::MmrAccess(grpc::ServerContext*, const dmtGrpc::MmrAccessRequest* req,
                                           dmtGrpc::MmrAccessReply* reply)
 {
@@ -852,8 +866,7 @@ grpc::Status StandinDmtService::MmrAccesProbe(grpc::ServerContext*, const dmtGrp
 {
     STANDIN_USER(req)
     quint32& value = s.probeRegisters[std::make_tuple(req->bank(), req->index(), req->address())];
-    if (req->type() == 1)
-        value = (value & ~req->mask()) | (req->data() & req->mask());
+    WriteRegister(value, req->type(), req->data(), req->mask());
     reply->set_value(value);
     reply->set_success(true);
     return Ok;
@@ -864,8 +877,7 @@ grpc::Status StandinDmtService::MmrAccesIp(grpc::ServerContext*, const dmtGrpc::
 {
     STANDIN_USER(req)
     quint32& value = s.ipRegisters[std::make_pair(req->linkindex(), req->address())];
-    if (req->type() == 1)
-        value = (value & ~req->mask()) | (req->data() & req->mask());
+    WriteRegister(value, req->type(), req->data(), req->mask());
     reply->set_value(value);
     reply->set_success(true);
     return Ok;

@@ -8,15 +8,14 @@
 
 namespace {
 
-class ProbeContext : public ScriptCmdHandler
+class ProbeContext : public ScriptCmdContext
 {
 public:
-    void Handle(ScriptCmd& cmd, ScriptCmdReply& reply) override
+    ProbeContext() : ScriptCmdContext(QStringLiteral("probe"))
     {
-        if (cmd.CurrentContext() != QLatin1String("probe"))
-            return;
-        reply.setResult(cmd.verb() + QLatin1Char(' ') + cmd.FullPath());
-        cmd.setHandled(true);
+        table.Property(QStringLiteral("width"), [](ScriptCmd& cmd, ScriptCmdReply& reply) {
+            reply.setResult(cmd.verb() + QLatin1Char(' ') + cmd.FullPath());
+        });
     }
 };
 
