@@ -8,6 +8,7 @@
 #include "SignalDataBaseDecoder.h"
 #include "SignalDataBaseEncoderForSamples.h"
 #include "SignalValue.h"
+#include "common/RemoteFileIntf.h"
 #include "common/SdfBusEditIntf.h"
 
 #include <QSet>
@@ -166,8 +167,11 @@ struct BusEditMember
     const Change& Current() const { return changes[next]; }
 };
 
-int LastCodeOf(const ZarRes& res)
+// 0, or the code of the last entry that has one.
+int ResultCode(const ZarRes& res)
 {
+    if (!res.HasError())
+        return 0;
     for (int i = res.Count() - 1; i >= 0; --i) {
         if (res.Entry(i).code != 0)
             return int(res.Entry(i).code);
@@ -183,22 +187,31 @@ SdfBusEditIntf* UnitOf(const SdfFile* file)
 
 }  // namespace
 
-void SdfIntf::BeginEdit(bool* modified)
+// The frame of every edit: a check for an edit made already, then the
+// unit's edit for a file on the unit or the local one, under the access
+// mutex, with the cache free to evict before and after.
+int SdfIntf::RunEdit(bool* modified, const std::function<bool()>& exists,
+                     const std::function<int(SdfBusEditIntf&)>& onUnit, const std::function<int()>& local)
 {
     if (modified)
         *modified = false;
-    mutex.lock();
-    if (decoder)
-        decoder->SetCacheHold(false);
-}
-
-void SdfIntf::EndEdit(bool* modified)
-{
+    QMutexLocker lock(&mutex);
+    if (!decoder)
+        return -1;
+    decoder->SetCacheHold(false);
+    if (exists())
+        return 0;
+    int result = -1;
+    if (dynamic_cast<SdfFileRemote*>(sdfFile)) {
+        if (SdfBusEditIntf* unit = UnitOf(sdfFile))
+            result = onUnit(*unit);
+    } else {
+        result = local();
+    }
     if (modified)
         *modified = true;
-    if (decoder)
-        decoder->SetCacheHold(false);
-    mutex.unlock();
+    decoder->SetCacheHold(false);
+    return result;
 }
 
 // One above every id of the file, so that a new signal never takes an id
@@ -278,77 +291,36 @@ bool SdfIntf::SwappedBusExists(quint32 busId, quint32& swappedBusId)
 int SdfIntf::CreateBus(const QVector<quint32>& memberIds, quint32& busId, const QString& name,
                        std::atomic<quint8>* progress, bool* modified)
 {
-    BeginEdit(modified);
-    if (!decoder) {
-        mutex.unlock();
-        return -1;
-    }
-    if (BusExists(memberIds, busId)) {
-        mutex.unlock();
-        return 0;
-    }
-    int result = -1;
-    if (dynamic_cast<SdfFileRemote*>(sdfFile)) {
-        if (SdfBusEditIntf* unit = UnitOf(sdfFile)) {
-            const ZarRes res = unit->SdfCreateBus(sdfFile->FileName(), memberIds, busId, name, progress);
-            result = res.HasError() ? LastCodeOf(res) : 0;
-        }
-    } else {
-        result = CreateBusLocal(memberIds, busId, name, progress);
-    }
-    EndEdit(modified);
-    return result;
+    return RunEdit(
+        modified, [&] { return BusExists(memberIds, busId); },
+        [&](SdfBusEditIntf& unit) {
+            return ResultCode(unit.SdfCreateBus(sdfFile->FileName(), memberIds, busId, name, progress));
+        },
+        [&] { return CreateBusLocal(memberIds, busId, name, progress); });
 }
 
 int SdfIntf::ExpandBus(quint32 busId, QVector<quint32>& memberIds, std::atomic<quint8>* progress, bool* modified)
 {
-    BeginEdit(modified);
-    if (!decoder) {
-        mutex.unlock();
-        return -1;
-    }
-    if (BusExpanded(busId, memberIds)) {
-        mutex.unlock();
-        return 0;
-    }
-    int result = -1;
-    if (dynamic_cast<SdfFileRemote*>(sdfFile)) {
-        if (SdfBusEditIntf* unit = UnitOf(sdfFile)) {
+    return RunEdit(
+        modified, [&] { return BusExpanded(busId, memberIds); },
+        [&](SdfBusEditIntf& unit) {
             QVector<quint32> ids = memberIds;
-            const ZarRes res = unit->SdfExpandBus(sdfFile->FileName(), busId, ids, progress);
-            result = res.HasError() ? LastCodeOf(res) : 0;
+            const int result = ResultCode(unit.SdfExpandBus(sdfFile->FileName(), busId, ids, progress));
             if (result == 0)
                 memberIds = ids;
-        }
-    } else {
-        result = ExpandBusLocal(busId, memberIds, progress);
-    }
-    EndEdit(modified);
-    return result;
+            return result;
+        },
+        [&] { return ExpandBusLocal(busId, memberIds, progress); });
 }
 
 int SdfIntf::SwapBus(quint32 busId, quint32& swappedBusId, std::atomic<quint8>* progress, bool* modified)
 {
-    BeginEdit(modified);
-    if (!decoder) {
-        mutex.unlock();
-        return -1;
-    }
-    if (SwappedBusExists(busId, swappedBusId)) {
-        mutex.unlock();
-        return 0;
-    }
-    int result = -1;
-    if (dynamic_cast<SdfFileRemote*>(sdfFile)) {
-        if (SdfBusEditIntf* unit = UnitOf(sdfFile)) {
-            const ZarRes res = unit->SdfSwapBus(sdfFile->FileName(), busId, swappedBusId, progress);
-            result = res.HasError() ? LastCodeOf(res) : 0;
-        }
-    } else {
-        result = SwapBusLocal(busId, swappedBusId, progress);
-    }
-    EndEdit(modified);
-    return result;
+    return RunEdit(
+        modified, [&] { return SwappedBusExists(busId, swappedBusId); },
+        [&](SdfBusEditIntf& unit) {
+            return ResultCode(unit.SdfSwapBus(sdfFile->FileName(), busId, swappedBusId, progress));
+        },
+        [&] { return SwapBusLocal(busId, swappedBusId, progress); });
 }
 
 int SdfIntf::CreateBusLocal(const QVector<quint32>& memberIds, quint32& busId, const QString& name,

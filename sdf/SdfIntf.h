@@ -14,10 +14,12 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 class SdfFile;
 class SdfSignal;
 class CfgFile;
+class SdfBusEditIntf;
 class SignalValue;
 class SignalDataBaseDecoder;
 
@@ -111,8 +113,8 @@ Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 private:
-    void BeginEdit(bool* modified);
-    void EndEdit(bool* modified);
+    int RunEdit(bool* modified, const std::function<bool()>& exists,
+                const std::function<int(SdfBusEditIntf&)>& onUnit, const std::function<int()>& local);
     quint32 NewSignalId() const;
     bool IdInUse(quint32 id) const;
     int CreateBusLocal(const QVector<quint32>& memberIds, quint32& busId, const QString& name,
