@@ -4,7 +4,7 @@
 // entries back afterwards; it never talks to the unit itself.
 #pragma once
 
-#include "admin/MemoryAllocationEntry.h"
+#include "unitclient/MemoryAllocationEntry.h"
 
 #include <QWidget>
 

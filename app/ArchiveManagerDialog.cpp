@@ -183,8 +183,7 @@ void ArchiveManagerDialog::LineEditingFinished()
     item->setText(NameColumn, name);
     RemoveNameEditor();
     LayOutList();
-    if (CfgDBArchive* archive = project->Archives()->At(ui->treeWidget->indexOfTopLevelItem(item)))
-        archive->SetName(name);
+    project->Archives()->SetName(ui->treeWidget->indexOfTopLevelItem(item), name);
 }
 
 void ArchiveManagerDialog::LineEditingCancelled()

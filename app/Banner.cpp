@@ -1,17 +1,16 @@
 #include "Banner.h"
 
 #include "AppImages.h"
+#include "WebPage.h"
 
 #include "common/AppEdition.h"
 #include "common/MakerLinks.h"
 #include "common/ZarLabels.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStackedLayout>
-#include <QUrl>
 
 namespace {
 
@@ -79,7 +78,7 @@ QString Banner::WebSite()
 
 void Banner::OpenWebSite()
 {
-    QDesktopServices::openUrl(QUrl(WebSite()));
+    OpenWebPage(WebSite());
 }
 
 void Banner::mouseReleaseEvent(QMouseEvent* event)

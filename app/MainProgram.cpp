@@ -33,5 +33,5 @@ int RunMainProgram(int argc, char** argv)
     // thread exists.
 
     const int code = app.exec();
-    return window.StartedUp() ? code : 1;
+    return window.StartedUp() && !window.RunFailed() ? code : 1;
 }

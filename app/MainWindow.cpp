@@ -15,6 +15,7 @@
 #include "StatusIndicators.h"
 #include "ToolBarWithoutContextMenu.h"
 #include "VersionCheck.h"
+#include "WebPage.h"
 #include "WelcomePane.h"
 
 #include "admin/AdminConnectionDialog.h"
@@ -50,6 +51,7 @@
 #include "unitclient/DcCfgList.h"
 #include "unitclient/DcCmd.h"
 #include "unitclient/DcCmdHandlers.h"
+#include "unitclient/DcMemoryConfig.h"
 #include "unitclient/DruneClient.h"
 #include "unitclient/DruneConnection.h"
 #include "unitclient/DruneIntf.h"
@@ -57,7 +59,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -70,7 +71,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QWhatsThis>
 
 #include <cstdio>
@@ -113,12 +113,19 @@ MainWindow::MainWindow(QWidget* parent)
       netlistExplorer(&vivadoIntf)
 {
     // A run that nobody watches (started by a script or an orchestrating
-    // program) must never wait on a box, from the very first one on.
-    if (UnattendedRun(CommandLineArgs::Instance()))
+    // program) must never wait on a box, from the very first one on. The
+    // arguments are only looked at here, on a silent copy: the command line
+    // itself (what -h and -version print) is handled on the first turn, and
+    // not at all when the device database is missing.
+    if (UnattendedRun(CommandLineArgs(QCoreApplication::arguments())))
         ZarMsgBox::setGuiEnabled(false);
 
     if (!CheckDeviceDatabase())
         return;
+    // Read once for the whole run: the families and parts that projects
+    // and the pages look their part up in.
+    if (FpgaDb::Instance()->Path().isEmpty())
+        FpgaDb::Instance()->OpenFolder(ApplicationFolder());
 
     QCoreApplication::setApplicationName(AppEdition::Title());
     ui->setupUi(this);
@@ -158,26 +165,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(coreInsertionPage, &CoreInsertion::SaveProjectFile, this,
             [this](bool* success) { SaveProjectFile(success); });
 
-    druneIntf = new DruneIntf(false, &project);
-    druneIntf->Client()->SetDeleteRemoteProject(
-        AppPersistentSettings().value(AppKey::OnCloseDeleteRemoteProject, true).toBool());
-
-    connect(druneIntf, &DruneIntf::Log, logWidget, &ZarLogWidget::Log);
-    connect(druneIntf, &DruneIntf::DruneConnected, this, &MainWindow::DruneConnected);
-    connect(druneIntf, &DruneIntf::SessionConnected, this, &MainWindow::SessionConnected);
-    connect(druneIntf, &DruneIntf::SendProjectFile, this, &MainWindow::SendProjectFile);
-    connect(druneIntf, &DruneIntf::PreCloseConnection, this, &MainWindow::PreCloseConnection);
-    connect(druneIntf, &DruneIntf::ReqAppClose, this, &QWidget::close);
-    connect(this, &MainWindow::PreCloseConnectionDone, druneIntf, &DruneIntf::PreCloseConnectionDone);
-
-    // Commands reach the UI handler first, the interrupt handler second.
-    cmdHandlerUi = new CmdHandlerUi(this);
-    druneIntf->AddCmdHandler(cmdHandlerUi);
-    cmdHandlerIrq = new CmdHandlerIrq(this);
-    connect(cmdHandlerIrq, &CmdHandlerIrq::IpLinkState, this, &MainWindow::IpLinkState);
-    connect(cmdHandlerIrq, &CmdHandlerIrq::IpInfo, this, &MainWindow::IpInfo);
-    connect(cmdHandlerIrq, &CmdHandlerIrq::UsbProbeEvent, this, &MainWindow::UsbProbeEvent);
-    druneIntf->AddCmdHandler(cmdHandlerIrq);
+    AttachUnitInterface();
 
     captureControl = new CaptureControl(&project, druneIntf);
     connect(captureControl, &CaptureControl::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
@@ -267,6 +255,7 @@ MainWindow::MainWindow(QWidget* parent)
     coreInsertionPage->SetCfg(&project, true);
     designDebuggingPage->SetProject(&project);
     UpdateCfg(false);
+    coreInsertionPage->UpdateFromConfiguration();
     ui->stackedWidget->setCurrentIndex(0);
 
     QTimer::singleShot(0, this, &MainWindow::HandleCommandLineArguments);
@@ -395,6 +384,32 @@ bool MainWindow::CheckDeviceDatabase()
     return false;
 }
 
+// The unit interface with its engine, and the two handlers the window puts
+// behind the engine's own: commands reach the UI handler first, the
+// interrupt handler second.
+void MainWindow::AttachUnitInterface()
+{
+    druneIntf = new DruneIntf(false, &project);
+    druneIntf->SetDeleteRemoteProject(
+        AppPersistentSettings().value(AppKey::OnCloseDeleteRemoteProject, true).toBool());
+
+    connect(druneIntf, &DruneIntf::Log, logWidget, &ZarLogWidget::Log);
+    connect(druneIntf, &DruneIntf::DruneConnected, this, &MainWindow::DruneConnected);
+    connect(druneIntf, &DruneIntf::SessionConnected, this, &MainWindow::SessionConnected);
+    connect(druneIntf, &DruneIntf::SendProjectFile, this, &MainWindow::SendProjectFile);
+    connect(druneIntf, &DruneIntf::PreCloseConnection, this, &MainWindow::PreCloseConnection);
+    connect(druneIntf, &DruneIntf::ReqAppClose, this, &QWidget::close);
+    connect(this, &MainWindow::PreCloseConnectionDone, druneIntf, &DruneIntf::PreCloseConnectionDone);
+
+    cmdHandlerUi = new CmdHandlerUi(this);
+    druneIntf->AddCmdHandler(cmdHandlerUi);
+    cmdHandlerIrq = new CmdHandlerIrq(this);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::IpLinkState, this, &MainWindow::IpLinkState);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::IpInfo, this, &MainWindow::IpInfo);
+    connect(cmdHandlerIrq, &CmdHandlerIrq::UsbProbeEvent, this, &MainWindow::UsbProbeEvent);
+    druneIntf->AddCmdHandler(cmdHandlerIrq);
+}
+
 void MainWindow::UpdateActions()
 {
     const bool p = !projectFilePath.isEmpty();
@@ -492,10 +507,14 @@ void MainWindow::on_tabWidget_currentChanged(int index)
 
 void MainWindow::HandleCommandLineArguments()
 {
+    HandleCommandLine(CommandLineArgs::Instance());
+}
+
+void MainWindow::HandleCommandLine(const CommandLineArgs& args)
+{
     // A window closed before its first turn shows and starts nothing.
     if (shutDown)
         return;
-    const CommandLineArgs& args = CommandLineArgs::Instance();
     if (args.ExitRequested()) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -508,10 +527,11 @@ void MainWindow::HandleCommandLineArguments()
     if (unattended)
         ZarMsgBox::setGuiEnabled(false);
 
-    if (!args.ProjectFile().isEmpty())
-        LoadProjectFile(args.ProjectFile(), false, false, true);
-
+    // What the mode shows comes before the project: a project that fails to
+    // load reports in boxes, and a box closed while no window of the
+    // program is shown would end the program with it.
     const QString mode = args.UiMode();
+    bool windowShown = true;
     if (IsKernwell() && mode == AppEdition::ActedUiMode()) {
         // The console alone, as a window of its own.
         ui->tabWidget->removeTab(ui->tabWidget->indexOf(consolePage));
@@ -521,11 +541,33 @@ void MainWindow::HandleCommandLineArguments()
     } else if (!IsKernwell() && mode == AppEdition::ActedUiMode()) {
         ZarMsgBox::Instance();
         ZarMsgBox::setGuiEnabled(false);
+        windowShown = false;
     } else {
         show();
     }
 
-    if (!args.ConsoleUuid().isNull() || args.PythonPort() != 0)
+    const bool apiRequested = !args.ConsoleUuid().isNull() || args.PythonPort() != 0;
+    if (!args.ProjectFile().isEmpty()) {
+        const quint32 res = LoadProjectFile(args.ProjectFile(), false, false, true);
+        if (res != 0 && !ZarMsgBox::guiEnabled()) {
+            // Nobody reads the window's log: whoever started the program
+            // learns it from the error output.
+            const QByteArray bytes = QStringLiteral("%1 (%2)\n")
+                                         .arg(ReturnMessages::Instance()->Text(res), args.ProjectFile())
+                                         .toLocal8Bit();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+            std::fflush(stderr);
+        }
+        // With no window, no Python API and no script, nothing could use
+        // the program without its project: it ends, telling the failure.
+        if (res != 0 && !windowShown && !apiRequested && args.SourceFile().isEmpty()) {
+            runFailed = true;
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+    }
+
+    if (apiRequested)
         StartPythonApi(args);
 
     QTimer::singleShot(0, this, &MainWindow::HandleCommandLineSource);
@@ -617,9 +659,14 @@ quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool 
             RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
         // TODO: hand the project's core-insertion configuration to the
         // transceiver models once they exist.
-        coreInsertionPage->SetCfg(&project, true);
+        coreInsertionPage->SetCfg(&project, false);
         designDebuggingPage->SetProject(&project);
         UpdateCfg(ZarMsgBox::guiEnabled());
+        coreInsertionPage->UpdateFromConfiguration();
+        // What the pages fill in for settings the file leaves out (a part
+        // for a project that names none, the link's swing tables) is part
+        // of opening it: a project that was only opened is not changed.
+        project.SnapshotSaved();
         coreInsertionPage->on_linkCfg_pushButton_clicked();
         statusIndicators->SetFlowType(CfgDB::FlowName(project.Flow()));
         const CfgDBLinkSettings* links = project.CoreInsertion()->LinkSettings();
@@ -648,6 +695,7 @@ void MainWindow::CloseProject(bool closing)
     coreInsertionPage->SetCfg(&project, true);
     designDebuggingPage->SetProject(&project);
     UpdateCfg(false);
+    coreInsertionPage->UpdateFromConfiguration();
     ui->stackedWidget->setCurrentIndex(0);
 
     AppState::Instance()->setValue(AppKey::ProjectName, QString());
@@ -737,10 +785,18 @@ quint32 MainWindow::SaveProjectFileAs(const QString& fileName, bool* success)
             *success = false;
         return 0;
     }
+    const QString previous = projectFilePath;
     projectFilePath = fileName;
     SetProjectPaths(projectFilePath);
     bool saved = false;
     const quint32 res = SaveProjectFile(&saved);
+    if (!saved && !previous.isEmpty()) {
+        // Nothing was written there: the project, its title, its log and
+        // the next Save stay with the file it came from.
+        projectFilePath = previous;
+        SetProjectPaths(projectFilePath);
+        FollowProjectFile();
+    }
     if (success)
         *success = saved;
     return res;
@@ -905,6 +961,9 @@ void MainWindow::on_action_Project_Archive_Manager_triggered()
     ArchiveManagerDialog dialog(&project, this);
     connect(&dialog, &ArchiveManagerDialog::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
     connect(&dialog, &ArchiveManagerDialog::UpdateCfg, this, [this] { UpdateCfg(false); });
+    // Row i stands for archive i: the list must show every archive before
+    // any action can map a row to one.
+    dialog.Populate();
     dialog.exec();
 }
 
@@ -944,47 +1003,28 @@ void MainWindow::on_action_Settings_triggered()
 
 void MainWindow::on_action_LogicalUnitMemConfig_triggered()
 {
-    if (!druneIntf)
+    DcMemoryTarget target;
+    if (!druneIntf || !CurrentMemoryTarget(*druneIntf->Client()->Cfg(), target) || !DialogsShown())
         return;
-    LogicalUnitMemConfigDialog dialog(this);
-    DcCfgList* units = druneIntf->Client()->Cfg();
-    const QString unitName = units->CurrentName();
-    DcCfgSession* session = units->CurrentSession();
-    DcCfgLogicalUnit* logicalUnit =
-        session && !session->logicalUnits.isEmpty() ? session->logicalUnits.first() : nullptr;
-    if (!units->Current() || !session || !logicalUnit || !DialogsShown())
-        return;
-
-    // One entry per capture unit of the project, in capture-unit order.
-    MemoryAllocationEntries entries;
-    const CfgDBCaptureUnits* captureUnits = project.CoreInsertion()->CaptureUnits();
     UpdateDesignDebuggingCfg();
-    for (int i = 0; i < captureUnits->Count(); ++i) {
-        const CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(i);
-        const CfgDBCaptureUnitSettings* settings = project.DesignDebugging()->CaptureUnitSettingsAt(i);
-        entries << MemoryAllocationEntry(unit->DisplayName(), quint32(qMax(0, unit->MaxDataGroupDataWidth())),
-                                         settings ? quint32(settings->CaptureSettings().CaptureMemory()) : 0u);
-    }
-    dialog.Editor()->SetTotalMemory(int(logicalUnit->memory));
-    dialog.Editor()->SetEntries(entries);
+    LogicalUnitMemConfigDialog dialog(this);
+    dialog.Editor()->SetTotalMemory(int(target.logicalUnit->memory));
+    dialog.Editor()->SetEntries(CaptureMemoryEntries(project));
     dialog.exec();
     if (!dialog.Applied())
         return;
 
-    const QMap<int, quint32> memoryConfig = dialog.MemoryConfig();
-    for (auto it = memoryConfig.cbegin(); it != memoryConfig.cend(); ++it)
-        if (CfgDBCaptureUnitSettings* settings = project.DesignDebugging()->CaptureUnitSettingsAt(it.key()))
-            settings->CaptureSettings().SetCaptureMemory(it.value());
-    ZarRes res = druneIntf->Client()->SetLogicalUnitMemConfig(unitName, session, logicalUnit, memoryConfig);
+    // The unit takes the allocation first; the project follows only then.
+    ZarRes res = SendCaptureMemory(*druneIntf->Client(), target, project, dialog.MemoryConfig());
     if (res.HasError()) {
         ZarLog::MessageType type = ZarLog::Error;
         bool box = false;
         const QString text = res.TakeReport(&type, &box);
         if (!text.isEmpty())
             logWidget->Log(text, type, box);
-        return;
+    } else {
+        SaveProjectFile();
     }
-    SaveProjectFile();
     designDebuggingPage->UpdateCaptureRanges();
 }
 
@@ -1064,7 +1104,7 @@ void MainWindow::on_action_Check_for_updates_triggered()
 
 void MainWindow::OpenWebPage(const char* address)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(address)));
+    ::OpenWebPage(QString::fromLatin1(address));
 }
 
 void MainWindow::Getting_Started_triggered()
@@ -1162,41 +1202,16 @@ void MainWindow::ForwardIpLinkState(quint32 logicalLinkUuid, bool linkUp)
     // that stream.
 }
 
-void MainWindow::IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ipUuid, bool ecoCompatible,
-                        bool matchingEcoId, quint16 ecoId, QString projectIpUuid, quint16 projectEcoId)
+void MainWindow::IpInfo(DcIpInfo info)
 {
-    Q_UNUSED(logicalUnitUuid);
-    const bool ecoExpected = project.CoreInsertion()->EcoId() != 0;
-    // The project expects an ECO change but the IP cannot take one.
-    const bool notCompatible = ecoExpected && !ecoCompatible;
-    const bool idsDiffer = ecoExpected && !notCompatible && !matchingEcoId;
-
-    bool valid = matchingIpUuid;
-    if (ecoExpected)
-        valid = notCompatible ? false : (matchingIpUuid && matchingEcoId);
-
+    const DcIpCheck check = CheckIpInfo(info, project.CoreInsertion()->EcoId() != 0);
     AppState* state = AppState::Instance();
-    state->setValue(AppKey::IpValidId, valid);
+    state->setValue(AppKey::IpValidId, check.valid);
     state->setValue(AppKey::IpIdRead, true);
-    statusIndicators->SetValidIp(valid);
-
-    QString message;
-    if (matchingIpUuid && notCompatible)
-        message = QStringLiteral("The project file expects an ECO modification, but the IP is not ECO compatible.\n"
-                                 "Please re-run the Zarnith IP generation with the latest Kernwell to enable the ECO "
-                                 "flow.");
-    else if (matchingIpUuid && idsDiffer)
-        message = QStringLiteral("The detected ECO Id doesn't match the ECO Id defined in the project file.\n\n"
-                                 "Detected IP ECO Id :\n   %1\nProject file ECO Id :\n   %2\n")
-                      .arg(ecoId)
-                      .arg(projectEcoId);
-    else if (!matchingIpUuid)
-        message = QStringLiteral("The detected IP doesn't match the IP defined in the project file.\n\n"
-                                 "Detected IP UUID :\n   %1\nProject file IP UUID :\n   %2\n")
-                      .arg(ipUuid, projectIpUuid);
+    statusIndicators->SetValidIp(check.valid);
     // An archived configuration made for the detected IP is taken instead.
-    if (!message.isEmpty() && !RestoreArchiveForIp(QUuid(ipUuid), ecoId))
-        logWidget->Log(message, ZarLog::Error, true);
+    if (!check.message.isEmpty() && !RestoreArchiveForIp(QUuid(info.ipUuid), info.ecoId))
+        logWidget->Log(check.message, ZarLog::Error, true);
 
     designDebuggingPage->UpdateCaptureUnits(false);
 }
@@ -1233,21 +1248,12 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
     return true;
 }
 
-void MainWindow::UsbProbeEvent(bool attached, bool detached, QString name, unsigned vendorId, unsigned productId)
+void MainWindow::UsbProbeEvent(DcUsbProbeEventInfo event)
 {
-    QString text;
-    if (attached)
-        text += QStringLiteral("Attached USB device");
-    if (detached)
-        text += QStringLiteral("Detached USB device");
-    text += QStringLiteral(" (name : %1").arg(name);
-    text += QStringLiteral(", vendorId : 0x%1").arg(vendorId, 8, 16, QLatin1Char('0'));
-    text += QStringLiteral(", productId : 0x%1)").arg(productId, 8, 16, QLatin1Char('0'));
-    logWindow->Log(text, ZarLog::Info, false);
-
-    if (attached || detached) {
-        AppState::Instance()->setValue(AppKey::ProbeConnected, attached);
-        statusIndicators->SetProbeConnected(attached);
+    logWindow->Log(UsbProbeEventText(event), ZarLog::Info, false);
+    if (event.attached || event.detached) {
+        AppState::Instance()->setValue(AppKey::ProbeConnected, event.attached);
+        statusIndicators->SetProbeConnected(event.attached);
     }
     UpdateActions();
 }
@@ -1285,6 +1291,7 @@ void MainWindow::ConnectDrune(bool showDialog)
     connect(&connection, &DruneConnection::Log, logWidget, &ZarLogWidget::Log);
     connect(&connection, &DruneConnection::SaveProjectFile, this, [this](bool* success) { SaveProjectFile(success); });
     connect(&connection, &DruneConnection::ProjectFileSent, this, &MainWindow::ProjectFileSent);
+    connect(&connection, &DruneConnection::StartStateTracking, captureControl, &CaptureControl::StartStateTracking);
 
     cmdHandlerUi->SetConnectionDialog(connection.ConnectionDialog());
     const quint32 res = connection.Run(showDialog);

@@ -13,6 +13,7 @@
 #include "insertion/InitClt.h"
 #include "insertion/NetlistExplorer.h"
 #include "insertion/VivadoIntf.h"
+#include "unitclient/DcIpInfo.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -57,6 +58,14 @@ public:
     // False when the device database was missing: the window stays empty
     // and closes on the first event-loop turn.
     bool StartedUp() const { return startedUp; }
+    // True when the command line asked for something the program could not
+    // do and nobody could take over (a run without window, Python API or
+    // script whose project failed to load): the program ends with an error.
+    bool RunFailed() const { return runFailed; }
+
+    // The start-up handling of the given command line (what the first
+    // event-loop turn does with the program's own).
+    void HandleCommandLine(const CommandLineArgs& args);
 
     void UpdateActions();
     void SetTitle(const QString& path);
@@ -148,9 +157,8 @@ public Q_SLOTS:
     void UpdateCfg(bool showProgress = false);
 
     void IpLinkState(quint32 logicalLinkUuid, bool linkUp);
-    void IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ipUuid, bool ecoCompatible, bool matchingEcoId,
-                quint16 ecoId, QString projectIpUuid, quint16 projectEcoId);
-    void UsbProbeEvent(bool attached, bool detached, QString name, unsigned vendorId, unsigned productId);
+    void IpInfo(DcIpInfo info);
+    void UsbProbeEvent(DcUsbProbeEventInfo event);
     void DruneConnected(bool connected);
     void SessionConnected(bool connected);
     void SendProjectFile(QString fileName, bool* done);
@@ -167,6 +175,7 @@ protected:
 
 private:
     void ConnectActions();
+    void AttachUnitInterface();
     void ApplyEditionRemovals();
     void ApplyStyleSheet();
     void SetLogFile(bool enable);
@@ -203,5 +212,6 @@ private:
     bool projectClosing = false;
 
     bool startedUp = false;
+    bool runFailed = false;
     bool shutDown = false;
 };

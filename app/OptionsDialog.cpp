@@ -11,8 +11,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 namespace {
 
@@ -23,6 +22,25 @@ const QString DigitGroupingKey = QStringLiteral("Settings/DigitGrouping");
 // The Vivado link's own default.
 constexpr int DefaultTimeoutMs = 900000;
 constexpr unsigned DefaultThreadCount = 32;
+
+// ASCII digits whose value fits the unsigned 32-bit setting (empty allowed):
+// every text the field accepts converts, and none becomes 0 by overflowing.
+class ThreadCountValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        for (const QChar c : input)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
+        bool fits = true;
+        if (!input.isEmpty())
+            input.toUInt(&fits, 10);
+        return fits ? Acceptable : Invalid;
+    }
+};
 
 }  // namespace
 
@@ -37,9 +55,7 @@ OptionsDialog::OptionsDialog(CfgDB* project, DruneClient* client, QWidget* paren
     ApplyEdition();
     AlignSections();
 
-    // ASCII digits only, so that every accepted text converts.
-    ui->vivadoMaxThreadCount_lineEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    ui->vivadoMaxThreadCount_lineEdit->setValidator(new ThreadCountValidator(this));
     adjustSize();
 
     ui->vivadoLinkTimeout_comboBox->addItems(timeouts->TimeoutTexts());

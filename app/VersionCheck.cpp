@@ -8,7 +8,6 @@
 #include "common/AppEdition.h"
 #include "common/AppPersistentSettings.h"
 #include "common/MakerLinks.h"
-#include "common/ReturnMessages.h"
 #include "common/ZarHelpers.h"
 
 #include <QDir>
@@ -35,9 +34,7 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* file)
 
 void AddDownloadFailure(ZarRes& res, int curlCode)
 {
-    res.AddEntry(DownloadFailed,
-                 QStringLiteral("5. Failed to download versioning file (curl error %1).").arg(curlCode) +
-                     ReturnMessages::Instance()->MessageId(DownloadFailed),
+    res.AddEntry(DownloadFailed, QStringLiteral("5. Failed to download versioning file (curl error %1).").arg(curlCode),
                  ZarRes::SevError);
 }
 

@@ -5,11 +5,10 @@
 
 #include "app/AppImages.h"
 #include "app/VersionCheck.h"
+#include "app/WebPage.h"
 #include "common/AppPersistentSettings.h"
 #include "common/MakerLinks.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 
 VersionInfoDialog::VersionInfoDialog(QWidget* parent) : QDialog(parent)
 {
@@ -74,7 +73,7 @@ void VersionInfoDialog::on_reminder_comboBox_currentIndexChanged(int index)
 
 void VersionInfoDialog::openDownload_label_linkClicked()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerLinks::Downloads)));
+    OpenWebPage(QString::fromLatin1(MakerLinks::Downloads));
 }
 
 void VersionInfoDialog::on_close_pushButton_clicked()

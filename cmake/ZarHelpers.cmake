@@ -18,7 +18,9 @@ target_compile_definitions(zar_qt INTERFACE
 # keeps a clean build affordable on a 2-core machine.
 add_library(zar_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/ZarPch.cpp)
 target_link_libraries(zar_pch PUBLIC zar_qt)
-target_precompile_headers(zar_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/ZarPch.h)
+# Named as an include, not by its absolute path, so that the generated
+# header (and the compiled one) are the same in every clone.
+target_precompile_headers(zar_pch PRIVATE [["cmake/ZarPch.h"]])
 set_target_properties(zar_pch PROPERTIES AUTOMOC OFF)
 
 function(zar_use_pch target)
@@ -42,6 +44,7 @@ function(zar_target_defaults target)
   if(NOT "NO_PCH" IN_LIST ARGN)
     zar_use_pch(${target})
   endif()
+  set_target_properties(${target} PROPERTIES AUTORCC_EXECUTABLE ${ZAR_RCC})
 endfunction()
 
 # The level of library zar_<name> in ZAR_LIBRARY_LEVELS (1 is the lowest),

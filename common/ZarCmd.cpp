@@ -79,6 +79,15 @@ void ZarCmd::AddErrorCode(quint32 code)
     Res().AddErrorCode(code);
 }
 
+void ZarCmd::DeliverToSender(std::function<void()> fn)
+{
+    if (!completion || !fn)
+        return;
+    QMutexLocker lock(&completion->mutex);
+    if (!completion->finished)
+        completion->deliveries.push_back(std::move(fn));
+}
+
 // ---------------------------------------------------------------------------
 
 ZarCmdWait::ZarCmdWait(ZarCmd* cmd) : completion(std::make_shared<ZarCmdCompletion>())
@@ -114,9 +123,13 @@ bool ZarCmdWait::Wait(int timeoutMs, bool eventLoop)
     } else {
         finished = completion->done.tryAcquire(1, timeoutMs);
     }
-    if (finished && borrowed) {
+    if (finished) {
         QMutexLocker lock(&completion->mutex);
-        *borrowed = completion->result;
+        if (borrowed)
+            *borrowed = completion->result;
+        for (const std::function<void()>& deliver : completion->deliveries)
+            deliver();
+        completion->deliveries.clear();
     }
     return finished;
 }

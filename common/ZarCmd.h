@@ -12,7 +12,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QEventLoop;
 
@@ -25,6 +27,9 @@ struct ZarCmdCompletion
     ZarRes result;
     bool finished = false;
     QEventLoop* loop = nullptr;  // woken when set (guarded by mutex)
+    // Outputs for the sender, run on the sender's thread when its wait ends
+    // in time; dropped unrun when it gave up.
+    std::vector<std::function<void()>> deliveries;
 };
 
 class ZarCmd : public QObject
@@ -39,6 +44,11 @@ public:
     virtual void ToString(QString& text) const;
     void MergeRes(const ZarRes& res);
     void AddErrorCode(quint32 code);
+    // Hands an output to the sender that waits for this command (ZarCmdWait):
+    // fn runs on the sender's thread once its wait ends in time, and never
+    // when the sender gave up or nobody waits. Call it before the command
+    // finishes (at the latest in the destructor of a derived class).
+    void DeliverToSender(std::function<void()> fn);
     // The command's result, created (owned) on first use.
     ZarRes& Res();
 
@@ -66,7 +76,8 @@ public:
     explicit ZarCmdWait(ZarCmd* cmd);
 
     // True when the command finished within the time; with eventLoop the
-    // calling thread keeps processing its events while it waits.
+    // calling thread keeps processing its events while it waits. The
+    // command's outputs (DeliverToSender) are handed over only then.
     bool Wait(int timeoutMs = DefaultTimeoutMs, bool eventLoop = false);
     // The command's result as it was when the command finished.
     ZarRes Result() const;

@@ -16,7 +16,10 @@ ZarLogWidget::~ZarLogWidget() = default;
 
 void ZarLogWidget::Log(const QString& text, ZarLog::MessageType type, bool msgBox)
 {
-    if (!msgBox || ZarMsgBox::guiEnabled())
+    // Debug and Broadcast lines never have a box, so with boxes off nothing
+    // else would write them: they go to the log like any other line.
+    const bool boxless = type == ZarLog::Debug || type == ZarLog::Broadcast;
+    if (!msgBox || boxless || ZarMsgBox::guiEnabled())
         ZarLog::Log(text, type, msgBox);
     if (!msgBox)
         return;

@@ -3,6 +3,7 @@
 
 #include "CfgDBCaptureUnits.h"
 #include "CfgDBRunInsertion.h"
+#include "XmlNesting.h"
 
 #include "common/AppEdition.h"
 #include "common/AppPersistentSettings.h"
@@ -105,6 +106,7 @@ CfgDB& CfgDB::operator=(const CfgDB& other)
     savedCoreInsertion = other.savedCoreInsertion;
     savedDesignDebugging = other.savedDesignDebugging;
     savedSystem = other.savedSystem;
+    savedArchivesRevision = other.savedArchivesRevision;
     feedback = other.feedback;
     BindSections();
     BindSavedSections();
@@ -167,17 +169,39 @@ quint32 CfgDB::Load(const QString& path, bool quiet, bool skipArchives)
         Status(QStringLiteral("Failed to open project file \"%1\".").arg(path), 3000);
         return ResultOpenRead;
     }
+    // Reading builds the whole tree in memory, several times the file's
+    // size: a file far larger than any project is refused before that.
+    if (file.size() > MaxFileBytes) {
+        Dialog(QStringLiteral("Project file error"),
+               QStringLiteral("The file holds %1 bytes; a project file holds at most %2 MiB.")
+                   .arg(file.size())
+                   .arg(MaxFileBytes / (1024 * 1024)),
+               DialogCritical);
+        Status(QStringLiteral("Failed to read project file \"%1\".").arg(path), 3000);
+        return ResultRead;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
     QDomDocument doc;
     QString parseError;
     int line = 0;
     int column = 0;
-    if (!doc.setContent(&file, &parseError, &line, &column)) {
+    qint64 deepLine = 0;
+    qint64 deepColumn = 0;
+    bool parsed = false;
+    if (!XmlNestingWithin(text, MaxXmlNesting, &deepLine, &deepColumn)) {
+        parseError = QStringLiteral("Elements nested more than %1 levels deep").arg(MaxXmlNesting);
+        line = int(deepLine);
+        column = int(deepColumn);
+    } else {
+        parsed = doc.setContent(text, &parseError, &line, &column);
+    }
+    if (!parsed) {
         Dialog(QStringLiteral("Project file error"),
                QStringLiteral("%1\n\nLine : %2\nColumn : %3\n").arg(parseError).arg(line).arg(column), DialogCritical);
         Status(QStringLiteral("Failed to read project file \"%1\".").arg(path), 3000);
         return ResultRead;
     }
-    file.close();
 
     const QDomElement root = doc.documentElement();
     Clear();
@@ -345,6 +369,8 @@ bool CfgDB::IsModified(int sections) const
         return true;
     if ((sections & SectionSystem) && system != savedSystem)
         return true;
+    if ((sections & SectionArchives) && archives.Revision() != savedArchivesRevision)
+        return true;
     return false;
 }
 
@@ -357,6 +383,7 @@ void CfgDB::SnapshotSaved()
     savedDesignDebugging = designDebugging;
     BindSavedSections();
     savedSystem = system;
+    savedArchivesRevision = archives.Revision();
 }
 
 qint64 CfgDB::MaxLineRate() const
@@ -443,6 +470,7 @@ CfgDBArchive* CfgDB::RestoreArchive(int index)
     designDebugging = *archive->DesignDebugging();
     system = *archive->System();
     BindSections();
+    archives.MarkChanged();
     return archive;
 }
 

@@ -51,11 +51,22 @@ class CfgDB
 public:
     enum TargetPlatformId { PlatformUndefined = -1, PlatformZp1 = 0, PlatformZp2 = 1, PlatformZp3 = 2, PlatformDrune = 3 };
     enum FlowId { FlowNetlist = 0, FlowRtl = 1 };
-    // Section bits of the modified check.
-    enum Sections { SectionCoreInsertion = 1, SectionDesignDebugging = 2, SectionSystem = 4, AllSections = 15 };
+    // Section bits of the modified check. Archive edits (adding, deleting,
+    // renaming, restoring, the maximum) count as changes too: they reach
+    // the disk only with the next save.
+    enum Sections
+    {
+        SectionCoreInsertion = 1,
+        SectionDesignDebugging = 2,
+        SectionSystem = 4,
+        SectionArchives = 8,
+        AllSections = 15
+    };
 
     // The same in every project file: it tells the kind of file.
     static const QString FileUuid;
+    // Larger files are refused by Load: no project comes near it.
+    static constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 
     // An empty project, reporting to the process-wide user feedback.
     CfgDB();
@@ -171,5 +182,6 @@ private:
     CfgDBCoreInsertion savedCoreInsertion;
     CfgDBDesignDebugging savedDesignDebugging;
     CfgDBSystem savedSystem;
+    quint64 savedArchivesRevision = 0;
     UserFeedback* feedback = nullptr;  // not owned
 };

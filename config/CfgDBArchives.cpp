@@ -5,16 +5,24 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+#include <algorithm>
+
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy.MM.dd");
 const QString TimeFormat = QStringLiteral("hh:mm:ss");
 
-// The list size against the maximum, as unsigned numbers: a negative maximum
-// means no limit.
+// How many archives a maximum keeps: compared as an unsigned number (a
+// negative maximum means no limit), and never more than the archive
+// manager offers.
+int KeptArchives(qint32 max)
+{
+    return int(std::min<quint32>(quint32(max), quint32(CfgDBArchives::MaxKept)));
+}
+
 bool AboveMax(int count, qint32 max)
 {
-    return quint32(count) > quint32(max);
+    return count > KeptArchives(max);
 }
 
 }  // namespace
@@ -143,6 +151,7 @@ CfgDBArchives& CfgDBArchives::operator=(const CfgDBArchives& other)
     for (const CfgDBArchive* archive : other.archives)
         archives.append(new CfgDBArchive(*archive));
     maxArchives = other.maxArchives;
+    revision = other.revision;
     return *this;
 }
 
@@ -169,13 +178,33 @@ int CfgDBArchives::Add(const CfgDB& project, bool implemented)
     archive->SetImplemented(implemented);
     archives.append(archive);
     DropOldest();
+    MarkChanged();
     return archives.size();
+}
+
+void CfgDBArchives::SetName(int index, const QString& name)
+{
+    CfgDBArchive* archive = At(index);
+    if (!archive || archive->Name() == name)
+        return;
+    archive->SetName(name);
+    MarkChanged();
+}
+
+void CfgDBArchives::SetMaxArchives(qint32 n)
+{
+    if (n == maxArchives)
+        return;
+    maxArchives = n;
+    MarkChanged();
 }
 
 void CfgDBArchives::Append(CfgDBArchive* archive)
 {
-    if (archive)
-        archives.append(archive);
+    if (!archive)
+        return;
+    archives.append(archive);
+    MarkChanged();
 }
 
 CfgDBArchive* CfgDBArchives::At(int index) const
@@ -185,13 +214,19 @@ CfgDBArchive* CfgDBArchives::At(int index) const
 
 CfgDBArchive* CfgDBArchives::TakeAt(int index)
 {
-    return index >= 0 && index < archives.size() ? archives.takeAt(index) : nullptr;
+    if (index < 0 || index >= archives.size())
+        return nullptr;
+    MarkChanged();
+    return archives.takeAt(index);
 }
 
 void CfgDBArchives::Clear()
 {
+    if (archives.isEmpty())
+        return;
     qDeleteAll(archives);
     archives.clear();
+    MarkChanged();
 }
 
 void CfgDBArchives::WriteXml(QDomDocument& doc, QDomElement& parent) const
@@ -207,17 +242,28 @@ void CfgDBArchives::WriteXml(QDomDocument& doc, QDomElement& parent) const
 
 int CfgDBArchives::ReadXml(const QDomElement& element)
 {
+    MarkChanged();
     maxArchives = element.attribute(QStringLiteral("MaxArchives"), QStringLiteral("1")).toInt();
+    // Only the newest archives are kept: they are read from the last one
+    // back, and the older ones are never built (a damaged file may hold
+    // hundreds of thousands).
+    const int room = std::max(0, KeptArchives(maxArchives) - archives.size());
+    QList<CfgDBArchive*> newest;
     int result = 0;
-    for (QDomElement e = element.firstChildElement(QStringLiteral("Archive")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Archive"))) {
+    bool last = true;
+    for (QDomElement e = element.lastChildElement(QStringLiteral("Archive")); !e.isNull() && newest.size() < room;
+         e = e.previousSiblingElement(QStringLiteral("Archive"))) {
         auto* archive = new CfgDBArchive;
-        result = archive->ReadXml(e);
-        if (result == 0)
-            archives.append(archive);
+        const int code = archive->ReadXml(e);
+        if (last)
+            result = code;
+        last = false;
+        if (code == 0)
+            newest.prepend(archive);
         else
             delete archive;
     }
+    archives.append(newest);
     DropOldest();
     return result;
 }

@@ -89,6 +89,8 @@ public:
     // Archives the project's present configuration, then drops the oldest
     // beyond MaxArchives. Returns the number of archives.
     int Add(const CfgDB& project, bool implemented);
+    // Renames the archive at index (nothing outside the list).
+    void SetName(int index, const QString& name);
     // Takes ownership and appends, without dropping any.
     void Append(CfgDBArchive* archive);
     // Null outside the list.
@@ -102,16 +104,28 @@ public:
     // Deletes every archive; MaxArchives stays.
     void Clear();
 
+    // The most archives a project keeps whatever its maximum says (the
+    // archive manager's highest choice).
+    static constexpr int MaxKept = 100;
+
     // The number of archives kept, compared as an unsigned number: 0 keeps
-    // none, a negative value keeps all.
+    // none, a negative value keeps all (up to MaxKept).
     qint32 MaxArchives() const { return maxArchives; }
-    void SetMaxArchives(qint32 n) { maxArchives = n; }
+    void SetMaxArchives(qint32 n);
+
+    // Grows with every change of the list through this class (adding,
+    // taking out, renaming, the maximum, reading) and with MarkChanged, so
+    // that the project can tell whether its archives changed since a point.
+    quint64 Revision() const { return revision; }
+    // Counts a change made elsewhere that the project file keeps (an
+    // archive restored into the present configuration).
+    void MarkChanged() { ++revision; }
 
     // Appends an "Archives" element.
     void WriteXml(QDomDocument& doc, QDomElement& parent) const;
     // Appends the readable archives of the element (the list is not cleared
-    // first) and keeps the newest MaxArchives of them. Returns the code of
-    // the last archive read.
+    // first) and keeps the newest MaxArchives of them, reading no more than
+    // it keeps. Returns the code of the last archive read.
     int ReadXml(const QDomElement& element);
 
 private:
@@ -119,4 +133,5 @@ private:
 
     QList<CfgDBArchive*> archives;  // owned, oldest first
     qint32 maxArchives = 1;
+    quint64 revision = 0;
 };

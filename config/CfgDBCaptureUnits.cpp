@@ -229,6 +229,7 @@ void CfgDBCaptureUnits::WriteXml(QDomDocument& doc, QDomElement& parent) const
 void CfgDBCaptureUnits::ReadXml(const QDomElement& element)
 {
     DeleteUnits();  // the numbering goes on from where it was
+    int read = 0;
     for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();
         if (tag == QLatin1String("CrossTriggering")) {
@@ -240,8 +241,9 @@ void CfgDBCaptureUnits::ReadXml(const QDomElement& element)
             // Older files hold the counter clock in MHz.
             if (clock < 1000)
                 clock *= 1000000;
-        } else if (tag == QLatin1String("CaptureUnit")) {
+        } else if (tag == QLatin1String("CaptureUnit") && read < MaxCaptureUnits) {
             AddCaptureUnit(false)->ReadXml(e);
+            ++read;
         }
     }
 }

@@ -40,6 +40,10 @@ class CfgDBCaptureUnits : public QObject
 {
     Q_OBJECT
 public:
+    // The most capture units an IP holds; a project file offering more is
+    // damaged, and only the first ones are read.
+    static constexpr int MaxCaptureUnits = 16;
+
     // The link settings are handed to every unit and must outlive the list.
     explicit CfgDBCaptureUnits(CfgDBLinkSettings* linkSettings, QObject* parent = nullptr);
     ~CfgDBCaptureUnits() override;

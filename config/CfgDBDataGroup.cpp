@@ -5,6 +5,10 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
 
 // --- CfgDBCaptureUnitSignal ---
 
@@ -100,9 +104,14 @@ QString CfgDBDataGroup::DisplayName() const
     return name.isEmpty() ? QStringLiteral("Data Group %1").arg(number) : name;
 }
 
+qint32 CfgDBDataGroup::ClampedWidth(qint64 width)
+{
+    return qint32(std::clamp<qint64>(width, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
 void CfgDBDataGroup::AddWidths(const CfgDBCaptureUnitSignal* signal, int sign)
 {
-    const qint32 width = signal->ProbeWidth() * sign;
+    const qint64 width = qint64(signal->ProbeWidth()) * sign;
     if (signal->Data())
         dataWidth += width;
     if (signal->Trigger())
@@ -165,10 +174,10 @@ bool CfgDBDataGroup::ContainsProbe(const CfgDBProbe* probe) const
 
 qint32 CfgDBDataGroup::BitOffsetOfProbe(qint32 probeId) const
 {
-    qint32 offset = 0;
+    qint64 offset = 0;
     for (const CfgDBCaptureUnitSignal* signal : signalList) {
         if (signal->Probe() && signal->Probe()->Id() == probeId)
-            return offset;
+            return ClampedWidth(offset);
         offset += signal->ProbeWidth();
     }
     return -1;
@@ -176,7 +185,7 @@ qint32 CfgDBDataGroup::BitOffsetOfProbe(qint32 probeId) const
 
 void CfgDBDataGroup::CollectProbeIds(QList<qint32>& ids) const
 {
-    const QList<qint32> known = ids;
+    const QSet<qint32> known(ids.cbegin(), ids.cend());
     for (const CfgDBCaptureUnitSignal* signal : signalList)
         if (signal->Probe() && !known.contains(signal->Probe()->Id()))
             ids.append(signal->Probe()->Id());
@@ -203,20 +212,20 @@ void CfgDBDataGroup::RecomputeWidths()
 
 qint32 CfgDBDataGroup::CountDataWidth() const
 {
-    qint32 sum = 0;
+    qint64 sum = 0;
     for (const CfgDBCaptureUnitSignal* signal : signalList)
         if (signal->Data())
             sum += signal->ProbeWidth();
-    return sum;
+    return ClampedWidth(sum);
 }
 
 qint32 CfgDBDataGroup::CountTriggerWidth() const
 {
-    qint32 sum = 0;
+    qint64 sum = 0;
     for (const CfgDBCaptureUnitSignal* signal : signalList)
         if (signal->Trigger())
             sum += signal->ProbeWidth();
-    return sum;
+    return ClampedWidth(sum);
 }
 
 void CfgDBDataGroup::WriteXml(QDomDocument& doc, QDomElement& parent) const

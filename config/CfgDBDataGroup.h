@@ -100,9 +100,10 @@ public:
     void RebindSignals(const CfgDBDataGroup& other);
 
     // The sums as kept: a flag changed in place is not counted until
-    // RecomputeWidths.
-    qint32 DataWidth() const { return dataWidth; }
-    qint32 TriggerWidth() const { return triggerWidth; }
+    // RecomputeWidths. They are summed in 64 bits and told as 32-bit
+    // numbers, held at the largest one.
+    qint32 DataWidth() const { return ClampedWidth(dataWidth); }
+    qint32 TriggerWidth() const { return ClampedWidth(triggerWidth); }
     void RecomputeWidths();
     // The sums counted afresh from the signals, leaving the kept ones alone.
     qint32 CountDataWidth() const;
@@ -114,6 +115,7 @@ public:
     void ReadXml(const QDomElement& element);
 
 private:
+    static qint32 ClampedWidth(qint64 width);
     void AddWidths(const CfgDBCaptureUnitSignal* signal, int sign);
     void DeleteSignals();
 
@@ -121,6 +123,6 @@ private:
     qint32 number = -1;
     QString name;
     QList<CfgDBCaptureUnitSignal*> signalList;  // owned
-    qint32 dataWidth = 0;
-    qint32 triggerWidth = 0;
+    qint64 dataWidth = 0;
+    qint64 triggerWidth = 0;
 };

@@ -95,12 +95,13 @@ void CfgDBDesignDebugging::PruneEquationSignals(const CfgDBCaptureUnits& units)
     }
 }
 
-void CfgDBDesignDebugging::PruneEquationSignalsToIds(const QList<qint32>& ids)
+void CfgDBDesignDebugging::PruneEquationSignalsToIds(const QList<qint32>& idList)
 {
+    const QSet<qint32> ids(idList.cbegin(), idList.cend());
     for (CfgDBCaptureUnitSettings* record : records) {
         CfgDBTriggerSettingsList& list = record->TriggerSettings();
         for (int g = 0; g < list.Count(); ++g)
-            list.At(g)->ForEachTerm([&ids](CfgDBEquationTerm& term) { term.PruneByIds(ids); });
+            list.At(g)->ForEachTerm([&ids](CfgDBEquationTerm& term) { term.PruneByIdSet(ids); });
     }
 }
 
@@ -121,7 +122,9 @@ void CfgDBDesignDebugging::WriteXml(QDomDocument& doc, QDomElement& parent) cons
 void CfgDBDesignDebugging::ReadXml(const QDomElement& element)
 {
     Clear();
-    for (QDomElement e = element.firstChildElement(QStringLiteral("CaptureUnitSettings")); !e.isNull();
+    // One record per capture unit: a file with more is damaged.
+    for (QDomElement e = element.firstChildElement(QStringLiteral("CaptureUnitSettings"));
+         !e.isNull() && records.size() < CfgDBCaptureUnits::MaxCaptureUnits;
          e = e.nextSiblingElement(QStringLiteral("CaptureUnitSettings"))) {
         auto* record = new CfgDBCaptureUnitSettings(probesDictionary);
         record->ReadXml(e);

@@ -229,9 +229,17 @@ CfgDBEquationSignal* CfgDBEquationTerm::FindSignalByProbe(const CfgDBProbe* prob
 
 void CfgDBEquationTerm::DeleteWhere(const std::function<bool(const CfgDBEquationSignal*)>& drop)
 {
-    for (int i = signalList.size() - 1; i >= 0; --i)
-        if (drop(signalList.at(i)))
-            delete signalList.takeAt(i);
+    // One pass that keeps the order: removing in place would move the rest
+    // of the list once per dropped signal.
+    QList<CfgDBEquationSignal*> kept;
+    kept.reserve(signalList.size());
+    for (CfgDBEquationSignal* signal : signalList) {
+        if (drop(signal))
+            delete signal;
+        else
+            kept.append(signal);
+    }
+    signalList.swap(kept);
 }
 
 void CfgDBEquationTerm::PruneByGroup(const CfgDBDataGroup& group)
@@ -254,6 +262,11 @@ void CfgDBEquationTerm::PruneByProbes(const QList<CfgDBProbe*>& probes)
 }
 
 void CfgDBEquationTerm::PruneByIds(const QList<qint32>& ids)
+{
+    PruneByIdSet(QSet<qint32>(ids.cbegin(), ids.cend()));
+}
+
+void CfgDBEquationTerm::PruneByIdSet(const QSet<qint32>& ids)
 {
     DeleteWhere([&ids](const CfgDBEquationSignal* signal) {
         return !signal->Probe() || !ids.contains(signal->Probe()->Id());

@@ -11,6 +11,7 @@
 #include "debugging/RadixDigits.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -143,6 +144,8 @@ public:
     void PruneByProbes(const QList<CfgDBProbe*>& probes);
     // Deletes the conditions whose probe id is not in the list.
     void PruneByIds(const QList<qint32>& ids);
+    // The same with the ids as a set (one set for many terms).
+    void PruneByIdSet(const QSet<qint32>& ids);
 
     bool OtherCaptureUnitsEnable() const { return otherEnable; }
     void SetOtherCaptureUnitsEnable(bool flag) { otherEnable = flag; }

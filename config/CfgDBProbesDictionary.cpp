@@ -2,8 +2,10 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 CfgDBProbesDictionary::CfgDBProbesDictionary(const CfgDBProbesDictionary& other)
 {
@@ -54,11 +56,31 @@ CfgDBProbe* CfgDBProbesDictionary::FindProbe(const QString& name, qint32 width) 
     return nullptr;
 }
 
+namespace {
+
+// The id after the given one; the highest id has none, and the counter
+// stays there.
+qint32 IdAfter(qint32 id)
+{
+    return id < std::numeric_limits<qint32>::max() ? id + 1 : id;
+}
+
+}  // namespace
+
 CfgDBProbe* CfgDBProbesDictionary::AddProbe(const QString& name, qint32 width, qint32& id)
 {
     CfgDBProbe* probe = FindProbe(name, width);
     if (!probe) {
-        probe = new CfgDBProbe(name, nextId, width);
+        // Only a file holding the highest id can leave the counter on an id
+        // in use; the lowest free one serves then.
+        qint32 newId = nextId;
+        if (byId.contains(newId)) {
+            newId = 0;
+            for (auto it = byId.cbegin(); it != byId.cend() && it.key() <= newId; ++it)
+                if (it.key() == newId)
+                    ++newId;
+        }
+        probe = new CfgDBProbe(name, newId, width);
         Store(probe);
     }
     id = probe->Id();
@@ -98,8 +120,9 @@ CfgDBProbe* CfgDBProbesDictionary::RemoveProbe(qint32 id)
     return probe;
 }
 
-void CfgDBProbesDictionary::RemoveUnused(const QList<qint32>& idsInUse)
+void CfgDBProbesDictionary::RemoveUnused(const QList<qint32>& idList)
 {
+    const QSet<qint32> idsInUse(idList.cbegin(), idList.cend());
     const QList<qint32> ids = byId.keys();
     for (qint32 id : ids)
         if (!idsInUse.contains(id))
@@ -110,15 +133,18 @@ void CfgDBProbesDictionary::SyncFrom(const CfgDBProbesDictionary& other)
 {
     if (&other == this)
         return;
-    QList<qint32> added = other.Ids();
+    QList<qint32> added;
     QList<qint32> common;
     QList<qint32> removed;
     for (qint32 id : Ids()) {
-        if (added.removeOne(id))
+        if (other.byId.contains(id))
             common.append(id);
         else
             removed.append(id);
     }
+    for (qint32 id : other.Ids())
+        if (!byId.contains(id))
+            added.append(id);
     for (qint32 id : removed)
         delete RemoveProbe(id);
     for (qint32 id : common) {
@@ -133,7 +159,7 @@ void CfgDBProbesDictionary::SyncFrom(const CfgDBProbesDictionary& other)
     // Ids brought in from the other dictionary must never be handed out again.
     nextId = std::max(nextId, other.nextId);
     if (!byId.isEmpty())
-        nextId = std::max(nextId, byId.lastKey() + 1);
+        nextId = std::max(nextId, IdAfter(byId.lastKey()));
 }
 
 void CfgDBProbesDictionary::Clear()
@@ -155,7 +181,7 @@ void CfgDBProbesDictionary::Store(CfgDBProbe* probe)
     byId.insert(probe->Id(), probe);
     byName.insert(probe->Name(), probe);
     if (probe->Id() >= nextId)
-        nextId = probe->Id() + 1;
+        nextId = IdAfter(probe->Id());
 }
 
 void CfgDBProbesDictionary::ForgetName(const QString& name, const CfgDBProbe* probe)
@@ -185,7 +211,9 @@ void CfgDBProbesDictionary::ReadXml(const QDomElement& element)
         // Any tag that holds the word is read as a probe.
         if (!e.tagName().contains(QLatin1String("Probe")))
             continue;
-        const qint32 width = e.hasAttribute(widthAttr) ? e.attribute(widthAttr).toInt() : 1;
+        qint32 width = e.hasAttribute(widthAttr) ? e.attribute(widthAttr).toInt() : 1;
+        if (width < 0 || width > CfgDBProbe::MaxWidth)
+            width = 0;
         Store(new CfgDBProbe(e.attribute(QStringLiteral("Name")), e.attribute(QStringLiteral("Id")).toInt(), width));
     }
 }

@@ -15,6 +15,10 @@ class QDomElement;
 class CfgDBProbe
 {
 public:
+    // The widest probe: the most bits an IP captures in one sample. Widths
+    // read from a file beyond it (or below 0) are damaged and read as 0.
+    static constexpr qint32 MaxWidth = 65536;
+
     CfgDBProbe() = default;
     CfgDBProbe(const QString& name, qint32 id, qint32 width) : name(name), id(id), width(width) {}
 

@@ -1,5 +1,7 @@
 #include "CfgDBTriggerSettings.h"
 
+#include "CfgDBCaptureUnit.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 
@@ -174,8 +176,11 @@ void CfgDBTriggerSettingsList::WriteXml(QDomDocument& doc, QDomElement& parent) 
 
 void CfgDBTriggerSettingsList::ReadXml(const QDomElement& element)
 {
+    // One record per data group of the capture unit: a file with more is
+    // damaged.
     qint32 number = 0;
-    for (QDomElement e = element.firstChildElement(QStringLiteral("DataGroup")); !e.isNull();
+    for (QDomElement e = element.firstChildElement(QStringLiteral("DataGroup"));
+         !e.isNull() && number < CfgDBCaptureUnit::MaxDataGroups;
          e = e.nextSiblingElement(QStringLiteral("DataGroup"))) {
         CfgDBTriggerSettings* record = AddTriggerSettings();
         record->SetDataGroupId(++number);

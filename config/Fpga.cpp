@@ -72,6 +72,26 @@ QStringList Fpga::BankNames()
     return names;
 }
 
+QString Fpga::BankIoType(const QString& bank)
+{
+    LoadPins();
+    for (const FpgaPin* pin : qAsConst(pins))
+        if (pin->Bank() == bank)
+            return pin->IoType();
+    return QString();
+}
+
+QStringList Fpga::BankIoTypes(const QStringList& banks)
+{
+    QStringList types;
+    for (const QString& bank : banks) {
+        const QString type = BankIoType(bank);
+        if (!type.isEmpty())
+            types.append(type);
+    }
+    return types;
+}
+
 FpgaPin* Fpga::PinByLocation(const QString& location) const
 {
     for (FpgaPin* pin : pins)

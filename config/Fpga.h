@@ -36,6 +36,12 @@ public:
     const QList<FpgaPinMgt*>* BankPins(const QString& bank);
     QList<FpgaPinMgt*> BankMgtPins(const QString& bank);
     QStringList BankNames();
+    // The IoType of the first pin in the bank ("HP", or a transceiver
+    // bank's type such as "GTH"); empty when the part has no pin there.
+    QString BankIoType(const QString& bank);
+    // The IoTypes of the banks, in their order. A bank without one is left
+    // out, so the positions of later banks shift.
+    QStringList BankIoTypes(const QStringList& banks);
 
     // These search only what is loaded already.
     FpgaPin* PinByLocation(const QString& location) const;

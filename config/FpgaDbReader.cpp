@@ -2,12 +2,44 @@
 
 #include "Fpga.h"
 #include "FpgaDb.h"
+#include "FpgaDbArchive.h"
+#include "XmlNesting.h"
+
+#include "common/AppEdition.h"
+#include "common/UserFeedback.h"
+#include "common/ZarLog.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
-#include <QtGui/private/qzipreader_p.h>
+#include <QSet>
+
+namespace {
+
+// A damaged archive is told once per run and problem: parts ask for their
+// pins again on every use.
+void ReportDamagedArchive(const QString& archivePath, const QString& problem)
+{
+    static QSet<QString> reported;
+    const QString key = archivePath + QLatin1Char('\n') + problem;
+    if (reported.contains(key))
+        return;
+    reported.insert(key);
+    Q_EMIT UserFeedback::Instance()->ShowLogMessage(
+        QStringLiteral("The device database \"%1\" is damaged (%2) and is not used. Please re-install %3.")
+            .arg(archivePath, problem, AppEdition::Title()),
+        uint(ZarLog::Error));
+}
+
+// The document of a database file, refused when it nests deeper than any
+// database file does (the parser would exhaust the stack).
+bool ParseDatabaseFile(const QByteArray& bytes, QDomDocument* doc)
+{
+    return XmlNestingWithin(bytes, MaxXmlNesting) && doc->setContent(bytes);
+}
+
+}  // namespace
 
 FpgaDbReader::FpgaDbReader(FpgaDb* db, const QString& topFilePath) : db(db), topFilePath(topFilePath) {}
 
@@ -18,11 +50,16 @@ bool FpgaDbReader::ReadFile(const QString& fileName, QByteArray* bytes) const
 {
     const QString archivePath = FpgaDb::ArchivePath(topFilePath);
     if (!archivePath.isEmpty() && QFileInfo(archivePath).isFile()) {
-        QZipReader zip(archivePath, QIODevice::ReadOnly);
-        if (!zip.isReadable() || zip.status() != QZipReader::NoError)
+        const FpgaDbArchive archive(archivePath);
+        if (!archive.IsSound()) {
+            ReportDamagedArchive(archivePath, archive.Problem());
             return false;
-        *bytes = zip.fileData(fileName);
-        return !bytes->isEmpty() && zip.status() == QZipReader::NoError;
+        }
+        QString problem;
+        *bytes = archive.Entry(fileName, &problem);
+        if (bytes->isEmpty() && !problem.isEmpty() && !problem.startsWith(QLatin1String("it holds no")))
+            ReportDamagedArchive(archivePath, problem);
+        return !bytes->isEmpty();
     }
     const QString folder = topFilePath.left(topFilePath.lastIndexOf(QLatin1Char('/')) + 1);
     QFile file(folder + fileName);
@@ -38,7 +75,7 @@ quint32 FpgaDbReader::ReadFamilies()
     if (!ReadFile(QFileInfo(topFilePath).fileName(), &bytes))
         return ErrNoData;
     QDomDocument doc;
-    if (!doc.setContent(bytes))
+    if (!ParseDatabaseFile(bytes, &doc))
         return ErrInvalidXml;
 
     // Every child of the root is a family and every child of a family a
@@ -73,10 +110,16 @@ quint32 FpgaDbReader::ReadFamilies()
 // pins ("GTH", "GTY", ...) and the bank type for I/O pins ("HR", "HP", ...).
 quint32 FpgaDbReader::ReadPins(const QString& partName)
 {
+    // The part that asks holds no pins yet: a part listed twice gets its own
+    // pins, and the copy that has them keeps them as they are.
     Fpga* part = nullptr;
+    bool named = false;
     for (FpgaFamily* family : db->Families()) {
         for (Fpga* candidate : family->Parts()) {
-            if (candidate->Part() == partName) {
+            if (candidate->Part() != partName)
+                continue;
+            named = true;
+            if (!candidate->HasPins()) {
                 part = candidate;
                 break;
             }
@@ -84,12 +127,14 @@ quint32 FpgaDbReader::ReadPins(const QString& partName)
         if (part)
             break;
     }
+    if (named && !part)
+        return 0;
 
     QByteArray bytes;
     if (!ReadFile(partName + QStringLiteral(".xml"), &bytes))
         return ErrNoData;
     QDomDocument doc;
-    if (!doc.setContent(bytes))
+    if (!ParseDatabaseFile(bytes, &doc))
         return ErrInvalidXml;
     if (!part)
         return 0;

@@ -1,6 +1,10 @@
 #include "CoreInsertion.h"
 
+#include "CiLinkCfg.h"
+
 #include "common/AppEdition.h"
+#include "config/CfgDB.h"
+#include "config/FpgaFamilyRules.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -123,8 +127,10 @@ void CoreInsertion::BuildForm()
     stackedWidget = new QStackedWidget(this);
     stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
     stackedWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    for (const char* name : {"linkCfg_page", "generateWrapper_page", "captureUnits_page", "runInsertion_page",
-                             "eco_page"}) {
+    linkCfgPage = new CiLinkCfg;
+    linkCfgPage->setObjectName(QStringLiteral("linkCfg_page"));
+    stackedWidget->addWidget(linkCfgPage);
+    for (const char* name : {"generateWrapper_page", "captureUnits_page", "runInsertion_page", "eco_page"}) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(name));
         stackedWidget->addWidget(page);
@@ -133,6 +139,10 @@ void CoreInsertion::BuildForm()
     layout->addWidget(stackedWidget, 1);
 
     QMetaObject::connectSlotsByName(this);
+
+    connect(linkCfgPage, &CiLinkCfg::DeviceChanged, this, &CoreInsertion::DeviceChanged);
+    connect(linkCfgPage, &CiLinkCfg::RequestSelect, this, &CoreInsertion::on_linkCfg_pushButton_clicked);
+    connect(linkCfgPage, &CiLinkCfg::Log, this, &CoreInsertion::Log);
 
     // Only the client edition offers the step into design debugging.
     if (AppEdition::Current() != AppEdition::DruneClient) {
@@ -145,6 +155,7 @@ void CoreInsertion::BuildForm()
 void CoreInsertion::SetVivadoIntf(VivadoIntf* intf)
 {
     vivadoIntf = intf;
+    linkCfgPage->SetVivadoIntf(intf);
 }
 
 void CoreInsertion::SetNetlistExplorer(NetlistExplorer* explorer)
@@ -156,13 +167,17 @@ void CoreInsertion::ResetPages() {}
 
 void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
 {
-    Q_UNUSED(init);
     cfg = newCfg;
+    // The widgets are filled by UpdateFromConfiguration, which the main
+    // window calls once the rest of the project is bound as well.
+    linkCfgPage->SetCfg(cfg, init);
     HighlightStep(linkCfgButton);
+    UpdateStepVisibility();
 }
 
 void CoreInsertion::UpdateFromConfiguration()
 {
+    linkCfgPage->UpdateFromCfg();
     UpdateStepVisibility();
 }
 
@@ -174,6 +189,7 @@ void CoreInsertion::DeviceChanged()
 void CoreInsertion::AdvancedTransceiverSettings(bool enabled)
 {
     Q_UNUSED(enabled);
+    linkCfgPage->UpdateFromCfg();
 }
 
 void CoreInsertion::ShowStep(int index, QPushButton* button)
@@ -228,9 +244,9 @@ void CoreInsertion::HighlightStep(QPushButton* button)
 
 void CoreInsertion::UpdateStepVisibility()
 {
-    // The wrapper step applies to Versal parts in the netlist flow; the
-    // link configuration step decides that once it reads the project.
-    const bool shown = false;
+    // The wrapper step applies to Versal parts in the netlist flow.
+    const bool shown = cfg && IsVersalFamily(cfg->CoreInsertion()->LinkSettings()->Fpga().Family()) &&
+                       cfg->Flow() == CfgDB::FlowNetlist;
     wrapperArrows->setVisible(shown);
     generateWrapperButton->setVisible(shown);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class CfgDB;
+class CiLinkCfg;
 class NetlistExplorer;
 class QPushButton;
 class QStackedWidget;
@@ -29,7 +30,9 @@ public:
     // Called when a project is created, closed or before one is loaded.
     void ResetPages();
     // Binds the page and its steps to the project; init is true for the
-    // first, empty project and when a project closes.
+    // first, empty project and when a project closes. A project that names
+    // its part keeps it whatever init says, and the link configuration
+    // step shows the project at once.
     void SetCfg(CfgDB* cfg, bool init);
     // After a project was created or loaded: the steps refresh from it.
     void UpdateFromConfiguration();
@@ -41,6 +44,7 @@ public:
     // exist.
     ScriptCmdHandler* ScriptContext() const { return scriptContext; }
     QStackedWidget* Steps() const { return stackedWidget; }
+    CiLinkCfg* LinkCfgPage() const { return linkCfgPage; }
 
 Q_SIGNALS:
     void CfgUpdated();
@@ -75,6 +79,7 @@ private:
     ScriptCmdHandler* scriptContext = nullptr;
 
     QStackedWidget* stackedWidget = nullptr;
+    CiLinkCfg* linkCfgPage = nullptr;
     QPushButton* linkCfgButton = nullptr;
     QPushButton* generateWrapperButton = nullptr;
     QPushButton* captureUnitsButton = nullptr;

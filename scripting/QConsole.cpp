@@ -1,11 +1,21 @@
 #include "QConsole.h"
 
+#include "PopupCompleter.h"
 #include "TclInterp.h"
 
 #include "common/CommandLineArgs.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
 
@@ -129,6 +139,58 @@ void QConsole::AppendText(QString text)
     QCoreApplication::processEvents();
 }
 
+void QConsole::cut()
+{
+    if (SelectionInEditZone())
+        QTextEdit::cut();
+    else
+        copy();
+}
+
+void QConsole::del()
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() && SelectionInEditZone())
+        cursor.removeSelectedText();
+}
+
+QMenu* QConsole::CreateContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const bool selection = textCursor().hasSelection();
+    // The shortcut texts say which keys do the same; the keys themselves are
+    // the console's (the actions live only while the menu is open).
+    auto add = [menu](const QString& text, const QString& keys) {
+        QAction* action = menu->addAction(text);
+        action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        return action;
+    };
+    QAction* cutAction = add(tr("Cut"), tr("Ctrl+X"));
+    cutAction->setEnabled(selection);
+    connect(cutAction, &QAction::triggered, this, &QConsole::cut);
+    QAction* copyAction = add(tr("Copy"), tr("Ctrl+Ins"));
+    copyAction->setEnabled(selection);
+    connect(copyAction, &QAction::triggered, this, &QTextEdit::copy);
+    QAction* pasteAction = add(tr("Paste"), tr("Ctrl+V"));
+    pasteAction->setEnabled(SelectionInEditZone() && canPaste());
+    connect(pasteAction, &QAction::triggered, this, &QTextEdit::paste);
+    menu->addSeparator();
+    QAction* selectAllAction = add(tr("Select All"), tr("Ctrl+A"));
+    connect(selectAllAction, &QAction::triggered, this, &QTextEdit::selectAll);
+    menu->addSeparator();
+    QAction* clearAction = menu->addAction(tr("Clear console"));
+    connect(clearAction, &QAction::triggered, this, &QConsole::ClearConsoleAddPrompt);
+    return menu;
+}
+
+void QConsole::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = CreateContextMenu();
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
 void QConsole::MessageChannel(QString msg)
 {
     QString text = msg;
@@ -150,6 +212,12 @@ void QConsole::displayPrompt()
     setUndoRedoEnabled(false);
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
+    // The prompt opens a line of its own: commands are read from after it,
+    // so text before it on its line (a welcome text ending in a line
+    // separator, output without a final line break) would be taken for
+    // part of the command.
+    if (!cursor.block().text().isEmpty())
+        cursor.insertBlock();
     QTextCharFormat format;
     format.setFontFamily(QStringLiteral("Courier"));
     format.setForeground(PromptColor());
@@ -182,6 +250,13 @@ bool QConsole::InEditZone(const QTextCursor& cursor) const
     if (block > promptParagraph)
         return true;
     return block == promptParagraph && cursor.positionInBlock() >= promptLength;
+}
+
+bool QConsole::InEditZone(int position) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(qBound(0, position, qMax(0, document()->characterCount() - 1)));
+    return InEditZone(cursor);
 }
 
 bool QConsole::SelectionInEditZone() const
@@ -270,50 +345,123 @@ void QConsole::RecallHistory(bool back)
     ReplaceCurrentCommand(history.value(historyIndex));
 }
 
+bool QConsole::DeletesText(QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || event->matches(QKeySequence::Cut) ||
+           event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfWord) ||
+           event->matches(QKeySequence::DeleteEndOfLine) || event->matches(QKeySequence::DeleteCompleteLine);
+}
+
+bool QConsole::DeletionInEditZone(QKeyEvent* event) const
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return SelectionInEditZone();
+    if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    } else if (event->key() == Qt::Key_Backspace) {
+        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    } else if (event->key() == Qt::Key_Delete) {
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    } else {
+        return false;  // Cut without a selection
+    }
+    return InEditZone(cursor.selectionStart()) && InEditZone(cursor.selectionEnd());
+}
+
 void QConsole::keyPressEvent(QKeyEvent* event)
 {
     QTextCursor cursor = textCursor();
-    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::ShiftModifier) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+
+    // The prompt and what stands before it are read-only: a key that would
+    // delete any of it does nothing (Cut copies).
+    if (DeletesText(event) && !DeletionInEditZone(event)) {
+        if (event->matches(QKeySequence::Cut))
+            copy();
+        return;
+    }
+    if (cursor.hasSelection() && modifiers == Qt::ControlModifier) {
+        if (event->matches(QKeySequence::Cut)) {
+            cut();
+            return;
+        }
+        if (event->matches(QKeySequence::Copy)) {
+            copy();
+            return;
+        }
+    }
+    if ((modifiers & Qt::ControlModifier) && event->key() == Qt::Key_C) {
+        copy();
+        return;
+    }
+
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const QTextCursor::MoveMode mode = shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    switch (event->key()) {
+    case Qt::Key_Home:
+        cursor.movePosition(QTextCursor::StartOfBlock, mode);
+        if (cursor.blockNumber() == promptParagraph)
+            cursor.movePosition(QTextCursor::Right, mode, promptLength);
+        setTextCursor(cursor);
+        return;
+    case Qt::Key_Left:
+        if (cursor.block().text().startsWith(prompt) && cursor.positionInBlock() == promptLength &&
+            !cursor.hasSelection())
+            return;
+        QTextEdit::keyPressEvent(event);
+        return;
+    case Qt::Key_Right: {
+        const QTextBlock next = cursor.block().next();
+        if (cursor.atBlockEnd() && next.isValid() && next.text().startsWith(prompt))
+            return;
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    default:
+        break;
+    }
+
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) {
+        // Text typed with a modifier (the keypad's Enter breaks the line)
+        // lands in the command, never in earlier output.
+        const bool types = !event->text().isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+        if (types && !SelectionInEditZone())
+            moveCursor(QTextCursor::End);
         QTextEdit::keyPressEvent(event);
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Escape:
-        if (cursor.blockNumber() == promptParagraph) {
-            ReplaceCurrentCommand(QString());
-        } else {
-            cursor.select(QTextCursor::BlockUnderCursor);
-            cursor.removeSelectedText();
-        }
+    case Qt::Key_Escape: {
+        if (!InEditZone(cursor))
+            return;
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        if (cursor.blockNumber() == promptParagraph)
+            cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, promptLength);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
         return;
+    }
     case Qt::Key_Tab:
+        if (SelectionInEditZone())
+            Complete();
         return;
     case Qt::Key_Backspace:
-        if (cursor.blockNumber() == promptParagraph && cursor.positionInBlock() == promptLength &&
-            !cursor.hasSelection())
-            return;
-        if (SelectionInEditZone())
-            QTextEdit::keyPressEvent(event);
+        // Checked above to stay after the prompt.
+        QTextEdit::keyPressEvent(event);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (event->modifiers() == Qt::NoModifier && SelectionInEditZone())
+        if (modifiers == Qt::NoModifier && SelectionInEditZone())
             HandleEnter();
-        return;
-    case Qt::Key_Home:
-        cursor.movePosition(QTextCursor::StartOfBlock,
-                            event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-        if (cursor.blockNumber() == promptParagraph)
-            cursor.movePosition(QTextCursor::Right,
-                                event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
-                                                                       : QTextCursor::MoveAnchor,
-                                promptLength);
-        setTextCursor(cursor);
-        return;
-    case Qt::Key_Left:
-        if (cursor.block().text().startsWith(prompt) && cursor.positionInBlock() == promptLength)
-            return;
-        QTextEdit::keyPressEvent(event);
         return;
     case Qt::Key_Up:
         if (InEditZone(cursor))
@@ -328,7 +476,6 @@ void QConsole::keyPressEvent(QKeyEvent* event)
             QTextEdit::keyPressEvent(event);
         return;
     case Qt::Key_End:
-    case Qt::Key_Right:
         QTextEdit::keyPressEvent(event);
         return;
     default:
@@ -337,6 +484,128 @@ void QConsole::keyPressEvent(QKeyEvent* event)
         QTextEdit::keyPressEvent(event);
         return;
     }
+}
+
+void QConsole::mousePressEvent(QMouseEvent* event)
+{
+    pressPosition = textCursor().position();
+    if (event->button() == Qt::MiddleButton) {
+        copy();
+        setTextCursor(cursorForPosition(event->pos()));
+        paste();
+        return;
+    }
+    QTextEdit::mousePressEvent(event);
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() && cursor.block().text().startsWith(prompt) && cursor.positionInBlock() < promptLength) {
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, promptLength);
+        setTextCursor(cursor);
+    }
+}
+
+void QConsole::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTextEdit::dragMoveEvent(event);
+    const QTextCursor at = cursorForPosition(event->pos());
+    if (InEditZone(at))
+        event->accept(cursorRect(at));
+    else
+        event->ignore(cursorRect(at));
+}
+
+void QConsole::dropEvent(QDropEvent* event)
+{
+    if (!InEditZone(cursorForPosition(event->pos()))) {
+        event->ignore();
+        return;
+    }
+    if (!InEditZone(textCursor())) {
+        QTextCursor back = textCursor();
+        back.setPosition(qBound(0, pressPosition, qMax(0, document()->characterCount() - 1)));
+        setTextCursor(back);
+    }
+    // Text dragged out of earlier output is copied into the command, never
+    // moved out of the output.
+    if (event->source() && !SelectionInEditZone())
+        event->setDropAction(Qt::CopyAction);
+    QTextEdit::dropEvent(event);
+}
+
+bool QConsole::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && source->hasText();
+}
+
+void QConsole::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !SelectionInEditZone())
+        return;
+    QString text = source->text();
+    // A path copied from a file manager comes with the platform's
+    // separators; Tcl wants slashes.
+    if (!text.isEmpty() && QFileInfo::exists(text))
+        text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    textCursor().insertText(text);
+    ensureCursorVisible();
+}
+
+QStringList QConsole::CommandCompletions(const QString&, QString& prefix)
+{
+    prefix.clear();
+    return QStringList();
+}
+
+QStringList QConsole::PathCompletions(const QString&, QString& prefix)
+{
+    prefix.clear();
+    return QStringList();
+}
+
+void QConsole::Complete()
+{
+    bool paths = false;
+    for (;;) {
+        const QString command = CurrentCommand();
+        QString prefix;
+        QStringList candidates;
+        if (!paths) {
+            candidates = CommandCompletions(command, prefix);
+            paths = candidates.isEmpty();
+        }
+        if (paths) {
+            prefix.clear();
+            candidates = PathCompletions(command, prefix);
+            if (candidates.isEmpty()) {
+                textCursor().insertText(QStringLiteral("\t"));
+                return;
+            }
+        }
+        if (candidates.size() == 1) {
+            ReplaceCurrentCommand(prefix + candidates.first());
+            return;
+        }
+        // A command name taken from the list is followed by a blank, ready
+        // for its arguments.
+        if (OfferCompletions(candidates, prefix, paths ? QString() : QStringLiteral(" ")))
+            return;
+    }
+}
+
+bool QConsole::OfferCompletions(const QStringList& candidates, const QString& prefix, const QString& afterItem)
+{
+    PopupCompleter popup(candidates, this);
+    std::unique_ptr<QKeyEvent> typed;
+    const QRect rect = cursorRect();
+    const QRect global(viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    if (popup.Run(global, &typed) == 1) {
+        ReplaceCurrentCommand(prefix + popup.SelectedText() + afterItem);
+        return true;
+    }
+    if (!typed)
+        return true;
+    textCursor().insertText(typed->text());
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -394,4 +663,86 @@ QString QtclConsole::RunCommand(const QString& command, int& resultCode)
     QConsole::RunCommand(text, resultCode);
     mutex.unlock();
     return result;
+}
+
+QStringList QtclConsole::CommandCompletions(const QString& command, QString& prefix)
+{
+    int cut = -1;
+    for (const QChar c : {QLatin1Char('['), QLatin1Char('{'), QLatin1Char(';'), QLatin1Char('\n')})
+        cut = qMax(cut, command.lastIndexOf(c));
+    prefix = command.left(cut + 1);
+    const QString word = command.mid(cut + 1);
+    // The interpreter serves one script at a time: while a command runs, no
+    // completion is offered.
+    if (!mutex.tryLock())
+        return QStringList();
+    // The word goes to Tcl as one literal word, so completing never runs
+    // any of the typed text.
+    QString result;
+    const int code = interp->Evaluate(
+        (QStringLiteral("info commands ") + CommandLineArgs::TclWord(word + QLatin1Char('*'))).toLocal8Bit(), result);
+    mutex.unlock();
+    if (code != 0 || result.isEmpty())
+        return QStringList();
+    QStringList candidates = result.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    candidates.sort();
+    return candidates;
+}
+
+namespace {
+
+// The longest tail of the text, from all of it down to its last character,
+// that names an existing folder.
+bool LongestFolderTail(const QString& text, QString* folder)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QString tail = text.mid(i);
+        if (QFileInfo(tail).isDir()) {
+            *folder = tail;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+QStringList QtclConsole::PathCompletions(const QString& command, QString& prefix)
+{
+    const QString path = QDir::cleanPath(command);
+    QString folder;
+    QString partial;
+    bool found = LongestFolderTail(path, &folder);
+    if (found) {
+        prefix = path;
+    } else if (path.contains(QLatin1Char('/'))) {
+        const QString head = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+        partial = path.mid(head.size());
+        found = LongestFolderTail(head, &folder);
+        if (found)
+            prefix = head;
+    }
+    QString lead;
+    if (!found) {
+        // The root of the current drive (no drive letters here).
+        prefix = command;
+        folder = QStringLiteral("/");
+        const QString current = QDir::currentPath();
+        lead = current.left(qMax(0, current.indexOf(QLatin1Char('/'))));
+        if (!command.endsWith(QLatin1Char('/')))
+            lead += QLatin1Char('/');
+    }
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (found && !prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    const QString pattern = partial.endsWith(QLatin1Char('*')) ? partial : partial + QLatin1Char('*');
+
+    QStringList candidates;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::CaseSensitive,
+                                   QDir::Name | QDir::DirsFirst);
+    for (const QFileInfo& entry : entries)
+        candidates << lead + entry.fileName() + (entry.isDir() ? QStringLiteral("/") : QString());
+    return candidates;
 }

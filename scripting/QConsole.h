@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTextEdit>
 
+class QMenu;
+class QMimeData;
 class TclInterp;
 
 class QConsole : public QTextEdit
@@ -36,6 +38,10 @@ public:
     // slashes instead: when it contains ":\", every "\" becomes "/".
     static QString ApplyPathSeparatorRule(const QString& command);
 
+    // The context menu the console shows at a global position: Cut, Copy,
+    // Paste, Select All and Clear console (the caller runs and deletes it).
+    QMenu* CreateContextMenu();
+
 Q_SIGNALS:
     void commandExecuted(QString command);
 
@@ -43,6 +49,11 @@ public Q_SLOTS:
     void ClearConsole();
     void ClearHistory();
     void AppendText(QString text);
+    // Cuts the selection when it lies after the prompt; earlier output and
+    // the prompt are only copied.
+    void cut();
+    // Deletes the selection when it lies after the prompt.
+    void del();
     void displayPrompt();
     void MessageChannel(QString msg);
 
@@ -53,24 +64,45 @@ protected:
     virtual bool CommandIsComplete(const QString& command);
     // Records the command in the history; the base answers nothing.
     virtual QString RunCommand(const QString& command, int& resultCode);
+    // Completions of the current command as command names and as file
+    // paths: candidates, and the text that goes before the one taken. The
+    // base offers none.
+    virtual QStringList CommandCompletions(const QString& command, QString& prefix);
+    virtual QStringList PathCompletions(const QString& command, QString& prefix);
 
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     bool RunTyped(const QString& command, bool applySeparatorRule, bool echo, bool showPrompt, QString* result);
     void ShowResult(const QString& result, int code, bool showPrompt);
     bool InEditZone(const QTextCursor& cursor) const;
+    bool InEditZone(int position) const;
     bool SelectionInEditZone() const;
+    // Whether what the key would delete (the selection, or the text the
+    // key's movement covers) lies in the edit zone.
+    bool DeletionInEditZone(QKeyEvent* event) const;
+    static bool DeletesText(QKeyEvent* event);
     QString CurrentCommand() const;
     void ReplaceCurrentCommand(const QString& text);
     void HandleEnter();
     void RecallHistory(bool back);
+    void Complete();
+    // Offers the candidates; true when the completion is over, false when a
+    // key typed into the popup asks to complete again.
+    bool OfferCompletions(const QStringList& candidates, const QString& prefix, const QString& afterItem);
 
     QString prompt;
     int promptLength = 0;
     QStringList history;
     int historyIndex = 0;
     int promptParagraph = 0;
+    int pressPosition = 0;
 };
 
 class QtclConsole : public QConsole
@@ -89,6 +121,10 @@ public:
 protected:
     bool CommandIsComplete(const QString& command) override;
     QString RunCommand(const QString& command, int& resultCode) override;
+    // Tcl commands whose names start with the last word of the command.
+    QStringList CommandCompletions(const QString& command, QString& prefix) override;
+    // Entries of the folder the command's last path names or lies in.
+    QStringList PathCompletions(const QString& command, QString& prefix) override;
 
 private:
     QMutex mutex;

@@ -5,6 +5,8 @@
 #include "SdfReadWindow.h"
 #include "SdfSignal.h"
 
+#include "common/ZarFile.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -73,17 +75,29 @@ bool ReadRaw(SdfReadWindow* window, void* destination, int n)
 
 constexpr quint32 SupportedFormatLevel = 0x0101;
 
+// A window over a file in the unit's storage that cannot be mapped means the
+// unit stopped answering: that says nothing about the file, which may be
+// sound, so the caller is told it could not be read (-1) and may try again.
+// A local file whose header or info section cannot be mapped counts as
+// damaged (-20), as any other section that cannot be read.
+bool UnitStoppedAnswering(const SdfReadWindow* window)
+{
+    return dynamic_cast<const ZarFileRemote*>(window->File()) != nullptr;
+}
+
 }  // namespace
 
 int FileHeaderDecoder::Decode()
 {
     indexOffsets.clear();
     window->SetWindowLength(1024);
-    // A header that cannot be read (a unit that no longer answers) says
-    // nothing about the file: it is not reported as damaged.
-    if (window->Seek(0) != 0)
-        return SdfResult::Failed;
     int result = 0;
+    if (window->Seek(0) != 0) {
+        if (UnitStoppedAnswering(window))
+            return SdfResult::Failed;
+        // Nothing read: the empty index list below makes it damaged.
+        result = SdfResult::Corrupt;
+    }
     while (result == 0) {
         quint8 tag = 0;
         if (ReadTag(tag) != 0) {
@@ -283,7 +297,10 @@ int FileInfoDecoder::Decode(quint64 offset)
     if (offset > quint64(window->FileSize())) {
         result = SdfResult::Failed;
     } else if (window->Seek(qint64(offset)) != 0) {
-        return SdfResult::Failed;  // could not be read, which is not the same as damaged
+        if (UnitStoppedAnswering(window))
+            return SdfResult::Failed;
+        // Nothing read: no samples, which the check below finds damaged.
+        result = SdfResult::Failed;
     } else {
         bool done = false;
         while (!done && result == 0) {

@@ -8,6 +8,16 @@ QByteArray HashPassword(const QString& text)
     return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha512).toHex();
 }
 
+bool IsPasswordDigest(const QByteArray& digest)
+{
+    if (digest.size() != 128)
+        return false;
+    for (char ch : digest)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
+            return false;
+    return true;
+}
+
 QString DcClientName::HostName()
 {
     static const QString name = QHostInfo::localHostName();
@@ -244,4 +254,47 @@ void CollectDcCfgLinks(const QList<DcCfgDrune*>& drunes, QList<DcCfgLink*>& out)
 {
     for (const DcCfgDrune* drune : drunes)
         drune->AppendLinks(out);
+}
+
+void AddDcCfgDrune(QList<DcCfgDrune*>& drunes, DcCfgDrune* drune)
+{
+    if (!drune || drunes.contains(drune))
+        return;
+    if (!drune->name.isEmpty()) {
+        for (int i = 0; i < drunes.size(); ++i) {
+            if (drunes.at(i)->name == drune->name) {
+                delete drunes.at(i);
+                drunes[i] = drune;
+                return;
+            }
+        }
+    }
+    drunes.append(drune);
+}
+
+QList<DcCfgDrune*> DrunesWithSessionInUse(const QList<DcCfgDrune*>& drunes)
+{
+    QList<DcCfgDrune*> result;
+    for (DcCfgDrune* drune : drunes) {
+        for (const DcCfgSession* session : drune->sessions) {
+            if (session->state.inUse) {
+                result.append(drune);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+DcCfgLink* FirstConnectedLink(const QList<DcCfgDrune*>& drunes)
+{
+    const QList<DcCfgDrune*> inUse = DrunesWithSessionInUse(drunes);
+    if (inUse.isEmpty())
+        return nullptr;
+    QList<DcCfgLink*> links;
+    inUse.first()->AppendLinks(links);
+    for (DcCfgLink* link : links)
+        if (link->sessionConnected)
+            return link;
+    return nullptr;
 }

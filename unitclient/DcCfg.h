@@ -18,6 +18,8 @@ class DcCfgNic;
 
 // The lower-case hexadecimal SHA-512 digest of the UTF-8 text (128 characters).
 QByteArray HashPassword(const QString& text);
+// Whether the bytes have that form.
+bool IsPasswordDigest(const QByteArray& digest);
 
 // This process's identity towards units: host name and a uuid made at start.
 class DcClientName
@@ -176,7 +178,15 @@ public:
 
 // The unit record that has a card with that address, or null.
 DcCfgDrune* DcCfgDruneByAddress(const QList<DcCfgDrune*>& drunes, const QHostAddress& address);
+// Adds the unit record (taking ownership); a record with the same non-empty
+// name is replaced (and deleted) in its place.
+void AddDcCfgDrune(QList<DcCfgDrune*>& drunes, DcCfgDrune* drune);
 // Every link of every card of every unit, in order.
 void CollectDcCfgLinks(const QList<DcCfgDrune*>& drunes, QList<DcCfgLink*>& out);
+// The units with at least one session whose state says in use, in order.
+QList<DcCfgDrune*> DrunesWithSessionInUse(const QList<DcCfgDrune*>& drunes);
+// Of the first unit with a session in use, its first link (over its cards in
+// order) that is connected to a session; null when there is none.
+DcCfgLink* FirstConnectedLink(const QList<DcCfgDrune*>& drunes);
 
 Q_DECLARE_METATYPE(DcCfgLink*)

@@ -23,7 +23,8 @@ public:
     // thread keeps serving its events); the entries of the command's result
     // are then appended to this object's result and, when the caller lent
     // its own result to the command, to the caller's. Returns false when the
-    // wait gave up; the command is not touched after that.
+    // wait gave up: both results then hold the error 0x90010001, and the
+    // command (and whatever it produces later) is not touched again.
     bool Emit(DcCmd* cmd, bool wait, bool eventLoop = false);
 
     // The entries of every command waited for so far.

@@ -3,14 +3,52 @@
 // program's two handlers that the unit interface appends behind it.
 #pragma once
 
+#include "DcIpInfo.h"
+
 #include "common/ZarCmd.h"
+#include "common/ZarLog.h"
 
 #include <QPointer>
 
+#include <functional>
+
+class DcCfgLink;
+class DcCmd;
+class DcCmdDruneAddRemove;
+class DcCmdDruneConnection;
+class DcCmdDruneNicManagement;
+class DcCmdHandlerDrune;
+class DcCmdStartAdminConsole;
 class DruneClient;
 
-// Serves the unit commands for the unit client; lives in the engine and runs
-// on the queue's worker thread.
+// Lives in the GUI thread and runs there what the engine's handler may not
+// do on its own thread: the dialogs of the unit client. Its DcCmdSignal and
+// Log carry what those dialogs send.
+class DcCmdHandlerMainGuiWorker : public LoggingQObject
+{
+    Q_OBJECT
+public:
+    explicit DcCmdHandlerMainGuiWorker(DruneClient* client);
+
+    // Runs fn on the GUI thread and waits for it (at once when called
+    // there).
+    void RunAndWait(const std::function<void()>& fn);
+
+public Q_SLOTS:
+    // Runs the administration panel for the link, modally; nobody waits.
+    void CmdHandler(DcCfgLink* link);
+
+Q_SIGNALS:
+    void DcCmdSignal(DcCmd* cmd);
+
+private:
+    DruneClient* client;
+};
+
+// Serves the unit commands for the unit client: connection, units of the
+// configuration, network cards and the administration console here, the
+// commands on one unit's data through its child DcCmdHandlerDrune. Lives in
+// the engine and runs on the queue's worker thread.
 class DcCmdHandlerMain : public ZarCmdHandler
 {
     Q_OBJECT
@@ -21,9 +59,17 @@ public:
     void Handle(ZarCmd* cmd) override;
 
     DruneClient* Client() const { return client; }
+    DcCmdHandlerMainGuiWorker* GuiWorker() const { return guiWorker; }
 
 private:
+    void HandleConnection(DcCmdDruneConnection* cmd);
+    void HandleAddRemove(DcCmdDruneAddRemove* cmd);
+    void HandleNic(DcCmdDruneNicManagement* cmd);
+    void HandleAdminConsole(DcCmdStartAdminConsole* cmd);
+
     DruneClient* client;
+    DcCmdHandlerMainGuiWorker* guiWorker;
+    DcCmdHandlerDrune* druneHandler;
 };
 
 // Turns the unit's interrupt commands into signals for the main window.
@@ -38,9 +84,8 @@ public:
 
 Q_SIGNALS:
     void IpLinkState(quint32 logicalLinkUuid, bool linkUp);
-    void IpInfo(quint32 logicalUnitUuid, bool matchingIpUuid, QString ipUuid, bool ecoCompatible, bool matchingEcoId,
-                quint16 ecoId, QString projectIpUuid, quint16 projectEcoId);
-    void UsbProbeEvent(bool attached, bool detached, QString name, unsigned vendorId, unsigned productId);
+    void IpInfo(DcIpInfo info);
+    void UsbProbeEvent(DcUsbProbeEventInfo event);
 };
 
 // Offers every command that no handler before it took to the views that

@@ -25,12 +25,20 @@ constexpr quint32 UserExists = 0x80010014u;
 constexpr quint32 UserUnknown = 0x80010015u;
 constexpr quint32 NoDruneConnected = 0x80020001u;
 constexpr quint32 NoSavedAccount = 0x80020007u;
+constexpr quint32 UserAddFailed = 0x8002000Du;
+constexpr quint32 UserEditFailed = 0x8002000Eu;
+constexpr quint32 UserDeleteFailed = 0x8002000Fu;
+constexpr quint32 PasswordChangeFailed = 0x80020010u;
 
 // Unit: sessions.
 constexpr quint32 SessionInUse = 0x80030019u;
 constexpr quint32 SessionUnknown = 0x8003001Au;
 constexpr quint32 LogicalUnitUnknown = 0x8003001Bu;
 constexpr quint32 SessionNotAllowed = 0x8003001Cu;
+constexpr quint32 UnitLinkNotFound = 0x8003002Cu;
+constexpr quint32 UsersRead = 0x80030033u;
+constexpr quint32 MemoryAllocation = 0x80030038u;
+constexpr quint32 NoValidLink = 0x80040004u;
 
 // Unit: remote files.
 constexpr quint32 FileOpen = 0x80060001u;
@@ -58,6 +66,16 @@ constexpr quint32 InterruptServer = 0x90010006u;
 constexpr quint32 NoFreePort = 0x90010007u;
 constexpr quint32 StreamBroken = 0x90010008u;
 constexpr quint32 VersionRead = 0x90010009u;
+constexpr quint32 ConnectFailed = 0x9001000Au;
+constexpr quint32 DisconnectFailed = 0x9001000Bu;
+
+// Client: configuration and account files of this computer.
+constexpr quint32 ClientCfgRead = 0x90030001u;
+constexpr quint32 ClientCfgDamaged = 0x90030002u;
+constexpr quint32 ClientCfgWrite = 0x90030003u;
+constexpr quint32 AccountsRead = 0x90030004u;
+constexpr quint32 AccountsDamaged = 0x90030005u;
+constexpr quint32 AccountsWrite = 0x90030006u;
 
 // Client: system update.
 constexpr quint32 UpdateFileNotFound = 0x90070001u;
@@ -69,6 +87,9 @@ constexpr quint32 CreateFolder = 0x90080001u;
 constexpr quint32 FolderInfo = 0x90090001u;
 constexpr quint32 Download = 0x90090002u;
 constexpr quint32 DeleteFile = 0x90090004u;
+constexpr quint32 ExpandBus = 0x90090005u;
+constexpr quint32 CreateBus = 0x90090006u;
+constexpr quint32 SwapBus = 0x90090007u;
 constexpr quint32 StreamFile = 0x90090008u;
 constexpr quint32 StreamFileAbort = 0x90090009u;
 constexpr quint32 UnsafeLocalPath = 0x9009000Au;

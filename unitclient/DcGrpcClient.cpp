@@ -4,6 +4,7 @@
 #include "DcErrorCodes.h"
 #include "DcErrorMessages.h"
 #include "DcGrpcInternal.h"
+#include "DsCmd.h"
 
 #include "common/DruneHomePath.h"
 #include "common/GzipDecompress.h"
@@ -1077,4 +1078,219 @@ ZarRes DcGrpcClient::GetUsbProbeInfo(DcUsbProbeInfo& info)
         info.isPageGolden = reply.ispagegolden();
     }
     return res;
+}
+
+// ---------------------------------------------------------------------------
+// Signal database files on the unit
+
+ZarRes DcGrpcClient::SdfExport(const SdfExportRequest& request, const std::function<void(quint32)>& progress,
+                               SdfExportOutcome& outcome)
+{
+    ZarRes res;
+    outcome = SdfExportOutcome();
+    std::shared_ptr<Stub> stub = d->Stub();
+    if (!stub) {
+        AddStatusError(res, NoStub(), "SdfExport");
+        return res;
+    }
+    dmtGrpc::SdfExportRequest req;
+    req.set_userid(d->userId);
+    req.set_path(Std(request.path));
+    req.set_rangetype(request.rangeType);
+    req.set_ranges(Std(request.ranges));
+    req.set_signalselection(request.signalSelection);
+    for (quint32 id : request.signalIds)
+        req.add_signalid(id);
+    req.set_format(dmtGrpc::SdfExportRequest::Format(qBound(0, request.format, 2)));
+    req.set_radix(dmtGrpc::SdfExportRequest::Radix(qBound(0, request.radix, 4)));
+    grpc::ClientContext ctx;
+    grpc::Status status;
+    bool done = false;
+    {
+        // A long export reports progress; a unit that stops reporting ends
+        // the call instead of holding the caller forever.
+        StreamWatchdog watchdog(&ctx, d->deadlineMs);
+        std::unique_ptr<grpc::ClientReader<dmtGrpc::SdfExportReply>> reader(stub->SdfExport(&ctx, req));
+        dmtGrpc::SdfExportReply reply;
+        while (reader->Read(&reply)) {
+            watchdog.Alive();
+            if (progress)
+                progress(qMin<quint32>(reply.progress(), 100));
+            if (reply.done()) {
+                done = true;
+                outcome.success = reply.success();
+                outcome.aborted = reply.aborted();
+                outcome.outputFile = QStr(reply.outputfile());
+            }
+        }
+        status = reader->Finish();
+        if (watchdog.Fired())
+            status = grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "the Drune stopped reporting the export");
+    }
+    if (!status.ok())
+        AddStatusError(res, status, "SdfExport");
+    else if (!done || (!outcome.success && !outcome.aborted))
+        res.AddMessages(LastError());
+    return res;
+}
+
+ZarRes DcGrpcClient::SdfExportAbort()
+{
+    dmtGrpc::SuccessReply reply;
+    return Call(this, "SdfExportAbort", &Stub::SdfExportAbort, UserReq(d.get()), &reply);
+}
+
+// ---------------------------------------------------------------------------
+// Link diagnostics and memory
+
+ZarRes DcGrpcClient::IbertConfig(quint32 logicalUnitUuid, const DsCmdConfigIbert& config)
+{
+    dmtGrpc::IbertConfigRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    for (auto it = config.channels.cbegin(); it != config.channels.cend(); ++it) {
+        const DsIbertChannelCfg& cfg = it.value();
+        dmtGrpc::IbertConfig* out = req.add_config();
+        out->set_channelindex(cfg.channelIndex);
+        out->set_resetstats(cfg.resetStats);
+        out->set_prbstype(dmtGrpc::IbertConfig::PrbsType(qBound(0, cfg.prbsType, 6)));
+        out->set_txdiffctrl(cfg.txDiffCtrl);
+        out->set_dfeenable(cfg.dfeEnable);
+        out->set_rxinvpolarity(cfg.rxInvPolarity);
+        out->set_txinvpolarity(cfg.txInvPolarity);
+        out->set_txreset(cfg.txReset);
+        out->set_rxreset(cfg.rxReset);
+        out->set_txinjecterror(cfg.txInjectError);
+    }
+    dmtGrpc::SuccessReply reply;
+    return Call(this, "IbertConfig", &Stub::IbertConfig, req, &reply);
+}
+
+ZarRes DcGrpcClient::IbertControl(quint32 logicalUnitUuid, const DsCmdControlIbert& control)
+{
+    dmtGrpc::IbertControlRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    for (int channel : control.control.channels)
+        req.add_channelindex(channel);
+    req.set_start(control.control.start);
+    req.set_stop(control.control.stop);
+    req.set_restart(control.control.restart);
+    dmtGrpc::SuccessReply reply;
+    return Call(this, "IbertControl", &Stub::IbertControl, req, &reply);
+}
+
+ZarRes DcGrpcClient::IbertState(quint32 logicalUnitUuid, QList<DsIbertState>& states)
+{
+    dmtGrpc::IbertStateRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    dmtGrpc::IbertStateReply reply;
+    ZarRes res = Call(this, "IbertState", &Stub::IbertState, req, &reply);
+    if (res.HasError())
+        return res;
+    for (const dmtGrpc::IbertStateReply::State& in : reply.state()) {
+        DsIbertState state;
+        state.channelIndex = in.channelindex();
+        state.locked = in.locked();
+        state.bits = in.bits();
+        state.errors = in.errors();
+        state.bitErrorRate = in.biterrorrate();
+        states.append(state);
+    }
+    return res;
+}
+
+ZarRes DcGrpcClient::EyeScanControl(quint32 logicalUnitUuid, DsCmdEyeScanControl& control)
+{
+    dmtGrpc::EyeScanControlRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    for (const DsEyeScanChannel& channel : control.cfg.channels) {
+        dmtGrpc::EyeScanControlRequest::Config* out = req.add_config();
+        out->set_chid(channel.chId);
+        // Only the two scans the unit knows; anything else asks for the
+        // fast one.
+        out->set_scantype(channel.scanType == DsEyeScanChannel::HighRes ? dmtGrpc::EyeScanControlRequest::HighRes
+                                                                         : dmtGrpc::EyeScanControlRequest::Fast);
+    }
+    req.set_start(control.cfg.start);
+    req.set_stop(control.cfg.stop);
+    dmtGrpc::EyeScanControlReply reply;
+    ZarRes res = Call(this, "EyeScanControl", &Stub::EyeScanControl, req, &reply);
+    if (res.HasError())
+        return res;
+    for (const dmtGrpc::EyeScanControlReply::Config& in : reply.config()) {
+        DsEyeScanReply::Config config;
+        config.chId = in.chid();
+        config.xSteps = in.xsteps();
+        config.ySteps = in.ysteps();
+        control.replies.append(config);
+    }
+    return res;
+}
+
+ZarRes DcGrpcClient::EyeScanValue(quint32 logicalUnitUuid, quint32 channelIndex, EyeScanProxy& proxy)
+{
+    ZarRes res;
+    std::shared_ptr<Stub> stub = d->Stub();
+    if (!stub) {
+        AddStatusError(res, NoStub(), "EyeScanValue");
+        return res;
+    }
+    dmtGrpc::EyeScanValueRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    req.set_channelindex(channelIndex);
+    grpc::ClientContext ctx;
+    grpc::Status status;
+    {
+        StreamWatchdog watchdog(&ctx, d->deadlineMs);
+        std::unique_ptr<grpc::ClientReader<dmtGrpc::EyeScanValueReply>> reader(stub->EyeScanValue(&ctx, req));
+        dmtGrpc::EyeScanValueReply reply;
+        bool done = false;
+        while (!done && reader->Read(&reply)) {
+            watchdog.Alive();
+            if (reply.started())
+                proxy.SetStarted(true);
+            if (reply.values_size() > 0 || reply.done()) {
+                DsEyeScanValue value;
+                for (const dmtGrpc::EyeScanValueReply::Value& in : reply.values()) {
+                    DsEyeScanValue::Value point;
+                    point.chId = in.chid();
+                    point.xPos = in.xpos();
+                    point.yPos = in.ypos();
+                    point.value = in.value();
+                    value.values.append(point);
+                }
+                value.done = reply.done();
+                proxy.Deliver(value);
+            }
+            done = reply.done();
+        }
+        if (done)
+            ctx.TryCancel();
+        status = reader->Finish();
+        if (done)
+            status = grpc::Status::OK;
+        else if (watchdog.Fired())
+            status = grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "the Drune stopped sending the eye scan");
+    }
+    if (!status.ok())
+        AddStatusError(res, status, "EyeScanValue");
+    return res;
+}
+
+ZarRes DcGrpcClient::LinkMemoryAllocation(quint32 logicalUnitUuid, const QList<QPair<qint32, qint32>>& segments)
+{
+    dmtGrpc::LinkMemoryAllocationRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    for (const QPair<qint32, qint32>& segment : segments) {
+        dmtGrpc::MemorySegment* out = req.add_memorysegment();
+        out->set_uuid(segment.first);
+        out->set_size(segment.second);
+    }
+    dmtGrpc::LinkMemoryAllocationReply reply;
+    return Call(this, "LinkMemoryAllocation", &Stub::LinkMemoryAllocation, req, &reply);
 }

@@ -8,6 +8,8 @@
 // the client's records only. Calls may come from several threads at once.
 #pragma once
 
+#include "DcUnitInfo.h"
+
 #include "common/RemoteFileIntf.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
@@ -15,6 +17,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -23,25 +26,12 @@
 
 class DcCfgSession;
 class DcCfgUser;
+class DsCmdConfigIbert;
+class DsCmdControlIbert;
+class DsCmdEyeScanControl;
+class EyeScanProxy;
 class RemoteDirItem;
-
-struct DcNicInfo
-{
-    QString name;
-    QHostAddress address;
-    QHostAddress subnetMask;
-    QHostAddress gateway;
-    bool fixedAddress = false;
-};
-
-struct DcUsbProbeInfo
-{
-    QString serialNumber;
-    quint32 fpgaRevision = 0;
-    quint32 fpgaBuild = 0;
-    bool isPageFactory = false;
-    bool isPageGolden = false;
-};
+struct DsIbertState;
 
 class DcGrpcClient : public LoggingQObject
 {
@@ -159,6 +149,42 @@ public:
 
     // --- message delivery
     ZarRes EnableInterrupts(bool enable, quint32 port, const QString& token);
+
+    // --- signal database files on the unit
+    struct SdfExportRequest
+    {
+        QString path;  // the database on the unit
+        int rangeType = 0;
+        QString ranges;
+        int signalSelection = 0;
+        QList<quint32> signalIds;
+        int format = 0;  // 0 CSV, 1 CSV transitions only, 2 VCD
+        int radix = 0;
+    };
+    struct SdfExportOutcome
+    {
+        bool success = false;
+        bool aborted = false;
+        QString outputFile;  // on the unit
+    };
+    // Runs the export on the unit; progress gets every per-cent report.
+    ZarRes SdfExport(const SdfExportRequest& request, const std::function<void(quint32 percent)>& progress,
+                     SdfExportOutcome& outcome);
+    ZarRes SdfExportAbort();
+
+    // --- link diagnostics of a logical unit
+    ZarRes IbertConfig(quint32 logicalUnitUuid, const DsCmdConfigIbert& config);
+    ZarRes IbertControl(quint32 logicalUnitUuid, const DsCmdControlIbert& control);
+    ZarRes IbertState(quint32 logicalUnitUuid, QList<DsIbertState>& states);
+    // Fills control.replies with the grid of each channel.
+    ZarRes EyeScanControl(quint32 logicalUnitUuid, DsCmdEyeScanControl& control);
+    // Reads the channel's points into the proxy until the unit reports the
+    // scan done (or the stream ends); blocks its caller meanwhile.
+    ZarRes EyeScanValue(quint32 logicalUnitUuid, quint32 channelIndex, EyeScanProxy& proxy);
+
+    // --- memory
+    // Capture-unit uuid to MBytes for one logical unit.
+    ZarRes LinkMemoryAllocation(quint32 logicalUnitUuid, const QList<QPair<qint32, qint32>>& segments);
 
     // --- unit
     ZarRes ShutDown(int delay, bool force, qint64* pid = nullptr);

@@ -178,24 +178,24 @@ void ToUnitMessage(const dmtGrpc::UnitMessage& from, DcUnitMessage& to)
     case dmtGrpc::UnitMessage::kIpInfo: {
         const dmtGrpc::IpInfo& info = from.ipinfo();
         to.kind = DcUnitMessage::IpInfo;
-        to.logicalUnitUuid = info.logicalunituuid();
-        to.matchingIpUuid = info.matchingipuuid();
-        to.ipUuid = QStr(info.ipuuid());
-        to.ecoCompatible = info.ecocompatible();
-        to.matchingEcoId = info.matchingecoid();
-        to.ecoId = quint16(info.ecoid());
-        to.projectIpUuid = QStr(info.projectipuuid());
-        to.projectEcoId = quint16(info.projectecoid());
+        to.ipInfo.logicalUnitUuid = info.logicalunituuid();
+        to.ipInfo.matchingIpUuid = info.matchingipuuid();
+        to.ipInfo.ipUuid = QStr(info.ipuuid());
+        to.ipInfo.ecoCompatible = info.ecocompatible();
+        to.ipInfo.matchingEcoId = info.matchingecoid();
+        to.ipInfo.ecoId = quint16(info.ecoid());
+        to.ipInfo.projectIpUuid = QStr(info.projectipuuid());
+        to.ipInfo.projectEcoId = quint16(info.projectecoid());
         break;
     }
     case dmtGrpc::UnitMessage::kUsbProbeEvent: {
         const dmtGrpc::UsbProbeEvent& event = from.usbprobeevent();
         to.kind = DcUnitMessage::UsbProbeEvent;
-        to.attached = event.attached();
-        to.detached = event.detached();
-        to.probeName = QStr(event.name());
-        to.vendorId = event.vendorid();
-        to.productId = event.productid();
+        to.usbProbe.attached = event.attached();
+        to.usbProbe.detached = event.detached();
+        to.usbProbe.name = QStr(event.name());
+        to.usbProbe.vendorId = event.vendorid();
+        to.usbProbe.productId = event.productid();
         break;
     }
     default:

@@ -21,6 +21,23 @@ ZarRes Failed(quint32 code, const ZarRes& reasons)
 
 }  // namespace
 
+void DcRemoteFiles::SetClient(DcGrpcClient* c)
+{
+    SetClient(std::shared_ptr<DcGrpcClient>(c, [](DcGrpcClient*) {}));
+}
+
+void DcRemoteFiles::SetClient(const std::shared_ptr<DcGrpcClient>& c)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    client = c && c.get() ? c : nullptr;
+}
+
+std::shared_ptr<DcGrpcClient> DcRemoteFiles::Take() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return client;
+}
+
 bool DcRemoteFiles::Connected(const DcGrpcClient* c)
 {
     return c && c->HasStub() && c->IsUserConnected();
@@ -35,7 +52,8 @@ ZarRes DcRemoteFiles::NoLink()
 
 ZarRes DcRemoteFiles::Open(const QString& fileName, quint32 openMode, qint32& handle)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!Connected(c)) {
         ZarRes res;
         res.AddError(DcErr::NoDruneConnected, ZarRes::ErrorText(DcErr::NoDruneConnected).arg(fileName));
@@ -51,7 +69,8 @@ ZarRes DcRemoteFiles::Open(const QString& fileName, quint32 openMode, qint32& ha
 
 ZarRes DcRemoteFiles::Close(qint32 handle)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!c)
         return Failed(DcErr::FileClose, NoLink());
     ZarRes res = c->FileClose(handle);
@@ -60,7 +79,8 @@ ZarRes DcRemoteFiles::Close(qint32 handle)
 
 ZarRes DcRemoteFiles::IsOpen(qint32 handle, bool& isOpen)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!c)
         return Failed(DcErr::FileIsOpen, NoLink());
     ZarRes res = c->FileIsOpen(handle, isOpen);
@@ -69,7 +89,8 @@ ZarRes DcRemoteFiles::IsOpen(qint32 handle, bool& isOpen)
 
 ZarRes DcRemoteFiles::Size(const QString& fileName, qint64& size)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!Connected(c))
         return NoLink();
     quint64 value = 0;
@@ -82,7 +103,8 @@ ZarRes DcRemoteFiles::Size(const QString& fileName, qint64& size)
 
 ZarRes DcRemoteFiles::Exists(const QString& fileName, bool& exists)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!Connected(c))
         return NoLink();
     ZarRes res = c->FileExists(fileName, exists);
@@ -91,7 +113,8 @@ ZarRes DcRemoteFiles::Exists(const QString& fileName, bool& exists)
 
 ZarRes DcRemoteFiles::Remove(const QString& fileName)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!Connected(c))
         return NoLink();
     ZarRes res = c->FileRemove(fileName);
@@ -100,7 +123,8 @@ ZarRes DcRemoteFiles::Remove(const QString& fileName)
 
 ZarRes DcRemoteFiles::Read(qint32 handle, char* destination, qint64& count)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!c) {
         count = 0;
         return Failed(DcErr::FileRead, NoLink());
@@ -111,7 +135,8 @@ ZarRes DcRemoteFiles::Read(qint32 handle, char* destination, qint64& count)
 
 ZarRes DcRemoteFiles::Write(qint32 handle, const char* data, qint64& count)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!c)
         return Failed(DcErr::FileWrite, NoLink());
     qint64 written = 0;
@@ -126,7 +151,8 @@ ZarRes DcRemoteFiles::Write(qint32 handle, const char* data, qint64& count)
 
 ZarRes DcRemoteFiles::Map(qint32 handle, qint64 offset, qint64 size, void* destination)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!c)
         return Failed(DcErr::FileMap, NoLink());
     if (size <= 0)
@@ -141,7 +167,8 @@ ZarRes DcRemoteFiles::Map(qint32 handle, qint64 offset, qint64 size, void* desti
 
 ZarRes DcRemoteFiles::ReadChunks(qint32 handle, const RemoteFileChunkList& chunks)
 {
-    DcGrpcClient* const c = client;
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
     if (!c)
         return Failed(DcErr::FileMap, NoLink());
     // One request per chunk, whose bytes fill its destinations one after

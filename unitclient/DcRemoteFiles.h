@@ -5,19 +5,23 @@
 
 #include "common/RemoteFileIntf.h"
 
-#include <atomic>
+#include <memory>
+#include <mutex>
 
 class DcGrpcClient;
 
 class DcRemoteFiles : public RemoteFileIntf
 {
 public:
-    explicit DcRemoteFiles(DcGrpcClient* client = nullptr) : client(client) {}
+    explicit DcRemoteFiles(DcGrpcClient* client = nullptr) { SetClient(client); }
 
     // The client whose unit the operations reach; not owned. It must stay
     // alive while operations run.
-    void SetClient(DcGrpcClient* c) { client = c; }
-    DcGrpcClient* Client() const { return client; }
+    void SetClient(DcGrpcClient* c);
+    // Shared with the unit link that made it: an operation that runs while
+    // the link goes keeps the client alive until it returns.
+    void SetClient(const std::shared_ptr<DcGrpcClient>& c);
+    DcGrpcClient* Client() const { return Take().get(); }
 
     ZarRes Open(const QString& fileName, quint32 openMode, qint32& handle) override;
     ZarRes Close(qint32 handle) override;
@@ -39,7 +43,10 @@ private:
     // The entry of a missing connection, as the unit link would give it.
     static ZarRes NoLink();
 
-    // Every operation reads it once, so that SetClient meanwhile cannot
+    // Every operation takes it once, so that SetClient meanwhile cannot
     // take it away between the check and the call.
-    std::atomic<DcGrpcClient*> client;
+    std::shared_ptr<DcGrpcClient> Take() const;
+
+    mutable std::mutex mutex;
+    std::shared_ptr<DcGrpcClient> client;
 };

@@ -2,6 +2,8 @@
 // message stream, or as an interrupt call to the client's callback server.
 #pragma once
 
+#include "DcIpInfo.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -17,23 +19,12 @@ struct DcUnitMessage
     QString text;
     int messageType = 0;
 
-    // IpLinkState and IpInfo
+    // IpLinkState
     quint32 logicalUnitUuid = 0;
     bool linkUp = false;
-    bool matchingIpUuid = false;
-    QString ipUuid;
-    bool ecoCompatible = false;
-    bool matchingEcoId = false;
-    quint16 ecoId = 0;
-    QString projectIpUuid;
-    quint16 projectEcoId = 0;
 
-    // UsbProbeEvent
-    bool attached = false;
-    bool detached = false;
-    QString probeName;
-    quint32 vendorId = 0;
-    quint32 productId = 0;
+    DcIpInfo ipInfo;
+    DcUsbProbeEventInfo usbProbe;
 
     static void RegisterMetaType();
 };

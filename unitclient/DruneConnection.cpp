@@ -2,46 +2,111 @@
 
 #include "DcCfg.h"
 #include "DcCfgList.h"
+#include "DcDruneLink.h"
+#include "DcMemoryConfig.h"
+#include "DcGrpcClient.h"
 #include "DruneClient.h"
 #include "DruneIntf.h"
 
+#include "common/AppKeys.h"
+#include "common/AppState.h"
 #include "common/ReturnMessages.h"
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnitSettings.h"
 
+#include <QFileInfo>
+
 namespace {
 
-constexpr quint32 DruneNotConnectedCode = 0x80028004u;
+constexpr quint32 NoDruneConfiguration = 0x80028001u;
+constexpr quint32 NoSessionsFound = 0x80028002u;
+constexpr quint32 DruneNotConnected = 0x80028004u;
+constexpr quint32 ProjectFileNotSent = 0x80010007u;
+
+// The session the unit's links are connected to, or null.
+const DcCfgSession* ConnectedSession(const DcCfgDrune* unit)
+{
+    if (!unit)
+        return nullptr;
+    const QList<DcCfgSession*> sessions = unit->Sessions();
+    return sessions.isEmpty() ? nullptr : sessions.first();
+}
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
 
 DruneConnection::DruneConnection(CfgDB* project, DruneIntf* druneIntf, QWidget* parentWidget)
     : project(project), druneIntf(druneIntf)
 {
-    // The connection panel opens on it once the panel exists.
+    // The connection panel opens on it once a program provides the panel.
     Q_UNUSED(parentWidget);
+    CaptureTarget::RegisterMetaType();
+    CaptureConfigDrune::RegisterMetaType();
 }
 
 DruneConnection::~DruneConnection() = default;
 
-const DcCfgLogicalUnit* DruneConnection::ConnectedLogicalUnit() const
+const DcCfgDrune* DruneConnection::ConnectedUnit() const
 {
     if (!druneIntf || !druneIntf->Client() || !druneIntf->Client()->IsConnected())
         return nullptr;
-    const DcCfgList* units = druneIntf->Client()->Cfg();
-    const DcCfgDrune* unit = units->Current();
-    const DcCfgSession* session = units->CurrentSession();
-    if (!unit || !session || !unit->HasActiveSession() || session->logicalUnits.isEmpty())
-        return nullptr;
-    return session->logicalUnits.first();
+    DruneClient* client = druneIntf->Client();
+    QMutexLocker lock(&client->CfgMutex());
+    const DcCfgList* units = client->Cfg();
+    // The current unit first, then the first one whose link holds a session.
+    if (ConnectedSession(units->Current()))
+        return units->Current();
+    const DcCfgLink* link = FirstConnectedLink(units->Drunes());
+    return link ? link->Drune() : nullptr;
+}
+
+const DcCfgLogicalUnit* DruneConnection::ConnectedLogicalUnit() const
+{
+    const DcCfgSession* session = ConnectedSession(ConnectedUnit());
+    return session && !session->logicalUnits.isEmpty() ? session->logicalUnits.first() : nullptr;
 }
 
 quint32 DruneConnection::Run(bool showDialog)
 {
-    if (ConnectedLogicalUnit())
+    if (!ConnectedLogicalUnit()) {
+        Q_EMIT Log(ReturnMessages::Instance()->Text(DruneNotConnected), ZarLog::Error, showDialog);
+        return DruneNotConnected;
+    }
+    return ShowDialog();
+}
+
+quint32 DruneConnection::ShowDialog()
+{
+    const DcCfgDrune* unit = ConnectedUnit();
+    if (!unit || !ConnectedSession(unit))
         return 0;
-    Q_EMIT Log(ReturnMessages::Instance()->Text(DruneNotConnectedCode), ZarLog::Error, showDialog);
-    return DruneNotConnectedCode;
+    const QString path = AppState::Instance()->value(AppKey::ProjectFilePath).toString();
+    if (!path.isEmpty()) {
+        const quint32 sent = SendProjectToSessions(druneIntf->Client(), unit, path);
+        if (sent != 0)
+            return sent;
+    }
+    UpdateCaptureMemory(unit);
+    return 0;
+}
+
+bool DruneConnection::UpdateCaptureMemory(const DcCfgDrune* unit)
+{
+    const DcCfgSession* session = ConnectedSession(unit);
+    if (!project || !session || session->logicalUnits.isEmpty())
+        return false;
+    const QMap<int, quint32> memory = CaptureMemoryOf(*session->logicalUnits.first());
+    if (!ApplyCaptureMemory(*project->DesignDebugging(), memory))
+        return false;
+    QStringList parts;
+    for (auto it = memory.cbegin(); it != memory.cend(); ++it)
+        parts << QStringLiteral("capture unit %1: %2 MBytes").arg(it.key()).arg(it.value());
+    Q_EMIT Log(QStringLiteral("Capture memory taken from Drune '%1' (%2).").arg(unit->name, parts.join(QStringLiteral(", "))),
+               ZarLog::Info);
+    bool saved = false;
+    Q_EMIT SaveProjectFile(&saved);
+    return true;
 }
 
 bool DruneConnection::RefreshCaptureMemory()
@@ -49,14 +114,58 @@ bool DruneConnection::RefreshCaptureMemory()
     const DcCfgLogicalUnit* logicalUnit = ConnectedLogicalUnit();
     if (!project || !logicalUnit)
         return false;
-    bool changed = false;
-    CfgDBDesignDebugging* settings = project->DesignDebugging();
-    for (const DcCfgLogicalUnit::CaptureUnit& unit : logicalUnit->captureUnits) {
-        CfgDBCaptureUnitSettings* record = settings->CaptureUnitSettingsAt(int(unit.index));
-        if (!record || record->CaptureSettings().CaptureMemory() == unit.memory)
-            continue;
-        record->CaptureSettings().SetCaptureMemory(unit.memory);
-        changed = true;
+    return ApplyCaptureMemory(*project->DesignDebugging(), CaptureMemoryOf(*logicalUnit));
+}
+
+quint32 DruneConnection::SendProjectToSessions(DruneClient* client, const DcCfgDrune* unit,
+                                               const QString& projectFilePath)
+{
+    if (!unit) {
+        Q_EMIT Log(ReturnMessages::Instance()->Text(NoDruneConfiguration), ZarLog::Error);
+        return NoDruneConfiguration;
     }
-    return changed;
+    const DcCfgSession* session = ConnectedSession(unit);
+    if (!session && !unit->sessions.isEmpty())
+        session = unit->sessions.first();
+    if (!session) {
+        Q_EMIT Log(ReturnMessages::Instance()->Text(NoSessionsFound), ZarLog::Error);
+        return NoSessionsFound;
+    }
+    // The live link of the unit.
+    DcDruneLink* live = nullptr;
+    if (client) {
+        QList<DcCfgLink*> links;
+        unit->AppendLinks(links);
+        for (int i = 0; !live && i < links.size(); ++i)
+            live = client->GetLink(links.at(i)).value;
+    }
+    for (const DcCfgLogicalUnit* logicalUnit : session->logicalUnits) {
+        CfgDB copy;
+        const quint32 loaded = copy.Load(projectFilePath, true);
+        if (loaded != 0)
+            return loaded;
+        ApplyCaptureMemory(*copy.DesignDebugging(), CaptureMemoryOf(*logicalUnit));
+        const QByteArray content = copy.ToByteArray();
+        ZarRes sent;
+        if (live)
+            sent = live->Grpc()->SendProjectFile(session->uuid, logicalUnit->uuid,
+                                                 QFileInfo(projectFilePath).fileName(), content);
+        if (!live || sent.HasError()) {
+            QString text = ReturnMessages::Instance()->Text(ProjectFileNotSent);
+            if (!sent.IsEmpty())
+                text += QLatin1Char('\n') + sent.MessagesText(true);
+            Q_EMIT Log(text, ZarLog::Error);
+            return ProjectFileNotSent;
+        }
+        Q_EMIT Log(QStringLiteral("Sent project file %1 to Drune with serial number %2 for session %3, logical unit %4.")
+                       .arg(projectFilePath, unit->serialNumber)
+                       .arg(session->uuid)
+                       .arg(logicalUnit->uuid),
+                   ZarLog::Info);
+    }
+    // The unit now names the project file of each logical unit.
+    if (client && live)
+        client->RefreshSessions(live->Cfg());
+    Q_EMIT ProjectFileSent();
+    return 0;
 }

@@ -1,11 +1,18 @@
 // The unit connection flow as the main window and the script contexts run
 // it: it brings the client to a connected session on a unit for the open
-// project and keeps the project's capture memory in step with that session.
+// project, sends the project file to each logical unit of that session and
+// keeps the project's capture memory in step with the session.
 //
-// The connection panel (unit list, login and session choice) is not part of
-// this client yet, so Run only confirms a session the client already holds;
-// ConnectionDialog stays null until the panel exists.
+// The project keeps each capture unit's capture memory in bytes; the unit
+// gives it in MBytes (2^20 bytes). Both directions convert here.
+//
+// The connection panel (unit list, login and session choice) belongs to the
+// administration dialogs; ConnectionDialog stays null until a program
+// provides it, and Run works with the session the client holds.
 #pragma once
+
+#include "debugging/CaptureConfigDrune.h"
+#include "debugging/CaptureTarget.h"
 
 #include "common/ZarLog.h"
 
@@ -13,7 +20,10 @@
 #include <QPointer>
 
 class CfgDB;
+class CfgDBDesignDebugging;
+class DcCfgDrune;
 class DcCfgLogicalUnit;
+class DruneClient;
 class DruneIntf;
 class QWidget;
 
@@ -25,25 +35,46 @@ public:
     DruneConnection(CfgDB* project, DruneIntf* druneIntf, QWidget* parentWidget);
     ~DruneConnection() override;
 
-    // 0 when the client holds a connected session on its current unit, else
-    // a code of the application catalogue; failures are logged here (with a
-    // box when showDialog is set: the user asked for the connection).
+    // 0 when the client holds a connected session on a unit (after the
+    // connection panel when showDialog is set and a panel exists, and after
+    // the project was sent to the session), else a non-zero code of the
+    // application catalogue; failures are logged here (with a box when
+    // showDialog is set: the user asked for the connection).
     quint32 Run(bool showDialog);
+    // The connection panel, then the project for the connected session:
+    // 0 unless sending the project file failed.
+    quint32 ShowDialog();
 
-    // Sets each project capture unit's capture memory (MBytes) from the
-    // connected session's logical unit. True when a value changed.
+    // Sets each project capture unit's capture memory from the connected
+    // session's logical unit (MBytes x 2^20 bytes), logs it and asks for
+    // the project to be saved when a value changed.
+    bool UpdateCaptureMemory(const DcCfgDrune* unit);
+    // The same without logging or saving. True when a value changed.
     bool RefreshCaptureMemory();
+
+    // 0x80028001 without a unit, 0x80028002 when it has no session;
+    // otherwise for each logical unit of the unit's first session loads the
+    // project file into a fresh project, gives it the logical unit's
+    // capture memory and sends it there (0x80010007 when that fails, the
+    // loader's code when the file does not load); emits ProjectFileSent
+    // when all went.
+    quint32 SendProjectToSessions(DruneClient* client, const DcCfgDrune* unit, const QString& projectFilePath);
 
     // The panel that unit requests for the user address while Run runs;
     // null while there is none.
     QObject* ConnectionDialog() const { return connectionDialog; }
 
-    // The logical unit the connected session serves, or null.
+    // The unit whose session the client holds, and that session's first
+    // logical unit; null when there is none.
+    const DcCfgDrune* ConnectedUnit() const;
     const DcCfgLogicalUnit* ConnectedLogicalUnit() const;
 
 Q_SIGNALS:
     void SaveProjectFile(bool* success);
     void ProjectFileSent();
+    // Once per capture unit with a capture configuration stored on the
+    // unit, when a session connects: capture control follows it.
+    void StartStateTracking(CaptureTarget captureTarget, CaptureConfigDrune druneConfig);
 
 private:
     CfgDB* project;

@@ -1,8 +1,29 @@
 #include "DruneIntf.h"
 
 #include "DcCmd.h"
+#include "DcCmdEmit.h"
+#include "DcDruneLink.h"
 #include "DcEngineMain.h"
+#include "DcErrorCodes.h"
+#include "DcGrpcClient.h"
 #include "DruneClient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+bool OnGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+}  // namespace
 
 DruneIntfBase::DruneIntfBase(QObject* parent) : LoggingQObject(parent)
 {
@@ -26,6 +47,11 @@ DruneIntf::DruneIntf(bool localServer, CfgDB* project, QObject* parent)
 {
     // The client's Log rises to this object's Log through the parent link.
     druneClient = new DruneClient(this);
+    connect(druneClient, &DruneClient::DruneConnected, this, &DruneIntf::DruneConnected);
+    connect(druneClient, &DruneClient::SessionConnected, this, &DruneIntf::SessionConnected);
+    connect(druneClient, &DruneClient::ReqAppClose, this, &DruneIntf::ReqAppClose);
+    connect(druneClient, &DruneClient::PreCloseConnection, this, &DruneIntf::ForwardPreCloseConnection,
+            Qt::DirectConnection);
 }
 
 DruneIntf::~DruneIntf()
@@ -45,17 +71,224 @@ bool DruneIntf::RemoveCmdHandler(ZarCmdHandler* handler)
     return druneClient->Engine()->RemoveHandler(handler);
 }
 
+void DruneIntf::ForwardPreCloseConnection(QString serialNr)
+{
+    // Nobody to answer: the client need not wait.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&DruneIntf::PreCloseConnection))) {
+        druneClient->PreCloseConnectionDone();
+        return;
+    }
+    Q_EMIT PreCloseConnection(serialNr);
+}
+
+void DruneIntf::PreCloseConnectionDone()
+{
+    druneClient->PreCloseConnectionDone();
+}
+
 ZarRes DruneIntf::DisconnectDrune()
 {
+    ZarRes res;
     if (!druneClient->IsConnected())
-        return ZarRes();
-    return druneClient->DisconnectCurrent();
+        return res;
+    DcCmdEmit emitter;
+    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &DruneIntf::DcCmdSlot, Qt::DirectConnection);
+    auto* cmd = new DcCmdDruneConnection;
+    cmd->disconnectUser = true;
+    cmd->result = &res;
+    emitter.Emit(cmd, true, OnGuiThread());
+    return res;
 }
 
 ZarRes DruneIntf::RequestIbertMode()
 {
     return druneClient->RequestIbertMode();
 }
+
+ZarResV<DcDruneLink*> DruneIntf::GetLink(const DcCfgLink* link)
+{
+    return druneClient->GetLink(link);
+}
+
+void DruneIntf::SetDeleteRemoteProject(bool enable)
+{
+    druneClient->SetDeleteRemoteProject(enable);
+}
+
+ZarRes DruneIntf::SetLogicalUnitMemConfig(const QString& unitName, const DcCfgSession* session,
+                                         const DcCfgLogicalUnit* logicalUnit, const QMap<int, quint32>& memoryConfig)
+{
+    return druneClient->SetLogicalUnitMemConfig(unitName, session, logicalUnit, memoryConfig);
+}
+
+ZarRes DruneIntf::ReadSessions(const QHostAddress& address, const QString& user, const QByteArray& passwordDigest,
+                               QList<DcCfgSession*>& sessions)
+{
+    return druneClient->ReadSessions(address, user, passwordDigest, sessions);
+}
+
+ZarRes DruneIntf::ShowAddDruneDialog()
+{
+    return druneClient->ShowAddDruneDialog(nullptr);
+}
+
+ZarRes DruneIntf::ShowConnectionDialog(DcCfgLink* link)
+{
+    return druneClient->ShowConnectionDialog(link);
+}
+
+// ---------------------------------------------------------------------------
+// Registers
+
+ZarRes DruneIntf::MmrRead(quint32 address, quint32& value)
+{
+    ZarResV<DcDruneLink*> link = GetLink();
+    return link.HasError() ? ZarRes(link) : link.value->Grpc()->MmrRead(address, value);
+}
+
+ZarRes DruneIntf::MmrWrite(quint32 address, quint32 value, quint32 mask)
+{
+    ZarResV<DcDruneLink*> link = GetLink();
+    return link.HasError() ? ZarRes(link) : link.value->Grpc()->MmrWrite(address, value, mask);
+}
+
+ZarRes DruneIntf::MmrAccessProbe(quint32 bank, quint32 index, quint32 type, quint32 mode, quint32 address,
+                                 quint32& data, quint32 mask)
+{
+    ZarResV<DcDruneLink*> link = GetLink();
+    return link.HasError() ? ZarRes(link)
+                           : link.value->Grpc()->MmrAccessProbe(bank, index, type, mode, address, data, mask);
+}
+
+ZarRes DruneIntf::MmrAccessIp(quint32 linkIndex, quint32 type, quint32 mode, quint32 address, quint32& data,
+                              quint32 mask)
+{
+    ZarResV<DcDruneLink*> link = GetLink();
+    return link.HasError() ? ZarRes(link) : link.value->Grpc()->MmrAccessIp(linkIndex, type, mode, address, data, mask);
+}
+
+// ---------------------------------------------------------------------------
+// Folders, streams and exports
+
+ZarRes DruneIntf::GetDirInfo(const QString& path, RemoteDirItem*& tree)
+{
+    tree = nullptr;
+    ZarResV<DcDruneLink*> link = GetLink();
+    if (link.HasError())
+        return std::move(link);
+    ZarRes res = link.value->Grpc()->DirInfo(path, tree, true);
+    if (res.HasError()) {
+        ZarRes failed;
+        failed.AddErrorCode(DcErr::FolderInfo);
+        failed.AddMessages(res);
+        return failed;
+    }
+    return res;
+}
+
+ZarRes DruneIntf::StreamFile(const QString& fileName, void* context, const StreamSliceHandler& handler)
+{
+    ZarResV<DcDruneLink*> link = GetLink();
+    if (link.HasError()) {
+        ZarRes res;
+        res.AddErrorCode(DcErr::StreamFile);
+        res.AddMessages(link);
+        return res;
+    }
+    std::shared_ptr<DcGrpcClient> grpc = link.value->SharedGrpc();
+    return grpc->StreamFile(fileName, [&](const QByteArray& slice, quint32 progress) {
+        if (handler)
+            handler(context, slice.constData(), slice.size(), progress, progress >= 100);
+        return true;
+    });
+}
+
+ZarRes DruneIntf::StreamFileAbort()
+{
+    ZarResV<DcDruneLink*> link = GetLink();
+    if (link.HasError()) {
+        ZarRes res;
+        res.AddErrorCode(DcErr::StreamFileAbort);
+        res.AddMessages(link);
+        return res;
+    }
+    return link.value->Grpc()->StreamFileAbort();
+}
+
+ZarRes DruneIntf::SdfExport(const QString& sdfPath, const QString& targetPath, const SdfExportOptions& options,
+                            bool* aborted)
+{
+    if (aborted)
+        *aborted = false;
+    ZarResV<DcDruneLink*> link = GetLink();
+    if (link.HasError())
+        return std::move(link);
+    std::shared_ptr<DcGrpcClient> grpc = link.value->SharedGrpc();
+
+    DcGrpcClient::SdfExportRequest request;
+    request.path = sdfPath;
+    request.rangeType = options.rangeType;
+    request.ranges = options.ranges;
+    request.signalSelection = options.signalSelection;
+    request.signalIds = options.signalIds;
+    request.format = options.format;
+    request.radix = options.radix;
+    DcGrpcClient::SdfExportOutcome outcome;
+    ZarRes res = grpc->SdfExport(
+        request, [this](quint32 percent) { Q_EMIT SdfExportProgress(short(percent)); }, outcome);
+    Q_EMIT SdfExportProgress(100);
+    if (aborted)
+        *aborted = outcome.aborted;
+    if (res.HasError() || outcome.aborted || !outcome.success || outcome.outputFile.isEmpty())
+        return res;
+
+    // The target carries the suffix of what the unit wrote.
+    QString target = targetPath;
+    const QString unitSuffix = QFileInfo(outcome.outputFile).suffix();
+    if (!unitSuffix.isEmpty() && QFileInfo(target).suffix() != unitSuffix)
+        target += QLatin1Char('.') + unitSuffix;
+    const QString folder = QFileInfo(target).absolutePath();
+    QDir().mkpath(folder);
+    // Downloaded beside the target, then moved over it, so that a failed
+    // copy leaves the old target as it was.
+    QTemporaryDir staging(folder + QStringLiteral("/.export-XXXXXX"));
+    QString downloaded;
+    if (!staging.isValid()) {
+        res.AddError(DcErr::CreateFolder, ZarRes::ErrorText(DcErr::CreateFolder).arg(folder));
+    } else {
+        res.AddMessages(grpc->DownloadFile(outcome.outputFile, staging.path(), false, {}, nullptr, &downloaded));
+    }
+    if (!res.HasError()) {
+        if (QFile::exists(target) && !QFile::remove(target)) {
+            // Kept as it is: the export goes beside it under a new name.
+            const QFileInfo info(target);
+            QString other;
+            for (int n = 1;; ++n) {
+                other = info.absolutePath() + QStringLiteral("/%1_%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
+                if (!QFile::exists(other))
+                    break;
+            }
+            res.AddEntry(DcErr::DeleteFile, QStringLiteral("Failed to delete target file %1.").arg(other),
+                         ZarRes::SevWarning);
+            target = other;
+        }
+        if (!QFile::rename(downloaded, target))
+            res.AddErrorCode(DcErr::Download);
+    }
+    grpc->FileRemove(outcome.outputFile);
+    return res;
+}
+
+ZarRes DruneIntf::SdfExportAbort()
+{
+    ZarResV<DcDruneLink*> link = GetLink();
+    if (link.HasError())
+        return std::move(link);
+    return link.value->Grpc()->SdfExportAbort();
+}
+
+// ---------------------------------------------------------------------------
+// Remote files
 
 ZarRes DruneIntf::Open(const QString& fileName, quint32 openMode, qint32& handle)
 {
@@ -105,14 +338,4 @@ ZarRes DruneIntf::Map(qint32 handle, qint64 offset, qint64 size, void* destinati
 ZarRes DruneIntf::ReadChunks(qint32 handle, const RemoteFileChunkList& chunks)
 {
     return druneClient->RemoteFiles().ReadChunks(handle, chunks);
-}
-
-bool DruneIntf::WaitPreCloseConnectionDone(int timeoutMs)
-{
-    return preCloseDone.tryAcquire(1, timeoutMs);
-}
-
-void DruneIntf::PreCloseConnectionDone()
-{
-    preCloseDone.release();
 }

@@ -1,18 +1,29 @@
 // The main program's interface to the unit client: it creates the client
 // (with its engine and command queue) and forwards its signals, lets the
-// main program add handlers to the engine's chain, and offers the files of
-// the connected unit as a RemoteFileIntf.
+// main program add handlers to the engine's chain, offers the files of the
+// connected unit as a RemoteFileIntf, and the unit's registers, file
+// streams and exports to the pages and script contexts.
 #pragma once
 
 #include "common/RemoteFileIntf.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
-#include <QSemaphore>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class CfgDB;
+class DcCfgLink;
+class DcCfgLogicalUnit;
+class DcCfgSession;
 class DcCmd;
+class DcDruneLink;
 class DruneClient;
 class ZarCmdHandler;
 
@@ -43,6 +54,23 @@ class DruneIntf : public DruneIntfBase, public RemoteFileIntf
 {
     Q_OBJECT
 public:
+    // Called once per received slice of a streamed file, on the calling
+    // thread: (context, bytes, count, the unit's progress value, a flag the
+    // unit sets on the last slice).
+    using StreamSliceHandler =
+        std::function<void(void* context, const char* data, qint64 count, quint32 progress, bool last)>;
+
+    // What an export on the unit writes.
+    struct SdfExportOptions
+    {
+        int rangeType = 0;  // 0 all samples, 1 visible, 2 range of captures, 3 range of samples
+        QString ranges;     // "n" or "a-b", joined with ","
+        int signalSelection = 0;  // 0 all, 1 visible, 2 selected
+        QList<quint32> signalIds;
+        int format = 0;  // 0 CSV, 1 CSV transitions only, 2 VCD
+        int radix = 0;   // 0 binary, 1 hexadecimal, 2 unsigned, 3 two's complement, 4 sign bit
+    };
+
     // The main program builds a plain unit client: localServer false.
     DruneIntf(bool localServer, CfgDB* project, QObject* parent = nullptr);
     ~DruneIntf() override;
@@ -54,11 +82,45 @@ public:
     void AddCmdHandler(ZarCmdHandler* handler);
     bool RemoveCmdHandler(ZarCmdHandler* handler);
 
-    // When a unit is connected, disconnects the user from the current unit
-    // and waits for it.
+    // When a unit is connected, has the engine disconnect the user and
+    // waits for it (serving this thread's events meanwhile when this is the
+    // GUI thread, so that the window can answer PreCloseConnection).
     ZarRes DisconnectDrune();
     // Asks the unit client to put the connection into IBERT mode.
     ZarRes RequestIbertMode();
+
+    // Unit links and configuration.
+    ZarResV<DcDruneLink*> GetLink(const DcCfgLink* link = nullptr);
+    void SetDeleteRemoteProject(bool enable);
+    ZarRes SetLogicalUnitMemConfig(const QString& unitName, const DcCfgSession* session,
+                                   const DcCfgLogicalUnit* logicalUnit, const QMap<int, quint32>& memoryConfig);
+    ZarRes ReadSessions(const QHostAddress& address, const QString& user, const QByteArray& passwordDigest,
+                        QList<DcCfgSession*>& sessions);
+    ZarRes ShowAddDruneDialog();
+    ZarRes ShowConnectionDialog(DcCfgLink* link);
+
+    // Registers of the connected unit, of the probe side and of the debug
+    // IP over a link.
+    ZarRes MmrRead(quint32 address, quint32& value);
+    ZarRes MmrWrite(quint32 address, quint32 value, quint32 mask);
+    ZarRes MmrAccessProbe(quint32 bank, quint32 index, quint32 type, quint32 mode, quint32 address, quint32& data,
+                          quint32 mask);
+    ZarRes MmrAccessIp(quint32 linkIndex, quint32 type, quint32 mode, quint32 address, quint32& data, quint32 mask);
+
+    // The folder's tree on the connected unit; the caller owns it (null
+    // when the call failed).
+    ZarRes GetDirInfo(const QString& path, RemoteDirItem*& tree);
+    // Streams a unit file; see StreamSliceHandler.
+    ZarRes StreamFile(const QString& fileName, void* context, const StreamSliceHandler& handler);
+    ZarRes StreamFileAbort();
+    // Exports a database on the unit into a file there, copies that file to
+    // targetPath (appending the unit file's suffix when the target's
+    // differs) and removes it on the unit. aborted tells whether the unit
+    // aborted the export. Progress goes out as SdfExportProgress, and 100
+    // once at the end.
+    ZarRes SdfExport(const QString& sdfPath, const QString& targetPath, const SdfExportOptions& options,
+                     bool* aborted = nullptr);
+    ZarRes SdfExportAbort();
 
     // Remote files of the connected unit.
     ZarRes Open(const QString& fileName, quint32 openMode, qint32& handle) override;
@@ -72,16 +134,12 @@ public:
     ZarRes Map(qint32 handle, qint64 offset, qint64 size, void* destination) override;
     ZarRes ReadChunks(qint32 handle, const RemoteFileChunkList& chunks) override;
 
-    // Waits until the window answered PreCloseConnection (PreCloseConnectionDone)
-    // or the time passed; true when it answered.
-    bool WaitPreCloseConnectionDone(int timeoutMs);
-
 Q_SIGNALS:
     void DruneConnected(bool connected);
     void SessionConnected(bool connected);
     void SendProjectFile(QString fileName, bool* done);
-    // Sent before a connection closes; the interface waits for
-    // PreCloseConnectionDone before it closes it.
+    // Sent before a connection closes; the client waits for
+    // PreCloseConnectionDone (at most 5000 ms) before it closes it.
     void PreCloseConnection(QString serialNr);
     // The unit side asks the application to close.
     void ReqAppClose();
@@ -89,8 +147,10 @@ Q_SIGNALS:
 public Q_SLOTS:
     void PreCloseConnectionDone();
 
+private Q_SLOTS:
+    void ForwardPreCloseConnection(QString serialNr);
+
 private:
     bool localServer;
     CfgDB* project;
-    QSemaphore preCloseDone;
 };

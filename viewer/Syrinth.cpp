@@ -2,6 +2,8 @@
 
 #include "MainMenu.h"
 #include "MainToolbar.h"
+#include "SettingsExportImport.h"
+#include "SettingsExportImportDialog.h"
 #include "ShellActions.h"
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
@@ -82,6 +84,7 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
     windowHandler = std::make_unique<SyrinthUah>(static_cast<SyrinthOperations*>(this));
     rootHandler->AddHandler(windowHandler.get());
     connect(panel, &WavePanel::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    rootHandler->AddHandler(panel->ActionHandler());
 
     scriptContext = std::make_unique<chSyrinth>();
 }
@@ -200,17 +203,44 @@ void Syrinth::UiSetLock(UiFeatures feature, bool value)
     locker->SetLock(feature, value);
 }
 
-// The export dialog, the settings dialog and the settings bundle join the
-// window here; until then their entries have nothing to show.
+// The export dialog joins the window here; until then its entry has
+// nothing to show.
 void Syrinth::ExportWaves() {}
 
-void Syrinth::EditSettings() {}
+void Syrinth::EditSettings()
+{
+    panel->ShowGuiSettingsDialog();
+}
 
-void Syrinth::ExportSettings() {}
+void Syrinth::ExportSettings()
+{
+    SettingsExportImportWidgets questions(settings);
+    SettingsExportImport bundle(settings, panel->WavesConfiguration(), &questions);
+    connect(&bundle, &SettingsExportImport::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    bundle.Export();
+}
 
 qint32 Syrinth::ImportSettings()
 {
-    return 0;
+    const DefaultWaveSettings before = settings->WaveDefaults();
+    SettingsExportImportWidgets questions(settings);
+    SettingsExportImport bundle(settings, panel->WavesConfiguration(), &questions);
+    connect(&bundle, &SettingsExportImport::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    const qint32 result = bundle.Import();
+    // The bundle may have brought other shortcut sets, or another active one.
+    panel->ReloadKeyMap();
+    if (result != 0)
+        return result;
+
+    const bool defaultsChanged = settings->WaveDefaults() != before;
+    qint32 reopened = 0;
+    if (bundle.WaveCfgImported())
+        reopened = panel->ReloadWavesCfg();
+    if (defaultsChanged)
+        panel->ApplyDefaultWaveSettings(before);
+    if (bundle.WaveCfgImported() || defaultsChanged)
+        panel->Refresh(WavePanel::RefreshDefaultsChanged);
+    return reopened;
 }
 
 void Syrinth::CloseWindow()

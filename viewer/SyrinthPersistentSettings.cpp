@@ -362,6 +362,38 @@ void SyrinthPersistentSettings::SetExportImportWaveCfg(bool newValue)
     Store(KeyExportImportWaveCfg, newValue);
 }
 
+DefaultWaveSettings SyrinthPersistentSettings::WaveDefaults() const
+{
+    QMutexLocker lock(&mutex);
+    DefaultWaveSettings defaults;
+    defaults.height = defaultWaveHeight;
+    defaults.spacing = waveSpacing;
+    defaults.color = defaultWaveColor;
+    return defaults;
+}
+
+QList<QPair<QString, QVariant>> SyrinthPersistentSettings::AllValues() const
+{
+    QMutexLocker lock(&mutex);
+    QList<QPair<QString, QVariant>> values;
+    for (const QString& key : allKeys())
+        values.append(qMakePair(key, value(key)));
+    return values;
+}
+
+void SyrinthPersistentSettings::StoreValue(const QString& key, const QVariant& newValue)
+{
+    Store(key, newValue);
+}
+
+void SyrinthPersistentSettings::Reset(const QString& openSdfFile)
+{
+    QMutexLocker lock(&mutex);
+    clear();
+    setValue(KeySdfFile, openSdfFile);
+    Read();
+}
+
 QColor SyrinthPersistentSettings::BackgroundColor() const
 {
     QMutexLocker lock(&mutex);

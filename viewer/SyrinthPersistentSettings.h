@@ -16,7 +16,25 @@
 #include <QFont>
 #include <QRecursiveMutex>
 #include <QSettings>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
+
+// The defaults that rows carry once they are made: a change of one of them
+// is applied to the rows that still carry the old value.
+struct DefaultWaveSettings
+{
+    qint32 height = 18;
+    qint32 spacing = 4;
+    QColor color;
+
+    bool operator==(const DefaultWaveSettings& other) const
+    {
+        return height == other.height && spacing == other.spacing && color == other.color;
+    }
+    bool operator!=(const DefaultWaveSettings& other) const { return !(*this == other); }
+};
 
 class SyrinthPersistentSettings : public QSettings
 {
@@ -89,6 +107,18 @@ public:
     void SetExportImportGlobal(bool value);
     void SetExportImportShortcuts(bool value);
     void SetExportImportWaveCfg(bool value);
+
+    // Default wave height, wave spacing and default wave colour, read together.
+    DefaultWaveSettings WaveDefaults() const;
+
+    // Every key of the store with its value, in the store's key order (the
+    // settings bundle carries them).
+    QList<QPair<QString, QVariant>> AllValues() const;
+    // Writes one key at once; the cached values change with the next Read.
+    void StoreValue(const QString& key, const QVariant& value);
+    // Clears the whole store but keeps the open database's path in
+    // "Files/Sdf file", then reads the defaults.
+    void Reset(const QString& sdfFile);
 
     // The colours of the active preset.
     QColor BackgroundColor() const;

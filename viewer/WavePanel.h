@@ -3,7 +3,9 @@
 //
 // Minimal for now: the window's side of the panel (its signals, the services
 // the window attaches, the file name of the open database, idling and
-// stopping); it holds no database yet, so closing finds nothing to close.
+// stopping), its shortcut sets, the settings dialog and the reset of the
+// settings; it holds no database yet, so closing finds nothing to close and
+// there are no waves to take new defaults or a wave configuration to share.
 #pragma once
 
 #include "UiLocker.h"
@@ -13,10 +15,17 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class KeyMap;
 class RemoteFileIntf;
+class SettingsBundleWaves;
+class ShortcutSet;
 class SyrinthPersistentSettings;
 class UserAction;
+class UserActionHandler;
 class WaitCursor;
+struct DefaultWaveSettings;
 
 class WavePanel : public QWidget
 {
@@ -44,6 +53,35 @@ public:
     // UiFeatureCloseFile and followed by a refresh of the columns.
     void CloseFile(bool refresh);
 
+    // The panel's link of the window's action chain.
+    UserActionHandler* ActionHandler() const;
+
+    // The shortcut set that key presses are matched against (null when
+    // there is none), chosen by "Keymap/Shortcuts".
+    ShortcutSet* ActiveShortcuts() const { return activeShortcuts; }
+    // Loads the shortcut sets again and chooses the active one.
+    void ReloadKeyMap();
+
+    // Runs the settings dialog; afterwards the shortcuts are loaded again
+    // and changed display defaults are applied.
+    void ShowGuiSettingsDialog();
+    // Clears every viewer setting but the open database's path.
+    void ResetSettings();
+    // Gives the new default height, spacing and colour to the waves that
+    // still carry the old ones.
+    void ApplyDefaultWaveSettings(const DefaultWaveSettings& old);
+    // The refresh after changed display defaults or a new configuration.
+    static constexpr qint32 RefreshDefaultsChanged = 26;
+    // Runs one kind of refresh of the columns.
+    void Refresh(qint32 refreshFlag);
+
+    // The wave configuration of the open database, for the settings
+    // bundle; null while none is open.
+    SettingsBundleWaves* WavesConfiguration() const;
+    // Reads the open database's wave configuration file again after a
+    // settings bundle replaced it; 0 on success.
+    qint32 ReloadWavesCfg();
+
 Q_SIGNALS:
     void UserActionEvent(UserAction* action);
     void UiSetLock(UiFeatures feature, bool value);
@@ -55,6 +93,9 @@ Q_SIGNALS:
 
 private:
     SyrinthPersistentSettings* settings = nullptr;
+    std::unique_ptr<UserActionHandler> actionHandler;
+    std::unique_ptr<KeyMap> keyMap;
+    ShortcutSet* activeShortcuts = nullptr;
     UiLocker* locker = nullptr;
     WaitCursor* waitCursor = nullptr;
     RemoteFileIntf* remoteFiles = nullptr;

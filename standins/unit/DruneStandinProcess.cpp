@@ -3,10 +3,12 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
 
 #include <signal.h>
 
@@ -128,7 +130,25 @@ bool DruneStandinProcess::Stop(int timeoutMs)
 bool DruneStandinProcess::Pause()
 {
     const qint64 pid = process.processId();
-    return IsRunning() && pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0;
+    if (!IsRunning() || pid <= 0 || ::kill(pid_t(pid), SIGSTOP) != 0)
+        return false;
+    // The signal takes effect a moment later; a request served meanwhile
+    // would make the unit look alive. Wait until the system shows the
+    // process stopped.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        stat.close();
+        const int end = line.lastIndexOf(')');
+        const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : '?';
+        if (state == 'T' || state == 't')
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
 }
 
 bool DruneStandinProcess::Resume()

@@ -33,7 +33,8 @@ public:
     // Asks the process to end and waits for it.
     bool Stop(int timeoutMs = 10000);
     // Stops the process where it stands without ending it, as a unit that
-    // no longer answers, and lets it go on again.
+    // no longer answers (returning once the system shows it stopped), and
+    // lets it go on again.
     bool Pause();
     bool Resume();
     bool IsRunning() const;

@@ -1,9 +1,6 @@
-#include "StandinServices.h"
+#include "StandinCalls.h"
 
-#include "unitclient/DcErrorCodes.h"
-#include "unitclient/DcGrpcInternal.h"
-
-#include "common/ZarRes.h"
+#include "unitclient/DcCfg.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,35 +17,10 @@
 
 #include <unistd.h>
 
-using Lock = std::unique_lock<std::mutex>;
-using DcGrpc::QStr;
-using DcGrpc::Std;
-
 namespace {
 
 // The most bytes one read, write or map request may ask for.
 constexpr quint64 MaxTransferBytes = 16 * 1024 * 1024;
-
-const grpc::Status Ok = grpc::Status::OK;
-
-void SetError(StandinConnection& c, quint32 code, const QString& detail = QString())
-{
-    c.lastError.set_errorcode(code);
-    QString text = ZarRes::ErrorText(code);
-    if (!detail.isEmpty())
-        text += QStringLiteral(" (%1)").arg(detail);
-    c.lastError.set_errormessage(Std(text));
-}
-
-bool IsHexDigest(const std::string& digest)
-{
-    if (digest.size() != 128)
-        return false;
-    for (char ch : digest)
-        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f')))
-            return false;
-    return true;
-}
 
 // Lower-case, so that a digest written in capitals still matches.
 QByteArray Digest(const std::string& bytes)
@@ -251,28 +223,6 @@ StandinDmtService::StandinDmtService(StandinState& state, StandinShutdown shutdo
     : s(state), shutdown(std::move(shutdown))
 {
 }
-
-// The caller of a request, under the lock: its connection, with the role
-// its user has now. The call ends with success false when the id is not
-// connected or its user is gone.
-#define STANDIN_CALLER(id)                                      \
-    Lock lock(s.mutex);                                         \
-    std::shared_ptr<StandinConnection> c = s.Caller(id);        \
-    if (!c)                                                     \
-        return Ok;
-
-// The same for a request without file data, which must be small.
-#define STANDIN_USER(req)                        \
-    if (Oversized(*req))                         \
-        return TooLarge();                       \
-    STANDIN_CALLER(req->userid())
-
-#define STANDIN_ADMIN(req)                       \
-    STANDIN_USER(req)                            \
-    if (c->role != 1) {                          \
-        SetError(*c, DcErr::AdminRequired);      \
-        return Ok;                               \
-    }
 
 grpc::Status StandinDmtService::GetVersion(grpc::ServerContext*, const dmtGrpc::VersionRequest* req,
                                            dmtGrpc::VersionReply* reply)
@@ -751,7 +701,7 @@ grpc::Status StandinDmtService::UserAdd(grpc::ServerContext*, const dmtGrpc::Use
         return Ok;
     }
     const QByteArray digest = Digest(req->password());
-    if (!IsHexDigest(digest.toStdString())) {
+    if (!IsPasswordDigest(digest)) {
         SetError(*c, DcErr::Refused, QStringLiteral("the password is no SHA-512 digest"));
         return Ok;
     }
@@ -835,7 +785,7 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext*, const d
         return Ok;
     }
     const QByteArray digest = Digest(req->newpassword());
-    if (!IsHexDigest(digest.toStdString())) {
+    if (!IsPasswordDigest(digest)) {
         SetError(*c, DcErr::Refused, QStringLiteral("the password is no SHA-512 digest"));
         return Ok;
     }

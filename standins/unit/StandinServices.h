@@ -32,9 +32,10 @@ inline grpc::Status TooLarge()
     return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "request larger than the unit accepts");
 }
 
-// Serves users, sessions, cards, registers, files, messages and shutdown.
-// Capture, signal database, link diagnostics and memory allocation calls
-// are left to the generated base, which answers UNIMPLEMENTED.
+// Serves users, sessions, cards, registers, files, messages, shutdown,
+// memory allocation, link diagnostics and exports of signal databases.
+// Capture and the bus edits of signal databases are left to the generated
+// base, which answers UNIMPLEMENTED.
 class StandinDmtService final : public dmtGrpc::DmtGrpc::Service
 {
 public:
@@ -96,6 +97,21 @@ public:
                               grpc::ServerWriter<dmtGrpc::FileSlice>*) override;
     grpc::Status FileDownloadAbort(grpc::ServerContext*, const dmtGrpc::UserRequest*, dmtGrpc::SuccessReply*) override;
 
+    grpc::Status SdfExport(grpc::ServerContext*, const dmtGrpc::SdfExportRequest*,
+                           grpc::ServerWriter<dmtGrpc::SdfExportReply>*) override;
+    grpc::Status SdfExportAbort(grpc::ServerContext*, const dmtGrpc::UserRequest*, dmtGrpc::SuccessReply*) override;
+
+    grpc::Status IbertConfig(grpc::ServerContext*, const dmtGrpc::IbertConfigRequest*, dmtGrpc::SuccessReply*) override;
+    grpc::Status IbertControl(grpc::ServerContext*, const dmtGrpc::IbertControlRequest*,
+                              dmtGrpc::SuccessReply*) override;
+    grpc::Status IbertState(grpc::ServerContext*, const dmtGrpc::IbertStateRequest*, dmtGrpc::IbertStateReply*) override;
+    grpc::Status EyeScanControl(grpc::ServerContext*, const dmtGrpc::EyeScanControlRequest*,
+                                dmtGrpc::EyeScanControlReply*) override;
+    grpc::Status EyeScanValue(grpc::ServerContext*, const dmtGrpc::EyeScanValueRequest*,
+                              grpc::ServerWriter<dmtGrpc::EyeScanValueReply>*) override;
+
+    grpc::Status LinkMemoryAllocation(grpc::ServerContext*, const dmtGrpc::LinkMemoryAllocationRequest*,
+                                      dmtGrpc::LinkMemoryAllocationReply*) override;
     grpc::Status ShutDown(grpc::ServerContext*, const dmtGrpc::ShutDownRequest*, dmtGrpc::ShutDownReply*) override;
     grpc::Status GetUsbProbeInfo(grpc::ServerContext*, const dmtGrpc::UserRequest*,
                                  dmtGrpc::GetUsbProbeInfoReply*) override;

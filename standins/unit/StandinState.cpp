@@ -245,6 +245,7 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
     pongOffset = quint32(cfg.value(QStringLiteral("pongOffset")).toInt(0));
     downloadSliceBytes = qMax<qint64>(1, qint64(cfg.value(QStringLiteral("downloadSliceBytes")).toDouble(1024 * 1024)));
     downloadSliceDelayMs = cfg.value(QStringLiteral("downloadSliceDelayMs")).toInt(0);
+    exportStepMs = cfg.value(QStringLiteral("exportStepMs")).toInt(0);
     traceFileMaps = cfg.value(QStringLiteral("traceFileMaps")).toBool(false);
     maxOpenFilesPerLogin = qMax(1, cfg.value(QStringLiteral("maxOpenFilesPerLogin")).toInt(maxOpenFilesPerLogin));
     maxUpdateBytes =
@@ -386,6 +387,20 @@ dmtGrpc::SessionInfo* StandinState::FindSession(quint32 uuid)
     for (dmtGrpc::SessionInfo& session : sessions)
         if (session.uuid() == uuid)
             return &session;
+    return nullptr;
+}
+
+dmtGrpc::LogicalUnit* StandinState::FindLogicalUnit(quint32 uuid, dmtGrpc::SessionInfo** session)
+{
+    for (dmtGrpc::SessionInfo& candidate : sessions) {
+        for (dmtGrpc::LogicalUnit& unit : *candidate.mutable_logicalunit()) {
+            if (unit.uuid() == uuid) {
+                if (session)
+                    *session = &candidate;
+                return &unit;
+            }
+        }
+    }
     return nullptr;
 }
 

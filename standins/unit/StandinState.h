@@ -79,6 +79,18 @@ struct StandinFile
     quint32 owner = 0;
 };
 
+// One transceiver channel of a logical unit under link diagnostics.
+struct StandinIbertChannel
+{
+    dmtGrpc::IbertConfig config;
+    bool running = false;
+    double bits = 0;
+    double errors = 0;
+    // The eye scan's grid, once one was started.
+    quint32 xSteps = 0;
+    quint32 ySteps = 0;
+};
+
 struct StandinConnection
 {
     quint32 id = 0;
@@ -137,6 +149,10 @@ public:
     std::map<std::tuple<quint32, quint32, quint32>, quint32> probeRegisters;
     std::map<std::pair<quint32, quint32>, quint32> ipRegisters;
     dmtGrpc::GetUsbProbeInfoReply usbProbe;
+    // (logical unit uuid, channel index) -> channel
+    std::map<std::pair<quint32, quint32>, StandinIbertChannel> ibert;
+    // Time between two progress reports of an export, for clients' tests.
+    int exportStepMs = 0;
 
     bool messageStream = true;
     quint32 pongOffset = 0;
@@ -156,6 +172,8 @@ public:
 
     StandinUser* FindUser(const QString& userName);
     dmtGrpc::SessionInfo* FindSession(quint32 uuid);
+    // The logical unit of that uuid and the session that has it, or null.
+    dmtGrpc::LogicalUnit* FindLogicalUnit(quint32 uuid, dmtGrpc::SessionInfo** session = nullptr);
     std::shared_ptr<StandinConnection> Connection(quint32 id);
     // The connection of a call with its user's current role, or null when
     // the id is not connected or its user no longer exists: rights follow

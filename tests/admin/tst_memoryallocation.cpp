@@ -1,7 +1,7 @@
 #include "ZarTest.h"
 
-#include "admin/MemoryAllocationEntry.h"
 #include "admin/MemoryAllocationUi.h"
+#include "unitclient/MemoryAllocationEntry.h"
 
 #include <QLabel>
 #include <QTableWidget>

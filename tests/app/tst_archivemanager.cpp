@@ -346,6 +346,37 @@ private Q_SLOTS:
         QCOMPARE(ArchiveNames(f.project), QStringList{"fresh"});
     }
 
+    void archiveCurrentNameKeptOnClose_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("window closed") << "window";
+        QTest::newRow("accepted") << "accept";
+    }
+    // The name typed for the new archive stays when the dialog closes with
+    // its editor still open.
+    void archiveCurrentNameKeptOnClose()
+    {
+        QFETCH(QString, how);
+        Fixture f({"old"}, 5);
+        f.dialog->show();
+        f.dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+        QTest::mouseClick(f.dialog->findChild<QPushButton*>(QStringLiteral("archiveCurrent_pushButton")), Qt::LeftButton);
+        QLineEdit* editor = f.dialog->NameEditor();
+        QVERIFY(editor);
+        QVERIFY(ZarTest::WaitFor([&] { return editor->hasFocus(); }));
+        QTest::keyClicks(editor, QStringLiteral("typed"));
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(f.dialog->findChild<QPushButton*>(QStringLiteral("close_pushButton")), Qt::LeftButton);
+        else if (how == QLatin1String("window"))
+            f.dialog->close();
+        else
+            f.dialog->accept();
+        QVERIFY(!f.dialog->isVisible());
+        QCOMPARE(ArchiveNames(f.project), (QStringList{"old", "typed"}));
+    }
+
     // The new archive counts as inserted when an inserted archive holds the
     // same core insertion.
     void archiveCurrentMarksInserted_data()

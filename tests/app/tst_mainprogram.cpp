@@ -230,6 +230,11 @@ private Q_SLOTS:
         QTest::newRow("DruneClient headless")
             << "DruneClient" << "Zarnith Drune Client" << QStringList{"-ui_mode", "headless", "-python_api"};
         QTest::newRow("Kernwell Python API") << "Kernwell" << "Zarnith Kernwell" << QStringList{"-python_api"};
+        // The command line is not handled at all: -version prints nothing.
+        QTest::newRow("Kernwell -version")
+            << "Kernwell" << "Zarnith Kernwell" << QStringList{"-python_api", "-version"};
+        QTest::newRow("DruneClient -h -version")
+            << "DruneClient" << "Zarnith Drune Client" << QStringList{"-ui_mode", "headless", "-h", "-version"};
     }
 
     // A program installed without its device database ends at once in an
@@ -254,8 +259,74 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(
                      QStringLiteral("FPGA database components are missing.\nPlease re-install %1.").arg(title).toLocal8Bit()),
                  run.err.constData());
+        QVERIFY2(run.out.isEmpty(), run.out.constData());
         QCoreApplication::processEvents();
         QCOMPARE(receiver.connections, 0);
+    }
+
+    // Run headless without a Python API or a script, nothing could use the
+    // program without the project it was given: a damaged one ends it at
+    // once, with the reason on the error output and a failing exit code.
+    void headlessDamagedProjectEnds()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("damaged.dpf"));
+        {
+            QFile project(path);
+            QVERIFY(project.open(QIODevice::WriteOnly));
+            project.write("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\"><ProbesDic");
+        }
+        const Run run = RunToEnd(Program(QStringLiteral("DruneClient")),
+                                 {QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-project"), path},
+                                 30000);
+        QVERIFY2(run.finished, run.err.constData());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Failed to read project file. (%1)").arg(path).toLocal8Bit()),
+                 run.err.constData());
+    }
+
+    void shippedPartIsKnown_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("shipped part") << "xcku040-ffva1156-2-e" << false;
+        QTest::newRow("part the database lacks") << "xc9zz999-nope-1" << true;
+    }
+
+    // The program reads its device database at start-up: a project naming
+    // a part the database ships loads without the unknown-part warning in
+    // its log (a part it lacks still gets one).
+    void shippedPartIsKnown()
+    {
+        QFETCH(QString, part);
+        QFETCH(bool, warned);
+        QTemporaryDir folder;
+        const QString projectPath = folder.filePath(QStringLiteral("board.dpf"));
+        {
+            QFile project(projectPath);
+            QVERIFY(project.open(QIODevice::WriteOnly));
+            project.write(QStringLiteral("<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"><CoreInsertion>"
+                                         "<LinkSettings><Fpga Family=\"kintexu\" Part=\"%1\"/></LinkSettings>"
+                                         "</CoreInsertion></Cfg>\n")
+                              .arg(part)
+                              .toUtf8());
+        }
+        const QString script = folder.filePath(QStringLiteral("end.tcl"));
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("exit\n");
+        }
+        const Run run = RunToEnd(Program(QStringLiteral("Kernwell")),
+                                 {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-project"),
+                                  projectPath, QStringLiteral("-source"), script});
+        QVERIFY2(run.finished, run.err.constData());
+        QCOMPARE(run.exitCode, 0);
+        QFile log(folder.filePath(QStringLiteral("board_KW.dpf.html")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY2(text.contains("Welcome to"), text.constData());
+        QCOMPARE(text.contains(QStringLiteral("Fpga %1 not found in the device database").arg(part).toUtf8()), warned);
     }
 
     // The -source file is sourced in the Tcl console of Kernwell's shell

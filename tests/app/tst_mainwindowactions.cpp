@@ -7,16 +7,20 @@
 #include "WidgetLook.h"
 
 #include "admin/MemoryAllocationUi.h"
+#include "app/ArchiveManagerDialog.h"
+#include "app/Banner.h"
 #include "app/LogicalUnitMemConfigDialog.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/RecentProjects.h"
+#include "app/VersionInfoDialog.h"
 
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
 #include "common/AppPersistentSettings.h"
 #include "common/AppState.h"
 #include "common/MakerLinks.h"
+#include "common/UserFeedback.h"
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
 #include "config/CfgDBCaptureUnitSettings.h"
@@ -35,8 +39,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWhatsThis>
 
 #include <memory>
@@ -82,6 +88,52 @@ QAction* Action(MainWindow* window, const QString& name)
         if (action->objectName() == name)
             return action;
     return nullptr;
+}
+
+// A project file with one archive per name, oldest first, each made for an
+// IP of its own.
+QList<QUuid> WriteProjectWithArchives(const QString& path, const QStringList& names)
+{
+    QList<QUuid> uuids;
+    CfgDB project;
+    project.SetVendorName(QStringLiteral("AMD"));
+    project.SetTargetPlatform(CfgDB::PlatformDrune);
+    project.Archives()->SetMaxArchives(10);
+    for (const QString& name : names) {
+        uuids << QUuid::createUuid();
+        project.CoreInsertion()->SetUuid(uuids.last());
+        const int count = project.ArchiveCurrent(false);
+        project.Archives()->At(count - 1)->SetName(name);
+    }
+    project.CoreInsertion()->SetUuid(QUuid::createUuid());
+    if (project.Save(path) != 0)
+        uuids.clear();
+    return uuids;
+}
+
+QStringList ArchiveNames(const CfgDB* project)
+{
+    QStringList names;
+    for (const CfgDBArchive* archive : project->Archives()->List())
+        names << archive->Name();
+    return names;
+}
+
+QStringList ShownNames(QDialog* dialog)
+{
+    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    QStringList names;
+    for (int row = 0; row < tree->topLevelItemCount(); ++row)
+        names << tree->topLevelItem(row)->text(ArchiveManagerDialog::NrColumn) + QLatin1Char(' ') +
+                     tree->topLevelItem(row)->text(ArchiveManagerDialog::NameColumn);
+    return names;
+}
+
+void SelectRow(QDialog* dialog, int row)
+{
+    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    tree->clearSelection();
+    tree->topLevelItem(row)->setSelected(true);
 }
 
 // Gives the unit client a current unit with a session that serves one
@@ -228,7 +280,7 @@ private Q_SLOTS:
         QTest::newRow("action_Connect_Probe") << "action_Connect_Probe" << true << QStringList{"QMessageBox"};
         QTest::newRow("action_Settings") << "action_Settings" << false << QStringList{"AdminConnectionDialog"};
         QTest::newRow("action_LogicalUnitMemConfig")
-            << "action_LogicalUnitMemConfig" << true << QStringList{"LogicalUnitMemConfigDialog"};
+            << "action_LogicalUnitMemConfig" << true << QStringList{"LogicalUnitMemConfigDialog", "QMessageBox"};
         QTest::newRow("action_Browse_Remote_Files") << "action_Browse_Remote_Files" << true << QStringList{};
         QTest::newRow("action_Emergency") << "action_Emergency" << false << QStringList{"EmergencyDialog"};
         QTest::newRow("action_Install_Helmdeck_Shortcut")
@@ -361,11 +413,12 @@ private Q_SLOTS:
         } else if (action == QLatin1String("action_Connect_Probe")) {
             QCOMPARE(watcher.seen.first().text, QStringLiteral("Drune not connected."));
         } else if (action == QLatin1String("action_LogicalUnitMemConfig")) {
-            // The allocation goes into the project; the send fails without a
-            // unit link, so the project is not saved.
+            // The send fails without a unit link (the user is told in a
+            // box): the project keeps its allocation and is not saved.
+            QVERIFY(log.contains(QStringLiteral("Failed to change the memory allocation for Drune 'bench unit'.")));
             QVERIFY(log.contains(QStringLiteral("Not connected to a Drune.")));
             QCOMPARE(window->Project()->DesignDebugging()->CaptureUnitSettingsAt(0)->CaptureSettings().CaptureMemory(),
-                     quint64(512));
+                     quint64(0));
             QVERIFY(!RecentPaths().contains(path));
             QVERIFY(ui->zarLogWindow_Widget->fileEnabled);
         } else if (action == QLatin1String("action_Install_Helmdeck_Shortcut")) {
@@ -378,6 +431,94 @@ private Q_SLOTS:
             QVERIFY(QWhatsThis::inWhatsThisMode());
             QWhatsThis::leaveWhatsThisMode();
         }
+        CloseWindow(window.get());
+    }
+
+    // The archive manager opened from the menu lists every archive of the
+    // loaded project, oldest first, and Restore and Delete act on the
+    // archive of the selected row.
+    void archiveManagerActsOnSelectedArchive()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("archived.dpf");
+        const QList<QUuid> uuids =
+            WriteProjectWithArchives(path, {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+        QCOMPARE(uuids.size(), 3);
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        QAction* manager = window->Form()->action_Project_Archive_Manager;
+
+        ModalWatcher watcher;
+        watcher.answer = QMessageBox::Yes;
+        // Opens the manager, notes the rows shown, selects one and presses
+        // the buttons from the event loop, so that the boxes they open are
+        // answered like any other.
+        QStringList shown;
+        auto run = [&](int row, const QStringList& buttons) {
+            QPointer<QDialog> handled;
+            watcher.On(QStringLiteral("ArchiveManagerDialog"), [&](QDialog* d) {
+                if (d == handled)
+                    return;
+                handled = d;
+                shown = ShownNames(d);
+                SelectRow(d, row);
+                QTimer::singleShot(0, d, [d, buttons] {
+                    for (const QString& button : buttons)
+                        d->findChild<QPushButton*>(button)->click();
+                });
+            });
+            manager->trigger();
+        };
+
+        run(1, {QStringLiteral("restoreArchive_pushButton")});
+        QCOMPARE(shown, (QStringList{"1 first", "2 second", "3 third"}));
+        QCOMPARE(window->Project()->CoreInsertion()->Uuid(), uuids.at(1));
+        QVERIFY2(window->Form()->zarLogWindow_Widget->toPlainText().contains(
+                     QStringLiteral("Successfully restored archive \"second\", dated ")),
+                 qPrintable(window->Form()->zarLogWindow_Widget->toPlainText()));
+
+        run(0, {QStringLiteral("deleteArchive_ushButton"), QStringLiteral("close_pushButton")});
+        QCOMPARE(shown, (QStringList{"1 first", "2 second", "3 third"}));
+        QCOMPARE(ArchiveNames(window->Project()), (QStringList{"second", "third"}));
+        CloseWindow(window.get());
+    }
+
+    // Where no browser can be started, every way to a web page (Help >
+    // Knowledge Base, the welcome page's links, the banner, the update
+    // dialog's link) leaves a warning with the address in the log.
+    void webPageWithoutBrowserIsLogged()
+    {
+        // No stand-in browser: the platform has none.
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QSignalSpy lines(UserFeedback::Instance(), &UserFeedback::ShowLogMessage);
+        window->Form()->action_Knowledge_Base->trigger();
+        window->Getting_Started_triggered();
+        Banner* banner = window->findChild<Banner*>();
+        QVERIFY(banner);
+        banner->OpenWebSite();
+        VersionInfoDialog versions;
+        versions.openDownload_label_linkClicked();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &urls, "Open");
+
+        QStringList expected;
+        for (const char* address :
+             {MakerLinks::KnowledgeBase, MakerLinks::GettingStarted, MakerLinks::HomePage, MakerLinks::Downloads})
+            expected << QString::fromLatin1(address);
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            QVERIFY2(lines.at(i).at(0).toString().contains(expected.at(i)), qPrintable(lines.at(i).at(0).toString()));
+            QCOMPARE(lines.at(i).at(1).toUInt(), uint(ZarLog::Warning));
+        }
+        QVERIFY(urls.urls.isEmpty());
+        // The lines reach the window's log.
+        QVERIFY(ZarTest::WaitFor([&] {
+            return window->Form()->zarLogWindow_Widget->toPlainText().contains(expected.first());
+        }));
         CloseWindow(window.get());
     }
 

@@ -3,17 +3,21 @@
 // orderly close, driven through its actions and slots.
 #include "ZarTest.h"
 #include "ModalWatcher.h"
+#include "WidgetLook.h"
 
+#include "app/ArchiveManagerDialog.h"
 #include "app/LogWindow.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/RecentProjects.h"
 #include "app/StatusIndicators.h"
+#include "scripting/TclConsoleWidget.h"
 
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
 #include "common/AppPersistentSettings.h"
 #include "common/AppState.h"
+#include "common/CommandLineArgs.h"
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
 #include "debugging/CaptureControl.h"
@@ -27,6 +31,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -211,8 +216,16 @@ private Q_SLOTS:
         auto window = NewWindow();
         window->Project()->CoreInsertion()->SetEcoId(quint16(projectEcoId));
         ModalWatcher watcher;
-        window->IpInfo(1, matchingUuid, QStringLiteral("{11111111-1111-1111-1111-111111111111}"), ecoCompatible,
-                       matchingEcoId, 5, QStringLiteral("{22222222-2222-2222-2222-222222222222}"), 3);
+        DcIpInfo info;
+        info.logicalUnitUuid = 1;
+        info.matchingIpUuid = matchingUuid;
+        info.ipUuid = QStringLiteral("{11111111-1111-1111-1111-111111111111}");
+        info.ecoCompatible = ecoCompatible;
+        info.matchingEcoId = matchingEcoId;
+        info.ecoId = 5;
+        info.projectIpUuid = QStringLiteral("{22222222-2222-2222-2222-222222222222}");
+        info.projectEcoId = 3;
+        window->IpInfo(info);
         QCOMPARE(Flag(AppKey::IpValidId), valid);
         QVERIFY(Flag(AppKey::IpIdRead));
         QCOMPARE(window->Indicators()->State(Lamp::ValidIp), valid ? LampState::Good : LampState::NotGood);
@@ -243,7 +256,14 @@ private Q_SLOTS:
         project->CoreInsertion()->SetEnable(true);
 
         ModalWatcher watcher;
-        window->IpInfo(1, false, detected.toString(), true, false, 5, project->CoreInsertion()->Uuid().toString(), 3);
+        DcIpInfo info;
+        info.logicalUnitUuid = 1;
+        info.ipUuid = detected.toString();
+        info.ecoCompatible = true;
+        info.ecoId = 5;
+        info.projectIpUuid = project->CoreInsertion()->Uuid().toString();
+        info.projectEcoId = 3;
+        window->IpInfo(info);
         QVERIFY(Flag(AppKey::IpValidId));
         QVERIFY(Flag(AppKey::IpIdRead));
         QCOMPARE(project->CoreInsertion()->Uuid(), detected);
@@ -284,11 +304,11 @@ private Q_SLOTS:
         auto window = NewWindow();
         AppState::Instance()->setValue(AppKey::ProbeConnected, true);
         auto* cmd = new DcCmdUsbProbeEvent;
-        cmd->attached = attached;
-        cmd->detached = detached;
-        cmd->name = QStringLiteral("ZP-2");
-        cmd->vendorId = 0x1234;
-        cmd->productId = 0xabcd;
+        cmd->event.attached = attached;
+        cmd->event.detached = detached;
+        cmd->event.name = QStringLiteral("ZP-2");
+        cmd->event.vendorId = 0x1234;
+        cmd->event.productId = 0xabcd;
         window->Unit()->DcCmdSlot(cmd);
         ZarLogWidget* log = window->Form()->zarLogWindow_Widget;
         QVERIFY(ZarTest::WaitFor([&] { return log->toPlainText().contains(line); }));
@@ -302,7 +322,7 @@ private Q_SLOTS:
         auto window = NewWindow();
         ModalWatcher watcher;
         auto* cmd = new DcCmdIpInfo;
-        cmd->matchingIpUuid = true;
+        cmd->info.matchingIpUuid = true;
         window->Unit()->DcCmdSlot(cmd);
         QVERIFY(ZarTest::WaitFor([&] { return Flag(AppKey::IpIdRead); }));
         QVERIFY(Flag(AppKey::IpValidId));
@@ -426,6 +446,80 @@ private Q_SLOTS:
         QCOMPARE(watcher.seen.size(), 1);
         QVERIFY(watcher.seen.first().text.startsWith(QStringLiteral("Failed to open project file in write mode.")));
         QVERIFY(!RecentPaths().contains(folder.filePath("blocker/proj.dpf")));
+        // The project stays with the file it came from, so the next Save
+        // works.
+        QCOMPARE(window->GetProjectFile(), folder.filePath("a.dpf"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Zarnith Kernwell-A - ") + folder.filePath("a.dpf"));
+        QCOMPARE(AppState::Instance()->value(AppKey::ProjectFilePath).toString(), folder.filePath("a.dpf"));
+        QCOMPARE(window->Form()->zarLogWindow_Widget->filePath, folder.filePath("a_KW.dpf.html"));
+        ChangeProject(window.get());
+        QCOMPARE(window->SaveProjectFile(), 0u);
+        QVERIFY(!window->ProjectFileChanged());
+        QCOMPARE(watcher.seen.size(), 1);
+        CloseWindow(window.get());
+    }
+
+    void damagedProjectOnCommandLine_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("mode");
+        const QByteArray sound = "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\">"
+                                 "<ProbesDictionary/></Cfg>\n";
+        QByteArray random(300, '\0');
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = char((i * 73 + 11) % 251);
+        QTest::newRow("truncated") << sound.left(sound.size() / 2) << "gui";
+        QTest::newRow("random bytes") << random << "gui";
+        QTest::newRow("empty") << QByteArray() << "gui";
+        QTest::newRow("other vendor") << QByteArray("<Cfg VendorName=\"Altera\"/>") << "gui";
+        QTest::newRow("truncated, shell") << sound.left(sound.size() / 2) << "shell";
+        QTest::newRow("missing file") << QByteArray("-") << "gui";
+    }
+
+    // A project given on the command line that fails to load reports in
+    // boxes over the window (or the console of shell mode), which is shown
+    // first: closing the boxes leaves the program running without a
+    // project, as opening the same file from the menu does.
+    void damagedProjectOnCommandLine()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, mode);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("damaged.dpf");
+        if (content != "-") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        auto window = NewWindow();
+        // The first turn has handled the test's own command line; hidden
+        // again, the window is as at start-up when the row's line comes.
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        window->hide();
+        QWidget* shown = window.get();
+        if (mode == QLatin1String("shell"))
+            shown = window->ConsolePage();
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QStringList boxesWithoutWindow;
+        ModalWatcher watcher;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        watcher.onShown = [&](QDialog* box) {
+            if (!shown->isVisible())
+                boxesWithoutWindow << box->windowTitle();
+            WidgetLook::Snapshot(box, QStringLiteral("CommandLineProject-%1-box%2").arg(tag).arg(watcher.seen.size()));
+        };
+        window->HandleCommandLine(CommandLineArgs(
+            {QStringLiteral("Kernwell"), QStringLiteral("-ui_mode"), mode, QStringLiteral("-project"), path}));
+        // The window's box waits for the user; the load's own report,
+        // queued, comes in meanwhile.
+        QVERIFY(!watcher.seen.isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY2(boxesWithoutWindow.isEmpty(), qPrintable(boxesWithoutWindow.join(QLatin1Char('|'))));
+        QCOMPARE(lastClosed.count(), 0);
+        QVERIFY(shown->isVisible());
+        WidgetLook::Snapshot(shown, QStringLiteral("CommandLineProject-%1-after").arg(tag));
+        QVERIFY(window->GetProjectFile().isEmpty());
+        QVERIFY(!window->IsShutDown());
         CloseWindow(window.get());
     }
 
@@ -550,6 +644,57 @@ private Q_SLOTS:
         CfgDB reread;
         QCOMPARE(reread.Load(path, true), 0u);
         QVERIFY(!reread.CoreInsertion()->Enable());
+    }
+
+    // Archiving through the archive manager (with the name typed for the
+    // new archive) changes the project: closing offers to save it, and the
+    // saved file holds the named archive.
+    void archiveEditsAreOfferedForSaving()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("proj.dpf");
+        WriteProject(path);
+        {
+            AppPersistentSettings settings = KernwellSettings();
+            settings.setValue(AppKey::OnCloseConfirm, true);
+        }
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        window->Project()->Archives()->SetMaxArchives(5);
+        window->Project()->ArchiveCurrent(false);
+        QCOMPARE(window->Project()->Save(path), 0u);
+        QVERIFY(!window->ProjectFileChanged());
+
+        ModalWatcher watcher;
+        QPointer<QDialog> handled;
+        watcher.On(QStringLiteral("ArchiveManagerDialog"), [&](QDialog* d) {
+            if (d == handled)
+                return;
+            handled = d;
+            QTimer::singleShot(0, d, [d] {
+                d->findChild<QPushButton*>(QStringLiteral("archiveCurrent_pushButton"))->click();
+                QLineEdit* editor = static_cast<ArchiveManagerDialog*>(d)->NameEditor();
+                if (editor)
+                    QTest::keyClicks(editor, QStringLiteral("after the fix"));
+                QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("close_pushButton")), Qt::LeftButton);
+            });
+        });
+        window->Form()->action_Project_Archive_Manager->trigger();
+        QCOMPARE(window->Project()->Archives()->Count(), 2);
+        QCOMPARE(window->Project()->Archives()->At(1)->Name(), QStringLiteral("after the fix"));
+        QVERIFY(window->ProjectFileChanged());
+
+        watcher.On(QStringLiteral("SaveChangesDialog"), [](QDialog* d) {
+            d->findChild<QCheckBox*>(QStringLiteral("saveProjectFile_checkBox"))->setChecked(true);
+            d->findChild<QPushButton*>(QStringLiteral("ok_pushButton"))->click();
+        });
+        QVERIFY(window->close());
+        QCOMPARE(watcher.Classes(), (QStringList{"ArchiveManagerDialog", "SaveChangesDialog"}));
+        CfgDB reread;
+        QCOMPARE(reread.Load(path, true), 0u);
+        QCOMPARE(reread.Archives()->Count(), 2);
+        QCOMPARE(reread.Archives()->At(1)->Name(), QStringLiteral("after the fix"));
     }
 
     // A project whose changes were to be saved on close but cannot be

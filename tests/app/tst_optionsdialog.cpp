@@ -176,6 +176,19 @@ private Q_SLOTS:
         Press(&dialog, "ok_pushButton");
         QCOMPARE(AppPersistentSettings().value("Vivado/MaxThreadCount").toUInt(), 16u);
 
+        // Only values that fit are taken: the digit that would overflow is
+        // refused as it is typed.
+        OptionsDialog large(nullptr, nullptr);
+        auto* largeField = Child<QLineEdit>(&large, "vivadoMaxThreadCount_lineEdit");
+        largeField->clear();
+        QTest::keyClicks(largeField, QStringLiteral("99999999999"));
+        QCOMPARE(largeField->text(), QStringLiteral("999999999"));
+        largeField->clear();
+        QTest::keyClicks(largeField, QStringLiteral("4294967295"));
+        QCOMPARE(largeField->text(), QStringLiteral("4294967295"));
+        Press(&large, "ok_pushButton");
+        QCOMPARE(AppPersistentSettings().value("Vivado/MaxThreadCount").toUInt(), 4294967295u);
+
         OptionsDialog again(nullptr, nullptr);
         Child<QLineEdit>(&again, "vivadoMaxThreadCount_lineEdit")->clear();
         Press(&again, "ok_pushButton");

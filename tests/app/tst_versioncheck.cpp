@@ -475,9 +475,7 @@ private Q_SLOTS:
         }
         QVERIFY(res.HasError());
         QCOMPARE(res.Codes(), QList<quint32>{0x80010803u});
-        QVERIFY2(res.Entry(0).text.startsWith(
-                     QStringLiteral("5. Failed to download versioning file (curl error %1).").arg(curlCode)),
-                 qPrintable(res.Entry(0).text));
+        QCOMPARE(res.Entry(0).text, QStringLiteral("5. Failed to download versioning file (curl error %1).").arg(curlCode));
         QCOMPARE(res.Entry(0).severity, 4);
         QVERIFY(server.requests.size() <= 1);
         if (mode != TlsTestServer::NoResponse)
@@ -641,9 +639,7 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
         QCOMPARE(server.connections, 1);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().text.startsWith("5. Failed to download versioning file (curl error 28)."),
-                 qPrintable(lines.first().text));
-        QVERIFY(lines.first().text.contains("0x80010803"));
+        QCOMPARE(lines.first().text, QStringLiteral("5. Failed to download versioning file (curl error 28)."));
         QCOMPARE(lines.first().type, quint32(ZarLog::Warning));
         QCOMPARE(catcher.shown.size(), 1);
         QCOMPARE(catcher.shown.first().newest, QStringLiteral("???"));

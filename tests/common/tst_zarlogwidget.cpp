@@ -109,21 +109,36 @@ private Q_SLOTS:
         QVERIFY(pane->toPlainText().endsWith(QLatin1String(": look")));
     }
 
+    void boxesOffLineReachesLogOnce_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("channelMessages");
+        QTest::newRow("warning") << int(ZarLog::Warning) << "Warning : disk nearly full" << 1;
+        QTest::newRow("error") << int(ZarLog::Error) << "Critical error : disk nearly full" << 1;
+        // No box to lose: the line stays in the log, nothing reaches the
+        // message channel.
+        QTest::newRow("debug") << int(ZarLog::Debug) << "Debug : disk nearly full" << 0;
+        QTest::newRow("broadcast") << int(ZarLog::Broadcast) << "Broadcast : disk nearly full" << 0;
+    }
+
     // With boxes off the pane leaves a box line to the message box, which
     // sends it back as its own Log line: it reaches the log once.
     void boxesOffLineReachesLogOnce()
     {
+        QFETCH(int, type);
+        QFETCH(QString, logged);
+        QFETCH(int, channelMessages);
         ZarMsgBox::setGuiEnabled(false);
         ZarLogWidget pane;
         pane.timestamp = false;
         auto c = connect(ZarMsgBox::Instance(), SIGNAL(Log(QString, ZarLog::MessageType, bool)), &pane,
                          SLOT(Log(QString, ZarLog::MessageType, bool)));
         QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        pane.Log(QStringLiteral("disk nearly full"), ZarLog::Warning, true);
-        pane.Log(QStringLiteral("unit lost"), ZarLog::Error, true);
+        pane.Log(QStringLiteral("disk nearly full"), ZarLog::MessageType(type), true);
         disconnect(c);
-        QCOMPARE(pane.toPlainText(), QStringLiteral("Warning : disk nearly full\nCritical error : unit lost"));
-        QCOMPARE(channel.count(), 2);
+        QCOMPARE(pane.toPlainText(), logged);
+        QCOMPARE(channel.count(), channelMessages);
     }
 
     void contextMenuClearsAll()

@@ -313,6 +313,31 @@ private Q_SLOTS:
             QVERIFY(!copy.IsModified(CfgDB::AllSections & ~edit.first));
         }
 
+        // Archive edits reach the file only with the next save: they count
+        // as changes of the archives; setting what is already there does
+        // not.
+        const QList<Edit> archiveEdits{
+            [](CfgDB& p) { p.ArchiveCurrent(false); },
+            [](CfgDB& p) { delete p.Archives()->TakeAt(0); },
+            [](CfgDB& p) { p.Archives()->SetName(0, QStringLiteral("renamed")); },
+            [](CfgDB& p) { p.Archives()->SetMaxArchives(7); },
+            [](CfgDB& p) { QVERIFY(p.RestoreArchive(0)); },
+        };
+        for (const Edit& edit : archiveEdits) {
+            CfgDB copy = loaded;
+            QVERIFY(!copy.IsModified());
+            edit(copy);
+            QVERIFY(copy.IsModified(CfgDB::SectionArchives));
+            QVERIFY(copy.IsModified());
+            const QString archived = Scratch(QStringLiteral("archived.dpf"));
+            QCOMPARE(copy.Save(archived), 0u);
+            QVERIFY(!copy.IsModified());
+        }
+        CfgDB same = loaded;
+        same.Archives()->SetName(0, QStringLiteral("first run"));
+        same.Archives()->SetMaxArchives(3);
+        QVERIFY(!same.IsModified());
+
         // Saving makes the present state the saved one again.
         loaded.CoreInsertion()->SetEcoId(9);
         QCOMPARE(loaded.Save(path), 0u);
@@ -521,6 +546,122 @@ private Q_SLOTS:
         QCOMPARE(SpyTexts(status, 0), QStringList(QStringLiteral("Failed to create project file \"%1\"!").arg(folder)));
         QCOMPARE(project.Save(Scratch(QStringLiteral("no/such/folder/p.dpf"))), OpenWriteFailed);
         QVERIFY(project.IsModified());
+    }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<quint32>("result");
+        QTest::addColumn<int>("captureUnits");
+        QTest::addColumn<int>("unitSettings");
+        QTest::addColumn<int>("firstUnitGroups");
+        QTest::addColumn<int>("archives");
+        QTest::newRow("25,000 unclosed elements") << "deep-nesting.dpf" << ReadFailed << 0 << 0 << 0 << 0;
+        QTest::newRow("5,000 data groups") << "many-data-groups.dpf" << 0u << 0 << 1 << 16 << 0;
+        QTest::newRow("5,000 capture units") << "many-capture-units.dpf" << 0u << 16 << 16 << 0 << 0;
+        QTest::newRow("2,000 archives, no maximum") << "many-archives.dpf" << 0u << 0 << 0 << 0 << 100;
+        QTest::newRow("overflowing widths and ids") << "overflowing-values.dpf" << 0u << 1 << 1 << 1 << 0;
+    }
+
+    // Damaged files (the fuzzer's findings) load within what the formats
+    // allow, or are refused as damaged; what loads saves to a file of a size
+    // a project can have, and loads and saves again to the same project.
+    void damagedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(quint32, result);
+        QFETCH(int, captureUnits);
+        QFETCH(int, unitSettings);
+        QFETCH(int, firstUnitGroups);
+        QFETCH(int, archives);
+        const QString path = ZarTest::SourceDir() + QStringLiteral("/tests/config/data/fuzz/project/") + file;
+        QVERIFY(QFileInfo::exists(path));
+        QSignalSpy dialogs(UserFeedback::Instance(), &UserFeedback::ShowDialogMessage);
+        CfgDB project;
+        QCOMPARE(project.Load(path, true), result);
+        if (result != 0) {
+            QCOMPARE(dialogs.size(), 1);
+            QVERIFY2(dialogs.at(0).at(1).toString().startsWith(QStringLiteral("Elements nested more than 64 levels deep")),
+                     qPrintable(dialogs.at(0).at(1).toString()));
+            return;
+        }
+        QCOMPARE(project.CoreInsertion()->CaptureUnits()->Count(), captureUnits);
+        QCOMPARE(project.DesignDebugging()->Count(), unitSettings);
+        if (unitSettings > 0)
+            QCOMPARE(project.DesignDebugging()->CaptureUnitSettingsAt(0)->TriggerSettings().Count(), firstUnitGroups);
+        QCOMPARE(project.Archives()->Count(), archives);
+        if (archives > 0) {
+            // The newest ones.
+            QCOMPARE(project.Archives()->At(0)->Name(), QStringLiteral("a1900"));
+            QCOMPARE(project.Archives()->At(archives - 1)->Name(), QStringLiteral("a1999"));
+        }
+
+        const QString saved = Scratch(QStringLiteral("damaged-saved.dpf"));
+        QCOMPARE(project.Save(saved), 0u);
+        QVERIFY2(QFileInfo(saved).size() < 256 * 1024, qPrintable(QString::number(QFileInfo(saved).size())));
+        CfgDB again;
+        QCOMPARE(again.Load(saved, true), 0u);
+        const QString savedAgain = Scratch(QStringLiteral("damaged-saved-again.dpf"));
+        QCOMPARE(again.Save(savedAgain), 0u);
+        CfgDB third;
+        QCOMPARE(third.Load(savedAgain, true), 0u);
+        QVERIFY(SameContent(again, third));
+    }
+
+    // Widths beyond any probe read as 0 (none reaches the 32-bit sums or
+    // the hex text of a trigger value), and the highest id leaves the next
+    // probe an id of its own.
+    void overflowingValues()
+    {
+        CfgDB project;
+        QCOMPARE(project.Load(ZarTest::SourceDir() + QStringLiteral("/tests/config/data/fuzz/project/overflowing-values.dpf"),
+                              true),
+                 0u);
+        CfgDBProbesDictionary* dictionary = project.ProbesDictionary();
+        QCOMPARE(dictionary->Ids(), (QList<qint32>{0, 1, 2147483647}));
+        QCOMPARE(dictionary->ProbeById(0)->Width(), 0);
+        QCOMPARE(dictionary->ProbeById(1)->Width(), 0);
+        QCOMPARE(dictionary->ProbeById(2147483647)->Width(), 8);
+        QCOMPARE(project.CoreInsertion()->CaptureUnits()->Count(), 1);
+        QCOMPARE(project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->NrOfDataGroups(), 1);
+        const CfgDBDataGroup* group = project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->DataGroupAt(0);
+        QCOMPARE(group->Signals().size(), 5);
+        QCOMPARE(group->DataWidth(), 8);
+        QCOMPARE(group->TriggerWidth(), 8);
+        QCOMPARE(project.DesignDebugging()->Count(), 1);
+        QCOMPARE(project.DesignDebugging()->CaptureUnitSettingsAt(0)->TriggerSettings().Count(), 1);
+        const CfgDBEquationTerm& term =
+            project.DesignDebugging()->CaptureUnitSettingsAt(0)->TriggerSettings().At(0)->TriggerEquation().AndTerm();
+        QCOMPARE(term.SignalCount(), 2);
+        QCOMPARE(term.SignalAt(0)->Probe()->Width(), 0);
+
+        qint32 id = -1;
+        dictionary->AddProbe(QStringLiteral("new"), 4, id);
+        QVERIFY(id >= 0 && id != 0 && id != 1 && id != 2147483647);
+        QCOMPARE(dictionary->Count(), 4);
+        QCOMPARE(dictionary->ProbeById(2147483647)->Name(), QStringLiteral("last"));
+    }
+
+    // A file far larger than any project is refused before it is read.
+    void oversizedFileIsRefused()
+    {
+        const QString path = Scratch(QStringLiteral("oversized.dpf"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("<Cfg VendorName=\"AMD\"/>\n");
+            // Sparse: no disk space is taken for the rest.
+            QVERIFY(file.resize(CfgDB::MaxFileBytes + 1));
+        }
+        QSignalSpy dialogs(UserFeedback::Instance(), &UserFeedback::ShowDialogMessage);
+        CfgDB project;
+        project.SetVendorName(QStringLiteral("kept"));
+        QCOMPARE(project.Load(path, true), ReadFailed);
+        QCOMPARE(project.VendorName(), QStringLiteral("kept"));
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.at(0).at(1).toString(),
+                 QStringLiteral("The file holds 268435457 bytes; a project file holds at most 256 MiB."));
+        QFile::remove(path);
     }
 
     void maxLineRate_data()

@@ -78,6 +78,25 @@ private Q_SLOTS:
         QCOMPARE(group.DataWidth(), 13);
     }
 
+    // Widths past 32 bits are summed in 64 and told held at the largest
+    // 32-bit number; taking the signals out again brings the sums back.
+    void sumsBeyond32Bits()
+    {
+        CfgDBProbesDictionary dict;
+        dict.AddProbe(QStringLiteral("widest"), CfgDBProbe::MaxWidth);
+        CfgDBDataGroup group;
+        for (int i = 0; i < 40000; ++i)  // 40,000 x 65,536 = 2,621,440,000 bits
+            group.AddSignal(Sig(dict, 0, true, i % 2 == 0));
+        QCOMPARE(group.DataWidth(), 2147483647);
+        QCOMPARE(group.CountDataWidth(), 2147483647);
+        QCOMPARE(group.TriggerWidth(), 1310720000);
+        QCOMPARE(group.BitOffsetOfProbe(1), -1);
+        while (group.Signals().size() > 2)
+            group.RemoveSignalAt(0);
+        QCOMPARE(group.DataWidth(), 131072);
+        QCOMPARE(group.TriggerWidth(), 65536);
+    }
+
     void collectProbeIds()
     {
         CfgDBProbesDictionary dict;

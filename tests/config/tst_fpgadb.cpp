@@ -3,6 +3,9 @@
 #include "config/Fpga.h"
 #include "config/FpgaDb.h"
 
+#include "common/UserFeedback.h"
+#include "common/ZarLog.h"
+
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -189,6 +192,67 @@ private Q_SLOTS:
         FpgaDb db2;
         db2.OpenFolder(dir);
         QVERIFY(db2.Families().isEmpty());
+    }
+
+    void damagedArchive_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("compressed size of 2^31") << "compressed-size-2g.db" << "the sizes given for \"FpgaDb.xml\"";
+        QTest::newRow("size of 0x7FFFFFFF") << "size-7fffffff.db" << "the sizes given for \"FpgaDb.xml\"";
+        QTest::newRow("size 0, deflated") << "size-zero-deflated.db" << "\"FpgaDb.xml\" does not inflate";
+        QTest::newRow("top file 25,000 levels deep") << "deep-top.db" << "";
+    }
+    // Archives that once hung the reader, aborted it or exhausted its stack
+    // are refused: the database stays empty, and the log says why.
+    void damagedArchive()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, problem);
+        const QString dir = FreshDir(QStringLiteral("damaged-") + file);
+        QVERIFY(QFile::copy(ZarTest::SourceDir() + QStringLiteral("/tests/config/data/fuzz/fpgadb/") + file,
+                            dir + QStringLiteral("/Fpga.db")));
+        QSignalSpy logs(UserFeedback::Instance(), &UserFeedback::ShowLogMessage);
+        FpgaDb db;
+        QCOMPARE(db.OpenFolder(dir), 0);
+        QVERIFY(db.Families().isEmpty());
+        if (problem.isEmpty())
+            return;
+        QCOMPARE(logs.size(), 1);
+        const QString text = logs.at(0).at(0).toString();
+        QVERIFY2(text.startsWith(QStringLiteral("The device database \"%1/Fpga.db\" is damaged (").arg(dir)) &&
+                     text.contains(problem),
+                 qPrintable(text));
+        QCOMPARE(logs.at(0).at(1).toUInt(), uint(ZarLog::Error));
+    }
+
+    // A pin file nested too deeply gives the part no pins; a part listed
+    // twice gets its pins once per copy, however often it is used.
+    void damagedPinFileAndPartListedTwice()
+    {
+        const QString fixtures = ZarTest::SourceDir() + QStringLiteral("/tests/config/data/fuzz/fpgadb/");
+        const QString deep = FreshDir(QStringLiteral("deep-pins"));
+        QVERIFY(QFile::copy(fixtures + QStringLiteral("deep-pins.db"), deep + QStringLiteral("/Fpga.db")));
+        FpgaDb deepDb;
+        deepDb.OpenFolder(deep);
+        Fpga* part = FindPart(deepDb, QStringLiteral("xc7a35tcpg236-1"));
+        QVERIFY(part);
+        QVERIFY(part->Pins().isEmpty());
+
+        const QString twice = FreshDir(QStringLiteral("part-twice"));
+        QVERIFY(QFile::copy(fixtures + QStringLiteral("part-twice.db"), twice + QStringLiteral("/Fpga.db")));
+        FpgaDb db;
+        db.OpenFolder(twice);
+        QCOMPARE(db.Families().size(), 1);
+        const QList<Fpga*> copies = db.Families().first()->Parts();
+        QCOMPARE(copies.size(), 2);
+        for (int i = 0; i < 1000; ++i)
+            copies.at(1)->BankNames();
+        QCOMPARE(copies.at(1)->Pins().size(), 66);
+        QCOMPARE(copies.at(0)->Pins().size(), 66);
+        copies.at(1)->IoPins();
+        QCOMPARE(copies.at(0)->Pins().size(), 66);
+        QCOMPARE(copies.at(1)->BankNames(), QStringList{QStringLiteral("216")});
     }
 
     void folderForm()

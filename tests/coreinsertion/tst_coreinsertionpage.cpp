@@ -1,8 +1,10 @@
-#include "ZarTest.h"
+#include "LinkCfgFixture.h"
 
 #include "coreinsertion/CoreInsertion.h"
 
 #include "common/AppEdition.h"
+#include "common/ZarMsgBox.h"
+#include "transceiver/Mgt.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -42,6 +44,98 @@ private Q_SLOTS:
         QCOMPARE(debugging.count(), 1);
         QCOMPARE(selects.count(), 0);
         QCOMPARE(page.Steps()->currentIndex(), 2);
+    }
+
+    void linkConfigurationIsTheFirstStep()
+    {
+        OpenTestDeviceDatabase();
+        CfgDB project;
+        CoreInsertion page;
+        QCOMPARE(page.Steps()->widget(0), page.LinkCfgPage());
+        QCOMPARE(page.LinkCfgPage()->objectName(), QStringLiteral("linkCfg_page"));
+        page.SetCfg(&project, true);
+        QCOMPARE(project.CoreInsertion()->LinkSettings()->Fpga().Part(), QStringLiteral("xc7a35tcpg236-1"));
+        // The debug IP's transceiver model reads this project's settings.
+        QCOMPARE(MgtXil::Instances().ip->Context(), project.CoreInsertion()->LinkSettings());
+
+        QSignalSpy logs(&page, &CoreInsertion::Log);
+        project.CoreInsertion()->LinkSettings()->RefClock().SetFrequency(200000000.0);
+        project.CoreInsertion()->LinkSettings()->RefClock().SetLineRate(5000000000);
+        page.UpdateFromConfiguration();
+        QCOMPARE(logs.count(), 1);
+        QCOMPARE(logs.first().at(0).toString(), QStringLiteral("No valid line rate found for a reference clock at 200 MHz."));
+
+        page.Steps()->setCurrentIndex(2);
+        Q_EMIT page.LinkCfgPage()->RequestSelect();
+        QCOMPARE(page.Steps()->currentIndex(), 0);
+    }
+
+    void aLoadedProjectKeepsItsLinkSettings()
+    {
+        OpenTestDeviceDatabase();
+        ZarMsgBox::setGuiEnabled(false);
+        const QString path = ZarTest::ScratchDir() + QStringLiteral("/link.dpf");
+        {
+            LinkPage made;
+            QVERIFY(made.page.SetPart(QStringLiteral("xc7k325tffg900-2")));
+            QVERIFY(made.page.SetUpstreamBank(QStringLiteral("116")));
+            QVERIFY(made.page.SetUpstreamLanes(QStringLiteral("0111")));
+            QVERIFY(made.page.SetConnector(1));
+            QVERIFY(made.page.SetDownstreamLanes(QStringLiteral("0100")));
+            QVERIFY(made.page.SetRefClockBank(QStringLiteral("117")));
+            QVERIFY(made.page.SetRefClockInput(QStringLiteral("10")));
+            QVERIFY(made.page.SetRefClockFrequency(125000000.0));
+            QVERIFY(made.page.SetI2cPins(QStringLiteral("B2"), QStringLiteral("C3")));
+            QVERIFY(made.page.GetLineRate() != 0);
+            QCOMPARE(made.project.Save(path), 0u);
+        }
+        CfgDB loaded;
+        QCOMPARE(loaded.Load(path, true), 0u);
+        const CfgDBLinkSettings before = *loaded.CoreInsertion()->LinkSettings();
+        CoreInsertion page;
+        page.SetCfg(&loaded, false);
+        page.UpdateFromConfiguration();
+        CiLinkCfg* link = page.LinkCfgPage();
+        QCOMPARE(link->GetPart(), QStringLiteral("xc7k325tffg900-2"));
+        QCOMPARE(link->GetUpstreamBank(), QStringLiteral("116"));
+        QCOMPARE(link->GetUpstreamLanes(), QStringLiteral("0111"));
+        QCOMPARE(link->GetDownstreamLanes(), QStringLiteral("0100"));
+        QCOMPARE(link->GetRefClockBank(), QStringLiteral("117"));
+        QCOMPARE(link->GetRefClockInput(), QStringLiteral("10"));
+        QCOMPARE(link->GetConnector(), 1);
+        QString scl;
+        QString sda;
+        link->GetI2cPins(scl, sda);
+        QCOMPARE(scl, QStringLiteral("B2"));
+        QVERIFY(*loaded.CoreInsertion()->LinkSettings() == before);
+        QVERIFY(!loaded.IsModified());
+    }
+
+    void wrapperStepFollowsTheDevice_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("Versal, netlist flow") << "xcvm1802" << int(CfgDB::FlowNetlist) << true;
+        QTest::newRow("Versal, RTL flow") << "xcvm1802" << int(CfgDB::FlowRtl) << false;
+        QTest::newRow("7-series") << "xc7k325t" << int(CfgDB::FlowNetlist) << false;
+        QTest::newRow("UltraScale") << "xcku040" << int(CfgDB::FlowNetlist) << false;
+    }
+    void wrapperStepFollowsTheDevice()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, flow);
+        QFETCH(bool, shown);
+        OpenTestDeviceDatabase();
+        CfgDB project;
+        project.SetFlow(flow);
+        CoreInsertion page;
+        page.SetCfg(&project, true);
+        auto* wrapper = page.findChild<QPushButton*>(QStringLiteral("generateWrapper_pushButton"));
+        QVERIFY(wrapper->isHidden());
+        // The user chooses the part on the link configuration step.
+        QVERIFY(page.LinkCfgPage()->SetPart(part));
+        QCOMPARE(!wrapper->isHidden(), shown);
     }
 };
 

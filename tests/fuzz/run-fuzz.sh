@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Fuzzes the signal database reader for a while (default 300 s) with the
-# seeds and the kept findings. Usage: tests/fuzz/run-fuzz.sh [seconds] [jobs]
-# New corpus entries go to build/fuzz/corpus; crashes to build/fuzz/crashes.
-# Keep a crash input as a regression fixture in tests/sdf/data/fuzz/.
+# Fuzzes one reader for a while (default 300 s) with its seeds and its kept
+# findings. Usage: tests/fuzz/run-fuzz.sh [seconds] [jobs] [target]
+# where target is sdf (the signal database reader, the default), project
+# (the project file reader) or fpgadb (the device database reader).
+# New corpus entries go to build/fuzz/corpus-<target>; crashes to
+# build/fuzz/crashes-<target>. Keep a crash input as a regression fixture:
+# tests/sdf/data/fuzz/ for sdf, tests/config/data/fuzz/<target>/ for the
+# others.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-300}
 jobs=${2:-1}
-target=build/fuzz/sdf_fuzz
-if [ ! -x "$target" ]; then
-  echo "Build first (./test.sh or scripts/build.sh); the fuzz target needs clang." >&2
+target=${3:-sdf}
+root=$(pwd)
+case "$target" in
+  sdf) seeds="$root/tests/fuzz/corpus"; findings="$root/tests/sdf/data/fuzz" ;;
+  project|fpgadb) seeds="$root/tests/fuzz/corpus-$target"; findings="$root/tests/config/data/fuzz/$target" ;;
+  *) echo "Unknown target \"$target\": use sdf, project or fpgadb." >&2; exit 1 ;;
+esac
+program=build/fuzz/${target}_fuzz
+if [ ! -x "$program" ]; then
+  echo "Build first (./test.sh or scripts/build.sh); the fuzz targets need clang." >&2
   exit 1
 fi
-root=$(pwd)
-mkdir -p build/fuzz/corpus build/fuzz/crashes
+mkdir -p "build/fuzz/corpus-$target" "build/fuzz/crashes-$target"
 cd build/fuzz  # the job logs (fuzz-N.log) land here
-exec ./sdf_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -jobs="$jobs" -workers="$jobs" -artifact_prefix=crashes/ \
-  corpus "$root/tests/fuzz/corpus" "$root/tests/sdf/data/fuzz"
+exec "./${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -jobs="$jobs" -workers="$jobs" -artifact_prefix="crashes-$target/" \
+  "corpus-$target" "$seeds" "$findings"

@@ -1,13 +1,22 @@
 #include "ZarTest.h"
 
+#include "scripting/PopupCompleter.h"
 #include "scripting/QConsole.h"
 #include "scripting/TclConsoleWidget.h"
 #include "scripting/chMain.h"
 
 #include "common/ZarMsgBox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -21,6 +30,49 @@ QString WriteScript(const QString& name, const QByteArray& content)
         return QString();
     file.write(content);
     return path;
+}
+
+// Answers the completion popup when it opens: the handler gets the popup
+// (already shown) and must close it.
+class PopupAnswer : public QObject
+{
+public:
+    explicit PopupAnswer(std::function<void(PopupCompleter*)> handler) : handler(std::move(handler))
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* popup = qobject_cast<PopupCompleter*>(QApplication::activePopupWidget());
+            if (!popup || popup == handled || !popup->isVisible())
+                return;
+            handled = popup;
+            ++shown;
+            QStringList items;
+            for (int row = 0; row < popup->List()->count(); ++row)
+                items << popup->List()->item(row)->text();
+            lists << items;
+            this->handler(popup);
+        });
+        timer.start();
+    }
+
+    int shown = 0;
+    QList<QStringList> lists;
+
+private:
+    std::function<void(PopupCompleter*)> handler;
+    QTimer timer;
+    QPointer<PopupCompleter> handled;
+};
+
+QString PromptLine(QtclConsole* console)
+{
+    return console->document()->lastBlock().text();
+}
+
+void Type(QtclConsole* console, const QString& text, Qt::Key key)
+{
+    QTest::keyClicks(console, text);
+    QTest::keyClick(console, key);
 }
 
 }  // namespace
@@ -37,6 +89,155 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral(" Tcl console v2.5.2")));
         QVERIFY(text.endsWith(QStringLiteral("tcl> ")));
         QVERIFY(page.Console()->History().isEmpty());
+    }
+
+    // The prompt stands on a line of its own, so the very first command
+    // typed is read from after it and recorded as typed.
+    void firstTypedCommandRuns()
+    {
+        TclConsoleWidget page;
+        QtclConsole* console = page.Console();
+        QCOMPARE(console->textCursor().block().text(), QStringLiteral("tcl> "));
+        QTest::keyClicks(console, QStringLiteral("set x 5"));
+        QTest::keyClick(console, Qt::Key_Return);
+        QCOMPARE(console->History(), QStringList{QStringLiteral("set x 5")});
+        QVERIFY2(console->toPlainText().endsWith(QStringLiteral("\ntcl> set x 5\n5\ntcl> ")),
+                 qPrintable(console->toPlainText()));
+        QTest::keyClicks(console, QStringLiteral("puts hi"));
+        QTest::keyClick(console, Qt::Key_Enter);
+        QCOMPARE(console->History(), (QStringList{QStringLiteral("set x 5"), QStringLiteral("puts hi")}));
+    }
+
+    // The context menu offers the console's own entries; earlier output and
+    // the prompt cannot be cut or deleted through it or the keys, so the
+    // console goes on taking commands.
+    void promptAndOutputStayReadOnly()
+    {
+        TclConsoleWidget page;
+        QtclConsole* console = page.Console();
+        console->resize(400, 300);
+        console->show();
+        Type(console, QStringLiteral("set y 7"), Qt::Key_Return);
+        const QString before = console->toPlainText();
+
+        std::unique_ptr<QMenu> menu(console->CreateContextMenu());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("|") : action->text() + QLatin1Char(' ') +
+                                                                        action->shortcut().toString());
+        QCOMPARE(texts, (QStringList{"Cut Ctrl+X", "Copy Ctrl+Ins", "Paste Ctrl+V", "|", "Select All Ctrl+A", "|",
+                                     "Clear console "}));
+
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        console->selectAll();
+        QTest::keyClick(console, Qt::Key_Delete);
+        console->selectAll();
+        QTest::keyClick(console, Qt::Key_Backspace);
+        console->selectAll();
+        QTest::keyClick(console, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), before);
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        console->selectAll();
+        QTest::keyClick(console, Qt::Key_V, Qt::ControlModifier);
+        console->selectAll();
+        console->cut();
+        console->selectAll();
+        console->del();
+        console->moveCursor(QTextCursor::End);
+        QTest::keyClick(console, Qt::Key_Backspace, Qt::ControlModifier);
+        QTest::keyClick(console, Qt::Key_Left);
+        QTest::keyClick(console, Qt::Key_Backspace);
+        QCOMPARE(console->toPlainText(), before);
+
+        // Pasting and typing go after the prompt.
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        console->moveCursor(QTextCursor::Start);
+        console->paste();
+        QCOMPARE(console->toPlainText(), before);
+        console->moveCursor(QTextCursor::End);
+        console->paste();
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> pasted"));
+        QTest::keyClick(console, Qt::Key_Escape);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> "));
+        console->moveCursor(QTextCursor::Start);
+        Type(console, QStringLiteral("set y"), Qt::Key_Return);
+        QVERIFY2(console->toPlainText().endsWith(QStringLiteral("tcl> set y\n7\ntcl> ")),
+                 qPrintable(console->toPlainText()));
+
+        // Clear console leaves a prompt that takes commands.
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String("Clear console"))
+                action->trigger();
+        QCOMPARE(console->toPlainText(), QStringLiteral("tcl> "));
+        Type(console, QStringLiteral("puts hi"), Qt::Key_Return);
+        QCOMPARE(console->History().last(), QStringLiteral("puts hi"));
+    }
+
+    // Tab completes a command name, or a path, in place when there is one
+    // candidate and through the popup when there are several.
+    void tabCompletesCommandsAndPaths()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("alpha")));
+        QFile(folder.filePath(QStringLiteral("beta.txt"))).open(QIODevice::WriteOnly);
+        QFile(folder.filePath(QStringLiteral("bravo.txt"))).open(QIODevice::WriteOnly);
+        TclConsoleWidget page;
+        QtclConsole* console = page.Console();
+        console->resize(400, 300);
+        console->show();
+
+        Type(console, QStringLiteral("get_pr"), Qt::Key_Tab);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> get_property"));
+        QTest::keyClick(console, Qt::Key_Escape);
+
+        // Typed text never runs while completing (no command has that
+        // name; the root folder's entries are offered as paths instead).
+        {
+            PopupAnswer answer([](PopupCompleter* popup) { QTest::keyClick(popup->List(), Qt::Key_Escape); });
+            Type(console, QStringLiteral("x [set ::ran 1]"), Qt::Key_Tab);
+        }
+        QString result;
+        QVERIFY(!console->ExecuteCommand(QStringLiteral("set ::ran"), false, true, &result));
+        QTest::keyClick(console, Qt::Key_Escape);
+
+        Type(console, QStringLiteral("cd ") + folder.path() + QStringLiteral("/al"), Qt::Key_Tab);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> cd ") + folder.path() + QStringLiteral("/alpha/"));
+        QTest::keyClick(console, Qt::Key_Escape);
+
+        {
+            // Several files: the popup lists folders first; Down and Return
+            // take the second.
+            PopupAnswer answer([](PopupCompleter* popup) {
+                QTest::keyClick(popup->List(), Qt::Key_Down);
+                QTest::keyClick(popup->List(), Qt::Key_Return);
+            });
+            Type(console, QStringLiteral("source ") + folder.path() + QLatin1Char('/'), Qt::Key_Tab);
+            QCOMPARE(answer.lists, (QList<QStringList>{{"alpha/", "beta.txt", "bravo.txt"}}));
+            QCOMPARE(PromptLine(console), QStringLiteral("tcl> source ") + folder.path() + QStringLiteral("/beta.txt"));
+            QTest::keyClick(console, Qt::Key_Escape);
+        }
+        {
+            // A letter typed into the popup narrows the list: "br" leaves
+            // one file, taken at once.
+            PopupAnswer answer([](PopupCompleter* popup) { QTest::keyClick(popup->List(), Qt::Key_R); });
+            Type(console, QStringLiteral("source ") + folder.path() + QStringLiteral("/b"), Qt::Key_Tab);
+            QCOMPARE(answer.shown, 1);
+            QCOMPARE(PromptLine(console), QStringLiteral("tcl> source ") + folder.path() + QStringLiteral("/bravo.txt"));
+            QTest::keyClick(console, Qt::Key_Escape);
+        }
+        {
+            // A command taken from the list is followed by a blank.
+            PopupAnswer answer([](PopupCompleter* popup) { QTest::keyClick(popup->List(), Qt::Key_Tab); });
+            Type(console, QStringLiteral("puts [ex"), Qt::Key_Tab);
+            QCOMPARE(answer.shown, 1);
+            QCOMPARE(answer.lists.first(), (QStringList{"exec", "execute", "exit", "expr"}));
+            QCOMPARE(PromptLine(console), QStringLiteral("tcl> puts [") + answer.lists.first().first() + QLatin1Char(' '));
+            QTest::keyClick(console, Qt::Key_Escape);
+        }
+
+        // No candidate at all: a tab character.
+        Type(console, QStringLiteral("cd ") + folder.path() + QStringLiteral("/zz"), Qt::Key_Tab);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> cd ") + folder.path() + QStringLiteral("/zz\t"));
     }
 
     void sourcesAPathAsOneLiteralWord_data()

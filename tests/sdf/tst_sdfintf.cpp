@@ -3,10 +3,13 @@
 #include "ZarTest.h"
 
 #include "../fuzz/SdfExercise.h"
+#include "common/ZarFile.h"
 #include "sdf/CfgFile.h"
+#include "sdf/FileDecoders.h"
 #include "sdf/SdfBlockCache.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
+#include "sdf/SdfReadWindow.h"
 #include "sdf/SdfResult.h"
 #include "sdf/SdfSignal.h"
 #include "sdf/SignalDataBaseDecoder.h"
@@ -20,6 +23,14 @@ using namespace SdfTestUtil;
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
+
+// A file on this machine whose mappings fail: what an I/O error gives.
+class UnmappableLocalFile : public ZarFileLocal
+{
+public:
+    using ZarFileLocal::ZarFileLocal;
+    uchar* map(qint64, qint64) override { return nullptr; }
+};
 constexpr int WideBytes = TenMiBCellBytes;  // 8192-bit signals
 
 DecodeCriteria* Criterion(quint32 id, quint64 first, quint64 last, quint8 level = 0)
@@ -311,6 +322,21 @@ private Q_SLOTS:
             QVERIFY2(result == -1, qPrintable(QStringLiteral("map %1 failing gives %2").arg(failing).arg(result)));
             QVERIFY(!sdf.IsOpen());
         }
+    }
+
+    // Only a unit that stopped answering makes an unreadable header or info
+    // section "could not be read"; on a local file they are damaged.
+    void localSectionsThatCannotBeMappedAreDamaged()
+    {
+        UnmappableLocalFile file(ClockFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        SdfReadWindow window(&file);
+        QVERIFY(window.FileSize() > 0);
+        FileHeaderDecoder header(&window);
+        QCOMPARE(header.Decode(), SdfResult::Corrupt);
+        SdfFileInfo info;
+        FileInfoDecoder infoDecoder(&window, &info);
+        QCOMPARE(infoDecoder.Decode(0), SdfResult::Corrupt);
     }
 
     void unitNotSet()

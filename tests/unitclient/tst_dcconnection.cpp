@@ -238,8 +238,7 @@ private Q_SLOTS:
         QVERIFY(unit->IsRunning());
     }
 
-    // Capture, signal database, link diagnostics and memory calls are not
-    // served by the stand-in yet.
+    // Capture calls are not served by the stand-in yet.
     void unservedCallsAnswerUnimplemented()
     {
         auto stub = dmtGrpc::DmtGrpc::NewStub(
@@ -249,10 +248,9 @@ private Q_SLOTS:
         dmtGrpc::CaptureStateReply reply;
         QCOMPARE(int(stub->CaptureState(&ctx, req, &reply).error_code()), int(grpc::StatusCode::UNIMPLEMENTED));
         grpc::ClientContext ctx2;
-        dmtGrpc::LinkMemoryAllocationRequest mem;
-        dmtGrpc::LinkMemoryAllocationReply memReply;
-        QCOMPARE(int(stub->LinkMemoryAllocation(&ctx2, mem, &memReply).error_code()),
-                 int(grpc::StatusCode::UNIMPLEMENTED));
+        dmtGrpc::CaptureDeleteRequest del;
+        dmtGrpc::SuccessReply delReply;
+        QCOMPARE(int(stub->CaptureDelete(&ctx2, del, &delReply).error_code()), int(grpc::StatusCode::UNIMPLEMENTED));
     }
 };
 

@@ -141,6 +141,7 @@ private Q_SLOTS:
         });
         engine.AddHandler(&handler);
         DcCmdEmit emitter;
+        QCOMPARE(emitter.Timeout(), 5000);
         connect(&emitter, &DcCmdEmit::DcCmdSignal, &engine, &DcEngineMain::DcCmdSlot);
 
         ZarRes callers;
@@ -186,7 +187,10 @@ private Q_SLOTS:
             timer.start();
             QVERIFY(!emitter.Emit(cmd, true, eventLoop));
             QVERIFY(timer.elapsed() < 4000);
-            QVERIFY(emitter.Result().IsEmpty());
+            // The sender learns that it gave up: a time-out is a failure.
+            QVERIFY(emitter.Result().HasCode(0x90010001u));
+            QVERIFY(callers->HasCode(0x90010001u));
+            QVERIFY(!callers->HasCode(0x80010005u));
         }
         // The sender is gone (its result freed); the late command must not
         // write into it.
@@ -231,28 +235,40 @@ private Q_SLOTS:
         QSignalSpy probe(&irq, &CmdHandlerIrq::UsbProbeEvent);
 
         DcCmdIpInfo info;
-        info.logicalUnitUuid = 9;
-        info.matchingIpUuid = true;
-        info.ipUuid = QStringLiteral("{a}");
-        info.ecoCompatible = true;
-        info.ecoId = 5;
-        info.projectIpUuid = QStringLiteral("{b}");
-        info.projectEcoId = 3;
+        info.info.logicalUnitUuid = 9;
+        info.info.matchingIpUuid = true;
+        info.info.ipUuid = QStringLiteral("{a}");
+        info.info.ecoCompatible = true;
+        info.info.ecoId = 5;
+        info.info.projectIpUuid = QStringLiteral("{b}");
+        info.info.projectEcoId = 3;
         irq.Handle(&info);
         QVERIFY(info.handled);
         QCOMPARE(ipInfo.count(), 1);
-        QCOMPARE(ipInfo.first(), (QList<QVariant>{9u, true, QStringLiteral("{a}"), true, false, quint16(5),
-                                                   QStringLiteral("{b}"), quint16(3)}));
+        const DcIpInfo got = ipInfo.first().at(0).value<DcIpInfo>();
+        QCOMPARE(got.logicalUnitUuid, 9u);
+        QVERIFY(got.matchingIpUuid);
+        QCOMPARE(got.ipUuid, QStringLiteral("{a}"));
+        QVERIFY(got.ecoCompatible);
+        QVERIFY(!got.matchingEcoId);
+        QCOMPARE(got.ecoId, quint16(5));
+        QCOMPARE(got.projectIpUuid, QStringLiteral("{b}"));
+        QCOMPARE(got.projectEcoId, quint16(3));
 
         DcCmdUsbProbeEvent event;
-        event.detached = true;
-        event.name = QStringLiteral("ZP-1");
-        event.vendorId = 0x1234;
-        event.productId = 0x5678;
+        event.event.detached = true;
+        event.event.name = QStringLiteral("ZP-1");
+        event.event.vendorId = 0x1234;
+        event.event.productId = 0x5678;
         irq.Handle(&event);
         QVERIFY(event.handled);
         QCOMPARE(probe.count(), 1);
-        QCOMPARE(probe.first(), (QList<QVariant>{false, true, QStringLiteral("ZP-1"), 0x1234u, 0x5678u}));
+        const DcUsbProbeEventInfo seen = probe.first().at(0).value<DcUsbProbeEventInfo>();
+        QVERIFY(!seen.attached);
+        QVERIFY(seen.detached);
+        QCOMPARE(seen.name, QStringLiteral("ZP-1"));
+        QCOMPARE(seen.vendorId, 0x1234u);
+        QCOMPARE(seen.productId, 0x5678u);
 
         QSignalSpy linkState(&irq, &CmdHandlerIrq::IpLinkState);
         for (quint32 type : {DcCmdType::IpLinkState, DcCmdType::IpInfo, DcCmdType::UsbProbeEvent}) {

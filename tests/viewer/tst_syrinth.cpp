@@ -1,6 +1,7 @@
 #include "ZarTest.h"
 
 #include "MenuEntry.h"
+#include "tests/app/ModalWatcher.h"
 
 #include "viewer/Syrinth.h"
 #include "viewer/SyrinthPersistentSettings.h"
@@ -205,6 +206,9 @@ private Q_SLOTS:
     {
         SyrinthPersistentSettings settings(SettingsFile());
         auto window = std::make_unique<Syrinth>(nullptr, &settings);
+        // The settings entries open dialogs while the window closes: each is
+        // cancelled as it appears.
+        ModalWatcher watcher;
         // Worker and GUI-thread actions still waiting when the host closes the viewer.
         auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
         int clicked = 0;

@@ -16,9 +16,9 @@
 # order cell, port, pin, net, clock, run, design, package pin.
 
 namespace eval ::standin::design {
-    variable classes {cell port pin net clock run design package_pin}
+    variable classes {cell port pin net clock run design package_pin project ip}
     variable keys {cell cells net nets pin pins port ports clock clocks run runs design designs
-                   package_pin package_pins}
+                   package_pin package_pins project projects ip ips}
     # class -> ordered names; "class,name" -> property dict
     variable names
     variable props
@@ -113,6 +113,32 @@ proc ::standin::design::has {class name property} {
 proc ::standin::design::set_value {class name property value} {
     variable props
     dict set props($class,$name) [string toupper $property] $value
+}
+
+# Objects made by commands (projects, IPs): added with their properties,
+# removed again.
+proc ::standin::design::add_object {class name properties} {
+    variable names
+    variable props
+    set upper {}
+    dict for {key value} $properties {
+        dict set upper [string toupper $key] $value
+    }
+    dict set upper NAME $name
+    dict set upper CLASS $class
+    if {![info exists props($class,$name)]} {
+        lappend names($class) $name
+    }
+    set props($class,$name) $upper
+}
+
+proc ::standin::design::remove_objects {class} {
+    variable names
+    variable props
+    foreach name $names($class) {
+        unset props($class,$name)
+    }
+    set names($class) {}
 }
 
 # The class of an object name: the first of the candidates that has an

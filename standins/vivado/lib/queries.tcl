@@ -226,6 +226,9 @@ proc ::set_property {args} {
             ::standin::fail "Common 17-55" "'set_property' found no object named '$object'."
         }
         foreach {property value} $pairs {
+            if {$class eq "ip"} {
+                ::standin::project::check_ip_value $object $property $value
+            }
             ::standin::design::set_value $class $object $property $value
         }
     }

@@ -1,0 +1,8 @@
+#include "IPGenShell.h"
+
+IPGenShell::IPGenShell(QObject* parent) : QObject(parent)
+{
+    ZarLog::RegisterMetaType();
+}
+
+IPGenShell::~IPGenShell() = default;

@@ -1,0 +1,315 @@
+// The stand-in's memory allocation, link diagnostics (IBERT and eye scans)
+// and exports of signal databases. The stand-in has no transceivers and
+// decodes no databases: its IBERT counts bits while a channel runs, its eye
+// scans give a fixed eye shape, and an export writes a file that names what
+// was asked. What a client relies on is served as a unit would: rights,
+// refusals, progress, abort and the output file.
+#include "StandinCalls.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+
+// Whether the caller holds the session that has the logical unit; records
+// the refusal as its last error otherwise. Under the lock.
+bool HoldsLogicalUnit(StandinState& s, StandinConnection& c, quint32 logicalUnitUuid)
+{
+    dmtGrpc::SessionInfo* session = nullptr;
+    if (!s.FindLogicalUnit(logicalUnitUuid, &session)) {
+        SetError(c, DcErr::LogicalUnitUnknown);
+        return false;
+    }
+    const auto owner = s.sessionOwner.find(session->uuid());
+    if (owner == s.sessionOwner.end() || owner->second != c.id) {
+        SetError(c, DcErr::SessionNotAllowed, QStringLiteral("the session is not connected by this user"));
+        return false;
+    }
+    return true;
+}
+
+// A smooth eye: open in the middle, closed at the edges.
+double EyeValue(quint32 x, quint32 y, quint32 xSteps, quint32 ySteps)
+{
+    const double dx = 2.0 * x / qMax(1u, xSteps - 1) - 1.0;
+    const double dy = 2.0 * y / qMax(1u, ySteps - 1) - 1.0;
+    return std::pow(10.0, -12.0 * qMax(0.0, 1.0 - dx * dx - dy * dy));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Memory
+
+grpc::Status StandinDmtService::LinkMemoryAllocation(grpc::ServerContext*,
+                                                     const dmtGrpc::LinkMemoryAllocationRequest* req,
+                                                     dmtGrpc::LinkMemoryAllocationReply* reply)
+{
+    // Any logged-in user may divide the memory of a logical unit, but only
+    // while holding the session that has it.
+    STANDIN_USER(req)
+    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+        return Ok;
+    dmtGrpc::LogicalUnit* unit = s.FindLogicalUnit(req->logicalunituuid());
+    qint64 total = 0;
+    for (const dmtGrpc::MemorySegment& segment : req->memorysegment()) {
+        bool known = false;
+        for (const dmtGrpc::CaptureUnitInfo& cu : unit->captureunit())
+            known = known || qint64(cu.uuid()) == qint64(segment.uuid());
+        if (!known || segment.size() < 0) {
+            SetError(*c, DcErr::MemoryAllocation,
+                     QStringLiteral("capture unit %1, %2 MBytes").arg(segment.uuid()).arg(segment.size()));
+            return Ok;
+        }
+        total += segment.size();
+    }
+    if (total > qint64(unit->memory())) {
+        SetError(*c, DcErr::MemoryAllocation,
+                 QStringLiteral("%1 MBytes asked, %2 MBytes available").arg(total).arg(unit->memory()));
+        return Ok;
+    }
+    for (const dmtGrpc::MemorySegment& segment : req->memorysegment())
+        for (dmtGrpc::CaptureUnitInfo& cu : *unit->mutable_captureunit())
+            if (qint64(cu.uuid()) == qint64(segment.uuid()))
+                cu.set_memory(quint32(segment.size()));
+    s.Log(QStringLiteral("Memory of logical unit %1 divided by '%2'.")
+              .arg(req->logicalunituuid())
+              .arg(StandinState::LogName(c->userName)));
+    reply->set_success(true);
+    return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// IBERT and eye scans
+
+grpc::Status StandinDmtService::IbertConfig(grpc::ServerContext*, const dmtGrpc::IbertConfigRequest* req,
+                                            dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+        return Ok;
+    for (const dmtGrpc::IbertConfig& config : req->config()) {
+        StandinIbertChannel& channel = s.ibert[{req->logicalunituuid(), config.channelindex()}];
+        channel.config = config;
+        if (config.resetstats()) {
+            channel.bits = 0;
+            channel.errors = 0;
+        }
+    }
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::IbertControl(grpc::ServerContext*, const dmtGrpc::IbertControlRequest* req,
+                                             dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+        return Ok;
+    for (qint32 index : req->channelindex()) {
+        const auto it = s.ibert.find({req->logicalunituuid(), quint32(index)});
+        if (it == s.ibert.end()) {
+            SetError(*c, DcErr::Refused, QStringLiteral("channel %1 is not configured").arg(index));
+            return Ok;
+        }
+    }
+    for (qint32 index : req->channelindex()) {
+        StandinIbertChannel& channel = s.ibert[{req->logicalunituuid(), quint32(index)}];
+        if (req->restart()) {
+            channel.bits = 0;
+            channel.errors = 0;
+        }
+        if (req->start() || req->restart())
+            channel.running = true;
+        if (req->stop())
+            channel.running = false;
+    }
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::IbertState(grpc::ServerContext*, const dmtGrpc::IbertStateRequest* req,
+                                           dmtGrpc::IbertStateReply* reply)
+{
+    STANDIN_USER(req)
+    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+        return Ok;
+    for (auto& entry : s.ibert) {
+        if (entry.first.first != req->logicalunituuid())
+            continue;
+        StandinIbertChannel& channel = entry.second;
+        // Every read of a running channel counts another gigabit; an
+        // injected error shows as one error per read.
+        if (channel.running) {
+            channel.bits += 1e9;
+            if (channel.config.txinjecterror())
+                channel.errors += 1;
+        }
+        dmtGrpc::IbertStateReply::State* state = reply->add_state();
+        state->set_channelindex(entry.first.second);
+        state->set_locked(channel.running);
+        state->set_bits(channel.bits);
+        state->set_errors(channel.errors);
+        state->set_biterrorrate(channel.bits > 0 ? channel.errors / channel.bits : 0);
+    }
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::EyeScanControl(grpc::ServerContext*, const dmtGrpc::EyeScanControlRequest* req,
+                                               dmtGrpc::EyeScanControlReply* reply)
+{
+    STANDIN_USER(req)
+    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+        return Ok;
+    for (const dmtGrpc::EyeScanControlRequest::Config& config : req->config()) {
+        StandinIbertChannel& channel = s.ibert[{req->logicalunituuid(), config.chid()}];
+        const quint32 steps = config.scantype() == dmtGrpc::EyeScanControlRequest::HighRes ? 64 : 16;
+        channel.xSteps = req->stop() ? 0 : steps;
+        channel.ySteps = req->stop() ? 0 : steps;
+        dmtGrpc::EyeScanControlReply::Config* out = reply->add_config();
+        out->set_chid(config.chid());
+        out->set_xsteps(channel.xSteps);
+        out->set_ysteps(channel.ySteps);
+    }
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::EyeScanValue(grpc::ServerContext* ctx, const dmtGrpc::EyeScanValueRequest* req,
+                                             grpc::ServerWriter<dmtGrpc::EyeScanValueReply>* writer)
+{
+    quint32 xSteps = 0;
+    quint32 ySteps = 0;
+    {
+        if (Oversized(*req))
+            return TooLarge();
+        Lock lock(s.mutex);
+        std::shared_ptr<StandinConnection> c = s.Caller(req->userid());
+        if (!c)
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+        if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
+        const auto it = s.ibert.find({req->logicalunituuid(), req->channelindex()});
+        if (it == s.ibert.end() || it->second.xSteps == 0) {
+            SetError(*c, DcErr::Refused, QStringLiteral("no eye scan started on channel %1").arg(req->channelindex()));
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
+        }
+        xSteps = it->second.xSteps;
+        ySteps = it->second.ySteps;
+    }
+    dmtGrpc::EyeScanValueReply started;
+    started.set_started(true);
+    if (!writer->Write(started))
+        return grpc::Status::CANCELLED;
+    // One reply per row of the grid.
+    for (quint32 y = 0; y < ySteps; ++y) {
+        if (ctx->IsCancelled())
+            return grpc::Status::CANCELLED;
+        dmtGrpc::EyeScanValueReply row;
+        for (quint32 x = 0; x < xSteps; ++x) {
+            dmtGrpc::EyeScanValueReply::Value* value = row.add_values();
+            value->set_chid(req->channelindex());
+            value->set_xpos(x);
+            value->set_ypos(y);
+            value->set_value(EyeValue(x, y, xSteps, ySteps));
+        }
+        row.set_done(y + 1 == ySteps);
+        if (!writer->Write(row))
+            return grpc::Status::CANCELLED;
+    }
+    return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+
+grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrpc::SdfExportRequest* req,
+                                          grpc::ServerWriter<dmtGrpc::SdfExportReply>* writer)
+{
+    dmtGrpc::SdfExportReply refused;
+    refused.set_done(true);
+    std::shared_ptr<StandinConnection> c;
+    int stepMs = 0;
+    {
+        if (Oversized(*req))
+            return TooLarge();
+        Lock lock(s.mutex);
+        c = s.Caller(req->userid());
+        if (!c)
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+        c->exportAbort = false;
+        stepMs = s.exportStepMs;
+    }
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString source = s.storage.Resolve(QStr(req->path()), &refusal);
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        Lock lock(s.mutex);
+        SetError(*c, source.isEmpty() && refusal == StandinStorage::Refusal::Outside ? DcErr::FileOutsideStorage
+                                                                                    : DcErr::FileNotFound,
+                 QStr(req->path()).left(256));
+        lock.unlock();
+        writer->Write(refused);
+        return Ok;
+    }
+    const bool vcd = req->format() == dmtGrpc::SdfExportRequest::Vcd;
+    const QFileInfo info(source);
+    const QString target = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+                           + (vcd ? QStringLiteral(".vcd") : QStringLiteral(".csv"));
+
+    for (quint32 progress = 0; progress < 100; progress += 25) {
+        {
+            Lock lock(s.mutex);
+            if (c->exportAbort || !c->open) {
+                dmtGrpc::SdfExportReply aborted;
+                aborted.set_done(true);
+                aborted.set_aborted(true);
+                aborted.set_progress(progress);
+                lock.unlock();
+                writer->Write(aborted);
+                return Ok;
+            }
+        }
+        dmtGrpc::SdfExportReply step;
+        step.set_progress(progress);
+        if (!writer->Write(step))
+            return grpc::Status::CANCELLED;
+        for (int waited = 0; waited < stepMs && !ctx->IsCancelled(); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(qMin(10, stepMs - waited)));
+    }
+
+    QSaveFile file(target);
+    QByteArray text = vcd ? QByteArrayLiteral("$comment\n") : QByteArray();
+    text += (vcd ? "" : "# ") + QByteArrayLiteral("Export of ") + info.fileName().toUtf8() + '\n';
+    text += (vcd ? "" : "# ") + QByteArray("range type ") + QByteArray::number(req->rangetype()) + ", ranges "
+            + QByteArray::fromStdString(req->ranges()) + ", signals " + QByteArray::number(req->signalid_size())
+            + ", radix " + QByteArray::number(int(req->radix())) + '\n';
+    if (vcd)
+        text += "$end\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        Lock lock(s.mutex);
+        SetError(*c, DcErr::FileWrite, s.storage.ToUnitPath(target));
+        lock.unlock();
+        writer->Write(refused);
+        return Ok;
+    }
+    dmtGrpc::SdfExportReply done;
+    done.set_progress(100);
+    done.set_done(true);
+    done.set_success(true);
+    done.set_outputfile(Std(s.storage.ToUnitPath(target)));
+    writer->Write(done);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::SdfExportAbort(grpc::ServerContext*, const dmtGrpc::UserRequest* req,
+                                               dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    c->exportAbort = true;
+    reply->set_success(true);
+    return Ok;
+}

@@ -1,0 +1,17 @@
+// What the fuzz targets of the project file and device database readers
+// share: an application object, settings kept away from the user's own, and
+// a private scratch folder in memory where there is one.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+// Creates the application once and points the settings at test locations.
+void ConfigFuzzInitialize();
+// A folder of this process for the inputs written to disk.
+QString ConfigFuzzFolder();
+// Writes the input under that name in the folder; its path, or empty when
+// the input is too large to bother or cannot be written.
+QString ConfigFuzzWriteInput(const QString& name, const uint8_t* data, size_t size);

@@ -1,0 +1,129 @@
+// Shared by the tests of the unit client engine: a unit interface whose
+// client reaches a stand-in unit on loopback, keeps its files in a folder of
+// its own, and takes commands the way the dialogs send them.
+#pragma once
+
+#include "StandinFixture.h"
+
+#include "unitclient/DcCfgList.h"
+#include "unitclient/DcCmd.h"
+#include "unitclient/DcCmdEmit.h"
+#include "unitclient/DcDruneLink.h"
+#include "unitclient/DruneClient.h"
+#include "unitclient/DruneIntf.h"
+
+#include <QJsonArray>
+
+namespace ClientFixture {
+
+using namespace StandinFixture;
+
+constexpr quint32 CaptureUnit0 = 701;
+constexpr quint32 CaptureUnit1 = 702;
+
+// The fixture's unit, its logical unit with two capture units of 512 and
+// 1024 of its 2048 MBytes.
+inline QJsonObject Config()
+{
+    QJsonObject config = StandinFixture::Config();
+    QJsonArray sessions = config.value(QStringLiteral("sessions")).toArray();
+    QJsonObject session = sessions.at(0).toObject();
+    QJsonArray units = session.value(QStringLiteral("logicalUnits")).toArray();
+    QJsonObject unit = units.at(0).toObject();
+    QJsonObject cu0;
+    cu0[QStringLiteral("uuid")] = int(CaptureUnit0);
+    cu0[QStringLiteral("memory")] = 512;
+    cu0[QStringLiteral("index")] = 0;
+    QJsonObject cu1;
+    cu1[QStringLiteral("uuid")] = int(CaptureUnit1);
+    cu1[QStringLiteral("memory")] = 1024;
+    cu1[QStringLiteral("index")] = 1;
+    unit[QStringLiteral("captureUnits")] = QJsonArray{cu0, cu1};
+    units[0] = unit;
+    session[QStringLiteral("logicalUnits")] = units;
+    sessions[0] = session;
+    config[QStringLiteral("sessions")] = sessions;
+    return config;
+}
+
+// Where the stand-in listens; callbacks stay on loopback.
+inline DcLinkSettings Settings(const DruneStandinProcess& unit, const QString& name)
+{
+    DcLinkSettings settings;
+    settings.managementPort = unit.DmtPort();
+    settings.discoveryPort = unit.DiscoveryPort();
+    settings.maintenancePort = unit.KhPort();
+    settings.interruptBindAddress = QStringLiteral("127.0.0.1");
+    settings.portRegistryFile = ZarTest::ScratchDir() + QStringLiteral("/%1/TcpPorts.cfg").arg(name);
+    return settings;
+}
+
+// Files of the client in a folder of its own.
+inline void Isolate(DruneClient* client, const DruneStandinProcess& unit, const QString& name)
+{
+    const QString folder = ZarTest::ScratchDir() + QStringLiteral("/%1-client").arg(name);
+    client->SetLinkSettings(Settings(unit, name));
+    client->LoadCfg(folder + QStringLiteral("/DruneClient.cfg"));
+    client->SetAccountsFilePath(folder + QStringLiteral("/ClientAccounts.bin"));
+}
+
+// Sends the command as a dialog does and waits for it, serving this
+// thread's events meanwhile; the entries of its result come back.
+inline ZarRes Send(DruneIntfBase& target, DcCmd* cmd, int timeoutMs = 15000)
+{
+    DcCmdEmit emitter;
+    emitter.SetTimeout(timeoutMs);
+    QObject::connect(&emitter, &DcCmdEmit::DcCmdSignal, &target, &DruneIntfBase::DcCmdSlot);
+    ZarRes res;
+    cmd->result = &res;
+    emitter.Emit(cmd, true, true);
+    return res;
+}
+
+// Adds the unit at 127.0.0.1 and waits for the discovery that follows.
+inline DcCfgLink* AddUnit(DruneIntf& intf)
+{
+    auto* add = new DcCmdDruneAddRemove(ZarCmd::AnyThread);
+    add->addDrune = true;
+    add->address = Loopback();
+    const ZarRes res = Send(intf, add);
+    if (res.HasError())
+        return nullptr;
+    DcCfgList* cfg = intf.Client()->Cfg();
+    if (!ZarTest::WaitFor([&] {
+            const QList<DcCfgLink*> links = cfg->Links();
+            return !links.isEmpty() && links.first()->nic->online && links.first()->nic->accessible;
+        }))
+        return nullptr;
+    return cfg->Links().first();
+}
+
+inline ZarRes ConnectUser(DruneIntf& intf, DcCfgLink* link, const QString& user, const QString& password)
+{
+    link->userName = user;
+    link->password = HashPassword(password);
+    auto* connect = new DcCmdDruneConnection;
+    connect->connectUser = true;
+    connect->link = link;
+    return Send(intf, connect);
+}
+
+inline ZarRes ConnectSession(DruneIntf& intf, DcCfgLink* link, quint32 uuid, QString* targetFolder = nullptr)
+{
+    auto* use = new DcCmdSessionConnection;
+    use->connect = true;
+    use->uuid = uuid;
+    use->link = link;
+    use->targetFolder.SetTarget(targetFolder);
+    return Send(intf, use);
+}
+
+inline ZarRes Disconnect(DruneIntf& intf, DcCfgLink* link)
+{
+    auto* disconnect = new DcCmdDruneConnection;
+    disconnect->disconnectUser = true;
+    disconnect->link = link;
+    return Send(intf, disconnect);
+}
+
+}  // namespace ClientFixture

@@ -1,0 +1,202 @@
+// The settings dialogs and the settings bundle as a user meets them: through
+// the viewer window's menu and toolbar, the action queue, and the real
+// dialogs (file dialogs included).
+#include "ZarTest.h"
+
+#include "ScratchFiles.h"
+
+#include "MenuEntry.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/insertion/ModalDialogs.h"
+
+#include "viewer/GuiSettingsDialog.h"
+#include "viewer/KeyMap.h"
+#include "viewer/SettingsExportImportDialog.h"
+#include "viewer/ShortcutsWidget.h"
+#include "viewer/Syrinth.h"
+#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/WavePanel.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtGui/private/qzipreader_p.h>
+
+#include <memory>
+
+namespace {
+
+// Picks the file in the next file dialog.
+ModalWatcher::Handler ChooseFile(const QString& path)
+{
+    return [path](QDialog* dialog) {
+        static_cast<QFileDialog*>(dialog)->selectFile(path);
+        // The file dialog's own accept, which checks the name as Open or Save would.
+        dialog->accept();
+    };
+}
+
+ModalWatcher::Handler PressButton(const char* button)
+{
+    return [button](QDialog* dialog) {
+        dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    };
+}
+
+QToolButton* ToolButton(Syrinth& window, const QString& toolTip)
+{
+    for (QToolButton* button : window.findChild<QToolBar*>("mainToolBar")->findChildren<QToolButton*>())
+        if (button->toolTip() == toolTip)
+            return button;
+    return nullptr;
+}
+
+QStringList Members(const QString& bundle)
+{
+    QZipReader reader(bundle);
+    QStringList names;
+    for (const QZipReader::FileInfo& info : reader.fileInfoList())
+        names << info.filePath;
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+class SyrinthSettingsActionsTest : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SyrinthPersistentSettings> settings;
+
+private Q_SLOTS:
+    void init()
+    {
+        settings = std::make_unique<SyrinthPersistentSettings>(FreshPath("window-settings-%1.ini"));
+        QFile::remove(KeyMap::UserFilePath());
+    }
+    void cleanup()
+    {
+        QFile::remove(KeyMap::UserFilePath());
+        settings.reset();
+    }
+
+    void editSettingsThenReset()
+    {
+        settings->SetDefaultWaveHeight(30);
+        settings->SetColorPreset(1);
+        Syrinth window(nullptr, settings.get());
+        ModalWatcher watcher;
+        watcher.On("GuiSettingsDialog", PressButton("resetSettings_pushButton"));
+        MenuEntry(window.menuBar(), {"&File", "&Edit settings"})->trigger();
+        // The dialog's reset travels back through the queue to the panel.
+        QVERIFY(ZarTest::WaitFor([&] { return settings->DefaultWaveHeight() == 18; }));
+        QCOMPARE(watcher.Classes(), QStringList{"GuiSettingsDialog"});
+        QCOMPARE(settings->ColorPreset(), 0);
+        QCOMPARE(settings->allKeys(), QStringList{"Files/Sdf file"});
+        QCOMPARE(settings->SdfFile(), QString());
+    }
+
+    void theSettingsDialogSwitchesTheShortcutSet()
+    {
+        Syrinth window(nullptr, settings.get());
+        auto* panel = window.findChild<WavePanel*>("wavePanel");
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Default"));
+        ModalWatcher watcher;
+        watcher.On("GuiSettingsDialog", [](QDialog* dialog) {
+            // Clone the built-in set under the name offered, then Done. The
+            // name box opens while this handler runs: its own watch takes it.
+            WhenShown<QInputDialog>([](QInputDialog* names) { names->accept(); });
+            dialog->findChild<ShortcutsWidget*>()->findChild<QPushButton*>("cloneSet_pushButton")->click();
+            dialog->findChild<QPushButton*>("done_pushButton")->click();
+        });
+        ToolButton(window, "Edit Settings")->click();
+        QVERIFY(ZarTest::WaitFor([&] { return panel->ActiveShortcuts()->Name() != "Default"; }));
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Default (Clone)"));
+        QVERIFY(!panel->ActiveShortcuts()->IsBuiltIn());
+        QCOMPARE(settings->ShortcutSetName(), QStringLiteral("Default (Clone)"));
+        QCOMPARE(KeyMap().Count(), 2);
+    }
+
+    void exportThenImportSettings()
+    {
+        settings->SetDefaultWaveHeight(30);
+        settings->SetShortcutSetName("Mine");
+        QVERIFY(WriteFile(KeyMap::UserFilePath(), "[Mine]\n\"SC_ZOOM_IN\",\"Zoom in\",\"Ctrl+I\"\n"));
+        Syrinth window(nullptr, settings.get());
+        auto* panel = window.findChild<WavePanel*>("wavePanel");
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Mine"));
+        const QString bundle = FreshPath("window-%1");
+        {
+            ModalWatcher watcher;
+            watcher.On("SettingsExportImportDialog", [](QDialog* dialog) {
+                // No database is open: leave its wave configuration out.
+                dialog->findChild<QCheckBox*>("wavesConfiguration_checkBox")->click();
+                dialog->findChild<QTextEdit*>("note_textEdit")->setPlainText("bench 3");
+                dialog->findChild<QPushButton*>("action_pushButton")->click();
+            });
+            watcher.On("QFileDialog", ChooseFile(bundle));
+            MenuEntry(window.menuBar(), {"&File", "E&xport settings"})->trigger();
+            QVERIFY(ZarTest::WaitFor([&] { return QFile::exists(bundle + ".sef"); }));
+            QCOMPARE(watcher.Classes(), (QStringList{"SettingsExportImportDialog", "QFileDialog"}));
+        }
+        QCOMPARE(Members(bundle + ".sef"), (QStringList{"Global.cfg", "KeyMap.cfg", "Note.txt"}));
+        QCOMPARE(settings->ExportImportFileName(), bundle + ".sef");
+
+        settings->SetDefaultWaveHeight(50);
+        settings->SetShortcutSetName(QString());
+        QFile::remove(KeyMap::UserFilePath());
+        panel->ReloadKeyMap();
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Default"));
+        ModalWatcher watcher;
+        QString note;
+        watcher.On("QFileDialog", ChooseFile(bundle + ".sef"));
+        watcher.On("SettingsExportImportDialog", [&](QDialog* dialog) {
+            note = dialog->findChild<QTextEdit*>("note_textEdit")->toPlainText();
+            dialog->findChild<QPushButton*>("action_pushButton")->click();
+        });
+        ToolButton(window, "Import settings")->click();
+        QVERIFY(ZarTest::WaitFor([&] { return settings->DefaultWaveHeight() == 30; }));
+        QCOMPARE(note, QStringLiteral("bench 3"));
+        QVERIFY(KeyMap().FindSet("Mine"));
+        // The panel took the bundle's sets and its active one at once.
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Mine"));
+        QVERIFY(panel->ActiveShortcuts()->Matches("SC_ZOOM_IN", Qt::Key_I, Qt::ControlModifier));
+    }
+
+    void anUnreadableBundleImportsNothing()
+    {
+        const QString bundle = FreshPath("damaged-%1.sef");
+        QVERIFY(WriteFile(bundle, "PK but nothing of a zip"));
+        settings->SetDefaultWaveHeight(30);
+        Syrinth window(nullptr, settings.get());
+        ModalWatcher watcher;
+        QMap<QString, bool> enabled;
+        watcher.On("QFileDialog", ChooseFile(bundle));
+        watcher.On("SettingsExportImportDialog", [&](QDialog* dialog) {
+            for (const char* name : {"globalSetting_checkBox", "wavesConfiguration_checkBox", "shortcuts_checkBox"})
+                enabled[name] = dialog->findChild<QCheckBox*>(name)->isEnabled();
+            enabled["note"] = dialog->findChild<QTextEdit*>("note_textEdit")->isEnabled();
+            enabled["action"] = dialog->findChild<QPushButton*>("action_pushButton")->isEnabled();
+            dialog->findChild<QPushButton*>("cancel_pushButton")->click();
+        });
+        MenuEntry(window.menuBar(), {"&File", "&Import settings"})->trigger();
+        QVERIFY(ZarTest::WaitFor([&] { return watcher.seen.size() == 3; }));
+        QCOMPARE(watcher.Classes(), (QStringList{"QFileDialog", "QMessageBox", "SettingsExportImportDialog"}));
+        QCOMPARE(watcher.seen[1].title, QStringLiteral("File Error"));
+        QCOMPARE(watcher.seen[1].text, "Failed read from file " + bundle);
+        QCOMPARE(enabled, (QMap<QString, bool>{{"globalSetting_checkBox", false},
+                                               {"wavesConfiguration_checkBox", false},
+                                               {"shortcuts_checkBox", false},
+                                               {"note", false},
+                                               {"action", false}}));
+        QCOMPARE(settings->DefaultWaveHeight(), 30);
+    }
+};
+
+ZAR_TEST(SyrinthSettingsActionsTest)
+#include "tst_syrinthsettingsactions.moc"

@@ -1,0 +1,386 @@
+#include "SettingsExportImport.h"
+
+#include "KeyMap.h"
+#include "SyrinthPersistentSettings.h"
+#include "UserAction.h"
+#include "common/ZarFile.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtGui/private/qzipreader_p.h>
+#include <QtGui/private/qzipwriter_p.h>
+
+namespace {
+
+const QString FileErrorTitle = QStringLiteral("File Error");
+const QString WavesTitle = QStringLiteral("Waves Configuration");
+
+// Keys that stay as they are on this machine when a bundle is imported.
+const QString LocalOnlyKeys = QStringLiteral("ExportImport");
+
+// Settings, shortcuts and wave layouts are small; a member that claims more
+// is damaged, and reading it would only exhaust memory.
+constexpr qint64 MaxMemberBytes = 256LL * 1024 * 1024;
+
+QString AfterLastSlash(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+}  // namespace
+
+const QString SettingsExportImport::GlobalMember = QStringLiteral("Global.cfg");
+const QString SettingsExportImport::WaveCfgMember = QStringLiteral("WavesConfiguration.cfg");
+const QString SettingsExportImport::ShortcutsMember = QStringLiteral("KeyMap.cfg");
+const QString SettingsExportImport::NoteMember = QStringLiteral("Note.txt");
+
+SettingsBundleWaves::~SettingsBundleWaves() = default;
+
+SettingsExportImportUi::~SettingsExportImportUi() = default;
+
+SettingsExportImport::SettingsExportImport(SyrinthPersistentSettings* settings, SettingsBundleWaves* waves,
+                                           SettingsExportImportUi* ui, QObject* parent)
+    : QObject(parent), settings(settings), waves(waves), ui(ui)
+{
+}
+
+SettingsExportImport::~SettingsExportImport() = default;
+
+QString SettingsExportImport::WithBundleSuffix(const QString& fileName)
+{
+    if (QFileInfo(fileName).suffix() == QLatin1String("sef"))
+        return fileName;
+    return fileName + QStringLiteral(".sef");
+}
+
+QString SettingsExportImport::SelectFile(FileMode mode)
+{
+    const QString chosen = ui->AskFileName(mode == SaveFile, settings->ExportImportFileName());
+    // A cancelled dialog leaves the remembered name alone.
+    if (chosen.isEmpty())
+        return QString();
+    const QString fileName = WithBundleSuffix(chosen);
+    settings->SetExportImportFileName(fileName);
+    return fileName;
+}
+
+void SettingsExportImport::FileError(const QString& text)
+{
+    ui->Inform(FileErrorTitle, text);
+}
+
+void SettingsExportImport::PostReset()
+{
+    Q_EMIT UserActionEvent(
+        new UserAction(UserActionSource::Window, UserActionType::ResetSettings, UserActionThread::Gui));
+}
+
+// ---------------------------------------------------------------- export
+
+QByteArray SettingsExportImport::GlobalSettingsBytes(const QList<QPair<QString, QVariant>>& values,
+                                                     const QString& openDatabase)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (const auto& pair : values) {
+        // The open database is this machine's own; another has its own.
+        if (!openDatabase.isEmpty() && pair.second.toString() == openDatabase)
+            continue;
+        out << pair.first << pair.second;
+    }
+    return bytes;
+}
+
+qint32 SettingsExportImport::Export()
+{
+    SettingsBundleDialogState state;
+    state.exportMode = true;
+    ui->RunDialog(state);
+    if (!state.accepted) {
+        if (state.resetRequested)
+            PostReset();
+        return 0;
+    }
+
+    const QString fileName = SelectFile(SaveFile);
+    if (fileName.isEmpty())
+        return 0;
+
+    // Written beside the target and put in its place only when complete.
+    QSaveFile target(fileName);
+    if (!target.open(QIODevice::WriteOnly)) {
+        FileError(QStringLiteral("Failed write to file %1").arg(fileName));
+        return -1;
+    }
+    // The archive is built in memory (a bundle is small): the zip writer
+    // closes its device at the end, which the saved file must not see.
+    QBuffer archive;
+    archive.open(QIODevice::WriteOnly);
+    QZipWriter writer(&archive);
+
+    qint32 result = 0;
+    if (settings->ExportImportGlobal())
+        result = WriteGlobal(writer);
+    if (result == 0 && settings->ExportImportWaveCfg())
+        result = WriteWaveCfg(writer);
+    if (result == 0 && settings->ExportImportShortcuts())
+        result = WriteShortcuts(writer);
+    if (result != 0) {
+        target.cancelWriting();
+        return result;
+    }
+    writer.addFile(NoteMember, state.note.toLatin1());
+    writer.close();
+    if (writer.status() != QZipWriter::NoError || target.write(archive.data()) != archive.data().size() ||
+        !target.commit()) {
+        FileError(QStringLiteral("Failed write to file %1").arg(fileName));
+        return -1;
+    }
+    return 0;
+}
+
+qint32 SettingsExportImport::WriteGlobal(QZipWriter& writer)
+{
+    const QString openDatabase = waves ? waves->DataBase() : QString();
+    writer.addFile(GlobalMember, GlobalSettingsBytes(settings->AllValues(), openDatabase));
+    return 0;
+}
+
+qint32 SettingsExportImport::WriteWaveCfg(QZipWriter& writer)
+{
+    if (!waves || waves->DataBase().isEmpty()) {
+        ui->Inform(WavesTitle, QStringLiteral("The waves configuration could not be exported, because no "
+                                              "waves are currently displayed."));
+        return -1;
+    }
+    qint32 error = -1;
+    std::unique_ptr<ZarFile> file = waves->OpenCfgFile(&error);
+    if (!file) {
+        FileError(QStringLiteral("Failed to read %1 file.").arg(WaveCfgMember));
+        return error != 0 ? error : -1;
+    }
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Text)) {
+        FileError(QStringLiteral("Failed to read %1 file.").arg(AfterLastSlash(file->fileName())));
+        return -1;
+    }
+    const QByteArray bytes = file->readAll();
+    file->close();
+    writer.addFile(WaveCfgMember, bytes);
+    return 0;
+}
+
+qint32 SettingsExportImport::WriteShortcuts(QZipWriter& writer)
+{
+    QFile file(KeyMap::UserFilePath());
+    // Without a file of their own the user has the built-in sets only.
+    if (!file.exists())
+        return 0;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        FileError(QStringLiteral("Failed to read file %1").arg(file.fileName()));
+        return -1;
+    }
+    writer.addFile(ShortcutsMember, file.readAll());
+    return 0;
+}
+
+// ---------------------------------------------------------------- import
+
+bool SettingsExportImport::ReadGlobalSettings(const QByteArray& bytes, QList<QPair<QString, QVariant>>* values)
+{
+    QDataStream in(bytes);
+    QList<QPair<QString, QVariant>> read;
+    while (!in.atEnd()) {
+        QString key;
+        QVariant value;
+        in >> key >> value;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        read.append(qMakePair(key, value));
+    }
+    *values = read;
+    return true;
+}
+
+bool SettingsExportImport::ReadMember(const QString& name, QByteArray* bytes) const
+{
+    if (!reader)
+        return false;
+    for (const QZipReader::FileInfo& info : reader->fileInfoList()) {
+        if (info.filePath != name || !info.isFile)
+            continue;
+        if (info.size > MaxMemberBytes)
+            return false;
+        *bytes = reader->fileData(name);
+        return true;
+    }
+    return false;
+}
+
+qint32 SettingsExportImport::Import()
+{
+    waveCfgImported = false;
+    const QString fileName = SelectFile(OpenFile);
+    if (!fileName.isEmpty()) {
+        reader = std::make_unique<QZipReader>(fileName);
+        // A file that is no zip at all opens without an error but lists no
+        // member; every bundle holds at least its note.
+        if (reader->status() != QZipReader::NoError || reader->count() == 0) {
+            FileError(QStringLiteral("Failed read from file %1").arg(fileName));
+            reader.reset();
+        }
+    }
+
+    SettingsBundleDialogState state;
+    state.exportMode = false;
+    state.readable = reader != nullptr;
+    if (reader) {
+        bool plausible = true;
+        state.globalAvailable = state.waveCfgAvailable = state.shortcutsAvailable = false;
+        for (const QZipReader::FileInfo& info : reader->fileInfoList()) {
+            const bool ours = info.filePath == GlobalMember || info.filePath == WaveCfgMember ||
+                              info.filePath == ShortcutsMember || info.filePath == NoteMember;
+            if (ours && info.size > MaxMemberBytes)
+                plausible = false;
+            state.globalAvailable = state.globalAvailable || info.filePath == GlobalMember;
+            state.waveCfgAvailable = state.waveCfgAvailable || info.filePath == WaveCfgMember;
+            state.shortcutsAvailable = state.shortcutsAvailable || info.filePath == ShortcutsMember;
+        }
+        QByteArray note;
+        if (plausible && ReadMember(NoteMember, &note))
+            state.note = QString::fromLatin1(note);
+        if (!plausible) {
+            FileError(QStringLiteral("Failed read from file %1").arg(fileName));
+            reader.reset();
+            state = SettingsBundleDialogState();
+            state.exportMode = false;
+            state.readable = false;
+        }
+    }
+    ui->RunDialog(state);
+
+    qint32 result = 0;
+    if (state.accepted && reader) {
+        if (state.globalAvailable && settings->ExportImportGlobal())
+            result = ImportGlobal();
+        if (result == 0 && state.waveCfgAvailable && settings->ExportImportWaveCfg())
+            result = ImportWaveCfg();
+        if (result == 0 && state.shortcutsAvailable && settings->ExportImportShortcuts())
+            result = ImportShortcuts();
+        settings->Read();
+    } else if (state.resetRequested) {
+        PostReset();
+    }
+    reader.reset();
+    return result;
+}
+
+qint32 SettingsExportImport::ImportGlobal()
+{
+    QByteArray bytes;
+    QList<QPair<QString, QVariant>> values;
+    // A damaged member changes nothing rather than half the settings.
+    if (!ReadMember(GlobalMember, &bytes) || !ReadGlobalSettings(bytes, &values)) {
+        FileError(QStringLiteral("Failed to read %1 file.").arg(GlobalMember));
+        return -1;
+    }
+    for (const auto& pair : values)
+        if (!pair.first.contains(LocalOnlyKeys))
+            settings->StoreValue(pair.first, pair.second);
+    return 0;
+}
+
+bool SettingsExportImport::WriteCfgFile(ZarFile& file, const QByteArray& bytes)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    const bool written = file.write(bytes.constData(), bytes.size()) == bytes.size();
+    file.close();
+    return written;
+}
+
+qint32 SettingsExportImport::ImportWaveCfg()
+{
+    if (!waves || waves->DataBase().isEmpty()) {
+        ui->Inform(WavesTitle, QStringLiteral("The waves configuration could not be imported, because no waves "
+                                              "are durrelty displayed."));
+        return 0;
+    }
+    qint32 error = -1;
+    std::unique_ptr<ZarFile> file = waves->OpenCfgFile(&error);
+    if (!file) {
+        FileError(QStringLiteral("Failed to read %1 file.").arg(WaveCfgMember));
+        return error != 0 ? error : -1;
+    }
+    const QString name = AfterLastSlash(file->fileName());
+
+    // The current file, to put back when the bundle's is refused. A database
+    // without a configuration file yet has nothing to keep.
+    const bool hadFile = file->exists();
+    QByteArray backup;
+    if (hadFile) {
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Text)) {
+            FileError(QStringLiteral("Failed to read %1 file.").arg(name));
+            return -1;
+        }
+        backup = file->readAll();
+        file->close();
+    }
+
+    QByteArray member;
+    if (!ReadMember(WaveCfgMember, &member) || member.isEmpty()) {
+        FileError(QStringLiteral("Failed to read %1 file.").arg(WaveCfgMember));
+        return -1;
+    }
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        FileError(QStringLiteral("Failed to create %1 file.").arg(name));
+        return -1;
+    }
+    const bool written = file->write(member.constData(), member.size()) == member.size();
+    file->close();
+
+    qint32 result = -1;
+    if (!written) {
+        FileError(QStringLiteral("Failed to create %1 file.").arg(name));
+    } else {
+        // Read back by a configuration of its own: one that does not read, or
+        // holds no wave, is refused.
+        result = waves->AdoptCfgFile();
+        if (result == 0) {
+            waveCfgImported = true;
+            return 0;
+        }
+        FileError(QStringLiteral("Failed to read %1 file.").arg(WaveCfgMember));
+    }
+    file->remove();
+    if (hadFile && !WriteCfgFile(*file, backup)) {
+        FileError(QStringLiteral("Failed to revert current %1 file.").arg(name));
+        return -1;
+    }
+    return result;
+}
+
+qint32 SettingsExportImport::ImportShortcuts()
+{
+    const QString target = KeyMap::UserFilePath();
+    QByteArray member;
+    ReadMember(ShortcutsMember, &member);
+    if (member.isEmpty()) {
+        // The bundle's user had no sets of their own: neither has this one now.
+        if (QFile::exists(target) && !QFile::remove(target)) {
+            FileError(QStringLiteral("Failed to delete current %1 file.").arg(target));
+            return -1;
+        }
+        return 0;
+    }
+    // Replaced whole or not at all, so a failed write keeps the current sets.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(member) != member.size() ||
+        !file.commit()) {
+        FileError(QStringLiteral("Failed to create %1 file.").arg(target));
+        return -1;
+    }
+    return 0;
+}
