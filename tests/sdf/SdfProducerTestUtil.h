@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QPair>
+#include <QRandomGenerator>
 #include <QVector>
 
 namespace SdfProducerTestUtil {
@@ -67,6 +68,37 @@ inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& specs, 
     flags.SetDefault();
     const int closed = encoder.WriteAndClose(flags);
     return finished != 0 ? finished : closed;
+}
+
+// The file of the bus edit tests: data, 8 bits at 0 (id 1); a, b, c,
+// single bits at 8, 9, 10 (ids 2-4); nib, 4 bits at 11 (id 5), counting up
+// every third sample. Two bytes a sample.
+inline const QVector<SignalSpec> BusFixtureSpecs = {{1, 2, "data", 8, 0},
+                                                    {2, 1, "a", 1, 8},
+                                                    {3, 1, "b", 1, 9},
+                                                    {4, 1, "c", 1, 10},
+                                                    {5, 2, "nib", 4, 11}};
+constexpr int BusFixtureSampleBytes = 2;
+
+// Its samples: data and the single bits change at random (the same each
+// time), nib counts.
+inline QByteArray BusFixtureSamples(int count)
+{
+    QRandomGenerator random(11);
+    QByteArray samples(count * BusFixtureSampleBytes, '\0');
+    quint8 data = 0x5A;
+    int bits = 0;
+    for (int t = 0; t < count; ++t) {
+        if (random.bounded(7) == 0)
+            data = quint8(random.generate());
+        if (random.bounded(5) == 0)
+            bits ^= 1 << random.bounded(3);
+        const int nib = (t / 3) % 16;
+        const quint16 row = quint16(data | (bits << 8) | (nib << 11));
+        samples[2 * t] = char(row & 0xFF);
+        samples[2 * t + 1] = char(row >> 8);
+    }
+    return samples;
 }
 
 // Every value of the signal at full resolution, as the access object walks

@@ -10,41 +10,18 @@
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
 
-#include <QRandomGenerator>
-
 using namespace SdfTestUtil;
 using namespace SdfProducerTestUtil;
 
 namespace {
 
 constexpr int Samples = 5000;
-constexpr int SampleBytes = 2;
-
-// data: 8 bits at 0 (id 1); a, b, c: single bits at 8, 9, 10 (ids 2-4);
-// nib: 4 bits at 11 (id 5), counting up every third sample.
-const QVector<SignalSpec> Specs = {{1, 2, "data", 8, 0},
-                                   {2, 1, "a", 1, 8},
-                                   {3, 1, "b", 1, 9},
-                                   {4, 1, "c", 1, 10},
-                                   {5, 2, "nib", 4, 11}};
+constexpr int SampleBytes = BusFixtureSampleBytes;
+const QVector<SignalSpec>& Specs = BusFixtureSpecs;
 
 QByteArray FixtureSamples()
 {
-    QRandomGenerator random(11);
-    QByteArray samples(Samples * SampleBytes, '\0');
-    quint8 data = 0x5A;
-    int bits = 0;
-    for (int t = 0; t < Samples; ++t) {
-        if (random.bounded(7) == 0)
-            data = quint8(random.generate());
-        if (random.bounded(5) == 0)
-            bits ^= 1 << random.bounded(3);
-        const int nib = (t / 3) % 16;
-        const quint16 row = quint16(data | (bits << 8) | (nib << 11));
-        samples[2 * t] = char(row & 0xFF);
-        samples[2 * t + 1] = char(row >> 8);
-    }
-    return samples;
+    return BusFixtureSamples(Samples);
 }
 
 // A fresh copy of the fixture file.
