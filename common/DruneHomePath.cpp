@@ -14,4 +14,14 @@ QString ToRemote(const QString& path)
     return path;
 }
 
+QString ToLocal(const QString& path)
+{
+    // Only the placeholder as a whole leading component: "HOME" inside a
+    // name ("/x/HOMEWORK.sdf") names another file.
+    const QString placeholder = QStringLiteral("HOME");
+    if (path == placeholder || path.startsWith(placeholder + QLatin1Char('/')))
+        return QString::fromLatin1(HomeFolder) + path.mid(placeholder.size());
+    return path;
+}
+
 }  // namespace DruneHomePath

@@ -36,18 +36,7 @@ void AllSignalsDispatch::Append(SignalList& list, SignalsPoolItem& item)
         list.Next();
         --left;
     }
-    // Slots are copied in runs, as far as both chunks go.
-    SignalValueStore& from = list.Values();
-    SignalValueStore& to = item.Values();
-    const size_t slotSize = size_t(from.SlotSize());
-    uchar* last = nullptr;
-    while (left > 0) {
-        const int run = std::min({left, from.SlotsLeftInChunk(), to.SlotsLeftInChunk()});
-        std::memcpy(to.Current(), from.Current(), size_t(run) * slotSize);
-        to.Skip(run, &last);
-        from.Skip(run);
-        left -= run;
-    }
+    uchar* last = item.Values().CopySlots(list.Values(), left);
     if (last)
         item.SyncViews(last);
     item.Current().SetInUse(false);

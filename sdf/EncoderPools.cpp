@@ -213,6 +213,20 @@ uchar* SignalValueStore::First()
     return current;
 }
 
+uchar* SignalValueStore::CopySlots(SignalValueStore& from, int count)
+{
+    Q_ASSERT(slotSize == from.slotSize);
+    uchar* last = nullptr;
+    while (count > 0) {
+        const int run = std::min({count, from.SlotsLeftInChunk(), SlotsLeftInChunk()});
+        std::memcpy(current, from.current, size_t(run) * size_t(slotSize));
+        Skip(run, &last);
+        from.Skip(run);
+        count -= run;
+    }
+    return last;
+}
+
 void SignalValueStore::NextChunk()
 {
     const size_t next = current ? chunkIndex + 1 : 0;

@@ -201,6 +201,10 @@ public:
     }
     // Slots from the cursor to the end of its chunk.
     int SlotsLeftInChunk() const { return int((chunkEnd - current) / slotSize); }
+    // Copies count slots from the other store's cursor to this one's, in
+    // runs as far as both chunks go, moving both cursors on; the slots must
+    // be of one size. Returns the last slot written, or null.
+    uchar* CopySlots(SignalValueStore& from, int count);
     uchar* Current() const { return current; }
     // Slots stepped over since the last rewind.
     int Count() const { return count; }

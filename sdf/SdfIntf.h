@@ -13,9 +13,13 @@
 #include <QRecursiveMutex>
 #include <QVector>
 
+#include <atomic>
+#include <functional>
+
 class SdfFile;
 class SdfSignal;
 class CfgFile;
+class SdfBusEditIntf;
 class SignalValue;
 class SignalDataBaseDecoder;
 
@@ -72,10 +76,52 @@ public:
     // The wave configuration file beside an SDF: "run1.sdf" gives "run1.cfg".
     static QString WaveConfigPath(const QString& sdfPath);
 
+    // Bus edits: each adds a new signal to the open file. A local file is
+    // appended to in place (the open decoder does not see it: reopen when
+    // modified is set); a file on the unit is edited by the unit. They take
+    // the access mutex themselves. 0 on success or when the edit exists
+    // already (nothing is written, modified stays false); -1 on a local
+    // failure (no file open, unknown signals, an id the file uses already,
+    // a file that cannot be appended to); for a file on the unit the
+    // unit's error code. progress, when given, receives the percentage done
+    // while the edit runs (from another thread).
+
+    // A bus of the members, member k driving bit k (a member wider than one
+    // bit drives it with the first byte of its value); busId 0 asks for a
+    // new id, which is written back.
+    int CreateBus(const QVector<quint32>& memberIds, quint32& busId, const QString& name,
+                  std::atomic<quint8>* progress = nullptr, bool* modified = nullptr);
+    // One single-bit signal per bit, named "bus[i]". memberIds with one id
+    // per bit gives their ids (local files); otherwise it receives the new
+    // ids in bit order.
+    int ExpandBus(quint32 busId, QVector<quint32>& memberIds, std::atomic<quint8>* progress = nullptr,
+                  bool* modified = nullptr);
+    // The bit-reversed copy; swapping a swapped bus gives its source.
+    int SwapBus(quint32 busId, quint32& swappedBusId, std::atomic<quint8>* progress = nullptr,
+                bool* modified = nullptr);
+
+    // Whether an edit was made already. Given an id of 0, each writes the
+    // id it found back (0 when none) and tells whether it found one; given
+    // another id, it tells whether that id is the one found.
+    bool BusExists(const QVector<quint32>& memberIds, quint32& busId);
+    // Given no ids, receives the bus's members; given some, whether they
+    // are its members.
+    bool BusExpanded(quint32 busId, QVector<quint32>& memberIds);
+    bool SwappedBusExists(quint32 busId, quint32& swappedBusId);
+
 Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 private:
+    int RunEdit(bool* modified, const std::function<bool()>& exists,
+                const std::function<int(SdfBusEditIntf&)>& onUnit, const std::function<int()>& local);
+    quint32 NewSignalId() const;
+    bool IdInUse(quint32 id) const;
+    int CreateBusLocal(const QVector<quint32>& memberIds, quint32& busId, const QString& name,
+                       std::atomic<quint8>* progress);
+    int ExpandBusLocal(quint32 busId, QVector<quint32>& memberIds, std::atomic<quint8>* progress);
+    int SwapBusLocal(quint32 busId, quint32& swappedBusId, std::atomic<quint8>* progress);
+
     SignalDataBaseDecoder* decoder = nullptr;
     QRecursiveMutex mutex;
     SdfFile* sdfFile = nullptr;

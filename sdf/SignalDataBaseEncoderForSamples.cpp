@@ -151,24 +151,20 @@ int SignalDataBaseEncoderForSamples::Finish()
     return writer->HasFailed() ? -1 : 0;
 }
 
-int SignalDataBaseEncoderForSamples::WriteFileSections(const SdfSectionFlags& flags)
+int SdfWriteSections(SdfFileWriter& writer, const SdfSectionFlags& flags)
 {
-    if (!writer)
-        return -1;
-    if (samplesPool && !finished)
-        Finish();
     QVector<qint64> indexOffsets;
     qint64 infoOffset = 0;
     qint64 listOffset = 0;
     if (flags.index) {
         qint64 offset = 0;
-        if (writer->WriteIndexSection(offset) == 0)
+        if (writer.WriteIndexSection(offset) == 0)
             indexOffsets.append(offset);
     }
     if (flags.info)
-        writer->WriteInfoSection(infoOffset);
+        writer.WriteInfoSection(infoOffset);
     if (flags.list)
-        writer->WriteListSection(listOffset);
+        writer.WriteListSection(listOffset);
     SdfHeaderBuilder builder;
     builder.SetIndexOffsets(indexOffsets);
     builder.SetInfoOffset(infoOffset);
@@ -179,9 +175,9 @@ int SignalDataBaseEncoderForSamples::WriteFileSections(const SdfSectionFlags& fl
         SdfHeaderFlags headerFlags;
         headerFlags.SetDefault();
         if (builder.Build(headerFlags, data, length))
-            writer->WriteHeader(data, length);
+            writer.WriteHeader(data, length);
         else
-            writer->Fail();
+            writer.Fail();
     }
     if (flags.headerPatch) {
         SdfHeaderFlags headerFlags;
@@ -191,11 +187,20 @@ int SignalDataBaseEncoderForSamples::WriteFileSections(const SdfSectionFlags& fl
         // header area, else the file could not be read again.
         if (builder.Build(headerFlags, data, length) && flags.headerPosition >= 1 &&
             qint64(flags.headerPosition) - 1 + length <= SdfFileWriter::HeaderArea)
-            writer->WriteAtPosition(flags.headerPosition, data, length);
+            writer.WriteAtPosition(flags.headerPosition, data, length);
         else
-            writer->Fail();
+            writer.Fail();
     }
-    return writer->Close();
+    return writer.Close();
+}
+
+int SignalDataBaseEncoderForSamples::WriteFileSections(const SdfSectionFlags& flags)
+{
+    if (!writer)
+        return -1;
+    if (samplesPool && !finished)
+        Finish();
+    return SdfWriteSections(*writer, flags);
 }
 
 int SignalDataBaseEncoderForSamples::WriteAndClose(const SdfSectionFlags& flags)

@@ -81,6 +81,11 @@ struct SdfSectionFlags
     }
 };
 
+// Writes the selected sections of an open writer and closes it (header
+// last, built from the sections' offsets). 0, or -1 when anything failed.
+// Shared by the producers of signal database files.
+int SdfWriteSections(SdfFileWriter& writer, const SdfSectionFlags& flags);
+
 class SignalDataBaseEncoderForSamples : public QObject
 {
 public:

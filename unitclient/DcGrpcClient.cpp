@@ -1140,6 +1140,68 @@ ZarRes DcGrpcClient::SdfExportAbort()
     return Call(this, "SdfExportAbort", &Stub::SdfExportAbort, UserReq(d.get()), &reply);
 }
 
+ZarRes DcGrpcClient::SdfBusEdit(SdfBusEditKind kind, const QString& path, const QVector<quint32>& memberIds,
+                                quint32 busId, const QString& busName, const std::function<void(quint32)>& progress,
+                                SdfBusEditOutcome& outcome)
+{
+    static const char* const names[] = {"SdfCreateBus", "SdfExpandBus", "SdfSwapBus"};
+    const char* const name = names[int(kind)];
+    ZarRes res;
+    outcome = SdfBusEditOutcome();
+    std::shared_ptr<Stub> stub = d->Stub();
+    if (!stub) {
+        AddStatusError(res, NoStub(), name);
+        return res;
+    }
+    dmtGrpc::SdfBusRequest req;
+    req.set_userid(d->userId);
+    req.set_path(Std(path));
+    for (quint32 id : memberIds)
+        req.add_memberid(id);
+    req.set_busid(busId);
+    req.set_busname(Std(busName));
+    grpc::ClientContext ctx;
+    grpc::Status status;
+    bool done = false;
+    {
+        // The unit reports progress while it works; one that stops
+        // reporting ends the call.
+        StreamWatchdog watchdog(&ctx, d->deadlineMs);
+        std::unique_ptr<grpc::ClientReader<dmtGrpc::SdfBusReply>> reader;
+        switch (kind) {
+        case SdfBusEditKind::Create:
+            reader = stub->SdfCreateBus(&ctx, req);
+            break;
+        case SdfBusEditKind::Expand:
+            reader = stub->SdfExpandBus(&ctx, req);
+            break;
+        case SdfBusEditKind::Swap:
+            reader = stub->SdfSwapBus(&ctx, req);
+            break;
+        }
+        dmtGrpc::SdfBusReply reply;
+        while (reader->Read(&reply)) {
+            watchdog.Alive();
+            if (progress)
+                progress(qMin<quint32>(reply.progress(), 100));
+            if (reply.done()) {
+                done = true;
+                outcome.success = reply.success();
+                outcome.busId = reply.busid();
+                outcome.memberIds = QVector<quint32>(reply.memberid().begin(), reply.memberid().end());
+            }
+        }
+        status = reader->Finish();
+        if (watchdog.Fired())
+            status = grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "the Drune stopped reporting the bus edit");
+    }
+    if (!status.ok())
+        AddStatusError(res, status, name);
+    else if (!done || !outcome.success)
+        res.AddMessages(LastError());
+    return res;
+}
+
 // ---------------------------------------------------------------------------
 // Link diagnostics and memory
 

@@ -172,6 +172,23 @@ public:
                      SdfExportOutcome& outcome);
     ZarRes SdfExportAbort();
 
+    // Bus edits that the unit makes in a database in its storage. Create:
+    // memberIds the members, bit 0 first, busId the id asked for (0 for a
+    // new one), busName. Expand: busId the bus, memberIds the ids asked for
+    // (one per bit, else the unit picks them). Swap: busId the bus,
+    // memberIds empty or the id asked for the swapped copy (0 for a new
+    // one). progress gets every per-cent report while the unit works.
+    enum class SdfBusEditKind { Create, Expand, Swap };
+    struct SdfBusEditOutcome
+    {
+        bool success = false;
+        quint32 busId = 0;            // the created bus, or the swapped copy
+        QVector<quint32> memberIds;   // the members of an expanded bus
+    };
+    ZarRes SdfBusEdit(SdfBusEditKind kind, const QString& path, const QVector<quint32>& memberIds, quint32 busId,
+                      const QString& busName, const std::function<void(quint32 percent)>& progress,
+                      SdfBusEditOutcome& outcome);
+
     // --- link diagnostics of a logical unit
     ZarRes IbertConfig(quint32 logicalUnitUuid, const DsCmdConfigIbert& config);
     ZarRes IbertControl(quint32 logicalUnitUuid, const DsCmdControlIbert& control);

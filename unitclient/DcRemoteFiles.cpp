@@ -184,3 +184,59 @@ ZarRes DcRemoteFiles::ReadChunks(qint32 handle, const RemoteFileChunkList& chunk
     ZarRes res = c->FileMapRanges(handle, ranges);
     return res.HasError() ? Failed(DcErr::FileMap, res) : res;
 }
+
+// ---------------------------------------------------------------------------
+// Bus edits of signal database files on the unit
+
+ZarRes DcRemoteFiles::SdfBusEdit(int kind, quint32 failCode, const QString& path, const QVector<quint32>& memberIds,
+                                 quint32 busId, const QString& busName, std::atomic<quint8>* progress,
+                                 quint32& outBusId, QVector<quint32>& outMemberIds)
+{
+    const std::shared_ptr<DcGrpcClient> held = Take();
+    DcGrpcClient* const c = held.get();
+    ZarRes res;
+    if (!Connected(c)) {
+        res.AddError(DcErr::NoDruneConnected, ZarRes::ErrorText(DcErr::NoDruneConnected).arg(path));
+    } else {
+        DcGrpcClient::SdfBusEditOutcome outcome;
+        res = c->SdfBusEdit(
+            DcGrpcClient::SdfBusEditKind(kind), path, memberIds, busId, busName,
+            [progress](quint32 percent) {
+                if (progress)
+                    progress->store(quint8(percent));
+            },
+            outcome);
+        if (!res.HasError() && outcome.success) {
+            outBusId = outcome.busId;
+            outMemberIds = outcome.memberIds;
+            return res;
+        }
+    }
+    // The edit's own entry last: its code is the one the caller reports.
+    res.AddErrorCode(failCode);
+    return res;
+}
+
+ZarRes DcRemoteFiles::SdfCreateBus(const QString& path, const QVector<quint32>& memberIds, quint32& busId,
+                                   const QString& busName, std::atomic<quint8>* progress)
+{
+    QVector<quint32> unused;
+    return SdfBusEdit(int(DcGrpcClient::SdfBusEditKind::Create), DcErr::CreateBus, path, memberIds, busId, busName,
+                      progress, busId, unused);
+}
+
+ZarRes DcRemoteFiles::SdfExpandBus(const QString& path, quint32 busId, QVector<quint32>& memberIds,
+                                   std::atomic<quint8>* progress)
+{
+    quint32 unused = 0;
+    return SdfBusEdit(int(DcGrpcClient::SdfBusEditKind::Expand), DcErr::ExpandBus, path, memberIds, busId, QString(),
+                      progress, unused, memberIds);
+}
+
+ZarRes DcRemoteFiles::SdfSwapBus(const QString& path, quint32 busId, quint32& swappedBusId,
+                                 std::atomic<quint8>* progress)
+{
+    QVector<quint32> unused;
+    return SdfBusEdit(int(DcGrpcClient::SdfBusEditKind::Swap), DcErr::SwapBus, path, {swappedBusId}, busId, QString(),
+                      progress, swappedBusId, unused);
+}

@@ -1,16 +1,18 @@
 // The remote file operations of the common library over the unit
 // management client: the files of the unit that the client is connected
-// to, as a RemoteFileIntf for ZarFileRemote and the signal database reader.
+// to, as a RemoteFileIntf for ZarFileRemote and the signal database reader,
+// and the bus edits that the unit makes in its signal database files.
 #pragma once
 
 #include "common/RemoteFileIntf.h"
+#include "common/SdfBusEditIntf.h"
 
 #include <memory>
 #include <mutex>
 
 class DcGrpcClient;
 
-class DcRemoteFiles : public RemoteFileIntf
+class DcRemoteFiles : public RemoteFileIntf, public SdfBusEditIntf
 {
 public:
     explicit DcRemoteFiles(DcGrpcClient* client = nullptr) { SetClient(client); }
@@ -38,7 +40,21 @@ public:
     // order; the result has an error unless every byte arrived.
     ZarRes ReadChunks(qint32 handle, const RemoteFileChunkList& chunks) override;
 
+    // The unit's bus edits: a failure ends with "Failed to create bus.",
+    // "Failed to expand bus." or "Failed to swap bus." after the unit's
+    // reasons, so that its code is the last one.
+    ZarRes SdfCreateBus(const QString& path, const QVector<quint32>& memberIds, quint32& busId,
+                        const QString& busName, std::atomic<quint8>* progress) override;
+    ZarRes SdfExpandBus(const QString& path, quint32 busId, QVector<quint32>& memberIds,
+                        std::atomic<quint8>* progress) override;
+    ZarRes SdfSwapBus(const QString& path, quint32 busId, quint32& swappedBusId,
+                      std::atomic<quint8>* progress) override;
+
 private:
+    // Runs one bus edit; on failure the reasons, then the edit's entry.
+    ZarRes SdfBusEdit(int kind, quint32 failCode, const QString& path, const QVector<quint32>& memberIds,
+                      quint32 busId, const QString& busName, std::atomic<quint8>* progress, quint32& outBusId,
+                      QVector<quint32>& outMemberIds);
     static bool Connected(const DcGrpcClient* c);
     // The entry of a missing connection, as the unit link would give it.
     static ZarRes NoLink();

@@ -339,3 +339,24 @@ ZarRes DruneIntf::ReadChunks(qint32 handle, const RemoteFileChunkList& chunks)
 {
     return druneClient->RemoteFiles().ReadChunks(handle, chunks);
 }
+
+// ---------------------------------------------------------------------------
+// Bus edits of signal database files on the unit
+
+ZarRes DruneIntf::SdfCreateBus(const QString& path, const QVector<quint32>& memberIds, quint32& busId,
+                               const QString& busName, std::atomic<quint8>* progress)
+{
+    return druneClient->RemoteFiles().SdfCreateBus(path, memberIds, busId, busName, progress);
+}
+
+ZarRes DruneIntf::SdfExpandBus(const QString& path, quint32 busId, QVector<quint32>& memberIds,
+                               std::atomic<quint8>* progress)
+{
+    return druneClient->RemoteFiles().SdfExpandBus(path, busId, memberIds, progress);
+}
+
+ZarRes DruneIntf::SdfSwapBus(const QString& path, quint32 busId, quint32& swappedBusId,
+                             std::atomic<quint8>* progress)
+{
+    return druneClient->RemoteFiles().SdfSwapBus(path, busId, swappedBusId, progress);
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/RemoteFileIntf.h"
+#include "common/SdfBusEditIntf.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -50,7 +51,7 @@ protected:
     DruneClient* druneClient = nullptr;
 };
 
-class DruneIntf : public DruneIntfBase, public RemoteFileIntf
+class DruneIntf : public DruneIntfBase, public RemoteFileIntf, public SdfBusEditIntf
 {
     Q_OBJECT
 public:
@@ -133,6 +134,18 @@ public:
     ZarRes Write(qint32 handle, const char* data, qint64& count) override;
     ZarRes Map(qint32 handle, qint64 offset, qint64 size, void* destination) override;
     ZarRes ReadChunks(qint32 handle, const RemoteFileChunkList& chunks) override;
+
+    // Bus edits in a signal database file on the connected unit: the unit
+    // makes them, progress follows the unit's reports, and the ids it
+    // reports are written back on success. A failure ends with "Failed to
+    // create bus." (0x90090006), "Failed to expand bus." (0x90090005) or
+    // "Failed to swap bus." (0x90090007).
+    ZarRes SdfCreateBus(const QString& path, const QVector<quint32>& memberIds, quint32& busId,
+                        const QString& busName, std::atomic<quint8>* progress) override;
+    ZarRes SdfExpandBus(const QString& path, quint32 busId, QVector<quint32>& memberIds,
+                        std::atomic<quint8>* progress) override;
+    ZarRes SdfSwapBus(const QString& path, quint32 busId, quint32& swappedBusId,
+                      std::atomic<quint8>* progress) override;
 
 Q_SIGNALS:
     void DruneConnected(bool connected);

@@ -116,6 +116,14 @@ public:
     grpc::Status GetUsbProbeInfo(grpc::ServerContext*, const dmtGrpc::UserRequest*,
                                  dmtGrpc::GetUsbProbeInfoReply*) override;
 
+    // Bus edits of signal database files in the storage (StandinSdfBus.cpp).
+    grpc::Status SdfCreateBus(grpc::ServerContext*, const dmtGrpc::SdfBusRequest*,
+                              grpc::ServerWriter<dmtGrpc::SdfBusReply>*) override;
+    grpc::Status SdfExpandBus(grpc::ServerContext*, const dmtGrpc::SdfBusRequest*,
+                              grpc::ServerWriter<dmtGrpc::SdfBusReply>*) override;
+    grpc::Status SdfSwapBus(grpc::ServerContext*, const dmtGrpc::SdfBusRequest*,
+                            grpc::ServerWriter<dmtGrpc::SdfBusReply>*) override;
+
 private:
     StandinState& s;
     StandinShutdown shutdown;

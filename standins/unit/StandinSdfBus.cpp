@@ -1,0 +1,187 @@
+// The stand-in's bus edits of signal database files in its storage: the
+// same edits that the client makes on a local file (SdfIntf), made here on
+// the unit's file, with the progress streamed while they run.
+//
+// Requests and replies (SdfBusRequest, SdfBusReply):
+// - SdfCreateBus: memberId the members, bit 0 first; busId the id asked
+//   for (0: a new one); busName. The reply's busId is the bus's id.
+// - SdfExpandBus: busId the bus; memberId the ids asked for, one per bit
+//   (else new ones). The reply's memberId are the members' ids.
+// - SdfSwapBus: busId the bus; memberId, when given, its first entry the
+//   id asked for the swapped bus (0: a new one). The reply's busId is the
+//   swapped bus's id.
+// Progress replies (progress set, done false) come while the edit runs;
+// the last reply has done set, and success tells how the edit ended. A
+// refused edit leaves its reason as the caller's last error.
+#include "StandinServices.h"
+
+#include "sdf/SdfFile.h"
+#include "sdf/SdfIntf.h"
+#include "unitclient/DcErrorCodes.h"
+#include "unitclient/DcGrpcInternal.h"
+
+#include "common/ZarRes.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using SdfBusEdit = std::function<int(SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply)>;
+
+// One edit at a time: two appends to one file at once would corrupt it.
+std::mutex& SdfBusEditMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void SdfBusRefuse(StandinState& s, StandinConnection& c, quint32 code, const QString& detail,
+                  grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
+{
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        c.lastError.set_errorcode(code);
+        c.lastError.set_errormessage(DcGrpc::Std(ZarRes::ErrorText(code) + QStringLiteral(" (%1)").arg(detail)));
+    }
+    dmtGrpc::SdfBusReply last;
+    last.set_done(true);
+    last.set_success(false);
+    writer->Write(last);
+}
+
+grpc::Status ServeSdfBusEdit(StandinState& s, grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
+                             grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer, const SdfBusEdit& edit)
+{
+    if (Oversized(*req))
+        return TooLarge();
+    std::shared_ptr<StandinConnection> c;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        c = s.Caller(req->userid());
+    }
+    if (!c)
+        return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+
+    const QString clientPath = DcGrpc::QStr(req->path());
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString path = s.storage.Resolve(clientPath, &refusal);
+    if (path.isEmpty()) {
+        SdfBusRefuse(s, *c, refusal == StandinStorage::Refusal::TooLong ? DcErr::FileOpen : DcErr::FileOutsideStorage,
+                     StandinState::LogName(clientPath), writer);
+        return grpc::Status::OK;
+    }
+    if (!QFileInfo(path).isFile()) {
+        SdfBusRefuse(s, *c, DcErr::FileNotFound, StandinState::LogName(clientPath), writer);
+        return grpc::Status::OK;
+    }
+
+    std::lock_guard<std::mutex> editing(SdfBusEditMutex());
+    SdfIntf sdf;
+    const int opened = sdf.Open(new SdfFileLocal(path));
+    if (opened != 0) {
+        SdfBusRefuse(s, *c, DcErr::FileOpen,
+                     QStringLiteral("%1 is no readable signal database (%2)").arg(StandinState::LogName(clientPath)).arg(opened),
+                     writer);
+        return grpc::Status::OK;
+    }
+
+    // The edit runs beside the stream; a client that leaves does not stop
+    // it half way.
+    std::atomic<quint8> progress{0};
+    dmtGrpc::SdfBusReply last;
+    int result = -1;
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread worker([&] {
+        sdf.Lock(false);
+        result = edit(sdf, &progress, last);
+        sdf.Unlock();
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done = true;
+        doneChanged.notify_all();
+    });
+    int reported = -1;
+    bool listening = true;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(doneMutex);
+            if (doneChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }))
+                break;
+        }
+        const int now = progress.load();
+        if (listening && now != reported && !ctx->IsCancelled()) {
+            dmtGrpc::SdfBusReply step;
+            step.set_progress(quint32(now));
+            listening = writer->Write(step);
+            reported = now;
+        }
+    }
+    worker.join();
+    sdf.Close();
+
+    if (result != 0) {
+        SdfBusRefuse(s, *c, DcErr::FileWrite, QStringLiteral("the bus edit was refused (%1)").arg(result), writer);
+        return grpc::Status::OK;
+    }
+    s.Log(QStringLiteral("Bus edit in '%1'.").arg(StandinState::LogName(clientPath)));
+    last.set_progress(100);
+    last.set_done(true);
+    last.set_success(true);
+    writer->Write(last);
+    return grpc::Status::OK;
+}
+
+QVector<quint32> SdfBusMembers(const dmtGrpc::SdfBusRequest& req)
+{
+    return QVector<quint32>(req.memberid().begin(), req.memberid().end());
+}
+
+}  // namespace
+
+grpc::Status StandinDmtService::SdfCreateBus(grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
+                                             grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
+{
+    return ServeSdfBusEdit(s, ctx, req, writer,
+                           [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
+                               quint32 busId = req->busid();
+                               const int result = sdf.CreateBus(SdfBusMembers(*req), busId,
+                                                                DcGrpc::QStr(req->busname()), progress);
+                               reply.set_busid(busId);
+                               return result;
+                           });
+}
+
+grpc::Status StandinDmtService::SdfExpandBus(grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
+                                             grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
+{
+    return ServeSdfBusEdit(s, ctx, req, writer,
+                           [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
+                               QVector<quint32> members = SdfBusMembers(*req);
+                               const int result = sdf.ExpandBus(req->busid(), members, progress);
+                               reply.set_busid(req->busid());
+                               for (quint32 id : qAsConst(members))
+                                   reply.add_memberid(id);
+                               return result;
+                           });
+}
+
+grpc::Status StandinDmtService::SdfSwapBus(grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
+                                           grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
+{
+    return ServeSdfBusEdit(s, ctx, req, writer,
+                           [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
+                               quint32 swappedId = req->memberid_size() > 0 ? req->memberid(0) : 0;
+                               const int result = sdf.SwapBus(req->busid(), swappedId, progress);
+                               reply.set_busid(swappedId);
+                               return result;
+                           });
+}
