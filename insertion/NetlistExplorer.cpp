@@ -237,9 +237,10 @@ int NetlistExplorer::Search(const QString& instancePath, const QString& type, bo
     QString script = QStringLiteral("current_instance\n");
     if (!instancePath.isEmpty()) {
         const QString cell = VivadoIntf::TclName(instancePath);
-        script += QStringLiteral("set cells [get_cells %1]\n").arg(cell) +
+        // -quiet: a missing cell must reply "-1", not a warning before it.
+        script += QStringLiteral("set cells [get_cells -quiet %1]\n").arg(cell) +
                   QStringLiteral("if {$cells eq \"\"} { return -1 }\n") +
-                  QStringLiteral("select_objects [get_cells %1]\n").arg(cell) +
+                  QStringLiteral("select_objects [get_cells -quiet %1]\n").arg(cell) +
                   QStringLiteral("if {[get_selected_objects] eq \"\"} { return -2 }\n") +
                   QStringLiteral("current_instance [lindex [get_selected_objects] 0]\n");
     }
