@@ -304,6 +304,10 @@ void InsertionProgressImpl::BitGenCheckBoxClicked(bool checked)
 
 InsertionProgress::InsertionProgress(QWidget* parent) : QWidget(parent)
 {
+    // The run's steps and the wrapper worker report by queued connections.
+    IpInsertBase::RegisterMetaTypes();
+    qRegisterMetaType<WrapperProgress::Step>("WrapperProgress::Step");
+    qRegisterMetaType<WrapperProgress::Progress>("WrapperProgress::Progress");
     resize(274, 210);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -316,11 +320,8 @@ InsertionProgress::InsertionProgress(QWidget* parent) : QWidget(parent)
     connect(&timer, &QTimer::timeout, this, &InsertionProgress::TimerTimeout);
 }
 
-InsertionProgress::~InsertionProgress()
-{
-    // The rows go with the list; the map only names them.
-    timer.stop();
-}
+// The rows go with the list, whose item widgets they are.
+InsertionProgress::~InsertionProgress() = default;
 
 QString InsertionProgress::StepTitle(int step)
 {

@@ -126,3 +126,9 @@ bool ExpandBusName(const QString& name, QStringList& indices, QString& baseName)
     baseName = name.left(open);
     return indices.size() > 1;
 }
+
+void RegisterNetEntryMetaTypes()
+{
+    qRegisterMetaType<Net*>("Net*");
+    qRegisterMetaType<Cell*>("Cell*");
+}

@@ -83,5 +83,9 @@ int BusWidthFromName(const QString& name);
 // gives false and leaves the base untouched.
 bool ExpandBusName(const QString& name, QStringList& indices, QString& baseName);
 
+// Registers "Net*" and "Cell*", which tree items keep in their user data;
+// any number of calls.
+void RegisterNetEntryMetaTypes();
+
 Q_DECLARE_METATYPE(Net*)
 Q_DECLARE_METATYPE(Cell*)

@@ -38,6 +38,7 @@ bool SplitBusBit(const QString& name, QString* base, int* index)
 
 NetlistExplorer::NetlistExplorer(VivadoIntf* intf, QObject* parent) : QObject(parent), intf(intf)
 {
+    RegisterNetEntryMetaTypes();
     if (intf)
         connect(intf, &VivadoIntf::Log, this, &NetlistExplorer::Log);
 }
