@@ -56,6 +56,24 @@ clocks {
 }
 )";
 
+// The user's Vivado with that design, and a project whose reference clock
+// is AA19.
+struct SharedDesignVivado
+{
+    explicit SharedDesignVivado(const QString& name) : linked(name)
+    {
+        db.Open(TestDatabase());
+        SelectPin(Link(), QStringLiteral("Kintex UltraScale+"), QStringLiteral("xcku5p-ffvb676-2-e"),
+                  QStringLiteral("224"), 1);
+    }
+    bool Start() { return linked.folder.WriteDesign(QString::fromLatin1(SharedDesign)) && linked.Link(); }
+    CfgDBLinkSettings* Link() { return linked.project.CoreInsertion()->LinkSettings(); }
+    CfgDBRunInsertion* Run() { return linked.project.CoreInsertion()->RunInsertion(); }
+
+    LinkedVivado linked;
+    FpgaDb db;
+};
+
 }  // namespace
 
 class RefClockSharingTest : public QObject
@@ -97,15 +115,11 @@ private Q_SLOTS:
 
     void designQueries()
     {
-        LinkedVivado linked(QStringLiteral("refclk-shared"));
-        QVERIFY(linked.folder.WriteDesign(QString::fromLatin1(SharedDesign)));
-        QVERIFY(linked.Link());
-        FpgaDb db;
-        db.Open(TestDatabase());
-        CfgDBLinkSettings* link = linked.project.CoreInsertion()->LinkSettings();
-        SelectPin(link, QStringLiteral("Kintex UltraScale+"), QStringLiteral("xcku5p-ffvb676-2-e"),
-                  QStringLiteral("224"), 1);
-        RefClockSharing sharing(link, linked.project.CoreInsertion()->RunInsertion(), &db, &linked.program.intf);
+        SharedDesignVivado fixture(QStringLiteral("refclk-shared"));
+        QVERIFY(fixture.Start());
+        LinkedVivado& linked = fixture.linked;
+        CfgDBLinkSettings* link = fixture.Link();
+        RefClockSharing sharing(link, fixture.Run(), &fixture.db, &linked.program.intf);
 
         QString text;
         QCOMPARE(sharing.PortOfPin(QStringLiteral("AA19"), &text), 0);
@@ -122,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(sharing.IsShared());
 
         // The IP generation's question, answered the same way.
-        VivadoUserDesign design(&linked.program.intf, &db);
+        VivadoUserDesign design(&linked.program.intf, &fixture.db);
         QVERIFY(design.RefClockShared(*link, QStringLiteral("dbg")));
         link->RefClock().SetRefClock(0);
         QVERIFY(!sharing.IsShared());
@@ -155,18 +169,13 @@ private Q_SLOTS:
     // UltraScale+ branch cannot read the divider the core expects.
     void sharedClockScript()
     {
-        LinkedVivado linked(QStringLiteral("refclk-script"));
-        QVERIFY(linked.folder.WriteDesign(QString::fromLatin1(SharedDesign)));
-        QVERIFY(linked.Link());
-        FpgaDb db;
-        db.Open(TestDatabase());
-        CfgDBLinkSettings* link = linked.project.CoreInsertion()->LinkSettings();
-        SelectPin(link, QStringLiteral("Kintex UltraScale+"), QStringLiteral("xcku5p-ffvb676-2-e"),
-                  QStringLiteral("224"), 1);
-        CfgDBRunInsertion* run = linked.project.CoreInsertion()->RunInsertion();
-        run->SetIpInstanceName(QStringLiteral("dbg"));
-        run->SetInstanceNumber(2);
-        RefClockSharing sharing(link, run, &db, &linked.program.intf);
+        SharedDesignVivado fixture(QStringLiteral("refclk-script"));
+        QVERIFY(fixture.Start());
+        LinkedVivado& linked = fixture.linked;
+        CfgDBLinkSettings* link = fixture.Link();
+        fixture.Run()->SetIpInstanceName(QStringLiteral("dbg"));
+        fixture.Run()->SetInstanceNumber(2);
+        RefClockSharing sharing(link, fixture.Run(), &fixture.db, &linked.program.intf);
 
         QString script = QStringLiteral("# before\n");
         sharing.WriteSharedClockScript(script);
