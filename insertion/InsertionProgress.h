@@ -193,7 +193,8 @@ private:
     CfgDB* cfg = nullptr;          // borrowed
     VivadoIntf* intf = nullptr;    // borrowed
     bool wrapperMode = false;
-    // The rows, owned (shown as the list items' widgets), in list order.
+    // The rows in list order: the list's item widgets, deleted with the list
+    // or when their row goes.
     QMap<int, InsertionProgressItem*> items;
     int currentStep = -1;
     QHash<int, QString> statusMessages;
