@@ -277,6 +277,44 @@ private Q_SLOTS:
         QCOMPARE(Explorer::Names(nets), QStringList{"u_core/u_sub/s[0]"});
     }
 
+    // A design without hierarchy: the child-cell reply is empty, which
+    // gives one empty name.
+    void flatDesign()
+    {
+        LinkedVivado linked(QStringLiteral("explorer-flat"));
+        QVERIFY(linked.folder.WriteDesign(QStringLiteral(
+            "version 2022.2\nseparator /\ncells {\n    {NAME clk_IBUF_inst REF_NAME IBUF IS_PRIMITIVE 1}\n}\n")));
+        QVERIFY(linked.Link());
+        NetlistExplorer explorer(&linked.program.intf);
+        Cell root;
+        QStringList cells;
+        QCOMPARE(explorer.ChildCellsOfEntry(&root, &cells), 0);
+        QCOMPARE(cells, QStringList{QString()});
+        // No design open: an empty top name, and no error.
+        QString top = QStringLiteral("stale");
+        QCOMPARE(explorer.TopDesign(&top), 0);
+        QCOMPARE(top, QString());
+    }
+
+    // Names go to Vivado as single Tcl words; only those that Tcl would cut
+    // or substitute are quoted.
+    void designNamesAsTclWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("plain path") << "u_core/u_sub/*" << "u_core/u_sub/*";
+        QTest::newRow("generate index") << "gen[0].u_fifo/*" << "{gen[0].u_fifo/*}";
+        QTest::newRow("blank") << "a b" << "{a b}";
+        QTest::newRow("variable") << "$x" << "{$x}";
+        QTest::newRow("empty") << "" << "";
+    }
+    void designNamesAsTclWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, word);
+        QCOMPARE(VivadoIntf::TclName(name), word);
+    }
+
     // Not linked: every query fails with the link's code and nothing is kept.
     void withoutLink()
     {
