@@ -26,8 +26,7 @@ public:
 };
 
 // Asks the user's Vivado through the Vivado interface (not owned), from the
-// GUI thread. A script whose reply Vivado marks as an error or a warning
-// found nothing ("-").
+// GUI thread, by the queries of RefClockSharing.
 class VivadoRefClockQuery : public RefClockDesignQuery
 {
 public:
@@ -40,14 +39,6 @@ public:
     QString ClockOfPin(const QString& pin) override;
     QString ClockPeriod(const QString& clock) override;
 
-    // The scripts that PortOfPin and ClockOfPin source.
-    static QString PortOfPinScript(const QString& pin);
-    static QString ClockOfPinScript(const QString& pin);
-
 private:
-    // Writes the script into a temporary file, sources it without time-out
-    // and gives the reply.
-    QString SourceTemporaryScript(const QString& script);
-
     VivadoIntf* intf;
 };

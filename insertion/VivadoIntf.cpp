@@ -10,6 +10,8 @@
 #include "common/ZarMsgBox.h"
 #include "config/CfgDB.h"
 
+#include <QDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <mutex>
@@ -162,6 +164,31 @@ int VivadoIntf::SourceScript(const QString& file)
 {
     QString reply;
     return SourceScript(file, &reply);
+}
+
+QString VivadoIntf::TclName(const QString& name)
+{
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u == '[' || u == ']' || u == '$' || u == '\\' || u == '{' || u == '}' || u == '"' || u == ';' ||
+            u == ' ' || u == '\t' || u == '\n' || u == '\r')
+            return CommandLineArgs::TclWord(name);
+    }
+    return name;
+}
+
+int VivadoIntf::SourceScriptText(const QString& script, QString* reply)
+{
+    QTemporaryFile file(QStringLiteral("%1/ZarnithCoreInsertion").arg(QDir::tempPath()));
+    if (!file.open() || file.write(script.toUtf8()) < 0 || !file.flush()) {
+        if (reply)
+            reply->clear();
+        return int(0x80030413u);
+    }
+    file.close();
+    // A null reply would not wait, and the file would go before Vivado reads it.
+    QString ownReply;
+    return SourceScript(file.fileName(), reply ? reply : &ownReply);
 }
 
 int VivadoIntf::GetHierarchySeparator(QString* separator)

@@ -41,6 +41,9 @@ public:
     // like a command's (the second form keeps it from the caller).
     int SourceScript(const QString& file, QString* reply);
     int SourceScript(const QString& file);
+    // Writes the script text into a new temporary file (removed on return)
+    // and sources it like SourceScript; 0x80030413 when no file can be made.
+    int SourceScriptText(const QString& script, QString* reply);
     int GetHierarchySeparator(QString* separator);
 
     // Whether Vivado has a synthesized (not yet placed; a placed one is
@@ -60,6 +63,11 @@ public:
     QString LastCommand() const;
     QString LastReply() const;
     CfgDB* Project() const { return project; }
+
+    // A design object's name as one Tcl word: plain names stay as they are;
+    // a name that Tcl would cut or substitute ("gen[0].u_fifo") is quoted,
+    // so that Vivado receives the name instead of running "[0]".
+    static QString TclName(const QString& name);
 
     // The duration text of the retrying message ("1 hour, 02 minutes, 05
     // seconds").

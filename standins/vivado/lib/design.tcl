@@ -210,8 +210,18 @@ proc ::standin::design::related_one {class object} {
             }
         }
         net {
-            switch -- [resolve $object "" {pin cell port}] {
+            switch -- [resolve $object "" {pin cell port clock}] {
                 pin { return [own pin $object NET] }
+                clock {
+                    # The nets of the clock's sources.
+                    set nets {}
+                    if {[has clock $object SOURCE_PINS]} {
+                        foreach source [value clock $object SOURCE_PINS] {
+                            lappend nets {*}[related_one net $source]
+                        }
+                    }
+                    return $nets
+                }
                 cell {
                     set nets {}
                     foreach pin [where pin CELL $object] {

@@ -100,6 +100,16 @@ proc ::standin::query::compile_filter {text} {
     return [list $expression $comparisons]
 }
 
+# Vivado compares a boolean property with true or false as a boolean
+# (IS_PRIMITIVE==false holds for 0).
+proc ::standin::query::same_value {actual expected} {
+    if {[string is boolean -strict $actual] && [string is boolean -strict $expected]
+        && ![string is double -strict $expected]} {
+        return [expr {bool($actual) == bool($expected)}]
+    }
+    return [string equal -nocase $actual $expected]
+}
+
 proc ::standin::query::compare {class name comparison} {
     lassign $comparison property op expected
     if {![::standin::design::has $class $name $property]} {
@@ -108,8 +118,8 @@ proc ::standin::query::compare {class name comparison} {
     set actual [::standin::design::value $class $name $property]
     switch -- $op {
         bool { return [expr {[string is true -strict $actual] || $actual eq "1"}] }
-        == { return [expr {[string equal -nocase $actual $expected]}] }
-        != { return [expr {![string equal -nocase $actual $expected]}] }
+        == { return [same_value $actual $expected] }
+        != { return [expr {![same_value $actual $expected]}] }
         =~ { return [string match -nocase $expected $actual] }
         !~ { return [expr {![string match -nocase $expected $actual]}] }
         default {
@@ -135,28 +145,45 @@ proc ::standin::query::passes {class name filter} {
 proc ::standin::query::select {class command arguments} {
     variable queryOptions
     lassign [parse $command $arguments $queryOptions] options patterns
-    if {[dict exists $options -of_objects]} {
-        set candidates [::standin::design::related $class [dict get $options -of_objects]]
-    } else {
-        set candidates {}
-        foreach name [::standin::design::objects $class] {
-            if {[dict exists $options -hierarchical] || [::standin::design::level $class $name] == 0} {
-                lappend candidates $name
-            }
-        }
-    }
     # Patterns may come as lists, except regular expressions.
     if {![dict exists $options -regexp]} {
         set patterns [concat {*}$patterns]
+    }
+    if {[dict exists $options -of_objects]} {
+        set candidates [::standin::design::related $class [dict get $options -of_objects]]
+    } else {
+        # Below the current instance, as Vivado looks: its objects only, at
+        # its own level unless -hierarchical, patterns read from there.
+        set scope $::standin::session::instance
+        set prefix [expr {$scope eq "" ? "" : "$scope[::standin::design::separator]"}]
+        set base [expr {$scope eq "" ? 0 : [::standin::design::level cell $scope] + 1}]
+        # A pattern with separators ("u_core/*") looks that many levels down.
+        if {[llength $patterns] && ![dict exists $options -regexp]} {
+            set depth [::standin::design::level $class [lindex $patterns 0]]
+            incr base [expr {$depth > 0 ? $depth : 0}]
+        }
+        set candidates {}
+        foreach name [::standin::design::objects $class] {
+            if {$prefix ne "" && [string first $prefix $name] != 0} {
+                continue
+            }
+            if {[dict exists $options -hierarchical] || [::standin::design::level $class $name] == $base} {
+                lappend candidates $name
+            }
+        }
     }
     set filter {}
     if {[dict exists $options -filter]} {
         set filter [compile_filter [dict get $options -filter]]
     }
     set found {}
+    set scope $::standin::session::instance
+    set skip [expr {$scope eq "" || [dict exists $options -of_objects] ? 0
+                    : [string length $scope] + [string length [::standin::design::separator]]}]
     foreach name $candidates {
         set leaf [lindex [split $name [::standin::design::separator]] end]
-        if {[llength $patterns] && ![matches $name $patterns $options $leaf]} {
+        set local [string range $name $skip end]
+        if {[llength $patterns] && ![matches $local $patterns $options $leaf]} {
             continue
         }
         if {[llength $filter] && ![passes $class $name $filter]} {
