@@ -182,6 +182,32 @@ PythonRun RunPythonClient(const QStringList& args)
     return run;
 }
 
+// The parent's end of the port report: a local server named by the uuid,
+// collecting what its peer writes until the peer hangs up.
+class ParentListener : public QObject
+{
+public:
+    ParentListener() : uuid(QUuid::createUuid())
+    {
+        listening = server.listen(uuid.toString(QUuid::WithoutBraces));
+        connect(&server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* peer = server.nextPendingConnection()) {
+                connect(peer, &QLocalSocket::readyRead, this, [this, peer] { received += peer->readAll(); });
+                connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
+                    received += peer->readAll();
+                    hungUp = true;
+                });
+            }
+        });
+    }
+
+    QUuid uuid;
+    QLocalServer server;
+    bool listening = false;
+    QByteArray received;
+    bool hungUp = false;
+};
+
 QString Program(const QString& name)
 {
     return ZarTest::BinaryDir() + QStringLiteral("/bin/") + name;
@@ -250,26 +276,15 @@ private Q_SLOTS:
 
     void portIsReportedToTheParent()
     {
-        const QUuid uuid = QUuid::createUuid();
-        QLocalServer parent;
-        QVERIFY(parent.listen(uuid.toString(QUuid::WithoutBraces)));
-        QByteArray received;
-        bool disconnected = false;
-        connect(&parent, &QLocalServer::newConnection, this, [&] {
-            QLocalSocket* socket = parent.nextPendingConnection();
-            connect(socket, &QLocalSocket::readyRead, this, [&, socket] { received += socket->readAll(); });
-            connect(socket, &QLocalSocket::disconnected, this, [&, socket] {
-                received += socket->readAll();
-                disconnected = true;
-            });
-        });
+        ParentListener parent;
+        QVERIFY(parent.listening);
         // The child writes from another process; a thread stands in for it.
         bool reported = false;
-        std::thread child([&] { reported = PythonIntf::ReportPortToParent(uuid, 7003); });
-        QVERIFY(ZarTest::WaitFor([&] { return disconnected; }));
+        std::thread child([&] { reported = PythonIntf::ReportPortToParent(parent.uuid, 7003); });
+        QVERIFY(ZarTest::WaitFor([&] { return parent.hungUp; }));
         child.join();
         QVERIFY(reported);
-        QCOMPARE(received, QByteArray("7003"));
+        QCOMPARE(parent.received, QByteArray("7003"));
     }
 
     void startFromThePoolAnnouncesTheMediator()
@@ -492,19 +507,8 @@ private Q_SLOTS:
         QVERIFY(busy.first);
         const int expected = busy.Port() + 2;
 
-        const QUuid uuid = QUuid::createUuid();
-        QLocalServer parent;
-        QVERIFY(parent.listen(uuid.toString(QUuid::WithoutBraces)));
-        QByteArray received;
-        bool hungUp = false;
-        connect(&parent, &QLocalServer::newConnection, this, [&] {
-            QLocalSocket* peer = parent.nextPendingConnection();
-            connect(peer, &QLocalSocket::readyRead, this, [&, peer] { received += peer->readAll(); });
-            connect(peer, &QLocalSocket::disconnected, this, [&, peer] {
-                received += peer->readAll();
-                hungUp = true;
-            });
-        });
+        ParentListener parent;
+        QVERIFY(parent.listening);
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -515,13 +519,13 @@ private Q_SLOTS:
         program.start(Program(QStringLiteral("DruneClient")),
                       {QStringLiteral("-ui_mode"), QStringLiteral("headless"),
                        QStringLiteral("-python_api:%1").arg(busy.Port()),
-                       QStringLiteral("-python_uuid:") + uuid.toString()});
+                       QStringLiteral("-python_uuid:") + parent.uuid.toString()});
         QVERIFY(program.waitForStarted(10000));
-        const bool reported = ZarTest::WaitFor([&] { return hungUp; }, 60000);
+        const bool reported = ZarTest::WaitFor([&] { return parent.hungUp; }, 60000);
         if (!reported)
             program.kill();
         QVERIFY2(reported, program.readAllStandardError().constData());
-        QCOMPARE(received, QByteArray::number(expected));
+        QCOMPARE(parent.received, QByteArray::number(expected));
 
         const PythonRun run =
             RunPythonClient({QString::number(expected), QStringLiteral("ping"), QStringLiteral("7")});
