@@ -368,7 +368,8 @@ private Q_SLOTS:
     {
         PoolFolder folder(QStringLiteral("pool-reuse"));
         int port = 0;
-        for (int candidate = 7002; candidate < 7129 && port == 0; ++candidate) {
+        // From the top of the pool: parallel runs take ports from its bottom.
+        for (int candidate = 7128; candidate >= 7002 && port == 0; --candidate) {
             if (IsFree(quint16(candidate)) && IsFree(quint16(candidate + 1)))
                 port = candidate;
         }
