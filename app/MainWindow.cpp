@@ -584,6 +584,11 @@ void MainWindow::StartPythonApi(const CommandLineArgs& args)
         pythonIntf->StartByUuid(args.ConsoleUuid());
         return;
     }
+    // A local parent reads the port over a local socket and connects to
+    // 127.0.0.1: nobody else needs to reach this server, so it takes no
+    // commands from other hosts.
+    if (!args.PythonUuid().isNull())
+        pythonIntf->SetListenHost(QStringLiteral("127.0.0.1"));
     int port = args.PythonPort();
     const ZarRes res = pythonIntf->StartByPort(port);
     // A start that bound no port has nothing to report; neither has a run

@@ -29,8 +29,12 @@ TcpPortPool::TcpPortPool()
     : filePath(PoolFolder() + QStringLiteral("/TcpPorts.cfg")), lock(filePath + QStringLiteral(".lock"))
 {
     QDir().mkdir(PoolFolder());
-    // A lock older than 3 ms counts as stale and may be taken over.
-    lock.setStaleLockTime(3);
+    // A Take or Release holds the lock for a few milliseconds, but a process
+    // that is swapped out or scanning a long process list can hold it much
+    // longer: breaking in after milliseconds would let two processes rewrite
+    // the file at once and lose entries. A holder that died is detected by
+    // QLockFile at once; only a live but hung holder waits this long.
+    lock.setStaleLockTime(StaleLockMs);
     for (int port = FirstPort; port <= LastPort; ++port)
         freePorts.append(quint16(port));
 }

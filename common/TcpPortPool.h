@@ -20,6 +20,9 @@ class TcpPortPool
 public:
     static constexpr quint16 FirstPort = 7002;
     static constexpr quint16 LastPort = 7129;
+    // Age after which the lock of a live holder counts as stale and is taken
+    // over (the fusion tool shares the pool and this rule).
+    static constexpr int StaleLockMs = 10000;
 
     // The folder of the pool file is created when missing.
     TcpPortPool();

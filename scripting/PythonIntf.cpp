@@ -82,7 +82,9 @@ ZarRes PythonIntf::StartByUuid(const QUuid& uuid)
     int port = pool->Take(quint32(QCoreApplication::applicationPid()));
     while (port != -1) {
         int bound = 0;
-        server = Serve(QStringLiteral("%1:%2").arg(listenHost).arg(port), false, &bound);
+        // Without this, gRPC binds a port that another process serves with
+        // SO_REUSEPORT, and the two split its calls.
+        server = Serve(QStringLiteral("%1:%2").arg(listenHost).arg(port), true, &bound);
         boundPort = server ? bound : 0;
         if (server)
             break;

@@ -9,7 +9,7 @@ packages=(
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   tcl8.6-dev libcurl4-openssl-dev libgmp-dev zlib1g-dev
   libqt-advanced-docking-system-dev
-  xvfb xauth openssl python3 python3-grpcio
+  xvfb xauth openssl python3 python3-grpcio python3-protobuf
 )
 # The stand-in Vivado's datagrams (Tcl's udp package).
 packages+=(tcl-udp)

@@ -5,6 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -103,6 +107,51 @@ private Q_SLOTS:
         QVERIFY(ours.Drop(7002));
         QCOMPARE(ours.Take(pid), 7004);
         QCOMPARE(folder.Read(), Line(7003, pid) + Line(7004, pid));
+    }
+
+    // Another process in the middle of its Take holds the lock: this one
+    // waits for it instead of breaking in after a few milliseconds and
+    // rewriting the file beside it. The holder's lock file is written as a
+    // live holder leaves it where the system offers no file lock of its own
+    // (a network folder), so that only its age can make it look stale.
+    void liveHoldersLockIsWaitedFor()
+    {
+        PoolFolder folder(QStringLiteral("locked"));
+        const quint32 pid = quint32(QCoreApplication::applicationPid());
+        const QString lockPath = folder.file + QStringLiteral(".lock");
+        QDir().mkpath(QFileInfo(folder.file).path());
+        QByteArray holder;
+        {
+            const QString sample = QFileInfo(folder.file).path() + QStringLiteral("/sample.lock");
+            QLockFile live(sample);
+            QVERIFY(live.tryLock(0));
+            QFile content(sample);
+            QVERIFY(content.open(QIODevice::ReadOnly));
+            holder = content.readAll();
+        }
+        QVERIFY(holder.startsWith(QByteArray::number(pid) + '\n'));
+        {
+            QFile lock(lockPath);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(holder);
+        }
+
+        TcpPortPool pool;
+        std::atomic<int> taken{0};
+        std::thread taker([&] { taken = pool.Take(pid); });
+        struct Joiner
+        {
+            std::thread& thread;
+            ~Joiner() { thread.join(); }
+        } joiner{taker};
+        // Far longer than a broken-in lock needs.
+        QVERIFY(!ZarTest::WaitFor([&] { return taken.load() != 0; }, 500));
+        QVERIFY(!QFile::exists(folder.file));
+        // The holder is done.
+        QVERIFY(QFile::remove(lockPath));
+        QVERIFY(ZarTest::WaitFor([&] { return taken.load() != 0; }, 15000));
+        QCOMPARE(taken.load(), 7002);
+        QCOMPARE(folder.Read(), Line(7002, pid));
     }
 
     void fullPoolAnswersMinusOne()

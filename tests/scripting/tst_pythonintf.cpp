@@ -1,7 +1,9 @@
 #include "ZarTest.h"
 
+#include "common/ScriptCmd.h"
 #include "scripting/PythonIntf.h"
 #include "scripting/chMain.h"
+#include "standins/mediator/MediatorStandin.h"
 
 #include "Mediator.grpc.pb.h"
 #include "Python.grpc.pb.h"
@@ -11,12 +13,14 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
+#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <vector>
 #include <thread>
 
 namespace {
@@ -36,33 +40,178 @@ std::unique_ptr<QTcpServer> Occupy(quint16 port = 0)
     return server;
 }
 
-// The host mediator of the machine, as far as a started program talks to it.
-class FakeMediator : public hkGrpc::HkGrpc::Service
+// The pool lives in "../cfg" of the current folder: a case that starts
+// from the pool gets a folder of its own.
+class PoolFolder
 {
 public:
-    FakeMediator()
+    explicit PoolFolder(const QString& name) : previous(QDir::currentPath())
     {
-        grpc::ServerBuilder builder;
-        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-        builder.RegisterService(this);
-        server = builder.BuildAndStart();
+        run = ZarTest::ScratchDir() + QLatin1Char('/') + name + QStringLiteral("/run");
+        QDir().mkpath(run);
+        QDir().mkpath(run + QStringLiteral("/../cfg"));
+        QDir::setCurrent(run);
     }
-    ~FakeMediator() override { server->Shutdown(); }
+    ~PoolFolder() { QDir::setCurrent(previous); }
 
-    grpc::Status HostPresence(grpc::ServerContext*, const hkGrpc::Host* host, hkGrpc::Empty*) override
+    QString File() const { return QDir::cleanPath(run + QStringLiteral("/../cfg/TcpPorts.cfg")); }
+    // Lists every pool port but the given ones as held by this (running)
+    // process.
+    void TakeAllBut(const QList<int>& free) const
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        uuids.push_back(host->uuid());
-        ports.push_back(host->portnr());
-        return grpc::Status::OK;
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        QByteArray lines;
+        for (int port = 7002; port <= 7129; ++port) {
+            if (!free.contains(port))
+                lines += QByteArray::number(port) + ' ' + pid + '\n';
+        }
+        QFile file(File());
+        file.open(QIODevice::WriteOnly);
+        file.write(lines);
+    }
+    QByteArray Read() const
+    {
+        QFile file(File());
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
     }
 
-    int port = 0;
-    std::mutex mutex;
-    std::vector<std::string> uuids;
-    std::vector<quint32> ports;
-    std::unique_ptr<grpc::Server> server;
+    QString run;
+
+private:
+    QString previous;
 };
+
+// Two neighbouring loopback ports that this test holds, with the port above
+// them free when chosen.
+struct BusyPair
+{
+    std::unique_ptr<QTcpServer> first;
+    std::unique_ptr<QTcpServer> second;
+    int Port() const { return first->serverPort(); }
+};
+
+bool IsFree(quint16 port)
+{
+    QTcpServer v4;
+    QTcpServer v6;
+    return v4.listen(QHostAddress::LocalHost, port) && v6.listen(QHostAddress::LocalHostIPv6, port);
+}
+
+BusyPair OccupyTwo()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        BusyPair pair;
+        pair.first = Occupy();
+        const int port = pair.first->serverPort();
+        if (port == 0 || port + 2 > 0xFFFF)
+            continue;
+        pair.second = Occupy(quint16(port + 1));
+        if (pair.second->isListening() && IsFree(quint16(port + 2)))
+            return pair;
+    }
+    return BusyPair();
+}
+
+// The root of the command tree as far as the hand-off can tell: it answers
+// every command and records when each one starts and ends. While a command
+// runs it serves the GUI thread's events for a while, as a long command
+// that shows progress does, so that a second command handed over too early
+// would start inside it.
+class RecordingRoot : public ScriptCmdHandler
+{
+public:
+    void Handle(ScriptCmd& cmd, ScriptCmdReply& reply) override
+    {
+        const int started = ++starts;
+        events << QStringLiteral("start %1 %2").arg(cmd.verb(), cmd.args());
+        ZarTest::WaitFor([&] { return starts != started; }, 300);
+        events << QStringLiteral("end %1 %2").arg(cmd.verb(), cmd.args());
+        cmd.setHandled(true);
+        reply.setResult(QString());
+    }
+
+    int starts = 0;
+    QStringList events;
+};
+
+// The Debian interpreter with python3-grpcio; another python3 on the path
+// (a user's own build) may lack it.
+QString PythonWithGrpc()
+{
+    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess probe;
+        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import grpc, google.protobuf")});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return candidate;
+    }
+    return QString();
+}
+
+// Runs the Python client while this thread keeps serving the GUI thread's
+// events (the server hands its commands here).
+struct PythonRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+PythonRun RunPythonClient(const QStringList& args)
+{
+    PythonRun run;
+    const QString python = PythonWithGrpc();
+    if (python.isEmpty()) {
+        run.err = "no python3 with the grpc module (python3-grpcio)";
+        return run;
+    }
+    QProcess process;
+    process.start(python, QStringList{ZarTest::SourceDir() + QStringLiteral("/tests/scripting/python/api_client.py"),
+                                      ZarTest::BinaryDir() + QStringLiteral("/tests/scripting/python")} +
+                              args);
+    run.finished = process.waitForStarted(10000) &&
+                   ZarTest::WaitFor([&] { return process.state() == QProcess::NotRunning; }, 90000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// The parent's end of the port report: a local server named by the uuid,
+// collecting what its peer writes until the peer hangs up.
+class ParentListener : public QObject
+{
+public:
+    ParentListener() : uuid(QUuid::createUuid())
+    {
+        listening = server.listen(uuid.toString(QUuid::WithoutBraces));
+        connect(&server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* peer = server.nextPendingConnection()) {
+                connect(peer, &QLocalSocket::readyRead, this, [this, peer] { received += peer->readAll(); });
+                connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
+                    received += peer->readAll();
+                    hungUp = true;
+                });
+            }
+        });
+    }
+
+    QUuid uuid;
+    QLocalServer server;
+    bool listening = false;
+    QByteArray received;
+    bool hungUp = false;
+};
+
+QString Program(const QString& name)
+{
+    return ZarTest::BinaryDir() + QStringLiteral("/bin/") + name;
+}
 
 }  // namespace
 
@@ -127,63 +276,131 @@ private Q_SLOTS:
 
     void portIsReportedToTheParent()
     {
-        const QUuid uuid = QUuid::createUuid();
-        QLocalServer parent;
-        QVERIFY(parent.listen(uuid.toString(QUuid::WithoutBraces)));
-        QByteArray received;
-        bool disconnected = false;
-        connect(&parent, &QLocalServer::newConnection, this, [&] {
-            QLocalSocket* socket = parent.nextPendingConnection();
-            connect(socket, &QLocalSocket::readyRead, this, [&, socket] { received += socket->readAll(); });
-            connect(socket, &QLocalSocket::disconnected, this, [&, socket] {
-                received += socket->readAll();
-                disconnected = true;
-            });
-        });
+        ParentListener parent;
+        QVERIFY(parent.listening);
         // The child writes from another process; a thread stands in for it.
         bool reported = false;
-        std::thread child([&] { reported = PythonIntf::ReportPortToParent(uuid, 7003); });
-        QVERIFY(ZarTest::WaitFor([&] { return disconnected; }));
+        std::thread child([&] { reported = PythonIntf::ReportPortToParent(parent.uuid, 7003); });
+        QVERIFY(ZarTest::WaitFor([&] { return parent.hungUp; }));
         child.join();
         QVERIFY(reported);
-        QCOMPARE(received, QByteArray("7003"));
+        QCOMPARE(parent.received, QByteArray("7003"));
     }
 
     void startFromThePoolAnnouncesTheMediator()
     {
-        // The pool lives in "../cfg" of the current folder.
-        const QString previous = QDir::currentPath();
-        const QString run = ZarTest::ScratchDir() + QStringLiteral("/pool/run");
-        QDir().mkpath(run);
-        QDir::setCurrent(run);
-
-        FakeMediator mediator;
-        QVERIFY(mediator.port != 0);
+        PoolFolder folder(QStringLiteral("pool"));
+        MediatorStandin mediator;
+        QVERIFY(mediator.Start());
         const QUuid uuid = QUuid::createUuid();
+        chMain root(nullptr, nullptr);
+        PythonIntf api(&root);
+        api.SetListenHost(QStringLiteral("127.0.0.1"));
+        api.SetHostMediatorPort(mediator.Port());
+        QSignalSpy logs(&api, &PythonIntf::Log);
+        QSignalSpy closes(&api, &PythonIntf::CloseApp);
+        api.StartByUuid(uuid);
+        const int port = api.BoundPort();
+        QVERIFY(port >= 7002 && port <= 7129);
+        QCOMPARE(closes.count(), 0);
+        QCOMPARE(logs.last().at(0).toString(),
+                 QStringLiteral("Python interface (UUID=%1) started on port %2.").arg(uuid.toString()).arg(port));
+
+        const QList<MediatorStandin::Presence> announced = mediator.Announcements();
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().uuid, uuid.toString(QUuid::WithoutBraces));
+        QCOMPARE(announced.first().port, quint32(port));
+        QVERIFY(folder.Read().contains(QByteArray::number(port) + ' ' +
+                                       QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    }
+
+    // With every pool port held by running processes the start fails, tells
+    // the mediator port 0 and closes the program.
+    void fullPoolClosesTheProgram()
+    {
+        PoolFolder folder(QStringLiteral("pool-full"));
+        folder.TakeAllBut({});
+        const QByteArray before = folder.Read();
+        MediatorStandin mediator;
+        QVERIFY(mediator.Start());
+        const QUuid uuid = QUuid::createUuid();
+        chMain root(nullptr, nullptr);
+        PythonIntf api(&root);
+        api.SetListenHost(QStringLiteral("127.0.0.1"));
+        api.SetHostMediatorPort(mediator.Port());
+        QSignalSpy logs(&api, &PythonIntf::Log);
+        QSignalSpy closes(&api, &PythonIntf::CloseApp);
+        api.StartByUuid(uuid);
+        QCOMPARE(api.BoundPort(), 0);
+        QCOMPARE(closes.count(), 1);
+        QCOMPARE(logs.last().at(0).toString(),
+                 QStringLiteral("Failed to start Python interface (UUID=%1). No valid port could be found.")
+                     .arg(uuid.toString()));
+        const QList<MediatorStandin::Presence> announced = mediator.Announcements();
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().uuid, uuid.toString(QUuid::WithoutBraces));
+        QCOMPARE(announced.first().port, 0u);
+        QCOMPARE(folder.Read(), before);
+    }
+
+    // Without a mediator the start still serves.
+    void startFromThePoolWithoutMediator()
+    {
+        PoolFolder folder(QStringLiteral("pool-nomediator"));
+        MediatorStandin absent;
+        QVERIFY(absent.Start());
+        const quint16 deadPort = absent.Port();
+        absent.Stop();
+        chMain root(nullptr, nullptr);
+        PythonIntf api(&root);
+        api.SetListenHost(QStringLiteral("127.0.0.1"));
+        api.SetHostMediatorPort(deadPort);
+        QSignalSpy closes(&api, &PythonIntf::CloseApp);
+        api.StartByUuid(QUuid::createUuid());
+        QVERIFY(api.BoundPort() >= 7002 && api.BoundPort() <= 7129);
+        QCOMPARE(closes.count(), 0);
+    }
+
+    // Another process serves a pool port with SO_REUSEPORT (gRPC's default
+    // on Linux): the start must not share it and split its calls, but move
+    // on to the next pool port.
+    void poolPortServedWithReusePortIsNotShared()
+    {
+        PoolFolder folder(QStringLiteral("pool-reuse"));
+        int port = 0;
+        // From the top of the pool: parallel runs take ports from its bottom.
+        for (int candidate = 7128; candidate >= 7002 && port == 0; --candidate) {
+            if (IsFree(quint16(candidate)) && IsFree(quint16(candidate + 1)))
+                port = candidate;
+        }
+        QVERIFY(port != 0);
         {
+            // Served the way a gRPC server does by default.
+            grpc::ServerBuilder builder;
+            builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 1);
+            hkGrpc::HkGrpc::Service service;
+            int bound = 0;
+            builder.AddListeningPort(QStringLiteral("127.0.0.1:%1").arg(port).toStdString(),
+                                     grpc::InsecureServerCredentials(), &bound);
+            builder.RegisterService(&service);
+            std::unique_ptr<grpc::Server> sharing = builder.BuildAndStart();
+            QVERIFY(sharing);
+            QCOMPARE(bound, port);
+
+            folder.TakeAllBut({port, port + 1});
+            MediatorStandin mediator;
+            QVERIFY(mediator.Start());
             chMain root(nullptr, nullptr);
             PythonIntf api(&root);
             api.SetListenHost(QStringLiteral("127.0.0.1"));
-            api.SetHostMediatorPort(quint16(mediator.port));
-            QSignalSpy logs(&api, &PythonIntf::Log);
-            QSignalSpy closes(&api, &PythonIntf::CloseApp);
-            api.StartByUuid(uuid);
-            const int port = api.BoundPort();
-            QVERIFY(port >= 7002 && port <= 7129);
-            QCOMPARE(closes.count(), 0);
-            QCOMPARE(logs.last().at(0).toString(),
-                     QStringLiteral("Python interface (UUID=%1) started on port %2.").arg(uuid.toString()).arg(port));
-
-            std::lock_guard<std::mutex> lock(mediator.mutex);
-            QCOMPARE(mediator.uuids.size(), size_t(1));
-            QCOMPARE(QString::fromStdString(mediator.uuids.front()), uuid.toString(QUuid::WithoutBraces));
-            QCOMPARE(mediator.ports.front(), quint32(port));
-            QFile pool(run + QStringLiteral("/../cfg/TcpPorts.cfg"));
-            QVERIFY(pool.open(QIODevice::ReadOnly));
-            QVERIFY(pool.readAll().contains(QByteArray::number(port) + ' ' +
-                                            QByteArray::number(QCoreApplication::applicationPid())));
+            api.SetHostMediatorPort(mediator.Port());
+            api.StartByUuid(QUuid::createUuid());
+            QCOMPARE(api.BoundPort(), port + 1);
+            const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+            QVERIFY(folder.Read().contains(QByteArray::number(port + 1) + ' ' + pid + '\n'));
+            QVERIFY(!folder.Read().contains(QByteArray::number(port) + ' ' + pid + '\n'));
+            sharing->Shutdown();
         }
-        QDir::setCurrent(previous);
     }
 
     void missingParentIsNotReported()
@@ -234,6 +451,105 @@ private Q_SLOTS:
         }));
         waiter.join();
         QVERIFY(!waited.timeout());
+    }
+
+    // Two busy ports in a row: the server takes the third and says so.
+    void twoBusyPortsServeOnTheThird()
+    {
+        const BusyPair busy = OccupyTwo();
+        QVERIFY(busy.first);
+        chMain root(nullptr, nullptr);
+        PythonIntf api(&root);
+        api.SetListenHost(QStringLiteral("127.0.0.1"));
+        QSignalSpy logs(&api, &PythonIntf::Log);
+        int port = busy.Port();
+        api.StartByPort(port);
+        QCOMPARE(port, busy.Port() + 2);
+        QCOMPARE(api.BoundPort(), port);
+        QCOMPARE(logs.count(), 1);
+        QCOMPARE(logs.first().at(0).toString(), QStringLiteral("Python interface started on port %1.").arg(port));
+    }
+
+    // A Python script built from the project's .proto alone: Ping is
+    // answered with its own id, and two calls sent at the same moment from
+    // two threads run their commands strictly one after the other.
+    void pythonClientPingsAndCallsRunOneAtATime()
+    {
+        RecordingRoot root;
+        PythonIntf api(&root);
+        api.SetListenHost(QStringLiteral("127.0.0.1"));
+        int port = Occupy()->serverPort();
+        api.StartByPort(port);
+        QVERIFY(api.BoundPort() != 0);
+
+        PythonRun run = RunPythonClient({QString::number(port), QStringLiteral("ping"), QStringLiteral("3735928559")});
+        QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out, QByteArray("pong 3735928559\n"));
+
+        run = RunPythonClient({QString::number(port), QStringLiteral("together")});
+        QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out, QByteArray("together ok\n"));
+        // Each call stores the root context, then sets show_gui.
+        QCOMPARE(root.events.size(), 8);
+        for (int i = 0; i < root.events.size(); i += 2) {
+            QVERIFY2(root.events.at(i).startsWith(QLatin1String("start ")), qPrintable(root.events.join('|')));
+            QCOMPARE(root.events.at(i + 1), QStringLiteral("end ") + root.events.at(i).mid(6));
+        }
+        QCOMPARE(root.events.filter(QStringLiteral("start set_property true")).size(), 1);
+        QCOMPARE(root.events.filter(QStringLiteral("start set_property false")).size(), 1);
+    }
+
+    // The client edition started by a local parent with two busy ports at
+    // the requested one: it serves on the third, tells the parent, answers
+    // a Python client's Ping, and listens on the IPv4 loopback only.
+    void programStartedByLocalParent()
+    {
+        const BusyPair busy = OccupyTwo();
+        QVERIFY(busy.first);
+        const int expected = busy.Port() + 2;
+
+        ParentListener parent;
+        QVERIFY(parent.listening);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+        program.setProcessEnvironment(env);
+        program.start(Program(QStringLiteral("DruneClient")),
+                      {QStringLiteral("-ui_mode"), QStringLiteral("headless"),
+                       QStringLiteral("-python_api:%1").arg(busy.Port()),
+                       QStringLiteral("-python_uuid:") + parent.uuid.toString()});
+        QVERIFY(program.waitForStarted(10000));
+        const bool reported = ZarTest::WaitFor([&] { return parent.hungUp; }, 60000);
+        if (!reported)
+            program.kill();
+        QVERIFY2(reported, program.readAllStandardError().constData());
+        QCOMPARE(parent.received, QByteArray::number(expected));
+
+        const PythonRun run =
+            RunPythonClient({QString::number(expected), QStringLiteral("ping"), QStringLiteral("7")});
+        QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out, QByteArray("pong 7\n"));
+
+        // Only 127.0.0.1: the IPv6 loopback, which a server on [::] takes
+        // as well, is refused.
+        QTcpServer v6;
+        if (v6.listen(QHostAddress::LocalHostIPv6, 0)) {
+            v6.close();
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHostIPv6, quint16(expected));
+            QVERIFY(!socket.waitForConnected(5000));
+        }
+
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+        pythonGrpc::Success closed;
+        QVERIFY(Client(expected)->Close(&context, pythonGrpc::Empty(), &closed).ok());
+        QVERIFY(closed.success());
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
     }
 };
 

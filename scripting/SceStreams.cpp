@@ -1,0 +1,100 @@
+#include "SceStreams.h"
+
+#include "common/RemoteFileIntf.h"
+#include "unitclient/DruneIntf.h"
+
+#include "Python.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+
+SceExportWaves::SceExportWaves(grpc::ServerWriterInterface<pythonGrpc::ExportWavesReply>* writer, QObject* parent)
+    : SceExportWavesCore(parent), writer(writer), reply(std::make_unique<pythonGrpc::ExportWavesReply>())
+{
+}
+
+SceExportWaves::~SceExportWaves() = default;
+
+void SceExportWaves::SetProgress(qint16 progress)
+{
+    reply->mutable_success()->set_success(true);
+    reply->set_progress(qint32(progress));
+    writer->Write(*reply);
+}
+
+void SceExportWaves::Finish(const QString& fileName)
+{
+    reply->mutable_success()->set_success(true);
+    reply->set_filename(fileName.toStdString());
+    reply->set_progress(100);
+    writer->Write(*reply);
+}
+
+// ---------------------------------------------------------------------------
+
+SceGetDruneFile::SceGetDruneFile(grpc::ServerWriterInterface<pythonGrpc::GetDruneFileReply>* writer,
+                                 QObject* parent)
+    : ScriptCmdExtension(parent), writer(writer), reply(std::make_unique<pythonGrpc::GetDruneFileReply>())
+{
+}
+
+SceGetDruneFile::~SceGetDruneFile() = default;
+
+ZarRes SceGetDruneFile::Start(DruneIntf* druneIntf, const QString& fileName)
+{
+    unit = druneIntf;
+    return unit->StreamFile(fileName, this, &SceGetDruneFile::WriteSlice);
+}
+
+void SceGetDruneFile::WriteSlice(void* context, const char* data, qint64 count, quint32 progress, bool)
+{
+    auto* self = static_cast<SceGetDruneFile*>(context);
+    self->reply->mutable_success()->set_success(true);
+    self->reply->set_data(data, size_t(count));
+    self->reply->set_progress(qint32(progress));
+    self->writer->Write(*self->reply);
+}
+
+// ---------------------------------------------------------------------------
+
+SceGetDirInfo::SceGetDirInfo(const QString& path, pythonGrpc::GetDirInfoReply* reply, QObject* parent)
+    : ScriptCmdExtension(parent), path(path), reply(reply)
+{
+}
+
+ZarRes SceGetDirInfo::Run(DruneIntf* unit)
+{
+    bool exists = false;
+    ZarRes res = unit->Exists(path, exists);
+    if (!exists)
+        res.AddEntry(0x80029004u, QStringLiteral("Path %1 not found.").arg(path), ZarRes::SevError);
+    if (res.HasError())
+        return res;
+
+    RemoteDirItem* tree = nullptr;
+    res.AddMessages(unit->GetDirInfo(path, tree));
+    if (!res.HasError() && tree)
+        FillItem(*tree, reply->mutable_dirinfoitem());
+    RemoteDirItem::DeleteTree(&tree);
+    return res;
+}
+
+void SceGetDirInfo::FillItem(const RemoteDirItem& from, pythonGrpc::DirInfoItem* to)
+{
+    switch (from.type) {
+    case RemoteDirItem::File:
+        to->set_type(pythonGrpc::DirInfoItem::File);
+        break;
+    case RemoteDirItem::Directory:
+        to->set_type(pythonGrpc::DirInfoItem::Directory);
+        break;
+    default:
+        to->set_type(pythonGrpc::DirInfoItem::Unknown);
+        break;
+    }
+    to->set_attributes(from.attributes.toStdString());
+    to->set_size(from.size);
+    to->set_datetime(from.dateTime.toStdString());
+    to->set_name(from.name.toStdString());
+    for (int i = 0; i < from.ChildCount(); ++i)
+        FillItem(*from.getChild(i), to->add_dirinfoitem());
+}
