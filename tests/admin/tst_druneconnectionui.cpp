@@ -1,0 +1,266 @@
+// The unit connections panel against stand-in unit processes on loopback:
+// its ticks, the units table with its filter, a unit that goes away, and
+// a user who logs in and connects a session through the session menu,
+// with the panel refreshed through the UI command handler.
+
+#include "AdminFixture.h"
+
+#include "admin/AdminClientUi.h"
+#include "admin/ConnectionContextMenus.h"
+#include "admin/DruneConnectionUi.h"
+#include "admin/ProjectFileWidget.h"
+#include "common/ZarTableWidget.h"
+#include "unitclient/DcCmdHandlers.h"
+#include "unitclient/DruneConnection.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+using namespace AdminFixture;
+
+namespace {
+
+ZarTableWidget* Table(const DruneConnectionUi& panel, const char* name)
+{
+    return panel.findChild<ZarTableWidget*>(QString::fromLatin1(name));
+}
+
+QString Cell(const ZarTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QString Icon(const ZarTableWidget* table, int row, int column)
+{
+    const QWidget* widget = table->cellWidget(row, column);
+    return widget ? widget->property("icon").toString() : QString();
+}
+
+QString IconTip(const ZarTableWidget* table, int row, int column)
+{
+    const QWidget* widget = table->cellWidget(row, column);
+    return widget ? widget->toolTip() : QString();
+}
+
+// Asks the panel to refresh the way the unit client does after a login or
+// a session change: a command through the engine that no handler takes.
+ZarRes Refresh(DruneIntf& intf, DcCfgLink* link)
+{
+    auto* refresh = new DcCmdDruneConnection(ZarCmd::GuiThread);
+    refresh->updateUi = true;
+    refresh->link = link;
+    return Send(intf, refresh);
+}
+
+}  // namespace
+
+class DruneConnectionUiTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // No unit known: the first tick detects, and then every 3000 ms.
+    void emptyConfigurationDetects()
+    {
+        DruneIntf intf(false, nullptr);
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/panel-empty");
+        intf.Client()->LoadCfg(folder + QStringLiteral("/DruneClient.cfg"));
+        DruneConnectionUi panel;
+        QTimer* timer = panel.UpdateStateTimer();
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        // Without a client the ticks do nothing.
+        panel.UpdateDruneState();
+        QCOMPARE(panel.DetectionCount(), 0);
+
+        panel.SetSessionContext(intf.Client());
+        QVERIFY(ZarTest::WaitFor([&] { return panel.DetectionCount() == 1; }, 5000));
+        QCOMPARE(timer->interval(), 3000);
+        QVERIFY(timer->isActive());
+        QCOMPARE(Table(panel, "drunes_tableWidget")->rowCount(), 0);
+        QVERIFY(panel.SessionText().isEmpty());
+
+        // Unchecking "Auto Detect Drunes" stops the ticks, checking restarts them.
+        auto* autoDetect = panel.findChild<QCheckBox*>(QStringLiteral("autoDetectDrunes_checkBox"));
+        autoDetect->setChecked(false);
+        QVERIFY(!timer->isActive());
+        autoDetect->setChecked(true);
+        QVERIFY(timer->isActive());
+    }
+
+    // A reachable unit: ticks every 1000 ms refresh the State column and
+    // no longer detect; the filter hides a card that is not accessible.
+    void reachableUnitRefreshes()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("panel-reachable")));
+        DruneConnectionUi panel;
+        panel.UpdateStateTimer()->stop();
+        panel.SetSessionContext(bench.Client());
+        ZarTableWidget* units = Table(panel, "drunes_tableWidget");
+        QCOMPARE(units->rowCount(), 1);
+        QCOMPARE(Cell(units, 0, 4), QStringLiteral("127.0.0.1"));
+        QCOMPARE(Icon(units, 0, 5), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-green.png"));
+        QCOMPARE(IconTip(units, 0, 5), QStringLiteral("Online."));
+        QCOMPARE(Icon(units, 0, 6), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-red.png"));
+        QCOMPARE(Cell(units, 0, 7), QStringLiteral("-"));
+        QCOMPARE(Icon(units, 0, 8), QStringLiteral(":/ZarBaseIcons/resources/icons/gear.png"));
+
+        panel.UpdateDruneState();
+        QCOMPARE(panel.UpdateStateTimer()->interval(), 1000);
+        QCOMPARE(panel.DetectionCount(), 0);
+        QCOMPARE(Cell(units, 0, 2), QStringLiteral("The Drune is up and running."));
+        QCOMPARE(Cell(units, 0, 0), bench.Unit()->name);
+        QVERIFY(panel.IsUpAndRunning(bench.link));
+
+        // Online but not accessible: no row while filtered, an orange one
+        // without the filter.
+        bench.link->nic->accessible = false;
+        panel.SetSessionContext(bench.Client());
+        QCOMPARE(units->rowCount(), 0);
+        panel.findChild<QCheckBox*>(QStringLiteral("onlyShowAccessibleDrunes_checkBox"))->setChecked(false);
+        QCOMPARE(units->rowCount(), 1);
+        QCOMPARE(Icon(units, 0, 5), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-orange.png"));
+        QCOMPARE(IconTip(units, 0, 5), QStringLiteral("Online but not accessible."));
+        // Nothing reachable: the tick detects again, which finds the card.
+        panel.UpdateDruneState();
+        QCOMPARE(panel.DetectionCount(), 1);
+        QCOMPARE(panel.UpdateStateTimer()->interval(), 3000);
+        QVERIFY(bench.link->nic->accessible);
+    }
+
+    // A unit that the state query finds gone: red and "?" without the
+    // filter, no row with it.
+    void unitGone()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("panel-gone")));
+        DruneConnectionUi panel;
+        panel.UpdateStateTimer()->stop();
+        panel.SetSessionContext(bench.Client());
+        panel.findChild<QCheckBox*>(QStringLiteral("onlyShowAccessibleDrunes_checkBox"))->setChecked(false);
+        ZarTableWidget* units = Table(panel, "drunes_tableWidget");
+        QCOMPARE(units->rowCount(), 1);
+        bench.unit->Kill();
+        panel.UpdateServerState(bench.link);
+        QCOMPARE(units->rowCount(), 1);
+        QCOMPARE(Cell(units, 0, 2), QStringLiteral("?"));
+        QCOMPARE(Icon(units, 0, 5), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-red.png"));
+        QCOMPARE(IconTip(units, 0, 5), QStringLiteral("Not online, or not detectable."));
+        QVERIFY(!bench.link->nic->online);
+
+        panel.findChild<QCheckBox*>(QStringLiteral("onlyShowAccessibleDrunes_checkBox"))->setChecked(true);
+        QCOMPARE(units->rowCount(), 0);
+    }
+
+    // Login, then the session menu connects and disconnects the session;
+    // the UI command handler brings each refresh to the panel.
+    void sessionThroughMenu()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("panel-session")));
+        CmdHandlerUi handler;
+        bench.intf->AddCmdHandler(&handler);
+        DruneConnectionUi panel;
+        panel.UpdateStateTimer()->stop();
+        connect(&panel, &DruneConnectionUi::DcCmdSignal, bench.intf.get(), &DruneIntf::DcCmdSlot);
+        handler.SetConnectionDialog(&panel);
+        panel.SetSessionContext(bench.Client());
+        panel.SetProjectFilePath(QStringLiteral("/projects/bench.dpf"));
+        ZarTableWidget* units = Table(panel, "drunes_tableWidget");
+        ZarTableWidget* sessions = Table(panel, "druneSessions_tableWidget");
+        ZarTableWidget* logicalUnits = Table(panel, "logicalUnits_tableWidget");
+        QCOMPARE(sessions->rowCount(), 0);
+
+        QVERIFY(bench.Login());
+        VERIFY_OK(Refresh(*bench.intf, bench.link));
+        QCOMPARE(panel.SessionText(), bench.Unit()->serialNumber);
+        QCOMPARE(Icon(units, 0, 6), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-green.png"));
+        QVERIFY(Cell(units, 0, 4).startsWith(QStringLiteral("127.0.0.1:")));
+        QCOMPARE(sessions->rowCount(), 1);
+        QCOMPARE(Cell(sessions, 0, 0), QStringLiteral("7"));
+        QCOMPARE(Cell(sessions, 0, 1), QStringLiteral("Bench"));
+        QCOMPARE(Cell(sessions, 0, 2), QStringLiteral("2"));
+        QCOMPARE(Cell(sessions, 0, 3), QStringLiteral("3"));
+        QCOMPARE(Cell(sessions, 0, 6), QStringLiteral("Session ready to be used."));
+        QCOMPARE(Icon(sessions, 0, 4), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-green.png"));
+        QCOMPARE(Icon(sessions, 0, 5), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-red.png"));
+        // The first session row is applied as clicked: its logical unit shows.
+        QCOMPARE(bench.link->sessionId, 7u);
+        QCOMPARE(logicalUnits->rowCount(), 1);
+        QCOMPARE(Cell(logicalUnits, 0, 0), QStringLiteral("70"));
+        QCOMPARE(Cell(logicalUnits, 0, 2), QStringLiteral("2048"));
+        QCOMPARE(Cell(logicalUnits, 0, 3), QStringLiteral("2"));
+        QCOMPARE(Cell(logicalUnits, 0, 4), QStringLiteral("2"));
+        QCOMPARE(Cell(logicalUnits, 0, 5), QStringLiteral("3"));
+        auto* file = qobject_cast<ProjectFileWidget*>(logicalUnits->cellWidget(0, 6));
+        QVERIFY(file);
+        QCOMPARE(file->FileName(), QStringLiteral("/projects/bench.dpf"));
+        // One logical unit: the panel's project file, no choice.
+        QVERIFY(!file->SelectButton());
+
+        // The gear of the session row opens the menu; the user connects.
+        ModalAnswerer answerer;
+        int chosen = SessionContextMenu::ConnectSession;
+        answerer.On(QStringLiteral("SessionContextMenu"), [&](QWidget* w) {
+            auto* menu = static_cast<SessionContextMenu*>(w);
+            QAction* action = menu->ActionOf(chosen);
+            menu->close();
+            if (action->isEnabled())
+                action->trigger();
+        });
+        panel.SessionsTableWidgetClicked(sessions->model()->index(0, DruneConnectionUi::SessionGearColumn));
+        QVERIFY(ZarTest::WaitFor([&] { return Cell(sessions, 0, 6).startsWith(QStringLiteral("User")); }));
+        QCOMPARE(Cell(sessions, 0, 6), QStringLiteral("User alice is connected from this client."));
+        QCOMPARE(Icon(sessions, 0, 4), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-red.png"));
+        QCOMPARE(Icon(sessions, 0, 5), QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-green.png"));
+        QVERIFY(bench.link->sessionConnected);
+        QCOMPARE(Cell(units, 0, 7), QStringLiteral("7"));
+
+        // In use by this client: the menu offers only the disconnect.
+        chosen = SessionContextMenu::DisconnectSession;
+        panel.SessionsTableWidgetClicked(sessions->model()->index(0, DruneConnectionUi::SessionGearColumn));
+        QVERIFY(ZarTest::WaitFor([&] { return !bench.link->sessionConnected; }));
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return Cell(sessions, 0, 6) == QLatin1String("Session ready to be used."); }));
+        QCOMPARE(answerer.Classes(),
+                 (QStringList{QStringLiteral("SessionContextMenu"), QStringLiteral("SessionContextMenu")}));
+        QVERIFY(!panel.SessionReconnected());
+        handler.SetConnectionDialog(nullptr);
+        bench.intf->RemoveCmdHandler(&handler);
+    }
+
+    // The unit connection flow of the main window: the connection object
+    // makes the dialog at once, so that the UI command handler can reach
+    // its panel, and runs it modally.
+    void connectionRunsDialog()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("panel-dialog")));
+        AdminClientUi::Install();
+        QWidget window;
+        ModalAnswerer answerer;
+        int rowsSeen = -1;
+        answerer.On(QStringLiteral("DruneConnectionUiDialog"), [&](QWidget* w) {
+            auto* dialog = static_cast<DruneConnectionUiDialog*>(w);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Connect to Zarnith Drune"));
+            rowsSeen = dialog->findChild<ZarTableWidget*>(QStringLiteral("drunes_tableWidget"))->rowCount();
+            dialog->findChild<QPushButton*>(QStringLiteral("close_pushButton"))->click();
+        });
+        {
+            DruneConnection connection(nullptr, bench.intf.get(), &window);
+            QVERIFY(qobject_cast<DruneConnectionUi*>(connection.ConnectionDialog()));
+            // Closed without a session: no failure.
+            QCOMPARE(connection.Run(true), 0u);
+        }
+        QCOMPARE(answerer.Classes(), QStringList{QStringLiteral("DruneConnectionUiDialog")});
+        QCOMPARE(rowsSeen, 1);
+        // Without a parent widget (scripts) there is no dialog.
+        DruneConnection script(nullptr, bench.intf.get(), nullptr);
+        QVERIFY(!script.ConnectionDialog());
+        DruneClient::SetUi(nullptr);
+    }
+};
+
+ZAR_TEST(DruneConnectionUiTest)
+#include "tst_druneconnectionui.moc"
