@@ -305,7 +305,7 @@ void DruneConnectionUi::UpdateDruneState()
         {
             QMutexLocker lock(CfgLock(client));
             for (const DcCfgLink* link : visibleLinks)
-                reachable = reachable || (link->nic && link->nic->online && link->nic->accessible);
+                reachable = reachable || (Alive(link) && link->nic && link->nic->online && link->nic->accessible);
         }
         if (!reachable) {
             updateStateTimer.setInterval(DetectIntervalMs);
@@ -412,7 +412,7 @@ void DruneConnectionUi::SelectConnectedSession()
     const QList<DcCfgLink*> links = visibleLinks;
     for (int row = 0; row < links.size(); ++row) {
         DcCfgLink* link = links.at(row);
-        if (!link->userConnected)
+        if (!Alive(link) || !link->userConnected)
             continue;
         drunesTable->setCurrentCell(row, 0);
         ShowSessions(link);
@@ -441,10 +441,19 @@ void DruneConnectionUi::SelectConnectedSession()
 // ---------------------------------------------------------------------------
 // Sessions and logical units
 
+bool DruneConnectionUi::Alive(const DcCfgLink* link) const
+{
+    if (!client || !link)
+        return false;
+    QMutexLocker lock(CfgLock(client));
+    return client->Cfg()->Contains(link);
+}
+
 DcCfgLink* DruneConnectionUi::CurrentLink() const
 {
     const int row = drunesTable->currentRow();
-    return row >= 0 && row < visibleLinks.size() ? visibleLinks.at(row) : nullptr;
+    DcCfgLink* link = row >= 0 && row < visibleLinks.size() ? visibleLinks.at(row) : nullptr;
+    return Alive(link) ? link : nullptr;
 }
 
 void DruneConnectionUi::DrunesTableWidgetCurrentCellChanged(int currentRow, int currentColumn, int previousRow,
@@ -453,7 +462,7 @@ void DruneConnectionUi::DrunesTableWidgetCurrentCellChanged(int currentRow, int 
     Q_UNUSED(currentColumn);
     Q_UNUSED(previousRow);
     Q_UNUSED(previousColumn);
-    if (currentRow < 0 || currentRow >= visibleLinks.size())
+    if (currentRow < 0 || currentRow >= visibleLinks.size() || !Alive(visibleLinks.at(currentRow)))
         return;
     ShowSessions(visibleLinks.at(currentRow));
     ShowLogicalUnits(visibleLinks.at(currentRow));
@@ -623,6 +632,9 @@ void DruneConnectionUi::DrunesTableWidgetClicked(QModelIndex index)
     if (!index.isValid() || index.column() != DruneGearColumn || index.row() >= visibleLinks.size())
         return;
     DcCfgLink* link = visibleLinks.at(index.row());
+    // A link that left the configuration keeps its row until the refresh.
+    if (!Alive(link))
+        return;
     DruneConnectionContextMenu menu(link, IsUpAndRunning(link), this);
     connect(&menu, &DruneConnectionContextMenu::DcCmdSignal, this, &DruneConnectionUi::DcCmdSignal);
     menu.exec(QCursor::pos());
@@ -708,23 +720,13 @@ void DruneConnectionUi::showEvent(QShowEvent* event)
 
 // ---------------------------------------------------------------------------
 
-DruneConnectionUiDialog::DruneConnectionUiDialog(QWidget* parent) : QDialog(parent)
+DruneConnectionUiDialog::DruneConnectionUiDialog(QWidget* parent)
+    : AdminDialog(QStringLiteral("Connect to Zarnith Drune"), parent)
 {
     setObjectName(QStringLiteral("DruneConnectionUiDialog"));
-    setWindowTitle(QStringLiteral("Connect to Zarnith Drune"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(1200, 800);
-    auto* layout = new QVBoxLayout(this);
     panel = new DruneConnectionUi(this);
-    layout->addWidget(panel, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("close_pushButton"));
-    close->setAutoDefault(false);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    Body()->addWidget(panel, 1);
 }
 
 DruneConnectionUiDialog::~DruneConnectionUiDialog() = default;

@@ -10,9 +10,10 @@
 // command that asks for it (HandleCmd). Everything runs on the GUI thread.
 #pragma once
 
+#include "AdminDialog.h"
+
 #include "common/ZarLog.h"
 
-#include <QDialog>
 #include <QList>
 #include <QModelIndex>
 #include <QTimer>
@@ -102,7 +103,10 @@ private:
     void ShowLogicalUnits(DcCfgLink* link);
     void RefreshSessionInfo();
     void SelectConnectedSession();
+    // The link of the current units row, null when there is none or it
+    // left the configuration (rows keep link pointers until the refresh).
     DcCfgLink* CurrentLink() const;
+    bool Alive(const DcCfgLink* link) const;
 
     DruneClient* client = nullptr;
     QString projectFilePath;
@@ -129,7 +133,7 @@ private:
 
 // The unit connection dialog: the panel above a Close button. It is the
 // view that DruneConnection runs.
-class DruneConnectionUiDialog : public QDialog
+class DruneConnectionUiDialog : public AdminDialog
 {
     Q_OBJECT
 public:

@@ -14,6 +14,8 @@
 #include "unitclient/DruneConnection.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 
 using namespace AdminFixture;
@@ -228,6 +230,77 @@ private Q_SLOTS:
         QVERIFY(!panel.SessionReconnected());
         handler.SetConnectionDialog(nullptr);
         bench.intf->RemoveCmdHandler(&handler);
+    }
+
+    // As a user meets it: Add Drune opens the add-unit dialog, the unit
+    // appears and is detected; its gear offers "Connect to Drune", whose
+    // login dialog logs the user in, and the panel lists the sessions.
+    void addAndLogIn()
+    {
+        auto unit = StandinFixture::Start(QStringLiteral("panel-user"), ClientFixture::Config());
+        QVERIFY(unit);
+        DruneIntf intf(false, nullptr);
+        Isolate(intf.Client(), *unit, QStringLiteral("panel-user"));
+        AdminClientUi::Install();
+        CmdHandlerUi handler;
+        intf.AddCmdHandler(&handler);
+        DruneConnectionUi panel;
+        panel.UpdateStateTimer()->stop();
+        connect(&panel, &DruneConnectionUi::DcCmdSignal, &intf, &DruneIntf::DcCmdSlot);
+        handler.SetConnectionDialog(&panel);
+        panel.SetSessionContext(intf.Client());
+        ZarTableWidget* units = Table(panel, "drunes_tableWidget");
+        ZarTableWidget* sessions = Table(panel, "druneSessions_tableWidget");
+
+        ModalAnswerer answerer;
+        answerer.On(QStringLiteral("DruneAddDialog"), [](QWidget* w) {
+            QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("ipAddress_lineEdit")),
+                             QStringLiteral("127.0.0.1"));
+            w->findChild<QPushButton*>(QStringLiteral("add_pushButton"))->click();
+        });
+        answerer.On(QStringLiteral("DruneConnectionContextMenu"), [](QWidget* w) {
+            auto* menu = static_cast<DruneConnectionContextMenu*>(w);
+            QAction* connectDrune = menu->ActionOf(DruneConnectionContextMenu::ConnectDrune);
+            menu->close();
+            QVERIFY(connectDrune->isEnabled());
+            connectDrune->trigger();
+        });
+        answerer.On(QStringLiteral("DruneConnectionDialog"), [](QWidget* w) {
+            w->findChild<QComboBox*>(QStringLiteral("userName_comboBox"))->setCurrentText(UserName);
+            QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("password_lineEdit")), UserPassword);
+            w->findChild<QPushButton*>(QStringLiteral("ok_pushButton"))->click();
+        });
+
+        panel.findChild<QPushButton*>(QStringLiteral("addDrune_pushButton"))->click();
+        QVERIFY(ZarTest::WaitFor([&] { return units->rowCount() == 1; }));
+        QVERIFY(ZarTest::WaitFor([&] { return !panel.IsDetecting() && panel.DetectionCount() >= 1; }));
+        DcCfgLink* link = panel.VisibleLinks().value(0);
+        QVERIFY(link && link->nic->online && link->nic->accessible);
+
+        panel.DrunesTableWidgetClicked(units->model()->index(0, DruneConnectionUi::DruneGearColumn));
+        QVERIFY(ZarTest::WaitFor([&] { return sessions->rowCount() == 1; }));
+        QVERIFY(link->userConnected);
+        QCOMPARE(link->userName, UserName);
+        QCOMPARE(Cell(sessions, 0, 1), QStringLiteral("Bench"));
+        QCOMPARE(answerer.Classes(), (QStringList{QStringLiteral("DruneAddDialog"),
+                                                  QStringLiteral("DruneConnectionContextMenu"),
+                                                  QStringLiteral("DruneConnectionDialog")}));
+        // The unit's accounts were read after the login.
+        QVERIFY(ZarTest::WaitFor([&] { return !link->Drune()->users.isEmpty(); }));
+
+        // Logging out through the menu empties the sessions table.
+        answerer.On(QStringLiteral("DruneConnectionContextMenu"), [](QWidget* w) {
+            auto* menu = static_cast<DruneConnectionContextMenu*>(w);
+            QAction* disconnect = menu->ActionOf(DruneConnectionContextMenu::DisconnectDrune);
+            menu->close();
+            QVERIFY(disconnect->isEnabled());
+            disconnect->trigger();
+        });
+        panel.DrunesTableWidgetClicked(units->model()->index(0, DruneConnectionUi::DruneGearColumn));
+        QVERIFY(ZarTest::WaitFor([&] { return !link->userConnected && sessions->rowCount() == 0; }));
+        handler.SetConnectionDialog(nullptr);
+        intf.RemoveCmdHandler(&handler);
+        DruneClient::SetUi(nullptr);
     }
 
     // The unit connection flow of the main window: the connection object
