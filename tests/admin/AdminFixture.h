@@ -68,6 +68,14 @@ public:
     }
 
     void On(const QString& className, const Handler& handler) { handlers.insert(className, handler); }
+    // Called by a handler that cannot act yet (what it waits for runs in
+    // a loop below it): the widget is offered again on a later tick.
+    void Retry()
+    {
+        handled = nullptr;
+        if (!seen.isEmpty())
+            seen.removeLast();
+    }
     // The view under test, modal itself, is left alone.
     void Ignore(QWidget* widget) { ignored = widget; }
     QStringList Classes() const

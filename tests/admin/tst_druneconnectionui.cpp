@@ -6,6 +6,8 @@
 #include "AdminFixture.h"
 
 #include "admin/AdminClientUi.h"
+#include "common/AppKeys.h"
+#include "common/AppState.h"
 #include "admin/ConnectionContextMenus.h"
 #include "admin/DruneConnectionUi.h"
 #include "admin/ProjectFileWidget.h"
@@ -14,6 +16,7 @@
 #include "unitclient/DruneConnection.h"
 
 #include <QCheckBox>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -301,6 +304,87 @@ private Q_SLOTS:
         handler.SetConnectionDialog(nullptr);
         intf.RemoveCmdHandler(&handler);
         DruneClient::SetUi(nullptr);
+    }
+
+    // Two logical units: each row offers "select"; only a unit without a
+    // file of its own takes the panel's file, and what the user chose for
+    // each is what the connection sends to it when the dialog closes.
+    void projectFilePerLogicalUnit()
+    {
+        QJsonObject config = ClientFixture::Config();
+        QJsonArray sessionList = config.value(QStringLiteral("sessions")).toArray();
+        QJsonObject session = sessionList.at(0).toObject();
+        QJsonArray unitList = session.value(QStringLiteral("logicalUnits")).toArray();
+        QJsonObject second = unitList.at(0).toObject();
+        second[QStringLiteral("uuid")] = 71;
+        second[QStringLiteral("name")] = QStringLiteral("LU B");
+        second[QStringLiteral("connectors")] = QJsonArray{QJsonArray{4, 1}, QJsonArray{4, 2}};
+        unitList.append(second);
+        session[QStringLiteral("logicalUnits")] = unitList;
+        sessionList[0] = session;
+        config[QStringLiteral("sessions")] = sessionList;
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("panel-files"), config));
+        QVERIFY(bench.Login());
+        VERIFY_OK(ConnectSession(*bench.intf, bench.link, SessionUuid));
+
+        QTemporaryDir folder;
+        const QString first = folder.filePath(QStringLiteral("first.dpf"));
+        const QString chosen = folder.filePath(QStringLiteral("chosen.dpf"));
+        for (const QString& path : {first, chosen})
+            QVERIFY(WriteLocal(path, "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n"));
+        AppState::Instance()->setValue(AppKey::ProjectFilePath, first);
+
+        AdminClientUi::Install();
+        QWidget window;
+        ModalAnswerer answerer;
+        QStringList seenFiles;
+        QStringList selectable;
+        int attempts = 0;
+        QString secondSlot;
+        answerer.On(QStringLiteral("DruneConnectionUiDialog"), [&](QWidget* w) {
+            auto* dialog = static_cast<DruneConnectionUiDialog*>(w);
+            ZarTableWidget* logicalUnits = dialog->findChild<ZarTableWidget*>(QStringLiteral("logicalUnits_tableWidget"));
+            // The detection that showing starts selects the session in use;
+            // it runs below this call, so the dialog is looked at again later.
+            if (dialog->Panel()->DetectionCount() == 0 && ++attempts < 2000) {
+                answerer.Retry();
+                return;
+            }
+            // Looked at after the dialog closed: a failed check here would
+            // leave it open.
+            secondSlot = Cell(logicalUnits, 1, 4);
+            for (int row = 0; row < logicalUnits->rowCount(); ++row) {
+                auto* file = qobject_cast<ProjectFileWidget*>(logicalUnits->cellWidget(row, 6));
+                seenFiles << file->FileName();
+                selectable << QString::number(file->SelectButton() != nullptr);
+            }
+            // The user picks another file for the second unit.
+            if (auto* file = qobject_cast<ProjectFileWidget*>(logicalUnits->cellWidget(1, 6))) {
+                file->SetFileName(chosen);
+                Q_EMIT file->ProjectFileChanged(71, chosen);
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("close_pushButton"))->click();
+        });
+        QStringList logged;
+        {
+            DruneConnection connection(nullptr, bench.intf.get(), &window);
+            connect(&connection, &DruneConnection::Log, this,
+                    [&](QString text, ZarLog::MessageType, bool) { logged << text; });
+            QCOMPARE(connection.Run(true), 0u);
+        }
+        DruneClient::SetUi(nullptr);
+        AppState::Instance()->setValue(AppKey::ProjectFilePath, QString());
+        QCOMPARE(seenFiles, (QStringList{first, first}));
+        // Two (slot, connector) pairs: no single slot to show.
+        QCOMPARE(secondSlot, QStringLiteral("?"));
+        QCOMPARE(selectable, (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+        const QString projects = bench.unit->HomeFolder() + QStringLiteral("/projects/session_7");
+        QVERIFY2(QFileInfo::exists(projects + QStringLiteral("/lu_70/first.dpf")), qPrintable(logged.join('\n')));
+        QVERIFY2(QFileInfo::exists(projects + QStringLiteral("/lu_71/chosen.dpf")), qPrintable(logged.join('\n')));
+        QVERIFY(logged.contains(QStringLiteral("Sent project file %1 to Drune with serial number %2 for session 7, "
+                                               "logical unit 71.")
+                                    .arg(chosen, bench.Unit()->serialNumber)));
     }
 
     // The unit connection flow of the main window: the connection object

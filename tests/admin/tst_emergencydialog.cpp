@@ -193,6 +193,30 @@ private Q_SLOTS:
         QCOMPARE(online->toolTip(), QStringLiteral("Not online, or not detectable."));
     }
 
+    // Remove Drune asks first; on Yes the link leaves the configuration
+    // and the list.
+    void removeUnit()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("recovery-remove")));
+        CmdHandlerUi handler;
+        bench.intf->AddCmdHandler(&handler);
+        EmergencyDialog dialog(bench.Client());
+        connect(&dialog, &AdminDialog::DcCmdSignal, bench.intf.get(), &DruneIntf::DcCmdSlot);
+        handler.SetEmergencyDialog(&dialog);
+        QCOMPARE(Table(dialog)->rowCount(), 1);
+        const QString name = bench.Unit()->name;
+        ModalAnswerer answerer;
+        answerer.answer = QMessageBox::Yes;
+        Button(dialog, "removeDrune_pushButton")->click();
+        QVERIFY(ZarTest::WaitFor([&] { return Table(dialog)->rowCount() == 0; }));
+        QCOMPARE(answerer.Texts(),
+                 QStringList{QStringLiteral("Remove connection to Drune '%1' on IP address 127.0.0.1 ?").arg(name)});
+        QVERIFY(bench.Client()->Cfg()->Links().isEmpty());
+        handler.SetEmergencyDialog(nullptr);
+        bench.intf->RemoveCmdHandler(&handler);
+    }
+
     // A unit added while the dialog is open shows up and is detected at
     // once: the unit client announces it to the registered dialog.
     void addedUnitIsDetected()
