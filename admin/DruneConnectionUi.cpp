@@ -371,7 +371,7 @@ void DruneConnectionUi::RefreshSessionInfo()
     struct Query
     {
         DcCfgLink* link;
-        DcCfgSession* session;
+        quint32 uuid;
     };
     QList<Query> queries;
     {
@@ -384,25 +384,32 @@ void DruneConnectionUi::RefreshSessionInfo()
                 if (asked.contains(session->uuid))
                     continue;
                 asked.insert(session->uuid);
-                queries.append({link, session});
+                queries.append({link, session->uuid});
             }
         }
     }
     for (const Query& query : queries) {
         auto* cmd = new DcCmdSessionGetInfo;
         cmd->byUuid = true;
-        cmd->uuid = query.session->uuid;
+        cmd->uuid = query.uuid;
         cmd->link = query.link;
-        cmd->session.SetTarget(query.session);
+        // Read into a copy: the engine may replace the unit's session
+        // records while this waits.
+        DcCfgSession read;
+        cmd->session.SetTarget(&read);
         ZarRes res;
         cmd->result = &res;
         // The wait serves events: a command queued before this one may need
         // the GUI thread (the views' refresh) before the engine gets here.
         DcCmdEmit emitter;
         connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &DruneConnectionUi::DcCmdSignal);
-        emitter.Emit(cmd, true, true);
-        if (!client)
-            return;
+        if (!emitter.Emit(cmd, true, true) || res.HasError() || !client)
+            continue;
+        QMutexLocker lock(CfgLock(client));
+        if (!client->Cfg()->Contains(query.link) || !query.link->Drune())
+            continue;
+        if (DcCfgSession* session = query.link->Drune()->SessionByUuid(query.uuid))
+            *session = read;
     }
 }
 

@@ -176,8 +176,11 @@ quint32 DruneConnection::SendProjectToSessions(DruneClient* client, const DcCfgD
             live = client->GetLink(links.at(i)).value;
     }
     for (const DcCfgLogicalUnit* logicalUnit : session->logicalUnits) {
-        const QString filePath =
-            ownFiles && !logicalUnit->projectFilePath.isEmpty() ? logicalUnit->projectFilePath : projectFilePath;
+        // After a send the unit names its own copy there (a unit path): only
+        // a file of this computer is the user's choice.
+        const bool own = ownFiles && !logicalUnit->projectFilePath.isEmpty()
+                         && QFileInfo(logicalUnit->projectFilePath).isFile();
+        const QString filePath = own ? logicalUnit->projectFilePath : projectFilePath;
         CfgDB copy;
         const quint32 loaded = copy.Load(filePath, true);
         if (loaded != 0)

@@ -63,8 +63,8 @@ public:
     // capture memory and sends it there (0x80010007 when that fails, the
     // loader's code when the file does not load); emits ProjectFileSent
     // when all went.
-    // With ownFiles, a logical unit that names a project file of its own
-    // (the connection panel's choice) gets that file instead.
+    // With ownFiles, a logical unit that names a project file of this
+    // computer (the connection panel's choice) gets that file instead.
     quint32 SendProjectToSessions(DruneClient* client, const DcCfgDrune* unit, const QString& projectFilePath,
                                   bool ownFiles = false);
 

@@ -373,6 +373,22 @@ private Q_SLOTS:
                     [&](QString text, ZarLog::MessageType, bool) { logged << text; });
             QCOMPARE(connection.Run(true), 0u);
         }
+        // The unit now names its own copies; opening the dialog again sends
+        // this computer's file, never a unit path.
+        answerer.On(QStringLiteral("DruneConnectionUiDialog"), [&](QWidget* w) {
+            auto* dialog = static_cast<DruneConnectionUiDialog*>(w);
+            if (dialog->Panel()->DetectionCount() == 0 && ++attempts < 4000) {
+                answerer.Retry();
+                return;
+            }
+            dialog->reject();
+        });
+        quint32 again = 1;
+        {
+            DruneConnection connection(nullptr, bench.intf.get(), &window);
+            again = connection.Run(true);
+        }
+        QCOMPARE(again, 0u);
         DruneClient::SetUi(nullptr);
         AppState::Instance()->setValue(AppKey::ProjectFilePath, QString());
         QCOMPARE(seenFiles, (QStringList{first, first}));
