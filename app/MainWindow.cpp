@@ -18,6 +18,7 @@
 #include "WebPage.h"
 #include "WelcomePane.h"
 
+#include "admin/AdminClientUi.h"
 #include "admin/AdminConnectionDialog.h"
 #include "admin/EmergencyDialog.h"
 #include "admin/LinkDiagnosticsDialog.h"
@@ -403,6 +404,8 @@ void MainWindow::AttachUnitInterface()
 
     cmdHandlerUi = new CmdHandlerUi(this);
     druneIntf->AddCmdHandler(cmdHandlerUi);
+    // The unit client's add-unit, login and connection dialogs.
+    AdminClientUi::Install();
     cmdHandlerIrq = new CmdHandlerIrq(this);
     connect(cmdHandlerIrq, &CmdHandlerIrq::IpLinkState, this, &MainWindow::IpLinkState);
     connect(cmdHandlerIrq, &CmdHandlerIrq::IpInfo, this, &MainWindow::IpInfo);

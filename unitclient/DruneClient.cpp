@@ -45,7 +45,15 @@ QString DruneNameOf(const DcCfgLink* link)
 
 }  // namespace
 
+DcConnectionView::~DcConnectionView() = default;
+
 DcClientUi::~DcClientUi() = default;
+
+std::unique_ptr<DcConnectionView> DcClientUi::MakeConnectionView(QWidget* parent)
+{
+    Q_UNUSED(parent);
+    return nullptr;
+}
 
 DruneClient::DruneClient(QObject* parent) : LoggingQObject(parent)
 {
@@ -342,7 +350,8 @@ ZarRes DruneClient::DiscoverServers(bool emergency, bool log)
     }
     DcDiscovery discovery;
     discovery.port = settings.discoveryPort;
-    connect(&discovery, &DcDiscovery::DiscoveredServer, this, &DruneClient::DiscoveredServer);
+    // DiscoveredServer stays for the maintenance service's answers: the
+    // recovery view takes every such signal as a unit it can restart.
     connect(&discovery, &DcDiscovery::UpdateServerState, this, [this](DcCfgLink* link) {
         Q_EMIT DiscoveredServerLink(link);
         Q_EMIT UpdateServerState(link);
@@ -456,6 +465,9 @@ ZarRes DruneClient::ConnectUser(DcCfgLink* link, bool adminConnection)
         res.AddMessages(SaveCfg());
     }
     UpdateRemoteFiles();
+    // The user chooses among the unit's sessions next; a failed read leaves
+    // the list as it was and is no failure of the login.
+    RefreshSessions(link);
     Q_EMIT Log(QStringLiteral("Connected user '%1' to Drune '%2'.").arg(link->userName, DruneNameOf(link)),
                ZarLog::Info);
     if (first)

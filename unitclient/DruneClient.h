@@ -40,6 +40,30 @@ class DcEngineMain;
 class DcUserAccounts;
 class DruneClient;
 
+class QWidget;
+
+// The unit connection dialog with its panel, as DruneConnection runs it. The
+// panel carries the signals DcCmdSignal(DcCmd*) and
+// Log(QString, ZarLog::MessageType, bool), and takes the UI command
+// handler's offers through its invokable HandleCmd(ZarCmd*).
+class DcConnectionView
+{
+public:
+    virtual ~DcConnectionView();
+    virtual QObject* Panel() const = 0;
+    // Nothing that needs a unit runs before the client is given.
+    virtual void SetSessionContext(DruneClient* client) = 0;
+    // Given to the logical units that have no project file of their own.
+    virtual void SetProjectFilePath(const QString& path) = 0;
+    // Modal; returns when the user closed the dialog.
+    virtual void Exec() = 0;
+    // The serial number of the unit of the first link whose user is
+    // connected; empty when there is none.
+    virtual QString SessionText() const = 0;
+    // Whether the last session command of the dialog reconnected a session.
+    virtual bool SessionReconnected() const = 0;
+};
+
 // The dialogs that unit commands open. The unit client has no widgets: a
 // program with a user interface installs one (DruneClient::SetUi). Without
 // one, no dialog opens. Called on the GUI thread.
@@ -47,6 +71,9 @@ class DcClientUi
 {
 public:
     virtual ~DcClientUi();
+    // The unit connection dialog, made but not shown yet; null when this
+    // user interface has none (or shows no dialogs now).
+    virtual std::unique_ptr<DcConnectionView> MakeConnectionView(QWidget* parent);
     // The add-unit dialog, modal; its commands go to the client.
     virtual void RunAddDruneDialog(DruneClient& client) = 0;
     // The login dialog for the link, modal.

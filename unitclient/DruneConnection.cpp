@@ -39,10 +39,15 @@ const DcCfgSession* ConnectedSession(const DcCfgDrune* unit)
 DruneConnection::DruneConnection(CfgDB* project, DruneIntf* druneIntf, QWidget* parentWidget)
     : project(project), druneIntf(druneIntf)
 {
-    // The connection panel opens on it once a program provides the panel.
-    Q_UNUSED(parentWidget);
     CaptureTarget::RegisterMetaType();
     CaptureConfigDrune::RegisterMetaType();
+    // Made now, so that the opener can let the UI command handler reach the
+    // panel before Run shows it.
+    if (parentWidget && DruneClient::Ui()) {
+        view = DruneClient::Ui()->MakeConnectionView(parentWidget);
+        if (view)
+            connectionDialog = view->Panel();
+    }
 }
 
 DruneConnection::~DruneConnection() = default;
@@ -69,21 +74,52 @@ const DcCfgLogicalUnit* DruneConnection::ConnectedLogicalUnit() const
 
 quint32 DruneConnection::Run(bool showDialog)
 {
+    // The user chooses in the panel; closing it without a session is no
+    // failure.
+    if (showDialog && view && druneIntf && druneIntf->Client())
+        return ShowDialog();
     if (!ConnectedLogicalUnit()) {
         Q_EMIT Log(ReturnMessages::Instance()->Text(DruneNotConnected), ZarLog::Error, showDialog);
         return DruneNotConnected;
     }
-    return ShowDialog();
+    return SendToConnectedSession(ConnectedUnit(), false);
 }
 
 quint32 DruneConnection::ShowDialog()
 {
-    const DcCfgDrune* unit = ConnectedUnit();
+    const DcCfgDrune* unit = nullptr;
+    DruneClient* client = druneIntf ? druneIntf->Client() : nullptr;
+    const bool panel = view && client;
+    if (panel) {
+        view->SetSessionContext(client);
+        view->SetProjectFilePath(AppState::Instance()->value(AppKey::ProjectFilePath).toString());
+        if (!viewWired) {
+            viewWired = true;
+            QObject* object = view->Panel();
+            connect(object, SIGNAL(DcCmdSignal(DcCmd*)), druneIntf, SLOT(DcCmdSlot(DcCmd*)));
+            connect(object, SIGNAL(Log(QString, ZarLog::MessageType, bool)), this,
+                    SIGNAL(Log(QString, ZarLog::MessageType, bool)));
+        }
+        view->Exec();
+        // The unit the user logged in to, found again by its serial number.
+        const QString serialNumber = view->SessionText();
+        QMutexLocker lock(&client->CfgMutex());
+        for (const DcCfgDrune* drune : client->Cfg()->Drunes())
+            if (!serialNumber.isEmpty() && drune->serialNumber == serialNumber)
+                unit = drune;
+    } else {
+        unit = ConnectedUnit();
+    }
+    return SendToConnectedSession(unit, panel);
+}
+
+quint32 DruneConnection::SendToConnectedSession(const DcCfgDrune* unit, bool ownFiles)
+{
     if (!unit || !ConnectedSession(unit))
         return 0;
     const QString path = AppState::Instance()->value(AppKey::ProjectFilePath).toString();
     if (!path.isEmpty()) {
-        const quint32 sent = SendProjectToSessions(druneIntf->Client(), unit, path);
+        const quint32 sent = SendProjectToSessions(druneIntf ? druneIntf->Client() : nullptr, unit, path, ownFiles);
         if (sent != 0)
             return sent;
     }
@@ -118,7 +154,7 @@ bool DruneConnection::RefreshCaptureMemory()
 }
 
 quint32 DruneConnection::SendProjectToSessions(DruneClient* client, const DcCfgDrune* unit,
-                                               const QString& projectFilePath)
+                                               const QString& projectFilePath, bool ownFiles)
 {
     if (!unit) {
         Q_EMIT Log(ReturnMessages::Instance()->Text(NoDruneConfiguration), ZarLog::Error);
@@ -140,16 +176,21 @@ quint32 DruneConnection::SendProjectToSessions(DruneClient* client, const DcCfgD
             live = client->GetLink(links.at(i)).value;
     }
     for (const DcCfgLogicalUnit* logicalUnit : session->logicalUnits) {
+        // After a send the unit names its own copy there (a unit path): only
+        // a file of this computer is the user's choice.
+        const bool own = ownFiles && !logicalUnit->projectFilePath.isEmpty()
+                         && QFileInfo(logicalUnit->projectFilePath).isFile();
+        const QString filePath = own ? logicalUnit->projectFilePath : projectFilePath;
         CfgDB copy;
-        const quint32 loaded = copy.Load(projectFilePath, true);
+        const quint32 loaded = copy.Load(filePath, true);
         if (loaded != 0)
             return loaded;
         ApplyCaptureMemory(*copy.DesignDebugging(), CaptureMemoryOf(*logicalUnit));
         const QByteArray content = copy.ToByteArray();
         ZarRes sent;
         if (live)
-            sent = live->Grpc()->SendProjectFile(session->uuid, logicalUnit->uuid,
-                                                 QFileInfo(projectFilePath).fileName(), content);
+            sent = live->Grpc()->SendProjectFile(session->uuid, logicalUnit->uuid, QFileInfo(filePath).fileName(),
+                                                 content);
         if (!live || sent.HasError()) {
             QString text = ReturnMessages::Instance()->Text(ProjectFileNotSent);
             if (!sent.IsEmpty())
@@ -158,7 +199,7 @@ quint32 DruneConnection::SendProjectToSessions(DruneClient* client, const DcCfgD
             return ProjectFileNotSent;
         }
         Q_EMIT Log(QStringLiteral("Sent project file %1 to Drune with serial number %2 for session %3, logical unit %4.")
-                       .arg(projectFilePath, unit->serialNumber)
+                       .arg(filePath, unit->serialNumber)
                        .arg(session->uuid)
                        .arg(logicalUnit->uuid),
                    ZarLog::Info);

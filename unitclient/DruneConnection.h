@@ -7,8 +7,10 @@
 // gives it in MBytes (2^20 bytes). Both directions convert here.
 //
 // The connection panel (unit list, login and session choice) belongs to the
-// administration dialogs; ConnectionDialog stays null until a program
-// provides it, and Run works with the session the client holds.
+// administration dialogs: a program that installs a DcClientUi with one gets
+// it made at construction (when a parent widget is given); without it
+// ConnectionDialog stays null and Run works with the session the client
+// holds.
 #pragma once
 
 #include "debugging/CaptureConfigDrune.h"
@@ -19,10 +21,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class CfgDB;
 class CfgDBDesignDebugging;
 class DcCfgDrune;
 class DcCfgLogicalUnit;
+class DcConnectionView;
 class DruneClient;
 class DruneIntf;
 class QWidget;
@@ -35,14 +40,14 @@ public:
     DruneConnection(CfgDB* project, DruneIntf* druneIntf, QWidget* parentWidget);
     ~DruneConnection() override;
 
-    // 0 when the client holds a connected session on a unit (after the
-    // connection panel when showDialog is set and a panel exists, and after
-    // the project was sent to the session), else a non-zero code of the
-    // application catalogue; failures are logged here (with a box when
-    // showDialog is set: the user asked for the connection).
+    // With showDialog and a connection panel: ShowDialog. Otherwise 0 when
+    // the client holds a connected session on a unit (after the project was
+    // sent to the session), else a non-zero code of the application
+    // catalogue; failures are logged here (with a box when showDialog is
+    // set: the user asked for the connection).
     quint32 Run(bool showDialog);
-    // The connection panel, then the project for the connected session:
-    // 0 unless sending the project file failed.
+    // The connection panel (when there is one), then the project for the
+    // connected session: 0 unless sending a project file failed.
     quint32 ShowDialog();
 
     // Sets each project capture unit's capture memory from the connected
@@ -58,7 +63,10 @@ public:
     // capture memory and sends it there (0x80010007 when that fails, the
     // loader's code when the file does not load); emits ProjectFileSent
     // when all went.
-    quint32 SendProjectToSessions(DruneClient* client, const DcCfgDrune* unit, const QString& projectFilePath);
+    // With ownFiles, a logical unit that names a project file of this
+    // computer (the connection panel's choice) gets that file instead.
+    quint32 SendProjectToSessions(DruneClient* client, const DcCfgDrune* unit, const QString& projectFilePath,
+                                  bool ownFiles = false);
 
     // The panel that unit requests for the user address while Run runs;
     // null while there is none.
@@ -77,7 +85,14 @@ Q_SIGNALS:
     void StartStateTracking(CaptureTarget captureTarget, CaptureConfigDrune druneConfig);
 
 private:
+    // The project to the unit's connected session, then its capture memory
+    // into the project: 0 unless sending failed (nothing to do without a
+    // connected session).
+    quint32 SendToConnectedSession(const DcCfgDrune* unit, bool ownFiles);
+
     CfgDB* project;
     DruneIntf* druneIntf;
     QPointer<QObject> connectionDialog;
+    std::unique_ptr<DcConnectionView> view;
+    bool viewWired = false;
 };

@@ -57,9 +57,18 @@ grpc::Status StandinKhService::Restart(grpc::ServerContext*, const khGrpc::Resta
             refusal = DcErr::LoginRefused;
         else if (user->role != 1)
             refusal = DcErr::AdminRequired;
-        s.Log(QStringLiteral("Restart request from '%1'%2.")
+        // The request's fields, so that a test can see what the client asked.
+        s.Log(QStringLiteral("Restart request from '%1'%2: stopServerSw %3, restartServerSw %4, reboot %5, "
+                             "shutdown %6, delay %7, force %8, requiresLogin %9.")
                   .arg(StandinState::LogName(QStr(req->login().username())),
-                       refusal ? QStringLiteral(" refused") : QString()));
+                       refusal ? QStringLiteral(" refused") : QString())
+                  .arg(int(req->stopserversw()))
+                  .arg(int(req->restartserversw()))
+                  .arg(int(req->reboot()))
+                  .arg(int(req->shutdown()))
+                  .arg(req->delay())
+                  .arg(int(req->force()))
+                  .arg(int(req->requireslogin())));
     }
     if (refusal) {
         khGrpc::RestartReply reply = Reply(QStringLiteral("The Drune refused the request."), 2);

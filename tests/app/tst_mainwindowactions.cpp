@@ -277,7 +277,8 @@ private Q_SLOTS:
         QTest::newRow("action_Close") << "action_Close" << false << QStringList{};
         QTest::newRow("action_Core_Insertion") << "action_Core_Insertion" << true << QStringList{};
         QTest::newRow("action_Design_Debugging") << "action_Design_Debugging" << true << QStringList{};
-        QTest::newRow("action_Connect_Probe") << "action_Connect_Probe" << true << QStringList{"QMessageBox"};
+        QTest::newRow("action_Connect_Probe")
+            << "action_Connect_Probe" << true << QStringList{"DruneConnectionUiDialog"};
         QTest::newRow("action_Settings") << "action_Settings" << false << QStringList{"AdminConnectionDialog"};
         QTest::newRow("action_LogicalUnitMemConfig")
             << "action_LogicalUnitMemConfig" << true << QStringList{"LogicalUnitMemConfigDialog", "QMessageBox"};
@@ -411,7 +412,8 @@ private Q_SLOTS:
         } else if (action == QLatin1String("action_Design_Debugging")) {
             QCOMPARE(ui->stackedWidget->currentIndex(), 2);
         } else if (action == QLatin1String("action_Connect_Probe")) {
-            QCOMPARE(watcher.seen.first().text, QStringLiteral("Drune not connected."));
+            // The connection panel; closed without a session, nothing else.
+            QCOMPARE(watcher.seen.first().title, QStringLiteral("Connect to Zarnith Drune"));
         } else if (action == QLatin1String("action_LogicalUnitMemConfig")) {
             // The send fails without a unit link (the user is told in a
             // box): the project keeps its allocation and is not saved.

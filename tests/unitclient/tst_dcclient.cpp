@@ -683,6 +683,13 @@ private Q_SLOTS:
     {
         Bench bench;
         QVERIFY(bench.Start(QStringLiteral("project-nosession"), false));
+        // The login read the unit's session; the unit record is left
+        // without any.
+        {
+            QMutexLocker lock(&bench.intf->Client()->CfgMutex());
+            for (DcCfgSession* session : QList<DcCfgSession*>(bench.Unit()->sessions))
+                bench.Unit()->RemoveSession(session, true);
+        }
         DruneConnection connection(nullptr, bench.intf.get(), nullptr);
         QCOMPARE(connection.SendProjectToSessions(bench.intf->Client(), bench.Unit(), QStringLiteral("x.dpf")),
                  0x80028002u);
