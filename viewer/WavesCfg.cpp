@@ -333,6 +333,8 @@ void WavesCfg::DetachObjects(const QList<CfgObject*>& objects)
 
 int WavesCfg::CheckAgainstSdf(bool* changed)
 {
+    if (!sdf)
+        return -1;
     int result = DropRenamedWaves(changed);
     if (result == 0)
         result = AddMissingWaves(changed);
@@ -442,6 +444,8 @@ int WavesCfg::DropInvalidActions(bool* changed)
 
 int WavesCfg::ReplayActions(std::atomic<quint8>* progress, bool* changed)
 {
+    if (!sdf)
+        return -1;
     QList<SdfAction*> all;
     actions.CollectActions(all);
     for (SdfAction* action : qAsConst(all)) {
@@ -456,6 +460,8 @@ int WavesCfg::ReplayActions(std::atomic<quint8>* progress, bool* changed)
 
 int WavesCfg::DropMissingWaves(bool* changed)
 {
+    if (!sdf)
+        return -1;
     QList<CfgObject*> missing;
     for (CfgObject* object : qAsConst(displayList)) {
         if (object->Type() == Wave && !sdf->SignalById(static_cast<WaveCfg*>(object)->SignalId()))

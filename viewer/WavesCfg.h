@@ -100,18 +100,21 @@ public:
     std::unique_ptr<ZarFile> OpenCfgFile(int* error) const;
     WavesCfgWriteCache& WriteCache() { return writeCache; }
 
-    // The steps that reconcile a read configuration with the database;
-    // each returns 0 and sets changed when it altered the tree.
+    // The steps that reconcile a read configuration with the database, in
+    // this order; each returns 0 and sets changed when it altered the tree
+    // (-1 without a database).
     int CheckAgainstSdf(bool* changed);
-    int DropRenamedWaves(bool* changed);
-    int AddMissingWaves(bool* changed);
-    int DropInvalidActions(bool* changed);
     int ReplayActions(std::atomic<quint8>* progress, bool* changed);
     int DropMissingWaves(bool* changed);
 
 private:
     friend class WavesCfgWriteCache;
 
+    // The three steps of CheckAgainstSdf: rows whose signal was renamed go,
+    // signals without a row get one, actions whose signals have no row go.
+    int DropRenamedWaves(bool* changed);
+    int AddMissingWaves(bool* changed);
+    int DropInvalidActions(bool* changed);
     void ReadObject(const QDomElement& element, CfgObject* enclosing, quint32& nextId, bool& wavesRead);
     // Every wave row and every wave directly below a row, by signal id.
     QHash<quint32, WaveCfg*> WavesBySignal() const;

@@ -7,6 +7,10 @@
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
+#include "viewer/WavesCfg.h"
+
+#include <QDomElement>
+#include <QStringList>
 
 // A new database of the bus fixture: data (id 1, 8 bits), a, b, c (ids
 // 2-4, 1 bit each), nib (id 5, 4 bits); no configuration beside it.
@@ -31,3 +35,43 @@ inline const QByteArray AllFixtureWaves = " <Wave Name=\"data\" SignalId=\"1\" W
                                           " <Wave Name=\"b\" SignalId=\"3\"/>\n"
                                           " <Wave Name=\"c\" SignalId=\"4\"/>\n"
                                           " <Wave Name=\"nib\" SignalId=\"5\" Width=\"4\"/>\n";
+
+// A wave row of a signal, named as in the database, in no tree yet.
+inline WaveCfg* NewWave(CfgTree* tree, quint32 signalId, const QString& name, quint32 width = 1)
+{
+    auto* wave = new WaveCfg(tree);
+    wave->SetType(CfgObject::Wave);
+    wave->SetId(tree->nextId);
+    wave->SetSignalId(signalId);
+    wave->SetName(name);
+    wave->SetSdfName(name);
+    wave->SetWidth(width);
+    wave->SetLevel(0);
+    return wave;
+}
+
+// The same, appended to the parent (the root: a top-level row); the
+// display list follows.
+inline WaveCfg* AddWave(WavesCfg& cfg, CfgObject* parent, quint32 signalId, const QString& name, quint32 width = 1)
+{
+    WaveCfg* wave = NewWave(&cfg.Shared(), signalId, name, width);
+    if (parent != &cfg) {
+        wave->SetParent(parent);
+        wave->SetLevel(parent->Level() + 1);
+    }
+    parent->AddChild(wave);
+    cfg.UpdateDisplayList();
+    return wave;
+}
+
+// "Tag name=value ..." with the attributes in name order (the order in
+// which a writer puts them is not fixed).
+inline QString ElementText(const QDomElement& element)
+{
+    QStringList attributes;
+    const QDomNamedNodeMap map = element.attributes();
+    for (int i = 0; i < map.count(); ++i)
+        attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+    attributes.sort();
+    return (QStringList{element.tagName()} + attributes).join(QLatin1Char(' '));
+}

@@ -1,23 +1,15 @@
 // The wave configuration tree: ids, clones, row order and positions,
 // sibling insertion, and the hidden-waves list.
-#include "ZarTest.h"
-
-#include "viewer/CfgObject.h"
-#include "viewer/HiddenWavesCfg.h"
-#include "viewer/WavesCfg.h"
+#include "WavesCfgFixture.h"
 
 #include <QPointer>
 
 namespace {
 
-WaveCfg* NewWave(CfgTree* tree, quint32 signalId, const QString& name, quint32 height = 18)
+// A wave row of the given height.
+WaveCfg* NewRow(CfgTree* tree, quint32 signalId, const QString& name, quint32 height)
 {
-    auto* wave = new WaveCfg(tree);
-    wave->SetType(CfgObject::Wave);
-    wave->SetId(tree->nextId);
-    wave->SetSignalId(signalId);
-    wave->SetName(name);
-    wave->SetSdfName(name);
+    WaveCfg* wave = NewWave(tree, signalId, name);
     wave->SetHeight(height);
     return wave;
 }
@@ -78,10 +70,10 @@ private Q_SLOTS:
         root.SetExpanded(true);
         GroupCfg* group = NewGroup(&tree, QStringLiteral("g"));
         group->SetHeight(20);
-        group->AddChild(NewWave(&tree, 1, QStringLiteral("inside"), 30));
+        group->AddChild(NewRow(&tree, 1, QStringLiteral("inside"), 30));
         group->Children()[0]->SetSelected(true);
-        root.AppendChildren({NewWave(&tree, 2, QStringLiteral("first"), 25), group,
-                             NewWave(&tree, 3, QStringLiteral("last"), 40)},
+        root.AppendChildren({NewRow(&tree, 2, QStringLiteral("first"), 25), group,
+                             NewRow(&tree, 3, QStringLiteral("last"), 40)},
                             false);
 
         QCOMPARE(Names(root.Collect(0x88)), (QStringList{"first", "g", "last"}));

@@ -35,9 +35,7 @@ QString Describe(const SdfActionNode& node)
     return parts.join(QLatin1Char(' '));
 }
 
-// The elements the tree writes, each as "Type name=value ..." with its
-// attributes in name order (the writer's order is not fixed); "none" when
-// it writes no list.
+// The elements the tree writes; "none" when it writes no list.
 QStringList Written(const SdfActionTree& tree)
 {
     QDomDocument document;
@@ -48,14 +46,8 @@ QStringList Written(const SdfActionTree& tree)
     if (list.isNull())
         return {QStringLiteral("none")};
     QStringList elements;
-    for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        QStringList attributes;
-        const QDomNamedNodeMap map = e.attributes();
-        for (int i = 0; i < map.count(); ++i)
-            attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
-        attributes.sort();
-        elements << e.tagName() + QLatin1Char(' ') + attributes.join(QLatin1Char(' '));
-    }
+    for (QDomElement e = list.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        elements << ElementText(e);
     return elements;
 }
 

@@ -11,20 +11,6 @@
 
 namespace {
 
-WaveCfg* AddWave(WavesCfg& cfg, CfgObject* parent, quint32 signalId, const QString& name, quint32 width)
-{
-    auto* wave = new WaveCfg(&cfg.Shared());
-    wave->SetType(CfgObject::Wave);
-    wave->SetId(cfg.NextId());
-    wave->SetSignalId(signalId);
-    wave->SetName(name);
-    wave->SetSdfName(name);
-    wave->SetWidth(width);
-    wave->SetLevel(parent == &cfg ? 0 : parent->Level() + 1);
-    parent->AddChild(wave);
-    return wave;
-}
-
 // Every object below the root in pre-order, as "name#id@level", then the
 // hidden waves as "hidden name#id".
 QString Describe(const WavesCfg& cfg)
@@ -42,8 +28,7 @@ QString Describe(const WavesCfg& cfg)
     return parts.join(QLatin1Char(' '));
 }
 
-// Every element below the root in document order, as "Tag name=value ..."
-// with the attributes in name order (the writer's order is not fixed).
+// Every element below the root in document order.
 QStringList ElementsOf(const QByteArray& xml)
 {
     QDomDocument document;
@@ -51,12 +36,7 @@ QStringList ElementsOf(const QByteArray& xml)
     QStringList elements;
     std::function<void(const QDomElement&)> walk = [&](const QDomElement& parent) {
         for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            QStringList attributes;
-            const QDomNamedNodeMap map = e.attributes();
-            for (int i = 0; i < map.count(); ++i)
-                attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
-            attributes.sort();
-            elements << (QStringList{e.tagName()} + attributes).join(QLatin1Char(' '));
+            elements << ElementText(e);
             walk(e);
         }
     };

@@ -12,20 +12,6 @@
 
 namespace {
 
-WaveCfg* AddWave(WavesCfg& cfg, quint32 signalId, const QString& name)
-{
-    auto* wave = new WaveCfg(&cfg.Shared());
-    wave->SetType(CfgObject::Wave);
-    wave->SetId(cfg.NextId());
-    wave->SetSignalId(signalId);
-    wave->SetName(name);
-    wave->SetSdfName(name);
-    wave->SetLevel(0);
-    cfg.AddChild(wave);
-    cfg.UpdateDisplayList();
-    return wave;
-}
-
 QStringList RowNames(const WavesCfg& cfg)
 {
     QStringList names;
@@ -48,7 +34,7 @@ private Q_SLOTS:
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
         WavesCfg cfg(&sdf);
-        WaveCfg* wave = AddWave(cfg, 2, QStringLiteral("first"));
+        WaveCfg* wave = AddWave(cfg, &cfg, 2, QStringLiteral("first"));
         WavesCfgWriteCache& cache = cfg.WriteCache();
 
         cfg.StoreCfgFile(false);
@@ -76,7 +62,7 @@ private Q_SLOTS:
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
         WavesCfg cfg(&sdf);
-        AddWave(cfg, 2, QStringLiteral("a"));
+        AddWave(cfg, &cfg, 2, QStringLiteral("a"));
         cfg.StoreCfgFile(false);
         cfg.StoreCfgFile(true);
         QVERIFY(!cfg.WriteCache().TimerActive());
@@ -91,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
         {
             WavesCfg cfg(&sdf);
-            AddWave(cfg, 2, QStringLiteral("a"));
+            AddWave(cfg, &cfg, 2, QStringLiteral("a"));
             cfg.StoreCfgFile(false);
         }
         QVERIFY(ReadFile(SdfIntf::WaveConfigPath(path)).contains("Name=\"a\""));
@@ -103,13 +89,9 @@ private Q_SLOTS:
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
         WavesCfg cfg(&sdf);
-        AddWave(cfg, 2, QStringLiteral("a"));
-        auto* hidden = new WaveCfg(&cfg.Shared());
-        hidden->SetType(CfgObject::Wave);
-        hidden->SetSignalId(3);
-        hidden->SetName(QStringLiteral("b"));
-        cfg.HiddenWaves().Add(hidden);
-        AddWave(cfg, 3, QStringLiteral("b"));  // shown again, still in the list
+        AddWave(cfg, &cfg, 2, QStringLiteral("a"));
+        cfg.HiddenWaves().Add(NewWave(&cfg.Shared(), 3, QStringLiteral("b")));
+        AddWave(cfg, &cfg, 3, QStringLiteral("b"));  // shown again, still in the list
         cfg.StoreCfgFile(true);
         const QByteArray text = ReadFile(SdfIntf::WaveConfigPath(path));
         QCOMPARE(text.count("Name=\"b\""), 1);
@@ -120,7 +102,7 @@ private Q_SLOTS:
     {
         SdfIntf sdf;  // nothing open
         WavesCfg cfg(&sdf);
-        AddWave(cfg, 2, QStringLiteral("a"));
+        AddWave(cfg, &cfg, 2, QStringLiteral("a"));
         QCOMPARE(cfg.StoreCfgFile(true), 0);
         QCOMPARE(cfg.WriteCache().WriteCount(), 0);
         QVERIFY(!cfg.CfgFileExists());
@@ -137,7 +119,7 @@ private Q_SLOTS:
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileRemote(path, &unit)), 0);
         WavesCfg cfg(&sdf);
-        AddWave(cfg, 2, QStringLiteral("on the unit"));
+        AddWave(cfg, &cfg, 2, QStringLiteral("on the unit"));
         QVERIFY(!cfg.CfgFileExists());
         cfg.StoreCfgFile(true);
         QCOMPARE(cfg.WriteCache().WriteCount(), 1);
@@ -156,7 +138,7 @@ private Q_SLOTS:
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileRemote(path, &unit)), 0);
         WavesCfg cfg(&sdf);
-        AddWave(cfg, 2, QStringLiteral("a"));
+        AddWave(cfg, &cfg, 2, QStringLiteral("a"));
         cfg.StoreCfgFile(true);
         QCOMPARE(cfg.WriteCache().WriteCount(), 0);
         QVERIFY(cfg.WriteCache().Pending());
