@@ -165,7 +165,7 @@ void WavesCfg::UpdateTextWidths()
 // ---------------------------------------------------------------------------
 // The file
 
-std::unique_ptr<ZarFile> WavesCfg::OpenCfgFile(int* error) const
+std::unique_ptr<ZarFile> WavesCfg::OpenCfgFile(qint32* error)
 {
     const CfgFile* cfgFile = sdf ? sdf->WaveConfigFile() : nullptr;
     std::unique_ptr<ZarFile> handle;
@@ -185,6 +185,20 @@ std::unique_ptr<ZarFile> WavesCfg::OpenCfgFile(int* error) const
     if (error)
         *error = 0;
     return handle;
+}
+
+QString WavesCfg::DataBase() const
+{
+    return sdf && sdf->IsOpen() && sdf->File() ? sdf->File()->FileName() : QString();
+}
+
+qint32 WavesCfg::AdoptCfgFile()
+{
+    WavesCfg own(sdf, shared.settings);
+    if (own.ReadCfgFile() != 0 || !own.HasWaves())
+        return -1;
+    writeCache.Reset();
+    return own.StoreCfgFile(true);
 }
 
 bool WavesCfg::CfgFileExists()

@@ -16,6 +16,7 @@
 #include "CfgObject.h"
 #include "HiddenWavesCfg.h"
 #include "SdfAction.h"
+#include "SettingsExportImport.h"
 #include "WaveSearchHistory.h"
 #include "WavesCfgWriteCache.h"
 
@@ -31,7 +32,8 @@ class QDomElement;
 class SdfIntf;
 class ZarFile;
 
-class WavesCfg : public RootCfg
+// It is also what the settings bundle exports and imports.
+class WavesCfg : public RootCfg, public SettingsBundleWaves
 {
     Q_OBJECT
 public:
@@ -97,7 +99,14 @@ public:
     int StoreCfgFile(bool waitDone);
     void FlushPendingWrite();
     // A new, unopened handle on the .cfg file, or null with error -1.
-    std::unique_ptr<ZarFile> OpenCfgFile(int* error) const;
+    std::unique_ptr<ZarFile> OpenCfgFile(qint32* error) override;
+    // The path of the open database; empty when none is open.
+    QString DataBase() const override;
+    // Takes the .cfg file as it now stands (a settings bundle replaced it):
+    // a configuration of its own reads it and, when it holds a wave, writes
+    // it back at once and drops this one's pending write, which would
+    // overwrite it; 0 then. Otherwise non-zero, and nothing is written.
+    qint32 AdoptCfgFile() override;
     WavesCfgWriteCache& WriteCache() { return writeCache; }
 
     // The steps that reconcile a read configuration with the database, in
