@@ -96,6 +96,7 @@ private Q_SLOTS:
         QCOMPARE(back->NameColor(), QColor(1, 2, 3, 255));
         QCOMPARE(back->AnalogSettings().rangeMaximum, quint64(200));
         QCOMPARE(back->Width(), 8u);
+        QVERIFY(back->NameWidth() > 0);  // measured for the name column
         const WaveCfg* bit = again.FindWaveBySignalId(2);
         QCOMPARE(bit->Width(), 1u);
         QCOMPARE(bit->WidthBytes(), 1u);

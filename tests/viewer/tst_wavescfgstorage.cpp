@@ -9,6 +9,7 @@
 #include "viewer/WavesCfgRead.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 namespace {
 
@@ -54,6 +55,36 @@ private Q_SLOTS:
         QVERIFY(ReadFile(cfgPath).contains("Name=\"third\""));
         QVERIFY(!cache.TimerActive());
         QVERIFY(!cache.Pending());
+    }
+
+    // The viewer's action worker stores too: the timer is started in its
+    // own thread, and a flush from the worker writes there at once.
+    void storesFromAWorkerThreadReachTheTimer()
+    {
+        const QString path = NewSdf();
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        WavesCfg cfg(&sdf);
+        cfg.WriteCache().SetDelay(200);
+        WaveCfg* wave = AddWave(cfg, &cfg, 2, QStringLiteral("from the worker"));
+        std::unique_ptr<QThread> worker(QThread::create([&cfg] { cfg.StoreCfgFile(false); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QVERIFY(ZarTest::WaitFor([&] { return cfg.WriteCache().WriteCount() == 1; }, 5000));
+        QVERIFY(ReadFile(cfgPath).contains("from the worker"));
+
+        wave->SetName(QStringLiteral("flushed"));
+        worker.reset(QThread::create([&cfg] {
+            cfg.StoreCfgFile(false);
+            cfg.FlushPendingWrite();
+        }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QCOMPARE(cfg.WriteCache().WriteCount(), 2);
+        QVERIFY(ReadFile(cfgPath).contains("flushed"));
+        QVERIFY(ZarTest::WaitFor([&] { return !cfg.WriteCache().TimerActive(); }, 5000));
+        QCOMPARE(cfg.WriteCache().WriteCount(), 2);
     }
 
     void aStoreThatWaitsWritesAtOnceAndLeavesNoTimer()
