@@ -197,9 +197,18 @@ CfgObject* CfgObject::Find(const QString& text, qint32 type)
 
 void CfgObject::CopyFrom(const CfgObject& other)
 {
+    if (&other == this)
+        return;
     objectType = other.objectType;
     objectId = other.objectId;
-    children = other.children;
+    // Each object owns its children: sharing the other's would delete them
+    // twice, so this object takes copies of them (with fresh ids).
+    DeleteChildren();
+    for (const CfgObject* child : other.children) {
+        CfgObject* copy = child->Clone();
+        copy->parentObject = this;
+        children.append(copy);
+    }
     height = other.height;
     verticalOffset = other.verticalOffset;
     selected = other.selected;
@@ -478,6 +487,8 @@ void WaveCfg::Clear()
 
 void WaveCfg::CopyFrom(const WaveCfg& other)
 {
+    if (&other == this)
+        return;
     CfgObject::CopyFrom(other);
     signalId = other.signalId;
     sdfName = other.sdfName;

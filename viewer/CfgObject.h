@@ -87,8 +87,9 @@ public:
     // This object when its name and type match (AnyType matches any), else
     // the first match among the children, which are asked with AnyType.
     virtual CfgObject* Find(const QString& name, qint32 type);
-    // Assignment of the base fields: the child list is shared, not copied;
-    // the tree, the parent and the name width stay.
+    // Assignment of the base fields; the children are replaced by clones of
+    // the other's (an object owns its children); the tree, the parent and
+    // the name width stay.
     virtual void CopyFrom(const CfgObject& other);
     virtual void WriteXml(QDomDocument& document, QDomElement& parent) const;
     virtual void WriteAttributes(QDomDocument& document, QDomElement& element) const;

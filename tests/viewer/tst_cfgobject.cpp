@@ -136,6 +136,29 @@ private Q_SLOTS:
         delete group;
     }
 
+    // An assigned object owns what it holds: both can be deleted.
+    void anAssignedWaveHoldsChildrenOfItsOwn()
+    {
+        CfgTree tree;
+        auto* source = NewWave(&tree, 7, QStringLiteral("bus"), 8);
+        source->AddChild(NewWave(&tree, 8, QStringLiteral("m0")));
+        source->SetRadix(WaveCfg::Binary);
+        auto* target = NewWave(&tree, 1, QStringLiteral("old"));
+        QPointer<CfgObject> oldMember = NewWave(&tree, 2, QStringLiteral("old member"));
+        target->AddChild(oldMember);
+        target->CopyFrom(*source);
+        QVERIFY(oldMember.isNull());
+        QCOMPARE(target->Name(), QStringLiteral("bus"));
+        QCOMPARE(target->Radix(), qint32(WaveCfg::Binary));
+        QCOMPARE(target->Id(), source->Id());
+        QCOMPARE(target->Children().size(), 1);
+        QVERIFY(target->Children()[0] != source->Children()[0]);
+        QCOMPARE(target->Children()[0]->Parent(), target);
+        delete source;
+        QCOMPARE(target->Children()[0]->Name(), QStringLiteral("m0"));
+        delete target;
+    }
+
     void namesAndWidthsKeepTheirMeasuredWidthsOnlyWhileUnchanged()
     {
         WaveCfg wave;
