@@ -12,6 +12,8 @@ class CfgFile
 {
 public:
     virtual ~CfgFile();
+    // A handle on the same file.
+    virtual CfgFile* Clone() const = 0;
 
     QString FileName() const { return fileName; }
     void SetFileName(const QString& name) { fileName = name; }
@@ -22,6 +24,13 @@ private:
 
 class CfgFileLocal : public CfgFile
 {
+public:
+    CfgFile* Clone() const override
+    {
+        auto* clone = new CfgFileLocal;
+        clone->SetFileName(FileName());
+        return clone;
+    }
 };
 
 // A configuration file in the unit's storage (unit interface not owned).
@@ -29,6 +38,12 @@ class CfgFileRemote : public CfgFile
 {
 public:
     explicit CfgFileRemote(RemoteFileIntf* unit = nullptr) : unit(unit) {}
+    CfgFile* Clone() const override
+    {
+        auto* clone = new CfgFileRemote(unit);
+        clone->SetFileName(FileName());
+        return clone;
+    }
 
     RemoteFileIntf* Unit() const { return unit; }
     void SetUnit(RemoteFileIntf* remote) { unit = remote; }

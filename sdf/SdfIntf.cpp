@@ -2,6 +2,7 @@
 
 #include "BlockDecoder.h"
 #include "CfgFile.h"
+#include "CfgFileReader.h"
 #include "SdfBlockCache.h"
 #include "SdfBlockIndex.h"
 #include "SdfFile.h"
@@ -50,6 +51,15 @@ int SdfIntf::Open(SdfFile* file)
         else
             cfgFile = new CfgFileLocal;
         cfgFile->SetFileName(WaveConfigPath(sdfFile->FileName()));
+        // A local configuration that does not match the file's signals is
+        // deleted here, so the viewer builds a fresh one instead of showing
+        // waves of the wrong signals. One on the unit is not checked.
+        if (dynamic_cast<CfgFileLocal*>(cfgFile)) {
+            CfgSignalList signalList;
+            for (const SdfSignal* signal : decoder->Signals())
+                signalList.append(CfgSignalEntry(signal->id, signal->name, quint32(qMax(signal->width, 0))));
+            CfgFileReader().ReadAndCheck(signalList, cfgFile->FileName());
+        }
     }
     return 0;
 }

@@ -31,7 +31,9 @@ public:
     ~SdfIntf() override;
 
     // Takes the file object over. A code of SdfResult (sdf/SdfResult.h):
-    // Ok, or the reader's failure.
+    // Ok, or the reader's failure. A named file gets its wave configuration
+    // handle (WaveConfigFile); a local .cfg file that fails the check
+    // against the file's signals (CfgFileReader) is deleted.
     int Open(SdfFile* file);
     int Reopen();
     void Close();

@@ -63,8 +63,13 @@ public:
         count = file ? file->read(destination, count) : -1;
         return ZarRes();
     }
-    ZarRes Write(qint32, const char*, qint64& count) override
+    ZarRes Write(qint32 handle, const char* data, qint64& count) override
     {
+        if (writable) {
+            QFile* file = Find(handle);
+            count = file ? file->write(data, count) : -1;
+            return ZarRes();
+        }
         count = -1;
         ZarRes res;
         res.AddError(ErrorCode, QStringLiteral("Read-only."));
@@ -107,6 +112,7 @@ public:
     bool failChunks = false;
     bool failMap = false;
     int failMapFrom = -1;  // maps from this one on (counted from 0) fail
+    bool writable = false;  // writes go to the file instead of failing
 
 private:
     QFile* Find(qint32 handle)

@@ -16,6 +16,7 @@
 #include "sdf/SignalValue.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace SdfTestUtil;
@@ -130,6 +131,34 @@ private Q_SLOTS:
         sdf.Close();
         QVERIFY(!sdf.IsOpen());
         QCOMPARE(sdf.Reopen(), 0);
+    }
+
+    // Opening a file checks its wave configuration against its signals: a
+    // local one that fails goes; one beside a file on the unit is not
+    // checked here.
+    void openChecksTheLocalWaveConfiguration_data()
+    {
+        QTest::addColumn<QByteArray>("wave");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("matching") << QByteArray("<Wave Name=\"clk\" SignalId=\"1\"/>") << false << true;
+        QTest::newRow("another name") << QByteArray("<Wave Name=\"x\" SignalId=\"1\"/>") << false << false;
+        QTest::newRow("on the unit") << QByteArray("<Wave Name=\"x\" SignalId=\"1\"/>") << true << true;
+    }
+
+    void openChecksTheLocalWaveConfiguration()
+    {
+        QFETCH(QByteArray, wave);
+        QFETCH(bool, remote);
+        QFETCH(bool, kept);
+        const QString path = ClockFile();
+        const QString cfg = SdfIntf::WaveConfigPath(path);
+        QVERIFY(!Write(QFileInfo(cfg).fileName(), "<!DOCTYPE SdbCfg>\n<Root>\n " + wave + "\n</Root>\n").isEmpty());
+        FakeRemoteFile unit;
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(remote ? static_cast<SdfFile*>(new SdfFileRemote(path, &unit)) : new SdfFileLocal(path)), 0);
+        QCOMPARE(QFile::exists(cfg), kept);
+        QFile::remove(cfg);
     }
 
     void waveConfigPath_data()

@@ -1,6 +1,7 @@
 #include "ZarTest.h"
 
 #include "ScratchFiles.h"
+#include "WavesCfgFixture.h"
 
 #include "common/ZarFile.h"
 #include "viewer/KeyMap.h"
@@ -454,6 +455,44 @@ private Q_SLOTS:
             QCOMPARE(ReadFile(waves.cfgPath), after);
         // The shortcuts come after the configuration: only on its success.
         QCOMPARE(QFile::exists(KeyMap::UserFilePath()), result == 0);
+    }
+
+    // The configuration of an open database in the bundle's place: its
+    // file goes out, an imported one is adopted, and a pending write of
+    // the old state does not overwrite it afterwards.
+    void theConfigurationOfAnOpenDatabaseTravelsInTheBundle()
+    {
+        const QString sdfPath = NewSdf();
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(sdfPath)), 0);
+        WavesCfg cfg(&sdf);
+        AddWave(cfg, &cfg, 2, QStringLiteral("old row"));
+        cfg.StoreCfgFile(true);
+        user.fileName = FreshPath("real-%1.sef");
+        SettingsExportImport exported(settings.get(), &cfg, &user);
+        QCOMPARE(exported.Export(), 0);
+        QVERIFY(Members(user.fileName)["WavesConfiguration.cfg"].contains("old row"));
+
+        const QString cfgPath = SdfIntf::WaveConfigPath(sdfPath);
+        for (const QByteArray& refused : {QByteArray("<SdbCfg><Separator Name=\"-\"/></SdbCfg>"), QByteArray("<x")}) {
+            user.fileName = MakeBundle({{"WavesConfiguration.cfg", refused}, {"Note.txt", ""}});
+            SettingsExportImport bundle(settings.get(), &cfg, &user);
+            QCOMPARE(bundle.Import(), -1);
+            QVERIFY(ReadFile(cfgPath).contains("old row"));
+        }
+
+        cfg.FindWaveBySignalId(2)->SetName(QStringLiteral("pending row"));
+        cfg.StoreCfgFile(false);
+        user.fileName = MakeBundle({{"WavesConfiguration.cfg",
+                                     CfgDocument(" <Wave Name=\"imported row\" SdfName=\"b\" SignalId=\"3\"/>\n")},
+                                    {"Note.txt", ""}});
+        SettingsExportImport bundle(settings.get(), &cfg, &user);
+        QCOMPARE(bundle.Import(), 0);
+        QVERIFY(bundle.WaveCfgImported());
+        QVERIFY(!cfg.WriteCache().Pending());
+        QCOMPARE(cfg.ReadCfgFile(), 0);
+        QCOMPARE(cfg.Children().size(), 1);
+        QCOMPARE(cfg.Children()[0]->Name(), QStringLiteral("imported row"));
     }
 
     void anUncheckedPartIsNotImported()

@@ -1,0 +1,319 @@
+// Keeping the wave configuration file in step: the write cache's timing,
+// what a snapshot holds, writing on the unit, and the read that
+// reconciles a file with its database and replays its derived signals.
+#include "WavesCfgFixture.h"
+
+#include "tests/sdf/FakeRemoteFile.h"
+#include "sdf/SdfSignal.h"
+#include "viewer/WavesCfg.h"
+#include "viewer/WavesCfgRead.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+namespace {
+
+QStringList RowNames(const WavesCfg& cfg)
+{
+    QStringList names;
+    for (const CfgObject* object : cfg.Children())
+        names << object->Name();
+    return names;
+}
+
+}  // namespace
+
+class WavesCfgStorageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Stores within the delay restart it; one write, of the last state.
+    void storesWithinTheDelayGiveOneWriteOfTheLastState()
+    {
+        const QString path = NewSdf();
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        WavesCfg cfg(&sdf);
+        WaveCfg* wave = AddWave(cfg, &cfg, 2, QStringLiteral("first"));
+        WavesCfgWriteCache& cache = cfg.WriteCache();
+
+        cfg.StoreCfgFile(false);
+        QVERIFY(cache.TimerActive());
+        QVERIFY(cache.RemainingTime() > 4000);  // the real delay: 5 s after the last change
+        cache.SetDelay(600);
+        for (const char* name : {"second", "third"}) {
+            cfg.StoreCfgFile(false);
+            QVERIFY(ZarTest::WaitFor([&] { return cache.RemainingTime() <= 400; }, 5000));
+            QVERIFY(!QFile::exists(cfgPath));
+            wave->SetName(QString::fromLatin1(name));
+        }
+        cfg.StoreCfgFile(false);
+        QVERIFY(cache.RemainingTime() > 400);  // restarted by the last store
+        QVERIFY(!QFile::exists(cfgPath));
+        QVERIFY(ZarTest::WaitFor([&] { return cache.WriteCount() == 1; }, 5000));
+        QVERIFY(ReadFile(cfgPath).contains("Name=\"third\""));
+        QVERIFY(!cache.TimerActive());
+        QVERIFY(!cache.Pending());
+    }
+
+    // The viewer's action worker stores too: the timer is started in its
+    // own thread, and a flush from the worker writes there at once.
+    void storesFromAWorkerThreadReachTheTimer()
+    {
+        const QString path = NewSdf();
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        WavesCfg cfg(&sdf);
+        cfg.WriteCache().SetDelay(200);
+        WaveCfg* wave = AddWave(cfg, &cfg, 2, QStringLiteral("from the worker"));
+        std::unique_ptr<QThread> worker(QThread::create([&cfg] { cfg.StoreCfgFile(false); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QVERIFY(ZarTest::WaitFor([&] { return cfg.WriteCache().WriteCount() == 1; }, 5000));
+        QVERIFY(ReadFile(cfgPath).contains("from the worker"));
+
+        wave->SetName(QStringLiteral("flushed"));
+        worker.reset(QThread::create([&cfg] {
+            cfg.StoreCfgFile(false);
+            cfg.FlushPendingWrite();
+        }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QCOMPARE(cfg.WriteCache().WriteCount(), 2);
+        QVERIFY(ReadFile(cfgPath).contains("flushed"));
+        QVERIFY(ZarTest::WaitFor([&] { return !cfg.WriteCache().TimerActive(); }, 5000));
+        QCOMPARE(cfg.WriteCache().WriteCount(), 2);
+    }
+
+    void aStoreThatWaitsWritesAtOnceAndLeavesNoTimer()
+    {
+        const QString path = NewSdf();
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        WavesCfg cfg(&sdf);
+        AddWave(cfg, &cfg, 2, QStringLiteral("a"));
+        cfg.StoreCfgFile(false);
+        cfg.StoreCfgFile(true);
+        QVERIFY(!cfg.WriteCache().TimerActive());
+        QCOMPARE(cfg.WriteCache().WriteCount(), 1);
+        QVERIFY(QFile::exists(SdfIntf::WaveConfigPath(path)));
+    }
+
+    void destroyingTheConfigurationWritesWhatWaits()
+    {
+        const QString path = NewSdf();
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        {
+            WavesCfg cfg(&sdf);
+            AddWave(cfg, &cfg, 2, QStringLiteral("a"));
+            cfg.StoreCfgFile(false);
+        }
+        QVERIFY(ReadFile(SdfIntf::WaveConfigPath(path)).contains("Name=\"a\""));
+    }
+
+    void aWaveThatIsAlsoHiddenIsWrittenOnlyAmongTheHiddenWaves()
+    {
+        const QString path = NewSdf();
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        WavesCfg cfg(&sdf);
+        AddWave(cfg, &cfg, 2, QStringLiteral("a"));
+        cfg.HiddenWaves().Add(NewWave(&cfg.Shared(), 3, QStringLiteral("b")));
+        AddWave(cfg, &cfg, 3, QStringLiteral("b"));  // shown again, still in the list
+        cfg.StoreCfgFile(true);
+        const QByteArray text = ReadFile(SdfIntf::WaveConfigPath(path));
+        QCOMPARE(text.count("Name=\"b\""), 1);
+        QVERIFY(text.indexOf("<HiddenWaves>") < text.indexOf("Name=\"b\""));
+    }
+
+    void withoutAConfigurationHandleNothingIsWritten()
+    {
+        SdfIntf sdf;  // nothing open
+        WavesCfg cfg(&sdf);
+        AddWave(cfg, &cfg, 2, QStringLiteral("a"));
+        QCOMPARE(cfg.StoreCfgFile(true), 0);
+        QCOMPARE(cfg.WriteCache().WriteCount(), 0);
+        QVERIFY(!cfg.CfgFileExists());
+        QCOMPARE(cfg.ReadCfgFile(), -1);
+    }
+
+    // A database on the unit has its configuration written by the unit's
+    // file operations, beside the database.
+    void aDatabaseOnTheUnitHasItsFileWrittenOnTheUnit()
+    {
+        const QString path = NewSdf();
+        FakeRemoteFile unit;
+        unit.writable = true;
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileRemote(path, &unit)), 0);
+        WavesCfg cfg(&sdf);
+        AddWave(cfg, &cfg, 2, QStringLiteral("on the unit"));
+        QVERIFY(!cfg.CfgFileExists());
+        cfg.StoreCfgFile(true);
+        QCOMPARE(cfg.WriteCache().WriteCount(), 1);
+        QVERIFY(cfg.CfgFileExists());
+        QVERIFY(ReadFile(SdfIntf::WaveConfigPath(path)).contains("Name=\"on the unit\""));
+        WavesCfg again(&sdf);
+        QCOMPARE(again.ReadCfgFile(), 0);
+        QCOMPARE(RowNames(again), QStringList{"on the unit"});
+    }
+
+    // A refused write counts as none; the snapshot waits for the next store.
+    void aRefusedWriteIsNotCounted()
+    {
+        const QString path = NewSdf();
+        FakeRemoteFile unit;  // refuses writes
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileRemote(path, &unit)), 0);
+        WavesCfg cfg(&sdf);
+        AddWave(cfg, &cfg, 2, QStringLiteral("a"));
+        cfg.StoreCfgFile(true);
+        QCOMPARE(cfg.WriteCache().WriteCount(), 0);
+        QVERIFY(cfg.WriteCache().Pending());
+        unit.writable = true;
+        cfg.StoreCfgFile(true);
+        QCOMPARE(cfg.WriteCache().WriteCount(), 1);
+        QVERIFY(!cfg.WriteCache().Pending());
+    }
+
+    // ----- reading on open
+
+    void aFileThatFailsTheCheckIsDeletedAtOpenAndGivesNoConfiguration()
+    {
+        const QString path = NewSdf();
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        QVERIFY(WriteFile(cfgPath, CfgDocument(" <Wave Name=\"x\" SdfName=\"a\" SignalId=\"7\"/>\n"
+                                               " <Wave Name=\"y\" SdfName=\"b\" SignalId=\"7\"/>\n")));
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QVERIFY(!QFile::exists(cfgPath));
+        WavesCfg cfg(&sdf);
+        WavesCfgRead read(&sdf, sdf.File(), &cfg);
+        QCOMPARE(read.Read(), -1);
+    }
+
+    void aReadThatChangesNothingWritesNothing()
+    {
+        const QString path = NewSdf();
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        const QByteArray content = CfgDocument(AllFixtureWaves + " <HiddenWaves><Wave Name=\"gone\" SignalId=\"99\"/></HiddenWaves>\n");
+        QVERIFY(WriteFile(cfgPath, content));
+        WavesCfg cfg(&sdf);
+        WavesCfgRead read(&sdf, sdf.File(), &cfg);
+        QCOMPARE(read.Read(), 0);
+        QCOMPARE(cfg.WriteCache().WriteCount(), 0);
+        QVERIFY(!cfg.WriteCache().Pending());
+        QCOMPARE(cfg.HiddenWaves().Count(), 1);  // not purged
+        QCOMPARE(ReadFile(cfgPath), content);
+    }
+
+    // A new signal gets a row, a renamed one a fresh row; the result is
+    // written, read again, and hidden waves of lost signals are dropped.
+    void aReadThatAddsRowsWritesThemAndPurgesLostHiddenWaves()
+    {
+        const QString path = NewSdf();
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        QVERIFY(WriteFile(cfgPath, CfgDocument(" <Wave Name=\"data\" SignalId=\"1\" Width=\"8\"/>\n"
+                                               " <Wave Name=\"mine\" SdfName=\"old\" SignalId=\"2\"/>\n"
+                                               " <Wave Name=\"nib\" SignalId=\"5\" Width=\"4\"/>\n"
+                                               " <Wave Name=\"gone\" SignalId=\"77\"/>\n"
+                                               " <HiddenWaves><Wave Name=\"b\" SignalId=\"3\"/>"
+                                               "<Wave Name=\"lost\" SignalId=\"99\"/></HiddenWaves>\n")));
+        WavesCfg cfg(&sdf);
+        WavesCfgRead read(&sdf, sdf.File(), &cfg);
+        QCOMPARE(read.Read(), 0);
+        QCOMPARE(RowNames(cfg), (QStringList{"data", "nib", "a", "c"}));
+        QCOMPARE(cfg.FindWaveBySignalId(2)->SdfName(), QStringLiteral("a"));
+        QCOMPARE(cfg.HiddenWaves().Count(), 1);
+        QCOMPARE(cfg.HiddenWaves().At(0)->SignalId(), 3u);
+        cfg.FlushPendingWrite();
+        const QByteArray text = ReadFile(cfgPath);
+        QVERIFY2(text.contains("Name=\"c\"") && !text.contains("lost") && !text.contains("gone"), text.constData());
+        QVERIFY(cfg.WriteCache().WriteCount() >= 2);
+    }
+
+    // A bus the file records but the database lacks is made again, under
+    // the name of its row; the file is then written with it.
+    void aRecordedBusIsMadeAgainInTheDatabase()
+    {
+        const QString path = NewSdf();
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QVERIFY(!sdf.SignalById(40));
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        QVERIFY(WriteFile(cfgPath, CfgDocument(" <SdfActionList>\n"
+                                               "  <SdfAction Type=\"SwapBus\" SrcId=\"40\" DstId=\"41\"/>\n"
+                                               "  <SdfAction Type=\"CreateBus\" SrcIds=\"4,3,2\" DstId=\"40\"/>\n"
+                                               " </SdfActionList>\n" +
+                                               AllFixtureWaves +
+                                               " <Wave Name=\"abc\" SignalId=\"40\" Width=\"3\"><Wave Name=\"c\" "
+                                               "SignalId=\"4\"/><Wave Name=\"b\" SignalId=\"3\"/><Wave Name=\"a\" "
+                                               "SignalId=\"2\"/></Wave>\n"
+                                               " <Wave Name=\"cba\" SdfName=\"abc\" SignalId=\"41\" Width=\"3\" "
+                                               "SwappedBus=\"1\"/>\n")));
+        WavesCfg cfg(&sdf);
+        QStringList dialog;
+        WavesCfgRead read(&sdf, sdf.File(), &cfg);
+        connect(&read, &WavesCfgRead::ShowProgressBusDialog,
+                [&dialog](const QString& text, bool show) { dialog << (show ? text : QStringLiteral("-")); });
+        std::atomic<quint8> progress{0};
+        QCOMPARE(read.Read(&progress), 0);
+        QVERIFY(sdf.SignalById(40));
+        QCOMPARE(sdf.SignalById(40)->name, QStringLiteral("abc"));
+        QCOMPARE(sdf.SignalById(40)->memberOrder, (QList<quint32>{4, 3, 2}));
+        QVERIFY(sdf.SignalById(41));
+        QCOMPARE(dialog, (QStringList{"Creating bus...", "-", "Swapping bus...", "-"}));
+        QVERIFY(cfg.FindWaveBySignalId(41));
+        QList<SdfAction*> actions;
+        cfg.Actions().CollectActions(actions);
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(cfg.WriteCache().WriteCount(), 1);  // changed: written and read again
+
+        // Opened again, the file passes the check and nothing is replayed.
+        QCOMPARE(sdf.Reopen(), 0);
+        QVERIFY(QFile::exists(cfgPath));
+        WavesCfg next(&sdf);
+        WavesCfgRead again(&sdf, sdf.File(), &next);
+        dialog.clear();
+        connect(&again, &WavesCfgRead::ShowProgressBusDialog,
+                [&dialog](const QString& text, bool show) { dialog << (show ? text : QStringLiteral("-")); });
+        QCOMPARE(again.Read(), 0);
+        QVERIFY(!dialog.contains(QStringLiteral("Creating bus...")));
+        QCOMPARE(next.WriteCache().WriteCount(), 0);
+    }
+
+    // An action whose signal has no row goes; the action it followed is
+    // then a leaf and is tested in turn.
+    void actionsWithoutRowsAreDroppedLeafByLeaf()
+    {
+        const QString path = NewSdf();
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QVERIFY(WriteFile(SdfIntf::WaveConfigPath(path),
+                          CfgDocument(" <SdfActionList>\n"
+                                      "  <SdfAction Type=\"CreateBus\" SrcIds=\"4,3,2\" DstId=\"40\"/>\n"
+                                      "  <SdfAction Type=\"SwapBus\" SrcId=\"40\" DstId=\"41\"/>\n"
+                                      "  <SdfAction Type=\"CreateBus\" SrcIds=\"2,3\" DstId=\"42\"/>\n"
+                                      " </SdfActionList>\n" +
+                                      AllFixtureWaves + " <Wave Name=\"ab\" SignalId=\"42\" Width=\"2\"/>\n")));
+        WavesCfg cfg(&sdf);
+        QCOMPARE(cfg.ReadCfgFile(), 0);
+        bool changed = false;
+        QCOMPARE(cfg.CheckAgainstSdf(&changed), 0);
+        QVERIFY(changed);
+        QList<SdfAction*> actions;
+        cfg.Actions().CollectActions(actions);
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions[0]->TargetIds(), QVector<quint32>{42});
+    }
+};
+
+ZAR_TEST(WavesCfgStorageTest)
+#include "tst_wavescfgstorage.moc"

@@ -1,0 +1,646 @@
+#include "CfgObject.h"
+
+#include "SyrinthPersistentSettings.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QStringList>
+
+namespace {
+
+QString Indent(int indent)
+{
+    return QString(indent, QLatin1Char(' '));
+}
+
+QString BoolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Attribute readers of the tree: a value that is no number reads as 0.
+quint32 UIntAttribute(const QDomElement& element, const QString& name)
+{
+    return element.attribute(name).toUInt();
+}
+
+quint64 UInt64Attribute(const QDomElement& element, const QString& name)
+{
+    return element.attribute(name).toULongLong();
+}
+
+bool FlagAttribute(const QDomElement& element, const QString& name)
+{
+    return element.attribute(name).toInt() != 0;
+}
+
+}  // namespace
+
+QString CfgColorText(const QColor& color)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+bool CfgColorFromText(const QString& text, QColor& color)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || values[i] < 0 || values[i] > 255)
+            return false;
+    }
+    color = QColor(values[0], values[1], values[2], values[3]);
+    return true;
+}
+
+qint32 CfgTree::DefaultHeight() const
+{
+    return settings ? settings->DefaultWaveHeight() : 18;
+}
+
+QColor CfgTree::DefaultWaveColor() const
+{
+    if (settings) {
+        const QColor color = settings->DefaultWaveColor();
+        if (color.isValid())
+            return color;
+    }
+    return QColor(Qt::green);
+}
+
+// ---------------------------------------------------------------------------
+
+void CfgAnalogWave::CopyFrom(const CfgAnalogWave& other)
+{
+    rangeAutomatic = other.rangeAutomatic;
+    rangeMinimum = other.rangeMinimum;
+    rangeMaximum = other.rangeMaximum;
+    radix = other.radix;
+}
+
+QString CfgAnalogWave::Dump(int indent) const
+{
+    const QString in = Indent(indent + 4);
+    return Indent(indent) + QStringLiteral("* CfgAnalogWave:\n") + in +
+           QStringLiteral("rangeAutomatic = %1\n").arg(BoolText(rangeAutomatic)) + in +
+           QStringLiteral("rangeMinimum = %1\n").arg(rangeMinimum) + in +
+           QStringLiteral("rangeMaximum = %1\n").arg(rangeMaximum) + in + QStringLiteral("radix = %1\n").arg(radix);
+}
+
+bool CfgAnalogWave::Differs(const CfgAnalogWave& other) const
+{
+    return rangeAutomatic != other.rangeAutomatic || rangeMinimum != other.rangeMinimum ||
+           rangeMaximum != other.rangeMaximum || radix != other.radix;
+}
+
+// ---------------------------------------------------------------------------
+
+QString CfgObject::TypeName(qint32 type)
+{
+    switch (type) {
+    case Undefined:
+        return QStringLiteral("Undefined");
+    case Wave:
+        return QStringLiteral("Wave");
+    case Separator:
+        return QStringLiteral("Separator");
+    case Group:
+        return QStringLiteral("Group");
+    case WithHierarchy:
+        return QStringLiteral("WithHierarchy");
+    case AnyType:
+        return QStringLiteral("AnyType");
+    default:
+        return QString();
+    }
+}
+
+CfgObject::CfgObject(CfgTree* tree) : tree(tree)
+{
+    height = quint32(tree ? tree->DefaultHeight() : CfgTree().DefaultHeight());
+}
+
+CfgObject::~CfgObject()
+{
+    DeleteChildren();
+}
+
+void CfgObject::DeleteChildren()
+{
+    const QList<CfgObject*> old = children;
+    children.clear();
+    qDeleteAll(old);
+}
+
+void CfgObject::CloneInto(CfgObject* clone) const
+{
+    clone->objectType = objectType;
+    clone->tree = tree;
+    clone->objectId = clone->NextId();
+    clone->SetNextId(clone->objectId + 1);
+    clone->parentObject = parentObject;
+    clone->height = height;
+    clone->verticalOffset = verticalOffset;
+    clone->selected = selected;
+    clone->visible = visible;
+    clone->redraw = redraw;
+    clone->expanded = expanded;
+    clone->name = name;
+    clone->nameColor = nameColor;
+    clone->nameStringWidth = nameStringWidth;
+    clone->indentLevel = indentLevel;
+    for (const CfgObject* child : children) {
+        CfgObject* copy = child->Clone();
+        copy->parentObject = clone;
+        clone->children.append(copy);
+    }
+}
+
+CfgObject* CfgObject::Clone() const
+{
+    auto* clone = new CfgObject(tree);
+    CloneInto(clone);
+    return clone;
+}
+
+void CfgObject::Clear()
+{
+    DeleteChildren();
+    objectType = Undefined;
+    objectId = 0;
+    parentObject = nullptr;
+    height = quint32(tree ? tree->DefaultHeight() : CfgTree().DefaultHeight());
+    verticalOffset = 0;
+    selected = visible = redraw = expanded = false;
+    name.clear();
+    nameColor = Qt::white;
+    nameStringWidth = 0;
+    indentLevel = -1;
+}
+
+CfgObject* CfgObject::Find(const QString& text, qint32 type)
+{
+    // Below the object the search takes any type (AnyType); callers that
+    // need one kind test what they get.
+    if (name == text && (objectType == type || type == AnyType))
+        return this;
+    for (CfgObject* child : qAsConst(children)) {
+        if (CfgObject* found = child->Find(text, AnyType))
+            return found;
+    }
+    return nullptr;
+}
+
+void CfgObject::CopyFrom(const CfgObject& other)
+{
+    if (&other == this)
+        return;
+    objectType = other.objectType;
+    objectId = other.objectId;
+    // Each object owns its children: sharing the other's would delete them
+    // twice, so this object takes copies of them (with fresh ids).
+    DeleteChildren();
+    for (const CfgObject* child : other.children) {
+        CfgObject* copy = child->Clone();
+        copy->parentObject = this;
+        children.append(copy);
+    }
+    height = other.height;
+    verticalOffset = other.verticalOffset;
+    selected = other.selected;
+    visible = other.visible;
+    redraw = other.redraw;
+    expanded = other.expanded;
+    name = other.name;
+    nameColor = other.nameColor;
+    indentLevel = other.indentLevel;
+}
+
+void CfgObject::WriteXml(QDomDocument& document, QDomElement& parent) const
+{
+    QDomElement element = document.createElement(TypeName(objectType));
+    WriteAttributes(document, element);
+    for (const CfgObject* child : children)
+        child->WriteXml(document, element);
+    parent.appendChild(element);
+}
+
+void CfgObject::WriteAttributes(QDomDocument&, QDomElement& element) const
+{
+    const CfgObject defaults(tree);
+    element.setAttribute(QStringLiteral("Name"), name);
+    if (height != defaults.height)
+        element.setAttribute(QStringLiteral("Height"), height);
+    if (expanded != defaults.expanded)
+        element.setAttribute(QStringLiteral("Expanded"), expanded ? 1 : 0);
+    if (nameColor != defaults.nameColor)
+        element.setAttribute(QStringLiteral("NameColor"), CfgColorText(nameColor));
+}
+
+void CfgObject::ReadAttributes(const QDomElement& element)
+{
+    SetName(element.attribute(QStringLiteral("Name")));
+    if (element.hasAttribute(QStringLiteral("Height")))
+        height = UIntAttribute(element, QStringLiteral("Height"));
+    if (element.hasAttribute(QStringLiteral("Expanded")))
+        expanded = FlagAttribute(element, QStringLiteral("Expanded"));
+    if (element.hasAttribute(QStringLiteral("NameColor")))
+        CfgColorFromText(element.attribute(QStringLiteral("NameColor")), nameColor);
+}
+
+QString CfgObject::DumpFields(const QString& title, int indent) const
+{
+    const QString in = Indent(indent + 4);
+    QString text = Indent(indent) + QStringLiteral("* %1: (0x%2)\n").arg(title).arg(quintptr(this), 0, 16);
+    text += in + QStringLiteral("objectType = %1\n").arg(objectType);
+    text += in + QStringLiteral("objectId = %1\n").arg(objectId);
+    text += in + QStringLiteral("parentObject = 0x%1\n").arg(quintptr(parentObject), 0, 16);
+    text += in + QStringLiteral("children = %1\n").arg(children.size());
+    text += in + QStringLiteral("height = %1\n").arg(height);
+    text += in + QStringLiteral("verticalOffset = %1\n").arg(verticalOffset);
+    text += in + QStringLiteral("selected = %1\n").arg(BoolText(selected));
+    text += in + QStringLiteral("visible = %1\n").arg(BoolText(visible));
+    text += in + QStringLiteral("redraw = %1\n").arg(BoolText(redraw));
+    text += in + QStringLiteral("expanded = %1\n").arg(BoolText(expanded));
+    text += in + QStringLiteral("name = %1\n").arg(name);
+    text += in + QStringLiteral("nameColor = %1\n").arg(CfgColorText(nameColor));
+    text += in + QStringLiteral("nameStringWidth = %1\n").arg(nameStringWidth);
+    text += in + QStringLiteral("indentLevel = %1\n").arg(indentLevel);
+    return text;
+}
+
+QString CfgObject::DumpChildren(int indent) const
+{
+    QString text;
+    for (const CfgObject* child : children)
+        text += child->Dump(indent + 4);
+    return text;
+}
+
+QString CfgObject::Dump(int indent) const
+{
+    return DumpFields(QStringLiteral("CfgObject"), indent) + DumpChildren(indent);
+}
+
+CfgObject* CfgObject::CreateEmpty() const
+{
+    return new CfgObject;
+}
+
+void CfgObject::SetId(quint32 id)
+{
+    objectId = id;
+    if (tree && id >= tree->nextId)
+        tree->nextId = id + 1;
+}
+
+quint32 CfgObject::NextId() const
+{
+    return tree ? tree->nextId : 0;
+}
+
+void CfgObject::SetNextId(quint32 id)
+{
+    if (tree)
+        tree->nextId = id;
+}
+
+void CfgObject::AddChild(CfgObject* object)
+{
+    children.append(object);
+}
+
+void CfgObject::InsertChild(int index, CfgObject* object)
+{
+    children.insert(index, object);
+}
+
+void CfgObject::AppendChildren(const QList<CfgObject*>& objects, bool renumber)
+{
+    for (CfgObject* object : objects) {
+        if (renumber) {
+            object->objectId = NextId();
+            SetNextId(object->objectId + 1);
+        }
+        object->parentObject = this;
+        children.append(object);
+    }
+}
+
+void CfgObject::PrependChildren(const QList<CfgObject*>& objects, bool renumber)
+{
+    int at = 0;
+    for (CfgObject* object : objects) {
+        if (renumber) {
+            object->objectId = NextId();
+            SetNextId(object->objectId + 1);
+        }
+        object->parentObject = this;
+        children.insert(at++, object);
+    }
+}
+
+void CfgObject::AdoptChildren(CfgObject* target, const QList<CfgObject*>& objects)
+{
+    int at = 0;
+    for (CfgObject* object : objects) {
+        object->parentObject = target;
+        target->children.insert(at++, object);
+    }
+}
+
+bool CfgObject::InsertSiblings(const CfgObject* target, const QList<CfgObject*>& objects, bool renumber, bool after)
+{
+    for (int i = 0; i < children.size(); ++i) {
+        CfgObject* child = children[i];
+        if (child->objectId == target->objectId) {
+            int at = after ? i + 1 : i;
+            for (CfgObject* object : objects) {
+                if (renumber) {
+                    object->objectId = NextId();
+                    SetNextId(object->objectId + 1);
+                }
+                object->indentLevel = child->indentLevel;
+                object->parentObject = child->parentObject;
+                children.insert(at++, object);
+            }
+            return true;
+        }
+        if (child->InsertSiblings(target, objects, renumber, after))
+            return true;
+    }
+    return false;
+}
+
+CfgObject* CfgObject::TakeById(quint32 id)
+{
+    for (int i = 0; i < children.size(); ++i) {
+        if (children[i]->objectId == id)
+            return children.takeAt(i);
+        if (CfgObject* found = children[i]->TakeById(id))
+            return found;
+    }
+    return nullptr;
+}
+
+bool CfgObject::Passes(quint32 query) const
+{
+    if (objectType == Undefined)
+        return false;
+    if (query & QueryAll)
+        return true;
+    return !((query & QueryVisible) && !visible) && !((query & QueryExpanded) && !expanded) &&
+           !((query & QuerySelected) && !selected);
+}
+
+QVector<CfgObject*> CfgObject::Collect(quint32 query, qint32* position)
+{
+    QVector<CfgObject*> result;
+    auto take = [&result, query, position](CfgObject* object) {
+        if ((query & QueryPositions) && position) {
+            object->verticalOffset = *position;
+            *position += qint32(object->height);
+        }
+        result.append(object);
+    };
+    if (Passes(query))
+        take(this);
+    if (!expanded)
+        return result;
+    for (CfgObject* child : qAsConst(children)) {
+        if (query & QueryHierarchy)
+            result += child->Collect(query, position);
+        else if (child->Passes(query))
+            take(child);  // without the hierarchy, the direct children only
+    }
+    return result;
+}
+
+QVector<quint32> CfgObject::ChildSignalIds() const
+{
+    QVector<quint32> ids;
+    for (const CfgObject* child : children) {
+        if (child->objectType == Wave)
+            ids.append(static_cast<const WaveCfg*>(child)->SignalId());
+    }
+    return ids;
+}
+
+void CfgObject::SetName(const QString& text)
+{
+    if (text == name)
+        return;
+    name = text;
+    nameStringWidth = 0;
+}
+
+// ---------------------------------------------------------------------------
+
+WaveCfg::WaveCfg(CfgTree* tree) : CfgObject(tree)
+{
+    ClearWave();
+}
+
+void WaveCfg::ClearWave()
+{
+    signalId = 0;
+    sdfName.clear();
+    widthInBits = 0;
+    widthInBytes = 0;
+    radix = Hexadecimal;
+    analog = false;
+    swappedBus = false;
+    valueCurrent.clear();
+    valueColor = Qt::white;
+    valueCurrentStringWidth = 0;
+    waveColor = tree ? tree->DefaultWaveColor() : CfgTree().DefaultWaveColor();
+}
+
+CfgObject* WaveCfg::Clone() const
+{
+    auto* clone = new WaveCfg(tree);
+    CloneInto(clone);
+    clone->signalId = signalId;
+    clone->sdfName = sdfName;
+    clone->widthInBits = widthInBits;
+    clone->widthInBytes = widthInBytes;
+    clone->radix = radix;
+    clone->analog = analog;
+    clone->swappedBus = swappedBus;
+    clone->valueCurrent = valueCurrent;
+    clone->valueColor = valueColor;
+    clone->valueCurrentStringWidth = valueCurrentStringWidth;
+    clone->waveColor = waveColor;
+    clone->analogSettings.CopyFrom(analogSettings);
+    return clone;
+}
+
+void WaveCfg::Clear()
+{
+    CfgObject::Clear();
+    ClearWave();
+}
+
+void WaveCfg::CopyFrom(const WaveCfg& other)
+{
+    if (&other == this)
+        return;
+    CfgObject::CopyFrom(other);
+    signalId = other.signalId;
+    sdfName = other.sdfName;
+    widthInBits = other.widthInBits;
+    widthInBytes = other.widthInBytes;
+    radix = other.radix;
+    analog = other.analog;
+    swappedBus = other.swappedBus;
+    valueCurrent = other.valueCurrent;
+    valueColor = other.valueColor;
+    valueCurrentStringWidth = other.valueCurrentStringWidth;
+    waveColor = other.waveColor;
+    analogSettings.CopyFrom(other.analogSettings);
+}
+
+void WaveCfg::WriteAttributes(QDomDocument& document, QDomElement& element) const
+{
+    CfgObject::WriteAttributes(document, element);
+    const WaveCfg defaults(tree);
+    element.setAttribute(QStringLiteral("SignalId"), signalId);
+    if (widthInBits > 1)
+        element.setAttribute(QStringLiteral("Width"), widthInBits);
+    if (!sdfName.isEmpty() && sdfName != name)
+        element.setAttribute(QStringLiteral("SdfName"), sdfName);
+    if (radix != defaults.radix)
+        element.setAttribute(QStringLiteral("Radix"), radix);
+    if (analog)
+        element.setAttribute(QStringLiteral("Analog"), 1);
+    if (swappedBus)
+        element.setAttribute(QStringLiteral("SwappedBus"), 1);
+    if (valueColor != defaults.valueColor)
+        element.setAttribute(QStringLiteral("ValueColor"), CfgColorText(valueColor));
+    if (waveColor != defaults.waveColor)
+        element.setAttribute(QStringLiteral("WaveColor"), CfgColorText(waveColor));
+
+    if (analogSettings.Differs(defaults.analogSettings)) {
+        QDomElement analogElement = document.createElement(QStringLiteral("Analog"));
+        if (!analogSettings.rangeAutomatic)
+            analogElement.setAttribute(QStringLiteral("RangeAutomatic"), 0);
+        if (analogSettings.rangeMinimum != 0)
+            analogElement.setAttribute(QStringLiteral("RangeMinimum"), analogSettings.rangeMinimum);
+        if (analogSettings.rangeMaximum != 0)
+            analogElement.setAttribute(QStringLiteral("RangeMaximum"), analogSettings.rangeMaximum);
+        if (analogSettings.radix != 2)
+            analogElement.setAttribute(QStringLiteral("Radix"), analogSettings.radix);
+        element.appendChild(analogElement);
+    }
+}
+
+void WaveCfg::ReadAttributes(const QDomElement& element)
+{
+    CfgObject::ReadAttributes(element);
+    objectType = Wave;
+    signalId = UIntAttribute(element, QStringLiteral("SignalId"));
+    SetWidth(element.hasAttribute(QStringLiteral("Width")) ? UIntAttribute(element, QStringLiteral("Width")) : 1);
+    sdfName = element.hasAttribute(QStringLiteral("SdfName")) ? element.attribute(QStringLiteral("SdfName")) : name;
+    if (element.hasAttribute(QStringLiteral("Radix")))
+        radix = element.attribute(QStringLiteral("Radix")).toInt();
+    if (element.hasAttribute(QStringLiteral("Analog")))
+        analog = FlagAttribute(element, QStringLiteral("Analog"));
+    if (element.hasAttribute(QStringLiteral("SwappedBus")))
+        swappedBus = FlagAttribute(element, QStringLiteral("SwappedBus"));
+    if (element.hasAttribute(QStringLiteral("ValueColor")))
+        CfgColorFromText(element.attribute(QStringLiteral("ValueColor")), valueColor);
+    if (element.hasAttribute(QStringLiteral("WaveColor")))
+        CfgColorFromText(element.attribute(QStringLiteral("WaveColor")), waveColor);
+
+    const QDomElement analogElement = element.firstChildElement(QStringLiteral("Analog"));
+    if (!analogElement.isNull()) {
+        if (analogElement.hasAttribute(QStringLiteral("RangeAutomatic")))
+            analogSettings.rangeAutomatic = FlagAttribute(analogElement, QStringLiteral("RangeAutomatic"));
+        if (analogElement.hasAttribute(QStringLiteral("RangeMinimum")))
+            analogSettings.rangeMinimum = UInt64Attribute(analogElement, QStringLiteral("RangeMinimum"));
+        if (analogElement.hasAttribute(QStringLiteral("RangeMaximum")))
+            analogSettings.rangeMaximum = UInt64Attribute(analogElement, QStringLiteral("RangeMaximum"));
+        if (analogElement.hasAttribute(QStringLiteral("Radix")))
+            analogSettings.radix = analogElement.attribute(QStringLiteral("Radix")).toInt();
+    }
+}
+
+QString WaveCfg::Dump(int indent) const
+{
+    const QString in = Indent(indent + 4);
+    QString text = DumpFields(QStringLiteral("WaveCfg"), indent);
+    text += in + QStringLiteral("signalId = %1\n").arg(signalId);
+    text += in + QStringLiteral("sdfName = %1\n").arg(sdfName);
+    text += in + QStringLiteral("widthInBits = %1\n").arg(widthInBits);
+    text += in + QStringLiteral("widthInBytes = %1\n").arg(widthInBytes);
+    text += in + QStringLiteral("radix = %1\n").arg(radix);
+    text += in + QStringLiteral("analog = %1\n").arg(BoolText(analog));
+    text += in + QStringLiteral("swappedBus = %1\n").arg(BoolText(swappedBus));
+    text += in + QStringLiteral("valueCurrent = %1\n").arg(valueCurrent);
+    text += in + QStringLiteral("valueColor = %1\n").arg(CfgColorText(valueColor));
+    text += in + QStringLiteral("valueCurrentStringWidth = %1\n").arg(valueCurrentStringWidth);
+    text += in + QStringLiteral("waveColor = %1\n").arg(CfgColorText(waveColor));
+    text += analogSettings.Dump(indent + 4);
+    return text + DumpChildren(indent);
+}
+
+CfgObject* WaveCfg::CreateEmpty() const
+{
+    return new WaveCfg;
+}
+
+void WaveCfg::SetWidth(quint32 bits)
+{
+    widthInBits = bits;
+    widthInBytes = (bits + 7) / 8;
+}
+
+void WaveCfg::SetValueText(const QString& text)
+{
+    if (text == valueCurrent)
+        return;
+    valueCurrent = text;
+    valueCurrentStringWidth = 0;
+}
+
+// ---------------------------------------------------------------------------
+
+CfgObject* SeparatorCfg::Clone() const
+{
+    auto* clone = new SeparatorCfg(tree);
+    CloneInto(clone);
+    return clone;
+}
+
+void SeparatorCfg::ReadAttributes(const QDomElement& element)
+{
+    CfgObject::ReadAttributes(element);
+    objectType = Separator;
+}
+
+QString SeparatorCfg::Dump(int indent) const
+{
+    return DumpFields(QStringLiteral("SeparatorCfg"), indent) + DumpChildren(indent);
+}
+
+CfgObject* GroupCfg::Clone() const
+{
+    auto* clone = new GroupCfg(tree);
+    CloneInto(clone);
+    return clone;
+}
+
+void GroupCfg::ReadAttributes(const QDomElement& element)
+{
+    CfgObject::ReadAttributes(element);
+    objectType = Group;
+}
+
+QString GroupCfg::Dump(int indent) const
+{
+    return DumpFields(QStringLiteral("GroupCfg"), indent) + DumpChildren(indent);
+}

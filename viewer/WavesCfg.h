@@ -1,0 +1,153 @@
+// The root of the wave configuration of one open signal database: the tree
+// of rows (the root's children), the values the .cfg file keeps beside
+// them (visible range, units, display switches), the derived-signal
+// actions, the hidden waves and the find history; the flat display list
+// and row positions built from the tree; and the steps that read the .cfg
+// file, reconcile it with the database and hand the tree to the write
+// cache.
+//
+// Reached from the GUI thread and the viewer's workers. The cfg lock
+// (recursive) guards the three tree walks; the file lock serialises
+// reading, the existence test and storing of the file; attribute access
+// and lookups take no lock (the panel's refresh lock and the one action
+// worker order them).
+#pragma once
+
+#include "CfgObject.h"
+#include "HiddenWavesCfg.h"
+#include "SdfAction.h"
+#include "SettingsExportImport.h"
+#include "WaveSearchHistory.h"
+#include "WavesCfgWriteCache.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+
+class QDomElement;
+class SdfIntf;
+class ZarFile;
+
+// It is also what the settings bundle exports and imports.
+class WavesCfg : public RootCfg, public SettingsBundleWaves
+{
+    Q_OBJECT
+public:
+    // settings gives new rows their default height, colour and the font of
+    // the text widths; none: the settings' own defaults.
+    explicit WavesCfg(SdfIntf* sdf, const SyrinthPersistentSettings* settings = nullptr, QObject* parent = nullptr);
+    ~WavesCfg() override;
+
+    // Empties the configuration; with clearActions the action tree too.
+    virtual void Reset(bool clearActions);
+    // Copies the base fields of another object into the root.
+    virtual WavesCfg& Assign(const CfgObject& other);
+
+    quint64 NrOfSamples() const { return nrOfSamples; }
+    void SetNrOfSamples(quint64 value) { nrOfSamples = value; }
+    quint64 NrOfCaptures() const { return nrOfCaptures; }
+    void SetNrOfCaptures(quint64 value) { nrOfCaptures = value; }
+    quint64 SamplesPerCapture() const { return samplesPerCapture; }
+    void SetSamplesPerCapture(quint64 value) { samplesPerCapture = value; }
+    quint64 TriggerPosition() const { return triggerPosition; }
+    void SetTriggerPosition(quint64 value) { triggerPosition = value; }
+    quint64 FirstSample() const { return firstSample; }
+    void SetFirstSample(quint64 value) { firstSample = value; }
+    quint64 LastSample() const { return lastSample; }
+    void SetLastSample(quint64 value) { lastSample = value; }
+    QString SdfUnit() const { return sdfUnit; }
+    void SetSdfUnit(const QString& unit) { sdfUnit = unit; }
+    QString ViewerUnit() const { return viewerUnit; }
+    void SetViewerUnit(const QString& unit) { viewerUnit = unit; }
+    bool ShortSignalNames() const { return shortSignalNames; }
+    void SetShortSignalNames(bool value) { shortSignalNames = value; }
+    bool SnapTransition() const { return snapTransition; }
+    void SetSnapTransition(bool value) { snapTransition = value; }
+    SdfIntf* Sdf() const { return sdf; }
+    WaveSearchHistory& SearchHistory() { return searchHistory; }
+    SdfActionTree& Actions() { return actions; }
+    HiddenWavesCfg& HiddenWaves() { return hiddenWaves; }
+    CfgTree& Shared() { return shared; }
+
+    // Rows.
+    void UpdateDisplayList();
+    const QVector<CfgObject*>& DisplayList() const { return displayList; }
+    void UpdatePositions();
+    QVector<CfgObject*> SelectedObjects();
+    QVector<WaveCfg*> SelectedWaves();
+    void SetVisibleObjects(const QVector<CfgObject*>& objects);
+    QVector<CfgObject*> DisplayedWaves() const { return visibleObjects; }
+    QVector<WaveCfg*> VisibleWaves() const;
+    CfgObject* FindDisplayedObject(quint32 objectId) const;
+    // Among the rows and the direct children of the rows, else hidden.
+    WaveCfg* FindWaveBySignalId(quint32 signalId) const;
+    WaveCfg* FindWave(const QString& name) const;
+    bool HasWaves() const;
+    // Measures the names and value texts whose width is not known yet.
+    void UpdateTextWidths();
+
+    // The file.
+    bool CfgFileExists();
+    // 0 when the file was read and held a wave or hidden waves, else -1.
+    int ReadCfgFile();
+    // Hands the configuration to the write cache: written 5 s after the
+    // last store, or before returning with waitDone. Always 0.
+    int StoreCfgFile(bool waitDone);
+    void FlushPendingWrite();
+    // A new, unopened handle on the .cfg file, or null with error -1.
+    std::unique_ptr<ZarFile> OpenCfgFile(qint32* error) override;
+    // The path of the open database; empty when none is open.
+    QString DataBase() const override;
+    // Takes the .cfg file as it now stands (a settings bundle replaced it):
+    // a configuration of its own reads it and, when it holds a wave, writes
+    // it back at once and drops this one's pending write, which would
+    // overwrite it; 0 then. Otherwise non-zero, and nothing is written.
+    qint32 AdoptCfgFile() override;
+    WavesCfgWriteCache& WriteCache() { return writeCache; }
+
+    // The steps that reconcile a read configuration with the database, in
+    // this order; each returns 0 and sets changed when it altered the tree
+    // (-1 without a database).
+    int CheckAgainstSdf(bool* changed);
+    int ReplayActions(std::atomic<quint8>* progress, bool* changed);
+    int DropMissingWaves(bool* changed);
+
+private:
+    friend class WavesCfgWriteCache;
+
+    // The three steps of CheckAgainstSdf: rows whose signal was renamed go,
+    // signals without a row get one, actions whose signals have no row go.
+    int DropRenamedWaves(bool* changed);
+    int AddMissingWaves(bool* changed);
+    int DropInvalidActions(bool* changed);
+    void ReadObject(const QDomElement& element, CfgObject* enclosing, quint32& nextId, bool& wavesRead);
+    // Every wave row and every wave directly below a row, by signal id.
+    QHash<quint32, WaveCfg*> WavesBySignal() const;
+    // Takes the objects out of the tree and deletes them.
+    void DetachObjects(const QList<CfgObject*>& objects);
+
+    CfgTree shared;
+    SdfIntf* sdf;
+    SdfActionTree actions;
+    HiddenWavesCfg hiddenWaves;
+    QRecursiveMutex cfgLock;
+    quint64 nrOfSamples = 0;
+    quint64 nrOfCaptures = 0;
+    quint64 samplesPerCapture = 0;
+    quint64 triggerPosition = 0;
+    bool snapTransition = true;
+    bool shortSignalNames = false;
+    quint64 firstSample = 0;
+    quint64 lastSample = 0;
+    QString sdfUnit;
+    QString viewerUnit;
+    WaveSearchHistory searchHistory;
+    QVector<CfgObject*> displayList;
+    QVector<CfgObject*> visibleObjects;
+    QMutex fileLock;
+    WavesCfgWriteCache writeCache;
+};

@@ -1,0 +1,36 @@
+// Brings the wave configuration back when a database is opened: reads the
+// .cfg file, reconciles it with the database's signals, replays the
+// derived-signal actions the database lacks, and writes the result back
+// when anything changed. A non-zero result tells the display to build a
+// fresh configuration from the database instead.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class SdfFile;
+class SdfIntf;
+class WavesCfg;
+
+class WavesCfgRead : public QObject
+{
+    Q_OBJECT
+public:
+    // Busy-dialog requests of the configuration (and its actions) are
+    // passed on through this object's signal.
+    WavesCfgRead(SdfIntf* sdf, const SdfFile* file, WavesCfg* root, QObject* parent = nullptr);
+
+    // 0, or the first non-zero result of a step. progress receives the
+    // progress of the replayed actions.
+    int Read(std::atomic<quint8>* progress = nullptr);
+
+Q_SIGNALS:
+    void ShowProgressBusDialog(QString text, bool show);
+
+private:
+    SdfIntf* sdf;
+    const SdfFile* file;
+    WavesCfg* root;
+};
