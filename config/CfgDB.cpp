@@ -189,8 +189,11 @@ quint32 CfgDB::Load(const QString& path, bool quiet, bool skipArchives)
     qint64 deepLine = 0;
     qint64 deepColumn = 0;
     bool parsed = false;
-    if (!XmlNestingWithin(text, MaxXmlNesting, &deepLine, &deepColumn)) {
-        parseError = QStringLiteral("Elements nested more than %1 levels deep").arg(MaxXmlNesting);
+    QString streamError;
+    if (!XmlNestingWithin(text, MaxXmlNesting, &deepLine, &deepColumn, &streamError)) {
+        parseError = streamError.isEmpty()
+                         ? QStringLiteral("Elements nested more than %1 levels deep").arg(MaxXmlNesting)
+                         : streamError;
         line = int(deepLine);
         column = int(deepColumn);
     } else {

@@ -2,8 +2,10 @@
 
 #include <QXmlStreamReader>
 
-bool XmlNestingWithin(const QByteArray& text, int maxDepth, qint64* line, qint64* column)
+bool XmlNestingWithin(const QByteArray& text, int maxDepth, qint64* line, qint64* column, QString* error)
 {
+    if (error)
+        error->clear();
     QXmlStreamReader reader(text);
     int depth = 0;
     while (!reader.atEnd()) {
@@ -19,6 +21,15 @@ bool XmlNestingWithin(const QByteArray& text, int maxDepth, qint64* line, qint64
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
         }
+    }
+    if (reader.hasError()) {
+        if (line)
+            *line = reader.lineNumber();
+        if (column)
+            *column = reader.columnNumber();
+        if (error)
+            *error = reader.errorString();
+        return false;
     }
     return true;
 }

@@ -11,7 +11,13 @@
 // dozen levels, the device database three) with a wide margin.
 constexpr int MaxXmlNesting = 64;
 
+class QString;
+
 // False when some element lies deeper than maxDepth levels (the root
-// element is level 1); *line and *column then tell where. Text that is not
-// well formed otherwise passes: the DOM parser reports it as it always does.
-bool XmlNestingWithin(const QByteArray& text, int maxDepth, qint64* line = nullptr, qint64* column = nullptr);
+// element is level 1); *line and *column then tell where. Also false when
+// the streaming reader cannot read the text to its end (bad encoding,
+// broken markup): the DOM parser is more lenient and could still meet deep
+// nesting in the part not looked at. *error then holds the reader's own
+// message, and stays empty for a refusal by depth.
+bool XmlNestingWithin(const QByteArray& text, int maxDepth, qint64* line = nullptr, qint64* column = nullptr,
+                      QString* error = nullptr);

@@ -556,11 +556,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("unitSettings");
         QTest::addColumn<int>("firstUnitGroups");
         QTest::addColumn<int>("archives");
-        QTest::newRow("25,000 unclosed elements") << "deep-nesting.dpf" << ReadFailed << 0 << 0 << 0 << 0;
-        QTest::newRow("5,000 data groups") << "many-data-groups.dpf" << 0u << 0 << 1 << 16 << 0;
-        QTest::newRow("5,000 capture units") << "many-capture-units.dpf" << 0u << 16 << 16 << 0 << 0;
-        QTest::newRow("2,000 archives, no maximum") << "many-archives.dpf" << 0u << 0 << 0 << 0 << 100;
-        QTest::newRow("overflowing widths and ids") << "overflowing-values.dpf" << 0u << 1 << 1 << 1 << 0;
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("25,000 unclosed elements")
+            << "deep-nesting.dpf" << ReadFailed << 0 << 0 << 0 << 0 << "Elements nested more than 64 levels deep";
+        // Bytes that are not UTF-8 stop a streaming look at the start, while
+        // the DOM parser reads on into 18,000 unclosed elements.
+        QTest::newRow("unclosed elements behind bad encoding") << "badly-encoded-deep-nesting.dpf" << ReadFailed << 0
+                                                               << 0 << 0 << 0 << "Encountered incorrectly encoded content";
+        QTest::newRow("5,000 data groups") << "many-data-groups.dpf" << 0u << 0 << 1 << 16 << 0 << QString();
+        QTest::newRow("5,000 capture units") << "many-capture-units.dpf" << 0u << 16 << 16 << 0 << 0 << QString();
+        QTest::newRow("2,000 archives, no maximum") << "many-archives.dpf" << 0u << 0 << 0 << 0 << 100 << QString();
+        QTest::newRow("overflowing widths and ids") << "overflowing-values.dpf" << 0u << 1 << 1 << 1 << 0 << QString();
     }
 
     // Damaged files (the fuzzer's findings) load within what the formats
@@ -574,6 +580,7 @@ private Q_SLOTS:
         QFETCH(int, unitSettings);
         QFETCH(int, firstUnitGroups);
         QFETCH(int, archives);
+        QFETCH(QString, refusal);
         const QString path = ZarTest::SourceDir() + QStringLiteral("/tests/config/data/fuzz/project/") + file;
         QVERIFY(QFileInfo::exists(path));
         QSignalSpy dialogs(UserFeedback::Instance(), &UserFeedback::ShowDialogMessage);
@@ -581,7 +588,7 @@ private Q_SLOTS:
         QCOMPARE(project.Load(path, true), result);
         if (result != 0) {
             QCOMPARE(dialogs.size(), 1);
-            QVERIFY2(dialogs.at(0).at(1).toString().startsWith(QStringLiteral("Elements nested more than 64 levels deep")),
+            QVERIFY2(dialogs.at(0).at(1).toString().startsWith(refusal),
                      qPrintable(dialogs.at(0).at(1).toString()));
             return;
         }
