@@ -358,25 +358,3 @@ int IPGenVhdlXil::DeleteLegacySources()
         QFile::remove(QStringLiteral("%1/%2").arg(sourceFolder, file));
     return 0;
 }
-
-int IPGenVhdlXil::FillTransceiverPackages()
-{
-    return 0;
-}
-
-int IPGenVhdlXil::FillGtWrapper(const QString& templatePath)
-{
-    Q_UNUSED(templatePath)
-    return 0;
-}
-
-int IPGenVhdlXil::FillGtRxTx()
-{
-    return 0;
-}
-
-int IPGenVhdlXil::FillGtUsrClkConstraints(const QString& templatePath)
-{
-    Q_UNUSED(templatePath)
-    return 0;
-}

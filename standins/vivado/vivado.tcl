@@ -23,7 +23,7 @@ namespace eval ::standin {
     variable done 0
 }
 
-foreach part {messages design session queries project datagram tclmode application} {
+foreach part {messages design session queries project synthesis datagram tclmode application} {
     source [file join $::standin::home lib $part.tcl]
 }
 
