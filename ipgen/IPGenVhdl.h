@@ -203,6 +203,10 @@ public:
     // Versal: the user-clock periods.
     int FillGtUsrClkConstraints(const QString& templatePath);
 
+    // The QPLL configuration word of the 7-series GTX for the VCO (Hz): 0,
+    // or 0x8003043e with the message's first lines when the quad PLL's VCO
+    // is outside both ranges.
+    static int GtxQpllConfig(bool quadPll, quint64 vco, QString* word, QString* message);
     // The free-running clock's divider c and factor d.
     void ClockDividerRatio(int* c, int* d) const;
     // The reference clock input as seen from the link's bank, quoted

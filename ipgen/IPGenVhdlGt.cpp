@@ -237,21 +237,12 @@ int IPGenVhdlXil::FillFamilyPackage(const QString& type)
     PllConfig setting;
     side->PllConfiguration(reference, lineRate, &setting);
 
-    QString qpllCfg = QStringLiteral("x\"06801C1\"");
-    if (type == QLatin1String("gtx") && quadPll) {
-        const quint64 vco = setting.vco;
-        if (vco >= ParseGigaText(QStringLiteral("5.93")) && vco <= ParseGigaText(QStringLiteral("8.0"))) {
-            qpllCfg = QStringLiteral("x\"06801C1\"");
-        } else if (vco >= ParseGigaText(QStringLiteral("9.80")) && vco <= ParseGigaText(QStringLiteral("12.5"))) {
-            qpllCfg = QStringLiteral("x\"0680181\"");
-        } else {
-            EmitLog(QStringLiteral("Unexpected VCO frequency of %1 GHz for the GTX transceiver.\n")
-                            .arg(QString::number(double(vco) / 1e9, 'g')) +
-                        QStringLiteral("Valid VCO ranges are from 5.93GHz to 8.0GHz and from 9.8GHz and 12.5GHz.\n\n") +
-                        CatalogueText(GtxVcoInvalid),
-                    ZarLog::Error);
-            return GtxVcoInvalid;
-        }
+    QString qpllCfg;
+    QString message;
+    result = GtxQpllConfig(type == QLatin1String("gtx") && quadPll, setting.vco, &qpllCfg, &message);
+    if (result != 0) {
+        EmitLog(message + CatalogueText(result), ZarLog::Error);
+        return result;
     }
 
     Replace(text, "<PllFbDiv>", QString::number(setting.fbDiv));
@@ -289,6 +280,23 @@ int IPGenVhdlXil::FillFamilyPackage(const QString& type)
         Replace(text, "<RxPiCfg6>", high ? QStringLiteral("\"100\"") : QStringLiteral("\"001\""));
     }
     return WriteOutput(name + QStringLiteral(".vhd"), text, GtPkgWriteFailed);
+}
+
+int IPGenVhdlXil::GtxQpllConfig(bool quadPll, quint64 vco, QString* word, QString* message)
+{
+    *word = QStringLiteral("x\"06801C1\"");
+    if (!quadPll)
+        return 0;
+    if (vco >= ParseGigaText(QStringLiteral("5.93")) && vco <= ParseGigaText(QStringLiteral("8.0")))
+        return 0;
+    if (vco >= ParseGigaText(QStringLiteral("9.80")) && vco <= ParseGigaText(QStringLiteral("12.5"))) {
+        *word = QStringLiteral("x\"0680181\"");
+        return 0;
+    }
+    *message = QStringLiteral("Unexpected VCO frequency of %1 GHz for the GTX transceiver.\n")
+                   .arg(QString::number(double(vco) / 1e9, 'g')) +
+               QStringLiteral("Valid VCO ranges are from 5.93GHz to 8.0GHz and from 9.8GHz and 12.5GHz.\n\n");
+    return GtxVcoInvalid;
 }
 
 int IPGenVhdlXil::FillGtRxTx()

@@ -62,8 +62,12 @@ if {[file exists $gt_script]} {
 if {$txdiffctrl_vio && [file exists $src_path/vio_txdiffctrl.tcl]} {
     source $src_path/vio_txdiffctrl.tcl
 }
-if {$with_cross_trig_pll && [file exists $src_path/zri_pll.tcl]} {
-    source $src_path/zri_pll.tcl
+set pll_script $src_path/zri_pll_up.tcl
+if {$family eq "versal"} {
+    set pll_script $src_path/zri_pll_versal.tcl
+}
+if {$with_cross_trig_pll && [file exists $pll_script]} {
+    source $pll_script
 }
 
 if {$family eq "versal"} {
