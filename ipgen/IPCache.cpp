@@ -271,6 +271,20 @@ int IPCache::CopyConstraints(const QString& netlistPath, const QString& target)
 
 QString IPCache::FindEntry(const QString& extension)
 {
+    // The current configuration is compared as its own key reads back, so
+    // that what the project file's writer and reader round off (the
+    // default names of units, for one) counts alike on both sides.
+    QDomDocument currentDoc;
+    currentDoc.setContent(KeyDocument());
+    CfgDBProbesDictionary currentDictionary;
+    CfgDBCoreInsertion current;
+    current.SetProbesDictionary(&currentDictionary);
+    int currentFlow = 0;
+    bool currentErrorGenerator = false;
+    ReadKeyDocument(currentDoc, &currentDictionary, &current, &currentFlow, &currentErrorGenerator);
+    // The key leaves the IP type out: a read-back key is a standard IP.
+    current.SetIpType(coreInsertion->IpType());
+
     const QString target = QStringLiteral("%1.%2").arg(BaseName(), extension);
     const QDir versionFolder(ipVersionFolder);
     for (const QFileInfo& entry : versionFolder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
@@ -285,25 +299,25 @@ QString IPCache::FindEntry(const QString& extension)
             bool storedErrorGenerator = false;
             const QString key = entry.absoluteFilePath() + QLatin1Char('/') + BaseName() + QStringLiteral(".xml");
             if (ReadKey(key, &dictionary, &stored, &storedFlow, &storedErrorGenerator) == 0 &&
-                SameCore(stored, storedFlow, storedErrorGenerator))
+                SameCore(current, stored) && currentFlow == storedFlow &&
+                currentErrorGenerator == storedErrorGenerator)
                 return file.absoluteFilePath();
         }
     }
     return QString();
 }
 
-bool IPCache::SameCore(const CfgDBCoreInsertion& stored, int storedFlow, bool storedErrorGenerator) const
+bool IPCache::SameCore(const CfgDBCoreInsertion& current, const CfgDBCoreInsertion& stored)
 {
-    if (!coreInsertion || !coreInsertion->SameIpConfiguration(stored))
+    if (!current.SameIpConfiguration(stored))
         return false;
     // The capture units' own comparison leaves the cross-triggering out; the
     // generated core depends on it.
-    const CfgDBCaptureUnits* mine = coreInsertion->CaptureUnits();
+    const CfgDBCaptureUnits* mine = current.CaptureUnits();
     const CfgDBCaptureUnits* theirs = stored.CaptureUnits();
     return mine->CrossTriggeringEnabled() == theirs->CrossTriggeringEnabled() &&
            mine->IpTopology() == theirs->IpTopology() && mine->Clock() == theirs->Clock() &&
-           mine->ClockGating() == theirs->ClockGating() && mine->CrossTriggerClock() == theirs->CrossTriggerClock() &&
-           flow == storedFlow && errorGenerator == storedErrorGenerator;
+           mine->ClockGating() == theirs->ClockGating() && mine->CrossTriggerClock() == theirs->CrossTriggerClock();
 }
 
 QString IPCache::FindFileInFolder(const QString& name, const QString& folder, const QString& extension)
@@ -324,6 +338,13 @@ int IPCache::ReadKey(const QString& path, CfgDBProbesDictionary* dictionary, Cfg
     QDomDocument doc;
     if (!doc.setContent(&file))
         return CacheAccessFailed;
+    ReadKeyDocument(doc, dictionary, configuration, storedFlow, storedErrorGenerator);
+    return 0;
+}
+
+void IPCache::ReadKeyDocument(const QDomDocument& doc, CfgDBProbesDictionary* dictionary,
+                              CfgDBCoreInsertion* configuration, int* storedFlow, bool* storedErrorGenerator)
+{
     dictionary->Clear();
     configuration->Clear();
     configuration->SetIpType(0);
@@ -354,10 +375,9 @@ int IPCache::ReadKey(const QString& path, CfgDBProbesDictionary* dictionary, Cfg
         }
     }
     configuration->CaptureUnits()->SetCrossTriggerClock(clock);
-    return 0;
 }
 
-int IPCache::WriteKey(const QString& path)
+QByteArray IPCache::KeyDocument() const
 {
     // The key names only the probes the capture units use. The project's
     // own dictionary stays whole: its unused probes are the user's.
@@ -388,8 +408,12 @@ int IPCache::WriteKey(const QString& path)
     generation.setAttribute(QStringLiteral("Flow"), flow);
     generation.setAttribute(QStringLiteral("ErrorGenerator"), errorGenerator ? 1 : 0);
     root.appendChild(generation);
+    return doc.toString(1).toUtf8();
+}
 
-    if (!WriteWhole(path, doc.toString(1).toUtf8())) {
+int IPCache::WriteKey(const QString& path)
+{
+    if (!WriteWhole(path, KeyDocument())) {
         Q_EMIT Log(ReturnMessages::Instance()->DetailText(quint32(CacheKeyWriteFailed)), ZarLog::Warning, false);
         return CacheKeyWriteFailed;
     }
@@ -421,8 +445,11 @@ int IPCacheXil::ExportNetlist()
 {
     const QString base = QStringLiteral("%1/%2").arg(entryFolder, BaseName());
     QString reply;
-    // Braces keep every character of the path literal for Tcl.
-    const int sent = shell ? shell->SendCmdWithTimeout(QStringLiteral("write_edif {%1}").arg(base), &reply, 0)
+    // Braces keep every character of the path literal for Tcl. write_edif
+    // answers nothing: an empty reply completes it (else the wait, without
+    // a time limit, would never end).
+    const int noLimit = 0;
+    const int sent = shell ? shell->SendCmd(QStringLiteral("write_edif {%1}").arg(base), &reply, &noLimit, true)
                            : CacheExportFailed;
     // Vivado adds ".edf"; without the file the entry would never hit.
     if (sent != 0 || !QFileInfo::exists(base + QStringLiteral(".edf"))) {

@@ -26,6 +26,7 @@
 class CfgDBCoreInsertion;
 class CfgDBProbesDictionary;
 class IPGenShell;
+class QDomDocument;
 
 // The information file of a cache entry (".zri_top.info").
 class IpCacheFileInfo
@@ -104,8 +105,12 @@ public:
                        int* flow = nullptr, bool* errorGenerator = nullptr);
     // 0 or 0x80030603 (logged as a warning).
     int WriteKey(const QString& path);
-    // Whether a key read back describes the same core as the configuration.
-    bool SameCore(const CfgDBCoreInsertion& stored, int storedFlow, bool storedErrorGenerator) const;
+    // The key of the current configuration; its probes are only those the
+    // capture units use (the project's own dictionary stays whole).
+    QByteArray KeyDocument() const;
+    // Whether two configurations give the same core (the flow and the
+    // error-generator switch are compared beside).
+    static bool SameCore(const CfgDBCoreInsertion& current, const CfgDBCoreInsertion& stored);
 
     // The entry's base name.
     static QString BaseName() { return QStringLiteral("zri_top"); }
@@ -114,6 +119,9 @@ Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type, bool msgBox = false);
 
 protected:
+    static void ReadKeyDocument(const QDomDocument& doc, CfgDBProbesDictionary* probes,
+                                CfgDBCoreInsertion* coreInsertion, int* flow, bool* errorGenerator);
+
     virtual QString FindMemoryFile(const QString& name, const QString& folder) = 0;
     virtual int ExportMemories() = 0;
     virtual int ExportNetlist() = 0;
