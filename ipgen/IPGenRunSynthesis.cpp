@@ -1,5 +1,6 @@
 #include "IPGenRunSynthesis.h"
 
+#include "HdlArchive.h"
 #include "IPGenShell.h"
 
 #include "common/AppEdition.h"
@@ -119,19 +120,15 @@ void IPGenRunSynthesisXil::VivadoStdOut(QString text)
 int IPGenRunSynthesisXil::FillTemplate(const QString& path, const QList<QPair<QByteArray, QString>>& values,
                                        int openCode, int writeCode)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!TakeTemplate(path, &text))
         return LogCode(openCode);
-    QByteArray text = file.readAll();
-    file.close();
-    file.remove();
     for (const auto& value : values)
         text.replace(value.first, value.second.toUtf8());
     // Only the template's own "_x" goes: the folders may hold "_x" too.
     QString output = path;
     output.replace(output.lastIndexOf(QLatin1String("_x.")), 3, QLatin1String("."));
-    QSaveFile target(output);
-    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size() || !target.commit())
+    if (!WriteFileAtomically(output, text))
         return LogCode(writeCode);
     return 0;
 }

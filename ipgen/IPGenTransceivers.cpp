@@ -1,5 +1,6 @@
 #include "IPGenTransceivers.h"
 
+#include "HdlArchive.h"
 #include "IPGenShell.h"
 
 #include "common/GigaText.h"
@@ -274,19 +275,14 @@ int IPGenTransceiversXil::Generate()
 
 int IPGenTransceiversXil::ReadTemplate(const QString& path, QByteArray* text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!TakeTemplate(path, text))
         return LogCode(GtTemplateReadFailed);
-    *text = file.readAll();
-    file.close();
-    file.remove();
     return 0;
 }
 
 int IPGenTransceiversXil::WriteScript(const QString& path, const QByteArray& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!WriteFileAtomically(path, text))
         return LogCode(GtScriptWriteFailed);
     return 0;
 }
@@ -435,15 +431,11 @@ int IPGenTransceiversXil::GenerateUltraScale(const QStringList& sites)
 int IPGenTransceiversXil::WriteTxDiffCtrlScript()
 {
     const QString path = QStringLiteral("%1/src/%2").arg(WorkFolder(), QStringLiteral("vio_txdiffctrl_x.tcl"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!TakeTemplate(path, &text))
         return LogCode(GtTxDiffReadFailed);
-    const QByteArray text = file.readAll();
-    file.close();
-    file.remove();
     QString output = path;
-    QSaveFile target(output.replace(QLatin1String("_x.tcl"), QLatin1String(".tcl")));
-    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size() || !target.commit())
+    if (!WriteFileAtomically(output.replace(QLatin1String("_x.tcl"), QLatin1String(".tcl")), text))
         return LogCode(GtTxDiffWriteFailed);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The transceiver HDL of the debug core: the transceiver package, the
 // 7-series family packages and channel files, the UltraScale and Versal
 // transceiver wrappers and the Versal user-clock constraints.
+#include "HdlArchive.h"
 #include "IPGenTransceivers.h"
 #include "IPGenVhdl.h"
 
@@ -61,8 +62,7 @@ bool GtWriteLines(const QString& path, const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return WriteFileAtomically(path, bytes);
 }
 
 }  // namespace
@@ -373,12 +373,8 @@ int IPGenVhdlXil::FillGtUsrClkConstraints(const QString& templatePath)
 {
     QByteArray text;
     const QString full = sourceFolder + QLatin1Char('/') + templatePath;
-    QFile file(full);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!TakeTemplate(full, &text))
         return LogCode(GtUsrClkOpenFailed);
-    text = file.readAll();
-    file.close();
-    file.remove();
     const CfgDBLinkSettings* link = coreInsertion->LinkSettings();
     const quint64 lineRate = link->RefClock().LineRate();
     const double division = qMax(1u, link->Downstream().LinkRateDivision());
@@ -389,8 +385,7 @@ int IPGenVhdlXil::FillGtUsrClkConstraints(const QString& templatePath)
     Replace(text, "<txusrclk>", QString::number(1.0 / (double(lineRate) / txWidth / 1e9), 'g', 4));
     QString output = full;
     output.replace(QLatin1String("_x."), QLatin1String("."));
-    QSaveFile target(output);
-    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size() || !target.commit())
+    if (!WriteFileAtomically(output, text))
         return LogCode(GtUsrClkWriteFailed);
     return 0;
 }
