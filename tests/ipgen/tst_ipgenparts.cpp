@@ -8,6 +8,9 @@
 #include "ipgen/IPGenVhdl.h"
 
 #include "config/CfgDBCaptureUnit.h"
+#include "config/Fpga.h"
+#include "config/FpgaFamily.h"
+#include "config/FpgaPin.h"
 #include "transceiver/Mgt.h"
 
 #include <QTemporaryDir>
@@ -196,6 +199,49 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(work.Src() + QStringLiteral("/zri_gt_x.tcl")));
         // The synthesis step takes the PLL from the upstream record.
         QCOMPARE(link->Upstream().PllName(), QStringLiteral("QPLL1"));
+    }
+
+    void transceiverSites_data()
+    {
+        QTest::addColumn<QStringList>("replies");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("sites");
+        QTest::newRow("a site per enabled transceiver")
+            << QStringList{"GTHE3_CHANNEL_X0Y4", "GTHE3_CHANNEL_X0Y5"} << 0 << QStringList{"X0Y4", "X0Y5"};
+        QTest::newRow("a reply of two parts stops the search")
+            << QStringList{"GTHE3_CHANNEL_X0Y4", "GTHE3CHANNEL_X0Y5"} << int(0x80010409u) << QStringList{"X0Y4"};
+    }
+
+    void transceiverSites()
+    {
+        QFETCH(QStringList, replies);
+        QFETCH(int, result);
+        QFETCH(QStringList, sites);
+        CfgDB project;
+        UseProject(project, KintexUltraScale(), 156250000.0, Q_UINT64_C(10000000000));
+        project.CoreInsertion()->LinkSettings()->Upstream().SetBank(QStringLiteral("225"));
+        ScriptedShell shell;
+        shell.Reply(QStringLiteral("open_io_design"), QStringLiteral("io_1"));
+        IPGenTransceiversXil step(&shell);
+        step.SetConfiguration(&project, nullptr);
+        Recorder recorder;
+        recorder.Attach(&step);
+        // The scripted shell answers by prefix: one rule per pin name.
+        QStringList pinNames;
+        for (FpgaPinMgt* pin : FpgaDb::Instance()
+                                   ->FindFamily(QStringLiteral("Kintex UltraScale"))
+                                   ->FindPart(QStringLiteral("xcku040-ffva1156-2-e"))
+                                   ->BankMgtPins(QStringLiteral("225")))
+            if (pin->MgtPinType() == 0 && pin->Polarity() == 0 && pin->MgtPinIndex() < 2)
+                pinNames << pin->Name();
+        QCOMPARE(pinNames.size(), 2);
+        for (int i = 0; i < 2; ++i)
+            shell.Reply(QStringLiteral("get_sites -of_objects [get_package_pins %1]").arg(pinNames.at(i)), replies.at(i));
+        QCOMPARE(step.RetrieveTransceiverSites(), result);
+        QCOMPARE(project.CoreInsertion()->LinkSettings()->Upstream().TransceiverSites(), sites);
+        QCOMPARE(shell.commands.first(), QStringLiteral("set_property design_mode PinPlanning [current_fileset]"));
+        QCOMPARE(recorder.logs.last(), result == 0 ? QStringLiteral("Retrieve transceiver sites.")
+                                                   : QStringLiteral("Failed to retrieve transceiver sites."));
     }
 
     void widthsAndRates_data()
