@@ -128,6 +128,31 @@ private Q_SLOTS:
         QVERIFY(!g.driver.IsRunning());
     }
 
+    // Every family runs to its netlist and constraints.
+    void generationPerFamily_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("Virtex-7") << 0 << "zri_top_wrapper";
+        QTest::newRow("Kintex UltraScale") << 1 << "zri_top_wrapper";
+        QTest::newRow("Versal") << 2 << "zri_top_core_wrapper";
+    }
+
+    void generationPerFamily()
+    {
+        QFETCH(int, family);
+        QFETCH(QString, top);
+        const Part parts[] = {Virtex7(), KintexUltraScale(), VersalPrime()};
+        Generation g(parts[family]);
+        QCOMPARE(g.driver.Generate(false), 0);
+        for (const char* extension : {".edf", ".xdc"})
+            QVERIFY(QFileInfo::exists(g.Work() + QLatin1Char('/') + top + QLatin1String(extension)));
+        QVERIFY(QFileInfo::exists(g.Work() + QStringLiteral("/src/zri_ipir.mem")));
+        QVERIFY(QFileInfo::exists(g.Work() + QStringLiteral("/src/generate_ip.tcl")));
+        // The run log that Vivado named was checked.
+        QCOMPARE(g.recorder.FinalStatus(IpInsertItem::Synthesize).left(5), QStringLiteral("Done "));
+    }
+
     void sevenSeriesWithCache()
     {
         Generation g(Virtex7());
