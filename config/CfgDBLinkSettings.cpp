@@ -143,6 +143,7 @@ void CfgDBUpstream::Clear()
     bank.clear();
     enableMgt = {{true, true, true, true}};
     transceiverSites.clear();
+    pllName.clear();
     // Not 64: a cleared record reads as one lane wide until a lane changes.
     linkDataWidth = 16;
     txDiffCtrl.SetAdvanced(false);

@@ -81,6 +81,11 @@ public:
 
     QStringList TransceiverSites() const { return transceiverSites; }
     void SetTransceiverSites(const QStringList& sites) { transceiverSites = sites; }
+    // The PLL the IP generation chose ("CPLL", "QPLL0", "QPLL1", ...): the
+    // transceiver step writes it, the synthesis step reads it. A run-time
+    // value like the sites: not stored, not copied, emptied by Clear.
+    const QString& PllName() const { return pllName; }
+    void SetPllName(const QString& text) { pllName = text; }
 
     CfgDBTxDiffCtrl& TxDiffCtrl() { return txDiffCtrl; }
     const CfgDBTxDiffCtrl& TxDiffCtrl() const { return txDiffCtrl; }
@@ -105,6 +110,7 @@ private:
     QString bank;
     std::array<bool, 4> enableMgt{{true, true, true, true}};
     QStringList transceiverSites;  // filled by IP generation
+    QString pllName;               // filled by IP generation
     qint32 linkDataWidth = 16;
     CfgDBTxDiffCtrl txDiffCtrl{4};
     bool insertVio = false;

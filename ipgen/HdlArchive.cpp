@@ -134,3 +134,20 @@ bool ExtractZipInto(const QString& archivePath, const QString& folder, QString* 
     }
     return true;
 }
+
+bool TakeTemplate(const QString& path, QByteArray* text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *text = file.readAll();
+    file.close();
+    file.remove();
+    return true;
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
 
 // Unpacks every entry of the zip file into the folder, keeping the entry
@@ -17,3 +18,10 @@ bool ZipEntryNames(const QString& archivePath, QStringList* names);
 
 // Whether a zip entry name stays inside the folder it is unpacked into.
 bool ZipEntryStaysInside(const QString& name);
+
+// The template rule of the archive: a template is read whole and deleted
+// before its filled text is written, so a failed write leaves neither.
+// False when the template cannot be opened.
+bool TakeTemplate(const QString& path, QByteArray* text);
+// Writes the bytes through a temporary file; false when it fails.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes);

@@ -15,6 +15,7 @@
 #include "config/CfgDB.h"
 #include "config/FpgaDb.h"
 #include "config/FpgaFamilyRules.h"
+#include "transceiver/Mgt.h"
 
 IPGen::IPGen(QObject* parent) : IpInsertBase(parent)
 {
@@ -29,10 +30,17 @@ void IPGen::SetConfiguration(CfgDB* root)
     coreInsertion = root->CoreInsertion();
     linkSettings = coreInsertion->LinkSettings();
     captureUnits = coreInsertion->CaptureUnits();
+    // The generators ask the IP side's transceiver model: it must read this
+    // project's link settings (the main window gives them at start-up; a
+    // driver may also run without one).
+    const MgtXilPair models = MgtXil::Instances();
+    if (models.ip->Context() != linkSettings)
+        MgtXil::SetModelsCfg(models, linkSettings);
     vhdl->SetConfiguration(root);
     memories->SetConfiguration(root, cache.get());
     transceivers->SetConfiguration(root, cache.get());
     cache->SetConfig(root->ProbesDictionary(), coreInsertion);
+    cache->SetGenerationOptions(root->Flow(), vioErrorGenerator);
 }
 
 // ---------------------------------------------------------------------------
@@ -100,8 +108,11 @@ void IPGenXil::SetVivadoIntf(IPGenUserDesign* userDesign)
 void IPGenXil::SetDebugSwitchesFile(const QString& path)
 {
     vioErrorGenerator = ZarDbgCfg(path).InsertVioErrGen();
+    if (configuration)
+        cache->SetGenerationOptions(configuration->Flow(), vioErrorGenerator);
     project->SetDebugSwitchesFile(path);
     vhdl->SetDebugSwitchesFile(path);
+    synthesis->SetDebugSwitchesFile(path);
 }
 
 void IPGenXil::Cancel(bool flag)
@@ -130,6 +141,14 @@ int IPGenXil::ReadToolVersion(QString* vendor, QString* version)
         FinishItem(FinishDone);
     }
     return result;
+}
+
+QString IPGenXil::CoreConstraintsFile() const
+{
+    const bool versal = IsVersalFamily(linkSettings->Fpga().Family());
+    return QStringLiteral("%1/%2%3.xdc")
+        .arg(WorkFolder(), coreInsertion->RunInsertion()->IpInstanceName(),
+             versal ? QStringLiteral("_core_wrapper") : QStringLiteral("_wrapper"));
 }
 
 int IPGenXil::Skip(int item)
@@ -255,9 +274,20 @@ IPGenPipeline IPGenXil::BuildPipeline(bool cacheHit)
         EmitLog(QStringLiteral("Synthesizing debug core..."), ZarLog::Info);
         return synthesis->Run(WorkFolder());
     });
+    if (cacheHit && !cache->LastHit().isEmpty()) {
+        // The export and the constraints step find the core's constraints
+        // in the work folder, as after a synthesis.
+        stages.Add(QStringLiteral("cache constraints"), IPGenStage::StopOnError, [this] {
+            const int result = IPCache::CopyConstraints(cache->LastHit(), CoreConstraintsFile());
+            if (result != 0)
+                EmitLog(CatalogueText(result), ZarLog::Error);
+            return result;
+        });
+    }
     if (!cacheHit) {
         stages.Add(QStringLiteral("cache store"), IPGenStage::Advisory, [this] {
             EmitLog(QStringLiteral("Exporting IP to cache..."), ZarLog::Info);
+            cache->SetConstraintsFile(CoreConstraintsFile());
             const int result = cache->Store();
             storedInCache = result == 0;
             return result;

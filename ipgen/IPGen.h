@@ -109,6 +109,8 @@ private:
     int CreateProject(bool ioProject);
     int CloseProjectIfOpen();
     int CloseShell();
+    // The constraints of the core's top level that synthesis writes.
+    QString CoreConstraintsFile() const;
     // Marks the item skipped; 0.
     int Skip(int item);
     // Connects a step's signals to the driver's.

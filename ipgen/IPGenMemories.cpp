@@ -15,6 +15,7 @@ void IPGenMemories::SetConfiguration(CfgDB* configuration, IPCache* ipCache)
     refClock = &linkSettings->RefClock();
     captureUnits = core->CaptureUnits();
     runInsertion = core->RunInsertion();
+    idRom.SetConfiguration(configuration);
     cache = ipCache;
 }
 
@@ -50,5 +51,6 @@ IPGenMemoriesXil::IPGenMemoriesXil(IPGenShell* shellLink, QObject* parent) : IPG
 
 int IPGenMemoriesXil::WriteIdRom()
 {
-    return 0;
+    idRom.SetFormat(IPGenIdRom::Mem);
+    return idRom.WriteFile(QStringLiteral("%1/%2").arg(sourceFolder, QStringLiteral("zri_ipir.mem")));
 }

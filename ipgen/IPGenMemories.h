@@ -2,11 +2,9 @@
 // buffers are HDL of the archive; what this step writes is the
 // identification ROM file "zri_ipir.mem" in the source folder. Skipped when
 // the IP comes from the cache.
-//
-// Minimal: the identification ROM writer is not here yet, so WriteIdRom
-// writes nothing and succeeds.
 #pragma once
 
+#include "IPGenIdRom.h"
 #include "IpInsertBase.h"
 
 class CfgDB;
@@ -29,12 +27,14 @@ public:
     // run-insertion section and the cache (none owned).
     void SetConfiguration(CfgDB* configuration, IPCache* cache);
     const QString& SourceFolder() const { return sourceFolder; }
+    IPGenIdRom& IdRom() { return idRom; }
 
 public Q_SLOTS:
     // The source folder becomes "<work folder>/src".
     virtual void SetWorkFolder(QString workFolder);
     // Item 17; 0 or the ROM file's code.
     virtual int Run();
+    // Writes "zri_ipir.mem" into the source folder; 0 or 0x80030410.
     virtual int WriteIdRom() = 0;
 
 protected:
@@ -44,6 +44,7 @@ protected:
     CfgDBRefClock* refClock = nullptr;
     CfgDBCaptureUnits* captureUnits = nullptr;
     CfgDBRunInsertion* runInsertion = nullptr;
+    IPGenIdRom idRom;
     IPCache* cache = nullptr;
     QString sourceFolder;
 };

@@ -124,19 +124,14 @@ void IPGenVhdl::Replace(QByteArray& text, const char* token, const QString& valu
 
 int IPGenVhdl::ReadTemplate(const QString& path, QByteArray* text, int openCode)
 {
-    QFile file(sourceFolder + QLatin1Char('/') + path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!TakeTemplate(sourceFolder + QLatin1Char('/') + path, text))
         return LogCode(openCode);
-    *text = file.readAll();
-    file.close();
-    file.remove();
     return 0;
 }
 
 int IPGenVhdl::WriteOutput(const QString& path, const QByteArray& text, int writeCode)
 {
-    QSaveFile file(sourceFolder + QLatin1Char('/') + path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!WriteFileAtomically(sourceFolder + QLatin1Char('/') + path, text))
         return LogCode(writeCode);
     return 0;
 }
@@ -356,27 +351,5 @@ int IPGenVhdlXil::DeleteLegacySources()
           << QStringLiteral("zri_mem_cu_x_wrapper_xil.vhd");
     for (const QString& file : files)
         QFile::remove(QStringLiteral("%1/%2").arg(sourceFolder, file));
-    return 0;
-}
-
-int IPGenVhdlXil::FillTransceiverPackages()
-{
-    return 0;
-}
-
-int IPGenVhdlXil::FillGtWrapper(const QString& templatePath)
-{
-    Q_UNUSED(templatePath)
-    return 0;
-}
-
-int IPGenVhdlXil::FillGtRxTx()
-{
-    return 0;
-}
-
-int IPGenVhdlXil::FillGtUsrClkConstraints(const QString& templatePath)
-{
-    Q_UNUSED(templatePath)
     return 0;
 }

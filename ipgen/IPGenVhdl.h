@@ -99,6 +99,11 @@ public:
     int FillInputPipe(QByteArray& text) const;
     int FillCrossTriggerConstants(QByteArray& text) const;
 
+    // The position of the first enabled downstream lane among the enabled
+    // upstream transceivers: 0, or 0x80030417 when it is none of them (the
+    // position is then the lane's own index).
+    int RxLinkIndex(int* position) const;
+
     // The sixteen-slot list of a per-unit constant: slot 15 first, each
     // number right-aligned in four characters, commas between.
     static QString SixteenSlotList(const QList<qint64>& presentValues, qint64 absentDefault);
@@ -180,15 +185,42 @@ public:
 
     int FillLinkConstants(QByteArray& text) override;
 
-    // Transceiver packages and family HDL (minimal: the archive does not
-    // carry their templates yet, so these leave the source folder as it
-    // is and return 0).
+    // The transceiver HDL, from the link settings and the IP side's
+    // transceiver model. The order is fixed: the GT package, the family
+    // package (which leaves the model on the PLL it chose), the channel
+    // file (which reads that PLL).
     int FillTransceiverPackages();
-    int FillGtWrapper(const QString& templatePath);
+    int FillGtPackage();
+    int FillGtpFamilyPackage();
+    int FillGtxFamilyPackage();
+    int FillGthFamilyPackage();
+    // The 7-series channel file of the type, pruned by rate and PLL; 0
+    // without one.
     int FillGtRxTx();
+    // UltraScale, UltraScale+ and Versal: the transceiver wrapper's port
+    // names and pruned sections; 0 for other families.
+    int FillGtWrapper(const QString& templatePath);
+    // Versal: the user-clock periods.
     int FillGtUsrClkConstraints(const QString& templatePath);
 
+    // The QPLL configuration word of the 7-series GTX for the VCO (Hz): 0,
+    // or 0x8003043e with the message's first lines when the quad PLL's VCO
+    // is outside both ranges.
+    static int GtxQpllConfig(bool quadPll, quint64 vco, QString* word, QString* message);
+    // The free-running clock's divider c and factor d.
+    void ClockDividerRatio(int* c, int* d) const;
+    // The reference clock input as seen from the link's bank, quoted
+    // ("\"001\"").
+    QString RefClkSelCode() const;
+    // The four TX swing codes of width bits, quoted: the enabled
+    // transceivers first, then the defaults of the others.
+    QStringList TxDiffCtrlCodes(int width) const;
+
 private:
+    // A 7-series family package: the divider setting and the chosen PLL's
+    // attributes of the IP side.
+    int FillFamilyPackage(const QString& type);
+
     IPGenShell* shell;                  // not owned, may be null
     IPGenUserDesign* vivado = nullptr;  // not owned
 };

@@ -15,15 +15,17 @@
 #
 # Both serve the same fake Vivado session: a small netlist read from a
 # design file (lib/design.tcl) and the Tcl commands the program sends
-# (lib/session.tcl, lib/queries.tcl), answered in Vivado's forms, and the
-# projects and IP cores of the IP generation (lib/project.tcl).
+# (lib/session.tcl, lib/queries.tcl), answered in Vivado's forms, the
+# projects and IP cores of the IP generation (lib/project.tcl), and what its
+# generation script asks (lib/synthesis.tcl: sources, transceiver sites, a
+# synthesis run with its runme.log, write_edif and write_xdc).
 
 namespace eval ::standin {
     variable home [file dirname [file normalize [info script]]]
     variable done 0
 }
 
-foreach part {messages design session queries project datagram tclmode application} {
+foreach part {messages design session queries project synthesis datagram tclmode application} {
     source [file join $::standin::home lib $part.tcl]
 }
 

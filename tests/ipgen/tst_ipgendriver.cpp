@@ -6,6 +6,9 @@
 #include "ipgen/IPCache.h"
 #include "ipgen/IPGen.h"
 
+#include "common/AppKeys.h"
+#include "common/AppState.h"
+
 #include "insertion/ShellIntf.h"
 #include "standins/vivado/VivadoStandin.h"
 
@@ -125,6 +128,31 @@ private Q_SLOTS:
         QVERIFY(!g.driver.IsRunning());
     }
 
+    // Every family runs to its netlist and constraints.
+    void generationPerFamily_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("Virtex-7") << 0 << "zri_top_wrapper";
+        QTest::newRow("Kintex UltraScale") << 1 << "zri_top_wrapper";
+        QTest::newRow("Versal") << 2 << "zri_top_core_wrapper";
+    }
+
+    void generationPerFamily()
+    {
+        QFETCH(int, family);
+        QFETCH(QString, top);
+        const Part parts[] = {Virtex7(), KintexUltraScale(), VersalPrime()};
+        Generation g(parts[family]);
+        QCOMPARE(g.driver.Generate(false), 0);
+        for (const char* extension : {".edf", ".xdc"})
+            QVERIFY(QFileInfo::exists(g.Work() + QLatin1Char('/') + top + QLatin1String(extension)));
+        QVERIFY(QFileInfo::exists(g.Work() + QStringLiteral("/src/zri_ipir.mem")));
+        QVERIFY(QFileInfo::exists(g.Work() + QStringLiteral("/src/generate_ip.tcl")));
+        // The run log that Vivado named was checked.
+        QCOMPARE(g.recorder.FinalStatus(IpInsertItem::Synthesize).left(5), QStringLiteral("Done "));
+    }
+
     void sevenSeriesWithCache()
     {
         Generation g(Virtex7());
@@ -217,6 +245,67 @@ private Q_SLOTS:
         QFile top(g.Work() + QStringLiteral("/src/zri_top.vhd"));
         QVERIFY(top.open(QIODevice::ReadOnly));
         QVERIFY(top.readAll().contains("g_WITH_ERROR_GENERATOR : natural := 1"));
+    }
+
+    // A generation stores its core; a second run with an equal
+    // configuration finds it, records the reuse and gets the constraints.
+    void cacheStoreAndHit()
+    {
+        AppState::Instance()->setValue(AppKey::ProjectFilePath, QStringLiteral("/projects/first.zpr"));
+        QString entry;
+        {
+            Generation g(ZynqUltraScalePlus());
+            QString vendor;
+            QString version;
+            QCOMPARE(g.driver.ReadToolVersion(&vendor, &version), 0);
+            QCOMPARE(g.driver.Cache()->LookupNetlist(), QString());
+            QCOMPARE(g.driver.Generate(false), 0);
+            QVERIFY2(g.driver.IsStoredInCache(), qPrintable(g.recorder.AllLogs().right(800)));
+            entry = g.driver.Cache()->EntryFolder();
+            for (const char* file : {"zri_top.edf", "zri_top.xdc", "zri_top.xml", ".zri_top.info"})
+                QVERIFY2(QFileInfo::exists(entry + QLatin1Char('/') + QLatin1String(file)), file);
+            const IpCacheFileInfo info = IpCacheFileInfo::ReadFor(entry + QStringLiteral("/zri_top.edf"));
+            QVERIFY(info.creationValid);
+            QVERIFY(!info.accessValid);
+            QCOMPARE(info.creationProject, QStringLiteral("/projects/first.zpr"));
+            QCOMPARE(info.creationDate, QDate::currentDate());
+        }
+        AppState::Instance()->setValue(AppKey::ProjectFilePath, QStringLiteral("/projects/second.zpr"));
+        Generation g(ZynqUltraScalePlus());
+        QString vendor;
+        QString version;
+        QCOMPARE(g.driver.ReadToolVersion(&vendor, &version), 0);
+        const QString hit = g.driver.Cache()->LookupNetlist();
+        QCOMPARE(hit, entry + QStringLiteral("/zri_top.edf"));
+        IpCacheFileInfo().RecordAccess(hit);
+        QCOMPARE(g.driver.Generate(true), 0);
+        QVERIFY(g.driver.LastStages().contains(QStringLiteral("cache constraints")));
+        QVERIFY(QFileInfo::exists(g.Work() + QStringLiteral("/zri_top_wrapper.xdc")));
+        QVERIFY(!g.driver.IsStoredInCache());
+        const IpCacheFileInfo info = IpCacheFileInfo::ReadFor(hit);
+        QVERIFY(info.creationValid);
+        QCOMPARE(info.creationProject, QStringLiteral("/projects/first.zpr"));
+        QVERIFY(info.accessValid);
+        QCOMPARE(info.accessProject, QStringLiteral("/projects/second.zpr"));
+
+        // What the core depends on beyond the capture units' comparison.
+        CrossTriggerClockSetting clock;
+        clock.CrossTrigTimeRefPllBypass = false;
+        g.project.CoreInsertion()->CaptureUnits()->SetCrossTriggerClock(clock);
+        QCOMPARE(g.driver.Cache()->LookupNetlist(), QString());
+        g.project.CoreInsertion()->CaptureUnits()->SetCrossTriggerClock(CrossTriggerClockSetting());
+        g.project.CoreInsertion()->CaptureUnits()->SetClockGating(true);
+        QCOMPARE(g.driver.Cache()->LookupNetlist(), QString());
+        g.project.CoreInsertion()->CaptureUnits()->SetClockGating(false);
+        g.project.SetFlow(CfgDB::FlowRtl);
+        g.driver.SetConfiguration(&g.project);
+        QCOMPARE(g.driver.Cache()->LookupNetlist(), QString());
+        g.project.SetFlow(CfgDB::FlowNetlist);
+        g.driver.SetConfiguration(&g.project);
+        QCOMPARE(g.driver.Cache()->LookupNetlist(), hit);
+        // The key does not record the IP type: an extended-width IP never hits.
+        g.project.CoreInsertion()->SetIpType(1);
+        QCOMPARE(g.driver.Cache()->LookupNetlist(), QString());
     }
 
     void cancelBeforeTheStart()

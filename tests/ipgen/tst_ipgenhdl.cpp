@@ -73,7 +73,7 @@ QString WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& e
 // them: packages first, then the rest of the root, then the family folder.
 QStringList AnalysisOrder(const QString& src, const QString& series, const QStringList& familyFiles)
 {
-    QStringList files{"zri_pkg.vhd", "zri_cfg_pkg.vhd", "zri_cfg_math_pkg.vhd", "zri_mem.vhd",
+    QStringList files{"zri_pkg.vhd", "zri_cfg_pkg.vhd", "zri_cfg_math_pkg.vhd", "zri_gt_pkg.vhd", "zri_mem.vhd",
                       "zri_sync_reset.vhd", "zri_cdc_level.vhd", "zri_cdc_pulse.vhd", "zri_cdc_word.vhd",
                       "zri_pipe_std.vhd", "zri_trig_unit.vhd", "zri_capture_unit.vhd", "zri_gen_crc32.vhd",
                       "zri_scrambler.vhd", "zri_link.vhd", "zri_link_arbiter.vhd", "zri_rx_msg_decoder.vhd",
@@ -145,8 +145,14 @@ private Q_SLOTS:
         for (const char* file : {"zri_top.vhd", "zri_cfg_pkg.vhd", "7serie/zri_top_wrapper.vhd",
                                  "7serie/zri_core_wrapper.vhd"})
             QVERIFY2(run.Exists(QLatin1String(file)), file);
-        // Every template this step fills is gone.
-        QCOMPARE(run.Templates(), QStringList());
+        // Every template this step fills is gone; the scripts' templates
+        // wait for the transceiver and synthesis steps.
+        QCOMPARE(run.Templates(),
+                 (QStringList{"7serie/zri_gt_family_pkg_gtp_x.vhd", "7serie/zri_gt_family_pkg_gtx_x.vhd",
+                              "generate_ip_x.tcl", "vio_txdiffctrl_x.tcl", "zri_gt_x.tcl", "zri_gth7s_x.tcl",
+                              "zri_gtp7s_x.tcl", "zri_gtx7s_x.tcl", "zri_pll_up_x.tcl", "zri_pll_versal_x.tcl"}));
+        for (const char* file : {"zri_gt_pkg.vhd", "7serie/zri_gt_family_pkg_gth.vhd"})
+            QVERIFY2(run.Exists(QLatin1String(file)), file);
         QCOMPARE(run.recorder.FinalStatus(IpInsertItem::ConfigureCore).left(5), QStringLiteral("Done "));
         QVERIFY(run.recorder.logs.contains(QStringLiteral("Debug core configured.")));
         QVERIFY(run.project.CoreInsertion()->LinkSettings()->Upstream().ScrambleSync());
@@ -157,14 +163,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("flow");
         QTest::addColumn<QStringList>("files");
         QTest::newRow("RTL flow") << int(CfgDB::FlowRtl)
-                                  << QStringList{"versal/u0_dbg_core_wrapper.vhd", "versal/u0_dbg_gt_wrapper_x.v",
-                                                 "versal/u0_dbg_gt_wrapper_x.vhd", "versal/u0_dbg_wrapper.v",
-                                                 "versal/u0_dbg_wrapper.vhd", "versal/zri1_gtusrclk_x.xdc"};
+                                  << QStringList{"versal/u0_dbg_core_wrapper.vhd", "versal/u0_dbg_gt_wrapper.v",
+                                                 "versal/u0_dbg_gt_wrapper.vhd", "versal/u0_dbg_wrapper.v",
+                                                 "versal/u0_dbg_wrapper.vhd", "versal/zri1_gtusrclk.xdc"};
         QTest::newRow("netlist flow") << int(CfgDB::FlowNetlist)
                                       << QStringList{"versal/u0_dbg_core_dummy_x.v", "versal/u0_dbg_core_dummy_x.vhd",
-                                                     "versal/u0_dbg_core_wrapper.vhd", "versal/u0_dbg_gt_wrapper_x.v",
-                                                     "versal/u0_dbg_gt_wrapper_x.vhd", "versal/u0_dbg_wrapper.v",
-                                                     "versal/u0_dbg_wrapper.vhd", "versal/zri1_gtusrclk_x.xdc"};
+                                                     "versal/u0_dbg_core_wrapper.vhd", "versal/u0_dbg_gt_wrapper.v",
+                                                     "versal/u0_dbg_gt_wrapper.vhd", "versal/u0_dbg_wrapper.v",
+                                                     "versal/u0_dbg_wrapper.vhd", "versal/zri1_gtusrclk.xdc"};
     }
 
     void versalTemplates()
@@ -344,9 +350,13 @@ private Q_SLOTS:
         }
         QCOMPARE(run.vhdl.Configure(false), 0);
         const QString series = run.vhdl.SeriesFolder();
-        const QStringList familyFiles = series == QLatin1String("versal")
-                                            ? QStringList{"zri_top_core_wrapper.vhd"}
-                                            : QStringList{"zri_core_wrapper.vhd", "zri_top_wrapper.vhd"};
+        QStringList familyFiles{"zri_core_wrapper.vhd", "zri_top_wrapper.vhd"};
+        if (series == QLatin1String("versal"))
+            familyFiles = QStringList{"zri_top_core_wrapper.vhd"};
+        else if (series == QLatin1String("ultrascale"))
+            familyFiles.prepend(QStringLiteral("zri_gt_wrapper.vhd"));
+        else
+            familyFiles.prepend(QStringLiteral("zri_gt_family_pkg_gth.vhd"));
         const QString errors = Analyse(run.Src(), AnalysisOrder(run.Src(), series, familyFiles));
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
     }

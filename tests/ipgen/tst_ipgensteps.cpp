@@ -234,9 +234,13 @@ private Q_SLOTS:
         ScriptedShell shell;
         IPGenMemoriesXil step(&shell);
         step.SetConfiguration(&project, nullptr);
+        QTemporaryDir work(ZarTest::ScratchDir() + QStringLiteral("/mem-XXXXXX"));
+        QDir().mkpath(work.filePath(QStringLiteral("src")));
+        step.SetWorkFolder(work.path());
         Recorder recorder;
         recorder.Attach(&step);
         QCOMPARE(step.Run(), 0);
+        QVERIFY(QFileInfo::exists(work.filePath(QStringLiteral("src/zri_ipir.mem"))));
         QList<int> seen;
         for (const InsertionProgressState& state : recorder.progress)
             if (state.status == InsertionProgressState::Value)
@@ -244,6 +248,22 @@ private Q_SLOTS:
         QCOMPARE(seen, values);
         QCOMPARE(recorder.progress.last(),
                  InsertionProgressState(IpInsertItem::GenerateMemories, InsertionProgressState::Done));
+    }
+
+    // A source folder that cannot be written ends the item with "Error".
+    void romFileFails()
+    {
+        CfgDB project;
+        MakeProject(project, Virtex7());
+        ScriptedShell shell;
+        IPGenMemoriesXil step(&shell);
+        step.SetConfiguration(&project, nullptr);
+        QTemporaryDir work(ZarTest::ScratchDir() + QStringLiteral("/mem-XXXXXX"));
+        step.SetWorkFolder(work.filePath(QStringLiteral("missing")));
+        Recorder recorder;
+        recorder.Attach(&step);
+        QCOMPARE(step.Run(), int(0x80030410u));
+        QCOMPARE(recorder.FinalStatus(IpInsertItem::GenerateMemories).left(6), QStringLiteral("Error "));
     }
 };
 

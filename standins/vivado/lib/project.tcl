@@ -16,6 +16,21 @@ namespace eval ::standin::project {
     variable folder ""
     # The IP catalogue: name -> {vlnv, default parameters}.
     variable catalog {
+        gtwizard_ultrascale {
+            vlnv xilinx.com:ip:gtwizard_ultrascale:1.7
+            parameters {}
+            limits {}
+        }
+        gtwizard {
+            vlnv xilinx.com:ip:gtwizard:3.6
+            parameters {}
+            limits {}
+        }
+        clk_wiz {
+            vlnv xilinx.com:ip:clk_wiz:6.0
+            parameters {CONFIG.PRIM_IN_FREQ 100.000}
+            limits {}
+        }
         vio {
             vlnv xilinx.com:ip:vio:3.0
             parameters {
@@ -52,6 +67,10 @@ proc ::create_project {args} {
         ::standin::fail "Common 17-163" "Missing value for option 'name', please type 'create_project -help' for usage info."
     }
     set name [lindex $rest 0]
+    set projectFolder [lindex $rest 1]
+    if {$projectFolder ne ""} {
+        file mkdir $projectFolder
+    }
     set part ""
     if {[dict exists $options -part]} {
         set part [dict get $options -part]
@@ -61,7 +80,8 @@ proc ::create_project {args} {
     }
     ::standin::design::add_object project $name [list PART $part TARGET_LANGUAGE Verilog DIRECTORY ""]
     set ::standin::project::current $name
-    set ::standin::project::folder ""
+    set ::standin::project::folder $projectFolder
+    set ::standin::synthesis::files {}
     return $name
 }
 
@@ -131,6 +151,14 @@ proc ::create_ip {args} {
         set folder [pwd]
     }
     set xci [file join $folder $::standin::project::current.srcs sources_1 ip $module $module.xci]
+    if {[dict exists $options -dir]} {
+        set xci [file join [dict get $options -dir] $module $module.xci]
+    }
+    file mkdir [file dirname $xci]
+    set channel [open $xci w]
+    puts $channel "<!-- stand-in IP $module ($core) -->"
+    close $channel
+    lappend ::standin::synthesis::files $xci
     set entry [dict get $catalog $core]
     ::standin::design::add_object ip $module \
         [dict merge [dict get $entry parameters] [list IPDEF [dict get $entry vlnv] IP_FILE $xci]]

@@ -60,16 +60,21 @@ proc ::get_hierarchy_separator {} {
 }
 
 # Vivado's source takes -notrace (and -quiet, -verbose); Tcl's does not.
+# Tcl's own -encoding passes through (Tcl loads its clock library so).
 rename ::source ::standin::session::tcl_source
 proc ::source {args} {
     set rest {}
-    foreach arg $args {
-        if {$arg ni {-notrace -quiet -verbose}} {
+    set encoding {}
+    for {set i 0} {$i < [llength $args]} {incr i} {
+        set arg [lindex $args $i]
+        if {$arg eq "-encoding" && $i + 1 < [llength $args]} {
+            set encoding [list -encoding [lindex $args [incr i]]]
+        } elseif {$arg ni {-notrace -quiet -verbose}} {
             lappend rest $arg
         }
     }
     if {[llength $rest] != 1} {
         ::standin::fail "Common 17-163" "'source' needs one file name."
     }
-    uplevel 1 [list ::standin::session::tcl_source [lindex $rest 0]]
+    uplevel 1 [list ::standin::session::tcl_source {*}$encoding [lindex $rest 0]]
 }

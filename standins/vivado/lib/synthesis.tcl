@@ -1,0 +1,157 @@
+# What the debug core's generation script asks of Vivado: the sources of a
+# project (add_files, get_files, remove_files), IP targets
+# (generate_target, export_ip_user_files), the pin-planning view
+# (current_fileset, open_io_design, get_sites), a synthesis run
+# (launch_runs, wait_on_run, open_run) and the netlist and constraints of
+# the open design (write_edif, write_xdc).
+#
+# A run writes <project folder>/<project>.runs/<run>/runme.log and prints
+# where, as Vivado does ("Run output will be captured here: <path>"). The
+# design file may set:
+#   synth_log {{ERROR: [Synth 8-439] module 'x' not found.} ...}
+#                                 ;# lines the run writes into runme.log
+#   sites {AK10 GTHE4_CHANNEL_X0Y4 ...}
+#                                 ;# the transceiver site of package pins
+
+namespace eval ::standin::synthesis {
+    variable files {}
+    variable opened ""
+}
+
+proc ::add_files {args} {
+    lassign [::standin::query::parse add_files $args {-norecurse 0 -quiet 0 -fileset 1}] options rest
+    ::standin::project::require_project
+    foreach path [concat {*}$rest] {
+        if {![file exists $path]} {
+            ::standin::fail "Vivado 12-172" "File or Directory '$path' does not exist"
+        }
+        lappend ::standin::synthesis::files $path
+    }
+    return
+}
+
+proc ::get_files {args} {
+    lassign [::standin::query::parse get_files $args {-quiet 0 -all 0 -of_objects 1}] options rest
+    set found {}
+    foreach pattern [concat {*}$rest] {
+        foreach path $::standin::synthesis::files {
+            if {[string match $pattern $path] || [string match *$pattern $path]} {
+                lappend found $path
+            }
+        }
+        if {[file exists $pattern] && $pattern ni $found} {
+            lappend found $pattern
+        }
+    }
+    return $found
+}
+
+proc ::remove_files {args} {
+    lassign [::standin::query::parse remove_files $args {-quiet 0}] options rest
+    foreach path [concat {*}$rest] {
+        set ::standin::synthesis::files [lsearch -all -inline -not -exact $::standin::synthesis::files $path]
+    }
+    return
+}
+
+proc ::generate_target {args} {
+    lassign [::standin::query::parse generate_target $args {-force 0 -quiet 0}] options rest
+    if {[llength $rest] < 2} {
+        ::standin::fail "Common 17-163" "'generate_target' needs a target name and objects."
+    }
+    return
+}
+
+proc ::export_ip_user_files {args} {
+    return
+}
+
+proc ::current_fileset {args} {
+    ::standin::project::require_project
+    return sources_1
+}
+
+proc ::open_io_design {args} {
+    ::standin::project::require_project
+    return io_1
+}
+
+proc ::get_sites {args} {
+    lassign [::standin::query::parse get_sites $args {-of_objects 1 -quiet 0}] options rest
+    set sites [::standin::design::setting sites {}]
+    set found {}
+    if {[dict exists $options -of_objects]} {
+        foreach pin [dict get $options -of_objects] {
+            if {[dict exists $sites $pin]} {
+                lappend found [dict get $sites $pin]
+            }
+        }
+    }
+    return $found
+}
+
+proc ::launch_runs {args} {
+    lassign [::standin::query::parse launch_runs $args {-jobs 1 -quiet 0}] options rest
+    ::standin::project::require_project
+    set folder $::standin::project::folder
+    if {$folder eq ""} {
+        set folder [pwd]
+    }
+    foreach run [concat {*}$rest] {
+        set runFolder [file join $folder $::standin::project::current.runs $run]
+        file mkdir $runFolder
+        set log [file join $runFolder runme.log]
+        set channel [open $log w]
+        puts $channel "*** Running vivado"
+        foreach line [::standin::design::setting synth_log {}] {
+            puts $channel $line
+        }
+        puts $channel "synth_design completed successfully"
+        close $channel
+        ::standin::say "\[[clock format [clock seconds]]\] Launched $run..."
+        ::standin::say "Run output will be captured here: $log"
+    }
+    return
+}
+
+proc ::wait_on_run {args} {
+    lassign [::standin::query::parse wait_on_run $args {-timeout 1 -quiet 0}] options rest
+    foreach run [concat {*}$rest] {
+        ::standin::say "\[[clock format [clock seconds]]\] $run finished"
+    }
+    return
+}
+
+proc ::open_run {args} {
+    lassign [::standin::query::parse open_run $args {-name 1 -quiet 0}] options rest
+    ::standin::project::require_project
+    set ::standin::synthesis::opened [lindex $rest 0]
+    return
+}
+
+# Writes a small file that names the design; a missing extension is added.
+proc ::standin::synthesis::write_output {command extension arguments} {
+    lassign [::standin::query::parse $command $arguments {-force 0 -quiet 0 -cell 1}] options rest
+    if {[llength $rest] != 1} {
+        ::standin::fail "Common 17-163" "'$command' needs one file name."
+    }
+    set path [lindex $rest 0]
+    if {[file extension $path] eq ""} {
+        append path .$extension
+    }
+    if {[file exists $path] && ![dict exists $options -force]} {
+        ::standin::fail "Vivado 12-1530" "File '$path' already exists; use -force to overwrite it."
+    }
+    set channel [open $path w]
+    puts $channel "# stand-in $command of $::standin::project::current ($::standin::synthesis::opened)"
+    close $channel
+    return
+}
+
+proc ::write_edif {args} {
+    ::standin::synthesis::write_output write_edif edf $args
+}
+
+proc ::write_xdc {args} {
+    ::standin::synthesis::write_output write_xdc xdc $args
+}

@@ -1,0 +1,208 @@
+// The IP cache on its own: information files, keys, lookups and the store
+// against a scripted shell.
+#include "IpGenTestSupport.h"
+
+#include "ipgen/IPCache.h"
+
+#include <QDomDocument>
+#include <QTemporaryDir>
+
+using namespace IpGenTest;
+
+namespace {
+
+// A shell whose write_edif writes the file (or not).
+class EdifShell : public ScriptedShell
+{
+public:
+    bool writes = true;
+
+    int SendCmd(const QString& cmd, QString* reply, const int* timeout, bool empty) override
+    {
+        if (!cmd.startsWith(QLatin1String("write_edif {")))
+            return ScriptedShell::SendCmd(cmd, reply, timeout, empty);
+        commands << cmd;
+        if (writes) {
+            QFile file(cmd.mid(12, cmd.size() - 13) + QStringLiteral(".edf"));
+            file.open(QIODevice::WriteOnly);
+        }
+        *reply = QString();
+        return 0;
+    }
+};
+
+struct Cache
+{
+    QTemporaryDir work{ZarTest::ScratchDir() + QStringLiteral("/cache-XXXXXX")};
+    CfgDB project;
+    EdifShell shell;
+    IPCacheXil cache{&shell};
+
+    explicit Cache(const QString& version)
+    {
+        MakeProject(project, Virtex7());
+        AddUnit(project, 1, 8, 0);
+        project.CoreInsertion()->SetUuid(QUuid::createUuid());
+        cache.SetConfig(project.ProbesDictionary(), project.CoreInsertion());
+        cache.SetRoot(QStringLiteral("AMD"), version);
+        cache.SetWorkFolder(work.path());
+    }
+    QString Constraints() const
+    {
+        const QString path = work.path() + QStringLiteral("/zri_top_wrapper.xdc");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("create_clock -period 6.4 [get_ports gt_RefClk_p]\n");
+        return path;
+    }
+};
+
+}  // namespace
+
+class IPCacheTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void texts()
+    {
+        QCOMPARE(IpCacheFileInfo::DateText(QDate(2024, 3, 5)), QStringLiteral("5:3:2024"));
+        QCOMPARE(IpCacheFileInfo::TimeText(QTime(9, 7, 45)), QStringLiteral("9.7.45"));
+        QCOMPARE(IpCacheFileInfo::ParseDate(QStringLiteral("5:3:2024")), QDate(2024, 3, 5));
+        QCOMPARE(IpCacheFileInfo::ParseTime(QStringLiteral("9.7.45")), QTime(9, 7, 45));
+        QVERIFY(IpCacheFileInfo::ParseDate(QStringLiteral("5:3")).isNull());
+        QVERIFY(!IpCacheFileInfo::ParseTime(QStringLiteral("9.7")).isValid());
+    }
+
+    void infoPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("netlist") << "/c/e/zri_top.edf" << "/c/e/.zri_top.info";
+        QTest::newRow("base name") << "/c/e/zri_top" << "/c/e/.zri_top.info";
+        QTest::newRow("memory netlist") << "/c/rams/ptr/fifo.edn" << "/c/rams/ptr/.fifo.info";
+        QTest::newRow("no folder") << "zri_top.xml" << ".zri_top.info";
+        QTest::newRow("other extension kept") << "/c/x.txt" << "/c/.x.txt.info";
+    }
+
+    void infoPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, info);
+        QCOMPARE(IpCacheFileInfo::InfoPathFor(path), info);
+    }
+
+    void damagedInfoFile()
+    {
+        QTemporaryDir dir(ZarTest::ScratchDir() + QStringLiteral("/info-XXXXXX"));
+        const QString path = dir.filePath(QStringLiteral(".zri_top.info"));
+        IpCacheFileInfo info;
+        QCOMPARE(info.Load(path), -1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<FileInfo><Creation Project=\"p\"");
+        file.close();
+        QCOMPARE(info.Load(path), -1);
+        // A group without all three attributes stays invalid.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<FileInfo><Creation Project=\"p\" Date=\"1:2:2020\"/><Access Project=\"q\" Date=\"2:2:2020\" "
+                   "Time=\"1.2.3\"/></FileInfo>");
+        file.close();
+        QCOMPARE(info.Load(path), 0);
+        QVERIFY(!info.creationValid);
+        QVERIFY(info.accessValid);
+        QCOMPARE(info.accessTime, QTime(1, 2, 3));
+    }
+
+    void memoryWidth_data()
+    {
+        QTest::addColumn<quint64>("lineRate");
+        QTest::addColumn<int>("width");
+        QTest::newRow("6.6 Gb/s exactly") << Q_UINT64_C(6600000000) << 32;
+        QTest::newRow("one bit more") << Q_UINT64_C(6600000001) << 64;
+    }
+
+    void memoryWidth()
+    {
+        QFETCH(quint64, lineRate);
+        QFETCH(int, width);
+        Cache c(QStringLiteral("2023.1"));
+        c.project.CoreInsertion()->LinkSettings()->RefClock().SetLineRate(lineRate);
+        QCOMPARE(c.cache.MemoryDataWidth(), width);
+        c.cache.PreparePaths(true);
+        QVERIFY(QFileInfo::exists(c.cache.IpVersionFolder() + QStringLiteral("/rams/local_%1").arg(width)));
+    }
+
+    void storeAndLookup()
+    {
+        Cache c(QStringLiteral("2023.2"));
+        const qint32 unused = c.project.ProbesDictionary()->AddProbe(QStringLiteral("spare"), 3)->Id();
+        c.cache.SetConstraintsFile(c.Constraints());
+        QCOMPARE(c.cache.Store(), 0);
+        QVERIFY(c.shell.commands.last().startsWith(QStringLiteral("write_edif {")));
+        // The entry folder is the Uuid without braces; the key keeps them.
+        const QString uuid = c.project.CoreInsertion()->Uuid().toString();
+        QVERIFY(c.cache.EntryFolder().endsWith(uuid.mid(1, uuid.size() - 2)));
+        QFile key(c.cache.EntryFolder() + QStringLiteral("/zri_top.xml"));
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(&key));
+        QCOMPARE(doc.documentElement().tagName(), QStringLiteral("IpCfg"));
+        QCOMPARE(doc.documentElement().firstChildElement(QStringLiteral("CoreInsertion")).attribute(QStringLiteral("Uuid")),
+                 uuid);
+        // The key names only the probes in use; the project keeps its own.
+        QVERIFY(!doc.toString().contains(QLatin1String("spare")));
+        QVERIFY(c.project.ProbesDictionary()->ProbeById(unused));
+
+        const QString hit = c.cache.LookupNetlist();
+        QCOMPARE(hit, c.cache.EntryFolder() + QStringLiteral("/zri_top.edf"));
+        const QString copy = c.work.filePath(QStringLiteral("restored.xdc"));
+        QCOMPARE(IPCache::CopyConstraints(hit, copy), 0);
+        QFile restored(copy);
+        QVERIFY(restored.open(QIODevice::ReadOnly));
+        QVERIFY(restored.readAll().startsWith("create_clock"));
+
+        // Another capture unit: a miss.
+        AddUnit(c.project, 1, 4, 0);
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+    }
+
+    void entryWithoutReadableKeyIsSkipped()
+    {
+        Cache c(QStringLiteral("2023.3"));
+        c.cache.SetConstraintsFile(c.Constraints());
+        QCOMPARE(c.cache.Store(), 0);
+        QFile key(c.cache.EntryFolder() + QStringLiteral("/zri_top.xml"));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("<IpCfg><CoreInsertion");
+        key.close();
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+    }
+
+    void storeFailures_data()
+    {
+        QTest::addColumn<bool>("writes");
+        QTest::addColumn<bool>("constraints");
+        QTest::newRow("write_edif left no netlist") << false << true;
+        QTest::newRow("no constraints to keep") << true << false;
+    }
+
+    void storeFailures()
+    {
+        QFETCH(bool, writes);
+        QFETCH(bool, constraints);
+        Cache c(QStringLiteral("2023.4"));
+        c.shell.writes = writes;
+        c.cache.SetConstraintsFile(constraints ? c.Constraints() : c.work.filePath(QStringLiteral("none.xdc")));
+        QStringList logs;
+        connect(&c.cache, &IPCache::Log, this, [&](const QString& text, ZarLog::MessageType type, bool) {
+            QCOMPARE(type, ZarLog::Warning);
+            logs << text;
+        });
+        QCOMPARE(c.cache.Store(), int(0x80030602u));
+        QVERIFY(logs.join(QLatin1Char('\n')).contains(QLatin1String("Failed to export Zarnith IP to cache.")));
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+    }
+};
+
+ZAR_TEST(IPCacheTest)
+#include "tst_ipcache.moc"
