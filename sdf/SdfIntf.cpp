@@ -167,6 +167,11 @@ qint64 SdfIntf::TimeUnitsPerSecond() const
         return 1000000;
     if (unit == QLatin1String("ms"))
         return 1000;
+    // The fusion tool writes files aligned to these finer units.
+    if (unit == QLatin1String("ps"))
+        return Q_INT64_C(1000000000000);
+    if (unit == QLatin1String("fs"))
+        return Q_INT64_C(1000000000000000);
     return 1;
 }
 

@@ -290,9 +290,15 @@ private Q_SLOTS:
         QCOMPARE(sdf.Unit(), QStringLiteral("ns"));
         QCOMPARE(sdf.TimeUnitsPerSecond(), qint64(1000000000));
 
-        info.unit = QStringLiteral("us");
-        QCOMPARE(sdf.Open(new SdfFileLocal(SmallFile(QStringLiteral("unit.sdf"), {}, info))), 0);
-        QCOMPARE(sdf.TimeUnitsPerSecond(), qint64(1000000));
+        const QList<QPair<QString, qint64>> units{{QStringLiteral("us"), Q_INT64_C(1000000)},
+                                                  {QStringLiteral("ps"), Q_INT64_C(1000000000000)},
+                                                  {QStringLiteral("fs"), Q_INT64_C(1000000000000000)},
+                                                  {QStringLiteral("s"), 1}};
+        for (const auto& unit : units) {
+            info.unit = unit.first;
+            QCOMPARE(sdf.Open(new SdfFileLocal(SmallFile(QStringLiteral("unit.sdf"), {}, info))), 0);
+            QCOMPARE(sdf.TimeUnitsPerSecond(), unit.second);
+        }
 
         // Without a unit text there is no tag 5, and the stored rate counts.
         info.unit.clear();
