@@ -1,4 +1,5 @@
 #include "StandinCalls.h"
+#include "StandinCapture.h"
 
 #include "unitclient/DcCfg.h"
 
@@ -220,7 +221,7 @@ void DisconnectAll(StandinState& state, const QString& reason)
 }
 
 StandinDmtService::StandinDmtService(StandinState& state, StandinShutdown shutdown)
-    : s(state), shutdown(std::move(shutdown))
+    : s(state), shutdown(std::move(shutdown)), captures(std::make_unique<StandinCaptures>(state))
 {
 }
 

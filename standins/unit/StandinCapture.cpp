@@ -1,0 +1,1097 @@
+#include "StandinCapture.h"
+
+#include "StandinCalls.h"
+#include "StandinDesign.h"
+
+#include "debugging/CaptureConfigDrune.h"
+#include "sdf/EncodeRawSamples.h"
+#include "sdf/RawCaptureFiles.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+// A run stores at most this much, whatever the capture memory says, so that
+// a large request cannot fill the machine that runs the stand-in.
+constexpr quint64 MaxRunBytes = quint64(256) * 1024 * 1024;
+// How far the unit looks for a trigger before it reports waiting for one
+// until it is stopped.
+constexpr quint64 TriggerSearchLimit = quint64(1) << 22;
+constexpr quint64 DefaultMemoryMBytes = 512;
+// The largest capture configuration (document and record) the unit takes.
+constexpr qint64 MaxConfigBytes = 4 * 1024 * 1024;
+
+quint64 NumberAttr(const QDomElement& e, const char* name, quint64 fallback = 0)
+{
+    bool ok = false;
+    const quint64 value = e.attribute(QLatin1String(name)).toULongLong(&ok);
+    return ok ? value : fallback;
+}
+
+bool FlagAttr(const QDomElement& e, const char* name)
+{
+    return e.attribute(QLatin1String(name)) == QLatin1String("1");
+}
+
+std::vector<StandinCaptures::Condition> ReadTerm(const QDomElement& term)
+{
+    std::vector<StandinCaptures::Condition> conditions;
+    for (QDomElement s = term.firstChildElement(QStringLiteral("Signal")); !s.isNull();
+         s = s.nextSiblingElement(QStringLiteral("Signal"))) {
+        if (!FlagAttr(s, "enable"))
+            continue;
+        StandinCaptures::Condition c;
+        c.offset = int(std::min<quint64>(NumberAttr(s, "offset"), 1u << 20));
+        c.width = int(std::min<quint64>(NumberAttr(s, "width"), 1u << 20));
+        c.operation = int(std::min<quint64>(NumberAttr(s, "operation"), 7));
+        c.value1 = s.attribute(QStringLiteral("value1"));
+        c.value2 = s.attribute(QStringLiteral("value2"));
+        conditions.push_back(c);
+    }
+    return conditions;
+}
+
+void ReadEquation(const QDomElement& element, StandinCaptures::Equation& eq)
+{
+    if (element.isNull())
+        return;
+    eq.andTerm = ReadTerm(element.firstChildElement(QStringLiteral("AndEquation")));
+    eq.orTerm = ReadTerm(element.firstChildElement(QStringLiteral("OrEquation")));
+    const QDomElement out = element.firstChildElement(QStringLiteral("OutputEquation"));
+    if (!out.isNull()) {
+        eq.enableAnd = FlagAttr(out, "enableAndInput");
+        eq.invertAnd = FlagAttr(out, "invertAndInput");
+        eq.enableOr = FlagAttr(out, "enableOrInput");
+        eq.invertOr = FlagAttr(out, "invertOrInput");
+        eq.combineWithAnd = FlagAttr(out, "combineWithAnd");
+        eq.invertCombined = FlagAttr(out, "invertCombined");
+    }
+}
+
+// The probes of a configuration as the unit samples them: each takes the
+// design signal of its name, else the next design signal that no probe
+// names, in the design's order (none once they are used up: it stays 0).
+struct ProbeMap
+{
+    struct Probe
+    {
+        int signal = -1;
+        int width = 0;
+        bool isTrigger = false;
+    };
+    std::vector<Probe> probes;  // trigger probes first, then the others
+    // Trigger bit -> (probe, bit of the probe).
+    std::vector<std::pair<int, int>> triggerBits;
+    int rowBits = 0;
+
+    explicit ProbeMap(const dmtGrpc::CaptureConfig& config)
+    {
+        std::vector<Probe> inOrder;
+        std::set<int> named;
+        for (const dmtGrpc::ProbeInfo& p : config.probe()) {
+            Probe probe;
+            probe.signal = StandinDesign::Find(QString::fromStdString(p.name()));
+            probe.width = int(std::min<quint32>(p.width(), 4096));
+            probe.isTrigger = p.istrigger();
+            if (probe.signal >= 0)
+                named.insert(probe.signal);
+            inOrder.push_back(probe);
+        }
+        int next = 0;
+        const int count = StandinDesign::Signals().size();
+        for (Probe& probe : inOrder) {
+            if (probe.signal >= 0)
+                continue;
+            while (next < count && named.count(next))
+                ++next;
+            probe.signal = next < count ? next++ : -1;
+        }
+        for (const bool triggers : {true, false})
+            for (const Probe& probe : inOrder)
+                if (probe.isTrigger == triggers)
+                    probes.push_back(probe);
+        for (int i = 0; i < int(probes.size()); ++i) {
+            if (probes[size_t(i)].isTrigger)
+                for (int b = 0; b < probes[size_t(i)].width; ++b)
+                    triggerBits.emplace_back(i, b);
+            rowBits += probes[size_t(i)].width;
+        }
+    }
+
+    void Values(quint64 t, quint32 seed, std::vector<quint64>& out) const
+    {
+        out.resize(probes.size());
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const Probe& p = probes[i];
+            const quint64 mask = p.width >= 64 ? ~quint64(0) : (quint64(1) << p.width) - 1;
+            out[i] = p.signal < 0 ? 0 : (StandinDesign::Value(p.signal, t, seed) & mask);
+        }
+    }
+
+    int TriggerBit(const std::vector<quint64>& values, int bit) const
+    {
+        if (bit < 0 || bit >= int(triggerBits.size()))
+            return 0;
+        const auto& at = triggerBits[size_t(bit)];
+        return at.second < 64 ? int((values[size_t(at.first)] >> at.second) & 1u) : 0;
+    }
+};
+
+quint64 ConditionValue(const ProbeMap& map, const std::vector<quint64>& values, const StandinCaptures::Condition& c)
+{
+    quint64 v = 0;
+    for (int j = 0; j < c.width && j < 64; ++j)
+        v |= quint64(map.TriggerBit(values, c.offset + j)) << j;
+    return v;
+}
+
+// A binary text with symbols read as a number; symbols count as 0.
+quint64 BinaryNumber(const QString& text)
+{
+    quint64 v = 0;
+    for (QChar ch : text)
+        v = (v << 1) | (ch == QLatin1Char('1') ? 1 : 0);
+    return v;
+}
+
+bool ConditionHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
+                    const StandinCaptures::Condition& c)
+{
+    if (c.operation == 0 || c.operation == 1) {
+        bool equal = true;
+        for (int j = 0; equal && j < c.width; ++j) {
+            const int len = c.value1.size();
+            const QChar symbol = j < len ? c.value1.at(len - 1 - j) : QLatin1Char('X');
+            const int bit = map.TriggerBit(now, c.offset + j);
+            const int previous = map.TriggerBit(before, c.offset + j);
+            switch (symbol.toLatin1()) {
+            case '0': equal = bit == 0; break;
+            case '1': equal = bit == 1; break;
+            case 'R': equal = previous == 0 && bit == 1; break;
+            case 'F': equal = previous == 1 && bit == 0; break;
+            case 'B': equal = previous != bit; break;
+            case 'N': equal = previous == bit; break;
+            default: break;  // X
+            }
+        }
+        return c.operation == 0 ? equal : !equal;
+    }
+    const quint64 v = ConditionValue(map, now, c);
+    const quint64 a = BinaryNumber(c.value1);
+    const quint64 b = BinaryNumber(c.value2);
+    switch (c.operation) {
+    case 2: return v > a;
+    case 3: return v < a;
+    case 4: return v >= a;
+    case 5: return v <= a;
+    case 6: return v >= a && v <= b;
+    default: return !(v >= a && v <= b);
+    }
+}
+
+bool TermHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
+               const std::vector<StandinCaptures::Condition>& term, bool isAnd)
+{
+    // An empty AND term holds; an empty OR term does not.
+    if (term.empty())
+        return isAnd;
+    for (const StandinCaptures::Condition& c : term) {
+        const bool holds = ConditionHolds(map, now, before, c);
+        if (isAnd && !holds)
+            return false;
+        if (!isAnd && holds)
+            return true;
+    }
+    return isAnd;
+}
+
+bool EquationHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
+                   const StandinCaptures::Equation& eq)
+{
+    const bool a = TermHolds(map, now, before, eq.andTerm, true) != eq.invertAnd;
+    const bool o = TermHolds(map, now, before, eq.orTerm, false) != eq.invertOr;
+    bool out = false;
+    if (eq.enableAnd && eq.enableOr)
+        out = eq.combineWithAnd ? (a && o) : (a || o);
+    else if (eq.enableAnd)
+        out = a;
+    else if (eq.enableOr)
+        out = o;
+    return out != eq.invertCombined;
+}
+
+// "cu%1_dg%2.sdf" as the client names it; anything else (a path among it)
+// gives the name of data group 0.
+QString SamplesFileName(const QString& requested, quint32 index)
+{
+    static const QRegularExpression pattern(QStringLiteral("^cu\\d{1,4}_dg\\d{1,4}\\.sdf$"));
+    return pattern.match(requested).hasMatch() ? requested : QStringLiteral("cu%1_dg0.sdf").arg(index);
+}
+
+}  // namespace
+
+struct StandinCaptures::Unit
+{
+    Key key;
+    bool configured = false;
+    QByteArray document;
+    dmtGrpc::CaptureConfig config;
+    Settings settings;
+    dmtGrpc::CaptureStateReply state;
+    std::thread run;
+    bool running = false;
+    bool stopCapture = false;
+    bool downloadStart = false;
+    bool downloadStop = false;
+    bool stopEncoding = false;
+    std::shared_ptr<EncodeRawSamples> encoder;
+};
+
+StandinCaptures::StandinCaptures(StandinState& state) : s(state)
+{
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        stepMs = std::max(1, s.config.value(QStringLiteral("captureStepMs")).toInt(100));
+        seed = quint32(s.config.value(QStringLiteral("captureSeed")).toInt(0));
+        const QJsonObject faults = s.config.value(QStringLiteral("captureFaults")).toObject();
+        for (const QJsonValue& v : faults.value(QStringLiteral("refuseConfig")).toArray())
+            refuseConfig.insert(quint32(v.toInt()));
+        failStateReads = faults.value(QStringLiteral("failStateReads")).toInt();
+        failStarts = faults.value(QStringLiteral("failStarts")).toInt();
+        failDownloads = faults.value(QStringLiteral("failDownloads")).toInt();
+    }
+    LoadStored();
+}
+
+StandinCaptures::~StandinCaptures()
+{
+    std::vector<std::shared_ptr<EncodeRawSamples>> encoders;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        shuttingDown = true;
+        for (auto& entry : units)
+            if (entry.second->encoder)
+                encoders.push_back(entry.second->encoder);
+    }
+    wake.notify_all();
+    for (const auto& encoder : encoders)
+        encoder->Cancel();
+    for (auto& entry : units)
+        if (entry.second->run.joinable())
+            entry.second->run.join();
+}
+
+bool StandinCaptures::Exists(quint32 logicalUnit, quint32 index, quint64* memoryBytes)
+{
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const dmtGrpc::LogicalUnit* lu = s.FindLogicalUnit(logicalUnit);
+    if (!lu)
+        return false;
+    // A logical unit that lists no capture units has four.
+    if (lu->captureunit_size() == 0) {
+        if (memoryBytes)
+            *memoryBytes = DefaultMemoryMBytes << 20;
+        return index < 4;
+    }
+    for (const dmtGrpc::CaptureUnitInfo& cu : lu->captureunit()) {
+        if (cu.index() == index) {
+            if (memoryBytes)
+                *memoryBytes = quint64(cu.memory() ? cu.memory() : DefaultMemoryMBytes) << 20;
+            return true;
+        }
+    }
+    return false;
+}
+
+StandinCaptures::Unit& StandinCaptures::UnitOf(const Key& key)
+{
+    std::unique_ptr<Unit>& unit = units[key];
+    if (!unit) {
+        unit = std::make_unique<Unit>();
+        unit->key = key;
+    }
+    return *unit;
+}
+
+void StandinCaptures::ReloadFaults()
+{
+    const QString path = s.storage.Root() + QStringLiteral("/capture-faults.json");
+    const QFileInfo info(path);
+    if (!info.exists() || info.lastModified() == faultsFileTime)
+        return;
+    faultsFileTime = info.lastModified();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject faults = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    refuseConfig.clear();
+    for (const QJsonValue& v : faults.value(QStringLiteral("refuseConfig")).toArray())
+        refuseConfig.insert(quint32(v.toInt()));
+    failStateReads = faults.value(QStringLiteral("failStateReads")).toInt();
+    failStarts = faults.value(QStringLiteral("failStarts")).toInt();
+    failDownloads = faults.value(QStringLiteral("failDownloads")).toInt();
+}
+
+void StandinCaptures::Persist(const Unit& unit)
+{
+    const QString folder = s.storage.Root() + QStringLiteral("/captures");
+    QDir().mkpath(folder);
+    const QString base = QStringLiteral("%1/lu%2_cu%3").arg(folder).arg(unit.key.first).arg(unit.key.second);
+    QSaveFile document(base + QStringLiteral(".xml"));
+    if (document.open(QIODevice::WriteOnly)) {
+        document.write(unit.document);
+        document.commit();
+    }
+    QSaveFile record(base + QStringLiteral(".cfg"));
+    if (record.open(QIODevice::WriteOnly)) {
+        const std::string bytes = unit.config.SerializeAsString();
+        record.write(bytes.data(), qint64(bytes.size()));
+        record.commit();
+    }
+}
+
+void StandinCaptures::LoadStored()
+{
+    const QDir folder(s.storage.Root() + QStringLiteral("/captures"));
+    static const QRegularExpression name(QStringLiteral("^lu(\\d+)_cu(\\d+)\\.cfg$"));
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("lu*_cu*.cfg")}, QDir::Files)) {
+        const QRegularExpressionMatch match = name.match(info.fileName());
+        if (!match.hasMatch())
+            continue;
+        QFile record(info.filePath());
+        QFile document(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".xml"));
+        if (!record.open(QIODevice::ReadOnly) || !document.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = record.read(MaxConfigBytes);
+        dmtGrpc::CaptureConfig config;
+        Settings settings;
+        QString error;
+        const QByteArray xml = document.read(MaxConfigBytes);
+        if (!config.ParseFromArray(bytes.constData(), bytes.size()) || !ParseDocument(xml, settings, error))
+            continue;
+        Unit& unit = UnitOf({match.captured(1).toUInt(), match.captured(2).toUInt()});
+        unit.configured = true;
+        unit.document = xml;
+        unit.config = config;
+        unit.settings = settings;
+    }
+}
+
+bool StandinCaptures::ParseDocument(const QByteArray& document, Settings& settings, QString& error)
+{
+    QDomDocument doc;
+    if (!doc.setContent(document, &error))
+        return false;
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("CaptureCfg")) {
+        error = QStringLiteral("not a capture configuration");
+        return false;
+    }
+    const QDomElement unit = root.firstChildElement(QStringLiteral("CaptureUnitConfig"));
+    const QDomElement control = unit.firstChildElement(QStringLiteral("CaptureControlSettings"));
+    const QDomElement data = control.firstChildElement(QStringLiteral("Data"));
+    const QDomElement tq = control.firstChildElement(QStringLiteral("TriggerAndQualification"));
+    if (unit.isNull() || data.isNull() || tq.isNull()) {
+        error = QStringLiteral("capture control settings missing");
+        return false;
+    }
+    settings = Settings();
+    settings.storageQualification = FlagAttr(unit, "storageQualification");
+    settings.transferMode = NumberAttr(data, "transferMode", 1) == 2 ? 2 : 1;
+    settings.nrOfCaptures = NumberAttr(data, "nrOfCaptures", 1);
+    settings.samplesPerCapture = NumberAttr(data, "samplesPerCapture", 32);
+    settings.triggerPosition = NumberAttr(tq, "triggerPosition");
+    settings.triggerDelay = tq.attribute(QStringLiteral("triggerDelay")).toInt();
+    settings.triggerCounterEnable = FlagAttr(tq, "triggerCounterEnable");
+    settings.triggerCounterValue = std::max(1, tq.attribute(QStringLiteral("triggerCounterValue")).toInt());
+    settings.triggerCounterContiguous = FlagAttr(tq, "triggerCounterContiguous");
+    settings.qualificationCounterEnable = FlagAttr(tq, "qualificationCounterEnable");
+    settings.qualificationCounterValue = std::max(1, tq.attribute(QStringLiteral("qualificationCounterValue")).toInt());
+    const QDomElement trigger = unit.firstChildElement(QStringLiteral("DataGroupSettings"))
+                                    .firstChildElement(QStringLiteral("TriggerSettings"));
+    ReadEquation(trigger.firstChildElement(QStringLiteral("TriggerEquation")), settings.trigger);
+    ReadEquation(trigger.firstChildElement(QStringLiteral("QualificationEquation")), settings.qualification);
+    if (settings.nrOfCaptures == 0 || settings.samplesPerCapture == 0) {
+        error = QStringLiteral("no captures or no samples");
+        return false;
+    }
+    if (settings.triggerPosition >= settings.samplesPerCapture) {
+        error = QStringLiteral("trigger position outside the capture");
+        return false;
+    }
+    return true;
+}
+
+quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std::string& document,
+                                   const dmtGrpc::CaptureConfig& config, QString& detail)
+{
+    quint64 memory = 0;
+    if (!Exists(logicalUnit, index, &memory))
+        return DcErr::CaptureUnitUnknown;
+    const QByteArray xml(document.data(), int(document.size()));
+    Settings settings;
+    if (!ParseDocument(xml, settings, detail))
+        return DcErr::CaptureRefused;
+    const ProbeMap map(config);
+    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), config.datapadding());
+    const quint64 captureBytes = std::max<quint64>(rowBytes, 2) * settings.samplesPerCapture;
+    const quint64 room = std::min(memory, MaxRunBytes);
+    if (map.probes.empty() || captureBytes > room) {
+        detail = map.probes.empty() ? QStringLiteral("no probes") : QStringLiteral("a capture exceeds the capture memory");
+        return DcErr::CaptureRefused;
+    }
+    std::lock_guard<std::mutex> lock(m);
+    ReloadFaults();
+    if (refuseConfig.count(index)) {
+        detail = QStringLiteral("refused on request");
+        return DcErr::CaptureRefused;
+    }
+    Unit& unit = UnitOf({logicalUnit, index});
+    if (unit.running && unit.state.state() != 0 && unit.state.state() != 9) {
+        detail = QStringLiteral("a capture is running");
+        return DcErr::CaptureRefused;
+    }
+    unit.configured = true;
+    unit.document = xml;
+    unit.settings = settings;
+    unit.config = config;
+    unit.config.set_samplesfile(Std(SamplesFileName(QString::fromStdString(config.samplesfile()), index)));
+    unit.config.set_transfermode(settings.transferMode);
+    unit.config.set_requestednrofcaptures(settings.nrOfCaptures);
+    unit.config.set_actualnrofcaptures(std::min(settings.nrOfCaptures, room / captureBytes));
+    unit.config.set_samplespercapture(settings.samplesPerCapture);
+    unit.config.set_triggerposition(settings.triggerPosition);
+    unit.config.set_triggercounter(settings.triggerCounterEnable ? quint64(settings.triggerCounterValue) : 0);
+    unit.config.set_qualificationcounter(settings.qualificationCounterEnable ? quint64(settings.qualificationCounterValue)
+                                                                              : 0);
+    Persist(unit);
+    s.Log(QStringLiteral("Capture configuration stored for logical unit %1, capture unit %2.").arg(logicalUnit).arg(index));
+    return 0;
+}
+
+quint32 StandinCaptures::GetConfig(quint32 logicalUnit, quint32 index, dmtGrpc::GetCaptureConfigReply& reply)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    std::lock_guard<std::mutex> lock(m);
+    const auto it = units.find({logicalUnit, index});
+    const bool found = it != units.end() && it->second->configured;
+    reply.set_found(found);
+    if (found)
+        *reply.mutable_config() = it->second->config;
+    return 0;
+}
+
+quint32 StandinCaptures::StartStop(quint32 logicalUnit, const std::vector<quint32>& indexes, bool start, bool forced,
+                                   bool stop, QString& detail)
+{
+    for (quint32 index : indexes)
+        if (!Exists(logicalUnit, index, nullptr))
+            return DcErr::CaptureUnitUnknown;
+    std::vector<std::thread> finished;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ReloadFaults();
+        if (stop) {
+            for (quint32 index : indexes) {
+                auto it = units.find({logicalUnit, index});
+                if (it != units.end())
+                    it->second->stopCapture = true;
+            }
+            wake.notify_all();
+            return 0;
+        }
+        if (!start && !forced)
+            return 0;
+        if (failStarts > 0) {
+            --failStarts;
+            detail = QStringLiteral("start failed on request");
+            return DcErr::CaptureRefused;
+        }
+        // All or none: every capture unit must be configured and idle.
+        for (quint32 index : indexes) {
+            auto it = units.find({logicalUnit, index});
+            if (it == units.end() || !it->second->configured)
+                return DcErr::CaptureNotConfigured;
+            const quint32 st = it->second->state.state();
+            if (it->second->running && st != 0 && st != 9) {
+                detail = QStringLiteral("a capture is running");
+                return DcErr::CaptureRefused;
+            }
+        }
+        for (quint32 index : indexes) {
+            Unit* unit = units[{logicalUnit, index}].get();
+            if (unit->run.joinable())
+                finished.push_back(std::move(unit->run));
+            unit->running = true;
+            unit->stopCapture = unit->downloadStart = unit->downloadStop = unit->stopEncoding = false;
+            unit->state = dmtGrpc::CaptureStateReply();
+            unit->state.set_success(true);
+            unit->state.set_state(1);
+            unit->state.set_outputfolder(Std(QStringLiteral("HOME/captures/lu%1").arg(logicalUnit)));
+        }
+    }
+    for (std::thread& thread : finished)
+        thread.join();
+    std::lock_guard<std::mutex> lock(m);
+    for (quint32 index : indexes) {
+        Unit* unit = units[{logicalUnit, index}].get();
+        unit->run = std::thread([this, unit, forced] { Run(unit, forced); });
+    }
+    s.Log(QStringLiteral("Capture started on logical unit %1 for %2 capture units.").arg(logicalUnit).arg(indexes.size()));
+    return 0;
+}
+
+quint32 StandinCaptures::State(quint32 logicalUnit, quint32 index, dmtGrpc::CaptureStateReply& reply, QString& detail)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    std::shared_ptr<EncodeRawSamples> encoder;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ReloadFaults();
+        if (failStateReads > 0) {
+            --failStateReads;
+            detail = QStringLiteral("state read failed on request");
+            return DcErr::CaptureRefused;
+        }
+        const auto it = units.find({logicalUnit, index});
+        if (it == units.end()) {
+            reply.set_state(0);
+            return 0;
+        }
+        reply = it->second->state;
+        encoder = it->second->encoder;
+    }
+    if (encoder && (reply.state() == 7 || reply.state() == 8))
+        reply.set_progress(encoder->Run());
+    return 0;
+}
+
+quint32 StandinCaptures::Ranges(const dmtGrpc::CaptureRangesRequest& request, dmtGrpc::CaptureRangesReply& reply)
+{
+    quint64 memory = 0;
+    if (!Exists(request.logicalunituuid(), request.captureunitindex(), &memory))
+        return DcErr::CaptureUnitUnknown;
+    reply.set_success(false);
+    if (request.samplewidth() <= 0)
+        return 0;
+    const quint64 rowBytes = 2 * ((quint64(request.samplewidth()) + 15) / 16);
+    const quint64 maxSamples = std::min(memory, MaxRunBytes) / rowBytes;
+    const quint64 fifo = request.ipmemory() > 0 ? quint64(request.ipmemory()) : 1024;
+    if (maxSamples < 32)
+        return 0;
+    // Burst: powers of two from 32 up to the smaller of the IP's FIFO and
+    // the memory. Stream: 32 up to the memory.
+    std::vector<quint64> burst;
+    for (quint64 n = 32; n <= std::min(fifo, maxSamples); n *= 2)
+        burst.push_back(n);
+    if (burst.empty())
+        burst.push_back(32);
+    const bool stream = request.transfertype() == dmtGrpc::CaptureRangesRequest::Stream;
+    for (quint64 n : burst)
+        reply.add_samplespercapturelist(n);
+    reply.mutable_samplespercapturerange()->set_low(32);
+    reply.mutable_samplespercapturerange()->set_high(maxSamples);
+
+    quint64 samples = std::max<quint64>(request.samplespercapture(), 32);
+    if (stream) {
+        samples = std::min(samples, maxSamples);
+    } else {
+        quint64 pick = burst.front();
+        for (quint64 n : burst)
+            if (n <= samples)
+                pick = n;
+        samples = pick;
+    }
+    // The value the user changed is kept as far as it fits; the others
+    // follow it.
+    quint64 captures = std::max<quint64>(request.nrofcaptures(), 1);
+    quint64 maxCaptures = std::max<quint64>(1, maxSamples / samples);
+    if (request.nrofcaptureschanged() && captures > maxCaptures) {
+        captures = std::min(captures, maxSamples / 32);
+        quint64 fit = maxSamples / captures;
+        if (stream) {
+            samples = std::max<quint64>(32, fit);
+        } else {
+            quint64 pick = burst.front();
+            for (quint64 n : burst)
+                if (n <= fit)
+                    pick = n;
+            samples = pick;
+        }
+        maxCaptures = std::max<quint64>(1, maxSamples / samples);
+    }
+    captures = std::min(captures, maxCaptures);
+    reply.mutable_nrofcapturesrange()->set_low(1);
+    reply.mutable_nrofcapturesrange()->set_high(maxCaptures);
+    reply.set_nrofcaptures(captures);
+    reply.set_samplespercapture(samples);
+    reply.mutable_triggerpositionrange()->set_low(0);
+    reply.mutable_triggerpositionrange()->set_high(samples - 1);
+    reply.set_triggerposition(std::min<quint64>(request.triggerposition(), samples - 1));
+    reply.set_success(true);
+    return 0;
+}
+
+quint32 StandinCaptures::Download(quint32 logicalUnit, quint32 index, bool start, bool stop, QString& detail)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    std::lock_guard<std::mutex> lock(m);
+    ReloadFaults();
+    if (start && failDownloads > 0) {
+        --failDownloads;
+        detail = QStringLiteral("download failed on request");
+        return DcErr::CaptureRefused;
+    }
+    const auto it = units.find({logicalUnit, index});
+    if (it == units.end() || !it->second->running || it->second->state.state() != 4) {
+        if (stop)
+            return 0;
+        detail = QStringLiteral("no capture waits for its download");
+        return DcErr::CaptureRefused;
+    }
+    if (start)
+        it->second->downloadStart = true;
+    if (stop)
+        it->second->downloadStop = true;
+    wake.notify_all();
+    return 0;
+}
+
+quint32 StandinCaptures::StopEncoding(quint32 logicalUnit, quint32 index)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    std::shared_ptr<EncodeRawSamples> encoder;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        const auto it = units.find({logicalUnit, index});
+        if (it == units.end())
+            return 0;
+        it->second->stopEncoding = true;
+        encoder = it->second->encoder;
+    }
+    wake.notify_all();
+    if (encoder)
+        encoder->Cancel();
+    return 0;
+}
+
+quint32 StandinCaptures::Delete(quint32 logicalUnit, quint32 index, bool updateSdf)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    QString base;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        const auto it = units.find({logicalUnit, index});
+        if (it == units.end())
+            return 0;
+        const quint32 st = it->second->state.state();
+        if (it->second->running && st != 0 && st != 9)
+            return DcErr::CaptureRefused;
+        const QString name = QString::fromStdString(it->second->config.samplesfile());
+        base = s.storage.Home() + QStringLiteral("/captures/lu%1/").arg(logicalUnit) + QFileInfo(name).completeBaseName();
+        it->second->state = dmtGrpc::CaptureStateReply();
+        it->second->state.set_success(true);
+    }
+    for (const char* suffix : {".rawd", ".rawi", ".rawt"})
+        QFile::remove(base + QLatin1String(suffix));
+    // The database holds nothing once its captures are gone.
+    if (updateSdf)
+        QFile::remove(base + QStringLiteral(".sdf"));
+    return 0;
+}
+
+bool StandinCaptures::Pause(Unit* unit, int ms)
+{
+    std::unique_lock<std::mutex> lock(m);
+    wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return shuttingDown || unit->stopCapture; });
+    return !shuttingDown;
+}
+
+void StandinCaptures::SetState(Unit* unit, quint32 state)
+{
+    std::lock_guard<std::mutex> lock(m);
+    unit->state.set_state(state);
+}
+
+void StandinCaptures::Run(Unit* unit, bool forced)
+{
+    Settings settings;
+    dmtGrpc::CaptureConfig config;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        settings = unit->settings;
+        config = unit->config;
+    }
+    const ProbeMap map(config);
+    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), config.datapadding());
+    const quint64 captures = config.actualnrofcaptures();
+    const quint64 samples = settings.samplesPerCapture;
+    const quint64 pre = settings.triggerPosition;
+    const bool overflow = captures < settings.nrOfCaptures;
+
+    if (!Pause(unit, stepMs))
+        return;
+    {
+        // More captures than the memory holds: the unit makes those that fit.
+        std::lock_guard<std::mutex> lock(m);
+        unit->state.set_state(2);
+        unit->state.set_overflow(overflow);
+    }
+
+    // The trigger of every capture: the first sample from the capture's
+    // start plus the pre-trigger samples where the trigger equation holds
+    // (counted as the trigger counter asks), moved by the trigger delay.
+    std::vector<quint64> triggers;
+    std::vector<quint64> now;
+    std::vector<quint64> before;
+    quint64 start = 0;
+    bool aborted = false;
+    for (quint64 c = 0; c < captures && !aborted; ++c) {
+        quint64 t = start + pre;
+        bool found = forced;
+        int count = 0;
+        for (quint64 searched = 0; !found && searched < TriggerSearchLimit; ++searched, ++t) {
+            map.Values(t, seed, now);
+            map.Values(t == 0 ? 0 : t - 1, seed, before);
+            if (EquationHolds(map, now, before, settings.trigger)) {
+                ++count;
+                found = !settings.triggerCounterEnable || count >= settings.triggerCounterValue;
+                if (found)
+                    break;
+            } else if (settings.triggerCounterEnable && settings.triggerCounterContiguous) {
+                count = 0;
+            }
+        }
+        if (!found) {
+            // No trigger in reach: the unit waits until it is stopped.
+            while (Pause(unit, stepMs)) {
+                std::lock_guard<std::mutex> lock(m);
+                if (unit->stopCapture)
+                    break;
+            }
+            aborted = true;
+            if (!Pause(unit, 0))
+                return;
+            break;
+        }
+        t += quint64(std::max(0, settings.triggerDelay));
+        triggers.push_back(t);
+        start = t - pre + samples;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (unit->stopCapture || shuttingDown) {
+                aborted = true;
+                break;
+            }
+            unit->state.set_state(3);
+            unit->state.set_capturenr(c + 1);
+            unit->state.set_samplenr((c + 1) * samples);
+            unit->state.set_progress(quint32((c + 1) * 100 / captures));
+        }
+        if (!Pause(unit, stepMs))
+            return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (unit->stopCapture || aborted) {
+            unit->state.set_captureaborted(true);
+            if (triggers.empty()) {
+                unit->state.set_state(0);
+                unit->running = false;
+                return;
+            }
+        }
+        // The captures made so far go on to the transfer.
+        unit->stopCapture = false;
+        unit->state.set_state(4);
+    }
+
+    // Manual data download: the captures wait on the unit until the client
+    // asks for them.
+    if (config.manualdatadownload()) {
+        while (true) {
+            if (!Pause(unit, stepMs))
+                return;
+            std::lock_guard<std::mutex> lock(m);
+            if (unit->downloadStop) {
+                unit->state.set_transferaborted(true);
+                unit->state.set_state(9);
+                return;
+            }
+            if (unit->downloadStart)
+                break;
+        }
+    }
+
+    // Transfer: the raw files, captures back to back.
+    SetState(unit, 5);
+    const QString folder = s.storage.Home() + QStringLiteral("/captures/lu%1").arg(unit->key.first);
+    QDir().mkpath(folder);
+    const QString name = QString::fromStdString(config.samplesfile());
+    const QString base = folder + QLatin1Char('/') + QFileInfo(name).completeBaseName();
+    QSaveFile rawd(base + QStringLiteral(".rawd"));
+    QSaveFile rawt(base + QStringLiteral(".rawt"));
+    bool written = rawd.open(QIODevice::WriteOnly) && rawt.open(QIODevice::WriteOnly);
+    QByteArray row(int(rowBytes), '\0');
+    const bool qualify = settings.storageQualification;
+    for (size_t c = 0; written && c < triggers.size(); ++c) {
+        quint64 t = triggers[c] - pre;
+        for (quint64 k = 0; k < samples; ++t) {
+            map.Values(t, seed, now);
+            // Storage qualification keeps the samples after the trigger
+            // where the qualification equation holds.
+            if (qualify && k > pre && t > 0) {
+                map.Values(t - 1, seed, before);
+                if (!EquationHolds(map, now, before, settings.qualification))
+                    continue;
+            }
+            row.fill('\0');
+            int bit = 0;
+            for (size_t p = 0; p < map.probes.size(); ++p) {
+                for (int b = 0; b < map.probes[p].width; ++b, ++bit)
+                    if (b < 64 && ((now[p] >> b) & 1u))
+                        row[bit / 8] = char(row[bit / 8] | (1 << (bit % 8)));
+            }
+            written = rawd.write(row) == row.size();
+            ++k;
+        }
+        QByteArray timing(8, '\0');
+        const quint32 number = quint32(c);
+        const quint32 counter = quint32(triggers[c]);
+        for (int i = 0; i < 4; ++i) {
+            timing[i] = char((number >> (8 * i)) & 0xFF);
+            timing[4 + i] = char((counter >> (8 * i)) & 0xFF);
+        }
+        written = written && rawt.write(timing) == timing.size();
+        std::lock_guard<std::mutex> lock(m);
+        unit->state.set_progress(quint32((c + 1) * 100 / triggers.size()));
+    }
+    written = written && rawd.commit() && rawt.commit();
+    // The info file: trigger probes first, as in the rows.
+    QSaveFile rawi(base + QStringLiteral(".rawi"));
+    if (written && rawi.open(QIODevice::WriteOnly)) {
+        QXmlStreamWriter xml(&rawi);
+        xml.setAutoFormatting(true);
+        xml.writeStartElement(QStringLiteral("RawDataInfo"));
+        xml.writeAttribute(QStringLiteral("Uuid"), RawCaptureFiles::InfoFileType.toString(QUuid::WithBraces));
+        xml.writeStartElement(QStringLiteral("Signals"));
+        for (const bool triggerProbes : {true, false}) {
+            for (const dmtGrpc::ProbeInfo& p : config.probe()) {
+                if (p.istrigger() != triggerProbes)
+                    continue;
+                xml.writeEmptyElement(QStringLiteral("Signal"));
+                xml.writeAttribute(QStringLiteral("Name"), QString::fromStdString(p.name()));
+                xml.writeAttribute(QStringLiteral("Width"), QString::number(p.width()));
+            }
+        }
+        xml.writeEndElement();
+        xml.writeEmptyElement(QStringLiteral("Capture"));
+        xml.writeAttribute(QStringLiteral("NrOfCaptures"), QString::number(triggers.size()));
+        xml.writeAttribute(QStringLiteral("SamplesPerCapture"), QString::number(samples));
+        xml.writeAttribute(QStringLiteral("TriggerPosition"), QString::number(pre));
+        xml.writeAttribute(QStringLiteral("TriggerLatency"), QString::number(config.triggerlatency()));
+        xml.writeAttribute(QStringLiteral("SamplingFrequency"), QString::number(config.samplingfrequency()));
+        xml.writeAttribute(QStringLiteral("CrossTriggerFrequency"), QString::number(config.crosstriggerfrequency()));
+        xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(config.datapadding()));
+        xml.writeEndElement();
+        written = rawi.commit();
+    }
+    if (!written) {
+        std::lock_guard<std::mutex> lock(m);
+        unit->state.set_transferaborted(true);
+        unit->state.set_state(9);
+        s.Log(QStringLiteral("Failed to write the raw capture files %1.*").arg(base));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        unit->state.set_state(6);
+    }
+    if (!Pause(unit, stepMs))
+        return;
+
+    // Encoding into the signal database, unless the configuration turns it
+    // off.
+    if (!config.disablewaveencoding()) {
+        auto encoder = std::make_shared<EncodeRawSamples>();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            unit->state.set_state(7);
+            unit->state.set_progress(0);
+            if (unit->stopEncoding || shuttingDown) {
+                unit->state.set_encodingaborted(true);
+                unit->state.set_state(9);
+                return;
+            }
+            unit->encoder = encoder;
+        }
+        CaptureConfigDrune record;
+        for (const dmtGrpc::ProbeInfo& p : config.probe())
+            record.probes.append({QString::fromStdString(p.name()), qint32(p.width()), p.istrigger()});
+        record.samplesFile = base + QStringLiteral(".sdf");
+        record.dataPadding = qint32(config.datapadding());
+        record.nrOfCaptures = triggers.size();
+        record.triggerPosition = pre;
+        record.samplingFrequency = config.samplingfrequency();
+        record.crossTriggerFrequency = config.crosstriggerfrequency();
+        record.triggerLatency = config.triggerlatency();
+        const ZarRes res = encoder->Encode(0, record);
+        bool stopped = false;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            unit->encoder.reset();
+            stopped = unit->stopEncoding || shuttingDown;
+            unit->state.set_state(8);
+        }
+        const QString tmp = record.samplesFile + QStringLiteral(".tmp");
+        if (stopped || res.HasError()) {
+            QFile::remove(tmp);
+            std::lock_guard<std::mutex> lock(m);
+            unit->state.set_encodingaborted(true);
+            unit->state.set_state(9);
+            if (res.HasError())
+                s.Log(QStringLiteral("Encoding of %1 failed.").arg(record.samplesFile));
+            return;
+        }
+        QFile::remove(record.samplesFile);
+        QFile::rename(tmp, record.samplesFile);
+    }
+    std::lock_guard<std::mutex> lock(m);
+    unit->state.set_state(9);
+    unit->state.set_progress(100);
+}
+
+// ---------------------------------------------------------------------------
+// The management service's capture calls
+
+StandinDmtService::~StandinDmtService() = default;
+
+namespace {
+
+std::vector<quint32> Indexes(const google::protobuf::RepeatedField<google::protobuf::uint32>& list)
+{
+    return std::vector<quint32>(list.begin(), list.end());
+}
+
+}  // namespace
+
+// Each call checks its caller under the state's lock, then leaves the lock
+// before the capture units are touched; a refusal goes back under the lock.
+#define STANDIN_CAPTURE_REFUSAL(code, detail) \
+    if (code != 0) {                          \
+        lock.lock();                          \
+        SetError(*c, code, detail);           \
+        return Ok;                            \
+    }
+
+grpc::Status StandinDmtService::SetCaptureConfig(grpc::ServerContext*, const dmtGrpc::SetCaptureConfigRequest* req,
+                                                 dmtGrpc::SuccessReply* reply)
+{
+    if (req->ByteSizeLong() > size_t(MaxConfigBytes))
+        return TooLarge();
+    STANDIN_CALLER(req->userid())
+    lock.unlock();
+    QString detail;
+    const quint32 code = captures->SetConfig(req->logicalunituuid(), req->captureunitindex(), req->document(),
+                                             req->config(), detail);
+    STANDIN_CAPTURE_REFUSAL(code, detail)
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::GetCaptureConfig(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
+                                                 dmtGrpc::GetCaptureConfigReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    const quint32 code = captures->GetConfig(req->logicalunituuid(), req->captureunitindex(), *reply);
+    STANDIN_CAPTURE_REFUSAL(code, QString())
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::CaptureStartStop(grpc::ServerContext*, const dmtGrpc::CaptureStartStopRequest* req,
+                                                 dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    QString detail;
+    const quint32 code = captures->StartStop(req->logicalunituuid(), Indexes(req->captureunitindex()), req->start(),
+                                             req->forcedstart(), req->stop(), detail);
+    STANDIN_CAPTURE_REFUSAL(code, detail)
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::CaptureState(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
+                                             dmtGrpc::CaptureStateReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    QString detail;
+    const quint32 code = captures->State(req->logicalunituuid(), req->captureunitindex(), *reply, detail);
+    STANDIN_CAPTURE_REFUSAL(code, detail)
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::GetCaptureRanges(grpc::ServerContext*, const dmtGrpc::CaptureRangesRequest* req,
+                                                 dmtGrpc::CaptureRangesReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    const quint32 code = captures->Ranges(*req, *reply);
+    STANDIN_CAPTURE_REFUSAL(code, QString())
+    return Ok;
+}
+
+grpc::Status StandinDmtService::CaptureDownload(grpc::ServerContext*, const dmtGrpc::CaptureDownloadRequest* req,
+                                                dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    QString detail;
+    const quint32 code =
+        captures->Download(req->logicalunituuid(), req->captureunitindex(), req->start(), req->stop(), detail);
+    STANDIN_CAPTURE_REFUSAL(code, detail)
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::EncodingStop(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
+                                             dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    const quint32 code = captures->StopEncoding(req->logicalunituuid(), req->captureunitindex());
+    STANDIN_CAPTURE_REFUSAL(code, QString())
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::CaptureDelete(grpc::ServerContext*, const dmtGrpc::CaptureDeleteRequest* req,
+                                              dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    const quint32 code = captures->Delete(req->logicalunituuid(), req->captureunitindex(), req->updatesdf());
+    STANDIN_CAPTURE_REFUSAL(code, QString())
+    reply->set_success(true);
+    return Ok;
+}

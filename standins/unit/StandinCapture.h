@@ -1,0 +1,115 @@
+// Captures of the stand-in unit: every capture unit of a logical unit keeps
+// its capture configuration (the document and the unit-side record, kept in
+// the storage across restarts), samples the stand-in's own design
+// (StandinDesign.h) by the document's trigger and qualification equations,
+// runs through the unit's capture states on a thread of its own, and writes
+// the raw capture files and the signal database of each run.
+#pragma once
+
+#include "StandinState.h"
+
+#include <QDateTime>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+class EncodeRawSamples;
+
+class StandinCaptures
+{
+public:
+    explicit StandinCaptures(StandinState& state);
+    // Stops every run and waits for it.
+    ~StandinCaptures();
+
+    // Each returns 0, or the code of the refusal with a detail text.
+    quint32 SetConfig(quint32 logicalUnit, quint32 index, const std::string& document, const dmtGrpc::CaptureConfig& config,
+                      QString& detail);
+    quint32 GetConfig(quint32 logicalUnit, quint32 index, dmtGrpc::GetCaptureConfigReply& reply);
+    quint32 StartStop(quint32 logicalUnit, const std::vector<quint32>& indexes, bool start, bool forced, bool stop,
+                      QString& detail);
+    quint32 State(quint32 logicalUnit, quint32 index, dmtGrpc::CaptureStateReply& reply, QString& detail);
+    quint32 Ranges(const dmtGrpc::CaptureRangesRequest& request, dmtGrpc::CaptureRangesReply& reply);
+    quint32 Download(quint32 logicalUnit, quint32 index, bool start, bool stop, QString& detail);
+    quint32 StopEncoding(quint32 logicalUnit, quint32 index);
+    quint32 Delete(quint32 logicalUnit, quint32 index, bool updateSdf);
+
+    // One condition of an equation term, as the document gives it.
+    struct Condition
+    {
+        int offset = 0;
+        int width = 0;
+        int operation = 0;
+        QString value1;
+        QString value2;
+    };
+    struct Equation
+    {
+        std::vector<Condition> andTerm;
+        std::vector<Condition> orTerm;
+        bool enableAnd = true;
+        bool invertAnd = false;
+        bool enableOr = false;
+        bool invertOr = false;
+        bool combineWithAnd = true;
+        bool invertCombined = false;
+    };
+    // What the unit reads from the capture configuration document.
+    struct Settings
+    {
+        int transferMode = 1;  // 1 burst, 2 stream
+        quint64 nrOfCaptures = 1;
+        quint64 samplesPerCapture = 32;
+        quint64 triggerPosition = 0;
+        int triggerDelay = 0;
+        bool triggerCounterEnable = false;
+        int triggerCounterValue = 1;
+        bool triggerCounterContiguous = false;
+        bool qualificationCounterEnable = false;
+        int qualificationCounterValue = 1;
+        bool storageQualification = false;
+        Equation trigger;
+        Equation qualification;
+    };
+    // False with a reason for a document the unit cannot take.
+    static bool ParseDocument(const QByteArray& document, Settings& settings, QString& error);
+
+private:
+    struct Unit;
+    using Key = std::pair<quint32, quint32>;
+
+    // The capture unit of the configuration and its capture memory in
+    // bytes; false when the logical unit or the capture unit does not exist.
+    bool Exists(quint32 logicalUnit, quint32 index, quint64* memoryBytes);
+    Unit& UnitOf(const Key& key);
+    void ReloadFaults();
+    void Persist(const Unit& unit);
+    void LoadStored();
+    void Run(Unit* unit, bool forced);
+    // Waits up to ms, or until the unit is told to stop; false once the
+    // stand-in shuts down.
+    bool Pause(Unit* unit, int ms);
+    void SetState(Unit* unit, quint32 state);
+
+    StandinState& s;
+    std::mutex m;
+    std::condition_variable wake;
+    std::map<Key, std::unique_ptr<Unit>> units;
+    bool shuttingDown = false;
+    int stepMs = 100;
+    quint32 seed = 0;
+
+    // Faults for tests, from the configuration's "captureFaults" and the
+    // storage's "capture-faults.json" (read again when it changes).
+    std::set<quint32> refuseConfig;
+    int failStateReads = 0;
+    int failStarts = 0;
+    int failDownloads = 0;
+    QDateTime faultsFileTime;
+};
