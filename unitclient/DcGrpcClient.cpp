@@ -1507,7 +1507,12 @@ ZarRes DcGrpcClient::GetCaptureRanges(quint32 logicalUnitUuid, quint32 captureUn
     req.set_triggerposition(request.triggerPosition);
     req.set_triggerpositionchanged(request.triggerPositionChanged);
     dmtGrpc::CaptureRangesReply rep;
-    ZarRes res = Call(this, "GetCaptureRanges", &Stub::GetCaptureRanges, req, &rep);
+    // The reply's success flag tells whether the unit could propose ranges
+    // for the request, not whether the call went through.
+    ZarRes res;
+    const grpc::Status status = Invoke(d.get(), &Stub::GetCaptureRanges, req, &rep);
+    if (!status.ok())
+        AddStatusError(res, status, "GetCaptureRanges");
     if (!res.HasError()) {
         reply.success = rep.success();
         reply.nrOfCapturesRange = {rep.nrofcapturesrange().low(), rep.nrofcapturesrange().high()};
