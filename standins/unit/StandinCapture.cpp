@@ -79,10 +79,12 @@ void ReadEquation(const QDomElement& element, StandinCaptures::Equation& eq)
     }
 }
 
-// The probes of a configuration as the unit samples them: each takes the
-// design signal of its name, else the next design signal that no probe
-// names, in the design's order (none once they are used up: it stays 0).
-struct ProbeMap
+}  // namespace
+
+// Each probe takes the design signal of its name, else the next design
+// signal that no probe names, in the design's order (none once they are
+// used up: it stays 0).
+struct StandinCaptures::ProbeMap
 {
     struct Probe
     {
@@ -147,6 +149,10 @@ struct ProbeMap
         return at.second < 64 ? int((values[size_t(at.first)] >> at.second) & 1u) : 0;
     }
 };
+
+namespace {
+
+using ProbeMap = StandinCaptures::ProbeMap;
 
 quint64 ConditionValue(const ProbeMap& map, const std::vector<quint64>& values, const StandinCaptures::Condition& c)
 {
@@ -256,6 +262,21 @@ struct StandinCaptures::Unit
     bool downloadStop = false;
     bool stopEncoding = false;
     std::shared_ptr<EncodeRawSamples> encoder;
+};
+
+// What one run works from: copies of the configuration, the probes'
+// mapping, and what it found and wrote.
+struct StandinCaptures::RunPlan
+{
+    RunPlan(const Settings& settings, const dmtGrpc::CaptureConfig& config)
+        : settings(settings), config(config), map(config)
+    {
+    }
+    Settings settings;
+    dmtGrpc::CaptureConfig config;
+    ProbeMap map;
+    std::vector<quint64> triggers;  // the trigger clock of every capture made
+    QString base;                   // the run's files without their suffix
 };
 
 StandinCaptures::StandinCaptures(StandinState& state) : s(state)
@@ -731,33 +752,42 @@ void StandinCaptures::SetState(Unit* unit, quint32 state)
 
 void StandinCaptures::Run(Unit* unit, bool forced)
 {
-    Settings settings;
-    dmtGrpc::CaptureConfig config;
+    std::unique_ptr<RunPlan> plan;
     {
         std::lock_guard<std::mutex> lock(m);
-        settings = unit->settings;
-        config = unit->config;
+        plan = std::make_unique<RunPlan>(unit->settings, unit->config);
     }
-    const ProbeMap map(config);
-    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), config.datapadding());
-    const quint64 captures = config.actualnrofcaptures();
+    if (!Capture(unit, *plan, forced) || !WaitForDownload(unit, *plan) || !Transfer(unit, *plan))
+        return;
+    // Encoding into the signal database, unless the configuration turns it
+    // off.
+    if (!plan->config.disablewaveencoding() && !Encode(unit, *plan))
+        return;
+    std::lock_guard<std::mutex> lock(m);
+    unit->state.set_state(9);
+    unit->state.set_progress(100);
+}
+
+bool StandinCaptures::Capture(Unit* unit, RunPlan& plan, bool forced)
+{
+    const ProbeMap& map = plan.map;
+    const Settings& settings = plan.settings;
+    const quint64 captures = plan.config.actualnrofcaptures();
     const quint64 samples = settings.samplesPerCapture;
     const quint64 pre = settings.triggerPosition;
-    const bool overflow = captures < settings.nrOfCaptures;
-
     if (!Pause(unit, stepMs))
-        return;
+        return false;
     {
         // More captures than the memory holds: the unit makes those that fit.
         std::lock_guard<std::mutex> lock(m);
         unit->state.set_state(2);
-        unit->state.set_overflow(overflow);
+        unit->state.set_overflow(captures < settings.nrOfCaptures);
     }
 
     // The trigger of every capture: the first sample from the capture's
     // start plus the pre-trigger samples where the trigger equation holds
     // (counted as the trigger counter asks), moved by the trigger delay.
-    std::vector<quint64> triggers;
+    std::vector<quint64>& triggers = plan.triggers;
     std::vector<quint64> now;
     std::vector<quint64> before;
     quint64 start = 0;
@@ -787,7 +817,7 @@ void StandinCaptures::Run(Unit* unit, bool forced)
             }
             aborted = true;
             if (!Pause(unit, 0))
-                return;
+                return false;
             break;
         }
         t += quint64(std::max(0, settings.triggerDelay));
@@ -805,7 +835,7 @@ void StandinCaptures::Run(Unit* unit, bool forced)
             unit->state.set_progress(quint32((c + 1) * 100 / captures));
         }
         if (!Pause(unit, stepMs))
-            return;
+            return false;
     }
     {
         std::lock_guard<std::mutex> lock(m);
@@ -814,53 +844,74 @@ void StandinCaptures::Run(Unit* unit, bool forced)
             if (triggers.empty()) {
                 unit->state.set_state(0);
                 unit->running = false;
-                return;
+                return false;
             }
         }
         // The captures made so far go on to the transfer.
         unit->stopCapture = false;
         unit->state.set_state(4);
     }
+    return true;
+}
 
+bool StandinCaptures::WaitForDownload(Unit* unit, const RunPlan& plan)
+{
     // Manual data download: the captures wait on the unit until the client
     // asks for them.
-    if (config.manualdatadownload()) {
-        while (true) {
-            if (!Pause(unit, stepMs))
-                return;
-            std::lock_guard<std::mutex> lock(m);
-            if (unit->downloadStop) {
-                unit->state.set_transferaborted(true);
-                unit->state.set_state(9);
-                return;
-            }
-            if (unit->downloadStart)
-                break;
+    if (!plan.config.manualdatadownload())
+        return true;
+    while (true) {
+        if (!Pause(unit, stepMs))
+            return false;
+        std::lock_guard<std::mutex> lock(m);
+        // A capture stop now ends the run as a download stop does.
+        if (unit->downloadStop || unit->stopCapture) {
+            unit->state.set_transferaborted(true);
+            unit->state.set_state(9);
+            return false;
         }
+        if (unit->downloadStart)
+            return true;
     }
+}
 
+bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
+{
+    const ProbeMap& map = plan.map;
+    const Settings& settings = plan.settings;
+    const quint64 samples = settings.samplesPerCapture;
+    const quint64 pre = settings.triggerPosition;
+    std::vector<quint64> now;
+    std::vector<quint64> before;
     // Transfer: the raw files, captures back to back.
     SetState(unit, 5);
     const QString folder = s.storage.Home() + QStringLiteral("/captures/lu%1").arg(unit->key.first);
     QDir().mkpath(folder);
-    const QString name = QString::fromStdString(config.samplesfile());
-    const QString base = folder + QLatin1Char('/') + QFileInfo(name).completeBaseName();
-    QSaveFile rawd(base + QStringLiteral(".rawd"));
-    QSaveFile rawt(base + QStringLiteral(".rawt"));
+    const QString name = QString::fromStdString(plan.config.samplesfile());
+    plan.base = folder + QLatin1Char('/') + QFileInfo(name).completeBaseName();
+    QSaveFile rawd(plan.base + QStringLiteral(".rawd"));
+    QSaveFile rawt(plan.base + QStringLiteral(".rawt"));
     bool written = rawd.open(QIODevice::WriteOnly) && rawt.open(QIODevice::WriteOnly);
+    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), plan.config.datapadding());
     QByteArray row(int(rowBytes), '\0');
     const bool qualify = settings.storageQualification;
-    for (size_t c = 0; written && c < triggers.size(); ++c) {
-        quint64 t = triggers[c] - pre;
+    for (size_t c = 0; written && c < plan.triggers.size(); ++c) {
+        quint64 t = plan.triggers[c] - pre;
+        quint64 skipped = 0;
         for (quint64 k = 0; k < samples; ++t) {
             map.Values(t, seed, now);
             // Storage qualification keeps the samples after the trigger
             // where the qualification equation holds.
-            if (qualify && k > pre && t > 0) {
+            // After as many refused samples in a row as a trigger may be
+            // looked for, the rest is kept as it comes.
+            if (qualify && k > pre && t > 0 && skipped < TriggerSearchLimit) {
                 map.Values(t - 1, seed, before);
-                if (!EquationHolds(map, now, before, settings.qualification))
+                if (!EquationHolds(map, now, before, settings.qualification)) {
+                    ++skipped;
                     continue;
+                }
             }
+            skipped = 0;
             row.fill('\0');
             int bit = 0;
             for (size_t p = 0; p < map.probes.size(); ++p) {
@@ -873,18 +924,18 @@ void StandinCaptures::Run(Unit* unit, bool forced)
         }
         QByteArray timing(8, '\0');
         const quint32 number = quint32(c);
-        const quint32 counter = quint32(triggers[c]);
+        const quint32 counter = quint32(plan.triggers[c]);
         for (int i = 0; i < 4; ++i) {
             timing[i] = char((number >> (8 * i)) & 0xFF);
             timing[4 + i] = char((counter >> (8 * i)) & 0xFF);
         }
         written = written && rawt.write(timing) == timing.size();
         std::lock_guard<std::mutex> lock(m);
-        unit->state.set_progress(quint32((c + 1) * 100 / triggers.size()));
+        unit->state.set_progress(quint32((c + 1) * 100 / plan.triggers.size()));
     }
     written = written && rawd.commit() && rawt.commit();
     // The info file: trigger probes first, as in the rows.
-    QSaveFile rawi(base + QStringLiteral(".rawi"));
+    QSaveFile rawi(plan.base + QStringLiteral(".rawi"));
     if (written && rawi.open(QIODevice::WriteOnly)) {
         QXmlStreamWriter xml(&rawi);
         xml.setAutoFormatting(true);
@@ -892,7 +943,7 @@ void StandinCaptures::Run(Unit* unit, bool forced)
         xml.writeAttribute(QStringLiteral("Uuid"), RawCaptureFiles::InfoFileType.toString(QUuid::WithBraces));
         xml.writeStartElement(QStringLiteral("Signals"));
         for (const bool triggerProbes : {true, false}) {
-            for (const dmtGrpc::ProbeInfo& p : config.probe()) {
+            for (const dmtGrpc::ProbeInfo& p : plan.config.probe()) {
                 if (p.istrigger() != triggerProbes)
                     continue;
                 xml.writeEmptyElement(QStringLiteral("Signal"));
@@ -902,13 +953,13 @@ void StandinCaptures::Run(Unit* unit, bool forced)
         }
         xml.writeEndElement();
         xml.writeEmptyElement(QStringLiteral("Capture"));
-        xml.writeAttribute(QStringLiteral("NrOfCaptures"), QString::number(triggers.size()));
+        xml.writeAttribute(QStringLiteral("NrOfCaptures"), QString::number(plan.triggers.size()));
         xml.writeAttribute(QStringLiteral("SamplesPerCapture"), QString::number(samples));
         xml.writeAttribute(QStringLiteral("TriggerPosition"), QString::number(pre));
-        xml.writeAttribute(QStringLiteral("TriggerLatency"), QString::number(config.triggerlatency()));
-        xml.writeAttribute(QStringLiteral("SamplingFrequency"), QString::number(config.samplingfrequency()));
-        xml.writeAttribute(QStringLiteral("CrossTriggerFrequency"), QString::number(config.crosstriggerfrequency()));
-        xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(config.datapadding()));
+        xml.writeAttribute(QStringLiteral("TriggerLatency"), QString::number(plan.config.triggerlatency()));
+        xml.writeAttribute(QStringLiteral("SamplingFrequency"), QString::number(plan.config.samplingfrequency()));
+        xml.writeAttribute(QStringLiteral("CrossTriggerFrequency"), QString::number(plan.config.crosstriggerfrequency()));
+        xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(plan.config.datapadding()));
         xml.writeEndElement();
         written = rawi.commit();
     }
@@ -916,19 +967,20 @@ void StandinCaptures::Run(Unit* unit, bool forced)
         std::lock_guard<std::mutex> lock(m);
         unit->state.set_transferaborted(true);
         unit->state.set_state(9);
-        s.Log(QStringLiteral("Failed to write the raw capture files %1.*").arg(base));
-        return;
+        s.Log(QStringLiteral("Failed to write the raw capture files %1.*").arg(plan.base));
+        return false;
     }
     {
         std::lock_guard<std::mutex> lock(m);
         unit->state.set_state(6);
     }
-    if (!Pause(unit, stepMs))
-        return;
+    return Pause(unit, stepMs);
+}
 
-    // Encoding into the signal database, unless the configuration turns it
-    // off.
-    if (!config.disablewaveencoding()) {
+bool StandinCaptures::Encode(Unit* unit, const RunPlan& plan)
+{
+    const quint64 pre = plan.settings.triggerPosition;
+    {
         auto encoder = std::make_shared<EncodeRawSamples>();
         {
             std::lock_guard<std::mutex> lock(m);
@@ -937,20 +989,20 @@ void StandinCaptures::Run(Unit* unit, bool forced)
             if (unit->stopEncoding || shuttingDown) {
                 unit->state.set_encodingaborted(true);
                 unit->state.set_state(9);
-                return;
+                return false;
             }
             unit->encoder = encoder;
         }
         CaptureConfigDrune record;
-        for (const dmtGrpc::ProbeInfo& p : config.probe())
+        for (const dmtGrpc::ProbeInfo& p : plan.config.probe())
             record.probes.append({QString::fromStdString(p.name()), qint32(p.width()), p.istrigger()});
-        record.samplesFile = base + QStringLiteral(".sdf");
-        record.dataPadding = qint32(config.datapadding());
-        record.nrOfCaptures = triggers.size();
+        record.samplesFile = plan.base + QStringLiteral(".sdf");
+        record.dataPadding = qint32(plan.config.datapadding());
+        record.nrOfCaptures = plan.triggers.size();
         record.triggerPosition = pre;
-        record.samplingFrequency = config.samplingfrequency();
-        record.crossTriggerFrequency = config.crosstriggerfrequency();
-        record.triggerLatency = config.triggerlatency();
+        record.samplingFrequency = plan.config.samplingfrequency();
+        record.crossTriggerFrequency = plan.config.crosstriggerfrequency();
+        record.triggerLatency = plan.config.triggerlatency();
         const ZarRes res = encoder->Encode(0, record);
         bool stopped = false;
         {
@@ -967,14 +1019,12 @@ void StandinCaptures::Run(Unit* unit, bool forced)
             unit->state.set_state(9);
             if (res.HasError())
                 s.Log(QStringLiteral("Encoding of %1 failed.").arg(record.samplesFile));
-            return;
+            return false;
         }
         QFile::remove(record.samplesFile);
         QFile::rename(tmp, record.samplesFile);
     }
-    std::lock_guard<std::mutex> lock(m);
-    unit->state.set_state(9);
-    unit->state.set_progress(100);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -77,6 +77,9 @@ public:
         Equation trigger;
         Equation qualification;
     };
+    // The probes of a configuration as the unit samples them.
+    struct ProbeMap;
+
     // False with a reason for a document the unit cannot take.
     static bool ParseDocument(const QByteArray& document, Settings& settings, QString& error);
 
@@ -91,7 +94,15 @@ private:
     void ReloadFaults();
     void Persist(const Unit& unit);
     void LoadStored();
+    struct RunPlan;
+    // A run: capturing (states 1 to 4), the manual download's wait, the
+    // transfer into the raw files (5, 6) and the encoding (7, 8); each
+    // phase returns false when the run ends there.
     void Run(Unit* unit, bool forced);
+    bool Capture(Unit* unit, RunPlan& plan, bool forced);
+    bool WaitForDownload(Unit* unit, const RunPlan& plan);
+    bool Transfer(Unit* unit, RunPlan& plan);
+    bool Encode(Unit* unit, const RunPlan& plan);
     // Waits up to ms, or until the unit is told to stop; false once the
     // stand-in shuts down.
     bool Pause(Unit* unit, int ms);

@@ -132,6 +132,22 @@ private Q_SLOTS:
         QCOMPARE(StateOf(*client, 0).state, 0u);
     }
 
+    // A stop while the captures wait for their download ends the run
+    // without files, as a download stop does.
+    void stopWhileWaitingForDownload()
+    {
+        QFile::remove(CaptureFile("cu0_dg0.rawd"));
+        VERIFY_OK(client->SetCaptureConfig(Lu, 0, Document(1, 64, 8, QStringLiteral("01010101")), Record(true, false)));
+        VERIFY_OK(client->CaptureStartStop(Lu, {0}, true, false, false));
+        QVERIFY(WaitForState(*client, 0, 4));
+        VERIFY_OK(client->CaptureStartStop(Lu, {0}, false, false, true));
+        QVERIFY(WaitForState(*client, 0, 9));
+        QVERIFY(StateOf(*client, 0).transferAborted);
+        QVERIFY(!QFile::exists(CaptureFile("cu0_dg0.rawd")));
+        // No capture waits now: a download start is refused.
+        QVERIFY(client->CaptureDownload(Lu, 0, true, false).HasCode(DcErr::CaptureRefused));
+    }
+
     // Without wave encoding the raw files stay alone.
     void disabledEncodingWritesNoDatabase()
     {
