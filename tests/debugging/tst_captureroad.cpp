@@ -261,6 +261,49 @@ private Q_SLOTS:
         QCOMPARE(last.state, int(givenUp ? CaptureProgress::Done : CaptureProgress::Idle));
     }
 
+    // One start for two capture units: one worker follows both to the end,
+    // and each has its own database.
+    void multiCaptureStartsBoth()
+    {
+        QSignalSpy progress(control.get(), &CaptureControl::Progress);
+        QSignalSpy log(control.get(), &CaptureControl::Log);
+        CaptureTarget target(Serial, LogicalUnit, 0);
+        target.AddCaptureUnitIndex(1);
+        control->StartCapture(target, true);
+        QCOMPARE(control->Tracking()->WorkerCount(), 1);
+        QVERIFY2(ZarTest::WaitFor([&] { return Finished(progress, 0) && Finished(progress, 1); }, 30000),
+                 qPrintable(LogText(log)));
+        QCOMPARE(log.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(control->Tracking()->WorkerCount(), 0, 5000);
+        bool exists = false;
+        VERIFY_OK(road.intf->Exists(QStringLiteral("HOME/captures/lu70/cu1_dg0.sdf"), exists));
+        QVERIFY(exists);
+    }
+
+    // Capture control stops the workers still following captures before it
+    // goes, so that none of them uses the unit interface after it.
+    void controlStopsItsWorkersWhenItGoes()
+    {
+        CaptureControl* doomed = new CaptureControl(&road.project, road.intf.get());
+        AddTriggerCondition(road.project, 1, QStringLiteral("counter"), CfgDBEquationSignal::Greater,
+                            QStringLiteral("65535"), QStringLiteral("dec"));
+        QSignalSpy progress(doomed, &CaptureControl::Progress);
+        doomed->StartCapture(CaptureTarget(Serial, LogicalUnit, 1), false);
+        QVERIFY(ZarTest::WaitFor([&] { return progress.count() > 0; }, 5000));
+        QCOMPARE(doomed->Tracking()->WorkerCount(), 1);
+        delete doomed;
+        // The unit still waits for the trigger; a stop through the other
+        // capture control ends it.
+        QSignalSpy after(control.get(), &CaptureControl::Progress);
+        control->StopCapture(CaptureTarget(Serial, LogicalUnit, 1), false);
+        control->StartStateTracking(CaptureTarget(Serial, LogicalUnit, 1), CaptureConfigDrune());
+        QVERIFY(ZarTest::WaitFor([&] { return control->Tracking()->WorkerCount() == 0; }, 10000));
+        CaptureProgress last;
+        QVERIFY(LastProgress(after, 1, last));
+        QVERIFY(last.captureAborted);
+        QCOMPARE(last.state, int(CaptureProgress::Idle));
+    }
+
     // The ranges come only while a probe is connected and in use.
     void captureRangesNeedAProbe()
     {
