@@ -17,7 +17,7 @@ const char* const CaptureCfg::DocumentId = "f569471c-7a85-11eb-9439-0242ac130002
 
 namespace {
 
-QString Flag(bool value)
+QString XmlFlag(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -93,13 +93,13 @@ void CaptureCfg::WriteCaptureUnitConfig(QDomDocument& doc, QDomElement& parent)
     e.setAttribute(QStringLiteral("nrOfTriggerUnits"), QString::number(captureUnit->StorageQualification() ? 2 : 1));
     e.setAttribute(QStringLiteral("triggerUnitType"), QString::number(int(captureUnit->TriggerUnitType())));
     e.setAttribute(QStringLiteral("counterWidth"), QString::number(captureUnit->CounterWidth()));
-    e.setAttribute(QStringLiteral("storageQualification"), Flag(captureUnit->StorageQualification()));
+    e.setAttribute(QStringLiteral("storageQualification"), XmlFlag(captureUnit->StorageQualification()));
     e.setAttribute(QStringLiteral("index"), QString::number(quint32(captureUnitIndex)));
     e.setAttribute(QStringLiteral("fifoDepth"), QString::number(captureUnit->FifoDepth()));
     e.setAttribute(QStringLiteral("nrOfProbes"), QString::number(captureUnit->MaxDataGroupDataWidth()));
     e.setAttribute(QStringLiteral("nrOfTriggers"), QString::number(captureUnit->MaxDataGroupTriggerWidth()));
-    e.setAttribute(QStringLiteral("timeStamping"), Flag(captureUnit->TimeStamping()));
-    e.setAttribute(QStringLiteral("lostTriggers"), Flag(captureUnit->LostTriggers()));
+    e.setAttribute(QStringLiteral("timeStamping"), XmlFlag(captureUnit->TimeStamping()));
+    e.setAttribute(QStringLiteral("lostTriggers"), XmlFlag(captureUnit->LostTriggers()));
     parent.appendChild(e);
     WriteDataGroupSettings(doc, e);
     WriteCaptureControlSettings(doc, e);
@@ -186,13 +186,13 @@ void CaptureCfg::WriteEquationTerm(QDomDocument& doc, QDomElement& parent, const
 void CaptureCfg::WriteOutputEquation(QDomDocument& doc, QDomElement& parent, const CfgDBEquation& equation)
 {
     QDomElement e = doc.createElement(QStringLiteral("OutputEquation"));
-    e.setAttribute(QStringLiteral("enableAndInput"), Flag(equation.EnableAndInput()));
-    e.setAttribute(QStringLiteral("invertAndInput"), Flag(equation.InvertAndInput()));
-    e.setAttribute(QStringLiteral("enableOrInput"), Flag(equation.EnableOrInput()));
-    e.setAttribute(QStringLiteral("invertOrInput"), Flag(equation.InvertOrInput()));
-    e.setAttribute(QStringLiteral("combineWithAnd"), Flag(equation.CombineWithAnd()));
-    e.setAttribute(QStringLiteral("invertCombined"), Flag(equation.InvertCombined()));
-    e.setAttribute(QStringLiteral("maskWithQualification"), Flag(equation.MaskWithQualification()));
+    e.setAttribute(QStringLiteral("enableAndInput"), XmlFlag(equation.EnableAndInput()));
+    e.setAttribute(QStringLiteral("invertAndInput"), XmlFlag(equation.InvertAndInput()));
+    e.setAttribute(QStringLiteral("enableOrInput"), XmlFlag(equation.EnableOrInput()));
+    e.setAttribute(QStringLiteral("invertOrInput"), XmlFlag(equation.InvertOrInput()));
+    e.setAttribute(QStringLiteral("combineWithAnd"), XmlFlag(equation.CombineWithAnd()));
+    e.setAttribute(QStringLiteral("invertCombined"), XmlFlag(equation.InvertCombined()));
+    e.setAttribute(QStringLiteral("maskWithQualification"), XmlFlag(equation.MaskWithQualification()));
     parent.appendChild(e);
 }
 
@@ -219,12 +219,12 @@ void CaptureCfg::WriteCaptureControlSettings(QDomDocument& doc, QDomElement& par
     triggerPosition = c.TriggerPosition();
     tq.setAttribute(QStringLiteral("triggerPosition"), QString::number(triggerPosition));
     tq.setAttribute(QStringLiteral("otherCaptureUnitsCommonClock"), QString::number(c.OtherCaptureUnitsCommonClock()));
-    tq.setAttribute(QStringLiteral("triggerCounterEnable"), Flag(c.TriggerCounterEnable()));
+    tq.setAttribute(QStringLiteral("triggerCounterEnable"), XmlFlag(c.TriggerCounterEnable()));
     tq.setAttribute(QStringLiteral("triggerCounterValue"), QString::number(c.TriggerCounterValue()));
-    tq.setAttribute(QStringLiteral("triggerCounterContiguous"), Flag(c.TriggerCounterContiguous()));
-    tq.setAttribute(QStringLiteral("qualificationCounterEnable"), Flag(c.QualificationCounterEnable()));
+    tq.setAttribute(QStringLiteral("triggerCounterContiguous"), XmlFlag(c.TriggerCounterContiguous()));
+    tq.setAttribute(QStringLiteral("qualificationCounterEnable"), XmlFlag(c.QualificationCounterEnable()));
     tq.setAttribute(QStringLiteral("qualificationCounterValue"), QString::number(c.QualificationCounterValue()));
-    tq.setAttribute(QStringLiteral("qualificationCounterContiguous"), Flag(c.QualificationCounterContiguous()));
+    tq.setAttribute(QStringLiteral("qualificationCounterContiguous"), XmlFlag(c.QualificationCounterContiguous()));
     tq.setAttribute(QStringLiteral("triggerDelay"), QString::number(c.TriggerDelay()));
     e.appendChild(tq);
 }

@@ -28,14 +28,14 @@ constexpr quint32 Ranges = 0x90050011u;
 }  // namespace CaptureErr
 
 // The unit's own entries stay; the operation's entry comes last.
-ZarRes Failed(ZarRes res, quint32 code, const QString& text)
+ZarRes CaptureFailed(ZarRes res, quint32 code, const QString& text)
 {
     if (res.HasError())
         res.AddError(code, text);
     return res;
 }
 
-quint32 FirstIndex(const CaptureTarget& target)
+quint32 FirstCaptureUnit(const CaptureTarget& target)
 {
     return quint32(qMax(target.CaptureUnitIndex(0), 0));
 }
@@ -75,7 +75,7 @@ ZarRes DruneIntf::SetCaptureConfig(const CaptureTarget& target, const QByteArray
         ZarRes one = link.value->Grpc()->SetCaptureConfig(quint32(target.getLogicalUnit()),
                                                           quint32(target.CaptureUnitIndex(i)), document, config);
         if (one.HasError()) {
-            res.AddMessages(Failed(one, CaptureErr::ConfigWrite, ZarRes::ErrorText(CaptureErr::ConfigWrite)));
+            res.AddMessages(CaptureFailed(one, CaptureErr::ConfigWrite, ZarRes::ErrorText(CaptureErr::ConfigWrite)));
             break;
         }
     }
@@ -88,7 +88,7 @@ ZarRes DruneIntf::GetCaptureConfig(const CaptureTarget& target, bool& found, Cap
     ZarResV<DcDruneLink*> link = CaptureLink(target);
     if (link.HasError())
         return link;
-    return link.value->Grpc()->GetCaptureConfig(quint32(target.getLogicalUnit()), FirstIndex(target), found, config);
+    return link.value->Grpc()->GetCaptureConfig(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), found, config);
 }
 
 ZarRes DruneIntf::StartCapture(const CaptureTarget& target, bool forced)
@@ -99,7 +99,7 @@ ZarRes DruneIntf::StartCapture(const CaptureTarget& target, bool forced)
     QList<qint32> indexes;
     for (int i = 0; i < target.CaptureUnitIndexCount(); ++i)
         indexes.append(target.CaptureUnitIndex(i));
-    return Failed(link.value->Grpc()->CaptureStartStop(quint32(target.getLogicalUnit()), indexes, !forced, forced, false),
+    return CaptureFailed(link.value->Grpc()->CaptureStartStop(quint32(target.getLogicalUnit()), indexes, !forced, forced, false),
                   CaptureErr::Start, ZarRes::ErrorText(CaptureErr::Start));
 }
 
@@ -111,7 +111,7 @@ ZarRes DruneIntf::StopCapture(const CaptureTarget& target)
     QList<qint32> indexes;
     for (int i = 0; i < target.CaptureUnitIndexCount(); ++i)
         indexes.append(target.CaptureUnitIndex(i));
-    return Failed(link.value->Grpc()->CaptureStartStop(quint32(target.getLogicalUnit()), indexes, false, false, true),
+    return CaptureFailed(link.value->Grpc()->CaptureStartStop(quint32(target.getLogicalUnit()), indexes, false, false, true),
                   CaptureErr::Stop, ZarRes::ErrorText(CaptureErr::Stop));
 }
 
@@ -120,7 +120,7 @@ ZarRes DruneIntf::StartDownload(const CaptureTarget& target)
     ZarResV<DcDruneLink*> link = CaptureLink(target);
     if (link.HasError())
         return link;
-    return Failed(link.value->Grpc()->CaptureDownload(quint32(target.getLogicalUnit()), FirstIndex(target), true, false),
+    return CaptureFailed(link.value->Grpc()->CaptureDownload(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), true, false),
                   CaptureErr::Download, ZarRes::ErrorText(CaptureErr::Download));
 }
 
@@ -129,7 +129,7 @@ ZarRes DruneIntf::StopDownload(const CaptureTarget& target)
     ZarResV<DcDruneLink*> link = CaptureLink(target);
     if (link.HasError())
         return link;
-    return Failed(link.value->Grpc()->CaptureDownload(quint32(target.getLogicalUnit()), FirstIndex(target), false, true),
+    return CaptureFailed(link.value->Grpc()->CaptureDownload(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), false, true),
                   CaptureErr::Download, ZarRes::ErrorText(CaptureErr::Download));
 }
 
@@ -138,7 +138,7 @@ ZarRes DruneIntf::StopEncoding(const CaptureTarget& target)
     ZarResV<DcDruneLink*> link = CaptureLink(target);
     if (link.HasError())
         return link;
-    return Failed(link.value->Grpc()->EncodingStop(quint32(target.getLogicalUnit()), FirstIndex(target)),
+    return CaptureFailed(link.value->Grpc()->EncodingStop(quint32(target.getLogicalUnit()), FirstCaptureUnit(target)),
                   CaptureErr::EncodingStop, ZarRes::ErrorText(CaptureErr::EncodingStop));
 }
 
@@ -147,7 +147,7 @@ ZarRes DruneIntf::DeleteCapture(const CaptureTarget& target, bool updateSdf)
     ZarResV<DcDruneLink*> link = CaptureLink(target);
     if (link.HasError())
         return link;
-    return Failed(link.value->Grpc()->CaptureDelete(quint32(target.getLogicalUnit()), FirstIndex(target), updateSdf),
+    return CaptureFailed(link.value->Grpc()->CaptureDelete(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), updateSdf),
                   CaptureErr::Delete, ZarRes::ErrorText(CaptureErr::Delete));
 }
 
@@ -157,10 +157,10 @@ ZarRes DruneIntf::GetCaptureState(const CaptureTarget& target, UnitCaptureState&
     if (link.HasError())
         return link;
     UnitCaptureState read;
-    ZarRes res = link.value->Grpc()->CaptureState(quint32(target.getLogicalUnit()), FirstIndex(target), read);
+    ZarRes res = link.value->Grpc()->CaptureState(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), read);
     if (!res.HasError())
         state = read;
-    return Failed(res, CaptureErr::StateRead, ZarRes::ErrorText(CaptureErr::StateRead).arg(FirstIndex(target)));
+    return CaptureFailed(res, CaptureErr::StateRead, ZarRes::ErrorText(CaptureErr::StateRead).arg(FirstCaptureUnit(target)));
 }
 
 ZarRes DruneIntf::GetCaptureRanges(const CaptureTarget& target, const CaptureRangesRequest& request,
@@ -169,7 +169,7 @@ ZarRes DruneIntf::GetCaptureRanges(const CaptureTarget& target, const CaptureRan
     ZarResV<DcDruneLink*> link = CaptureLink(target);
     ZarRes res = link;
     if (!link.HasError())
-        res = Failed(link.value->Grpc()->GetCaptureRanges(quint32(target.getLogicalUnit()), FirstIndex(target), request,
+        res = CaptureFailed(link.value->Grpc()->GetCaptureRanges(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), request,
                                                           reply),
                      CaptureErr::Ranges, ZarRes::ErrorText(CaptureErr::Ranges));
     ZarLog::MessageType type = ZarLog::Error;
