@@ -207,8 +207,9 @@ void CaptureCfg::WriteCaptureControlSettings(QDomDocument& doc, QDomElement& par
     data.setAttribute(QStringLiteral("transferMode"), QString::number(c.TransferMode() == 0 ? 1 : 2));
     nrOfCaptures = c.NumberOfSegments();
     data.setAttribute(QStringLiteral("nrOfCaptures"), QString::number(nrOfCaptures));
-    data.setAttribute(QStringLiteral("samplesPerCapture"),
-                      QString::number(c.TransferMode() != 0 ? c.SamplesPerSegmentStream() : c.SamplesPerSegmentBurst()));
+    data.setAttribute(
+        QStringLiteral("samplesPerCapture"),
+        QString::number(c.TransferMode() != 0 ? c.SamplesPerSegmentStream() : c.SamplesPerSegmentBurst()));
     data.setAttribute(QStringLiteral("crossTriggering"), QString::number(c.CrossTriggering()));
     data.setAttribute(QStringLiteral("crossTriggeringFrequency"), QString::number(captureUnits->Clock()));
     manualDataDownload = c.ManualDataDownload();
@@ -248,6 +249,7 @@ void CaptureCfg::FillDruneConfig(CaptureConfigDrune& record)
     record.triggerPosition = triggerPosition;
     record.samplingFrequency = captureUnit->SamplingFrequency();
     record.crossTriggerFrequency = captureUnits->Clock();
-    record.triggerLatency = TriggerLatency(coreInsertion->IpType(), captureUnit->NrOfPipes(), captureUnit->DataResync());
+    record.triggerLatency =
+        TriggerLatency(coreInsertion->IpType(), captureUnit->NrOfPipes(), captureUnit->DataResync());
     record.samplesFile = QStringLiteral("cu%1_dg%2.sdf").arg(captureUnitIndex).arg(dataGroupIndex);
 }

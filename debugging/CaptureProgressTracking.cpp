@@ -87,9 +87,11 @@ void CaptureProgressTrackingWorker::TrackProgress()
         const qint32 index = running.captureUnitIndex;
         // The capture unit's own target in the project; the followed
         // target's device when the project names none.
-        const CfgDBCaptureUnitSettings* settings = designDebugging ? designDebugging->CaptureUnitSettingsAt(index) : nullptr;
+        const CfgDBCaptureUnitSettings* settings =
+            designDebugging ? designDebugging->CaptureUnitSettingsAt(index) : nullptr;
         CaptureTarget target(deviceSerialNr, running.logicalUnit, index);
-        if (settings && !settings->Target().getDeviceSerialNr().isEmpty() && settings->Target().CaptureUnitIndexCount() > 0)
+        if (settings && !settings->Target().getDeviceSerialNr().isEmpty() &&
+            settings->Target().CaptureUnitIndexCount() > 0)
             target = settings->Target();
 
         UnitCaptureState state;
@@ -109,9 +111,10 @@ void CaptureProgressTrackingWorker::TrackProgress()
                 Q_EMIT Progress(running, progress);
                 runningCaptures.removeOne(running);
                 failedReads.remove(index);
-                Q_EMIT Log(QStringLiteral("Repeatedly failed to read capture state for capture unit %1.\nAborting capture.")
-                               .arg(index),
-                           quint32(ZarLog::Error), false);
+                Q_EMIT Log(
+                    QStringLiteral("Repeatedly failed to read capture state for capture unit %1.\nAborting capture.")
+                        .arg(index),
+                    quint32(ZarLog::Error), false);
             }
             continue;
         }

@@ -14,6 +14,8 @@
 #include "debugging/CaptureTarget.h"
 #include "debugging/UnitCaptureState.h"
 
+#include <functional>
+
 namespace {
 
 namespace CaptureErr {
@@ -27,17 +29,36 @@ constexpr quint32 EncodingStop = 0x90050010u;
 constexpr quint32 Ranges = 0x90050011u;
 }  // namespace CaptureErr
 
-// The unit's own entries stay; the operation's entry comes last.
-ZarRes CaptureFailed(ZarRes res, quint32 code, const QString& text)
+// Calls the unit's client when the target's unit has a live link. A failed
+// call keeps the unit's own entries, and the operation's entry (when it has
+// one) comes last.
+ZarRes OnUnit(const ZarResV<DcDruneLink*>& link, quint32 code, const QString& text,
+              const std::function<ZarRes(DcGrpcClient&)>& call)
 {
-    if (res.HasError())
+    if (link.HasError())
+        return link;
+    ZarRes res = call(*link.value->Grpc());
+    if (res.HasError() && code != 0)
         res.AddError(code, text);
     return res;
+}
+
+quint32 LogicalUnitOf(const CaptureTarget& target)
+{
+    return quint32(target.getLogicalUnit());
 }
 
 quint32 FirstCaptureUnit(const CaptureTarget& target)
 {
     return quint32(qMax(target.CaptureUnitIndex(0), 0));
+}
+
+QList<qint32> CaptureUnits(const CaptureTarget& target)
+{
+    QList<qint32> indexes;
+    for (int i = 0; i < target.CaptureUnitIndexCount(); ++i)
+        indexes.append(target.CaptureUnitIndex(i));
+    return indexes;
 }
 
 }  // namespace
@@ -58,8 +79,9 @@ ZarResV<DcDruneLink*> DruneIntf::CaptureLink(const CaptureTarget& target)
         out.value = druneClient->GetLink(candidates.at(i)).value;
     if (!out.value) {
         out.value = nullptr;
-        out.AddError(DcErr::NoValidLink,
-                     ZarRes::ErrorText(DcErr::NoValidLink).arg(target.getLogicalUnit()).arg(target.getDeviceSerialNr()));
+        out.AddError(
+            DcErr::NoValidLink,
+            ZarRes::ErrorText(DcErr::NoValidLink).arg(target.getLogicalUnit()).arg(target.getDeviceSerialNr()));
     }
     return out;
 }
@@ -67,111 +89,92 @@ ZarResV<DcDruneLink*> DruneIntf::CaptureLink(const CaptureTarget& target)
 ZarRes DruneIntf::SetCaptureConfig(const CaptureTarget& target, const QByteArray& document,
                                    const CaptureConfigDrune& config)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    ZarRes res;
-    for (int i = 0; i < target.CaptureUnitIndexCount(); ++i) {
-        ZarRes one = link.value->Grpc()->SetCaptureConfig(quint32(target.getLogicalUnit()),
-                                                          quint32(target.CaptureUnitIndex(i)), document, config);
-        if (one.HasError()) {
-            res.AddMessages(CaptureFailed(one, CaptureErr::ConfigWrite, ZarRes::ErrorText(CaptureErr::ConfigWrite)));
-            break;
+    return OnUnit(CaptureLink(target), 0, QString(), [&](DcGrpcClient& unit) {
+        // One request per capture unit, up to the first refusal.
+        for (qint32 index : CaptureUnits(target)) {
+            ZarRes one = unit.SetCaptureConfig(LogicalUnitOf(target), quint32(index), document, config);
+            if (one.HasError()) {
+                one.AddError(CaptureErr::ConfigWrite, ZarRes::ErrorText(CaptureErr::ConfigWrite));
+                return one;
+            }
         }
-    }
-    return res;
+        return ZarRes();
+    });
 }
 
 ZarRes DruneIntf::GetCaptureConfig(const CaptureTarget& target, bool& found, CaptureConfigDrune& config)
 {
     found = false;
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    return link.value->Grpc()->GetCaptureConfig(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), found, config);
+    return OnUnit(CaptureLink(target), 0, QString(), [&](DcGrpcClient& unit) {
+        return unit.GetCaptureConfig(LogicalUnitOf(target), FirstCaptureUnit(target), found, config);
+    });
 }
 
 ZarRes DruneIntf::StartCapture(const CaptureTarget& target, bool forced)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    QList<qint32> indexes;
-    for (int i = 0; i < target.CaptureUnitIndexCount(); ++i)
-        indexes.append(target.CaptureUnitIndex(i));
-    return CaptureFailed(link.value->Grpc()->CaptureStartStop(quint32(target.getLogicalUnit()), indexes, !forced, forced, false),
-                  CaptureErr::Start, ZarRes::ErrorText(CaptureErr::Start));
+    return OnUnit(CaptureLink(target), CaptureErr::Start, ZarRes::ErrorText(CaptureErr::Start),
+                  [&](DcGrpcClient& unit) {
+                      return unit.CaptureStartStop(LogicalUnitOf(target), CaptureUnits(target), !forced, forced, false);
+                  });
 }
 
 ZarRes DruneIntf::StopCapture(const CaptureTarget& target)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    QList<qint32> indexes;
-    for (int i = 0; i < target.CaptureUnitIndexCount(); ++i)
-        indexes.append(target.CaptureUnitIndex(i));
-    return CaptureFailed(link.value->Grpc()->CaptureStartStop(quint32(target.getLogicalUnit()), indexes, false, false, true),
-                  CaptureErr::Stop, ZarRes::ErrorText(CaptureErr::Stop));
+    return OnUnit(CaptureLink(target), CaptureErr::Stop, ZarRes::ErrorText(CaptureErr::Stop), [&](DcGrpcClient& unit) {
+        return unit.CaptureStartStop(LogicalUnitOf(target), CaptureUnits(target), false, false, true);
+    });
 }
 
 ZarRes DruneIntf::StartDownload(const CaptureTarget& target)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    return CaptureFailed(link.value->Grpc()->CaptureDownload(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), true, false),
-                  CaptureErr::Download, ZarRes::ErrorText(CaptureErr::Download));
+    return OnUnit(CaptureLink(target), CaptureErr::Download, ZarRes::ErrorText(CaptureErr::Download),
+                  [&](DcGrpcClient& unit) {
+                      return unit.CaptureDownload(LogicalUnitOf(target), FirstCaptureUnit(target), true, false);
+                  });
 }
 
 ZarRes DruneIntf::StopDownload(const CaptureTarget& target)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    return CaptureFailed(link.value->Grpc()->CaptureDownload(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), false, true),
-                  CaptureErr::Download, ZarRes::ErrorText(CaptureErr::Download));
+    return OnUnit(CaptureLink(target), CaptureErr::Download, ZarRes::ErrorText(CaptureErr::Download),
+                  [&](DcGrpcClient& unit) {
+                      return unit.CaptureDownload(LogicalUnitOf(target), FirstCaptureUnit(target), false, true);
+                  });
 }
 
 ZarRes DruneIntf::StopEncoding(const CaptureTarget& target)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    return CaptureFailed(link.value->Grpc()->EncodingStop(quint32(target.getLogicalUnit()), FirstCaptureUnit(target)),
-                  CaptureErr::EncodingStop, ZarRes::ErrorText(CaptureErr::EncodingStop));
+    return OnUnit(CaptureLink(target), CaptureErr::EncodingStop, ZarRes::ErrorText(CaptureErr::EncodingStop),
+                  [&](DcGrpcClient& unit) { return unit.EncodingStop(LogicalUnitOf(target), FirstCaptureUnit(target)); });
 }
 
 ZarRes DruneIntf::DeleteCapture(const CaptureTarget& target, bool updateSdf)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    return CaptureFailed(link.value->Grpc()->CaptureDelete(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), updateSdf),
-                  CaptureErr::Delete, ZarRes::ErrorText(CaptureErr::Delete));
+    return OnUnit(CaptureLink(target), CaptureErr::Delete, ZarRes::ErrorText(CaptureErr::Delete),
+                  [&](DcGrpcClient& unit) {
+                      return unit.CaptureDelete(LogicalUnitOf(target), FirstCaptureUnit(target), updateSdf);
+                  });
 }
 
 ZarRes DruneIntf::GetCaptureState(const CaptureTarget& target, UnitCaptureState& state)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    if (link.HasError())
-        return link;
-    UnitCaptureState read;
-    ZarRes res = link.value->Grpc()->CaptureState(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), read);
-    if (!res.HasError())
-        state = read;
-    return CaptureFailed(res, CaptureErr::StateRead, ZarRes::ErrorText(CaptureErr::StateRead).arg(FirstCaptureUnit(target)));
+    const QString text = ZarRes::ErrorText(CaptureErr::StateRead).arg(FirstCaptureUnit(target));
+    return OnUnit(CaptureLink(target), CaptureErr::StateRead, text, [&](DcGrpcClient& unit) {
+        UnitCaptureState read;
+        ZarRes res = unit.CaptureState(LogicalUnitOf(target), FirstCaptureUnit(target), read);
+        if (!res.HasError())
+            state = read;
+        return res;
+    });
 }
 
 ZarRes DruneIntf::GetCaptureRanges(const CaptureTarget& target, const CaptureRangesRequest& request,
                                    CaptureRangesReply& reply)
 {
-    ZarResV<DcDruneLink*> link = CaptureLink(target);
-    ZarRes res = link;
-    if (!link.HasError())
-        res = CaptureFailed(link.value->Grpc()->GetCaptureRanges(quint32(target.getLogicalUnit()), FirstCaptureUnit(target), request,
-                                                          reply),
-                     CaptureErr::Ranges, ZarRes::ErrorText(CaptureErr::Ranges));
+    ZarRes res = OnUnit(CaptureLink(target), CaptureErr::Ranges, ZarRes::ErrorText(CaptureErr::Ranges),
+                        [&](DcGrpcClient& unit) {
+                            return unit.GetCaptureRanges(LogicalUnitOf(target), FirstCaptureUnit(target), request,
+                                                         reply);
+                        });
     ZarLog::MessageType type = ZarLog::Error;
     bool msgBox = false;
     const QString text = res.TakeReport(&type, &msgBox);

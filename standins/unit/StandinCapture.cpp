@@ -1,14 +1,13 @@
 #include "StandinCapture.h"
 
 #include "StandinCalls.h"
-#include "StandinDesign.h"
+#include "StandinTrigger.h"
 
 #include "debugging/CaptureConfigDrune.h"
 #include "sdf/EncodeRawSamples.h"
 #include "sdf/RawCaptureFiles.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,211 +30,6 @@ constexpr quint64 TriggerSearchLimit = quint64(1) << 22;
 constexpr quint64 DefaultMemoryMBytes = 512;
 // The largest capture configuration (document and record) the unit takes.
 constexpr qint64 MaxConfigBytes = 4 * 1024 * 1024;
-
-quint64 NumberAttr(const QDomElement& e, const char* name, quint64 fallback = 0)
-{
-    bool ok = false;
-    const quint64 value = e.attribute(QLatin1String(name)).toULongLong(&ok);
-    return ok ? value : fallback;
-}
-
-bool FlagAttr(const QDomElement& e, const char* name)
-{
-    return e.attribute(QLatin1String(name)) == QLatin1String("1");
-}
-
-std::vector<StandinCaptures::Condition> ReadTerm(const QDomElement& term)
-{
-    std::vector<StandinCaptures::Condition> conditions;
-    for (QDomElement s = term.firstChildElement(QStringLiteral("Signal")); !s.isNull();
-         s = s.nextSiblingElement(QStringLiteral("Signal"))) {
-        if (!FlagAttr(s, "enable"))
-            continue;
-        StandinCaptures::Condition c;
-        c.offset = int(std::min<quint64>(NumberAttr(s, "offset"), 1u << 20));
-        c.width = int(std::min<quint64>(NumberAttr(s, "width"), 1u << 20));
-        c.operation = int(std::min<quint64>(NumberAttr(s, "operation"), 7));
-        c.value1 = s.attribute(QStringLiteral("value1"));
-        c.value2 = s.attribute(QStringLiteral("value2"));
-        conditions.push_back(c);
-    }
-    return conditions;
-}
-
-void ReadEquation(const QDomElement& element, StandinCaptures::Equation& eq)
-{
-    if (element.isNull())
-        return;
-    eq.andTerm = ReadTerm(element.firstChildElement(QStringLiteral("AndEquation")));
-    eq.orTerm = ReadTerm(element.firstChildElement(QStringLiteral("OrEquation")));
-    const QDomElement out = element.firstChildElement(QStringLiteral("OutputEquation"));
-    if (!out.isNull()) {
-        eq.enableAnd = FlagAttr(out, "enableAndInput");
-        eq.invertAnd = FlagAttr(out, "invertAndInput");
-        eq.enableOr = FlagAttr(out, "enableOrInput");
-        eq.invertOr = FlagAttr(out, "invertOrInput");
-        eq.combineWithAnd = FlagAttr(out, "combineWithAnd");
-        eq.invertCombined = FlagAttr(out, "invertCombined");
-    }
-}
-
-}  // namespace
-
-// Each probe takes the design signal of its name, else the next design
-// signal that no probe names, in the design's order (none once they are
-// used up: it stays 0).
-struct StandinCaptures::ProbeMap
-{
-    struct Probe
-    {
-        int signal = -1;
-        int width = 0;
-        bool isTrigger = false;
-    };
-    std::vector<Probe> probes;  // trigger probes first, then the others
-    // Trigger bit -> (probe, bit of the probe).
-    std::vector<std::pair<int, int>> triggerBits;
-    int rowBits = 0;
-
-    explicit ProbeMap(const dmtGrpc::CaptureConfig& config)
-    {
-        std::vector<Probe> inOrder;
-        std::set<int> named;
-        for (const dmtGrpc::ProbeInfo& p : config.probe()) {
-            Probe probe;
-            probe.signal = StandinDesign::Find(QString::fromStdString(p.name()));
-            probe.width = int(std::min<quint32>(p.width(), 4096));
-            probe.isTrigger = p.istrigger();
-            if (probe.signal >= 0)
-                named.insert(probe.signal);
-            inOrder.push_back(probe);
-        }
-        int next = 0;
-        const int count = StandinDesign::Signals().size();
-        for (Probe& probe : inOrder) {
-            if (probe.signal >= 0)
-                continue;
-            while (next < count && named.count(next))
-                ++next;
-            probe.signal = next < count ? next++ : -1;
-        }
-        for (const bool triggers : {true, false})
-            for (const Probe& probe : inOrder)
-                if (probe.isTrigger == triggers)
-                    probes.push_back(probe);
-        for (int i = 0; i < int(probes.size()); ++i) {
-            if (probes[size_t(i)].isTrigger)
-                for (int b = 0; b < probes[size_t(i)].width; ++b)
-                    triggerBits.emplace_back(i, b);
-            rowBits += probes[size_t(i)].width;
-        }
-    }
-
-    void Values(quint64 t, quint32 seed, std::vector<quint64>& out) const
-    {
-        out.resize(probes.size());
-        for (size_t i = 0; i < probes.size(); ++i) {
-            const Probe& p = probes[i];
-            const quint64 mask = p.width >= 64 ? ~quint64(0) : (quint64(1) << p.width) - 1;
-            out[i] = p.signal < 0 ? 0 : (StandinDesign::Value(p.signal, t, seed) & mask);
-        }
-    }
-
-    int TriggerBit(const std::vector<quint64>& values, int bit) const
-    {
-        if (bit < 0 || bit >= int(triggerBits.size()))
-            return 0;
-        const auto& at = triggerBits[size_t(bit)];
-        return at.second < 64 ? int((values[size_t(at.first)] >> at.second) & 1u) : 0;
-    }
-};
-
-namespace {
-
-using ProbeMap = StandinCaptures::ProbeMap;
-
-quint64 ConditionValue(const ProbeMap& map, const std::vector<quint64>& values, const StandinCaptures::Condition& c)
-{
-    quint64 v = 0;
-    for (int j = 0; j < c.width && j < 64; ++j)
-        v |= quint64(map.TriggerBit(values, c.offset + j)) << j;
-    return v;
-}
-
-// A binary text with symbols read as a number; symbols count as 0.
-quint64 BinaryNumber(const QString& text)
-{
-    quint64 v = 0;
-    for (QChar ch : text)
-        v = (v << 1) | (ch == QLatin1Char('1') ? 1 : 0);
-    return v;
-}
-
-bool ConditionHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
-                    const StandinCaptures::Condition& c)
-{
-    if (c.operation == 0 || c.operation == 1) {
-        bool equal = true;
-        for (int j = 0; equal && j < c.width; ++j) {
-            const int len = c.value1.size();
-            const QChar symbol = j < len ? c.value1.at(len - 1 - j) : QLatin1Char('X');
-            const int bit = map.TriggerBit(now, c.offset + j);
-            const int previous = map.TriggerBit(before, c.offset + j);
-            switch (symbol.toLatin1()) {
-            case '0': equal = bit == 0; break;
-            case '1': equal = bit == 1; break;
-            case 'R': equal = previous == 0 && bit == 1; break;
-            case 'F': equal = previous == 1 && bit == 0; break;
-            case 'B': equal = previous != bit; break;
-            case 'N': equal = previous == bit; break;
-            default: break;  // X
-            }
-        }
-        return c.operation == 0 ? equal : !equal;
-    }
-    const quint64 v = ConditionValue(map, now, c);
-    const quint64 a = BinaryNumber(c.value1);
-    const quint64 b = BinaryNumber(c.value2);
-    switch (c.operation) {
-    case 2: return v > a;
-    case 3: return v < a;
-    case 4: return v >= a;
-    case 5: return v <= a;
-    case 6: return v >= a && v <= b;
-    default: return !(v >= a && v <= b);
-    }
-}
-
-bool TermHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
-               const std::vector<StandinCaptures::Condition>& term, bool isAnd)
-{
-    // An empty AND term holds; an empty OR term does not.
-    if (term.empty())
-        return isAnd;
-    for (const StandinCaptures::Condition& c : term) {
-        const bool holds = ConditionHolds(map, now, before, c);
-        if (isAnd && !holds)
-            return false;
-        if (!isAnd && holds)
-            return true;
-    }
-    return isAnd;
-}
-
-bool EquationHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
-                   const StandinCaptures::Equation& eq)
-{
-    const bool a = TermHolds(map, now, before, eq.andTerm, true) != eq.invertAnd;
-    const bool o = TermHolds(map, now, before, eq.orTerm, false) != eq.invertOr;
-    bool out = false;
-    if (eq.enableAnd && eq.enableOr)
-        out = eq.combineWithAnd ? (a && o) : (a || o);
-    else if (eq.enableAnd)
-        out = a;
-    else if (eq.enableOr)
-        out = o;
-    return out != eq.invertCombined;
-}
 
 // "cu%1_dg%2.sdf" as the client names it; anything else (a path among it)
 // gives the name of data group 0.
@@ -274,7 +68,7 @@ struct StandinCaptures::RunPlan
     }
     Settings settings;
     dmtGrpc::CaptureConfig config;
-    ProbeMap map;
+    StandinTrigger::ProbeMap map;
     std::vector<quint64> triggers;  // the trigger clock of every capture made
     QString base;                   // the run's files without their suffix
 };
@@ -399,7 +193,8 @@ void StandinCaptures::LoadStored()
         Settings settings;
         QString error;
         const QByteArray xml = document.read(MaxConfigBytes);
-        if (!config.ParseFromArray(bytes.constData(), bytes.size()) || !ParseDocument(xml, settings, error))
+        if (!config.ParseFromArray(bytes.constData(), bytes.size()) ||
+            !StandinTrigger::ParseDocument(xml, settings, error))
             continue;
         Unit& unit = UnitOf({match.captured(1).toUInt(), match.captured(2).toUInt()});
         unit.configured = true;
@@ -409,50 +204,6 @@ void StandinCaptures::LoadStored()
     }
 }
 
-bool StandinCaptures::ParseDocument(const QByteArray& document, Settings& settings, QString& error)
-{
-    QDomDocument doc;
-    if (!doc.setContent(document, &error))
-        return false;
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("CaptureCfg")) {
-        error = QStringLiteral("not a capture configuration");
-        return false;
-    }
-    const QDomElement unit = root.firstChildElement(QStringLiteral("CaptureUnitConfig"));
-    const QDomElement control = unit.firstChildElement(QStringLiteral("CaptureControlSettings"));
-    const QDomElement data = control.firstChildElement(QStringLiteral("Data"));
-    const QDomElement tq = control.firstChildElement(QStringLiteral("TriggerAndQualification"));
-    if (unit.isNull() || data.isNull() || tq.isNull()) {
-        error = QStringLiteral("capture control settings missing");
-        return false;
-    }
-    settings = Settings();
-    settings.storageQualification = FlagAttr(unit, "storageQualification");
-    settings.transferMode = NumberAttr(data, "transferMode", 1) == 2 ? 2 : 1;
-    settings.nrOfCaptures = NumberAttr(data, "nrOfCaptures", 1);
-    settings.samplesPerCapture = NumberAttr(data, "samplesPerCapture", 32);
-    settings.triggerPosition = NumberAttr(tq, "triggerPosition");
-    settings.triggerDelay = tq.attribute(QStringLiteral("triggerDelay")).toInt();
-    settings.triggerCounterEnable = FlagAttr(tq, "triggerCounterEnable");
-    settings.triggerCounterValue = std::max(1, tq.attribute(QStringLiteral("triggerCounterValue")).toInt());
-    settings.triggerCounterContiguous = FlagAttr(tq, "triggerCounterContiguous");
-    settings.qualificationCounterEnable = FlagAttr(tq, "qualificationCounterEnable");
-    settings.qualificationCounterValue = std::max(1, tq.attribute(QStringLiteral("qualificationCounterValue")).toInt());
-    const QDomElement trigger = unit.firstChildElement(QStringLiteral("DataGroupSettings"))
-                                    .firstChildElement(QStringLiteral("TriggerSettings"));
-    ReadEquation(trigger.firstChildElement(QStringLiteral("TriggerEquation")), settings.trigger);
-    ReadEquation(trigger.firstChildElement(QStringLiteral("QualificationEquation")), settings.qualification);
-    if (settings.nrOfCaptures == 0 || settings.samplesPerCapture == 0) {
-        error = QStringLiteral("no captures or no samples");
-        return false;
-    }
-    if (settings.triggerPosition >= settings.samplesPerCapture) {
-        error = QStringLiteral("trigger position outside the capture");
-        return false;
-    }
-    return true;
-}
 
 quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std::string& document,
                                    const dmtGrpc::CaptureConfig& config, QString& detail)
@@ -462,14 +213,15 @@ quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std
         return DcErr::CaptureUnitUnknown;
     const QByteArray xml(document.data(), int(document.size()));
     Settings settings;
-    if (!ParseDocument(xml, settings, detail))
+    if (!StandinTrigger::ParseDocument(xml, settings, detail))
         return DcErr::CaptureRefused;
-    const ProbeMap map(config);
+    const StandinTrigger::ProbeMap map(config);
     const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), config.datapadding());
     const quint64 captureBytes = std::max<quint64>(rowBytes, 2) * settings.samplesPerCapture;
     const quint64 room = std::min(memory, MaxRunBytes);
     if (map.probes.empty() || captureBytes > room) {
-        detail = map.probes.empty() ? QStringLiteral("no probes") : QStringLiteral("a capture exceeds the capture memory");
+        detail =
+            map.probes.empty() ? QStringLiteral("no probes") : QStringLiteral("a capture exceeds the capture memory");
         return DcErr::CaptureRefused;
     }
     std::lock_guard<std::mutex> lock(m);
@@ -494,10 +246,12 @@ quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std
     unit.config.set_samplespercapture(settings.samplesPerCapture);
     unit.config.set_triggerposition(settings.triggerPosition);
     unit.config.set_triggercounter(settings.triggerCounterEnable ? quint64(settings.triggerCounterValue) : 0);
-    unit.config.set_qualificationcounter(settings.qualificationCounterEnable ? quint64(settings.qualificationCounterValue)
-                                                                              : 0);
+    unit.config.set_qualificationcounter(
+        settings.qualificationCounterEnable ? quint64(settings.qualificationCounterValue) : 0);
     Persist(unit);
-    s.Log(QStringLiteral("Capture configuration stored for logical unit %1, capture unit %2.").arg(logicalUnit).arg(index));
+    s.Log(QStringLiteral("Capture configuration stored for logical unit %1, capture unit %2.")
+              .arg(logicalUnit)
+              .arg(index));
     return 0;
 }
 
@@ -570,7 +324,9 @@ quint32 StandinCaptures::StartStop(quint32 logicalUnit, const std::vector<quint3
         Unit* unit = units[{logicalUnit, index}].get();
         unit->run = std::thread([this, unit, forced] { Run(unit, forced); });
     }
-    s.Log(QStringLiteral("Capture started on logical unit %1 for %2 capture units.").arg(logicalUnit).arg(indexes.size()));
+    s.Log(QStringLiteral("Capture started on logical unit %1 for %2 capture units.")
+              .arg(logicalUnit)
+              .arg(indexes.size()));
     return 0;
 }
 
@@ -725,7 +481,8 @@ quint32 StandinCaptures::Delete(quint32 logicalUnit, quint32 index, bool updateS
         if (it->second->running && st != 0 && st != 9)
             return DcErr::CaptureRefused;
         const QString name = QString::fromStdString(it->second->config.samplesfile());
-        base = s.storage.Home() + QStringLiteral("/captures/lu%1/").arg(logicalUnit) + QFileInfo(name).completeBaseName();
+        base =
+            s.storage.Home() + QStringLiteral("/captures/lu%1/").arg(logicalUnit) + QFileInfo(name).completeBaseName();
         it->second->state = dmtGrpc::CaptureStateReply();
         it->second->state.set_success(true);
     }
@@ -770,7 +527,7 @@ void StandinCaptures::Run(Unit* unit, bool forced)
 
 bool StandinCaptures::Capture(Unit* unit, RunPlan& plan, bool forced)
 {
-    const ProbeMap& map = plan.map;
+    const StandinTrigger::ProbeMap& map = plan.map;
     const Settings& settings = plan.settings;
     const quint64 captures = plan.config.actualnrofcaptures();
     const quint64 samples = settings.samplesPerCapture;
@@ -799,7 +556,7 @@ bool StandinCaptures::Capture(Unit* unit, RunPlan& plan, bool forced)
         for (quint64 searched = 0; !found && searched < TriggerSearchLimit; ++searched, ++t) {
             map.Values(t, seed, now);
             map.Values(t == 0 ? 0 : t - 1, seed, before);
-            if (EquationHolds(map, now, before, settings.trigger)) {
+            if (StandinTrigger::EquationHolds(map, now, before, settings.trigger)) {
                 ++count;
                 found = !settings.triggerCounterEnable || count >= settings.triggerCounterValue;
                 if (found)
@@ -877,7 +634,7 @@ bool StandinCaptures::WaitForDownload(Unit* unit, const RunPlan& plan)
 
 bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
 {
-    const ProbeMap& map = plan.map;
+    const StandinTrigger::ProbeMap& map = plan.map;
     const Settings& settings = plan.settings;
     const quint64 samples = settings.samplesPerCapture;
     const quint64 pre = settings.triggerPosition;
@@ -906,7 +663,7 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
             // looked for, the rest is kept as it comes.
             if (qualify && k > pre && t > 0 && skipped < TriggerSearchLimit) {
                 map.Values(t - 1, seed, before);
-                if (!EquationHolds(map, now, before, settings.qualification)) {
+                if (!StandinTrigger::EquationHolds(map, now, before, settings.qualification)) {
                     ++skipped;
                     continue;
                 }
@@ -958,7 +715,8 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
         xml.writeAttribute(QStringLiteral("TriggerPosition"), QString::number(pre));
         xml.writeAttribute(QStringLiteral("TriggerLatency"), QString::number(plan.config.triggerlatency()));
         xml.writeAttribute(QStringLiteral("SamplingFrequency"), QString::number(plan.config.samplingfrequency()));
-        xml.writeAttribute(QStringLiteral("CrossTriggerFrequency"), QString::number(plan.config.crosstriggerfrequency()));
+        xml.writeAttribute(QStringLiteral("CrossTriggerFrequency"),
+                           QString::number(plan.config.crosstriggerfrequency()));
         xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(plan.config.datapadding()));
         xml.writeEndElement();
         written = rawi.commit();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "StandinState.h"
+#include "StandinTrigger.h"
 
 #include <QDateTime>
 
@@ -29,8 +30,8 @@ public:
     ~StandinCaptures();
 
     // Each returns 0, or the code of the refusal with a detail text.
-    quint32 SetConfig(quint32 logicalUnit, quint32 index, const std::string& document, const dmtGrpc::CaptureConfig& config,
-                      QString& detail);
+    quint32 SetConfig(quint32 logicalUnit, quint32 index, const std::string& document,
+                      const dmtGrpc::CaptureConfig& config, QString& detail);
     quint32 GetConfig(quint32 logicalUnit, quint32 index, dmtGrpc::GetCaptureConfigReply& reply);
     quint32 StartStop(quint32 logicalUnit, const std::vector<quint32>& indexes, bool start, bool forced, bool stop,
                       QString& detail);
@@ -40,48 +41,7 @@ public:
     quint32 StopEncoding(quint32 logicalUnit, quint32 index);
     quint32 Delete(quint32 logicalUnit, quint32 index, bool updateSdf);
 
-    // One condition of an equation term, as the document gives it.
-    struct Condition
-    {
-        int offset = 0;
-        int width = 0;
-        int operation = 0;
-        QString value1;
-        QString value2;
-    };
-    struct Equation
-    {
-        std::vector<Condition> andTerm;
-        std::vector<Condition> orTerm;
-        bool enableAnd = true;
-        bool invertAnd = false;
-        bool enableOr = false;
-        bool invertOr = false;
-        bool combineWithAnd = true;
-        bool invertCombined = false;
-    };
-    // What the unit reads from the capture configuration document.
-    struct Settings
-    {
-        int transferMode = 1;  // 1 burst, 2 stream
-        quint64 nrOfCaptures = 1;
-        quint64 samplesPerCapture = 32;
-        quint64 triggerPosition = 0;
-        int triggerDelay = 0;
-        bool triggerCounterEnable = false;
-        int triggerCounterValue = 1;
-        bool triggerCounterContiguous = false;
-        bool qualificationCounterEnable = false;
-        int qualificationCounterValue = 1;
-        bool storageQualification = false;
-        Equation trigger;
-        Equation qualification;
-    };
-    // The probes of a configuration as the unit samples them.
-    struct ProbeMap;
-
-    // False with a reason for a document the unit cannot take.
-    static bool ParseDocument(const QByteArray& document, Settings& settings, QString& error);
+    using Settings = StandinTrigger::Settings;
 
 private:
     struct Unit;

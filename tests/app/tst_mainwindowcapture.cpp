@@ -46,7 +46,8 @@ private Q_SLOTS:
 
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("proj.dpf"));
-        QVERIFY(WriteLocal(path, "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n"));
+        QVERIFY(WriteLocal(path,
+                           "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n"));
         QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
         CfgDB* project = window->Project();
         CfgDBCaptureUnit* captureUnit = project->CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);

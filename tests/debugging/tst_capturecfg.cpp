@@ -57,7 +57,8 @@ private Q_SLOTS:
                             QStringLiteral("sdec"));
         Written w;
         QVERIFY(Write(project, 0, w));
-        const QDomElement term = Child(w.Root(), "CaptureUnitConfig/DataGroupSettings/TriggerSettings/TriggerEquation/AndEquation");
+        const QDomElement term =
+            Child(w.Root(), "CaptureUnitConfig/DataGroupSettings/TriggerSettings/TriggerEquation/AndEquation");
         QDomElement first = term.firstChildElement(QStringLiteral("Signal"));
         QDomElement second = first.nextSiblingElement(QStringLiteral("Signal"));
         QCOMPARE(first.attribute("name"), QStringLiteral("a"));
@@ -122,7 +123,8 @@ private Q_SLOTS:
         QVERIFY(Write(project, 2, w));
         QCOMPARE(w.record.samplesFile, QStringLiteral("cu2_dg0.sdf"));
         QCOMPARE(Child(w.Root(), "CaptureUnitConfig").attribute("index"), QStringLiteral("2"));
-        const QDomElement eq = Child(w.Root(), "CaptureUnitConfig/DataGroupSettings/TriggerSettings/QualificationEquation");
+        const QDomElement eq =
+            Child(w.Root(), "CaptureUnitConfig/DataGroupSettings/TriggerSettings/QualificationEquation");
         QVERIFY(eq.firstChildElement("AndEquation").firstChildElement("Signal").isNull());
         QCOMPARE(eq.firstChildElement("OutputEquation").attribute("combineWithAnd"), QStringLiteral("1"));
         QCOMPARE(w.record.probes.size(), 2);

@@ -252,7 +252,8 @@ private Q_SLOTS:
         control->StartStateTracking(CaptureTarget(Serial, LogicalUnit, 1), CaptureConfigDrune());
         QVERIFY(ZarTest::WaitFor([&] { return control->Tracking()->WorkerCount() == 0; }, 10000));
         QCOMPARE(Count(log, QStringLiteral("Failed to read capture state for capture unit 1.")), 1);
-        QCOMPARE(Count(log, QStringLiteral("Repeatedly failed to read capture state for capture unit 1.\nAborting capture.")),
+        QCOMPARE(Count(log, QStringLiteral(
+                                "Repeatedly failed to read capture state for capture unit 1.\nAborting capture.")),
                  givenUp ? 1 : 0);
         QCOMPARE(Count(log, QStringLiteral("Recovered capture state for capture unit 1.")), givenUp ? 0 : 1);
         QCOMPARE(progress.count(), 1);

@@ -166,7 +166,8 @@ private Q_SLOTS:
     void stopWhileWaitingForTrigger()
     {
         // The bus steps by an odd number: its bit 0 never keeps its value.
-        VERIFY_OK(client->SetCaptureConfig(Lu, 0, Document(1, 64, 0, QStringLiteral("0101010N")), Record(false, false)));
+        VERIFY_OK(
+            client->SetCaptureConfig(Lu, 0, Document(1, 64, 0, QStringLiteral("0101010N")), Record(false, false)));
         VERIFY_OK(client->CaptureStartStop(Lu, {0}, true, false, false));
         QVERIFY(WaitForState(*client, 0, 2));
         // A second start while it runs is refused.
@@ -271,7 +272,8 @@ private Q_SLOTS:
         QVERIFY(message.ipinfo().matchingipuuid());
         QVERIFY(message.ipinfo().matchingecoid());
         QCOMPARE(message.ipinfo().logicalunituuid(), Lu);
-        QCOMPARE(QString::fromStdString(message.ipinfo().ipuuid()), QStringLiteral("{4d1f3c2a-9b8e-4f70-a1b2-c3d4e5f60718}"));
+        QCOMPARE(QString::fromStdString(message.ipinfo().ipuuid()),
+                 QStringLiteral("{4d1f3c2a-9b8e-4f70-a1b2-c3d4e5f60718}"));
     }
 };
 
