@@ -213,40 +213,34 @@ int RadixDigits::SdecToDec(const QString& text, QString& result, int width) cons
     return 0;
 }
 
-int RadixDigits::BinToDec(const QString& text, QString& result, int width) const
+int RadixDigits::ToDecimal(int set, int base, bool sign, const QString& text, QString& result, int width) const
 {
-    const QString input = Accepts(Bin, text) ? text : QStringLiteral("0");
+    // Symbols have no number: such a text reads as 0.
+    const quint64 value = Accepts(set, text) ? ParseUnsigned(text, base) : 0;
     if (width > 64)
         return -2;
-    result = QString::number(ParseUnsigned(input, 2));
+    result = sign ? QString::number(SignExtend(value, width)) : QString::number(value);
     return 0;
+}
+
+int RadixDigits::BinToDec(const QString& text, QString& result, int width) const
+{
+    return ToDecimal(Bin, 2, false, text, result, width);
 }
 
 int RadixDigits::BinToSdec(const QString& text, QString& result, int width) const
 {
-    const QString input = Accepts(Bin, text) ? text : QStringLiteral("0");
-    if (width > 64)
-        return -2;
-    result = QString::number(SignExtend(ParseUnsigned(input, 2), width));
-    return 0;
+    return ToDecimal(Bin, 2, true, text, result, width);
 }
 
 int RadixDigits::HexToDec(const QString& text, QString& result, int width) const
 {
-    const QString input = Accepts(Hex, text) ? text : QStringLiteral("0");
-    if (width > 64)
-        return -2;
-    result = QString::number(ParseUnsigned(input, 16));
-    return 0;
+    return ToDecimal(Hex, 16, false, text, result, width);
 }
 
 int RadixDigits::HexToSdec(const QString& text, QString& result, int width) const
 {
-    const QString input = Accepts(Hex, text) ? text : QStringLiteral("0");
-    if (width > 64)
-        return -2;
-    result = QString::number(SignExtend(ParseUnsigned(input, 16), width));
-    return 0;
+    return ToDecimal(Hex, 16, true, text, result, width);
 }
 
 int RadixDigits::BinToHex(const QString& text, QString& result, int width) const

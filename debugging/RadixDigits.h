@@ -84,6 +84,10 @@ public:
     static int BinGroupToHexDigit(const QString& group, QString& digit);
 
 private:
+    // Binary or hexadecimal digits (set, base) to unsigned or, with sign,
+    // signed decimal.
+    int ToDecimal(int set, int base, bool sign, const QString& text, QString& result, int width) const;
+
     QString sets[SetCount];
 };
 
