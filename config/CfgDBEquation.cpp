@@ -13,6 +13,7 @@ namespace {
 const QString BinRadix = QStringLiteral("bin");
 const QString DecRadix = QStringLiteral("dec");
 const QString HexRadix = QStringLiteral("hex");
+const QString SdecRadix = QStringLiteral("sdec");
 
 const QStringList& OperationTexts()
 {
@@ -56,16 +57,15 @@ QString CfgDBEquationSignal::ToBinary(const QString& value, const QString& radix
     QString result;
     if (radix == BinRadix)
         return value;
-    if (radix == DecRadix) {
-        if (ConvertValueRadix(digits, value, result, width) != 0)
-            return QString();
+    int code = -1;
+    if (radix == DecRadix)
+        code = digits.DecToBin(value, result, width);
+    else if (radix == SdecRadix)
+        code = digits.SdecToBin(value, result, width);
+    else if (radix == HexRadix)
+        code = digits.HexToBin(value, result, width);
+    if (code == 0)
         return result;
-    }
-    if (radix == HexRadix) {
-        if (ConvertValueRadixSigned(digits, value, result, width) != 0)
-            return QString();
-        return result;
-    }
     return QString();
 }
 

@@ -28,6 +28,16 @@ struct CaptureConfigDrune
     quint64 nrOfCaptures = 0;
     quint64 triggerPosition = 0;
 
+    // Read back from the unit's stored configuration; left at the defaults
+    // when sending. transferMode as the configuration document gives it:
+    // 1 burst, 2 stream.
+    qint32 transferMode = 0;
+    quint64 requestedNrOfCaptures = 0;
+    quint64 actualNrOfCaptures = 0;
+    quint64 samplesPerCapture = 0;
+    quint64 triggerCounter = 0;
+    quint64 qualificationCounter = 0;
+
     static void RegisterMetaType();
 };
 

@@ -1,6 +1,14 @@
 #include "CaptureControl.h"
 
+#include "CaptureCfg.h"
+#include "CaptureProgressTracking.h"
 #include "CaptureRanges.h"
+
+#include "common/AppKeys.h"
+#include "common/AppState.h"
+#include "common/ZarRes.h"
+#include "config/CfgDB.h"
+#include "unitclient/DruneIntf.h"
 
 CaptureControl::CaptureControl(CfgDB* project, DruneIntf* druneIntf, QObject* parent)
     : QObject(parent), project(project), druneIntf(druneIntf)
@@ -8,22 +16,38 @@ CaptureControl::CaptureControl(CfgDB* project, DruneIntf* druneIntf, QObject* pa
     CaptureTarget::RegisterMetaType();
     RunningCapture::RegisterMetaTypes();
     CaptureConfigDrune::RegisterMetaType();
+    if (project) {
+        coreInsertion = project->CoreInsertion();
+        designDebugging = project->DesignDebugging();
+    }
+    tracking = std::make_unique<CaptureProgressTracking>(designDebugging, druneIntf);
+    connect(tracking.get(), &CaptureProgressTracking::Log, this, &CaptureControl::Log);
+    connect(tracking.get(), &CaptureProgressTracking::Progress, this, &CaptureControl::Progress);
 }
 
+// The tracking stops its workers first: none of them outlives the unit
+// interface, which the main window deletes next.
 CaptureControl::~CaptureControl() = default;
 
-// The capture slots below turn into unit calls with the unit interface's
-// capture operations; each then ends with the reporting step.
+void CaptureControl::Report(ZarRes& res)
+{
+    ZarLog::MessageType type = ZarLog::Error;
+    bool msgBox = false;
+    const QString text = res.TakeReport(&type, &msgBox);
+    if (!text.isEmpty())
+        Q_EMIT Log(text, quint32(type), msgBox);
+}
 
 void CaptureControl::GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
                                       CaptureRangesReply* rangeReply, bool* done)
 {
-    Q_UNUSED(captureTarget);
-    Q_UNUSED(rangeRequest);
-    Q_UNUSED(rangeReply);
-    // The unit fills the reply (when a probe is connected and in use) once
-    // the unit interface carries the capture operations; until then the
-    // reply stays as the caller passed it.
+    AppState* state = AppState::Instance();
+    const bool ready = state->value(AppKey::ProbeConnected, false).toBool() &&
+                       state->value(AppKey::ProbeUsed, false).toBool();
+    if (ready && druneIntf && rangeRequest && rangeReply) {
+        ZarRes res = druneIntf->GetCaptureRanges(captureTarget, *rangeRequest, *rangeReply);
+        Report(res);
+    }
     if (done)
         *done = true;
 }
@@ -31,42 +55,69 @@ void CaptureControl::GetCaptureRanges(CaptureTarget captureTarget, CaptureRanges
 void CaptureControl::StartStateTracking(CaptureTarget captureTarget, CaptureConfigDrune druneConfig)
 {
     Q_EMIT UpdateFromDruneConfig(captureTarget, druneConfig);
+    tracking->StartTracking(captureTarget);
 }
 
 void CaptureControl::ConfigureCapture(CaptureTarget captureTarget)
 {
-    Q_UNUSED(captureTarget);
+    CaptureCfg writer(coreInsertion, designDebugging, druneIntf);
+    ZarRes res = writer.Configure(captureTarget);
+    Report(res);
 }
 
 void CaptureControl::StartCapture(CaptureTarget captureTarget, bool forced)
 {
-    Q_UNUSED(captureTarget);
-    Q_UNUSED(forced);
+    CaptureCfg writer(coreInsertion, designDebugging, druneIntf);
+    ZarRes res = writer.Configure(captureTarget);
+    // A configuration refused for any capture unit starts none of them.
+    if (!res.HasError() && druneIntf)
+        res.AddMessages(druneIntf->StartCapture(captureTarget, forced));
+    if (!res.HasError())
+        tracking->StartTracking(captureTarget);
+    Report(res);
 }
 
 void CaptureControl::StopCapture(CaptureTarget captureTarget, bool showDialog)
 {
-    Q_UNUSED(captureTarget);
+    // The flag changes nothing here; tracking ends when the unit reports
+    // the capture unit idle or done.
     Q_UNUSED(showDialog);
+    ZarRes res;
+    if (druneIntf)
+        res.AddMessages(druneIntf->StopCapture(captureTarget));
+    Report(res);
 }
 
 void CaptureControl::DownloadData(CaptureTarget captureTarget)
 {
-    Q_UNUSED(captureTarget);
+    ZarRes res;
+    if (druneIntf)
+        res.AddMessages(druneIntf->StartDownload(captureTarget));
+    if (!res.HasError())
+        tracking->StartTracking(captureTarget);
+    Report(res);
 }
 
 void CaptureControl::CancelDownloadData(CaptureTarget captureTarget)
 {
-    Q_UNUSED(captureTarget);
+    ZarRes res;
+    if (druneIntf)
+        res.AddMessages(druneIntf->StopDownload(captureTarget));
+    Report(res);
 }
 
 void CaptureControl::CancelDataEncoding(CaptureTarget captureTarget)
 {
-    Q_UNUSED(captureTarget);
+    ZarRes res;
+    if (druneIntf)
+        res.AddMessages(druneIntf->StopEncoding(captureTarget));
+    Report(res);
 }
 
 void CaptureControl::DeleteCapture(CaptureTarget captureTarget, bool updateSdf)
 {
-    Q_UNUSED(captureTarget);
-    Q_UNUSED(updateSdf);
+    ZarRes res;
+    if (druneIntf)
+        res.AddMessages(druneIntf->DeleteCapture(captureTarget, updateSdf));
+    Report(res);
 }

@@ -10,7 +10,13 @@
 
 #include <QObject>
 
+#include <memory>
+
+class CaptureProgressTracking;
 class CfgDB;
+class CfgDBCoreInsertion;
+class CfgDBDesignDebugging;
+class ZarRes;
 class DruneIntf;
 struct CaptureRangesReply;
 struct CaptureRangesRequest;
@@ -24,6 +30,7 @@ public:
 
     CfgDB* Project() const { return project; }
     DruneIntf* Unit() const { return druneIntf; }
+    CaptureProgressTracking* Tracking() const { return tracking.get(); }
 
 Q_SIGNALS:
     void Log(QString text, quint32 type, bool msgBox = false);
@@ -50,6 +57,12 @@ public Q_SLOTS:
     void DeleteCapture(CaptureTarget captureTarget, bool updateSdf);
 
 private:
+    // Emits Log with what the result holds of errors not yet shown.
+    void Report(ZarRes& res);
+
     CfgDB* project;
     DruneIntf* druneIntf;
+    CfgDBCoreInsertion* coreInsertion = nullptr;
+    CfgDBDesignDebugging* designDebugging = nullptr;
+    std::unique_ptr<CaptureProgressTracking> tracking;
 };

@@ -1,5 +1,7 @@
 #include "CaptureProgress.h"
 
+#include "UnitCaptureState.h"
+
 void RunningCapture::RegisterMetaTypes()
 {
     static const bool done = [] {
@@ -21,6 +23,19 @@ CaptureProgress::CaptureProgress()
         {Encoding, QStringLiteral("Encoding data...")},
         {Done, QStringLiteral("Done")},
     };
+}
+
+CaptureProgress::CaptureProgress(const UnitCaptureState& unitState) : CaptureProgress()
+{
+    state = FromUnitState(qint32(qMin<quint32>(unitState.state, 0x7fffffffu)));
+    captureNr = unitState.captureNr;
+    sampleNr = unitState.sampleNr;
+    progress = unitState.progress;
+    captureAborted = unitState.captureAborted;
+    transferAborted = unitState.transferAborted;
+    encodingAborted = unitState.encodingAborted;
+    overflow = unitState.overflow;
+    outputFolder = unitState.outputFolder;
 }
 
 qint32 CaptureProgress::FromUnitState(qint32 unitState)

@@ -7,10 +7,17 @@
 #include <QMetaType>
 #include <QString>
 
+struct UnitCaptureState;
+
 struct RunningCapture
 {
     qint32 logicalUnit = 0;
     qint32 captureUnitIndex = 0;
+
+    bool operator==(const RunningCapture& other) const
+    {
+        return logicalUnit == other.logicalUnit && captureUnitIndex == other.captureUnitIndex;
+    }
 
     // Registers RunningCapture and CaptureProgress for queued signals.
     static void RegisterMetaTypes();
@@ -31,6 +38,10 @@ public:
     };
 
     CaptureProgress();
+    // The unit's report: its state mapped, its counters, flags and folder
+    // copied; networkError false. A unit state above 9 gives state -1,
+    // which has no name.
+    explicit CaptureProgress(const UnitCaptureState& unitState);
 
     // The progress state of a unit capture state 0 to 9; -1 for any other
     // value.

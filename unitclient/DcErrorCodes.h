@@ -39,6 +39,9 @@ constexpr quint32 UnitLinkNotFound = 0x8003002Cu;
 constexpr quint32 UsersRead = 0x80030033u;
 constexpr quint32 MemoryAllocation = 0x80030038u;
 constexpr quint32 NoValidLink = 0x80040004u;
+constexpr quint32 CaptureUnitUnknown = 0x80040010u;
+constexpr quint32 CaptureRefused = 0x80040011u;
+constexpr quint32 CaptureNotConfigured = 0x80040012u;
 
 // Unit: remote files.
 constexpr quint32 FileOpen = 0x80060001u;

@@ -6,6 +6,10 @@
 #include "DcGrpcInternal.h"
 #include "DsCmd.h"
 
+#include "debugging/CaptureConfigDrune.h"
+#include "debugging/CaptureRanges.h"
+#include "debugging/UnitCaptureState.h"
+
 #include "common/DruneHomePath.h"
 #include "common/GzipDecompress.h"
 #include "common/RemoteFileIntf.h"
@@ -14,6 +18,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -1355,4 +1360,200 @@ ZarRes DcGrpcClient::LinkMemoryAllocation(quint32 logicalUnitUuid, const QList<Q
     }
     dmtGrpc::LinkMemoryAllocationReply reply;
     return Call(this, "LinkMemoryAllocation", &Stub::LinkMemoryAllocation, req, &reply);
+}
+
+// ---------------------------------------------------------------------------
+// Capture
+
+namespace {
+
+dmtGrpc::CaptureUnitRequest CaptureUnitReq(DcGrpcClient::Impl* d, quint32 logicalUnitUuid, quint32 captureUnitIndex)
+{
+    dmtGrpc::CaptureUnitRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    req.set_captureunitindex(captureUnitIndex);
+    return req;
+}
+
+void ToCaptureConfig(const CaptureConfigDrune& from, dmtGrpc::CaptureConfig& to)
+{
+    for (const ProbeInfo& probe : from.probes) {
+        dmtGrpc::ProbeInfo* p = to.add_probe();
+        p->set_name(Std(probe.name));
+        p->set_width(quint32(qMax(probe.width, 0)));
+        p->set_istrigger(probe.isTrigger);
+    }
+    to.set_samplesfile(Std(from.samplesFile));
+    to.set_manualdatadownload(from.manualDataDownload);
+    to.set_disablewaveencoding(from.disableWaveEncoding);
+    to.set_datapadding(quint32(qMax(from.dataPadding, 0)));
+    to.set_samplingfrequency(from.samplingFrequency);
+    to.set_crosstriggerfrequency(from.crossTriggerFrequency);
+    to.set_triggerlatency(from.triggerLatency);
+}
+
+void FromCaptureConfig(const dmtGrpc::CaptureConfig& from, CaptureConfigDrune& to)
+{
+    to = CaptureConfigDrune();
+    for (const dmtGrpc::ProbeInfo& p : from.probe()) {
+        ProbeInfo probe;
+        probe.name = QStr(p.name());
+        probe.width = qint32(qMin<quint32>(p.width(), quint32(INT_MAX)));
+        probe.isTrigger = p.istrigger();
+        to.probes.append(probe);
+    }
+    to.samplesFile = QStr(from.samplesfile());
+    to.manualDataDownload = from.manualdatadownload();
+    to.disableWaveEncoding = from.disablewaveencoding();
+    to.dataPadding = qint32(qMin<quint32>(from.datapadding(), quint32(INT_MAX)));
+    to.samplingFrequency = from.samplingfrequency();
+    to.crossTriggerFrequency = from.crosstriggerfrequency();
+    to.triggerLatency = from.triggerlatency();
+    to.transferMode = from.transfermode();
+    to.requestedNrOfCaptures = from.requestednrofcaptures();
+    to.actualNrOfCaptures = from.actualnrofcaptures();
+    to.samplesPerCapture = from.samplespercapture();
+    to.triggerPosition = from.triggerposition();
+    to.triggerCounter = from.triggercounter();
+    to.qualificationCounter = from.qualificationcounter();
+    // The captures the unit makes.
+    to.nrOfCaptures = to.actualNrOfCaptures;
+}
+
+}  // namespace
+
+ZarRes DcGrpcClient::SetCaptureConfig(quint32 logicalUnitUuid, quint32 captureUnitIndex, const QByteArray& document,
+                                      const CaptureConfigDrune& config)
+{
+    dmtGrpc::SetCaptureConfigRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    req.set_captureunitindex(captureUnitIndex);
+    req.set_document(document.constData(), size_t(document.size()));
+    ToCaptureConfig(config, *req.mutable_config());
+    dmtGrpc::SuccessReply reply;
+    return Call(this, "SetCaptureConfig", &Stub::SetCaptureConfig, req, &reply);
+}
+
+ZarRes DcGrpcClient::GetCaptureConfig(quint32 logicalUnitUuid, quint32 captureUnitIndex, bool& found,
+                                      CaptureConfigDrune& config)
+{
+    const dmtGrpc::CaptureUnitRequest req = CaptureUnitReq(d.get(), logicalUnitUuid, captureUnitIndex);
+    dmtGrpc::GetCaptureConfigReply reply;
+    ZarRes res = Call(this, "GetCaptureConfig", &Stub::GetCaptureConfig, req, &reply);
+    found = false;
+    if (!res.HasError()) {
+        found = reply.found();
+        if (found)
+            FromCaptureConfig(reply.config(), config);
+    }
+    return res;
+}
+
+ZarRes DcGrpcClient::CaptureStartStop(quint32 logicalUnitUuid, const QList<qint32>& captureUnitIndexes, bool start,
+                                      bool forcedStart, bool stop)
+{
+    dmtGrpc::CaptureStartStopRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    for (qint32 index : captureUnitIndexes)
+        req.add_captureunitindex(quint32(index));
+    req.set_start(start);
+    req.set_forcedstart(forcedStart);
+    req.set_stop(stop);
+    dmtGrpc::SuccessReply reply;
+    return Call(this, "CaptureStartStop", &Stub::CaptureStartStop, req, &reply);
+}
+
+ZarRes DcGrpcClient::CaptureState(quint32 logicalUnitUuid, quint32 captureUnitIndex, UnitCaptureState& state)
+{
+    const dmtGrpc::CaptureUnitRequest req = CaptureUnitReq(d.get(), logicalUnitUuid, captureUnitIndex);
+    dmtGrpc::CaptureStateReply reply;
+    ZarRes res = Call(this, "CaptureState", &Stub::CaptureState, req, &reply);
+    if (!res.HasError()) {
+        state.state = reply.state();
+        state.captureNr = reply.capturenr();
+        state.sampleNr = reply.samplenr();
+        state.progress = quint8(qMin<quint32>(reply.progress(), 255));
+        state.captureAborted = reply.captureaborted();
+        state.transferAborted = reply.transferaborted();
+        state.encodingAborted = reply.encodingaborted();
+        state.overflow = reply.overflow();
+        state.outputFolder = QStr(reply.outputfolder());
+    }
+    return res;
+}
+
+ZarRes DcGrpcClient::GetCaptureRanges(quint32 logicalUnitUuid, quint32 captureUnitIndex,
+                                      const CaptureRangesRequest& request, CaptureRangesReply& reply)
+{
+    dmtGrpc::CaptureRangesRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    req.set_captureunitindex(captureUnitIndex);
+    req.set_iptype(request.ipType);
+    req.set_samplewidth(request.sampleWidth);
+    req.set_ipmemory(request.ipMemory);
+    req.set_init(request.init);
+    // The panel's 1 burst, 2 stream; the unit's Burst 0, Stream 1.
+    req.set_transfertype(request.transferType == 2 ? dmtGrpc::CaptureRangesRequest::Stream
+                                                   : dmtGrpc::CaptureRangesRequest::Burst);
+    req.set_transfertypechanged(request.transferTypeChanged);
+    req.set_nrofcaptures(request.nrOfCaptures);
+    req.set_nrofcaptureschanged(request.nrOfCapturesChanged);
+    req.set_samplespercapture(request.samplesPerCapture);
+    req.set_samplespercapturechanged(request.samplesPerCaptureChanged);
+    req.set_triggerposition(request.triggerPosition);
+    req.set_triggerpositionchanged(request.triggerPositionChanged);
+    dmtGrpc::CaptureRangesReply rep;
+    // The reply's success flag tells whether the unit could propose ranges
+    // for the request, not whether the call went through.
+    ZarRes res;
+    const grpc::Status status = Invoke(d.get(), &Stub::GetCaptureRanges, req, &rep);
+    if (!status.ok())
+        AddStatusError(res, status, "GetCaptureRanges");
+    if (!res.HasError()) {
+        reply.success = rep.success();
+        reply.nrOfCapturesRange = {rep.nrofcapturesrange().low(), rep.nrofcapturesrange().high()};
+        reply.nrOfCaptures = rep.nrofcaptures();
+        reply.samplesPerCaptureRange = {rep.samplespercapturerange().low(), rep.samplespercapturerange().high()};
+        reply.samplesPerCaptureList.clear();
+        for (quint64 samples : rep.samplespercapturelist())
+            reply.samplesPerCaptureList.append(samples);
+        reply.samplesPerCapture = rep.samplespercapture();
+        reply.triggerPositionRange = {rep.triggerpositionrange().low(), rep.triggerpositionrange().high()};
+        reply.triggerPosition = rep.triggerposition();
+    }
+    return res;
+}
+
+ZarRes DcGrpcClient::CaptureDownload(quint32 logicalUnitUuid, quint32 captureUnitIndex, bool start, bool stop)
+{
+    dmtGrpc::CaptureDownloadRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    req.set_captureunitindex(captureUnitIndex);
+    req.set_start(start);
+    req.set_stop(stop);
+    dmtGrpc::SuccessReply reply;
+    return Call(this, "CaptureDownload", &Stub::CaptureDownload, req, &reply);
+}
+
+ZarRes DcGrpcClient::EncodingStop(quint32 logicalUnitUuid, quint32 captureUnitIndex)
+{
+    const dmtGrpc::CaptureUnitRequest req = CaptureUnitReq(d.get(), logicalUnitUuid, captureUnitIndex);
+    dmtGrpc::SuccessReply reply;
+    return Call(this, "EncodingStop", &Stub::EncodingStop, req, &reply);
+}
+
+ZarRes DcGrpcClient::CaptureDelete(quint32 logicalUnitUuid, quint32 captureUnitIndex, bool updateSdf)
+{
+    dmtGrpc::CaptureDeleteRequest req;
+    req.set_userid(d->userId);
+    req.set_logicalunituuid(logicalUnitUuid);
+    req.set_captureunitindex(captureUnitIndex);
+    req.set_updatesdf(updateSdf);
+    dmtGrpc::SuccessReply reply;
+    return Call(this, "CaptureDelete", &Stub::CaptureDelete, req, &reply);
 }

@@ -26,6 +26,10 @@
 
 class DcCfgSession;
 class DcCfgUser;
+struct CaptureConfigDrune;
+struct CaptureRangesReply;
+struct CaptureRangesRequest;
+struct UnitCaptureState;
 class DsCmdConfigIbert;
 class DsCmdControlIbert;
 class DsCmdEyeScanControl;
@@ -188,6 +192,25 @@ public:
     ZarRes SdfBusEdit(SdfBusEditKind kind, const QString& path, const QVector<quint32>& memberIds, quint32 busId,
                       const QString& busName, const std::function<void(quint32 percent)>& progress,
                       SdfBusEditOutcome& outcome);
+
+    // --- capture, per capture unit (its index in the debug IP) of a
+    // logical unit. The unit stores the document and the record of every
+    // capture unit, and reports a stored one with found set.
+    ZarRes SetCaptureConfig(quint32 logicalUnitUuid, quint32 captureUnitIndex, const QByteArray& document,
+                            const CaptureConfigDrune& config);
+    ZarRes GetCaptureConfig(quint32 logicalUnitUuid, quint32 captureUnitIndex, bool& found,
+                            CaptureConfigDrune& config);
+    // One request for all the capture units named (the list may be empty).
+    ZarRes CaptureStartStop(quint32 logicalUnitUuid, const QList<qint32>& captureUnitIndexes, bool start,
+                            bool forcedStart, bool stop);
+    ZarRes CaptureState(quint32 logicalUnitUuid, quint32 captureUnitIndex, UnitCaptureState& state);
+    // The request's transferType 2 is sent as the stream transfer mode,
+    // anything else as burst.
+    ZarRes GetCaptureRanges(quint32 logicalUnitUuid, quint32 captureUnitIndex, const CaptureRangesRequest& request,
+                            CaptureRangesReply& reply);
+    ZarRes CaptureDownload(quint32 logicalUnitUuid, quint32 captureUnitIndex, bool start, bool stop);
+    ZarRes EncodingStop(quint32 logicalUnitUuid, quint32 captureUnitIndex);
+    ZarRes CaptureDelete(quint32 logicalUnitUuid, quint32 captureUnitIndex, bool updateSdf);
 
     // --- link diagnostics of a logical unit
     ZarRes IbertConfig(quint32 logicalUnitUuid, const DsCmdConfigIbert& config);

@@ -124,7 +124,31 @@ quint32 DruneConnection::SendToConnectedSession(const DcCfgDrune* unit, bool own
             return sent;
     }
     UpdateCaptureMemory(unit);
+    ReportStoredCaptureConfigs();
     return 0;
+}
+
+int DruneConnection::ReportStoredCaptureConfigs()
+{
+    const DcCfgDrune* unit = ConnectedUnit();
+    const DcCfgLogicalUnit* logicalUnit = ConnectedLogicalUnit();
+    if (!unit || !logicalUnit || !druneIntf)
+        return 0;
+    const QString serialNumber = unit->serialNumber;
+    const qint32 logicalUnitUuid = qint32(logicalUnit->uuid);
+    const QList<DcCfgLogicalUnit::CaptureUnit> captureUnits = logicalUnit->captureUnits;
+    int found = 0;
+    for (const DcCfgLogicalUnit::CaptureUnit& captureUnit : captureUnits) {
+        const CaptureTarget target(serialNumber, logicalUnitUuid, qint32(captureUnit.index));
+        bool stored = false;
+        CaptureConfigDrune config;
+        const ZarRes res = druneIntf->GetCaptureConfig(target, stored, config);
+        if (res.HasError() || !stored)
+            continue;
+        ++found;
+        Q_EMIT StartStateTracking(target, config);
+    }
+    return found;
 }
 
 bool DruneConnection::UpdateCaptureMemory(const DcCfgDrune* unit)

@@ -72,6 +72,13 @@ public:
     // null while there is none.
     QObject* ConnectionDialog() const { return connectionDialog; }
 
+    // Asks the unit, for every capture unit of the connected session's first
+    // logical unit, for its stored capture configuration, and emits
+    // StartStateTracking for each one found (the target names the unit's
+    // serial number, the logical unit's uuid and the capture unit's index).
+    // Returns how many were found. ShowDialog calls it once the session is
+    // connected.
+    int ReportStoredCaptureConfigs();
     // The unit whose session the client holds, and that session's first
     // logical unit; null when there is none.
     const DcCfgDrune* ConnectedUnit() const;

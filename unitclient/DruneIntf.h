@@ -27,6 +27,11 @@ class DcCmd;
 class DcDruneLink;
 class DruneClient;
 class ZarCmdHandler;
+class CaptureTarget;
+struct CaptureConfigDrune;
+struct CaptureRangesReply;
+struct CaptureRangesRequest;
+struct UnitCaptureState;
 
 // The part of the unit interface that dialogs, script contexts and the
 // export reach without knowing the whole interface.
@@ -147,6 +152,37 @@ public:
     ZarRes SdfSwapBus(const QString& path, quint32 busId, quint32& swappedBusId,
                       std::atomic<quint8>* progress) override;
 
+    // Capture on the unit whose serial number the target names (else "No
+    // valid link to logical unit %1 on Drune with serial number %2.",
+    // 0x80040004), on the target's logical unit. Operations on one capture
+    // unit use the target's first index. Failures end with the entries
+    // below; none of them is logged here except by GetCaptureRanges.
+    // SetCaptureConfig: one request per index of the target, stopping at the
+    // first refusal: "Failed to write the capture configuration."
+    // (0x90050009).
+    ZarRes SetCaptureConfig(const CaptureTarget& target, const QByteArray& document,
+                            const CaptureConfigDrune& config);
+    // found tells whether the unit holds a configuration for the capture
+    // unit; the record is filled only then.
+    ZarRes GetCaptureConfig(const CaptureTarget& target, bool& found, CaptureConfigDrune& config);
+    // One start request for every index of the target: start = !forced,
+    // forced start = forced. "Failed to start capture." (0x9005000B).
+    ZarRes StartCapture(const CaptureTarget& target, bool forced);
+    // "Failed to stop capture." (0x9005000C).
+    ZarRes StopCapture(const CaptureTarget& target);
+    ZarRes StartDownload(const CaptureTarget& target);
+    ZarRes StopDownload(const CaptureTarget& target);
+    ZarRes StopEncoding(const CaptureTarget& target);
+    // "Failed to delete capture." (0x9005000D).
+    ZarRes DeleteCapture(const CaptureTarget& target, bool updateSdf);
+    // Fills state on success; "Failed to read capture state for capture
+    // unit %1." (0x9005000E).
+    ZarRes GetCaptureState(const CaptureTarget& target, UnitCaptureState& state);
+    // Fills the reply; a failure is logged here and its entries marked
+    // shown.
+    ZarRes GetCaptureRanges(const CaptureTarget& target, const CaptureRangesRequest& request,
+                            CaptureRangesReply& reply);
+
 Q_SIGNALS:
     void DruneConnected(bool connected);
     void SessionConnected(bool connected);
@@ -164,6 +200,9 @@ private Q_SLOTS:
     void ForwardPreCloseConnection(QString serialNr);
 
 private:
+    // The live link of the unit with that serial number, or the link error.
+    ZarResV<DcDruneLink*> CaptureLink(const CaptureTarget& target);
+
     bool localServer;
     CfgDB* project;
 };

@@ -1,8 +1,12 @@
 #include "StandinCalls.h"
+#include "StandinCapture.h"
 
 #include "unitclient/DcCfg.h"
 
 #include <QDateTime>
+#include <QDomDocument>
+#include <QJsonObject>
+#include <QUuid>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -43,6 +47,53 @@ dmtGrpc::UnitMessage LogMessage(const QString& text, int type = 0)
     dmtGrpc::UnitMessage message;
     message.mutable_log()->set_text(Std(text));
     message.mutable_log()->set_messagetype(type);
+    return message;
+}
+
+// What the debug IP in the FPGA of a logical unit tells about itself once
+// the unit has the project: the IP of the configuration's "ip" entry (uuid,
+// ecoId, ecoCompatible), or, without one, the IP that the project file
+// describes, which then matches it.
+struct ProjectIp
+{
+    QString uuid;
+    quint32 ecoId = 0;
+};
+
+// Read without the state's lock.
+ProjectIp ProjectIpOf(const QString& projectFile)
+{
+    ProjectIp ip;
+    QFile file(projectFile);
+    QDomDocument doc;
+    if (file.open(QIODevice::ReadOnly) && doc.setContent(&file)) {
+        const QDomElement core = doc.documentElement().firstChildElement(QStringLiteral("CoreInsertion"));
+        ip.uuid = QUuid(core.attribute(QStringLiteral("Uuid"))).toString(QUuid::WithBraces);
+        ip.ecoId = core.attribute(QStringLiteral("EcoId")).toUInt();
+    }
+    return ip;
+}
+
+dmtGrpc::UnitMessage IpInfoFor(const QJsonObject& config, quint32 logicalUnitUuid, const ProjectIp& project)
+{
+    const QString projectUuid = project.uuid;
+    const quint32 projectEcoId = project.ecoId;
+    const QJsonObject ip = config.value(QStringLiteral("ip")).toObject();
+    const QString ipUuid = ip.contains(QStringLiteral("uuid"))
+                               ? QUuid(ip.value(QStringLiteral("uuid")).toString()).toString(QUuid::WithBraces)
+                               : projectUuid;
+    const quint32 ecoId = ip.contains(QStringLiteral("ecoId")) ? quint32(ip.value(QStringLiteral("ecoId")).toInt())
+                                                               : projectEcoId;
+    dmtGrpc::UnitMessage message;
+    dmtGrpc::IpInfo* info = message.mutable_ipinfo();
+    info->set_logicalunituuid(logicalUnitUuid);
+    info->set_ipuuid(Std(ipUuid));
+    info->set_projectipuuid(Std(projectUuid));
+    info->set_matchingipuuid(!projectUuid.isEmpty() && ipUuid == projectUuid);
+    info->set_ecocompatible(ip.value(QStringLiteral("ecoCompatible")).toBool(true));
+    info->set_ecoid(ecoId);
+    info->set_projectecoid(projectEcoId);
+    info->set_matchingecoid(ecoId == projectEcoId);
     return message;
 }
 
@@ -220,7 +271,7 @@ void DisconnectAll(StandinState& state, const QString& reason)
 }
 
 StandinDmtService::StandinDmtService(StandinState& state, StandinShutdown shutdown)
-    : s(state), shutdown(std::move(shutdown))
+    : s(state), shutdown(std::move(shutdown)), captures(std::make_unique<StandinCaptures>(state))
 {
 }
 
@@ -656,6 +707,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::Serv
             ok = file.write(chunk.data().data(), qint64(chunk.data().size())) == qint64(chunk.data().size());
     } while (reader->Read(&chunk));
     ok = ok && file.commit();
+    const ProjectIp projectIp = ok ? ProjectIpOf(local) : ProjectIp();
     STANDIN_CALLER(userId)
     if (!ok) {
         SetError(*c, DcErr::FileWrite, local);
@@ -665,6 +717,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::Serv
         for (dmtGrpc::LogicalUnit& lu : *session.mutable_logicalunit())
             if (lu.uuid() == chunk.logicalunituuid() && session.uuid() == chunk.sessionuuid())
                 lu.set_projectfilepath(Std(s.storage.ToUnitPath(local)));
+    s.Push(*c, IpInfoFor(s.config, chunk.logicalunituuid(), projectIp));
     reply->set_success(true);
     return Ok;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QTcpServer;
+class StandinCaptures;
 
 // Asks the program to end after the given milliseconds.
 using StandinShutdown = std::function<void(int delayMs)>;
@@ -34,12 +35,14 @@ inline grpc::Status TooLarge()
 
 // Serves users, sessions, cards, registers, files, messages, shutdown,
 // memory allocation, link diagnostics and exports of signal databases.
-// Capture and the bus edits of signal databases are left to the generated
-// base, which answers UNIMPLEMENTED.
+// Captures (StandinCapture.cpp) and the bus edits of signal databases
+// (StandinSdfBus.cpp) have files of their own.
 class StandinDmtService final : public dmtGrpc::DmtGrpc::Service
 {
 public:
     StandinDmtService(StandinState& state, StandinShutdown shutdown);
+    // Stops the capture runs and waits for them.
+    ~StandinDmtService() override;
 
     grpc::Status GetVersion(grpc::ServerContext*, const dmtGrpc::VersionRequest*, dmtGrpc::VersionReply*) override;
     grpc::Status GetInitState(grpc::ServerContext*, const dmtGrpc::GetInitStateRequest*,
@@ -124,9 +127,28 @@ public:
     grpc::Status SdfSwapBus(grpc::ServerContext*, const dmtGrpc::SdfBusRequest*,
                             grpc::ServerWriter<dmtGrpc::SdfBusReply>*) override;
 
+    // Captures of the capture units (StandinCapture.cpp).
+    grpc::Status SetCaptureConfig(grpc::ServerContext*, const dmtGrpc::SetCaptureConfigRequest*,
+                                  dmtGrpc::SuccessReply*) override;
+    grpc::Status GetCaptureConfig(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest*,
+                                  dmtGrpc::GetCaptureConfigReply*) override;
+    grpc::Status CaptureStartStop(grpc::ServerContext*, const dmtGrpc::CaptureStartStopRequest*,
+                                  dmtGrpc::SuccessReply*) override;
+    grpc::Status CaptureState(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest*,
+                              dmtGrpc::CaptureStateReply*) override;
+    grpc::Status GetCaptureRanges(grpc::ServerContext*, const dmtGrpc::CaptureRangesRequest*,
+                                  dmtGrpc::CaptureRangesReply*) override;
+    grpc::Status CaptureDownload(grpc::ServerContext*, const dmtGrpc::CaptureDownloadRequest*,
+                                 dmtGrpc::SuccessReply*) override;
+    grpc::Status EncodingStop(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest*,
+                              dmtGrpc::SuccessReply*) override;
+    grpc::Status CaptureDelete(grpc::ServerContext*, const dmtGrpc::CaptureDeleteRequest*,
+                               dmtGrpc::SuccessReply*) override;
+
 private:
     StandinState& s;
     StandinShutdown shutdown;
+    std::unique_ptr<StandinCaptures> captures;
 };
 
 class StandinKhService final : public khGrpc::KhGrpc::Service

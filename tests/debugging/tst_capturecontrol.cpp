@@ -4,6 +4,7 @@
 #include "debugging/CaptureProgress.h"
 #include "debugging/CaptureRanges.h"
 #include "debugging/DesignDebugging.h"
+#include "debugging/UnitCaptureState.h"
 
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -37,6 +38,42 @@ private Q_SLOTS:
         progress.state = state;
         QCOMPARE(progress.getStateName(), name);
         QCOMPARE(progress.IsDone(), state == CaptureProgress::Done);
+    }
+
+    // The unit's report becomes the pages' progress: states 3 and 4 read
+    // "Capturing...", 7 and 8 "Encoding data..."; counters, flags and the
+    // folder are copied, networkError stays clear.
+    void progressFromTheUnitReport_data()
+    {
+        QTest::addColumn<int>("unitState");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("3 captures") << 3 << "Capturing...";
+        QTest::newRow("4 captures") << 4 << "Capturing...";
+        QTest::newRow("7 encodes") << 7 << "Encoding data...";
+        QTest::newRow("8 encodes") << 8 << "Encoding data...";
+        QTest::newRow("9 is done") << 9 << "Done";
+        QTest::newRow("above 9 has no name") << 12 << "";
+    }
+    void progressFromTheUnitReport()
+    {
+        QFETCH(int, unitState);
+        QFETCH(QString, name);
+        UnitCaptureState report;
+        report.state = quint32(unitState);
+        report.captureNr = 2;
+        report.sampleNr = 2048;
+        report.progress = 66;
+        report.transferAborted = true;
+        report.overflow = true;
+        report.outputFolder = QStringLiteral("HOME/captures/lu70");
+        const CaptureProgress progress(report);
+        QCOMPARE(progress.getStateName(), name);
+        QCOMPARE(progress.captureNr, quint64(2));
+        QCOMPARE(progress.sampleNr, quint64(2048));
+        QCOMPARE(int(progress.progress), 66);
+        QVERIFY(progress.transferAborted && progress.overflow);
+        QVERIFY(!progress.captureAborted && !progress.encodingAborted && !progress.networkError);
+        QCOMPARE(progress.outputFolder, QStringLiteral("HOME/captures/lu70"));
     }
 
     void stateTrackingHandsTheUnitConfigurationToThePages()

@@ -238,19 +238,24 @@ private Q_SLOTS:
         QVERIFY(unit->IsRunning());
     }
 
-    // Capture calls are not served by the stand-in yet.
-    void unservedCallsAnswerUnimplemented()
+    // Capture calls from a caller that is not logged in are answered, and
+    // refused.
+    void captureCallsNeedALoggedInUser()
     {
         auto stub = dmtGrpc::DmtGrpc::NewStub(
             grpc::CreateChannel("127.0.0.1:" + std::to_string(unit->DmtPort()), grpc::InsecureChannelCredentials()));
         grpc::ClientContext ctx;
         dmtGrpc::CaptureUnitRequest req;
+        req.set_userid(987654);
         dmtGrpc::CaptureStateReply reply;
-        QCOMPARE(int(stub->CaptureState(&ctx, req, &reply).error_code()), int(grpc::StatusCode::UNIMPLEMENTED));
+        QVERIFY(stub->CaptureState(&ctx, req, &reply).ok());
+        QVERIFY(!reply.success());
         grpc::ClientContext ctx2;
         dmtGrpc::CaptureDeleteRequest del;
+        del.set_userid(987654);
         dmtGrpc::SuccessReply delReply;
-        QCOMPARE(int(stub->CaptureDelete(&ctx2, del, &delReply).error_code()), int(grpc::StatusCode::UNIMPLEMENTED));
+        QVERIFY(stub->CaptureDelete(&ctx2, del, &delReply).ok());
+        QVERIFY(!delReply.success());
     }
 };
 

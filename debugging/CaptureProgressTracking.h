@@ -1,0 +1,92 @@
+// Follows captures on the unit: one worker with a thread of its own per
+// request polls the capture state of each capture unit of its target every
+// 100 ms and reports it as a CaptureProgress, until the unit reports the
+// capture unit idle (0) or done (9), or until the eleventh failed read in
+// a row, when it gives the capture unit up with a final Done report marked
+// networkError.
+#pragma once
+
+#include "CaptureProgress.h"
+#include "CaptureTarget.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QThread>
+
+class CfgDBDesignDebugging;
+class DruneIntf;
+class QTimer;
+
+class CaptureProgressTrackingWorker : public QObject
+{
+    Q_OBJECT
+public:
+    // Failed reads in a row after which a capture unit is given up.
+    static constexpr int MaxFailedReads = 11;
+    static constexpr int IntervalMs = 100;
+
+    // Starts its own thread and moves itself there. Neither record is owned.
+    CaptureProgressTrackingWorker(CfgDBDesignDebugging* designDebugging, DruneIntf* druneIntf);
+    ~CaptureProgressTrackingWorker() override;
+
+    quint32 Id() const { return id; }
+    // No timer, or one that is not running: nothing left to follow.
+    bool IsIdle();
+    // Asks the thread to end, waits up to 1000 ms, then ends it by force.
+    void StopThread();
+
+Q_SIGNALS:
+    void Log(QString text, quint32 type, bool msgBox = false);
+    void Progress(RunningCapture runningCapture, CaptureProgress captureProgress);
+    void Done(int id);
+
+public Q_SLOTS:
+    void StartTracking(CaptureTarget captureTarget);
+    void TrackProgress();
+
+private:
+    CfgDBDesignDebugging* designDebugging;
+    DruneIntf* druneIntf;
+    quint32 id;
+    QThread thread;
+    QTimer* timer = nullptr;
+    QList<RunningCapture> runningCaptures;
+    // Failed reads in a row, by capture-unit index.
+    QHash<qint32, int> failedReads;
+    // The device of the target this worker follows, for a capture unit
+    // whose project record names none.
+    QString deviceSerialNr;
+    QMutex mutex;
+};
+
+class CaptureProgressTracking : public QObject
+{
+    Q_OBJECT
+public:
+    CaptureProgressTracking(CfgDBDesignDebugging* designDebugging, DruneIntf* druneIntf, QObject* parent = nullptr);
+    // Stops and deletes the workers still following captures, so that none
+    // uses the unit interface after it is gone.
+    ~CaptureProgressTracking() override;
+
+    // A worker of its own follows every capture unit of the target.
+    void StartTracking(const CaptureTarget& captureTarget);
+    // Workers still following captures.
+    int WorkerCount();
+
+Q_SIGNALS:
+    void Log(QString text, quint32 type, bool msgBox = false);
+    void StartTrackingSignal(CaptureTarget captureTarget);
+    void Progress(RunningCapture runningCapture, CaptureProgress captureProgress);
+
+public Q_SLOTS:
+    void WorkerDone(int id);
+
+private:
+    CfgDBDesignDebugging* designDebugging;
+    DruneIntf* druneIntf;
+    QMap<quint32, CaptureProgressTrackingWorker*> workers;
+    QMutex mutex;
+};

@@ -1,0 +1,905 @@
+#include "StandinCapture.h"
+
+#include "StandinCalls.h"
+#include "StandinTrigger.h"
+
+#include "debugging/CaptureConfigDrune.h"
+#include "sdf/EncodeRawSamples.h"
+#include "sdf/RawCaptureFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+// A run stores at most this much, whatever the capture memory says, so that
+// a large request cannot fill the machine that runs the stand-in.
+constexpr quint64 MaxRunBytes = quint64(256) * 1024 * 1024;
+// How far the unit looks for a trigger before it reports waiting for one
+// until it is stopped.
+constexpr quint64 TriggerSearchLimit = quint64(1) << 22;
+constexpr quint64 DefaultMemoryMBytes = 512;
+// The largest capture configuration (document and record) the unit takes.
+constexpr qint64 MaxConfigBytes = 4 * 1024 * 1024;
+
+// "cu%1_dg%2.sdf" as the client names it; anything else (a path among it)
+// gives the name of data group 0.
+QString SamplesFileName(const QString& requested, quint32 index)
+{
+    static const QRegularExpression pattern(QStringLiteral("^cu\\d{1,4}_dg\\d{1,4}\\.sdf$"));
+    return pattern.match(requested).hasMatch() ? requested : QStringLiteral("cu%1_dg0.sdf").arg(index);
+}
+
+}  // namespace
+
+struct StandinCaptures::Unit
+{
+    Key key;
+    bool configured = false;
+    QByteArray document;
+    dmtGrpc::CaptureConfig config;
+    Settings settings;
+    dmtGrpc::CaptureStateReply state;
+    std::thread run;
+    bool running = false;
+    bool stopCapture = false;
+    bool downloadStart = false;
+    bool downloadStop = false;
+    bool stopEncoding = false;
+    std::shared_ptr<EncodeRawSamples> encoder;
+};
+
+// What one run works from: copies of the configuration, the probes'
+// mapping, and what it found and wrote.
+struct StandinCaptures::RunPlan
+{
+    RunPlan(const Settings& settings, const dmtGrpc::CaptureConfig& config)
+        : settings(settings), config(config), map(config)
+    {
+    }
+    Settings settings;
+    dmtGrpc::CaptureConfig config;
+    StandinTrigger::ProbeMap map;
+    std::vector<quint64> triggers;  // the trigger clock of every capture made
+    QString base;                   // the run's files without their suffix
+};
+
+StandinCaptures::StandinCaptures(StandinState& state) : s(state)
+{
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        stepMs = std::max(1, s.config.value(QStringLiteral("captureStepMs")).toInt(100));
+        seed = quint32(s.config.value(QStringLiteral("captureSeed")).toInt(0));
+        const QJsonObject faults = s.config.value(QStringLiteral("captureFaults")).toObject();
+        for (const QJsonValue& v : faults.value(QStringLiteral("refuseConfig")).toArray())
+            refuseConfig.insert(quint32(v.toInt()));
+        failStateReads = faults.value(QStringLiteral("failStateReads")).toInt();
+        failStarts = faults.value(QStringLiteral("failStarts")).toInt();
+        failDownloads = faults.value(QStringLiteral("failDownloads")).toInt();
+    }
+    LoadStored();
+}
+
+StandinCaptures::~StandinCaptures()
+{
+    std::vector<std::shared_ptr<EncodeRawSamples>> encoders;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        shuttingDown = true;
+        for (auto& entry : units)
+            if (entry.second->encoder)
+                encoders.push_back(entry.second->encoder);
+    }
+    wake.notify_all();
+    for (const auto& encoder : encoders)
+        encoder->Cancel();
+    for (auto& entry : units)
+        if (entry.second->run.joinable())
+            entry.second->run.join();
+}
+
+bool StandinCaptures::Exists(quint32 logicalUnit, quint32 index, quint64* memoryBytes)
+{
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const dmtGrpc::LogicalUnit* lu = s.FindLogicalUnit(logicalUnit);
+    if (!lu)
+        return false;
+    // A logical unit that lists no capture units has four.
+    if (lu->captureunit_size() == 0) {
+        if (memoryBytes)
+            *memoryBytes = DefaultMemoryMBytes << 20;
+        return index < 4;
+    }
+    for (const dmtGrpc::CaptureUnitInfo& cu : lu->captureunit()) {
+        if (cu.index() == index) {
+            if (memoryBytes)
+                *memoryBytes = quint64(cu.memory() ? cu.memory() : DefaultMemoryMBytes) << 20;
+            return true;
+        }
+    }
+    return false;
+}
+
+StandinCaptures::Unit& StandinCaptures::UnitOf(const Key& key)
+{
+    std::unique_ptr<Unit>& unit = units[key];
+    if (!unit) {
+        unit = std::make_unique<Unit>();
+        unit->key = key;
+    }
+    return *unit;
+}
+
+void StandinCaptures::ReloadFaults()
+{
+    const QString path = s.storage.Root() + QStringLiteral("/capture-faults.json");
+    const QFileInfo info(path);
+    if (!info.exists() || info.lastModified() == faultsFileTime)
+        return;
+    faultsFileTime = info.lastModified();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject faults = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    refuseConfig.clear();
+    for (const QJsonValue& v : faults.value(QStringLiteral("refuseConfig")).toArray())
+        refuseConfig.insert(quint32(v.toInt()));
+    failStateReads = faults.value(QStringLiteral("failStateReads")).toInt();
+    failStarts = faults.value(QStringLiteral("failStarts")).toInt();
+    failDownloads = faults.value(QStringLiteral("failDownloads")).toInt();
+}
+
+void StandinCaptures::Persist(const Unit& unit)
+{
+    const QString folder = s.storage.Root() + QStringLiteral("/captures");
+    QDir().mkpath(folder);
+    const QString base = QStringLiteral("%1/lu%2_cu%3").arg(folder).arg(unit.key.first).arg(unit.key.second);
+    QSaveFile document(base + QStringLiteral(".xml"));
+    if (document.open(QIODevice::WriteOnly)) {
+        document.write(unit.document);
+        document.commit();
+    }
+    QSaveFile record(base + QStringLiteral(".cfg"));
+    if (record.open(QIODevice::WriteOnly)) {
+        const std::string bytes = unit.config.SerializeAsString();
+        record.write(bytes.data(), qint64(bytes.size()));
+        record.commit();
+    }
+}
+
+void StandinCaptures::LoadStored()
+{
+    const QDir folder(s.storage.Root() + QStringLiteral("/captures"));
+    static const QRegularExpression name(QStringLiteral("^lu(\\d+)_cu(\\d+)\\.cfg$"));
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("lu*_cu*.cfg")}, QDir::Files)) {
+        const QRegularExpressionMatch match = name.match(info.fileName());
+        if (!match.hasMatch())
+            continue;
+        QFile record(info.filePath());
+        QFile document(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".xml"));
+        if (!record.open(QIODevice::ReadOnly) || !document.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = record.read(MaxConfigBytes);
+        dmtGrpc::CaptureConfig config;
+        Settings settings;
+        QString error;
+        const QByteArray xml = document.read(MaxConfigBytes);
+        if (!config.ParseFromArray(bytes.constData(), bytes.size()) ||
+            !StandinTrigger::ParseDocument(xml, settings, error))
+            continue;
+        Unit& unit = UnitOf({match.captured(1).toUInt(), match.captured(2).toUInt()});
+        unit.configured = true;
+        unit.document = xml;
+        unit.config = config;
+        unit.settings = settings;
+    }
+}
+
+
+quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std::string& document,
+                                   const dmtGrpc::CaptureConfig& config, QString& detail)
+{
+    quint64 memory = 0;
+    if (!Exists(logicalUnit, index, &memory))
+        return DcErr::CaptureUnitUnknown;
+    const QByteArray xml(document.data(), int(document.size()));
+    Settings settings;
+    if (!StandinTrigger::ParseDocument(xml, settings, detail))
+        return DcErr::CaptureRefused;
+    const StandinTrigger::ProbeMap map(config);
+    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), config.datapadding());
+    const quint64 captureBytes = std::max<quint64>(rowBytes, 2) * settings.samplesPerCapture;
+    const quint64 room = std::min(memory, MaxRunBytes);
+    if (map.probes.empty() || captureBytes > room) {
+        detail =
+            map.probes.empty() ? QStringLiteral("no probes") : QStringLiteral("a capture exceeds the capture memory");
+        return DcErr::CaptureRefused;
+    }
+    std::lock_guard<std::mutex> lock(m);
+    ReloadFaults();
+    if (refuseConfig.count(index)) {
+        detail = QStringLiteral("refused on request");
+        return DcErr::CaptureRefused;
+    }
+    Unit& unit = UnitOf({logicalUnit, index});
+    if (unit.running && unit.state.state() != 0 && unit.state.state() != 9) {
+        detail = QStringLiteral("a capture is running");
+        return DcErr::CaptureRefused;
+    }
+    unit.configured = true;
+    unit.document = xml;
+    unit.settings = settings;
+    unit.config = config;
+    unit.config.set_samplesfile(Std(SamplesFileName(QString::fromStdString(config.samplesfile()), index)));
+    unit.config.set_transfermode(settings.transferMode);
+    unit.config.set_requestednrofcaptures(settings.nrOfCaptures);
+    unit.config.set_actualnrofcaptures(std::min(settings.nrOfCaptures, room / captureBytes));
+    unit.config.set_samplespercapture(settings.samplesPerCapture);
+    unit.config.set_triggerposition(settings.triggerPosition);
+    unit.config.set_triggercounter(settings.triggerCounterEnable ? quint64(settings.triggerCounterValue) : 0);
+    unit.config.set_qualificationcounter(
+        settings.qualificationCounterEnable ? quint64(settings.qualificationCounterValue) : 0);
+    Persist(unit);
+    s.Log(QStringLiteral("Capture configuration stored for logical unit %1, capture unit %2.")
+              .arg(logicalUnit)
+              .arg(index));
+    return 0;
+}
+
+quint32 StandinCaptures::GetConfig(quint32 logicalUnit, quint32 index, dmtGrpc::GetCaptureConfigReply& reply)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    std::lock_guard<std::mutex> lock(m);
+    const auto it = units.find({logicalUnit, index});
+    const bool found = it != units.end() && it->second->configured;
+    reply.set_found(found);
+    if (found)
+        *reply.mutable_config() = it->second->config;
+    return 0;
+}
+
+quint32 StandinCaptures::StartStop(quint32 logicalUnit, const std::vector<quint32>& indexes, bool start, bool forced,
+                                   bool stop, QString& detail)
+{
+    for (quint32 index : indexes)
+        if (!Exists(logicalUnit, index, nullptr))
+            return DcErr::CaptureUnitUnknown;
+    std::vector<std::thread> finished;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ReloadFaults();
+        if (stop) {
+            for (quint32 index : indexes) {
+                auto it = units.find({logicalUnit, index});
+                if (it != units.end())
+                    it->second->stopCapture = true;
+            }
+            wake.notify_all();
+            return 0;
+        }
+        if (!start && !forced)
+            return 0;
+        if (failStarts > 0) {
+            --failStarts;
+            detail = QStringLiteral("start failed on request");
+            return DcErr::CaptureRefused;
+        }
+        // All or none: every capture unit must be configured and idle.
+        for (quint32 index : indexes) {
+            auto it = units.find({logicalUnit, index});
+            if (it == units.end() || !it->second->configured)
+                return DcErr::CaptureNotConfigured;
+            const quint32 st = it->second->state.state();
+            if (it->second->running && st != 0 && st != 9) {
+                detail = QStringLiteral("a capture is running");
+                return DcErr::CaptureRefused;
+            }
+        }
+        for (quint32 index : indexes) {
+            Unit* unit = units[{logicalUnit, index}].get();
+            if (unit->run.joinable())
+                finished.push_back(std::move(unit->run));
+            unit->running = true;
+            unit->stopCapture = unit->downloadStart = unit->downloadStop = unit->stopEncoding = false;
+            unit->state = dmtGrpc::CaptureStateReply();
+            unit->state.set_success(true);
+            unit->state.set_state(1);
+            unit->state.set_outputfolder(Std(QStringLiteral("HOME/captures/lu%1").arg(logicalUnit)));
+        }
+    }
+    for (std::thread& thread : finished)
+        thread.join();
+    std::lock_guard<std::mutex> lock(m);
+    for (quint32 index : indexes) {
+        Unit* unit = units[{logicalUnit, index}].get();
+        unit->run = std::thread([this, unit, forced] { Run(unit, forced); });
+    }
+    s.Log(QStringLiteral("Capture started on logical unit %1 for %2 capture units.")
+              .arg(logicalUnit)
+              .arg(indexes.size()));
+    return 0;
+}
+
+quint32 StandinCaptures::State(quint32 logicalUnit, quint32 index, dmtGrpc::CaptureStateReply& reply, QString& detail)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    std::shared_ptr<EncodeRawSamples> encoder;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ReloadFaults();
+        if (failStateReads > 0) {
+            --failStateReads;
+            detail = QStringLiteral("state read failed on request");
+            return DcErr::CaptureRefused;
+        }
+        const auto it = units.find({logicalUnit, index});
+        if (it == units.end()) {
+            reply.set_state(0);
+            return 0;
+        }
+        reply = it->second->state;
+        encoder = it->second->encoder;
+    }
+    if (encoder && (reply.state() == 7 || reply.state() == 8))
+        reply.set_progress(encoder->Run());
+    return 0;
+}
+
+quint32 StandinCaptures::Ranges(const dmtGrpc::CaptureRangesRequest& request, dmtGrpc::CaptureRangesReply& reply)
+{
+    quint64 memory = 0;
+    if (!Exists(request.logicalunituuid(), request.captureunitindex(), &memory))
+        return DcErr::CaptureUnitUnknown;
+    reply.set_success(false);
+    if (request.samplewidth() <= 0)
+        return 0;
+    const quint64 rowBytes = 2 * ((quint64(request.samplewidth()) + 15) / 16);
+    const quint64 maxSamples = std::min(memory, MaxRunBytes) / rowBytes;
+    const quint64 fifo = request.ipmemory() > 0 ? quint64(request.ipmemory()) : 1024;
+    if (maxSamples < 32)
+        return 0;
+    // Burst: powers of two from 32 up to the smaller of the IP's FIFO and
+    // the memory. Stream: 32 up to the memory.
+    std::vector<quint64> burst;
+    for (quint64 n = 32; n <= std::min(fifo, maxSamples); n *= 2)
+        burst.push_back(n);
+    if (burst.empty())
+        burst.push_back(32);
+    const bool stream = request.transfertype() == dmtGrpc::CaptureRangesRequest::Stream;
+    for (quint64 n : burst)
+        reply.add_samplespercapturelist(n);
+    reply.mutable_samplespercapturerange()->set_low(32);
+    reply.mutable_samplespercapturerange()->set_high(maxSamples);
+
+    quint64 samples = std::max<quint64>(request.samplespercapture(), 32);
+    if (stream) {
+        samples = std::min(samples, maxSamples);
+    } else {
+        quint64 pick = burst.front();
+        for (quint64 n : burst)
+            if (n <= samples)
+                pick = n;
+        samples = pick;
+    }
+    // The value the user changed is kept as far as it fits; the others
+    // follow it.
+    quint64 captures = std::max<quint64>(request.nrofcaptures(), 1);
+    quint64 maxCaptures = std::max<quint64>(1, maxSamples / samples);
+    if (request.nrofcaptureschanged() && captures > maxCaptures) {
+        captures = std::min(captures, maxSamples / 32);
+        quint64 fit = maxSamples / captures;
+        if (stream) {
+            samples = std::max<quint64>(32, fit);
+        } else {
+            quint64 pick = burst.front();
+            for (quint64 n : burst)
+                if (n <= fit)
+                    pick = n;
+            samples = pick;
+        }
+        maxCaptures = std::max<quint64>(1, maxSamples / samples);
+    }
+    captures = std::min(captures, maxCaptures);
+    reply.mutable_nrofcapturesrange()->set_low(1);
+    reply.mutable_nrofcapturesrange()->set_high(maxCaptures);
+    reply.set_nrofcaptures(captures);
+    reply.set_samplespercapture(samples);
+    reply.mutable_triggerpositionrange()->set_low(0);
+    reply.mutable_triggerpositionrange()->set_high(samples - 1);
+    reply.set_triggerposition(std::min<quint64>(request.triggerposition(), samples - 1));
+    reply.set_success(true);
+    return 0;
+}
+
+quint32 StandinCaptures::Download(quint32 logicalUnit, quint32 index, bool start, bool stop, QString& detail)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    std::lock_guard<std::mutex> lock(m);
+    ReloadFaults();
+    if (start && failDownloads > 0) {
+        --failDownloads;
+        detail = QStringLiteral("download failed on request");
+        return DcErr::CaptureRefused;
+    }
+    const auto it = units.find({logicalUnit, index});
+    if (it == units.end() || !it->second->running || it->second->state.state() != 4) {
+        if (stop)
+            return 0;
+        detail = QStringLiteral("no capture waits for its download");
+        return DcErr::CaptureRefused;
+    }
+    if (start)
+        it->second->downloadStart = true;
+    if (stop)
+        it->second->downloadStop = true;
+    wake.notify_all();
+    return 0;
+}
+
+quint32 StandinCaptures::StopEncoding(quint32 logicalUnit, quint32 index)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    std::shared_ptr<EncodeRawSamples> encoder;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        const auto it = units.find({logicalUnit, index});
+        if (it == units.end())
+            return 0;
+        it->second->stopEncoding = true;
+        encoder = it->second->encoder;
+    }
+    wake.notify_all();
+    if (encoder)
+        encoder->Cancel();
+    return 0;
+}
+
+quint32 StandinCaptures::Delete(quint32 logicalUnit, quint32 index, bool updateSdf)
+{
+    if (!Exists(logicalUnit, index, nullptr))
+        return DcErr::CaptureUnitUnknown;
+    QString base;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        const auto it = units.find({logicalUnit, index});
+        if (it == units.end())
+            return 0;
+        const quint32 st = it->second->state.state();
+        if (it->second->running && st != 0 && st != 9)
+            return DcErr::CaptureRefused;
+        const QString name = QString::fromStdString(it->second->config.samplesfile());
+        base =
+            s.storage.Home() + QStringLiteral("/captures/lu%1/").arg(logicalUnit) + QFileInfo(name).completeBaseName();
+        it->second->state = dmtGrpc::CaptureStateReply();
+        it->second->state.set_success(true);
+    }
+    for (const char* suffix : {".rawd", ".rawi", ".rawt"})
+        QFile::remove(base + QLatin1String(suffix));
+    // The database holds nothing once its captures are gone.
+    if (updateSdf)
+        QFile::remove(base + QStringLiteral(".sdf"));
+    return 0;
+}
+
+bool StandinCaptures::Pause(Unit* unit, int ms)
+{
+    std::unique_lock<std::mutex> lock(m);
+    wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return shuttingDown || unit->stopCapture; });
+    return !shuttingDown;
+}
+
+void StandinCaptures::SetState(Unit* unit, quint32 state)
+{
+    std::lock_guard<std::mutex> lock(m);
+    unit->state.set_state(state);
+}
+
+void StandinCaptures::Run(Unit* unit, bool forced)
+{
+    std::unique_ptr<RunPlan> plan;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        plan = std::make_unique<RunPlan>(unit->settings, unit->config);
+    }
+    if (!Capture(unit, *plan, forced) || !WaitForDownload(unit, *plan) || !Transfer(unit, *plan))
+        return;
+    // Encoding into the signal database, unless the configuration turns it
+    // off.
+    if (!plan->config.disablewaveencoding() && !Encode(unit, *plan))
+        return;
+    std::lock_guard<std::mutex> lock(m);
+    unit->state.set_state(9);
+    unit->state.set_progress(100);
+}
+
+bool StandinCaptures::Capture(Unit* unit, RunPlan& plan, bool forced)
+{
+    const StandinTrigger::ProbeMap& map = plan.map;
+    const Settings& settings = plan.settings;
+    const quint64 captures = plan.config.actualnrofcaptures();
+    const quint64 samples = settings.samplesPerCapture;
+    const quint64 pre = settings.triggerPosition;
+    if (!Pause(unit, stepMs))
+        return false;
+    {
+        // More captures than the memory holds: the unit makes those that fit.
+        std::lock_guard<std::mutex> lock(m);
+        unit->state.set_state(2);
+        unit->state.set_overflow(captures < settings.nrOfCaptures);
+    }
+
+    // The trigger of every capture: the first sample from the capture's
+    // start plus the pre-trigger samples where the trigger equation holds
+    // (counted as the trigger counter asks), moved by the trigger delay.
+    std::vector<quint64>& triggers = plan.triggers;
+    std::vector<quint64> now;
+    std::vector<quint64> before;
+    quint64 start = 0;
+    bool aborted = false;
+    for (quint64 c = 0; c < captures && !aborted; ++c) {
+        quint64 t = start + pre;
+        bool found = forced;
+        int count = 0;
+        for (quint64 searched = 0; !found && searched < TriggerSearchLimit; ++searched, ++t) {
+            map.Values(t, seed, now);
+            map.Values(t == 0 ? 0 : t - 1, seed, before);
+            if (StandinTrigger::EquationHolds(map, now, before, settings.trigger)) {
+                ++count;
+                found = !settings.triggerCounterEnable || count >= settings.triggerCounterValue;
+                if (found)
+                    break;
+            } else if (settings.triggerCounterEnable && settings.triggerCounterContiguous) {
+                count = 0;
+            }
+        }
+        if (!found) {
+            // No trigger in reach: the unit waits until it is stopped.
+            while (Pause(unit, stepMs)) {
+                std::lock_guard<std::mutex> lock(m);
+                if (unit->stopCapture)
+                    break;
+            }
+            aborted = true;
+            if (!Pause(unit, 0))
+                return false;
+            break;
+        }
+        t += quint64(std::max(0, settings.triggerDelay));
+        triggers.push_back(t);
+        start = t - pre + samples;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (unit->stopCapture || shuttingDown) {
+                aborted = true;
+                break;
+            }
+            unit->state.set_state(3);
+            unit->state.set_capturenr(c + 1);
+            unit->state.set_samplenr((c + 1) * samples);
+            unit->state.set_progress(quint32((c + 1) * 100 / captures));
+        }
+        if (!Pause(unit, stepMs))
+            return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (unit->stopCapture || aborted) {
+            unit->state.set_captureaborted(true);
+            if (triggers.empty()) {
+                unit->state.set_state(0);
+                unit->running = false;
+                return false;
+            }
+        }
+        // The captures made so far go on to the transfer.
+        unit->stopCapture = false;
+        unit->state.set_state(4);
+    }
+    return true;
+}
+
+bool StandinCaptures::WaitForDownload(Unit* unit, const RunPlan& plan)
+{
+    // Manual data download: the captures wait on the unit until the client
+    // asks for them.
+    if (!plan.config.manualdatadownload())
+        return true;
+    while (true) {
+        if (!Pause(unit, stepMs))
+            return false;
+        std::lock_guard<std::mutex> lock(m);
+        // A capture stop now ends the run as a download stop does.
+        if (unit->downloadStop || unit->stopCapture) {
+            unit->state.set_transferaborted(true);
+            unit->state.set_state(9);
+            return false;
+        }
+        if (unit->downloadStart)
+            return true;
+    }
+}
+
+bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
+{
+    const StandinTrigger::ProbeMap& map = plan.map;
+    const Settings& settings = plan.settings;
+    const quint64 samples = settings.samplesPerCapture;
+    const quint64 pre = settings.triggerPosition;
+    std::vector<quint64> now;
+    std::vector<quint64> before;
+    // Transfer: the raw files, captures back to back.
+    SetState(unit, 5);
+    const QString folder = s.storage.Home() + QStringLiteral("/captures/lu%1").arg(unit->key.first);
+    QDir().mkpath(folder);
+    const QString name = QString::fromStdString(plan.config.samplesfile());
+    plan.base = folder + QLatin1Char('/') + QFileInfo(name).completeBaseName();
+    QSaveFile rawd(plan.base + QStringLiteral(".rawd"));
+    QSaveFile rawt(plan.base + QStringLiteral(".rawt"));
+    bool written = rawd.open(QIODevice::WriteOnly) && rawt.open(QIODevice::WriteOnly);
+    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), plan.config.datapadding());
+    QByteArray row(int(rowBytes), '\0');
+    const bool qualify = settings.storageQualification;
+    for (size_t c = 0; written && c < plan.triggers.size(); ++c) {
+        quint64 t = plan.triggers[c] - pre;
+        quint64 skipped = 0;
+        for (quint64 k = 0; k < samples; ++t) {
+            map.Values(t, seed, now);
+            // Storage qualification keeps the samples after the trigger
+            // where the qualification equation holds.
+            // After as many refused samples in a row as a trigger may be
+            // looked for, the rest is kept as it comes.
+            if (qualify && k > pre && t > 0 && skipped < TriggerSearchLimit) {
+                map.Values(t - 1, seed, before);
+                if (!StandinTrigger::EquationHolds(map, now, before, settings.qualification)) {
+                    ++skipped;
+                    continue;
+                }
+            }
+            skipped = 0;
+            row.fill('\0');
+            int bit = 0;
+            for (size_t p = 0; p < map.probes.size(); ++p) {
+                for (int b = 0; b < map.probes[p].width; ++b, ++bit)
+                    if (b < 64 && ((now[p] >> b) & 1u))
+                        row[bit / 8] = char(row[bit / 8] | (1 << (bit % 8)));
+            }
+            written = rawd.write(row) == row.size();
+            ++k;
+        }
+        QByteArray timing(8, '\0');
+        const quint32 number = quint32(c);
+        const quint32 counter = quint32(plan.triggers[c]);
+        for (int i = 0; i < 4; ++i) {
+            timing[i] = char((number >> (8 * i)) & 0xFF);
+            timing[4 + i] = char((counter >> (8 * i)) & 0xFF);
+        }
+        written = written && rawt.write(timing) == timing.size();
+        std::lock_guard<std::mutex> lock(m);
+        unit->state.set_progress(quint32((c + 1) * 100 / plan.triggers.size()));
+    }
+    written = written && rawd.commit() && rawt.commit();
+    // The info file: trigger probes first, as in the rows.
+    QSaveFile rawi(plan.base + QStringLiteral(".rawi"));
+    if (written && rawi.open(QIODevice::WriteOnly)) {
+        QXmlStreamWriter xml(&rawi);
+        xml.setAutoFormatting(true);
+        xml.writeStartElement(QStringLiteral("RawDataInfo"));
+        xml.writeAttribute(QStringLiteral("Uuid"), RawCaptureFiles::InfoFileType.toString(QUuid::WithBraces));
+        xml.writeStartElement(QStringLiteral("Signals"));
+        for (const bool triggerProbes : {true, false}) {
+            for (const dmtGrpc::ProbeInfo& p : plan.config.probe()) {
+                if (p.istrigger() != triggerProbes)
+                    continue;
+                xml.writeEmptyElement(QStringLiteral("Signal"));
+                xml.writeAttribute(QStringLiteral("Name"), QString::fromStdString(p.name()));
+                xml.writeAttribute(QStringLiteral("Width"), QString::number(p.width()));
+            }
+        }
+        xml.writeEndElement();
+        xml.writeEmptyElement(QStringLiteral("Capture"));
+        xml.writeAttribute(QStringLiteral("NrOfCaptures"), QString::number(plan.triggers.size()));
+        xml.writeAttribute(QStringLiteral("SamplesPerCapture"), QString::number(samples));
+        xml.writeAttribute(QStringLiteral("TriggerPosition"), QString::number(pre));
+        xml.writeAttribute(QStringLiteral("TriggerLatency"), QString::number(plan.config.triggerlatency()));
+        xml.writeAttribute(QStringLiteral("SamplingFrequency"), QString::number(plan.config.samplingfrequency()));
+        xml.writeAttribute(QStringLiteral("CrossTriggerFrequency"),
+                           QString::number(plan.config.crosstriggerfrequency()));
+        xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(plan.config.datapadding()));
+        xml.writeEndElement();
+        written = rawi.commit();
+    }
+    if (!written) {
+        std::lock_guard<std::mutex> lock(m);
+        unit->state.set_transferaborted(true);
+        unit->state.set_state(9);
+        s.Log(QStringLiteral("Failed to write the raw capture files %1.*").arg(plan.base));
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        unit->state.set_state(6);
+    }
+    return Pause(unit, stepMs);
+}
+
+bool StandinCaptures::Encode(Unit* unit, const RunPlan& plan)
+{
+    const quint64 pre = plan.settings.triggerPosition;
+    {
+        auto encoder = std::make_shared<EncodeRawSamples>();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            unit->state.set_state(7);
+            unit->state.set_progress(0);
+            if (unit->stopEncoding || shuttingDown) {
+                unit->state.set_encodingaborted(true);
+                unit->state.set_state(9);
+                return false;
+            }
+            unit->encoder = encoder;
+        }
+        CaptureConfigDrune record;
+        for (const dmtGrpc::ProbeInfo& p : plan.config.probe())
+            record.probes.append({QString::fromStdString(p.name()), qint32(p.width()), p.istrigger()});
+        record.samplesFile = plan.base + QStringLiteral(".sdf");
+        record.dataPadding = qint32(plan.config.datapadding());
+        record.nrOfCaptures = plan.triggers.size();
+        record.triggerPosition = pre;
+        record.samplingFrequency = plan.config.samplingfrequency();
+        record.crossTriggerFrequency = plan.config.crosstriggerfrequency();
+        record.triggerLatency = plan.config.triggerlatency();
+        const ZarRes res = encoder->Encode(0, record);
+        bool stopped = false;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            unit->encoder.reset();
+            stopped = unit->stopEncoding || shuttingDown;
+            unit->state.set_state(8);
+        }
+        const QString tmp = record.samplesFile + QStringLiteral(".tmp");
+        if (stopped || res.HasError()) {
+            QFile::remove(tmp);
+            std::lock_guard<std::mutex> lock(m);
+            unit->state.set_encodingaborted(true);
+            unit->state.set_state(9);
+            if (res.HasError())
+                s.Log(QStringLiteral("Encoding of %1 failed.").arg(record.samplesFile));
+            return false;
+        }
+        QFile::remove(record.samplesFile);
+        QFile::rename(tmp, record.samplesFile);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The management service's capture calls
+
+StandinDmtService::~StandinDmtService() = default;
+
+namespace {
+
+std::vector<quint32> Indexes(const google::protobuf::RepeatedField<google::protobuf::uint32>& list)
+{
+    return std::vector<quint32>(list.begin(), list.end());
+}
+
+}  // namespace
+
+// Each call checks its caller under the state's lock, then leaves the lock
+// before the capture units are touched; a refusal goes back under the lock.
+#define STANDIN_CAPTURE_REFUSAL(code, detail) \
+    if (code != 0) {                          \
+        lock.lock();                          \
+        SetError(*c, code, detail);           \
+        return Ok;                            \
+    }
+
+grpc::Status StandinDmtService::SetCaptureConfig(grpc::ServerContext*, const dmtGrpc::SetCaptureConfigRequest* req,
+                                                 dmtGrpc::SuccessReply* reply)
+{
+    if (req->ByteSizeLong() > size_t(MaxConfigBytes))
+        return TooLarge();
+    STANDIN_CALLER(req->userid())
+    lock.unlock();
+    QString detail;
+    const quint32 code = captures->SetConfig(req->logicalunituuid(), req->captureunitindex(), req->document(),
+                                             req->config(), detail);
+    STANDIN_CAPTURE_REFUSAL(code, detail)
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::GetCaptureConfig(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
+                                                 dmtGrpc::GetCaptureConfigReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    const quint32 code = captures->GetConfig(req->logicalunituuid(), req->captureunitindex(), *reply);
+    STANDIN_CAPTURE_REFUSAL(code, QString())
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::CaptureStartStop(grpc::ServerContext*, const dmtGrpc::CaptureStartStopRequest* req,
+                                                 dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    QString detail;
+    const quint32 code = captures->StartStop(req->logicalunituuid(), Indexes(req->captureunitindex()), req->start(),
+                                             req->forcedstart(), req->stop(), detail);
+    STANDIN_CAPTURE_REFUSAL(code, detail)
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::CaptureState(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
+                                             dmtGrpc::CaptureStateReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    QString detail;
+    const quint32 code = captures->State(req->logicalunituuid(), req->captureunitindex(), *reply, detail);
+    STANDIN_CAPTURE_REFUSAL(code, detail)
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::GetCaptureRanges(grpc::ServerContext*, const dmtGrpc::CaptureRangesRequest* req,
+                                                 dmtGrpc::CaptureRangesReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    const quint32 code = captures->Ranges(*req, *reply);
+    STANDIN_CAPTURE_REFUSAL(code, QString())
+    return Ok;
+}
+
+grpc::Status StandinDmtService::CaptureDownload(grpc::ServerContext*, const dmtGrpc::CaptureDownloadRequest* req,
+                                                dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    QString detail;
+    const quint32 code =
+        captures->Download(req->logicalunituuid(), req->captureunitindex(), req->start(), req->stop(), detail);
+    STANDIN_CAPTURE_REFUSAL(code, detail)
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::EncodingStop(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
+                                             dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    const quint32 code = captures->StopEncoding(req->logicalunituuid(), req->captureunitindex());
+    STANDIN_CAPTURE_REFUSAL(code, QString())
+    reply->set_success(true);
+    return Ok;
+}
+
+grpc::Status StandinDmtService::CaptureDelete(grpc::ServerContext*, const dmtGrpc::CaptureDeleteRequest* req,
+                                              dmtGrpc::SuccessReply* reply)
+{
+    STANDIN_USER(req)
+    lock.unlock();
+    const quint32 code = captures->Delete(req->logicalunituuid(), req->captureunitindex(), req->updatesdf());
+    STANDIN_CAPTURE_REFUSAL(code, QString())
+    reply->set_success(true);
+    return Ok;
+}

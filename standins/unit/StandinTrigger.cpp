@@ -1,0 +1,243 @@
+#include "StandinTrigger.h"
+
+#include "StandinDesign.h"
+
+#include <QDomDocument>
+
+#include <algorithm>
+#include <set>
+
+namespace StandinTrigger {
+
+namespace {
+
+quint64 NumberAttr(const QDomElement& e, const char* name, quint64 fallback = 0)
+{
+    bool ok = false;
+    const quint64 value = e.attribute(QLatin1String(name)).toULongLong(&ok);
+    return ok ? value : fallback;
+}
+
+bool FlagAttr(const QDomElement& e, const char* name)
+{
+    return e.attribute(QLatin1String(name)) == QLatin1String("1");
+}
+
+std::vector<Condition> ReadTerm(const QDomElement& term)
+{
+    std::vector<Condition> conditions;
+    for (QDomElement s = term.firstChildElement(QStringLiteral("Signal")); !s.isNull();
+         s = s.nextSiblingElement(QStringLiteral("Signal"))) {
+        if (!FlagAttr(s, "enable"))
+            continue;
+        Condition c;
+        c.offset = int(std::min<quint64>(NumberAttr(s, "offset"), 1u << 20));
+        c.width = int(std::min<quint64>(NumberAttr(s, "width"), 1u << 20));
+        c.operation = int(std::min<quint64>(NumberAttr(s, "operation"), 7));
+        c.value1 = s.attribute(QStringLiteral("value1"));
+        c.value2 = s.attribute(QStringLiteral("value2"));
+        conditions.push_back(c);
+    }
+    return conditions;
+}
+
+void ReadEquation(const QDomElement& element, Equation& eq)
+{
+    if (element.isNull())
+        return;
+    eq.andTerm = ReadTerm(element.firstChildElement(QStringLiteral("AndEquation")));
+    eq.orTerm = ReadTerm(element.firstChildElement(QStringLiteral("OrEquation")));
+    const QDomElement out = element.firstChildElement(QStringLiteral("OutputEquation"));
+    if (!out.isNull()) {
+        eq.enableAnd = FlagAttr(out, "enableAndInput");
+        eq.invertAnd = FlagAttr(out, "invertAndInput");
+        eq.enableOr = FlagAttr(out, "enableOrInput");
+        eq.invertOr = FlagAttr(out, "invertOrInput");
+        eq.combineWithAnd = FlagAttr(out, "combineWithAnd");
+        eq.invertCombined = FlagAttr(out, "invertCombined");
+    }
+}
+
+quint64 ConditionValue(const ProbeMap& map, const std::vector<quint64>& values, const Condition& c)
+{
+    quint64 v = 0;
+    for (int j = 0; j < c.width && j < 64; ++j)
+        v |= quint64(map.TriggerBit(values, c.offset + j)) << j;
+    return v;
+}
+
+// A binary text with symbols read as a number; symbols count as 0.
+quint64 BinaryNumber(const QString& text)
+{
+    quint64 v = 0;
+    for (QChar ch : text)
+        v = (v << 1) | (ch == QLatin1Char('1') ? 1 : 0);
+    return v;
+}
+
+bool ConditionHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
+                    const Condition& c)
+{
+    if (c.operation == 0 || c.operation == 1) {
+        bool equal = true;
+        for (int j = 0; equal && j < c.width; ++j) {
+            const int len = c.value1.size();
+            const QChar symbol = j < len ? c.value1.at(len - 1 - j) : QLatin1Char('X');
+            const int bit = map.TriggerBit(now, c.offset + j);
+            const int previous = map.TriggerBit(before, c.offset + j);
+            switch (symbol.toLatin1()) {
+            case '0': equal = bit == 0; break;
+            case '1': equal = bit == 1; break;
+            case 'R': equal = previous == 0 && bit == 1; break;
+            case 'F': equal = previous == 1 && bit == 0; break;
+            case 'B': equal = previous != bit; break;
+            case 'N': equal = previous == bit; break;
+            default: break;  // X
+            }
+        }
+        return c.operation == 0 ? equal : !equal;
+    }
+    const quint64 v = ConditionValue(map, now, c);
+    const quint64 a = BinaryNumber(c.value1);
+    const quint64 b = BinaryNumber(c.value2);
+    switch (c.operation) {
+    case 2: return v > a;
+    case 3: return v < a;
+    case 4: return v >= a;
+    case 5: return v <= a;
+    case 6: return v >= a && v <= b;
+    default: return !(v >= a && v <= b);
+    }
+}
+
+bool TermHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
+               const std::vector<Condition>& term, bool isAnd)
+{
+    // An empty AND term holds; an empty OR term does not.
+    if (term.empty())
+        return isAnd;
+    for (const Condition& c : term) {
+        const bool holds = ConditionHolds(map, now, before, c);
+        if (isAnd && !holds)
+            return false;
+        if (!isAnd && holds)
+            return true;
+    }
+    return isAnd;
+}
+
+}  // namespace
+
+bool ParseDocument(const QByteArray& document, Settings& settings, QString& error)
+{
+    QDomDocument doc;
+    if (!doc.setContent(document, &error))
+        return false;
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("CaptureCfg")) {
+        error = QStringLiteral("not a capture configuration");
+        return false;
+    }
+    const QDomElement unit = root.firstChildElement(QStringLiteral("CaptureUnitConfig"));
+    const QDomElement control = unit.firstChildElement(QStringLiteral("CaptureControlSettings"));
+    const QDomElement data = control.firstChildElement(QStringLiteral("Data"));
+    const QDomElement tq = control.firstChildElement(QStringLiteral("TriggerAndQualification"));
+    if (unit.isNull() || data.isNull() || tq.isNull()) {
+        error = QStringLiteral("capture control settings missing");
+        return false;
+    }
+    settings = Settings();
+    settings.storageQualification = FlagAttr(unit, "storageQualification");
+    settings.transferMode = NumberAttr(data, "transferMode", 1) == 2 ? 2 : 1;
+    settings.nrOfCaptures = NumberAttr(data, "nrOfCaptures", 1);
+    settings.samplesPerCapture = NumberAttr(data, "samplesPerCapture", 32);
+    settings.triggerPosition = NumberAttr(tq, "triggerPosition");
+    settings.triggerDelay = tq.attribute(QStringLiteral("triggerDelay")).toInt();
+    settings.triggerCounterEnable = FlagAttr(tq, "triggerCounterEnable");
+    settings.triggerCounterValue = std::max(1, tq.attribute(QStringLiteral("triggerCounterValue")).toInt());
+    settings.triggerCounterContiguous = FlagAttr(tq, "triggerCounterContiguous");
+    settings.qualificationCounterEnable = FlagAttr(tq, "qualificationCounterEnable");
+    settings.qualificationCounterValue = std::max(1, tq.attribute(QStringLiteral("qualificationCounterValue")).toInt());
+    const QDomElement trigger = unit.firstChildElement(QStringLiteral("DataGroupSettings"))
+                                    .firstChildElement(QStringLiteral("TriggerSettings"));
+    ReadEquation(trigger.firstChildElement(QStringLiteral("TriggerEquation")), settings.trigger);
+    ReadEquation(trigger.firstChildElement(QStringLiteral("QualificationEquation")), settings.qualification);
+    if (settings.nrOfCaptures == 0 || settings.samplesPerCapture == 0) {
+        error = QStringLiteral("no captures or no samples");
+        return false;
+    }
+    if (settings.triggerPosition >= settings.samplesPerCapture) {
+        error = QStringLiteral("trigger position outside the capture");
+        return false;
+    }
+    return true;
+}
+
+ProbeMap::ProbeMap(const dmtGrpc::CaptureConfig& config)
+{
+    std::vector<Probe> inOrder;
+    std::set<int> named;
+    for (const dmtGrpc::ProbeInfo& p : config.probe()) {
+        Probe probe;
+        probe.signal = StandinDesign::Find(QString::fromStdString(p.name()));
+        probe.width = int(std::min<quint32>(p.width(), 4096));
+        probe.isTrigger = p.istrigger();
+        if (probe.signal >= 0)
+            named.insert(probe.signal);
+        inOrder.push_back(probe);
+    }
+    int next = 0;
+    const int count = StandinDesign::Signals().size();
+    for (Probe& probe : inOrder) {
+        if (probe.signal >= 0)
+            continue;
+        while (next < count && named.count(next))
+            ++next;
+        probe.signal = next < count ? next++ : -1;
+    }
+    for (const bool triggers : {true, false})
+        for (const Probe& probe : inOrder)
+            if (probe.isTrigger == triggers)
+                probes.push_back(probe);
+    for (int i = 0; i < int(probes.size()); ++i) {
+        if (probes[size_t(i)].isTrigger)
+            for (int b = 0; b < probes[size_t(i)].width; ++b)
+                triggerBits.emplace_back(i, b);
+        rowBits += probes[size_t(i)].width;
+    }
+}
+
+void ProbeMap::Values(quint64 t, quint32 seed, std::vector<quint64>& out) const
+{
+    out.resize(probes.size());
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Probe& p = probes[i];
+        const quint64 mask = p.width >= 64 ? ~quint64(0) : (quint64(1) << p.width) - 1;
+        out[i] = p.signal < 0 ? 0 : (StandinDesign::Value(p.signal, t, seed) & mask);
+    }
+}
+
+int ProbeMap::TriggerBit(const std::vector<quint64>& values, int bit) const
+{
+    if (bit < 0 || bit >= int(triggerBits.size()))
+        return 0;
+    const auto& at = triggerBits[size_t(bit)];
+    return at.second < 64 ? int((values[size_t(at.first)] >> at.second) & 1u) : 0;
+}
+
+bool EquationHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::vector<quint64>& before,
+                   const Equation& eq)
+{
+    const bool a = TermHolds(map, now, before, eq.andTerm, true) != eq.invertAnd;
+    const bool o = TermHolds(map, now, before, eq.orTerm, false) != eq.invertOr;
+    bool out = false;
+    if (eq.enableAnd && eq.enableOr)
+        out = eq.combineWithAnd ? (a && o) : (a || o);
+    else if (eq.enableAnd)
+        out = a;
+    else if (eq.enableOr)
+        out = o;
+    return out != eq.invertCombined;
+}
+
+}  // namespace StandinTrigger

@@ -1,0 +1,70 @@
+// Projects for the capture tests: capture units whose data groups probe the
+// stand-in unit's design by name, and a trigger condition on a probe.
+#pragma once
+
+#include "config/CfgDB.h"
+#include "config/CfgDBCaptureUnit.h"
+#include "config/CfgDBCaptureUnitSettings.h"
+#include "config/CfgDBCaptureUnits.h"
+#include "config/CfgDBCoreInsertion.h"
+#include "config/CfgDBDataGroup.h"
+#include "config/CfgDBDesignDebugging.h"
+#include "config/CfgDBEquation.h"
+#include "config/CfgDBProbesDictionary.h"
+#include "config/CfgDBTriggerSettings.h"
+
+#include <QStringList>
+
+namespace CaptureTestProject {
+
+struct SignalSpec
+{
+    QString name;
+    int width;
+    bool data;
+    bool trigger;
+};
+
+// Adds capture units, each with one data group of the given signals, and
+// brings the design-debugging records in line; each unit's record names
+// the unit by serialNumber, logicalUnit and its own index.
+inline void AddCaptureUnits(CfgDB& project, int count, const QList<SignalSpec>& signalSpecs,
+                            const QString& serialNumber, qint32 logicalUnit)
+{
+    CfgDBProbesDictionary* dict = project.ProbesDictionary();
+    CfgDBCaptureUnits* units = project.CoreInsertion()->CaptureUnits();
+    for (int u = 0; u < count; ++u) {
+        CfgDBCaptureUnit* unit = units->AddCaptureUnit(true);
+        for (const SignalSpec& spec : signalSpecs)
+            unit->DataGroupAt(0)->AddSignal(
+                new CfgDBCaptureUnitSignal(dict->AddProbe(spec.name, spec.width), spec.data, spec.trigger));
+        unit->UpdateMaxGroupWidths();
+    }
+    CfgDBDesignDebugging* dd = project.DesignDebugging();
+    dd->SyncCaptureUnits(*units);
+    for (int u = 0; u < dd->Count(); ++u)
+        dd->CaptureUnitSettingsAt(u)->SetTarget(CaptureTarget(serialNumber, logicalUnit, u));
+}
+
+// An enabled condition on the probe of that name in the trigger equation's
+// AND term of the capture unit's first data group.
+inline CfgDBEquationSignal* AddTriggerCondition(CfgDB& project, int captureUnit, const QString& probeName, int operation,
+                                                const QString& value, const QString& radix)
+{
+    CfgDBProbesDictionary* dict = project.ProbesDictionary();
+    CfgDBEquationSignal* condition = new CfgDBEquationSignal(dict);
+    condition->SetProbe(dict->FindProbe(probeName, 0));
+    condition->SetOperation(operation);
+    condition->SetValue1(value);
+    condition->SetValue1Radix(radix);
+    project.DesignDebugging()
+        ->CaptureUnitSettingsAt(captureUnit)
+        ->TriggerSettings()
+        .TriggerSettingsAt(0)
+        ->TriggerEquation()
+        .AndTerm()
+        .AddSignal(condition);
+    return condition;
+}
+
+}  // namespace CaptureTestProject

@@ -1,0 +1,281 @@
+// Captures of the stand-in unit driven through the unit's protocol: a
+// capture configuration document written by hand, the unit's states, its
+// files, its capture ranges and what it tells about the debug IP.
+#include "tests/unitclient/ClientFixture.h"
+
+#include "debugging/CaptureConfigDrune.h"
+#include "debugging/CaptureRanges.h"
+#include "debugging/UnitCaptureState.h"
+#include "unitclient/DcErrorCodes.h"
+
+#include "DmtGrpc.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+
+using namespace ClientFixture;
+
+namespace {
+
+constexpr quint32 Lu = LogicalUnitUuid;
+
+// A document as the program writes it, for one 8-bit trigger probe "bus"
+// with the condition bus == value (binary text).
+QByteArray Document(quint64 captures, quint64 samples, quint64 triggerPosition, const QString& value)
+{
+    return QStringLiteral(
+               "<CaptureCfg id=\"f569471c-7a85-11eb-9439-0242ac130002\">"
+               "<CaptureUnitConfig ipType=\"0\" nrOfCaptureUnits=\"2\" nrOfTriggerUnits=\"1\" index=\"0\">"
+               "<DataGroupSettings index=\"0\" nrOfDataGroups=\"1\"><TriggerSettings>"
+               "<TriggerEquation><AndEquation>%4</AndEquation><OrEquation/>"
+               "<OutputEquation enableAndInput=\"1\" combineWithAnd=\"1\"/></TriggerEquation>"
+               "<QualificationEquation><AndEquation/><OrEquation/>"
+               "<OutputEquation enableAndInput=\"1\" combineWithAnd=\"1\"/></QualificationEquation>"
+               "</TriggerSettings></DataGroupSettings>"
+               "<CaptureControlSettings><Data transferMode=\"1\" nrOfCaptures=\"%1\" samplesPerCapture=\"%2\"/>"
+               "<TriggerAndQualification triggerPosition=\"%3\"/></CaptureControlSettings>"
+               "</CaptureUnitConfig></CaptureCfg>")
+        .arg(captures)
+        .arg(samples)
+        .arg(triggerPosition)
+        .arg(value.isEmpty() ? QString()
+                             : QStringLiteral("<Signal name=\"bus\" width=\"8\" offset=\"0\" enable=\"1\" "
+                                              "operation=\"0\" value1=\"%1\" value2=\"XXXXXXXX\"/>")
+                                   .arg(value))
+        .toUtf8();
+}
+
+// "bus" (trigger) and "counter" (data), padded by 3 bits: rows of 4 bytes.
+CaptureConfigDrune Record(bool manualDownload, bool noEncoding)
+{
+    CaptureConfigDrune record;
+    record.probes = {{QStringLiteral("bus"), 8, true}, {QStringLiteral("counter"), 16, false}};
+    record.samplesFile = QStringLiteral("cu0_dg0.sdf");
+    record.manualDataDownload = manualDownload;
+    record.disableWaveEncoding = noEncoding;
+    record.dataPadding = 3;
+    return record;
+}
+
+UnitCaptureState StateOf(DcGrpcClient& client, quint32 index)
+{
+    UnitCaptureState state;
+    state.state = 99;
+    client.CaptureState(Lu, index, state);
+    return state;
+}
+
+bool WaitForState(DcGrpcClient& client, quint32 index, quint32 wanted)
+{
+    return ZarTest::WaitFor([&] { return StateOf(client, index).state == wanted; }, 20000);
+}
+
+}  // namespace
+
+class StandinCaptureTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DruneStandinProcess> unit;
+    std::unique_ptr<DcGrpcClient> client;
+
+    QString CaptureFile(const QString& name) const
+    {
+        return unit->HomeFolder() + QStringLiteral("/captures/lu%1/").arg(Lu) + name;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QJsonObject config = ClientFixture::Config();
+        config[QStringLiteral("captureStepMs")] = 5;
+        unit = Start(QStringLiteral("capture"), config);
+        QVERIFY(unit);
+        ZarRes res;
+        client = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+    }
+    void cleanupTestCase()
+    {
+        client.reset();
+        unit.reset();
+    }
+
+    // Manual data download: the captures wait in state 4 until the client
+    // asks for them; then the raw files hold the captures back to back and
+    // the database lies beside them.
+    void manualDownloadWritesRawFilesAndDatabase()
+    {
+        VERIFY_OK(client->SetCaptureConfig(Lu, 0, Document(2, 64, 8, QStringLiteral("01010101")), Record(true, false)));
+        VERIFY_OK(client->CaptureStartStop(Lu, {0}, true, false, false));
+        QVERIFY(WaitForState(*client, 0, 4));
+        QVERIFY(!QFile::exists(CaptureFile("cu0_dg0.rawd")));
+        VERIFY_OK(client->CaptureDownload(Lu, 0, true, false));
+        QVERIFY(WaitForState(*client, 0, 9));
+        const UnitCaptureState done = StateOf(*client, 0);
+        QCOMPARE(done.captureNr, quint64(2));
+        QCOMPARE(done.outputFolder, QStringLiteral("HOME/captures/lu70"));
+        QVERIFY(!done.captureAborted && !done.transferAborted && !done.encodingAborted && !done.overflow);
+        // Rows of 2 x ((8 + 16 + 3 + 15) / 16) = 4 bytes, trigger probe first.
+        const QByteArray rows = ReadLocal(CaptureFile("cu0_dg0.rawd"));
+        QCOMPARE(rows.size(), 2 * 64 * 4);
+        QCOMPARE(quint8(rows.at(8 * 4)), quint8(0x55));
+        QCOMPARE(quint8(rows.at(64 * 4 + 8 * 4)), quint8(0x55));
+        // The counter follows: the bus is 0x55 at clock 113 with seed 0.
+        QCOMPARE(quint8(rows.at(8 * 4 + 1)), quint8(113));
+        QCOMPARE(ReadLocal(CaptureFile("cu0_dg0.rawt")).size(), 16);
+        QVERIFY(ReadLocal(CaptureFile("cu0_dg0.rawi")).contains("SignalPadding=\"3\""));
+        QVERIFY(QFile::exists(CaptureFile("cu0_dg0.sdf")));
+
+        // Deleting with updateSdf takes the database too.
+        VERIFY_OK(client->CaptureDelete(Lu, 0, true));
+        QVERIFY(!QFile::exists(CaptureFile("cu0_dg0.rawd")));
+        QVERIFY(!QFile::exists(CaptureFile("cu0_dg0.sdf")));
+        QCOMPARE(StateOf(*client, 0).state, 0u);
+    }
+
+    // A stop while the captures wait for their download ends the run
+    // without files, as a download stop does.
+    void stopWhileWaitingForDownload()
+    {
+        QFile::remove(CaptureFile("cu0_dg0.rawd"));
+        VERIFY_OK(client->SetCaptureConfig(Lu, 0, Document(1, 64, 8, QStringLiteral("01010101")), Record(true, false)));
+        VERIFY_OK(client->CaptureStartStop(Lu, {0}, true, false, false));
+        QVERIFY(WaitForState(*client, 0, 4));
+        VERIFY_OK(client->CaptureStartStop(Lu, {0}, false, false, true));
+        QVERIFY(WaitForState(*client, 0, 9));
+        QVERIFY(StateOf(*client, 0).transferAborted);
+        QVERIFY(!QFile::exists(CaptureFile("cu0_dg0.rawd")));
+        // No capture waits now: a download start is refused.
+        QVERIFY(client->CaptureDownload(Lu, 0, true, false).HasCode(DcErr::CaptureRefused));
+    }
+
+    // Without wave encoding the raw files stay alone.
+    void disabledEncodingWritesNoDatabase()
+    {
+        QFile::remove(CaptureFile("cu1_dg0.sdf"));
+        CaptureConfigDrune record = Record(false, true);
+        record.samplesFile = QStringLiteral("cu1_dg0.sdf");
+        VERIFY_OK(client->SetCaptureConfig(Lu, 1, Document(1, 32, 0, QString()), record));
+        VERIFY_OK(client->CaptureStartStop(Lu, {1}, true, false, false));
+        QVERIFY(WaitForState(*client, 1, 9));
+        QVERIFY(QFile::exists(CaptureFile("cu1_dg0.rawd")));
+        QVERIFY(!QFile::exists(CaptureFile("cu1_dg0.sdf")));
+    }
+
+    // A trigger that never comes: the unit waits until stopped, and a stop
+    // before any capture leaves it idle with captureAborted.
+    void stopWhileWaitingForTrigger()
+    {
+        // The bus steps by an odd number: its bit 0 never keeps its value.
+        VERIFY_OK(
+            client->SetCaptureConfig(Lu, 0, Document(1, 64, 0, QStringLiteral("0101010N")), Record(false, false)));
+        VERIFY_OK(client->CaptureStartStop(Lu, {0}, true, false, false));
+        QVERIFY(WaitForState(*client, 0, 2));
+        // A second start while it runs is refused.
+        QVERIFY(client->CaptureStartStop(Lu, {0}, true, false, false).HasCode(DcErr::CaptureRefused));
+        VERIFY_OK(client->CaptureStartStop(Lu, {0}, false, false, true));
+        QVERIFY(WaitForState(*client, 0, 0));
+        QVERIFY(StateOf(*client, 0).captureAborted);
+    }
+
+    // A forced start captures at once, whatever the trigger.
+    void forcedStartIgnoresTheTrigger()
+    {
+        VERIFY_OK(client->SetCaptureConfig(Lu, 0, Document(1, 64, 0, QStringLiteral("0101010N")), Record(false, true)));
+        VERIFY_OK(client->CaptureStartStop(Lu, {0}, false, true, false));
+        QVERIFY(WaitForState(*client, 0, 9));
+        QVERIFY(!StateOf(*client, 0).captureAborted);
+    }
+
+    void refusals()
+    {
+        // An empty list is one request that acts on nothing.
+        VERIFY_OK(client->CaptureStartStop(Lu, {}, true, false, false));
+        QVERIFY(client->CaptureStartStop(Lu, {0, 5}, true, false, false).HasCode(DcErr::CaptureUnitUnknown));
+        QVERIFY(client->SetCaptureConfig(Lu, 5, Document(1, 64, 0, QString()), Record(false, false))
+                    .HasCode(DcErr::CaptureUnitUnknown));
+        QVERIFY(client->SetCaptureConfig(Lu, 0, "<nonsense", Record(false, false)).HasCode(DcErr::CaptureRefused));
+        // A trigger position outside the capture.
+        QVERIFY(client->SetCaptureConfig(Lu, 0, Document(1, 64, 64, QString()), Record(false, false))
+                    .HasCode(DcErr::CaptureRefused));
+        // A path in the samples file name is not followed.
+        CaptureConfigDrune record = Record(false, true);
+        record.samplesFile = QStringLiteral("../../outside.sdf");
+        VERIFY_OK(client->SetCaptureConfig(Lu, 1, Document(1, 64, 0, QString()), record));
+        bool found = false;
+        CaptureConfigDrune stored;
+        VERIFY_OK(client->GetCaptureConfig(Lu, 1, found, stored));
+        QVERIFY(found);
+        QCOMPARE(stored.samplesFile, QStringLiteral("cu1_dg0.sdf"));
+    }
+
+    void captureRanges_data()
+    {
+        QTest::addColumn<int>("transferType");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<quint64>("samples");
+        QTest::addColumn<quint64>("captures");
+        QTest::newRow("burst takes the list entry below") << 1 << 25 << true << quint64(512) << quint64(3);
+        QTest::newRow("stream keeps the samples") << 2 << 25 << true << quint64(1000) << quint64(3);
+        QTest::newRow("no sample width") << 1 << 0 << false << quint64(0) << quint64(0);
+    }
+    void captureRanges()
+    {
+        QFETCH(int, transferType);
+        QFETCH(int, width);
+        QFETCH(bool, success);
+        QFETCH(quint64, samples);
+        QFETCH(quint64, captures);
+        CaptureRangesRequest request;
+        request.sampleWidth = width;
+        request.ipMemory = 1024;
+        request.transferType = transferType;
+        request.samplesPerCapture = 1000;
+        request.nrOfCaptures = 3;
+        request.triggerPosition = 5000;
+        CaptureRangesReply reply;
+        VERIFY_OK(client->GetCaptureRanges(Lu, 0, request, reply));
+        QCOMPARE(reply.success, success);
+        if (!success)
+            return;
+        QCOMPARE(reply.samplesPerCapture, samples);
+        QCOMPARE(reply.nrOfCaptures, captures);
+        QCOMPARE(reply.samplesPerCaptureList.first(), quint64(32));
+        QCOMPARE(reply.samplesPerCaptureList.last(), quint64(1024));
+        // The stand-in stores at most 256 MBytes a run (of the unit's 512):
+        // rows of 4 bytes.
+        QCOMPARE(reply.samplesPerCaptureRange.second, quint64(64) * 1024 * 1024);
+        QCOMPARE(reply.triggerPosition, samples - 1);
+    }
+
+    // Once the unit has the project, the debug IP reports itself as the one
+    // the project describes.
+    void projectFileBringsIpInfo()
+    {
+        const QByteArray project =
+            "<Project><CoreInsertion Uuid=\"{4d1f3c2a-9b8e-4f70-a1b2-c3d4e5f60718}\" EcoId=\"3\"/></Project>";
+        VERIFY_OK(client->SendProjectFile(SessionUuid, Lu, QStringLiteral("design.dpf"), project));
+        auto stub = dmtGrpc::DmtGrpc::NewStub(
+            grpc::CreateChannel("127.0.0.1:" + std::to_string(unit->DmtPort()), grpc::InsecureChannelCredentials()));
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        dmtGrpc::UserRequest req;
+        req.set_userid(client->UserId());
+        auto reader = stub->MessageStream(&ctx, req);
+        dmtGrpc::UnitMessage message;
+        bool found = false;
+        while (!found && reader->Read(&message))
+            found = message.has_ipinfo();
+        ctx.TryCancel();
+        reader->Finish();
+        QVERIFY(found);
+        QVERIFY(message.ipinfo().matchingipuuid());
+        QVERIFY(message.ipinfo().matchingecoid());
+        QCOMPARE(message.ipinfo().logicalunituuid(), Lu);
+        QCOMPARE(QString::fromStdString(message.ipinfo().ipuuid()),
+                 QStringLiteral("{4d1f3c2a-9b8e-4f70-a1b2-c3d4e5f60718}"));
+    }
+};
+
+ZAR_TEST(StandinCaptureTest)
+#include "tst_standincapture.moc"
