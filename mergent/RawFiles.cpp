@@ -35,7 +35,7 @@ ZarRes ReadStatusToRes(const RawCaptureFiles::InfoReadStatus& status, const QStr
 
 }  // namespace
 
-void RawDataInfo::Clear()
+void Mergent::RawDataInfo::Clear()
 {
     qDeleteAll(signalItems);
     signalItems.clear();
@@ -43,7 +43,7 @@ void RawDataInfo::Clear()
     recordBytes = 0;
 }
 
-ZarRes RawDataInfo::Read(const QString& filePath)
+ZarRes Mergent::RawDataInfo::Read(const QString& filePath)
 {
     Clear();
     path = filePath;
@@ -55,7 +55,7 @@ ZarRes RawDataInfo::Read(const QString& filePath)
     return ZarRes();
 }
 
-ZarRes RawDataInfo::Parse(const QDomDocument& document)
+ZarRes Mergent::RawDataInfo::Parse(const QDomDocument& document)
 {
     const QString keptPath = path;
     Clear();
@@ -68,7 +68,7 @@ ZarRes RawDataInfo::Parse(const QDomDocument& document)
     return ZarRes();
 }
 
-void RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
+void Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
 {
     for (const RawCaptureFiles::SignalField& field : content.signalFields) {
         auto* item = new RawSignalItem;

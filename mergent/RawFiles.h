@@ -47,6 +47,10 @@ struct RawCaptureInfo
     qint64 masterOffset = 0;  // ns versus the cross-triggering master
 };
 
+// In a namespace of its own: the raw import of the viewer has a record of
+// that name for the same file (sdf/EncodeRawSamples.h), shaped for its use.
+namespace Mergent {
+
 class RawDataInfo
 {
 public:
@@ -69,6 +73,8 @@ public:
 private:
     void Take(const RawCaptureFiles::InfoContent& content);
 };
+
+}  // namespace Mergent
 
 class RawTiming
 {

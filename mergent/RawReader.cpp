@@ -228,7 +228,7 @@ ZarRes RawReader::Open(const FusionSignalList& selected, FusionSignalList& outSi
         const QString& rawiPath = it.value();
         QSharedPointer<RawInputBytes> bytes(new RawInputBytes);
         bytes->Build(selected.OfSource(id));
-        RawDataInfo info;
+        Mergent::RawDataInfo info;
         res = info.Read(rawiPath);
         if (infoList)
             infoList->Upsert(rawiPath, info.capture);
