@@ -180,12 +180,26 @@ ZarRes SdfMerge::CopyBlocks(QSaveFile& out)
     return res;
 }
 
+QList<quint64> SdfMerge::Shifts(const QList<quint64>& dataEnds)
+{
+    QList<quint64> shifts;
+    quint64 shift = 0;
+    for (quint64 end : dataEnds) {
+        shifts.append(shift);
+        shift += end - SdfHeaderBuilder::AreaSize;
+    }
+    return shifts;
+}
+
 void SdfMerge::ComputeShifts()
 {
-    quint64 shift = 0;
-    for (Input& input : inputs) {
-        input.shift = shift;
-        shift += input.dataEnd - SdfHeaderBuilder::AreaSize;
+    QList<quint64> dataEnds;
+    for (const Input& input : qAsConst(inputs))
+        dataEnds.append(input.dataEnd);
+    const QList<quint64> shifts = Shifts(dataEnds);
+    for (int i = 0; i < inputs.size(); ++i) {
+        Input& input = inputs[i];
+        input.shift = shifts.at(i);
         if (input.shift != 0)
             for (QVector<SdfBlockEntry>& list : input.blocks)
                 for (SdfBlockEntry& block : list)

@@ -43,6 +43,10 @@ public:
     explicit SdfMerge(QObject* parent = nullptr);
     ~SdfMerge() override;
 
+    // The shift of each input's blocks for data ends in list order (each
+    // input's blocks start at 1024 in its own file).
+    static QList<quint64> Shifts(const QList<quint64>& dataEnds);
+
     // masterIndex: the input whose trigger position the output takes (-1:
     // the first input's stays).
     ZarRes Run(const QStringList& inputs, int masterIndex, const QString& outputName);
