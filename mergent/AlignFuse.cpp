@@ -154,7 +154,10 @@ void ConvertRawToSdf::SampleProgressSlot(qulonglong sample, uchar percent)
 
 AlignFuse::AlignFuse(QObject* parent) : Fuse(parent) {}
 
-AlignFuse::~AlignFuse() = default;
+AlignFuse::~AlignFuse()
+{
+    WaitForRun();
+}
 
 void AlignFuse::Generate()
 {

@@ -18,13 +18,24 @@ Fuse::Fuse(QObject* parent) : LoggingQObject(parent)
     outputSettings.triggerPosition = 1;
 }
 
-Fuse::~Fuse() = default;
+Fuse::~Fuse()
+{
+    WaitForRun();
+}
+
+void Fuse::WaitForRun()
+{
+    if (task.isRunning()) {
+        Abort();
+        task.waitForFinished();
+    }
+}
 
 void Fuse::Start(const QString& name)
 {
     outputFile = name;
     result.DeleteMessages();
-    QtConcurrent::run(QThreadPool::globalInstance(), [this] { Generate(); });
+    task = QtConcurrent::run(QThreadPool::globalInstance(), [this] { Generate(); });
 }
 
 void Fuse::Send(MgCmd* cmd)
@@ -238,7 +249,10 @@ RawFuse::RawFuse(QObject* parent) : Fuse(parent)
     connect(&reader, &RawReader::Log, this, &RawFuse::Log);
 }
 
-RawFuse::~RawFuse() = default;
+RawFuse::~RawFuse()
+{
+    WaitForRun();
+}
 
 void RawFuse::Generate()
 {

@@ -16,6 +16,7 @@
 #include "common/ZarRes.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -31,6 +32,8 @@ class Fuse : public LoggingQObject
     Q_OBJECT
 public:
     explicit Fuse(QObject* parent = nullptr);
+    // Delete after Done. A generation deleted while it runs is asked to
+    // abort and waited for, so that its task never touches a freed object.
     ~Fuse() override;
 
     // Runs Generate as one task on the global thread pool.
@@ -61,6 +64,9 @@ Q_SIGNALS:
     void Done();
 
 protected:
+    // Aborts a running task and waits for it; every concrete generation's
+    // destructor calls it before its own members go.
+    void WaitForRun();
     // Sends cmd towards the main window and waits for it (at most 5000 ms).
     void Send(MgCmd* cmd);
     void LogInfo(const QString& text) { Q_EMIT Log(text, ZarLog::Info, false); }
@@ -83,6 +89,9 @@ protected:
     std::atomic<bool> abortRequested{false};
     ZarRes result;
     QElapsedTimer clock;
+
+private:
+    QFuture<void> task;
 };
 
 class RawFuse : public Fuse
