@@ -2,6 +2,7 @@
 
 #include "MgArith.h"
 #include "MgResultCodes.h"
+#include "MgThread.h"
 #include "RawFiles.h"
 #include "sdf/SdfFileWriter.h"
 #include "sdf/SdfSignalDefinition.h"
@@ -359,11 +360,7 @@ void FusionWriter::Close()
 {
     if (!worker)
         return;
-    thread.quit();
-    if (!thread.wait(1000)) {
-        thread.terminate();
-        thread.wait(1000);
-    }
+    MgThread::End(thread);
     delete worker;
     worker = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "Raw2X.h"
 
+#include "MgThread.h"
 #include "RawReader.h"
 
 #include <QCoreApplication>
@@ -141,10 +142,7 @@ void Raw2X::StopTracking()
     if (!tracker)
         return;
     tracker->Stop();
-    if (!trackerThread->wait(1000)) {
-        trackerThread->terminate();
-        trackerThread->wait(1000);
-    }
+    MgThread::End(*trackerThread);
     delete trackerThread;
     trackerThread = nullptr;
     delete tracker;

@@ -1,6 +1,7 @@
 #include "RawReader.h"
 
 #include "MgResultCodes.h"
+#include "MgThread.h"
 #include "sdf/RawCaptureFiles.h"
 
 #include <cstring>
@@ -192,11 +193,7 @@ void RawdReader::Close()
         return;
     if (worker) {
         worker->Stop();
-        thread.quit();
-        if (!thread.wait(1000)) {
-            thread.terminate();
-            thread.wait(1000);
-        }
+        MgThread::End(thread);
         delete worker;
         worker = nullptr;
     }
