@@ -55,6 +55,12 @@ QSet<QString> ConvertRawToSdf::TemporaryFiles() const
     return temporaryFiles;
 }
 
+ZarRes ConvertRawToSdf::Result() const
+{
+    QMutexLocker locker(&lock);
+    return result;
+}
+
 bool ConvertRawToSdf::Convert(FusionSignalList& signalList)
 {
     const QMap<qint32, QString> files = signalList.FilesBySource();
@@ -113,7 +119,10 @@ bool ConvertRawToSdf::ConvertFile(const QString& rawPath, FusionSignalList& file
     {
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Q_EMIT Log(QStringLiteral("Failed to create file '%1'.").arg(temporary), ZarLog::Error, false);
+            const QString text = QStringLiteral("Failed to create file '%1'.").arg(temporary);
+            Q_EMIT Log(text, ZarLog::Error, false);
+            QMutexLocker locker(&lock);
+            result.AddEntry(MgCode::OutputCreate, text, ZarRes::SevError);
             return false;
         }
     }
@@ -128,7 +137,15 @@ bool ConvertRawToSdf::ConvertFile(const QString& rawPath, FusionSignalList& file
     connect(&fuse, &Fuse::SampleProgress, this, &ConvertRawToSdf::SampleProgressSlot, Qt::DirectConnection);
     const SampleTiming timing = alignment->Timing(rawPath);
     const RawDataInfoList::Entry entry{rawPath, alignment->CaptureInfo(rawPath)};
-    if (!fuse.ConvertToSdf(fileSignals, entry, temporary, timing))
+    const bool converted = fuse.ConvertToSdf(fileSignals, entry, temporary, timing);
+    {
+        // Already logged by the conversion: kept for the run's result.
+        ZarRes fileResult = fuse.Result();
+        fileResult.MessagesText(true);
+        QMutexLocker locker(&lock);
+        result.Append(fileResult);
+    }
+    if (!converted)
         return false;
     for (FusionSignal* s : fileSignals.Items())
         s->rawInfoPath = temporary;
@@ -239,11 +256,7 @@ bool AlignFuse::ConvertInputs()
     connect(&converter, &ConvertRawToSdf::SampleProgress, this, &AlignFuse::SampleProgress, Qt::DirectConnection);
     const bool ok = converter.Convert(selectedSignals);
     temporaryFiles = converter.TemporaryFiles();
-    if (!ok) {
-        result.AddEntry(MgCode::SdfOpen, QStringLiteral("Converting the raw files to sdf files failed."),
-                        ZarRes::SevError);
-        LogUnshown();
-    }
+    result = converter.Result();
     return ok;
 }
 

@@ -31,6 +31,8 @@ public:
     static QString TemporaryName(const QString& rawPath);
     // The temporary files made so far.
     QSet<QString> TemporaryFiles() const;
+    // The failures of every file's conversion.
+    ZarRes Result() const;
 
 Q_SIGNALS:
     void Cmd(MgCmd* cmd);
@@ -45,6 +47,7 @@ private:
     mutable QMutex lock;
     QHash<QThread*, int> percents;
     QSet<QString> temporaryFiles;
+    ZarRes result;
 };
 
 class AlignFuse : public Fuse

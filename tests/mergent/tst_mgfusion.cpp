@@ -19,6 +19,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(FusionCaptureSettings)
+
 using namespace MgTestUtil;
 
 namespace {
@@ -275,4 +277,92 @@ private:
 };
 
 ZAR_TEST(MgFusionTest)
+
+namespace {
+
+// A generation whose range is set by the test, its steps run on the GUI
+// thread (the commands then reach the responder synchronously).
+class SettingsProbe : public RawFuse
+{
+public:
+    void SetRange(const QString& text) { rangeText = text; }
+};
+
+FusionCaptureSettings Settings(quint64 captures, quint64 spc, quint64 trigger)
+{
+    FusionCaptureSettings s;
+    s.nrOfCaptures = captures;
+    s.samplesPerCapture = spc;
+    s.triggerPosition = trigger;
+    s.samplingFrequency = 100000000;
+    return s;
+}
+
+}  // namespace
+
+class MgCaptureSettingsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void reconcile_data()
+    {
+        QTest::addColumn<QList<FusionCaptureSettings>>("inputs");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<quint64>("captures");
+        QTest::addColumn<quint64>("spc");
+        QTest::addColumn<quint64>("trigger");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("same settings, whole captures")
+            << QList<FusionCaptureSettings>{Settings(2, 1024, 10), Settings(2, 1024, 10)} << "0-2047" << quint64(2)
+            << quint64(1024) << quint64(10) << "Copying the number captures.";
+        QTest::newRow("range off the capture boundaries")
+            << QList<FusionCaptureSettings>{Settings(2, 1024, 10), Settings(2, 1024, 10)} << "100-2047" << quint64(1)
+            << quint64(1) << quint64(10)
+            << "The selected output range does not match the input signal values. The range information will be discarded.";
+        QTest::newRow("different triggers align on the smallest")
+            << QList<FusionCaptureSettings>{Settings(2, 1024, 10), Settings(2, 1024, 7)} << "0-1023" << quint64(1)
+            << quint64(1024) << quint64(7) << "Aligning the trigger positions.";
+        QTest::newRow("a subset of the captures")
+            << QList<FusionCaptureSettings>{Settings(4, 1024, 10), Settings(2, 1024, 10)} << "0-1023" << quint64(1)
+            << quint64(1024) << quint64(10) << "Copying a subset of the captures.";
+        QTest::newRow("different samples per capture")
+            << QList<FusionCaptureSettings>{Settings(2, 1024, 10), Settings(2, 512, 10)} << "0-1023" << quint64(1)
+            << quint64(1) << quint64(10)
+            << "The input files do not all have the same number or samples per capture. The number or samples per "
+               "capture information will be discarded.";
+        QTest::newRow("no capture settings answered") << QList<FusionCaptureSettings>{} << "0-1023" << quint64(1)
+                                                      << quint64(1) << quint64(1)
+                                                      << "The input files gave no capture settings. The capture "
+                                                         "information will be discarded.";
+        QTest::newRow("zero samples per capture")
+            << QList<FusionCaptureSettings>{Settings(2, 0, 3), Settings(2, 0, 3)} << "0-1023" << quint64(1) << quint64(1)
+            << quint64(3)
+            << "The selected output range does not match the input signal values. The range information will be discarded.";
+    }
+    void reconcile()
+    {
+        QFETCH(QList<FusionCaptureSettings>, inputs);
+        QFETCH(QString, range);
+        QFETCH(quint64, captures);
+        QFETCH(quint64, spc);
+        QFETCH(quint64, trigger);
+        QFETCH(QString, message);
+        Responder responder;
+        responder.captureSettings = inputs;
+        SettingsProbe fuse;
+        connect(&fuse, &Fuse::Cmd, &responder, &Responder::CmdHandler);
+        QStringList logs;
+        connect(&fuse, &Fuse::Log, this, [&logs](QString text) { logs << text; });
+        fuse.SetRange(range);
+        QVERIFY(fuse.ReadCaptureSettings());
+        QVERIFY2(logs.contains(message), qPrintable(logs.join(QLatin1Char('\n'))));
+        QCOMPARE(fuse.OutputSettings().nrOfCaptures, captures);
+        QCOMPARE(fuse.OutputSettings().samplesPerCapture, spc);
+        QCOMPARE(fuse.OutputSettings().triggerPosition, trigger);
+        if (inputs.size() == 2 && inputs.first().SameCapture(inputs.last()))
+            QCOMPARE(logs.at(1), QStringLiteral("The input files:\n\t- have the same capture settings"));
+    }
+};
+
+ZAR_TEST(MgCaptureSettingsTest)
 #include "tst_mgfusion.moc"
