@@ -229,6 +229,8 @@ ZarRes RawReader::Open(const FusionSignalList& selected, FusionSignalList& outSi
         res = info.Read(rawiPath);
         if (infoList)
             infoList->Upsert(rawiPath, info.capture);
+        if (!res.HasError())
+            res = CheckRecords(*bytes, info.recordBytes, rawiPath);
         if (!res.HasError()) {
             for (const FusionSignal& s : bytes->OutputSignals(outputRecordBytes))
                 outSignals.Append(s);
@@ -239,6 +241,34 @@ ZarRes RawReader::Open(const FusionSignalList& selected, FusionSignalList& outSi
     }
     if (res.HasError())
         Close();
+    return res;
+}
+
+ZarRes RawReader::CheckRecords(const RawInputBytes& bytes, quint64 recordBytes, const QString& rawiPath)
+{
+    ZarRes res;
+    // A damaged or foreign info file could describe records of gigabytes
+    // (the read buffer holds 1024 of them) or leave a selected signal
+    // outside the record (the copy would read past the buffer).
+    if (recordBytes > MaxRecordBytes) {
+        res.AddEntry(MgCode::RawInfoInvalid,
+                     QStringLiteral("Raw data info file '%1' describes records of %2 bytes; at most %3 are read.")
+                         .arg(rawiPath)
+                         .arg(recordBytes)
+                         .arg(MaxRecordBytes),
+                     ZarRes::SevError);
+        return res;
+    }
+    for (auto it = bytes.ranges.cbegin(); it != bytes.ranges.cend(); ++it) {
+        if (quint64(it.key()) + it.value() <= recordBytes)
+            continue;
+        const QList<FusionSignal> inRange = bytes.rangeSignals.value(it.key());
+        res.AddEntry(MgCode::InputSignalMissing,
+                     QStringLiteral("Signal '%1' lies outside the records of file '%2'.")
+                         .arg(inRange.isEmpty() ? QString() : inRange.last().name, rawiPath),
+                     ZarRes::SevError);
+        break;
+    }
     return res;
 }
 

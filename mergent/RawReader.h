@@ -113,6 +113,9 @@ class RawReader : public LoggingQObject
 {
     Q_OBJECT
 public:
+    // Largest input record read (the raw import refuses larger rows too).
+    static constexpr quint64 MaxRecordBytes = 1024 * 1024;
+
     explicit RawReader(QObject* parent = nullptr);
     ~RawReader() override;
 
@@ -133,6 +136,7 @@ public:
 
 private:
     void ReadDone();
+    static ZarRes CheckRecords(const RawInputBytes& bytes, quint64 recordBytes, const QString& rawiPath);
     ZarRes OpenInput(qint32 id, const QString& path, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes);
 
     QMap<qint32, RawdReader*> inputs;

@@ -149,6 +149,38 @@ private Q_SLOTS:
         QCOMPARE(none, uchar(0));
     }
 
+    void recordsThatCannotBeRead_data()
+    {
+        QTest::addColumn<quint32>("gap");
+        QTest::addColumn<int>("selectedOffset");
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("selected signal beyond the record")
+            << 0u << 24 << 0x81003002u << "Signal 'a' lies outside the records of file '%1'.";
+        QTest::newRow("records of gigabytes") << 4000000000u << 0 << 0x81002002u
+                                              << "Raw data info file '%1' describes records of 500000002 bytes; "
+                                                 "at most 1048576 are read.";
+    }
+    void recordsThatCannotBeRead()
+    {
+        QFETCH(quint32, gap);
+        QFETCH(int, selectedOffset);
+        QFETCH(quint32, code);
+        QFETCH(QString, text);
+        RawCaptureSpec spec;
+        spec.signalList = {{"a", 8, 0}, {"b", 8, gap}};
+        const QString path = WriteCapture(ZarTest::ScratchDir() + QStringLiteral("/odd%1").arg(gap), spec,
+                                          QByteArray(64, '\0'), 0);
+        FusionSignalList selected;
+        selected.Append(Sig("a", 8, selectedOffset, 1, path));
+        RawReader reader;
+        FusionSignalList out;
+        const ZarRes res = reader.Open(selected, out);
+        QCOMPARE(res.Codes(), QList<quint32>{code});
+        QCOMPARE(res.Entry(0).text, text.arg(path));
+        QCOMPARE(reader.InputCount(), 0);
+    }
+
     void failingInputStopsTheOpen()
     {
         const QString dir = ZarTest::ScratchDir();
