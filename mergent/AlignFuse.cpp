@@ -2,7 +2,7 @@
 
 #include "MgResultCodes.h"
 #include "SdfMerge.h"
-#include "sdf/SignalDataBaseEncoderForSamples.h"
+#include "sdf/EncoderPools.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -28,8 +28,8 @@ QString AsSdfName(const QString& path)
 ConvertRawToSdf::ConvertRawToSdf(AlignOffsets* alignment, QObject* parent)
     : LoggingQObject(parent), alignment(alignment)
 {
-    const int threads = QThread::idealThreadCount();
-    pool.setMaxThreadCount(threads > 0 ? threads : 4);
+    // As many conversions at once as the encoder has threads.
+    pool.setMaxThreadCount(SdfEncoderThreadCount());
 }
 
 ConvertRawToSdf::~ConvertRawToSdf()
