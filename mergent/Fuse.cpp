@@ -26,6 +26,7 @@ Fuse::~Fuse()
 void Fuse::WaitForRun()
 {
     if (task.isRunning()) {
+        closing.store(true);
         Abort();
         task.waitForFinished();
     }
@@ -41,7 +42,7 @@ void Fuse::Start(const QString& name)
 void Fuse::Send(MgCmd* cmd)
 {
     static const QMetaMethod cmdSignal = QMetaMethod::fromSignal(&Fuse::Cmd);
-    if (!isSignalConnected(cmdSignal)) {
+    if (closing.load() || !isSignalConnected(cmdSignal)) {
         delete cmd;  // nobody answers: the payload stays as it is
         return;
     }

@@ -92,6 +92,9 @@ protected:
 
 private:
     QFuture<void> task;
+    // Set while the object is being deleted: no further command is sent, as
+    // nobody could answer it (the GUI thread waits for the task).
+    std::atomic<bool> closing{false};
 };
 
 class RawFuse : public Fuse

@@ -15,6 +15,7 @@
 #include "sdf/SignalValue.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <memory>
@@ -244,6 +245,23 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir + QStringLiteral("/ending.sdf")));
         if (fileSamples < quint64(Samples))
             QVERIFY(logs.contains(QStringLiteral("Sample %1 is out of range for file '%2'.").arg(Samples - 1).arg(pathB)));
+    }
+
+    void deletedWhileRunningWaitsForItsTask()
+    {
+        // Every command answered late: the generation is deleted while it
+        // waits for its first answer, and no later command is sent.
+        responder->extra = nullptr;
+        auto* raw = new RawFuse;
+        connect(raw, &Fuse::Cmd, responder.get(), &Responder::CmdHandler);
+        raw->Start(dir + QStringLiteral("/deleted.sdf"));
+        QElapsedTimer timer;
+        timer.start();
+        delete raw;
+        QVERIFY(timer.elapsed() < 20000);
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/deleted.sdf")));
+        QCoreApplication::processEvents();
+        QVERIFY(responder->seen.size() <= 1);
     }
 
     void failedOutputCheckStopsFirst()
