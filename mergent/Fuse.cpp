@@ -354,6 +354,11 @@ bool RawFuse::ProcessRanges(Raw2X* raw2x)
         for (const SampleRange& r : ranges.Ranges())
             list.append(qMakePair(r.first, r.last - r.first + 1));
         result = raw2x->EncodeRanges(list, &abortRequested);
+    } else {
+        // The writer is open and waits for its last buffer: end it without
+        // samples; the stop removes its output.
+        const std::atomic<bool> stop{true};
+        raw2x->EncodeRanges({}, &stop);
     }
     if (result.HasError())
         LogError(result.MessagesText(true));

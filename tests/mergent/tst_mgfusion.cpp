@@ -228,6 +228,7 @@ private Q_SLOTS:
         QTest::newRow("format 2 writes nothing") << 2 << false << quint64(Samples) << "Done\n";
         QTest::newRow("abort leaves no output") << 0 << true << quint64(Samples) << "Generation aborted\n";
         QTest::newRow("range beyond an input") << 0 << false << quint64(2000) << "Generation failed\n";
+        QTest::newRow("malformed range text") << 1 << false << quint64(Samples) << "Generation aborted\n";
     }
     void endings()
     {
@@ -236,6 +237,8 @@ private Q_SLOTS:
         QFETCH(quint64, fileSamples);
         QFETCH(QString, lastLine);
         responder->totalSamples[2] = fileSamples;
+        if (QByteArray(QTest::currentDataTag()) == "malformed range text")
+            responder->rangeText = QStringLiteral("0-10,x");
         auto* raw = new RawFuse;
         if (abort)
             raw->Abort();
@@ -243,6 +246,7 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([this] { return done; }, 30000));
         QCOMPARE(logs.last(), lastLine);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/ending.sdf")));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/ending.rawd")));
         if (fileSamples < quint64(Samples))
             QVERIFY(logs.contains(QStringLiteral("Sample %1 is out of range for file '%2'.").arg(Samples - 1).arg(pathB)));
     }
