@@ -24,7 +24,7 @@ struct RawSignal
     quint32 gap;
 };
 
-struct RawCaptureSpec
+struct RawCapturePlan
 {
     QList<RawSignal> signalList;
     quint64 nrOfCaptures = 1;
@@ -42,11 +42,11 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes)
 }
 
 // A raw data info file as the unit writes it (with its capture values).
-inline bool WriteRawi(const QString& path, const RawCaptureSpec& spec, const QString& uuid =
+inline bool WriteRawi(const QString& path, const RawCapturePlan& plan, const QString& uuid =
                                                                            QStringLiteral("{da9cf284-1b1f-4852-9de5-1849e0804fd0}"))
 {
     QString xml = QStringLiteral("<RawDataInfo Uuid=\"%1\">\n  <Signals>\n").arg(uuid);
-    for (const RawSignal& s : spec.signalList) {
+    for (const RawSignal& s : plan.signalList) {
         xml += QStringLiteral("    <Signal Name=\"%1\" Width=\"%2\"").arg(s.name).arg(s.width);
         if (s.gap)
             xml += QStringLiteral(" Gap=\"%1\"").arg(s.gap);
@@ -55,12 +55,12 @@ inline bool WriteRawi(const QString& path, const RawCaptureSpec& spec, const QSt
     xml += QStringLiteral("  </Signals>\n  <Capture NrOfCaptures=\"%1\" SamplesPerCapture=\"%2\" TriggerPosition=\"%3\" "
                           "TriggerLatency=\"%4\" SamplingFrequency=\"%5\" CrossTriggerFrequency=\"%6\" SignalPadding=\"0\"/>\n"
                           "</RawDataInfo>\n")
-               .arg(spec.nrOfCaptures)
-               .arg(spec.samplesPerCapture)
-               .arg(spec.triggerPosition)
-               .arg(spec.triggerLatency)
-               .arg(spec.samplingFrequency)
-               .arg(spec.crossTriggerFrequency);
+               .arg(plan.nrOfCaptures)
+               .arg(plan.samplesPerCapture)
+               .arg(plan.triggerPosition)
+               .arg(plan.triggerLatency)
+               .arg(plan.samplingFrequency)
+               .arg(plan.crossTriggerFrequency);
     return WriteFile(path, xml.toUtf8());
 }
 
@@ -73,10 +73,10 @@ inline QByteArray TimingBytes(quint32 counter)
 }
 
 // The trio base.rawi, base.rawd and base.rawt; the rawi path.
-inline QString WriteCapture(const QString& base, const RawCaptureSpec& spec, const QByteArray& records,
+inline QString WriteCapture(const QString& base, const RawCapturePlan& plan, const QByteArray& records,
                             quint32 counter)
 {
-    if (!WriteRawi(base + QStringLiteral(".rawi"), spec) || !WriteFile(base + QStringLiteral(".rawd"), records) ||
+    if (!WriteRawi(base + QStringLiteral(".rawi"), plan) || !WriteFile(base + QStringLiteral(".rawd"), records) ||
         !WriteFile(base + QStringLiteral(".rawt"), TimingBytes(counter)))
         return QString();
     return base + QStringLiteral(".rawi");

@@ -76,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir));
         // Unit A: cnt (8 bits), flag (1 bit after a gap of 3), 4 spare bits;
         // 100 MHz, trigger at 100, cross-trigger counter 1000 (the master).
-        RawCaptureSpec a;
+        RawCapturePlan a;
         a.signalList = {{"cnt", 8, 0}, {"flag", 1, 3}, {"spare", 4, 0}};
         a.samplesPerCapture = Samples;
         a.triggerPosition = 100;
@@ -87,7 +87,7 @@ private Q_SLOTS:
         pathA = WriteCapture(dir + QStringLiteral("/unitA"), a, recA, 1000);
         // Unit B: data (12 bits); 50 MHz, trigger at 100, latency 4,
         // counter 1500.
-        RawCaptureSpec b;
+        RawCapturePlan b;
         b.signalList = {{"data", 12, 0}};
         b.samplesPerCapture = Samples;
         b.triggerPosition = 100;

@@ -29,11 +29,11 @@ private Q_SLOTS:
         QFETCH(QList<quint32>, widthsAndGaps);
         QFETCH(QList<quint32>, offsets);
         QFETCH(quint64, recordBytes);
-        RawCaptureSpec spec;
+        RawCapturePlan plan;
         for (int i = 0; i + 1 < widthsAndGaps.size(); i += 2)
-            spec.signalList.append({QStringLiteral("s%1").arg(i / 2), widthsAndGaps.at(i), widthsAndGaps.at(i + 1)});
+            plan.signalList.append({QStringLiteral("s%1").arg(i / 2), widthsAndGaps.at(i), widthsAndGaps.at(i + 1)});
         const QString path = ZarTest::ScratchDir() + QStringLiteral("/offsets.rawi");
-        QVERIFY(WriteRawi(path, spec));
+        QVERIFY(WriteRawi(path, plan));
         Mergent::RawDataInfo info;
         QVERIFY(!info.Read(path).HasError());
         QList<quint32> got;
@@ -45,13 +45,13 @@ private Q_SLOTS:
 
     void busMembersFromTheHighestBitDown()
     {
-        RawCaptureSpec spec;
-        spec.signalList = {{"pad", 5, 0}, {"bus", 3, 0}, {"bit", 1, 0}};
-        spec.samplesPerCapture = 1024;
-        spec.triggerPosition = 100;
-        spec.triggerLatency = 3;
+        RawCapturePlan plan;
+        plan.signalList = {{"pad", 5, 0}, {"bus", 3, 0}, {"bit", 1, 0}};
+        plan.samplesPerCapture = 1024;
+        plan.triggerPosition = 100;
+        plan.triggerLatency = 3;
         const QString path = ZarTest::ScratchDir() + QStringLiteral("/bus.rawi");
-        QVERIFY(WriteRawi(path, spec, QStringLiteral("{DA9CF284-1B1F-4852-9DE5-1849E0804FD0}")));
+        QVERIFY(WriteRawi(path, plan, QStringLiteral("{DA9CF284-1B1F-4852-9DE5-1849E0804FD0}")));
         Mergent::RawDataInfo info;
         QVERIFY(!info.Read(path).HasError());
         const RawSignalItem* bus = info.signalItems.at(1);

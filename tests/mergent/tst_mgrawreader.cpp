@@ -80,7 +80,7 @@ private Q_SLOTS:
     {
         const QString dir = ZarTest::ScratchDir();
         // Input 1: records of 8 bytes, a at 0 (8 bits), b at 12 (8), c at 40 (4).
-        RawCaptureSpec one;
+        RawCapturePlan one;
         one.signalList = {{"a", 8, 0}, {"b", 8, 4}, {"c", 4, 20}, {"pad", 20, 0}};
         one.samplesPerCapture = 3000;
         QByteArray rec1;
@@ -92,7 +92,7 @@ private Q_SLOTS:
         }
         const QString p1 = WriteCapture(dir + QStringLiteral("/in1"), one, rec1, 0);
         // Input 2: records of 2 bytes, x at 0 (16 bits).
-        RawCaptureSpec two;
+        RawCapturePlan two;
         two.signalList = {{"x", 16, 0}};
         two.samplesPerCapture = 3000;
         QByteArray rec2;
@@ -167,9 +167,9 @@ private Q_SLOTS:
         QFETCH(int, selectedOffset);
         QFETCH(quint32, code);
         QFETCH(QString, text);
-        RawCaptureSpec spec;
-        spec.signalList = {{"a", 8, 0}, {"b", 8, gap}};
-        const QString path = WriteCapture(ZarTest::ScratchDir() + QStringLiteral("/odd%1").arg(gap), spec,
+        RawCapturePlan plan;
+        plan.signalList = {{"a", 8, 0}, {"b", 8, gap}};
+        const QString path = WriteCapture(ZarTest::ScratchDir() + QStringLiteral("/odd%1").arg(gap), plan,
                                           QByteArray(64, '\0'), 0);
         FusionSignalList selected;
         selected.Append(Sig("a", 8, selectedOffset, 1, path));
@@ -184,11 +184,11 @@ private Q_SLOTS:
     void failingInputStopsTheOpen()
     {
         const QString dir = ZarTest::ScratchDir();
-        RawCaptureSpec spec;
-        spec.signalList = {{"a", 8, 0}};
-        const QString good = WriteCapture(dir + QStringLiteral("/good"), spec, QByteArray(2, '\0'), 0);
+        RawCapturePlan plan;
+        plan.signalList = {{"a", 8, 0}};
+        const QString good = WriteCapture(dir + QStringLiteral("/good"), plan, QByteArray(2, '\0'), 0);
         const QString noData = dir + QStringLiteral("/nodata.rawi");
-        QVERIFY(WriteRawi(noData, spec));
+        QVERIFY(WriteRawi(noData, plan));
         FusionSignalList selected;
         selected.Append(Sig("a", 8, 0, 1, good));
         selected.Append(Sig("a", 8, 0, 2, noData));
