@@ -1,0 +1,295 @@
+#include "AlignFuse.h"
+
+#include "MgResultCodes.h"
+#include "SdfMerge.h"
+#include "sdf/EncoderPools.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <memory>
+
+namespace {
+
+// Path with its extension (the text after the last dot of the file name)
+// made "sdf", for matching an input with its alignment entry.
+QString AsSdfName(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".sdf");
+}
+
+}  // namespace
+
+ConvertRawToSdf::ConvertRawToSdf(AlignOffsets* alignment, QObject* parent)
+    : LoggingQObject(parent), alignment(alignment)
+{
+    // As many conversions at once as the encoder has threads.
+    pool.setMaxThreadCount(SdfEncoderThreadCount());
+}
+
+ConvertRawToSdf::~ConvertRawToSdf()
+{
+    pool.waitForDone();
+}
+
+QString ConvertRawToSdf::TemporaryName(const QString& rawPath)
+{
+    const QFileInfo info(rawPath);
+    // No dot may stay in the name: the SDF writer names its file after the
+    // part before the first dot, and two inputs "a.1" and "a.2" must not
+    // meet in one file.
+    QString base = info.completeBaseName();
+    base.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("%1/%2_XXX.sdf").arg(info.absolutePath(), base).replace(QStringLiteral("_XXX.sdf"),
+                                                                                    QStringLiteral("_%1.sdf").arg(0));
+}
+
+QSet<QString> ConvertRawToSdf::TemporaryFiles() const
+{
+    QMutexLocker locker(&lock);
+    return temporaryFiles;
+}
+
+ZarRes ConvertRawToSdf::Result() const
+{
+    QMutexLocker locker(&lock);
+    return result;
+}
+
+bool ConvertRawToSdf::Convert(FusionSignalList& signalList)
+{
+    const QMap<qint32, QString> files = signalList.FilesBySource();
+    const int n = files.size();
+    struct Task
+    {
+        QString name;
+        QFuture<bool> future;
+        std::unique_ptr<QFutureWatcher<bool>> watcher;
+    };
+    std::vector<std::unique_ptr<Task>> tasks;
+    QStringList names;
+    QEventLoop loop;
+    // Each file's signals, kept apart so that its task works on them alone.
+    std::vector<std::unique_ptr<FusionSignalList>> groups;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        auto group = std::make_unique<FusionSignalList>(signalList.OfSource(it.key()));
+        FusionSignalList* g = group.get();
+        groups.push_back(std::move(group));
+        auto task = std::make_unique<Task>();
+        task->name = QFileInfo(it.value()).fileName();
+        names.append(task->name);
+        const QString rawPath = it.value();
+        task->future = QtConcurrent::run(&pool, [this, rawPath, g] { return ConvertFile(rawPath, *g); });
+        task->watcher.reset(new QFutureWatcher<bool>);
+        connect(task->watcher.get(), &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
+        task->watcher->setFuture(task->future);
+        tasks.push_back(std::move(task));
+        Q_EMIT FileProgress(names.join(QStringLiteral(", ")), 0);
+    }
+    bool ok = true;
+    while (!tasks.empty()) {
+        bool removed = false;
+        for (auto it = tasks.begin(); it != tasks.end();) {
+            if ((*it)->future.isFinished()) {
+                ok = (*it)->future.result() && ok;
+                names.removeOne((*it)->name);
+                it = tasks.erase(it);
+                removed = true;
+                Q_EMIT FileProgress(names.join(QStringLiteral(", ")), uchar((n - int(tasks.size())) * 100 / n));
+            } else {
+                ++it;
+            }
+        }
+        // Waiting in an event loop passes the conversions' commands on
+        // while it waits for the next task to end.
+        if (!tasks.empty() && !removed)
+            loop.exec();
+    }
+    return ok;
+}
+
+bool ConvertRawToSdf::ConvertFile(const QString& rawPath, FusionSignalList& fileSignals)
+{
+    const QString temporary = TemporaryName(rawPath);
+    {
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const QString text = QStringLiteral("Failed to create file '%1'.").arg(temporary);
+            Q_EMIT Log(text, ZarLog::Error, false);
+            QMutexLocker locker(&lock);
+            result.AddEntry(MgCode::OutputCreate, text, ZarRes::SevError);
+            return false;
+        }
+    }
+    {
+        QMutexLocker locker(&lock);
+        temporaryFiles.insert(temporary);
+    }
+    RawFuse fuse;
+    fuse.SetOutputFormat(OutputConfig::SdfFile);
+    connect(&fuse, &Fuse::Cmd, this, &ConvertRawToSdf::Cmd);
+    connect(&fuse, &Fuse::Log, this, &ConvertRawToSdf::Log);
+    connect(&fuse, &Fuse::SampleProgress, this, &ConvertRawToSdf::SampleProgressSlot, Qt::DirectConnection);
+    const SampleTiming timing = alignment->Timing(rawPath);
+    const RawDataInfoList::Entry entry{rawPath, alignment->CaptureInfo(rawPath)};
+    const bool converted = fuse.ConvertToSdf(fileSignals, entry, temporary, timing);
+    {
+        // Already logged by the conversion: kept for the run's result.
+        ZarRes fileResult = fuse.Result();
+        fileResult.MessagesText(true);
+        QMutexLocker locker(&lock);
+        result.Append(fileResult);
+    }
+    if (!converted)
+        return false;
+    for (FusionSignal* s : fileSignals.Items())
+        s->rawInfoPath = temporary;
+    alignment->RenameInput(rawPath, temporary);
+    return true;
+}
+
+void ConvertRawToSdf::SampleProgressSlot(qulonglong sample, uchar percent)
+{
+    int mean;
+    {
+        QMutexLocker locker(&lock);
+        percents.insert(QThread::currentThread(), percent);
+        int sum = 0;
+        for (int p : qAsConst(percents))
+            sum += p;
+        mean = sum / percents.size();
+    }
+    Q_EMIT SampleProgress(sample, uchar(mean));
+}
+
+// ---------------------------------------------------------------------------
+
+AlignFuse::AlignFuse(QObject* parent) : Fuse(parent) {}
+
+AlignFuse::~AlignFuse()
+{
+    WaitForRun();
+}
+
+void AlignFuse::Generate()
+{
+    LogInfo(QStringLiteral("Started new generation..."));
+    clock.start();
+    temporaryFiles.clear();
+    const bool ok = CheckOutputConfig() && ReadSelectedSignals() && CheckInputFiles() && PrepareAlignment() &&
+                    ConvertInputs() && MergeSdf();
+    RemoveTemporaryFiles();
+    Q_EMIT FuseStep(QStringLiteral("Done"));
+    FinishRun(!ok);
+}
+
+bool AlignFuse::CheckInputFiles()
+{
+    for (const QString& path : selectedSignals.FilesBySource()) {
+        const QFileInfo info(path);
+        const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+        for (const char* extension : {"rawi", "rawd", "rawt"}) {
+            const QString name = QStringLiteral("%1.%2").arg(base, QLatin1String(extension));
+            const QFileInfo file(name);
+            if (!file.exists() || file.size() == 0) {
+                result.AddEntry(MgCode::FileNotFound, QStringLiteral("Could not find file %1.").arg(name),
+                                ZarRes::SevError);
+                LogUnshown();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool AlignFuse::PrepareAlignment()
+{
+    {
+        RawReader reader;
+        connect(&reader, &RawReader::Log, this, &AlignFuse::Log);
+        FusionSignalList out;
+        result = reader.Open(selectedSignals, out, &inputInfos);
+        outputSignals.clear();
+        for (const FusionSignal* s : out.Items())
+            outputSignals.append(*s);
+    }
+    ReadOffsets();
+    AddOffsets();
+    if (!result.HasError())
+        result = alignment.Run(selectedSignals, inputInfos, alignResolution, useCrossTriggering);
+    if (result.HasError()) {
+        LogUnshown();
+        return false;
+    }
+    return true;
+}
+
+void AlignFuse::AddOffsets()
+{
+    LogInfo(QStringLiteral("Adding offsets..."));
+    for (RawDataInfoList::Entry& entry : inputInfos.Entries()) {
+        const QString key = AsSdfName(entry.path);
+        for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
+            if (AsSdfName(it.key()) != key)
+                continue;
+            entry.info.customOffset = it.value().customOffset;
+            entry.info.customOffsetUnit = it.value().customOffsetUnit;
+            entry.info.master = it.value().master;
+            entry.info.masterOffset = it.value().masterOffsetNs;
+            break;
+        }
+    }
+}
+
+bool AlignFuse::ConvertInputs()
+{
+    Q_EMIT FuseStep(QStringLiteral("Converting raw files to sdf files..."));
+    ConvertRawToSdf converter(&alignment);
+    connect(&converter, &ConvertRawToSdf::FileProgress, this, &AlignFuse::FileProgress);
+    connect(&converter, &ConvertRawToSdf::Cmd, this, &AlignFuse::Cmd);
+    connect(&converter, &ConvertRawToSdf::Log, this, &AlignFuse::Log);
+    connect(&converter, &ConvertRawToSdf::SampleProgress, this, &AlignFuse::SampleProgress, Qt::DirectConnection);
+    const bool ok = converter.Convert(selectedSignals);
+    temporaryFiles = converter.TemporaryFiles();
+    result = converter.Result();
+    return ok;
+}
+
+bool AlignFuse::MergeSdf()
+{
+    Q_EMIT FuseStep(QStringLiteral("Merging sdf files..."));
+    int master = -1;
+    QStringList names;
+    for (int i = 0; i < inputInfos.Entries().size(); ++i) {
+        const RawDataInfoList::Entry& e = inputInfos.Entries().at(i);
+        names.append(e.path);
+        if (master < 0 && e.info.master)
+            master = i;
+    }
+    SdfMerge merge;
+    connect(&merge, &SdfMerge::Progress, this, &AlignFuse::Progress, Qt::DirectConnection);
+    connect(&merge, &SdfMerge::Log, this, &AlignFuse::Log);
+    result = merge.Run(names, master, outputFile);
+    if (result.HasError()) {
+        LogUnshown();
+        return false;
+    }
+    return true;
+}
+
+void AlignFuse::RemoveTemporaryFiles()
+{
+    for (const QString& name : qAsConst(temporaryFiles))
+        QFile::remove(name);
+    temporaryFiles.clear();
+}
+
+void AlignFuse::Progress(uchar percent)
+{
+    Q_EMIT SampleProgress(percent, percent);
+}

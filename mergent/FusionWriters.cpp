@@ -1,0 +1,383 @@
+#include "FusionWriters.h"
+
+#include "MgArith.h"
+#include "MgResultCodes.h"
+#include "MgThread.h"
+#include "RawFiles.h"
+#include "sdf/SdfFileWriter.h"
+#include "sdf/SdfSignalDefinition.h"
+#include "sdf/SdfTypes.h"
+#include "sdf/SignalDataBaseEncoderForSamples.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+void SampleBufferPool::Reset(quint32 recordBytes)
+{
+    FreeAll();
+    QMutexLocker locker(&lock);
+    qDeleteAll(filledList);
+    filledList.clear();
+    filledCount.tryAcquire(filledCount.available());
+    for (int i = 0; i < BufferCount; ++i) {
+        auto* buffer = new SampleBuffer;
+        buffer->data.resize(size_t(recordBytes) * RecordsPerBuffer);
+        buffer->capacity = RecordsPerBuffer;
+        freeList.append(buffer);
+    }
+    freeCount.release(BufferCount);
+}
+
+SampleBuffer* SampleBufferPool::AcquireFree()
+{
+    freeCount.acquire();
+    QMutexLocker locker(&lock);
+    return freeList.first();
+}
+
+void SampleBufferPool::Commit()
+{
+    {
+        QMutexLocker locker(&lock);
+        filledList.append(freeList.takeFirst());
+    }
+    filledCount.release();
+}
+
+SampleBuffer* SampleBufferPool::AcquireFilled()
+{
+    filledCount.acquire();
+    QMutexLocker locker(&lock);
+    return filledList.first();
+}
+
+void SampleBufferPool::Release()
+{
+    {
+        QMutexLocker locker(&lock);
+        freeList.append(filledList.takeFirst());
+    }
+    freeCount.release();
+}
+
+void SampleBufferPool::FreeAll()
+{
+    freeCount.tryAcquire(freeCount.available());
+    QMutexLocker locker(&lock);
+    qDeleteAll(freeList);
+    freeList.clear();
+}
+
+quint64 RecordStamp(const SampleTiming* timing, quint64 n)
+{
+    if (!timing)
+        return n;
+    return MgArith::MulDiv(n, timing->unitsPerSecond, timing->samplingFrequency) + timing->offset;
+}
+
+QString FusionOutputPath(const QString& name, const QString& suffix)
+{
+    const QFileInfo info(name);
+    return QStringLiteral("%1/%2.%3").arg(info.absolutePath(), info.baseName(), suffix);
+}
+
+// ---------------------------------------------------------------------------
+
+FusionWriterWorker::FusionWriterWorker(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
+                                       const FusionCaptureSettings& settings)
+    : pool(pool), signalList(signalList), settings(settings)
+{
+}
+
+void FusionWriterWorker::SetOpened()
+{
+    QMutexLocker locker(&flagLock);
+    opened = true;
+    flagChanged.wakeAll();
+}
+
+void FusionWriterWorker::SetDone()
+{
+    QMutexLocker locker(&flagLock);
+    done = true;
+    flagChanged.wakeAll();
+}
+
+void FusionWriterWorker::WaitOpened()
+{
+    QMutexLocker locker(&flagLock);
+    while (!opened)
+        flagChanged.wait(&flagLock);
+}
+
+void FusionWriterWorker::WaitDone()
+{
+    QMutexLocker locker(&flagLock);
+    while (!done)
+        flagChanged.wait(&flagLock);
+}
+
+void FusionWriterWorker::Drain(bool lastSeen)
+{
+    while (!lastSeen) {
+        SampleBuffer* buffer = pool->AcquireFilled();
+        lastSeen = buffer->last;
+        pool->Release();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Removes an old file of that name; 0x81003005 when it stays.
+bool RemoveOld(const QString& path, ZarRes& res)
+{
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        res.AddEntry(MgCode::OutputCreate, QStringLiteral("Failed to create file '%1'.").arg(path), ZarRes::SevError);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
+{
+    rawdPath = FusionOutputPath(fileName, QStringLiteral("rawd"));
+    rawiPath = FusionOutputPath(fileName, QStringLiteral("rawi"));
+    // The data goes to a temporary file that only a complete run puts in
+    // place, so a failed or aborted run leaves no half-written pair.
+    QSaveFile rawd(rawdPath);
+    for (const QString& path : {rawdPath, rawiPath}) {
+        Q_EMIT Log(QStringLiteral("Opening output file '%1'").arg(path), ZarLog::Info, false);
+        if (!RemoveOld(path, openResult))
+            continue;
+        QFile probe(path);
+        const bool ok = path == rawdPath ? rawd.open(QIODevice::WriteOnly)
+                                         : probe.open(QIODevice::WriteOnly);  // proves the name is writable
+        if (!ok)
+            openResult.AddEntry(MgCode::OutputOpen, QStringLiteral("Failed to open file '%1'.").arg(path),
+                                ZarRes::SevError);
+        else if (path == rawiPath)
+            probe.remove();
+    }
+    failed.store(openResult.HasError());
+    SetOpened();
+
+    const bool opened = !failed.load();
+    bool lastSeen = false;
+    if (opened) {
+        while (!lastSeen) {
+            SampleBuffer* buffer = pool->AcquireFilled();
+            lastSeen = buffer->last;
+            const qint64 bytes = qint64(buffer->level) * sampleWidth;
+            const qint64 written = bytes > 0 ? rawd.write(reinterpret_cast<const char*>(buffer->data.data()), bytes) : 0;
+            if (written != bytes) {
+                runResult.AddEntry(MgCode::OutputWrite,
+                                   QStringLiteral("Failed to write to file '%1'.\n").arg(rawdPath) +
+                                       QStringLiteral("Expected to write %1 bytes, but only written %2 bytes.")
+                                           .arg(bytes)
+                                           .arg(written),
+                                   ZarRes::SevError);
+                failed.store(true);
+            } else {
+                recordsWritten += buffer->level;
+            }
+            pool->Release();
+            if (failed.load())
+                break;
+        }
+        Drain(lastSeen);
+    }
+    if (!failed.load()) {
+        if (!rawd.commit()) {
+            runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(rawdPath),
+                               ZarRes::SevError);
+            failed.store(true);
+        } else if (!WriteInfo()) {
+            runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(rawiPath),
+                               ZarRes::SevError);
+            QFile::remove(rawdPath);
+            failed.store(true);
+        }
+    } else {
+        rawd.cancelWriting();
+    }
+    Q_EMIT Log(QStringLiteral("Closing output file '%1'").arg(rawdPath), ZarLog::Info, false);
+    Q_EMIT Log(QStringLiteral("Closing output file '%1'").arg(rawiPath), ZarLog::Info, false);
+    SetDone();
+}
+
+bool RawWriterWorker::WriteInfo()
+{
+    return WriteRawDataInfo(rawiPath, signalList, settings);
+}
+
+void RawWriterWorker::RemoveOutput()
+{
+    if (!rawdPath.isEmpty())
+        QFile::remove(rawdPath);
+    if (!rawiPath.isEmpty())
+        QFile::remove(rawiPath);
+}
+
+// ---------------------------------------------------------------------------
+
+SdfWriterWorker::SdfWriterWorker(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
+                                 const FusionCaptureSettings& settings, const SampleTiming* givenTiming)
+    : FusionWriterWorker(pool, signalList, settings), hasTiming(givenTiming != nullptr)
+{
+    if (givenTiming)
+        timing = *givenTiming;
+}
+
+void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
+{
+    const SampleTiming* t = hasTiming ? &timing : nullptr;
+    SignalDataBaseEncoderForSamples encoder;
+    SdfSignalDefinitions definitions;
+    SdfFileInfo info;
+
+    sdfPath = FusionOutputPath(fileName, QStringLiteral("sdf"));
+    Q_EMIT Log(QStringLiteral("Opening output file '%1'").arg(sdfPath), ZarLog::Info, false);
+    encoder.SetFileName(sdfPath);
+    encoder.SetSampleBytes(int(sampleWidth));
+    int id = t ? int(t->firstSignalId) : 1;
+    for (const FusionSignal& s : qAsConst(signalList)) {
+        SdfSignalDefinition d;
+        d.kind = s.width == 1 ? 1 : 2;
+        d.name = s.name;
+        d.SetWidth(s.width);
+        d.id = id++;
+        d.SetBitOffset(s.offset);
+        definitions.Add(d);
+    }
+    encoder.SetSignalDefinitions(&definitions);
+    encoder.SetFileInfo(&info);
+    encoder.SetHasTimestamps(true);
+    const bool open = encoder.Open(false) == 0;
+    if (!open)
+        openResult.AddEntry(MgCode::SdfEncoderInit, MgErrorMessage(MgCode::SdfEncoderInit), ZarRes::SevError);
+    failed.store(!open);
+    SetOpened();
+
+    bool lastSeen = false;
+    std::vector<quint64> stamps;
+    if (open) {
+        while (!lastSeen) {
+            SampleBuffer* buffer = pool->AcquireFilled();
+            lastSeen = buffer->last;
+            if (stamps.size() < buffer->level)
+                stamps.resize(buffer->level);
+            for (quint32 i = 0; i < buffer->level; ++i)
+                stamps[i] = RecordStamp(t, recordsWritten + i);
+            if (buffer->level > 0 &&
+                encoder.AddSamplesWithTimestamps(buffer->data.data(), stamps.data(), int(buffer->level)) != 0) {
+                runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(sdfPath),
+                                   ZarRes::SevError);
+                failed.store(true);
+            }
+            recordsWritten += buffer->level;
+            pool->Release();
+            if (failed.load())
+                break;
+        }
+        Drain(lastSeen);
+    }
+    if (open) {
+        const int finished = encoder.Finish();
+        info.nrOfSamples = RecordStamp(t, recordsWritten);
+        info.nrOfCaptures = settings.nrOfCaptures;
+        info.triggerPosition = RecordStamp(t, settings.triggerPosition);
+        info.timeUnitsPerSecond = settings.samplingFrequency;
+        info.unit = t ? t->unit : QString();
+        Q_EMIT Log(QStringLiteral("Closing output file '%1'").arg(sdfPath), ZarLog::Info, false);
+        // The encoder puts a file in place only when it is complete.
+        // After a failure nothing is closed: the encoder's destruction
+        // abandons the file.
+        SdfSectionFlags flags;
+        flags.SetDefault();
+        if (!failed.load() && (finished != 0 || encoder.WriteAndClose(flags) != 0)) {
+            runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(sdfPath),
+                               ZarRes::SevError);
+            failed.store(true);
+        }
+    }
+    SetDone();
+}
+
+void SdfWriterWorker::RemoveOutput()
+{
+    if (!sdfPath.isEmpty())
+        QFile::remove(sdfPath);
+}
+
+// ---------------------------------------------------------------------------
+
+FusionWriter::FusionWriter(const QString& threadName, QObject* parent) : LoggingQObject(parent)
+{
+    thread.setObjectName(threadName);
+}
+
+FusionWriter::~FusionWriter()
+{
+    Close();
+}
+
+ZarRes FusionWriter::Start(FusionWriterWorker* newWorker, const QString& name, quint32 recordBytes)
+{
+    if (worker) {
+        delete newWorker;
+        return ZarRes();
+    }
+    worker = newWorker;
+    worker->moveToThread(&thread);
+    connect(worker, &FusionWriterWorker::Log, this, &FusionWriter::Log);
+    thread.start(QThread::InheritPriority);
+    FusionWriterWorker* w = worker;
+    QMetaObject::invokeMethod(
+        w, [w, name, recordBytes] { w->Run(name, recordBytes); }, Qt::QueuedConnection);
+    worker->WaitOpened();
+    return worker->OpenResult();
+}
+
+void FusionWriter::WaitDone()
+{
+    if (worker)
+        worker->WaitDone();
+}
+
+void FusionWriter::RemoveOutput()
+{
+    if (worker)
+        worker->RemoveOutput();
+}
+
+void FusionWriter::Close()
+{
+    if (!worker)
+        return;
+    MgThread::End(thread);
+    delete worker;
+    worker = nullptr;
+}
+
+ZarRes RawWriter::Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
+                       const FusionCaptureSettings& settings, const QString& name, quint32 recordBytes)
+{
+    if (worker)
+        return ZarRes();
+    return Start(new RawWriterWorker(pool, signalList, settings), name, recordBytes);
+}
+
+ZarRes SdfWriter::Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
+                       const FusionCaptureSettings& settings, const QString& name, quint32 recordBytes,
+                       const SampleTiming* timing)
+{
+    if (worker)
+        return ZarRes();
+    return Start(new SdfWriterWorker(pool, signalList, settings, timing), name, recordBytes);
+}

@@ -1,0 +1,186 @@
+// The sample buffer pool between the producer of combined records (the
+// range pump, Raw2X) and the writer threads that store them: RawWriter as a
+// .rawd/.rawi pair, SdfWriter as a signal database file with time stamps.
+//
+// Producer cycle: AcquireFree, fill data, set level and last, Commit.
+// Consumer cycle: AcquireFilled, use level records, Release. Exactly one
+// buffer of a run carries the last flag; the writer takes none after it.
+#pragma once
+
+#include "AlignOffsets.h"
+#include "MgTypes.h"
+#include "common/ZarLog.h"
+#include "common/ZarRes.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QSharedPointer>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+struct SampleBuffer
+{
+    std::vector<uchar> data;
+    quint32 capacity = 0;  // records
+    quint32 level = 0;     // records filled
+    bool last = false;
+};
+
+class SampleBufferPool
+{
+public:
+    static constexpr quint32 RecordsPerBuffer = 1024;
+    static constexpr int BufferCount = 2;
+
+    SampleBufferPool() = default;
+    SampleBufferPool(const SampleBufferPool&) = delete;
+    SampleBufferPool& operator=(const SampleBufferPool&) = delete;
+    ~SampleBufferPool() { FreeAll(); }
+
+    // Two empty buffers of recordBytes × 1024 bytes. Only between runs.
+    void Reset(quint32 recordBytes);
+    SampleBuffer* AcquireFree();
+    void Commit();
+    SampleBuffer* AcquireFilled();
+    void Release();
+    void FreeAll();
+
+private:
+    QMutex lock;
+    QList<SampleBuffer*> freeList;
+    QList<SampleBuffer*> filledList;
+    QSemaphore freeCount;
+    QSemaphore filledCount;
+};
+
+// Stamp of the n-th record of a run: n × U / f + offset, exact, low 64
+// bits; n without a timing.
+quint64 RecordStamp(const SampleTiming* timing, quint64 n);
+
+// What both writer workers share: the run's inputs, result and the two
+// completion flags the front waits on.
+class FusionWriterWorker : public LoggingQObject
+{
+    Q_OBJECT
+public:
+    FusionWriterWorker(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
+                       const FusionCaptureSettings& settings);
+
+    virtual void Run(const QString& fileName, quint32 sampleWidth) = 0;
+    // Removes what the run wrote.
+    virtual void RemoveOutput() = 0;
+
+    void WaitOpened();
+    void WaitDone();
+    bool Failed() const { return failed.load(); }
+    // The outcome of opening the output (valid once opened).
+    ZarRes OpenResult() const { return openResult; }
+    // Failures after opening (valid once done).
+    ZarRes RunResult() const { return runResult; }
+
+protected:
+    void SetOpened();
+    void SetDone();
+    // Takes buffers until the last one without writing them, so that the
+    // producer never waits for a writer that has stopped.
+    void Drain(bool lastSeen);
+
+    SampleBufferPool* pool;
+    QList<FusionSignal> signalList;
+    FusionCaptureSettings settings;
+    quint64 recordsWritten = 0;
+    ZarRes openResult;
+    ZarRes runResult;
+    std::atomic<bool> failed{false};
+
+private:
+    QMutex flagLock;
+    QWaitCondition flagChanged;
+    bool opened = false;
+    bool done = false;
+};
+
+class RawWriterWorker : public FusionWriterWorker
+{
+    Q_OBJECT
+public:
+    using FusionWriterWorker::FusionWriterWorker;
+    void Run(const QString& fileName, quint32 sampleWidth) override;
+    void RemoveOutput() override;
+    bool WriteInfo();
+
+    QString rawdPath;
+    QString rawiPath;
+};
+
+class SdfWriterWorker : public FusionWriterWorker
+{
+    Q_OBJECT
+public:
+    SdfWriterWorker(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
+                    const FusionCaptureSettings& settings, const SampleTiming* timing);
+    void Run(const QString& fileName, quint32 sampleWidth) override;
+    void RemoveOutput() override;
+
+    QString sdfPath;
+
+private:
+    bool hasTiming;
+    SampleTiming timing;
+};
+
+// The front of a writer: lives in the generation's thread, runs its worker
+// in a thread of its own.
+class FusionWriter : public LoggingQObject
+{
+    Q_OBJECT
+public:
+    explicit FusionWriter(const QString& threadName, QObject* parent = nullptr);
+    ~FusionWriter() override;
+
+    // Blocks until the worker has tried to open the output; its outcome.
+    // A second Open returns an empty result and starts nothing.
+    ZarRes Start(FusionWriterWorker* newWorker, const QString& name, quint32 recordBytes);
+    // Blocks until the worker's run has ended.
+    void WaitDone();
+    // The worker stopped on a failure; the producer should end the run.
+    bool Failed() const { return worker && worker->Failed(); }
+    ZarRes RunResult() const { return worker ? worker->RunResult() : ZarRes(); }
+    void RemoveOutput();
+    void Close();
+
+protected:
+    FusionWriterWorker* worker = nullptr;
+
+private:
+    QThread thread;
+};
+
+class RawWriter : public FusionWriter
+{
+    Q_OBJECT
+public:
+    explicit RawWriter(QObject* parent = nullptr) : FusionWriter(QStringLiteral("RawWriterThread"), parent) {}
+    ZarRes Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList, const FusionCaptureSettings& settings,
+                const QString& name, quint32 recordBytes);
+};
+
+class SdfWriter : public FusionWriter
+{
+    Q_OBJECT
+public:
+    explicit SdfWriter(QObject* parent = nullptr) : FusionWriter(QStringLiteral("SdfWriterThread"), parent) {}
+    // timing null: stamps are record numbers and the unit stays empty.
+    ZarRes Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList, const FusionCaptureSettings& settings,
+                const QString& name, quint32 recordBytes, const SampleTiming* timing);
+};
+
+// "<absolute folder>/<name up to its first dot>.<suffix>" of an output name.
+QString FusionOutputPath(const QString& name, const QString& suffix);

@@ -1,0 +1,172 @@
+#include "RawFiles.h"
+
+#include "MgResultCodes.h"
+#include "MgTypes.h"
+#include "sdf/RawCaptureFiles.h"
+
+#include <QFile>
+
+namespace {
+
+ZarRes ReadStatusToRes(const RawCaptureFiles::InfoReadStatus& status, const QString& path)
+{
+    ZarRes res;
+    switch (status.outcome) {
+    case RawCaptureFiles::InfoReadStatus::Ok:
+        break;
+    case RawCaptureFiles::InfoReadStatus::CannotOpen:
+        res.AddEntry(MgCode::RawInfoRead, QStringLiteral("Failed to read file '%1'.").arg(path), ZarRes::SevError);
+        break;
+    case RawCaptureFiles::InfoReadStatus::NotXml:
+        res.AddEntry(MgCode::RawInfoRead,
+                     QStringLiteral("Raw data info file error:\n\n%1\n\nLine : %2\nColumn : %3\n")
+                         .arg(status.parserMessage)
+                         .arg(status.line)
+                         .arg(status.column),
+                     ZarRes::SevError);
+        break;
+    case RawCaptureFiles::InfoReadStatus::WrongType:
+        RegisterMgErrorMessages();
+        res.AddErrorCode(MgCode::RawInfoInvalid);
+        break;
+    }
+    return res;
+}
+
+}  // namespace
+
+void Mergent::RawDataInfo::Clear()
+{
+    qDeleteAll(signalItems);
+    signalItems.clear();
+    capture = RawCaptureInfo();
+    recordBytes = 0;
+}
+
+ZarRes Mergent::RawDataInfo::Read(const QString& filePath)
+{
+    Clear();
+    path = filePath;
+    RawCaptureFiles::InfoContent content;
+    const RawCaptureFiles::InfoReadStatus status = RawCaptureFiles::ReadInfoFile(filePath, content);
+    if (!status.IsOk())
+        return ReadStatusToRes(status, filePath);
+    Take(content);
+    return ZarRes();
+}
+
+ZarRes Mergent::RawDataInfo::Parse(const QDomDocument& document)
+{
+    const QString keptPath = path;
+    Clear();
+    path = keptPath;
+    RawCaptureFiles::InfoContent content;
+    const RawCaptureFiles::InfoReadStatus status = RawCaptureFiles::ReadInfoDocument(document, content);
+    if (!status.IsOk())
+        return ReadStatusToRes(status, path);
+    Take(content);
+    return ZarRes();
+}
+
+void Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
+{
+    for (const RawCaptureFiles::SignalField& field : content.signalFields) {
+        auto* item = new RawSignalItem;
+        item->name = field.name;
+        item->width = field.width;
+        item->offset = field.bitOffset;
+        if (field.width > 1) {
+            for (quint32 bit = field.width; bit-- > 0;) {
+                auto* member = new RawSignalItem;
+                member->name = QStringLiteral("%1[%2]").arg(field.name).arg(bit);
+                member->width = 1;
+                member->offset = field.bitOffset + bit;
+                member->parent = item;
+                item->members.append(member);
+            }
+        }
+        signalItems.append(item);
+    }
+    const RawCaptureFiles::CaptureFields& c = content.capture;
+    capture.nrOfCaptures = c.nrOfCaptures;
+    capture.samplesPerCapture = c.samplesPerCapture;
+    capture.triggerPosition = c.triggerPosition;
+    capture.triggerLatency = c.triggerLatency;
+    capture.samplingFrequency = c.samplingFrequency;
+    capture.crossTriggerFrequency = c.crossTriggerFrequency;
+    recordBytes = RawCaptureFiles::RecordBytes(content.endPosition);
+}
+
+ZarRes RawTiming::Read(const QString& filePath)
+{
+    path = filePath;
+    ZarRes res;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        res.AddEntry(MgCode::RawTimingRead, QStringLiteral("Failed to read file '%1'.").arg(filePath), ZarRes::SevError);
+        return res;
+    }
+    return Parse(file.readAll());
+}
+
+ZarRes RawTiming::Parse(const QByteArray& bytes)
+{
+    ZarRes res;
+    if (bytes.isEmpty())
+        res.AddEntry(MgCode::RawTimingRead, QStringLiteral("File '%1' seems to be empty.").arg(path), ZarRes::SevError);
+    else if (!RawCaptureFiles::ParseTiming(bytes, counter))
+        res.AddEntry(MgCode::RawTimingNoCounter,
+                     QStringLiteral("Raw timing file '%1' has no cross-triggering information.").arg(path),
+                     ZarRes::SevError);
+    return res;
+}
+
+bool WriteRawDataInfo(const QString& path, const QList<FusionSignal>& outputSignals,
+                      const FusionCaptureSettings& settings)
+{
+    QList<RawCaptureFiles::SignalField> fields;
+    for (const FusionSignal& s : outputSignals) {
+        RawCaptureFiles::SignalField f;
+        f.name = s.name;
+        f.width = quint32(s.width);
+        f.bitOffset = quint32(s.offset);
+        fields.append(f);
+    }
+    RawCaptureFiles::CaptureFields capture;
+    capture.nrOfCaptures = settings.nrOfCaptures;
+    capture.samplesPerCapture = settings.samplesPerCapture;
+    capture.triggerPosition = settings.triggerPosition;
+    return RawCaptureFiles::WriteInfoFile(path, fields, capture);
+}
+
+RawCaptureInfo* RawDataInfoList::Find(const QString& path)
+{
+    for (Entry& e : entries)
+        if (e.path == path)
+            return &e.info;
+    return nullptr;
+}
+
+const RawCaptureInfo* RawDataInfoList::Find(const QString& path) const
+{
+    for (const Entry& e : entries)
+        if (e.path == path)
+            return &e.info;
+    return nullptr;
+}
+
+RawCaptureInfo RawDataInfoList::Take(const QString& path)
+{
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i).path == path)
+            return entries.takeAt(i).info;
+    return RawCaptureInfo();
+}
+
+void RawDataInfoList::Upsert(const QString& path, const RawCaptureInfo& info)
+{
+    if (RawCaptureInfo* existing = Find(path))
+        *existing = info;
+    else
+        entries.append(Entry{path, info});
+}

@@ -1,0 +1,322 @@
+#include "RawReader.h"
+
+#include "MgResultCodes.h"
+#include "MgThread.h"
+#include "sdf/RawCaptureFiles.h"
+
+#include <cstring>
+
+void RawInputBytes::Build(const FusionSignalList& signalList)
+{
+    ranges.clear();
+    rangeSignals.clear();
+    packedSize = 0;
+    for (const FusionSignal* s : signalList.Items())
+        AddSignal(*s);
+    MergeRanges();
+    quint32 sum = 0;
+    for (quint32 length : qAsConst(ranges))
+        sum += length;
+    packedSize = sum + (sum & 1u);
+}
+
+void RawInputBytes::AddSignal(const FusionSignal& signal)
+{
+    const quint32 offset = quint32(signal.offset);
+    const quint32 width = quint32(signal.width);
+    const quint32 first = offset / 8;
+    // A signal of width 0 occupies no bits; it still keeps its first byte
+    // so that it has a place in the output.
+    const quint32 end = width == 0 ? offset : offset + width - 1;
+    const quint32 length = end / 8 - first + 1;
+    auto it = ranges.find(first);
+    if (it == ranges.end())
+        ranges.insert(first, length);
+    else if (it.value() < length)
+        it.value() = length;
+    FusionSignal inRange = signal;
+    inRange.offset = qint32(offset % 8);
+    rangeSignals[first].append(inRange);
+}
+
+void RawInputBytes::MergeRanges()
+{
+    auto a = ranges.begin();
+    while (a != ranges.end()) {
+        auto b = std::next(a);
+        if (b == ranges.end())
+            break;
+        const quint64 aEnd = quint64(a.key()) + a.value();
+        if (aEnd < b.key()) {
+            a = b;
+            continue;
+        }
+        const quint64 bEnd = quint64(b.key()) + b.value();
+        const quint32 shift = 8 * (b.key() - a.key());
+        a.value() = quint32(qMax(aEnd, bEnd) - a.key());
+        QList<FusionSignal> moved = rangeSignals.take(b.key());
+        for (FusionSignal& s : moved) {
+            s.offset += qint32(shift);
+            rangeSignals[a.key()].append(s);
+        }
+        ranges.erase(b);
+    }
+}
+
+QList<FusionSignal> RawInputBytes::OutputSignals(quint32 base) const
+{
+    QList<FusionSignal> out;
+    quint32 before = 0;
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
+        for (FusionSignal s : rangeSignals.value(it.key())) {
+            s.offset = qint32(base * 8 + 8 * before + quint32(s.offset));
+            out.append(s);
+        }
+        before += it.value();
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+RawdReaderWorker::RawdReaderWorker(QFile* file, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes)
+    : file(file), bytes(std::move(bytes)), recordBytes(recordBytes)
+{
+    buffer.resize(1024);
+}
+
+void RawdReaderWorker::Request(qint64 pos, quint32 n, uchar* dest, quint32 destStride)
+{
+    idleSemaphore.acquire();
+    position = pos;
+    count = n;
+    destination = dest;
+    stride = destStride;
+    requestSemaphore.release();
+}
+
+void RawdReaderWorker::Stop()
+{
+    idleSemaphore.acquire();  // a running request ends first
+    stop.store(true);
+    requestSemaphore.release();
+    idleSemaphore.acquire();  // given back by Run as it leaves
+    idleSemaphore.release();
+}
+
+void RawdReaderWorker::Run()
+{
+    for (;;) {
+        requestSemaphore.acquire();
+        if (stop.load()) {
+            stop.store(false);
+            idleSemaphore.release();
+            return;
+        }
+        if (position != -1)
+            file->seek(position);
+        const qint64 want = qint64(recordBytes) * count;
+        if (buffer.size() < want)
+            buffer.resize(int(want));
+        qint64 got = want > 0 ? file->read(buffer.data(), want) : 0;
+        if (got < 0)
+            got = 0;
+        // Past the end of the file (or after a read error) this input's
+        // portion of the records is zero; the other inputs' stay intact.
+        if (got < want)
+            std::memset(buffer.data() + got, 0, size_t(want - got));
+        CopyData(count);
+        Q_EMIT Done(0);
+        idleSemaphore.release();
+    }
+}
+
+void RawdReaderWorker::CopyData(quint32 n)
+{
+    const uchar* source = reinterpret_cast<const uchar*>(buffer.constData());
+    uchar* dest = destination;
+    const QMap<quint32, quint32>& ranges = bytes->ranges;
+    for (quint32 r = 0; r < n; ++r) {
+        uchar* out = dest;
+        for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
+            std::memcpy(out, source + it.key(), it.value());
+            out += it.value();
+        }
+        source += recordBytes;
+        dest += stride;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+RawdReader::RawdReader(QObject* parent) : LoggingQObject(parent) {}
+
+RawdReader::~RawdReader()
+{
+    Close();
+}
+
+ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes> inputBytes, quint32 bytesPerRecord)
+{
+    ZarRes res;
+    Q_EMIT Log(QStringLiteral("Opening input file '%1'").arg(path), ZarLog::Info, false);
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        res.AddEntry(MgCode::RawDataOpen, QStringLiteral("Failed to read raw data file '%1'.").arg(path),
+                     ZarRes::SevError);
+        return res;
+    }
+    bytes = std::move(inputBytes);
+    recordBytes = bytesPerRecord;
+    position = 0;
+    if (!worker) {
+        thread.setObjectName(QStringLiteral("RawdReaderThread"));
+        worker = new RawdReaderWorker(&file, bytes, recordBytes);
+        worker->moveToThread(&thread);
+        connect(this, &RawdReader::RunWorker, worker, &RawdReaderWorker::Run);
+        connect(worker, &RawdReaderWorker::Done, this, &RawdReader::Done, Qt::DirectConnection);
+        thread.start(QThread::InheritPriority);
+        Q_EMIT RunWorker();
+    }
+    return res;
+}
+
+void RawdReader::Read(quint32 count, uchar* destination, quint32 stride)
+{
+    worker->Request(qint64(position), count, destination, stride);
+    position += quint64(recordBytes) * count;
+}
+
+void RawdReader::Close()
+{
+    if (!file.isOpen())
+        return;
+    if (worker) {
+        worker->Stop();
+        MgThread::End(thread);
+        delete worker;
+        worker = nullptr;
+    }
+    Q_EMIT Log(QStringLiteral("Closing input file '%1'").arg(file.fileName()), ZarLog::Info, false);
+    file.close();
+}
+
+// ---------------------------------------------------------------------------
+
+RawReader::RawReader(QObject* parent) : LoggingQObject(parent) {}
+
+RawReader::~RawReader()
+{
+    Close();
+}
+
+ZarRes RawReader::Open(const FusionSignalList& selected, FusionSignalList& outSignals, RawDataInfoList* infoList)
+{
+    ZarRes res;
+    if (infoList)
+        infoList->Clear();
+    Close();
+    outputRecordBytes = 0;
+    const QMap<qint32, QString> files = selected.FilesBySource();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (res.HasError())
+            break;
+        const qint32 id = it.key();
+        const QString& rawiPath = it.value();
+        QSharedPointer<RawInputBytes> bytes(new RawInputBytes);
+        bytes->Build(selected.OfSource(id));
+        Mergent::RawDataInfo info;
+        res = info.Read(rawiPath);
+        if (infoList)
+            infoList->Upsert(rawiPath, info.capture);
+        if (!res.HasError())
+            res = CheckRecords(*bytes, info.recordBytes, rawiPath);
+        if (!res.HasError()) {
+            for (const FusionSignal& s : bytes->OutputSignals(outputRecordBytes))
+                outSignals.Append(s);
+            res = OpenInput(id, RawCaptureFiles::DataFileOfInfoFile(rawiPath), bytes, quint32(info.recordBytes));
+        }
+        packedSizes.insert(id, bytes->packedSize);
+        outputRecordBytes += bytes->packedSize;
+    }
+    if (res.HasError())
+        Close();
+    return res;
+}
+
+ZarRes RawReader::CheckRecords(const RawInputBytes& bytes, quint64 recordBytes, const QString& rawiPath)
+{
+    ZarRes res;
+    // A damaged or foreign info file could describe records of gigabytes
+    // (the read buffer holds 1024 of them) or leave a selected signal
+    // outside the record (the copy would read past the buffer).
+    if (recordBytes > MaxRecordBytes) {
+        res.AddEntry(MgCode::RawInfoInvalid,
+                     QStringLiteral("Raw data info file '%1' describes records of %2 bytes; at most %3 are read.")
+                         .arg(rawiPath)
+                         .arg(recordBytes)
+                         .arg(MaxRecordBytes),
+                     ZarRes::SevError);
+        return res;
+    }
+    for (auto it = bytes.ranges.cbegin(); it != bytes.ranges.cend(); ++it) {
+        if (quint64(it.key()) + it.value() <= recordBytes)
+            continue;
+        const QList<FusionSignal> inRange = bytes.rangeSignals.value(it.key());
+        res.AddEntry(MgCode::InputSignalMissing,
+                     QStringLiteral("Signal '%1' lies outside the records of file '%2'.")
+                         .arg(inRange.isEmpty() ? QString() : inRange.last().name, rawiPath),
+                     ZarRes::SevError);
+        break;
+    }
+    return res;
+}
+
+ZarRes RawReader::OpenInput(qint32 id, const QString& path, QSharedPointer<const RawInputBytes> bytes,
+                            quint32 recordBytes)
+{
+    auto* reader = new RawdReader;
+    connect(reader, &RawdReader::Log, this, &RawReader::Log);
+    connect(reader, &RawdReader::Done, this, &RawReader::ReadDone, Qt::DirectConnection);
+    delete inputs.value(id);
+    inputs.insert(id, reader);
+    return reader->Open(path, std::move(bytes), recordBytes);
+}
+
+void RawReader::Seek(quint64 first)
+{
+    for (RawdReader* input : qAsConst(inputs))
+        input->Seek(first);
+}
+
+void RawReader::Read(quint32 count, uchar* destination)
+{
+    if (inputs.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&latchMutex);
+        latch = inputs.size();
+    }
+    quint32 offset = 0;
+    for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
+        it.value()->Read(count, destination + offset, outputRecordBytes);
+        offset += packedSizes.value(it.key());
+    }
+    QMutexLocker lock(&latchMutex);
+    while (latch > 0)
+        latchDone.wait(&latchMutex);
+}
+
+void RawReader::ReadDone()
+{
+    QMutexLocker lock(&latchMutex);
+    if (--latch <= 0)
+        latchDone.wakeAll();
+}
+
+void RawReader::Close()
+{
+    qDeleteAll(inputs);
+    inputs.clear();
+    packedSizes.clear();
+}

@@ -1,0 +1,148 @@
+// Reads several raw captures as one stream of combined records: per input
+// only the bytes its selected signals touch, all inputs in parallel (one
+// worker thread each), laid side by side in ascending source id.
+//
+//     RawReader reader;
+//     FusionSignalList outputSignals;      // offsets in the combined record
+//     ZarRes res = reader.Open(selected, outputSignals, &infoList);
+//     reader.Seek(first);
+//     reader.Read(count, buffer);          // count × SampleWidth() bytes
+//     reader.Close();
+#pragma once
+
+#include "MgTypes.h"
+#include "RawFiles.h"
+#include "common/ZarLog.h"
+#include "common/ZarRes.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QSharedPointer>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+
+// Which bytes of an input's records are kept, and where its selected
+// signals lie in them.
+class RawInputBytes
+{
+public:
+    // Clears, adds every signal, merges touching ranges, sizes the portion.
+    void Build(const FusionSignalList& signalList);
+    void AddSignal(const FusionSignal& signal);
+    void MergeRanges();
+    // The signals with their offsets in the combined record, whose first
+    // base bytes belong to the inputs before this one.
+    QList<FusionSignal> OutputSignals(quint32 base) const;
+
+    // First byte of a record to its length; ascending.
+    QMap<quint32, quint32> ranges;
+    // Per range, its signals with offsets inside the range.
+    QMap<quint32, QList<FusionSignal>> rangeSignals;
+    // The kept bytes, plus one when their sum is odd.
+    quint32 packedSize = 0;
+};
+
+class RawdReaderWorker : public QObject
+{
+    Q_OBJECT
+public:
+    RawdReaderWorker(QFile* file, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes);
+
+    // Waits until the worker is idle, then hands it the request. position -1:
+    // read on from where the file stands.
+    void Request(qint64 position, quint32 count, uchar* destination, quint32 stride);
+    // Ends Run's loop once the current request is done.
+    void Stop();
+
+Q_SIGNALS:
+    void Done(quint32 samplesLeft);
+
+public Q_SLOTS:
+    void Run();
+
+private:
+    void CopyData(quint32 count);
+
+    QFile* file;
+    QSharedPointer<const RawInputBytes> bytes;
+    quint32 recordBytes;
+    qint64 position = -1;
+    quint32 count = 0;
+    uchar* destination = nullptr;
+    quint32 stride = 0;
+    std::atomic<bool> stop{false};
+    QByteArray buffer;
+    QSemaphore requestSemaphore{0};
+    QSemaphore idleSemaphore{1};
+};
+
+class RawdReader : public LoggingQObject
+{
+    Q_OBJECT
+public:
+    explicit RawdReader(QObject* parent = nullptr);
+    ~RawdReader() override;
+
+    ZarRes Open(const QString& path, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes);
+    void Seek(quint64 first) { position = quint64(recordBytes) * first; }
+    // Posts the request and returns; Done tells when it is copied.
+    void Read(quint32 count, uchar* destination, quint32 stride);
+    void Close();
+
+Q_SIGNALS:
+    void Done(quint32 samplesLeft);
+    void RunWorker();
+
+private:
+    QFile file;
+    QSharedPointer<const RawInputBytes> bytes;
+    quint32 recordBytes = 0;
+    quint64 position = 0;
+    RawdReaderWorker* worker = nullptr;
+    QThread thread;
+};
+
+class RawReader : public LoggingQObject
+{
+    Q_OBJECT
+public:
+    // Largest input record read (the raw import refuses larger rows too).
+    static constexpr quint64 MaxRecordBytes = 1024 * 1024;
+
+    explicit RawReader(QObject* parent = nullptr);
+    ~RawReader() override;
+
+    // Opens the inputs of the selected signals in ascending source id,
+    // stopping at the first failure (the inputs opened are closed again).
+    // outSignals gets the output signals; infoList, when given, the capture
+    // values of every input read.
+    ZarRes Open(const FusionSignalList& selected, FusionSignalList& outSignals, RawDataInfoList* infoList = nullptr);
+    void Seek(quint64 first);
+    // Fills count combined records at destination and returns when all
+    // inputs have copied theirs. Records past an input's file end hold
+    // zeros in that input's portion.
+    void Read(quint32 count, uchar* destination);
+    void Close();
+
+    quint32 SampleWidth() const { return outputRecordBytes; }
+    int InputCount() const { return inputs.size(); }
+
+private:
+    void ReadDone();
+    static ZarRes CheckRecords(const RawInputBytes& bytes, quint64 recordBytes, const QString& rawiPath);
+    ZarRes OpenInput(qint32 id, const QString& path, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes);
+
+    QMap<qint32, RawdReader*> inputs;
+    QMap<qint32, quint32> packedSizes;
+    quint32 outputRecordBytes = 0;
+    int latch = 0;
+    QMutex latchMutex;
+    QWaitCondition latchDone;
+};

@@ -1,0 +1,207 @@
+#include "MgTestUtil.h"
+#include "ZarTest.h"
+
+#include "mergent/MgResultCodes.h"
+#include "mergent/RawReader.h"
+
+Q_DECLARE_METATYPE(FusionSignal)
+
+using namespace MgTestUtil;
+
+namespace {
+
+FusionSignal Sig(const char* name, int width, int offset, int source = 1, const QString& path = QString())
+{
+    FusionSignal s;
+    s.name = QString::fromLatin1(name);
+    s.width = width;
+    s.offset = offset;
+    s.sourceId = source;
+    s.rawInfoPath = path;
+    return s;
+}
+
+QString Describe(const RawInputBytes& bytes)
+{
+    QStringList parts;
+    for (auto it = bytes.ranges.cbegin(); it != bytes.ranges.cend(); ++it)
+        parts << QStringLiteral("{%1:%2}").arg(it.key()).arg(it.value());
+    QStringList offsets;
+    for (const FusionSignal& s : bytes.OutputSignals(0))
+        offsets << QStringLiteral("%1@%2").arg(s.name).arg(s.offset);
+    return parts.join(QString()) + QStringLiteral(" packed %1 ").arg(bytes.packedSize) + offsets.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+class MgRawReaderTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { RegisterMgErrorMessages(); }
+
+    void keptBytes_data()
+    {
+        QTest::addColumn<QList<FusionSignal>>("signalList");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("worked example: touching ranges join, a gap stays")
+            << QList<FusionSignal>{Sig("a", 8, 0), Sig("b", 8, 12), Sig("c", 4, 40)}
+            << "{0:3}{5:1} packed 4 a@0,b@12,c@24";
+        QTest::newRow("one unused byte keeps ranges apart")
+            << QList<FusionSignal>{Sig("a", 8, 0), Sig("b", 8, 16)} << "{0:1}{2:1} packed 2 a@0,b@8";
+        QTest::newRow("a bus and one of its bits lose nothing")
+            << QList<FusionSignal>{Sig("bus", 32, 0), Sig("bus[9]", 1, 9)} << "{0:4} packed 4 bus@0,bus[9]@9";
+        QTest::newRow("two signals in one byte, odd sum padded")
+            << QList<FusionSignal>{Sig("lo", 4, 0), Sig("hi", 4, 4)} << "{0:1} packed 2 lo@0,hi@4";
+    }
+    void keptBytes()
+    {
+        QFETCH(QList<FusionSignal>, signalList);
+        QFETCH(QString, expected);
+        FusionSignalList list;
+        for (const FusionSignal& s : signalList)
+            list.Append(s);
+        RawInputBytes bytes;
+        bytes.Build(list);
+        QCOMPARE(Describe(bytes), expected);
+    }
+
+    void secondInputStartsAfterTheFirstsPortion()
+    {
+        FusionSignalList list;
+        list.Append(Sig("x", 16, 0, 2));
+        RawInputBytes bytes;
+        bytes.Build(list);
+        QCOMPARE(bytes.packedSize, 2u);
+        QCOMPARE(bytes.OutputSignals(4).first().offset, 32);
+    }
+
+    void readsTwoInputsSideBySide()
+    {
+        const QString dir = ZarTest::ScratchDir();
+        // Input 1: records of 8 bytes, a at 0 (8 bits), b at 12 (8), c at 40 (4).
+        RawCapturePlan one;
+        one.signalList = {{"a", 8, 0}, {"b", 8, 4}, {"c", 4, 20}, {"pad", 20, 0}};
+        one.samplesPerCapture = 3000;
+        QByteArray rec1;
+        for (int n = 0; n < 3000; ++n) {
+            QByteArray r(8, '\0');
+            for (int i = 0; i < 8; ++i)
+                r[i] = char((n * 7 + i * 13) & 0xFF);
+            rec1 += r;
+        }
+        const QString p1 = WriteCapture(dir + QStringLiteral("/in1"), one, rec1, 0);
+        // Input 2: records of 2 bytes, x at 0 (16 bits).
+        RawCapturePlan two;
+        two.signalList = {{"x", 16, 0}};
+        two.samplesPerCapture = 3000;
+        QByteArray rec2;
+        for (int n = 0; n < 3000; ++n)
+            rec2 += char(n & 0xFF), rec2 += char((n >> 8) & 0xFF);
+        const QString p2 = WriteCapture(dir + QStringLiteral("/in2"), two, rec2, 0);
+
+        FusionSignalList selected;
+        selected.Append(Sig("x", 16, 0, 5, p2));
+        selected.Append(Sig("a", 8, 0, 1, p1));
+        selected.Append(Sig("b", 8, 12, 1, p1));
+        selected.Append(Sig("c", 4, 40, 1, p1));
+        RawReader reader;
+        FusionSignalList out;
+        RawDataInfoList infos;
+        const ZarRes res = reader.Open(selected, out, &infos);
+        QVERIFY2(!res.HasError(), qPrintable(ZarRes(res).MessagesText(false)));
+        QCOMPARE(reader.SampleWidth(), 6u);
+        QCOMPARE(infos.Count(), 2);
+        QStringList offsets;
+        for (const FusionSignal* s : out.Items())
+            offsets << QStringLiteral("%1@%2").arg(s->name).arg(s->offset);
+        QCOMPARE(offsets, (QStringList{"a@0", "b@12", "c@24", "x@32"}));
+
+        const quint32 count = 1500;
+        QByteArray combined(int(count * 6), '\0');
+        reader.Seek(1000);
+        reader.Read(count, reinterpret_cast<uchar*>(combined.data()));
+        for (quint32 k = 0; k < count; k += 97) {
+            const int n = int(1000 + k);
+            const char* r = combined.constData() + k * 6;
+            QCOMPARE(QByteArray(r, 3), rec1.mid(n * 8, 3));
+            QCOMPARE(r[3], rec1.at(n * 8 + 5));
+            QCOMPARE(QByteArray(r + 4, 2), rec2.mid(n * 2, 2));
+        }
+        // Reading on continues where the last read ended.
+        reader.Read(1, reinterpret_cast<uchar*>(combined.data()));
+        QCOMPARE(QByteArray(combined.constData() + 4, 2), rec2.mid(2500 * 2, 2));
+        // Count 0 copies nothing and still returns.
+        reader.Read(0, reinterpret_cast<uchar*>(combined.data()));
+        // Past the end the input's portion is zero, the other's intact.
+        reader.Seek(2999);
+        reader.Read(2, reinterpret_cast<uchar*>(combined.data()));
+        QCOMPARE(QByteArray(combined.constData() + 6 + 4, 2), QByteArray(2, '\0'));
+        reader.Close();
+        QCOMPARE(reader.InputCount(), 0);
+    }
+
+    void readWithoutInputsReturns()
+    {
+        RawReader reader;
+        uchar none = 0;
+        reader.Read(10, &none);
+        QCOMPARE(none, uchar(0));
+    }
+
+    void recordsThatCannotBeRead_data()
+    {
+        QTest::addColumn<quint32>("gap");
+        QTest::addColumn<int>("selectedOffset");
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("selected signal beyond the record")
+            << 0u << 24 << 0x81003002u << "Signal 'a' lies outside the records of file '%1'.";
+        QTest::newRow("records of gigabytes") << 4000000000u << 0 << 0x81002002u
+                                              << "Raw data info file '%1' describes records of 500000002 bytes; "
+                                                 "at most 1048576 are read.";
+    }
+    void recordsThatCannotBeRead()
+    {
+        QFETCH(quint32, gap);
+        QFETCH(int, selectedOffset);
+        QFETCH(quint32, code);
+        QFETCH(QString, text);
+        RawCapturePlan plan;
+        plan.signalList = {{"a", 8, 0}, {"b", 8, gap}};
+        const QString path = WriteCapture(ZarTest::ScratchDir() + QStringLiteral("/odd%1").arg(gap), plan,
+                                          QByteArray(64, '\0'), 0);
+        FusionSignalList selected;
+        selected.Append(Sig("a", 8, selectedOffset, 1, path));
+        RawReader reader;
+        FusionSignalList out;
+        const ZarRes res = reader.Open(selected, out);
+        QCOMPARE(res.Codes(), QList<quint32>{code});
+        QCOMPARE(res.Entry(0).text, text.arg(path));
+        QCOMPARE(reader.InputCount(), 0);
+    }
+
+    void failingInputStopsTheOpen()
+    {
+        const QString dir = ZarTest::ScratchDir();
+        RawCapturePlan plan;
+        plan.signalList = {{"a", 8, 0}};
+        const QString good = WriteCapture(dir + QStringLiteral("/good"), plan, QByteArray(2, '\0'), 0);
+        const QString noData = dir + QStringLiteral("/nodata.rawi");
+        QVERIFY(WriteRawi(noData, plan));
+        FusionSignalList selected;
+        selected.Append(Sig("a", 8, 0, 1, good));
+        selected.Append(Sig("a", 8, 0, 2, noData));
+        selected.Append(Sig("a", 8, 0, 3, dir + QStringLiteral("/missing.rawi")));
+        RawReader reader;
+        FusionSignalList out;
+        const ZarRes res = reader.Open(selected, out);
+        QCOMPARE(res.Codes(), QList<quint32>{0x81002003u});
+        QVERIFY(res.Entry(0).text.startsWith(QStringLiteral("Failed to read raw data file '")));
+        QCOMPARE(reader.InputCount(), 0);
+        QCOMPARE(out.Count(), 2);  // the signals of the inputs read before the failure
+    }
+};
+
+ZAR_TEST(MgRawReaderTest)
+#include "tst_mgrawreader.moc"

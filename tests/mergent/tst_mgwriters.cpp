@@ -1,0 +1,271 @@
+#include "MgTestUtil.h"
+#include "ZarTest.h"
+
+#include "mergent/FusionWriters.h"
+#include "mergent/MgResultCodes.h"
+#include "mergent/Raw2X.h"
+#include "mergent/RawFiles.h"
+#include "mergent/RawReader.h"
+#include "sdf/SdfFile.h"
+#include "sdf/SdfIntf.h"
+#include "sdf/SdfSignal.h"
+#include "sdf/SignalValue.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <memory>
+
+using namespace MgTestUtil;
+
+namespace {
+
+// A pump without a writer: a consumer thread notes every buffer.
+class RecordingPump : public Raw2X
+{
+public:
+    using Raw2X::Raw2X;
+    ZarRes Open(const QList<FusionSignal>&, const FusionCaptureSettings&, const QString&) override { return ZarRes(); }
+
+protected:
+    FusionWriter* Writer() const override { return nullptr; }
+};
+
+struct Consumer
+{
+    QStringList buffers;  // "level" or "level last"
+    std::unique_ptr<QThread> thread;
+
+    void Start(SampleBufferPool* pool)
+    {
+        thread.reset(QThread::create([this, pool] {
+            for (;;) {
+                SampleBuffer* b = pool->AcquireFilled();
+                const bool last = b->last;
+                buffers << (QString::number(b->level) + (last ? QStringLiteral(" last") : QString()));
+                pool->Release();
+                if (last)
+                    break;
+            }
+        }));
+        thread->start();
+    }
+};
+
+FusionSignal Sig(const char* name, int width, int offset)
+{
+    FusionSignal s;
+    s.name = QString::fromLatin1(name);
+    s.width = width;
+    s.offset = offset;
+    return s;
+}
+
+QList<quint64> Stamps(SdfIntf& sdf, quint32 id)
+{
+    QList<quint64> stamps;
+    sdf.SelectSignal(id);
+    sdf.SetFoldingLevel(0);
+    for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
+        stamps << v->Timestamp();
+    return stamps;
+}
+
+// Three records of one byte each, 1, 2, 3, through an SDF writer.
+ZarRes WriteThree(const QString& name, const SampleTiming* timing)
+{
+    SampleBufferPool pool;
+    pool.Reset(1);
+    SdfWriter writer;
+    FusionCaptureSettings settings;
+    settings.nrOfCaptures = 1;
+    settings.triggerPosition = 1;
+    settings.samplingFrequency = 100000000;
+    ZarRes res = writer.Open(&pool, {Sig("v", 8, 0), Sig("b", 1, 0)}, settings, name, 1, timing);
+    if (res.HasError())
+        return res;
+    SampleBuffer* b = pool.AcquireFree();
+    b->data[0] = 1;
+    b->data[1] = 2;
+    b->data[2] = 3;
+    b->level = 3;
+    b->last = true;
+    pool.Commit();
+    writer.WaitDone();
+    return writer.RunResult();
+}
+
+}  // namespace
+
+class MgWritersTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { RegisterMgErrorMessages(); }
+
+    void pumpFillsBuffers_data()
+    {
+        QTest::addColumn<QList<quint64>>("firstsAndCounts");
+        QTest::addColumn<bool>("abort");
+        QTest::addColumn<QStringList>("buffers");
+        QTest::newRow("2500 samples") << QList<quint64>{0, 2500} << false
+                                      << QStringList{"1024", "1024", "452 last"};
+        QTest::newRow("two ranges, one last flag") << QList<quint64>{0, 2048, 4096, 100} << false
+                                                   << QStringList{"1024", "1024", "100 last"};
+        QTest::newRow("abort makes the first buffer the last") << QList<quint64>{0, 5000} << true
+                                                               << QStringList{"1024 last"};
+        QTest::newRow("no range still ends the writer") << QList<quint64>{} << false << QStringList{};
+    }
+    void pumpFillsBuffers()
+    {
+        QFETCH(QList<quint64>, firstsAndCounts);
+        QFETCH(bool, abort);
+        QFETCH(QStringList, buffers);
+        RawReader source;
+        SampleBufferPool pool;
+        pool.Reset(4);
+        RecordingPump pump(&source, &pool);
+        QStringList logs;
+        connect(&pump, &Raw2X::Log, this, [&logs](QString text) { logs << text; });
+        QList<uchar> percents;
+        connect(&pump, &Raw2X::SampleProgress, this, [&percents](qulonglong, uchar p) { percents << p; },
+                Qt::DirectConnection);
+        Consumer consumer;
+        consumer.Start(&pool);
+        QList<Raw2X::Range> ranges;
+        for (int i = 0; i + 1 < firstsAndCounts.size(); i += 2)
+            ranges << qMakePair(firstsAndCounts.at(i), firstsAndCounts.at(i + 1));
+        std::atomic<bool> abortFlag{abort};
+        QVERIFY(pump.EncodeRanges(ranges, &abortFlag).IsEmpty());
+        if (ranges.isEmpty()) {
+            // The pump without a writer commits nothing; end the consumer.
+            SampleBuffer* b = pool.AcquireFree();
+            b->level = 0;
+            b->last = true;
+            pool.Commit();
+        }
+        QVERIFY(consumer.thread->wait(5000));
+        if (!ranges.isEmpty())
+            QCOMPARE(consumer.buffers, buffers);
+        if (ranges.size() == 2)
+            QCOMPARE(logs, (QStringList{"Processing samples 0 to 2047...", "Processing samples 4096 to 4195..."}));
+        QVERIFY(!percents.isEmpty());
+        QCOMPARE(percents.first(), uchar(0));
+        for (int i = 1; i < percents.size(); ++i)
+            QVERIFY(percents.at(i) > percents.at(i - 1));
+        if (!abort)
+            QCOMPARE(percents.last(), uchar(100));
+    }
+
+    void stamps_data()
+    {
+        QTest::addColumn<bool>("timed");
+        QTest::addColumn<QList<quint64>>("stamps");
+        QTest::addColumn<quint64>("samples");
+        QTest::addColumn<quint64>("trigger");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("ps at 100 MHz from 500") << true << QList<quint64>{500, 10500, 20500} << quint64(30500)
+                                                << quint64(10500) << "ps";
+        QTest::newRow("record numbers without timing") << false << QList<quint64>{0, 1, 2} << quint64(3) << quint64(1)
+                                                       << "";
+    }
+    void stamps()
+    {
+        QFETCH(bool, timed);
+        QFETCH(QList<quint64>, stamps);
+        QFETCH(quint64, samples);
+        QFETCH(quint64, trigger);
+        QFETCH(QString, unit);
+        SampleTiming timing;
+        timing.unitsPerSecond = 1000000000000ull;
+        timing.samplingFrequency = 100000000;
+        timing.offset = 500;
+        timing.unit = QStringLiteral("ps");
+        timing.firstSignalId = 4;
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stamps_%1").arg(timed);
+        QVERIFY(QDir().mkpath(dir));
+        const ZarRes res = WriteThree(dir + QStringLiteral("/fused.final.sdf"), timed ? &timing : nullptr);
+        QVERIFY(res.IsEmpty());
+        const QString sdfPath = dir + QStringLiteral("/fused.sdf");
+        QVERIFY(QFile::exists(sdfPath));
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(sdfPath)), 0);
+        const quint32 first = timed ? 4 : 1;
+        QVERIFY(sdf.SignalById(first));
+        QCOMPARE(sdf.SignalById(first)->kind, 2);
+        QCOMPARE(sdf.SignalById(first + 1)->kind, 1);
+        QCOMPARE(Stamps(sdf, first), stamps);
+        QCOMPARE(sdf.NrOfSamples(), samples);
+        QCOMPARE(sdf.TriggerPosition(), trigger);
+        QCOMPARE(sdf.Unit(), unit);
+        // The fourth value holds the sampling frequency; the access object
+        // reports it only for files without a unit text.
+        if (unit.isEmpty())
+            QCOMPARE(sdf.TimeUnitsPerSecond(), qint64(100000000));
+    }
+
+    void rawWriterNamesAndRemovesItsPair()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/rawpair");
+        QVERIFY(QDir().mkpath(dir));
+        SampleBufferPool pool;
+        pool.Reset(2);
+        RawWriter writer;
+        FusionCaptureSettings settings;
+        settings.nrOfCaptures = 1;
+        settings.samplesPerCapture = 2;
+        settings.triggerPosition = 1;
+        QVERIFY(writer.Open(&pool, {Sig("x", 16, 0)}, settings, dir + QStringLiteral("/fused.final.sdf"), 2).IsEmpty());
+        // A second open is ignored.
+        QVERIFY(writer.Open(&pool, {}, settings, dir + QStringLiteral("/other.sdf"), 2).IsEmpty());
+        SampleBuffer* b = pool.AcquireFree();
+        b->data[0] = 0x34;
+        b->data[1] = 0x12;
+        b->data[2] = 0x78;
+        b->data[3] = 0x56;
+        b->level = 2;
+        b->last = true;
+        pool.Commit();
+        writer.WaitDone();
+        QVERIFY(writer.RunResult().IsEmpty());
+        QFile rawd(dir + QStringLiteral("/fused.rawd"));
+        QVERIFY(rawd.open(QIODevice::ReadOnly));
+        QCOMPARE(rawd.readAll().toHex(), QByteArray("34127856"));
+        rawd.close();
+        Mergent::RawDataInfo info;
+        QVERIFY(info.Read(dir + QStringLiteral("/fused.rawi")).IsEmpty());
+        QCOMPARE(info.signalItems.size(), 1);
+        QCOMPARE(info.recordBytes, 2u);
+        QCOMPARE(info.capture.samplesPerCapture, 2u);
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/other.rawd")));
+        writer.RemoveOutput();
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawd")));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawi")));
+    }
+
+    void rawOutputThatCannotBeReplaced()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/blocked");
+        // A folder in the way of the data file cannot be removed as a file.
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/fused.rawd/inner")));
+        SampleBufferPool pool;
+        pool.Reset(2);
+        RawWriter writer;
+        const ZarRes res = writer.Open(&pool, {Sig("x", 16, 0)}, FusionCaptureSettings(), dir + QStringLiteral("/fused.sdf"), 2);
+        QVERIFY(res.HasCode(0x81003005u));
+        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to create file '%1/fused.rawd'.").arg(dir));
+        writer.WaitDone();
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawi")));
+    }
+
+    void sdfWriterThatCannotOpen()
+    {
+        const QString missing = ZarTest::ScratchDir() + QStringLiteral("/no/such/folder/out.sdf");
+        const ZarRes res = WriteThree(missing, nullptr);
+        QCOMPARE(res.Codes(), QList<quint32>{0x81003009u});
+        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to initialize sdf encoder. (ERROR : 0x81003009)"));
+    }
+};
+
+ZAR_TEST(MgWritersTest)
+#include "tst_mgwriters.moc"
