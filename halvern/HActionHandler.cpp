@@ -1,6 +1,6 @@
 #include "HActionHandler.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 HActionHandler::HActionHandler(HWindowOps* window, HalvernCfg* project, HActionSink* druneHandler,
                                HActionSink* signalHandler, HActionSink* captureHandler)
@@ -49,8 +49,12 @@ void HActionHandler::HandleOwn(HAction* action)
         break;
     case HActionType::CloseApplication:
         if (window) {
+            // A zero-delay call on the window's thread: the handler may run
+            // on the queue's thread, and the emitter resumes before the
+            // window closes.
             HWindowOps* target = window;
-            QTimer::singleShot(0, window->ContextObject(), [target] { target->CloseFromAction(); });
+            QMetaObject::invokeMethod(
+                window->ContextObject(), [target] { target->CloseFromAction(); }, Qt::QueuedConnection);
         }
         action->SetDone(true);
         break;

@@ -27,6 +27,26 @@ bool IsAbsolutePath(const QString& path)
     return QDir::isAbsolutePath(path) || drive.match(path).hasMatch();
 }
 
+// The path relative to the folder, both absolute, compared part by part
+// (a drive letter in either case); a path on another root stays absolute.
+QString RelativeTo(const QString& folder, const QString& path)
+{
+    const QStringList base = QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList target = QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool rooted = path.startsWith(QLatin1Char('/'));
+    if (rooted != folder.startsWith(QLatin1Char('/')) || base.isEmpty() || target.isEmpty() ||
+        base.first().compare(target.first(), rooted ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0)
+        return path;
+    int common = 1;
+    while (common < base.size() && common < target.size() && base.at(common) == target.at(common))
+        ++common;
+    QStringList parts;
+    for (int i = common; i < base.size(); ++i)
+        parts << QStringLiteral("..");
+    parts << target.mid(common);
+    return parts.join(QLatin1Char('/'));
+}
+
 }  // namespace
 
 HIp::HIp(bool ownsCaptureUnits) : id(++nextIpId), ownsCaptureUnits(ownsCaptureUnits) {}
@@ -102,9 +122,9 @@ QString HIp::AbsoluteProjectFile(const QString& path, const QString& projectFold
 
 QString HIp::StoredProjectFile(const QString& path, const QString& projectFolder)
 {
-    if (path.isEmpty() || ReadAbsolutePaths() || projectFolder.isEmpty())
+    if (path.isEmpty() || ReadAbsolutePaths() || !IsAbsolutePath(projectFolder) || !IsAbsolutePath(path))
         return path;
-    return QDir(projectFolder).relativeFilePath(path);
+    return RelativeTo(projectFolder, path);
 }
 
 QString HIp::LastProjectFolder()
