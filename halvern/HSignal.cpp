@@ -2,6 +2,7 @@
 
 #include "HProjectItems.h"
 #include "HTrigger.h"
+#include "HXmlChildren.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -113,17 +114,9 @@ void HSignalList::RemoveIpSignals(const HIp* ip)
 
 ZarRes HSignalList::Read(QXmlStreamReader& reader)
 {
-    ZarRes res;
-    while (!reader.atEnd() && !res.HasError()) {
-        reader.readNext();
-        if (reader.isEndElement())
-            break;
-        if (!reader.isStartElement())
-            continue;
-        if (reader.name() != QLatin1String("Signal")) {
-            reader.skipCurrentElement();
-            continue;
-        }
+    return ReadChildElements(reader, [&](ZarRes& res) {
+        if (reader.name() != QLatin1String("Signal"))
+            return false;
         auto* placeholder = new HDummySignal;
         const ZarRes read = placeholder->ReadXml(reader);
         res = read;
@@ -131,8 +124,8 @@ ZarRes HSignalList::Read(QXmlStreamReader& reader)
             delete placeholder;
         else
             items.append(placeholder);
-    }
-    return res;
+        return true;
+    });
 }
 
 ZarRes HSignalList::Write(QXmlStreamWriter& writer) const

@@ -1,6 +1,7 @@
 #include "HalvernCfg.h"
 
 #include "HTrigger.h"
+#include "HXmlChildren.h"
 #include "HalvernSettings.h"
 
 #include <QFile>
@@ -13,22 +14,15 @@ const QString HalvernCfg::FormatUuid = QStringLiteral("60939832-0928-4271-a0db-1
 
 ZarRes HDrune::Read(QXmlStreamReader& reader, const QString& projectFolder)
 {
-    ZarRes res;
     const QXmlStreamAttributes attributes = reader.attributes();
     name = attributes.value(QStringLiteral("name")).toString();
     address = QHostAddress(attributes.value(QStringLiteral("ipAddress")).toString());
-    while (!reader.atEnd() && !res.HasError()) {
-        reader.readNext();
-        if (reader.isEndElement())
-            break;
-        if (!reader.isStartElement())
-            continue;
-        if (reader.name() == QLatin1String("IP"))
-            res = ips.ReadIps(reader, projectFolder);
-        else
-            reader.skipCurrentElement();
-    }
-    return res;
+    return ReadChildElements(reader, [&](ZarRes& read) {
+        if (reader.name() != QLatin1String("IP"))
+            return false;
+        read = ips.ReadIps(reader, projectFolder);
+        return true;
+    });
 }
 
 ZarRes HDrune::Write(QXmlStreamWriter& writer, const QString& projectFolder, bool withIps) const
@@ -75,36 +69,22 @@ HDrune* HDrunes::Find(const QString& name, const QHostAddress& address) const
 
 ZarRes HDrunes::Read(QXmlStreamReader& reader, const QString& projectFolder)
 {
-    ZarRes res;
-    while (!reader.atEnd() && !res.HasError()) {
-        reader.readNext();
-        if (reader.isEndElement())
-            break;
-        if (!reader.isStartElement())
-            continue;
+    return ReadChildElements(reader, [&](ZarRes& read) {
         if (reader.name() == QLatin1String("All"))
-            res = ReadList(reader, projectFolder, false);
+            read = ReadList(reader, projectFolder, false);
         else if (reader.name() == QLatin1String("Selected"))
-            res = ReadList(reader, projectFolder, true);
+            read = ReadList(reader, projectFolder, true);
         else
-            reader.skipCurrentElement();
-    }
-    return res;
+            return false;
+        return true;
+    });
 }
 
 ZarRes HDrunes::ReadList(QXmlStreamReader& reader, const QString& projectFolder, bool selectedList)
 {
-    ZarRes res;
-    while (!reader.atEnd() && !res.HasError()) {
-        reader.readNext();
-        if (reader.isEndElement())
-            break;
-        if (!reader.isStartElement())
-            continue;
-        if (reader.name() != QLatin1String("Drune")) {
-            reader.skipCurrentElement();
-            continue;
-        }
+    return ReadChildElements(reader, [&](ZarRes& res) {
+        if (reader.name() != QLatin1String("Drune"))
+            return false;
         if (!selectedList) {
             auto* unit = new HDrune(true);
             const ZarRes read = unit->Read(reader, projectFolder);
@@ -114,18 +94,18 @@ ZarRes HDrunes::ReadList(QXmlStreamReader& reader, const QString& projectFolder,
             } else {
                 all.append(unit);
             }
-            continue;
+            return true;
         }
         // A selected unit names one of All; its IPs replace that unit's.
         HDrune temporary(true);
         const ZarRes read = temporary.Read(reader, projectFolder);
         if (read.HasError()) {
             res = read;
-            continue;
+            return true;
         }
         HDrune* known = Find(temporary.Name(), temporary.Address());
         if (!known)
-            continue;  // unknown units are dropped with their IPs
+            return true;  // unknown units are dropped with their IPs
         known->Ips().DeleteItems();
         known->Ips().Clear();
         for (HIp* ip : temporary.Ips().Items())
@@ -133,8 +113,8 @@ ZarRes HDrunes::ReadList(QXmlStreamReader& reader, const QString& projectFolder,
         temporary.Ips().Clear();
         if (!selected.contains(known))
             selected.append(known);
-    }
-    return res;
+        return true;
+    });
 }
 
 ZarRes HDrunes::Write(QXmlStreamWriter& writer, const QString& projectFolder) const

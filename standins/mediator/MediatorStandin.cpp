@@ -170,8 +170,14 @@ void MediatorStandin::Stop()
         QMutexLocker lock(&mutex);
         pids.swap(started);
     }
-    for (const qint64 pid : qAsConst(pids))
-        ::kill(pid_t(pid), SIGTERM);
+    for (const qint64 pid : qAsConst(pids)) {
+        // Only while the id still names the program started under it: a
+        // program that ended on its own may have handed its id on.
+        const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+        if (!running.isEmpty() && (running == QFileInfo(clientProgram).canonicalFilePath() ||
+                                   running == QFileInfo(mergentProgram).canonicalFilePath()))
+            ::kill(pid_t(pid), SIGTERM);
+    }
 }
 
 QList<MediatorStandin::Call> MediatorStandin::Calls() const

@@ -194,6 +194,25 @@ private Q_SLOTS:
         QCOMPARE(cfg.Drunes().All().size(), units);
     }
 
+    // Every cut of a saved project loads without an entry, keeps what came
+    // before the cut, and a following load of the whole file is complete.
+    void everyTruncationLoads()
+    {
+        const QByteArray whole = SampleProject();
+        const QString path = Folder(QStringLiteral("cut")) + QStringLiteral("/c.hvn");
+        for (int size = 0; size < whole.size(); ++size) {
+            HalvernCfg cfg;
+            cfg.SetFileName(WriteFile(path, whole.left(size)));
+            const ZarRes res = cfg.Load();
+            QVERIFY2(res.IsEmpty(), qPrintable(QStringLiteral("cut at %1").arg(size)));
+            QVERIFY(cfg.Ips().Items().size() <= 2);
+        }
+        HalvernCfg cfg;
+        cfg.SetFileName(WriteFile(path, whole));
+        QVERIFY(cfg.Load().IsEmpty());
+        QCOMPARE(IpNames(cfg), (QStringList{"a", "b"}));
+    }
+
     void unitLists()
     {
         // u2 is selected but unknown: dropped with its IP. u1's IP under All
