@@ -27,7 +27,11 @@ QString MediatorClient::ModeName() const
 
 QString MediatorClient::Target(const QHostAddress& host) const
 {
-    return QStringLiteral("%1:%2").arg(host.toString()).arg(mediatorPort);
+    // An IPv6 address needs its brackets, or its last group reads as the port.
+    const QString address = host.protocol() == QAbstractSocket::IPv6Protocol
+                                ? QStringLiteral("[%1]").arg(host.toString())
+                                : host.toString();
+    return QStringLiteral("%1:%2").arg(address).arg(mediatorPort);
 }
 
 QString MediatorClient::ErrorText(const grpc::Status& status)

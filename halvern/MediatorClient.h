@@ -38,7 +38,7 @@ public:
     // A mediator on another port (tests and development runs); 7001 unless
     // set before Connect.
     void SetMediatorPort(quint16 port) { mediatorPort = port; }
-    // The target text of a host ("192.0.2.5:7001").
+    // The target text of a host ("192.0.2.5:7001", "[2001:db8::5]:7001").
     QString Target(const QHostAddress& host) const;
 
     ZarRes Connect(const QHostAddress& host);

@@ -238,6 +238,18 @@ private Q_SLOTS:
         QVERIFY(captures.types.isEmpty());
     }
 
+    void typeTravelsThroughADataStream()
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << HAction(384);
+        QCOMPARE(bytes, QByteArray::fromHex("00000180"));
+        HAction back(0);
+        QDataStream in(bytes);
+        in >> back;
+        QCOMPARE(back.Type(), 384);
+    }
+
     void closeActionIsDoneBeforeTheWindowCloses()
     {
         FakeWindow window;

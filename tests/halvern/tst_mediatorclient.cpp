@@ -56,6 +56,7 @@ private Q_SLOTS:
         HalvernCfg project;
         MediatorClient client(&project);
         QCOMPARE(client.Target(QHostAddress(QStringLiteral("192.0.2.5"))), QStringLiteral("192.0.2.5:7001"));
+        QCOMPARE(client.Target(QHostAddress(QStringLiteral("2001:db8::5"))), QStringLiteral("[2001:db8::5]:7001"));
         QCOMPARE(client.ClientUuid().size(), 36);
         QVERIFY(!client.ClientUuid().contains(QLatin1Char('{')));
         QCOMPARE(MediatorClient::ErrorText(grpc::Status(grpc::StatusCode::UNAVAILABLE, "down")),
@@ -78,6 +79,21 @@ private Q_SLOTS:
         QVERIFY(res.Entry(0).text.startsWith(QLatin1String("Failed to connect client channel for the Mediator.\n")));
         QVERIFY(res.Entry(0).text.endsWith(QLatin1String("(0x0000000e)")));
         QCOMPARE(res.Entry(0).severity, 4);
+    }
+
+    // A unit on the IPv6 loopback is reached as well.
+    void ipv6Host()
+    {
+        MediatorStandin mediator;
+        if (!mediator.Start(QStringLiteral("[::1]"), 0, 0))
+            QSKIP("No IPv6 loopback here.");
+        HalvernCfg project;
+        MediatorClient client(&project);
+        client.SetMediatorPort(mediator.HostPort());
+        quint32 port = 0;
+        const ZarRes res = client.RequestRemoteClient(QHostAddress::LocalHostIPv6, port);
+        // Reached: the stand-in has no program to start.
+        QCOMPARE(res.Codes(), QList<quint32>{0x83002006});
     }
 
     void startThatFailsStillUnregisters_data()
