@@ -4,9 +4,16 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QUuid>
 
 #include <chrono>
+
+#include <signal.h>
 
 class MediatorStandinService : public hkGrpc::HkGrpc::Service
 {
@@ -20,30 +27,70 @@ public:
         return grpc::Status::OK;
     }
 
-    grpc::Status ClientConnect(grpc::ServerContext*, const hkGrpc::Client*, hkGrpc::Success* reply) override
+    grpc::Status ClientConnect(grpc::ServerContext*, const hkGrpc::Client* request, hkGrpc::Success* reply) override
     {
+        const QString uuid = QString::fromStdString(request->clientuuid());
+        owner->RecordCall(QStringLiteral("ClientConnect"), uuid);
+        if (uuid.isEmpty())
+            return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "A client uuid is needed.");
+        owner->Connect(uuid);
         reply->set_success(true);
         return grpc::Status::OK;
     }
 
-    grpc::Status ClientDisconnect(grpc::ServerContext*, const hkGrpc::Client*, hkGrpc::Success* reply) override
+    grpc::Status ClientDisconnect(grpc::ServerContext*, const hkGrpc::Client* request, hkGrpc::Success* reply) override
     {
+        const QString uuid = QString::fromStdString(request->clientuuid());
+        owner->RecordCall(QStringLiteral("ClientDisconnect"), uuid);
+        if (!owner->Disconnect(uuid))
+            return grpc::Status(grpc::StatusCode::NOT_FOUND, "The client is not connected.");
         reply->set_success(true);
         return grpc::Status::OK;
     }
 
     grpc::Status StartNewHost(grpc::ServerContext*, const hkGrpc::Client* request, hkGrpc::HostPort* reply) override
     {
+        const QString uuid = QString::fromStdString(request->clientuuid());
+        owner->RecordCall(QStringLiteral("StartNewHost"), uuid);
         reply->set_clientuuid(request->clientuuid());
-        NotSupported(reply->mutable_success());
+        if (!owner->IsConnected(uuid))
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
+        QString error;
+        // The client edition reports its port to the local parent named by
+        // the uuid and listens on the loopback address only.
+        const int port = owner->StartAndWaitForPort(
+            owner->clientProgram,
+            [](const QString& reportUuid) {
+                return QStringList{QStringLiteral("-ui_mode"), QStringLiteral("headless"),
+                                   QStringLiteral("-python_api"), QStringLiteral("-python_uuid:") + reportUuid};
+            },
+            &error);
+        if (port == 0)
+            return grpc::Status(grpc::StatusCode::UNAVAILABLE, error.toStdString());
+        reply->set_portnr(port);
+        reply->mutable_success()->set_success(true);
         return grpc::Status::OK;
     }
 
     grpc::Status StartMergent(grpc::ServerContext*, const hkGrpc::Client* request,
                               hkGrpc::ClientPort* reply) override
     {
+        const QString uuid = QString::fromStdString(request->clientuuid());
+        owner->RecordCall(QStringLiteral("StartMergent"), uuid);
         reply->set_clientuuid(request->clientuuid());
-        NotSupported(reply->mutable_success());
+        if (!owner->IsConnected(uuid))
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
+        QString error;
+        const int port = owner->StartAndWaitForPort(
+            owner->mergentProgram,
+            [](const QString& reportUuid) {
+                return QStringList{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), reportUuid};
+            },
+            &error);
+        if (port == 0)
+            return grpc::Status(grpc::StatusCode::UNAVAILABLE, error.toStdString());
+        reply->set_portnr(port);
+        reply->mutable_success()->set_success(true);
         return grpc::Status::OK;
     }
 
@@ -83,32 +130,149 @@ MediatorStandin::~MediatorStandin()
     Stop();
 }
 
-bool MediatorStandin::Start(const QString& address, quint16 port)
+bool MediatorStandin::Start(const QString& address, quint16 port, int hostPort)
 {
     Stop();
     int bound = 0;
+    int boundHost = 0;
     grpc::ServerBuilder builder;
     // A second mediator on the port must fail, not share it.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(QStringLiteral("%1:%2").arg(address).arg(port).toStdString(),
                              grpc::InsecureServerCredentials(), &bound);
+    if (hostPort >= 0)
+        builder.AddListeningPort(QStringLiteral("%1:%2").arg(address).arg(hostPort).toStdString(),
+                                 grpc::InsecureServerCredentials(), &boundHost);
     builder.RegisterService(service.get());
     server = builder.BuildAndStart();
-    if (!server || bound == 0) {
+    if (!server || bound == 0 || (hostPort >= 0 && boundHost == 0)) {
+        if (server)
+            server->Shutdown();
         server.reset();
         return false;
     }
     boundPort = quint16(bound);
+    boundHostPort = quint16(boundHost);
     return true;
 }
 
 void MediatorStandin::Stop()
 {
-    if (!server)
-        return;
-    server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
-    server.reset();
+    if (server) {
+        server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
+        server.reset();
+    }
     boundPort = 0;
+    boundHostPort = 0;
+    // Only the programs this mediator started, by their ids.
+    QList<qint64> pids;
+    {
+        QMutexLocker lock(&mutex);
+        pids.swap(started);
+    }
+    for (const qint64 pid : qAsConst(pids)) {
+        // Only while the id still names the program started under it: a
+        // program that ended on its own may have handed its id on.
+        const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+        if (!running.isEmpty() && (running == QFileInfo(clientProgram).canonicalFilePath() ||
+                                   running == QFileInfo(mergentProgram).canonicalFilePath()))
+            ::kill(pid_t(pid), SIGTERM);
+    }
+}
+
+QList<MediatorStandin::Call> MediatorStandin::Calls() const
+{
+    QMutexLocker lock(&mutex);
+    return calls;
+}
+
+QStringList MediatorStandin::ConnectedClients() const
+{
+    QMutexLocker lock(&mutex);
+    return clients;
+}
+
+QList<qint64> MediatorStandin::StartedProcesses() const
+{
+    QMutexLocker lock(&mutex);
+    return started;
+}
+
+void MediatorStandin::RecordCall(const QString& rpc, const QString& clientUuid)
+{
+    QMutexLocker lock(&mutex);
+    calls.append({rpc, clientUuid});
+}
+
+bool MediatorStandin::Connect(const QString& clientUuid)
+{
+    QMutexLocker lock(&mutex);
+    if (!clients.contains(clientUuid))
+        clients.append(clientUuid);
+    return true;
+}
+
+bool MediatorStandin::Disconnect(const QString& clientUuid)
+{
+    QMutexLocker lock(&mutex);
+    return clients.removeAll(clientUuid) > 0;
+}
+
+bool MediatorStandin::IsConnected(const QString& clientUuid) const
+{
+    QMutexLocker lock(&mutex);
+    return clients.contains(clientUuid);
+}
+
+int MediatorStandin::StartAndWaitForPort(const QString& program,
+                                         const std::function<QStringList(const QString&)>& arguments, QString* error)
+{
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        *error = program.isEmpty() ? QStringLiteral("No program to start is configured.")
+                                   : QStringLiteral("Cannot start %1.").arg(program);
+        return 0;
+    }
+    const QString reportUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QLocalServer listener;
+    if (!listener.listen(reportUuid)) {
+        *error = QStringLiteral("Cannot listen for the port report: %1").arg(listener.errorString());
+        return 0;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments(reportUuid));
+    // The started program outlives this call; Stop ends it.
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        *error = QStringLiteral("Cannot start %1.").arg(program);
+        return 0;
+    }
+    {
+        QMutexLocker lock(&mutex);
+        started.append(pid);
+    }
+    // The program connects, writes the port as decimal digits and hangs up.
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return int(std::max<qint64>(0, startTimeoutMs - clock.elapsed())); };
+    if (!listener.waitForNewConnection(startTimeoutMs)) {
+        *error = QStringLiteral("%1 did not report its port within %2 ms.").arg(program).arg(startTimeoutMs);
+        return 0;
+    }
+    std::unique_ptr<QLocalSocket> socket(listener.nextPendingConnection());
+    QByteArray text;
+    while (socket->state() == QLocalSocket::ConnectedState && left() > 0) {
+        if (socket->waitForReadyRead(std::min(left(), 1000)))
+            text += socket->readAll();
+    }
+    text += socket->readAll();
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    if (!ok || port <= 0 || port > 0xFFFF) {
+        *error = QStringLiteral("%1 reported no valid port (\"%2\").").arg(program, QString::fromLatin1(text));
+        return 0;
+    }
+    return port;
 }
 
 QList<MediatorStandin::Presence> MediatorStandin::Announcements() const

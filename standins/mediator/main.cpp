@@ -1,7 +1,10 @@
 // MediatorStandin: the host mediator of this machine for development runs.
-// It listens on 127.0.0.1 (port 7000 unless --port says otherwise), where
-// the main program and the fusion tool announce the ports of their API
-// servers, and prints one line per announcement:
+// It listens on 127.0.0.1: on port 7000 (--port) the main program and the
+// fusion tool announce the ports of their API servers; on port 7001
+// (--host-port) Halvern asks it to start a unit client (the client edition
+// beside this program, or --client-program) or a fusion tool (Mergent
+// beside it, or --mergent-program). It prints:
+//   MediatorStandin host port=<host port>
 //   MediatorStandin ready port=<port>
 //   HostPresence uuid=<uuid> port=<port>
 
@@ -23,6 +26,19 @@ int main(int argc, char** argv)
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("7000"));
     parser.addOption(portOption);
+    const QCommandLineOption hostPortOption(QStringLiteral("host-port"),
+                                            QStringLiteral("Port Halvern starts programs through (0: any free port)."),
+                                            QStringLiteral("port"), QStringLiteral("7001"));
+    parser.addOption(hostPortOption);
+    const QString binDir = QCoreApplication::applicationDirPath();
+    const QCommandLineOption clientOption(QStringLiteral("client-program"),
+                                          QStringLiteral("The unit-client program StartNewHost starts."),
+                                          QStringLiteral("path"), binDir + QStringLiteral("/DruneClient"));
+    parser.addOption(clientOption);
+    const QCommandLineOption mergentOption(QStringLiteral("mergent-program"),
+                                           QStringLiteral("The fusion tool StartMergent starts."),
+                                           QStringLiteral("path"), binDir + QStringLiteral("/Mergent"));
+    parser.addOption(mergentOption);
     parser.process(app);
 
     bool ok = false;
@@ -31,16 +47,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "MediatorStandin: invalid port %s\n", qPrintable(parser.value(portOption)));
         return 1;
     }
+    const uint hostPort = parser.value(hostPortOption).toUInt(&ok);
+    if (!ok || hostPort > 0xFFFF) {
+        std::fprintf(stderr, "MediatorStandin: invalid port %s\n", qPrintable(parser.value(hostPortOption)));
+        return 1;
+    }
 
     MediatorStandin mediator;
     mediator.SetPresenceCallback([](const MediatorStandin::Presence& presence) {
         std::printf("HostPresence uuid=%s port=%u\n", qPrintable(presence.uuid), presence.port);
         std::fflush(stdout);
     });
-    if (!mediator.Start(QStringLiteral("127.0.0.1"), quint16(port))) {
-        std::fprintf(stderr, "MediatorStandin: cannot listen on 127.0.0.1:%u\n", port);
+    mediator.SetClientProgram(parser.value(clientOption));
+    mediator.SetMergentProgram(parser.value(mergentOption));
+    if (!mediator.Start(QStringLiteral("127.0.0.1"), quint16(port), int(hostPort))) {
+        std::fprintf(stderr, "MediatorStandin: cannot listen on 127.0.0.1:%u and %u\n", port, hostPort);
         return 1;
     }
+    std::printf("MediatorStandin host port=%u\n", mediator.HostPort());
     std::printf("MediatorStandin ready port=%u\n", mediator.Port());
     std::fflush(stdout);
     return app.exec();

@@ -1,6 +1,7 @@
 // The stand-in host mediator as a process, the way a development run starts
-// it: it tells its port, answers Ping, prints every announcement and
-// refuses to share its port with a second mediator.
+// it: it tells its ports, answers Ping, prints every announcement, registers
+// clients on its host port, refuses a start for a client that is not
+// registered, and refuses to share its port with a second mediator.
 
 #include "ZarTest.h"
 
@@ -32,6 +33,14 @@ int ReadyPort(const QByteArray& out)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+int HostPort(const QByteArray& out)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^MediatorStandin host port=(\\d+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromLatin1(out));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
 }  // namespace
 
 class StandinMediatorTest : public QObject
@@ -41,7 +50,9 @@ private Q_SLOTS:
     void announcementsArePrinted()
     {
         QProcess mediator;
-        mediator.start(Program(), {QStringLiteral("--port"), QStringLiteral("0")});
+        mediator.start(Program(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host-port"),
+                                   QStringLiteral("0"), QStringLiteral("--client-program"),
+                                   QStringLiteral("/nonexistent/DruneClient")});
         QVERIFY(mediator.waitForStarted(10000));
         QByteArray out;
         QVERIFY(ZarTest::WaitFor([&] {
@@ -70,9 +81,43 @@ private Q_SLOTS:
             return out.contains(expected);
         }));
 
+        // The host port registers a client, refuses to start a program for
+        // one it does not know, and reports a program it cannot start.
+        const int hostPort = HostPort(out);
+        QVERIFY(hostPort != 0 && hostPort != port);
+        auto host = hkGrpc::HkGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(hostPort).toStdString(), grpc::InsecureChannelCredentials()));
+        hkGrpc::Client client;
+        client.set_clientuuid(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+        {
+            grpc::ClientContext call;
+            hkGrpc::HostPort started;
+            QCOMPARE(int(host->StartNewHost(&call, client, &started).error_code()),
+                     int(grpc::StatusCode::FAILED_PRECONDITION));
+        }
+        {
+            grpc::ClientContext call;
+            hkGrpc::Success connected;
+            QVERIFY(host->ClientConnect(&call, client, &connected).ok());
+        }
+        {
+            grpc::ClientContext call;
+            hkGrpc::HostPort started;
+            const grpc::Status status = host->StartNewHost(&call, client, &started);
+            QCOMPARE(int(status.error_code()), int(grpc::StatusCode::UNAVAILABLE));
+            QVERIFY(QString::fromStdString(status.error_message()).contains(QLatin1String("/nonexistent/DruneClient")));
+            QCOMPARE(started.portnr(), 0);
+        }
+        {
+            grpc::ClientContext call;
+            hkGrpc::Success disconnected;
+            QVERIFY(host->ClientDisconnect(&call, client, &disconnected).ok());
+        }
+
         // A second mediator on the same port ends with an error.
         QProcess second;
-        second.start(Program(), {QStringLiteral("--port"), QString::number(port)});
+        second.start(Program(),
+                     {QStringLiteral("--port"), QString::number(port), QStringLiteral("--host-port"), QStringLiteral("0")});
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 1);
         QVERIFY(second.readAllStandardError().contains("cannot listen"));

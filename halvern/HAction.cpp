@@ -1,0 +1,64 @@
+#include "HAction.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+const int actionMetaTypeId = qRegisterMetaType<HAction*>("HAction*");
+}
+
+void HAction::SetDone(bool value)
+{
+    done = value;
+    if (semaphore)
+        semaphore->release();
+}
+
+QDataStream& operator<<(QDataStream& out, const HAction& action)
+{
+    out << qint32(action.type);
+    return out;
+}
+
+QDataStream& operator>>(QDataStream& in, HAction& action)
+{
+    qint32 type = 0;
+    in >> type;
+    action.type = type;
+    return in;
+}
+
+HActionEmit::HActionEmit(QObject* parent) : QObject(parent)
+{
+    Q_UNUSED(actionMetaTypeId);
+}
+
+void HActionEmit::EmitAction(HAction* action, bool wait)
+{
+    if (!wait) {
+        Q_EMIT Action(action);
+        return;
+    }
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool onGuiThread = app && thread() == app->thread();
+    const bool guiAction = action->RunInGuiThread();
+    action->SetSemaphore(&semaphore);
+    Q_EMIT Action(action);
+    if (guiAction && onGuiThread) {
+        // The action runs on this very thread: keep serving queued calls (the
+        // queue's GUI-side worker among them) while the user cannot act.
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (semaphore.tryAcquire())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    semaphore.acquire();
+}

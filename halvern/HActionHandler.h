@@ -1,0 +1,56 @@
+// Head of the handler chain: serves the engine's own action types, then
+// offers every action not yet done to the unit, signal and capture action
+// handlers, in this order. The window operations it needs reach the main
+// window through HWindowOps, so the engine builds and tests without one.
+#pragma once
+
+#include "HActionQueue.h"
+
+#include "common/ZarLog.h"
+
+class HalvernCfg;
+
+// What the handler asks of the main window; every call comes on the GUI
+// thread (the actions that need them are marked runInGuiThread).
+class HWindowOps
+{
+public:
+    virtual ~HWindowOps() = default;
+    virtual void ShowSelectedSignalsDialog() = 0;
+    virtual void UpdateSignalViews(bool clear) = 0;
+    virtual void SetTabEnabled(int index, bool enabled) = 0;
+    virtual void CloseFromAction() = 0;
+    // The object the close timer runs in the context of.
+    virtual QObject* ContextObject() = 0;
+};
+
+class HActionHandler : public QObject, public HActionSink
+{
+    Q_OBJECT
+public:
+    // Any of the window and the three later handlers may be null (engine
+    // tests); the actions meant for them then pass undone.
+    HActionHandler(HWindowOps* window, HalvernCfg* project, HActionSink* druneHandler, HActionSink* signalHandler,
+                   HActionSink* captureHandler);
+
+    void Handle(HAction* action) override;
+
+    HalvernCfg* Project() const { return project; }
+    bool ProjectOpen() const { return projectOpen; }
+    void SetProjectOpen(bool value) { projectOpen = value; }
+
+Q_SIGNALS:
+    void Action(HAction* action);
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+
+private:
+    void HandleOwn(HAction* action);
+
+    HWindowOps* window;
+    HalvernCfg* project;
+    HActionSink* druneHandler;
+    HActionSink* signalHandler;
+    HActionSink* captureHandler;
+    HActionEmit emitter;
+    bool projectOpen = false;
+};

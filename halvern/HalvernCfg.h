@@ -1,0 +1,156 @@
+// Halvern's project document: the mode, the units with their IPs, the
+// selected and trigger signals, the trigger equation and the capture
+// settings, with the project file (.hvn, XML) they are loaded from and
+// saved to. Changed only inside action handlers, one at a time.
+#pragma once
+
+#include "HCaptureCfg.h"
+#include "HProjectItems.h"
+#include "HSignal.h"
+
+#include "common/ZarRes.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+// A unit of the project, as far as the document keeps it: its name, its
+// address and its IPs.
+class HDrune
+{
+public:
+    explicit HDrune(bool ownsIps) : ips(ownsIps) {}
+
+    QString Name() const { return name; }
+    void SetName(const QString& value) { name = value; }
+    QHostAddress Address() const { return address; }
+    void SetAddress(const QHostAddress& value) { address = value; }
+    HIpList& Ips() { return ips; }
+    const HIpList& Ips() const { return ips; }
+
+    // The "Drune" element with its "IP" children.
+    ZarRes Read(QXmlStreamReader& reader, const QString& projectFolder);
+    ZarRes Write(QXmlStreamWriter& writer, const QString& projectFolder, bool withIps) const;
+
+private:
+    QString name;
+    QHostAddress address;
+    HIpList ips;
+};
+
+// The two unit lists: every unit known to the project (owned) and the units
+// that take part in captures (a subset of the first, not owned).
+class HDrunes
+{
+public:
+    HDrunes() = default;
+    ~HDrunes();
+    HDrunes(const HDrunes&) = delete;
+    HDrunes& operator=(const HDrunes&) = delete;
+
+    QList<HDrune*>& All() { return all; }
+    const QList<HDrune*>& All() const { return all; }
+    QList<HDrune*>& Selected() { return selected; }
+    const QList<HDrune*>& Selected() const { return selected; }
+
+    // Empties Selected, then All (deleting its units and their IPs).
+    void Clear();
+    // The IPs of the selected units, unit by unit, each unit's in order.
+    void CollectIps(HIpList& list) const;
+    HDrune* Find(const QString& name, const QHostAddress& address) const;
+
+    ZarRes Read(QXmlStreamReader& reader, const QString& projectFolder);
+    ZarRes Write(QXmlStreamWriter& writer, const QString& projectFolder) const;
+
+private:
+    ZarRes ReadList(QXmlStreamReader& reader, const QString& projectFolder, bool selectedList);
+
+    QList<HDrune*> all;
+    QList<HDrune*> selected;
+};
+
+class HalvernCfg
+{
+public:
+    enum Mode : qint32 { Undefined = 0, Drune = 1, Probe = 2 };
+
+    // The identifier of the format, the root's "uuid".
+    static const QString FormatUuid;
+
+    // Result codes of the project file and the accounts.
+    static constexpr quint32 ErrOpenProject = 0x83001001;
+    static constexpr quint32 ErrInvalidProject = 0x83001002;
+    static constexpr quint32 ErrNoPassword = 0x83001020;
+
+    HalvernCfg();
+    ~HalvernCfg();
+    HalvernCfg(const HalvernCfg&) = delete;
+    HalvernCfg& operator=(const HalvernCfg&) = delete;
+
+    // Reads the file named by FileName; after a failure the document keeps
+    // what was read before it. Shows nothing.
+    ZarRes Load();
+    // Writes the file named by FileName, whole or not at all.
+    ZarRes Save() const;
+    // Mode Undefined, no units, no IPs; signal lists, equation and capture
+    // settings stay.
+    void Clear();
+    void RebuildIpList();
+
+    QString FileName() const { return fileName; }
+    void SetFileName(const QString& value) { fileName = value; }
+    // The project path up to its last "." with ".html".
+    QString HtmlFileName() const;
+    // The folder design project paths are relative to.
+    QString ProjectFolder() const;
+
+    Mode GetMode() const { return mode; }
+    void SetMode(qint32 value) { mode = Mode(value); }
+    bool IsProbeMode() const { return mode == Probe; }
+    // "Drune" (modes 0 and 1) or "Probe"; empty for others.
+    QString ModeName() const;
+    // "Undefined", "Drune" or "Probe"; empty for others.
+    QString ModeText() const;
+
+    // The account the unit-client instances log in with: "admin" in Drune
+    // mode, "user" in Probe mode, empty otherwise.
+    QString LoginUser() const;
+    // Its password, from the account store; empty when not set.
+    QString LoginPassword() const;
+    // A failure naming the missing setting when the mode's password is not
+    // set (no login may then be attempted); empty otherwise.
+    ZarRes CheckLoginPassword() const;
+
+    HDrunes& Drunes() { return drunes; }
+    const HDrunes& Drunes() const { return drunes; }
+    HIpList& Ips() { return ips; }
+    const HIpList& Ips() const { return ips; }
+    HSignalList& SelectedSignals() { return selectedSignals; }
+    HSignalList* TriggerSignals() { return &triggerSignals; }
+    const HSignalList& TriggerSignalList() const { return triggerSignals; }
+    quint32 TriggerEquation() const { return triggerEquation; }
+    void SetTriggerEquation(quint32 value) { triggerEquation = value; }
+    HCaptureCfg* CaptureCfg() { return &captureCfg; }
+
+    // The first unit of All whose IPs hold the IP; null if none.
+    HDrune* FindUnitOfIp(const HIp* ip) const;
+    // The capture units of the trigger signals, and those of the other
+    // selected signals; without trigger units the first other one becomes
+    // the trigger unit.
+    void SplitCaptureUnits(QList<HCaptureUnit*>& triggerUnits, QList<HCaptureUnit*>& otherUnits) const;
+
+private:
+    ZarRes ReadRoot(QXmlStreamReader& reader);
+
+    Mode mode = Undefined;
+    HDrunes drunes;
+    HIpList ips{false};
+    HSignalList selectedSignals{false};
+    HSignalList triggerSignals{false};
+    quint32 triggerEquation = 0;
+    HCaptureCfg captureCfg;
+    QString fileName;
+};
