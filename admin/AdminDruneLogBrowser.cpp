@@ -77,8 +77,13 @@ AdminDruneLogBrowser::AdminDruneLogBrowser(QWidget* parent) : QWidget(parent)
 AdminDruneLogBrowser::~AdminDruneLogBrowser()
 {
     closing = true;
-    for (QFuture<void>& worker : workers)
-        worker.waitForFinished();
+    // A listing still waiting passes its command through this thread.
+    for (QFuture<void>& worker : workers) {
+        while (!worker.isFinished()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(1);
+        }
+    }
 }
 
 void AdminDruneLogBrowser::Start(QFuture<void> future)

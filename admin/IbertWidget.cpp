@@ -453,7 +453,9 @@ ZarRes IbertWidget::RunEyeScan(bool start, const QList<DsEyeScanChannel>& record
     QList<DsEyeScanReply::Config> sizes;
     if (!res.HasError())
         res.AddMessages(ControlEyeScan(start, records, sizes));
-    if (!res.HasError()) {
+    // Only a start brings grid sizes: a stop that answered with empty grids
+    // would wipe the eye that the scan has just completed.
+    if (!res.HasError() && start) {
         // Applied in the GUI thread, which serves events while this waits.
         for (const DsEyeScanReply::Config& size : sizes)
             QMetaObject::invokeMethod(

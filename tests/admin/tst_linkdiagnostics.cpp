@@ -258,7 +258,21 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return dialog->ChannelView(1)->Eye()->XSteps() > 0; }));
         QVERIFY(ZarTest::WaitFor([&] { return rowButton->text() == QLatin1String("Start"); }, 10000));
         QVERIFY(ZarTest::WaitFor([&] { return linkButton->isEnabled() && close->isEnabled(); }));
+        // The completed eye stays, drawn smooth.
+        QCOMPARE(dialog->ChannelView(1)->Eye()->XSteps(), 16);
         QVERIFY(dialog->ChannelView(1)->Eye()->Complete());
+        QVERIFY(dialog->ChannelView(1)->Eye()->ShowsSmooth());
+        QVERIFY(!linkButton->text().isEmpty() && rowButton->text() == QLatin1String("Start"));
+
+        // From the Link row: every row scans, and the Link row is back to
+        // Start once the last channel has finished.
+        linkButton->click();
+        QVERIFY(ZarTest::WaitFor([&] {
+            return linkButton->isEnabled() && linkButton->text() == QLatin1String("Start") && close->isEnabled();
+        }, 10000));
+        QCOMPARE(rowButton->text(), QStringLiteral("Start"));
+        QCOMPARE(dialog->ChannelView(0)->Eye()->XSteps(), 16);
+        QVERIFY(dialog->ChannelView(0)->Eye()->Complete());
         dialog->ChannelView(1)->Eye()->update();
         dialog->Tabs()->setCurrentIndex(2);
         Snapshot(dialog.get(), QStringLiteral("LinkDiagnosticsDialog"));

@@ -5,6 +5,7 @@
 #include "AdminFixture.h"
 
 #include "admin/AdminDruneLogBrowser.h"
+#include "admin/AdminRemoteFileBrowser.h"
 #include "admin/ByteCountText.h"
 #include "admin/DcRfmFileItemModel.h"
 #include "admin/DiskUsageWidget.h"
@@ -319,6 +320,9 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
         Click(dialog.Browser(), "close_pushButton");
         QVERIFY(!dialog.isVisible());
+        // On the administration page there is nothing to close.
+        AdminRemoteFileBrowser page;
+        QVERIFY(page.Browser()->findChild<QPushButton*>(QStringLiteral("close_pushButton"))->isHidden());
     }
 };
 
