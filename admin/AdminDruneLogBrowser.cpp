@@ -1,5 +1,7 @@
 #include "AdminDruneLogBrowser.h"
 
+#include "AdminCommands.h"
+
 #include "common/ZarMsgBox.h"
 #include "unitclient/DcCmdEmit.h"
 #include "unitclient/DcRfmFileItem.h"
@@ -123,15 +125,11 @@ ZarRes AdminDruneLogBrowser::ListLogFiles(QStringList& names)
 {
     names.clear();
     QList<DcRfmFileItem*> items;
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &AdminDruneLogBrowser::DcCmdSignal);
     auto* cmd = new DcCmdFileManagement;
     cmd->SetGetFolderInfo(true);
     cmd->SetFolderPath(LogFolder);
     cmd->SetFolderInfoOutput(&items);
-    ZarRes res;
-    cmd->result = &res;
-    emitter.Emit(cmd, true);
+    ZarRes res = AdminCommands::SendAndWait(this, &AdminDruneLogBrowser::DcCmdSignal, cmd);
     if (res.HasError()) {
         Q_EMIT Log(res.MessagesText(false), ZarLog::Error, false);
     } else {

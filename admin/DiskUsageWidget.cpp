@@ -1,5 +1,6 @@
 #include "DiskUsageWidget.h"
 
+#include "AdminCommands.h"
 #include "ByteCountText.h"
 
 #include "unitclient/DcCmdEmit.h"
@@ -120,8 +121,6 @@ void DiskUsageWidget::setVisible(bool visible)
 
 ZarRes DiskUsageWidget::RequestDiskUsage()
 {
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &DiskUsageWidget::DcCmdSignal);
     quint64 size = quint64(diskSize);
     quint64 used = quint64(usedSpace);
     quint64 free = quint64(freeSpace);
@@ -129,9 +128,7 @@ ZarRes DiskUsageWidget::RequestDiskUsage()
     auto* cmd = new DcCmdFileManagement;
     cmd->SetDiskUsage(true);
     cmd->SetDiskUsageOutputs(&size, &used, &free, &usage);
-    ZarRes res;
-    cmd->result = &res;
-    emitter.Emit(cmd, true);
+    const ZarRes res = AdminCommands::SendAndWait(this, &DiskUsageWidget::DcCmdSignal, cmd);
     diskSize = qint64(size);
     usedSpace = qint64(used);
     freeSpace = qint64(free);
@@ -143,15 +140,11 @@ ZarRes DiskUsageWidget::RequestUserUsage()
 {
     users.clear();
     QList<DcRfmFileItem*> items;
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &DiskUsageWidget::DcCmdSignal);
     auto* cmd = new DcCmdFileManagement;
     cmd->SetGetFolderInfo(true);
     cmd->SetFolderPath(QStringLiteral("HOME"));
     cmd->SetFolderInfoOutput(&items);
-    ZarRes res;
-    cmd->result = &res;
-    emitter.Emit(cmd, true);
+    const ZarRes res = AdminCommands::SendAndWait(this, &DiskUsageWidget::DcCmdSignal, cmd);
     if (!res.HasError())
         for (const DcRfmFileItem* item : items)
             users.append(UserDiskUsage{item->name, item->info.size});

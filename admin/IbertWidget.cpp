@@ -1,5 +1,6 @@
 #include "IbertWidget.h"
 
+#include "AdminCommands.h"
 #include "AdminIcons.h"
 #include "AdminWait.h"
 #include "PollIbert.h"
@@ -230,15 +231,7 @@ ZarRes IbertWidget::Send(DcCmd* cmd)
 {
     // Sent from this thread or a pool thread; the command passes through the
     // GUI thread on its way to the unit interface.
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &IbertWidget::DcCmdSignal);
-    ZarRes res;
-    cmd->result = &res;
-    if (QThread::currentThread() == thread())
-        emitter.Emit(cmd, true, true);
-    else
-        emitter.Emit(cmd, true);
-    return res;
+    return AdminCommands::SendAndWait(this, &IbertWidget::DcCmdSignal, cmd, QThread::currentThread() == thread());
 }
 
 ZarRes IbertWidget::ConfigChannel(int channelIndex, const Flags& flags)
@@ -434,6 +427,9 @@ void IbertWidget::RunEyeScanAndWait(bool start, const QList<DsEyeScanChannel>& r
     // events, so that the first task (whose commands pass through this
     // thread) can finish and give the gate back.
     AdminWait::SpinUntil([this] { return eyeScanGate.tryAcquire(); });
+    if (start)
+        for (const DsEyeScanChannel& record : records)
+            awaitingSize.insert(record.chId);
     auto done = std::make_shared<std::atomic<bool>>(false);
     QtConcurrent::run([this, start, records, done] {
         RunEyeScan(start, records);
@@ -441,6 +437,18 @@ void IbertWidget::RunEyeScanAndWait(bool start, const QList<DsEyeScanChannel>& r
         done->store(true);
     });
     AdminWait::SpinUntil([&done] { return done->load(); });
+    // A start that failed, or brought no size for a channel.
+    for (const DsEyeScanChannel& record : records)
+        ReleaseValues(record.chId);
+}
+
+void IbertWidget::ReleaseValues(quint32 chId)
+{
+    if (!awaitingSize.remove(chId))
+        return;
+    const QList<DsEyeScanValue> held = pendingValues.take(chId);
+    for (const DsEyeScanValue& value : held)
+        NewEyeScanValue(value);
 }
 
 ZarRes IbertWidget::RunEyeScan(bool start, const QList<DsEyeScanChannel>& records)
@@ -459,7 +467,12 @@ ZarRes IbertWidget::RunEyeScan(bool start, const QList<DsEyeScanChannel>& record
         // Applied in the GUI thread, which serves events while this waits.
         for (const DsEyeScanReply::Config& size : sizes)
             QMetaObject::invokeMethod(
-                this, [this, size] { Q_EMIT SetEyeScanSize(size); }, Qt::BlockingQueuedConnection);
+                this,
+                [this, size] {
+                    Q_EMIT SetEyeScanSize(size);
+                    ReleaseValues(size.chId);
+                },
+                Qt::BlockingQueuedConnection);
     }
     return res;
 }
@@ -506,6 +519,10 @@ int IbertWidget::ChannelIndexOf(quint32 chId) const
 
 void IbertWidget::NewEyeScanValue(DsEyeScanValue value)
 {
+    if (!value.values.isEmpty() && awaitingSize.contains(value.values.first().chId)) {
+        pendingValues[value.values.first().chId].append(value);
+        return;
+    }
     for (int i = 0; i < value.values.size(); ++i) {
         const DsEyeScanValue::Value& point = value.values.at(i);
         const bool last = value.done && i == value.values.size() - 1;
@@ -535,7 +552,5 @@ void IbertWidget::Shutdown()
     disconnect->link = link;
     disconnect->disconnect = true;
     disconnect->uuid = session ? session->uuid : 0;
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &IbertWidget::DcCmdSignal);
-    emitter.Emit(disconnect, true, true);
+    AdminCommands::SendAndWait(this, &IbertWidget::DcCmdSignal, disconnect, true);
 }

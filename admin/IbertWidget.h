@@ -12,6 +12,8 @@
 #include "unitclient/DsCmd.h"
 
 #include <QFuture>
+#include <QMap>
+#include <QSet>
 #include <QSemaphore>
 #include <QStringList>
 #include <QWidget>
@@ -114,6 +116,8 @@ private:
     ZarRes ControlEyeScan(bool start, const QList<DsEyeScanChannel>& records,
                           QList<DsEyeScanReply::Config>& sizes);
     int ChannelIndexOf(quint32 chId) const;
+    // Shows the points held back for the channel.
+    void ReleaseValues(quint32 chId);
     int IndexOfComboText(int row, int column) const;
 
     ZarTableWidget* table;
@@ -129,6 +133,10 @@ private:
     // One eye-scan task at a time; released by the task in its pool thread.
     QSemaphore eyeScanGate{1};
     bool shutDown = false;
+    // Channels whose scan is starting: the unit may stream points before
+    // the grid size has been applied, so they wait here until it has.
+    QSet<quint32> awaitingSize;
+    QMap<quint32, QList<DsEyeScanValue>> pendingValues;
     // The IBERT start that the first show runs in the pool.
     QFuture<void> starting;
 };

@@ -1,5 +1,7 @@
 #include "PollIbert.h"
 
+#include "AdminCommands.h"
+
 #include "unitclient/DcCfg.h"
 #include "unitclient/DcCmd.h"
 #include "unitclient/DcCmdEmit.h"
@@ -54,11 +56,7 @@ void PollIbert::PollOnce()
     cmd->state = std::make_unique<DsCmdIbertState>();
     cmd->state->linkUuid = link ? link->uuid : 0;
     cmd->states.SetTarget(&states);
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &PollIbert::DcCmdSignal);
-    ZarRes res;
-    cmd->result = &res;
-    emitter.Emit(cmd, true);
+    AdminCommands::SendAndWait(this, &PollIbert::DcCmdSignal, cmd);
     // A failed poll shows nothing; the next cycle runs as usual.
     for (int i = 0; i < states.size(); ++i) {
         const DsIbertState& state = states.at(i);

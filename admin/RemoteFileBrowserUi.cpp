@@ -1,5 +1,6 @@
 #include "RemoteFileBrowserUi.h"
 
+#include "AdminCommands.h"
 #include "AdminWait.h"
 #include "DcRfmFileItemModel.h"
 #include "RemoteFileDialogs.h"
@@ -255,16 +256,11 @@ ZarRes RemoteFileBrowserUi::PopulateFolder(const QModelIndex& index)
 
 ZarRes RemoteFileBrowserUi::ListFolder(const QString& path, QList<DcRfmFileItem*>& items)
 {
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &RemoteFileBrowserUi::DcCmdSignal);
     auto* cmd = new DcCmdFileManagement;
     cmd->SetGetFolderInfo(true);
     cmd->SetFolderPath(path);
     cmd->SetFolderInfoOutput(&items);
-    ZarRes res;
-    cmd->result = &res;
-    emitter.Emit(cmd, true);
-    return res;
+    return AdminCommands::SendAndWait(this, &RemoteFileBrowserUi::DcCmdSignal, cmd);
 }
 
 QStringList RemoteFileBrowserUi::CheckedPaths(bool filesOnly) const
@@ -433,11 +429,9 @@ void RemoteFileBrowserUi::AbortDownload()
         *cancelledFlag = true;
     if (!Connected())
         return;
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &RemoteFileBrowserUi::DcCmdSignal);
     auto* cmd = new DcCmdFileManagement;
     cmd->SetDownloadAbort(true);
-    emitter.Emit(cmd, true, true);
+    AdminCommands::SendAndWait(this, &RemoteFileBrowserUi::DcCmdSignal, cmd, true);
 }
 
 ZarRes RemoteFileBrowserUi::DeleteFiles(const QStringList& paths)
@@ -463,15 +457,10 @@ ZarRes RemoteFileBrowserUi::DeleteFiles(const QStringList& paths)
 
 ZarRes RemoteFileBrowserUi::DeleteRemoteFile(const QString& path)
 {
-    DcCmdEmit emitter;
-    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &RemoteFileBrowserUi::DcCmdSignal);
     auto* cmd = new DcCmdFileManagement;
     cmd->SetRemoveFile(true);
     cmd->SetSourcePath(path);
-    ZarRes res;
-    cmd->result = &res;
-    emitter.Emit(cmd, true);
-    return res;
+    return AdminCommands::SendAndWait(this, &RemoteFileBrowserUi::DcCmdSignal, cmd);
 }
 
 void RemoteFileBrowserUi::RemoveItemByPath(const QString& path)
