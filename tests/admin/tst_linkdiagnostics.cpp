@@ -221,6 +221,28 @@ private Q_SLOTS:
         delete poller;
     }
 
+    // Without a session IBERT cannot start: one error with a box, no poll.
+    void startFailureIsReported()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("ibert-refused")) && bench.Login());
+        QList<QPair<QString, bool>> logged;
+        auto dialog = std::make_unique<LinkDiagnosticsDialog>(bench.link, nullptr, QList<quint8>{0},
+                                                              QList<int>{269}, 269);
+        connect(dialog.get(), &LinkDiagnosticsDialog::DcCmdSignal, bench.intf.get(), &DruneIntfBase::DcCmdSlot);
+        connect(dialog.get(), &LinkDiagnosticsDialog::Log, this,
+                [&](QString text, ZarLog::MessageType type, bool box) {
+                    if (type == ZarLog::Error)
+                        logged << qMakePair(text, box);
+                });
+        dialog->show();
+        QVERIFY(ZarTest::WaitFor([&] { return !logged.isEmpty(); }));
+        QVERIFY(logged.first().first.endsWith(QLatin1String("\nFailed to start IBERT.")));
+        QVERIFY(logged.first().second);
+        QVERIFY(!dialog->Ibert()->Poller()->Running());
+        QCOMPARE(dialog->Ibert()->Table()->item(1, IbertWidget::BitsColumn)->text(), QStringLiteral("-"));
+    }
+
     // Showing the panel configures all channels, starts IBERT, resets the
     // counters and then polls; a channel's scan ends by itself with the
     // unit's last point.
