@@ -1,37 +1,68 @@
-// IBERT and eye scan of the links between a logical unit of the unit and the
-// debug IP in the FPGA. It is given the session and the logical unit's links
-// (slot and connector numbers), the transmitter swings the project's
-// transceivers allow (millivolts, a value's position being its code) and the
-// code in use.
+// IBERT and eye scans on the transceiver lanes between the user's debug IP
+// and a unit, for a session connected for that purpose. The upper half
+// shows the eye scans in tabs (an overview, then one per channel), the lower
+// half the IBERT panel; the dialog routes the panel's eye-scan signals to
+// the views of the channel, passes its commands and log lines on, and shuts
+// it down (IBERT stopped, session disconnected) when it goes.
 #pragma once
 
-#include "AdminDialog.h"
+#include "common/ZarLog.h"
+#include "unitclient/DsCmd.h"
 
+#include <QDialog>
 #include <QList>
-#include <QPair>
 
+class DcCfgLink;
 class DcCfgSession;
+class DcCmd;
+class EyeScanOverviewWidget;
+class EyeScanWidget;
+class IbertWidget;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
 
-class LinkDiagnosticsDialog : public AdminDialog
+class LinkDiagnosticsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    using Link = QPair<quint16, quint16>;  // slot, connector
-
-    // Neither record is owned; both must outlive the dialog.
-    LinkDiagnosticsDialog(DcCfgList* units, DcCfgSession* session, const QList<Link>& links,
-                          const QList<qint32>& allowedSwings, qint32 currentSwingCode, QWidget* parent = nullptr);
+    // Neither record is owned; both must outlive the dialog. The channels
+    // are the lane numbers the session's logical unit uses; the swings are
+    // in millivolts.
+    LinkDiagnosticsDialog(DcCfgLink* link, DcCfgSession* session, const QList<quint8>& channels,
+                          const QList<int>& allowedSwings, int defaultSwing, QWidget* parent = nullptr);
     ~LinkDiagnosticsDialog() override;
 
-    DcCfgSession* Session() const { return session; }
-    QList<Link> Links() const { return links; }
-    QList<qint32> AllowedSwings() const { return allowedSwings; }
-    qint32 CurrentSwingCode() const { return currentSwingCode; }
+    IbertWidget* Ibert() const { return ibert; }
+    QTabWidget* Tabs() const { return tabs; }
+    EyeScanWidget* ChannelView(int index) const { return channelViews.value(index); }
+    EyeScanOverviewWidget* Overview() const { return overview; }
+
+Q_SIGNALS:
+    void DcCmdSignal(DcCmd* cmd);
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+
+public Q_SLOTS:
+    void splitterMoved(int pos, int index);
+    void setRunning(int channelNr, bool running);
+    void SetEyeScanSize(DsEyeScanReply::Config config);
+    void SetEyeScanValue(DsEyeScanValue::Value value, bool done);
+    void EyeScanRunning(bool running);
+    void on_close_pushButton_clicked();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    DcCfgList* units;
-    DcCfgSession* session;
-    QList<Link> links;
-    QList<qint32> allowedSwings;
-    qint32 currentSwingCode;
+    void CreateEyeScanTabs();
+    int IndexOf(quint32 chId) const;
+
+    QList<quint8> channels;
+    QList<EyeScanWidget*> channelViews;
+    EyeScanOverviewWidget* overview = nullptr;
+    IbertWidget* ibert;
+    QTabWidget* tabs;
+    QSplitter* splitter;
+    QPushButton* closeButton;
+    bool splitterUntouched = true;
 };

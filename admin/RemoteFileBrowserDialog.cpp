@@ -1,16 +1,26 @@
 #include "RemoteFileBrowserDialog.h"
 
-#include <QLabel>
+#include "RemoteFileBrowserUi.h"
+
 #include <QVBoxLayout>
 
-RemoteFileBrowserDialog::RemoteFileBrowserDialog(QWidget* parent)
-    : AdminDialog(QStringLiteral("Browse Remote Files"), parent)
+RemoteFileBrowserDialog::RemoteFileBrowserDialog(QWidget* parent) : QDialog(parent)
 {
-    auto* label = new QLabel(QStringLiteral("Files in the storage of the connected Drune."), this);
-    label->setObjectName(QStringLiteral("description_label"));
-    Body()->addWidget(label);
-    Body()->addStretch();
-    resize(640, 420);
+    setWindowTitle(QStringLiteral("Remote File Browser"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(950, 600);
+    auto* layout = new QVBoxLayout(this);
+    browser = new RemoteFileBrowserUi(this);
+    browser->setObjectName(QStringLiteral("widget"));
+    layout->addWidget(browser);
+    connect(browser, &RemoteFileBrowserUi::Log, this, &RemoteFileBrowserDialog::Log);
+    connect(browser, &RemoteFileBrowserUi::DcCmdSignal, this, &RemoteFileBrowserDialog::DcCmdSignal);
+    connect(browser, &RemoteFileBrowserUi::CloseRequest, this, &RemoteFileBrowserDialog::CloseReq);
 }
 
 RemoteFileBrowserDialog::~RemoteFileBrowserDialog() = default;
+
+void RemoteFileBrowserDialog::CloseReq()
+{
+    close();
+}

@@ -1041,8 +1041,8 @@ void MainWindow::on_action_Browse_Remote_Files_triggered()
     if (!druneIntf || !druneIntf->Client()->IsConnected() || !DialogsShown())
         return;
     RemoteFileBrowserDialog dialog(this);
-    connect(&dialog, &AdminDialog::Log, logWidget, &ZarLogWidget::Log);
-    connect(&dialog, &AdminDialog::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
+    connect(&dialog, &RemoteFileBrowserDialog::Log, logWidget, &ZarLogWidget::Log);
+    connect(&dialog, &RemoteFileBrowserDialog::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
     dialog.exec();
 }
 
@@ -1314,9 +1314,10 @@ void MainWindow::OpenLinkDiagnostics()
     if (!druneIntf)
         return;
     DcCfgList* units = druneIntf->Client()->Cfg();
-    if (units->Drunes().isEmpty())
+    const QList<DcCfgDrune*> inUse = DrunesWithSessionInUse(units->Drunes());
+    if (inUse.isEmpty())
         return;
-    const DcCfgDrune* unit = units->Drunes().first();
+    const DcCfgDrune* unit = inUse.first();
     if (!unit->HasActiveSession() || !unit->HasIbertSession())
         return;
     const QList<DcCfgSession*> sessions = unit->Sessions();
@@ -1324,16 +1325,19 @@ void MainWindow::OpenLinkDiagnostics()
         return;
     DcCfgSession* session = sessions.first();
     const DcCfgLogicalUnit* logicalUnit = session->logicalUnits.first();
+    DcCfgLink* link = FirstConnectedLink(units->Drunes());
+    if (!link)
+        return;
+    QList<quint8> channels;
+    for (quint32 lane : logicalUnit->UsedLanes())
+        channels << quint8(lane);
 
     // The project's transceivers send towards the unit: their swing is the
     // one the diagnostics can change.
     const CfgDBTxDiffCtrl& swing = project.CoreInsertion()->LinkSettings()->Upstream().TxDiffCtrl();
-    const QList<qint32> allowed = swing.AllowedValues();
-    LinkDiagnosticsDialog dialog(units, session, logicalUnit->connectorIds, allowed,
-                                 qint32(allowed.indexOf(swing.Value(0))), this);
-    connect(&dialog, &AdminDialog::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
-    connect(&dialog, &AdminDialog::Log, druneIntf, &DruneIntf::Log);
-    dialog.resize(1400, 1000);
-    dialog.move(geometry().center() - dialog.rect().center());
+    LinkDiagnosticsDialog dialog(link, session, channels, swing.AllowedValues(), swing.DefaultValue(), nullptr);
+    connect(&dialog, &LinkDiagnosticsDialog::DcCmdSignal, druneIntf, &DruneIntf::DcCmdSlot);
+    connect(&dialog, &LinkDiagnosticsDialog::Log, druneIntf, &DruneIntf::Log);
+    dialog.setGeometry(x() + width() / 2 - 700, y() + height() / 2 - 500, 1400, 1000);
     dialog.exec();
 }

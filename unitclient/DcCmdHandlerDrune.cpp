@@ -14,6 +14,7 @@
 
 #include "common/RemoteFileIntf.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -516,9 +517,17 @@ void DcCmdHandlerDrune::HandleEyeScanValue(DcCmdEyeScanValue* cmd)
         scans.insert(channel, scan);
     }
     // Returns once the unit has started the scan, or the stream ended
-    // without starting it (then with its failure).
-    while (!proxy->Started() && !ended->load())
+    // without starting it (then with its failure), or it has not started
+    // within the time a sender waits for a command.
+    QElapsedTimer waited;
+    waited.start();
+    while (!proxy->Started() && !ended->load() && waited.elapsed() < EyeScanStartTimeoutMs)
         QThread::msleep(1);
-    if (ended->load() && !proxy->Started())
-        cmd->MergeRes(*outcome);
+    if (proxy->Started())
+        return;
+    ZarRes failed;
+    failed.AddErrorCode(DcErr::EyeScanStart);
+    if (ended->load())
+        failed.AddMessages(*outcome);
+    cmd->MergeRes(failed);
 }

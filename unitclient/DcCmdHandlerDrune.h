@@ -34,6 +34,10 @@ public:
 
     void Handle(ZarCmd* cmd) override;
 
+    // How long an eye-scan value command waits for the unit to start the
+    // stream before it fails.
+    static constexpr int EyeScanStartTimeoutMs = 5000;
+
 private:
     // The live link for the command, or an error entry in the command.
     DcDruneLink* LinkFor(DcCmdDrune* cmd);

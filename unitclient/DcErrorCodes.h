@@ -71,6 +71,7 @@ constexpr quint32 StreamBroken = 0x90010008u;
 constexpr quint32 VersionRead = 0x90010009u;
 constexpr quint32 ConnectFailed = 0x9001000Au;
 constexpr quint32 DisconnectFailed = 0x9001000Bu;
+constexpr quint32 EyeScanStart = 0x9001000Cu;
 
 // Client: configuration and account files of this computer.
 constexpr quint32 ClientCfgRead = 0x90030001u;

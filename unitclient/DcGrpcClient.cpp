@@ -948,7 +948,10 @@ QString DcGrpcClient::LocalDownloadPath(const QString& unitPath, const QString& 
     QString path = DruneHomePath::ToRemote(unitPath);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (keepPath) {
-        path.remove(QStringLiteral("HOME/"));
+        // Only the leading component stands for the home folder; a folder
+        // of that name further down is an ordinary folder.
+        if (path.startsWith(QLatin1String("HOME/")))
+            path.remove(0, 5);
     } else {
         path = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     }

@@ -7,8 +7,10 @@
 #include "StandinCalls.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cmath>
 
@@ -193,18 +195,36 @@ grpc::Status StandinDmtService::EyeScanValue(grpc::ServerContext* ctx, const dmt
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
         if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
+        // A client opens the value stream of a channel before it starts the
+        // scan: a channel that IBERT knows is accepted and waits for it.
         const auto it = s.ibert.find({req->logicalunituuid(), req->channelindex()});
-        if (it == s.ibert.end() || it->second.xSteps == 0) {
+        if (it == s.ibert.end()) {
             SetError(*c, DcErr::Refused, QStringLiteral("no eye scan started on channel %1").arg(req->channelindex()));
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
         }
-        xSteps = it->second.xSteps;
-        ySteps = it->second.ySteps;
     }
     dmtGrpc::EyeScanValueReply started;
     started.set_started(true);
     if (!writer->Write(started))
         return grpc::Status::CANCELLED;
+    QElapsedTimer waited;
+    waited.start();
+    while (xSteps == 0 || ySteps == 0) {
+        if (ctx->IsCancelled())
+            return grpc::Status::CANCELLED;
+        if (waited.elapsed() > 30000)
+            return grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "no eye scan started");
+        {
+            Lock lock(s.mutex);
+            const auto it = s.ibert.find({req->logicalunituuid(), req->channelindex()});
+            if (it != s.ibert.end()) {
+                xSteps = it->second.xSteps;
+                ySteps = it->second.ySteps;
+            }
+        }
+        if (xSteps == 0 || ySteps == 0)
+            QThread::msleep(5);
+    }
     // One reply per row of the grid.
     for (quint32 y = 0; y < ySteps; ++y) {
         if (ctx->IsCancelled())

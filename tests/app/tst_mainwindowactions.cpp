@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWhatsThis>
@@ -568,9 +569,15 @@ private Q_SLOTS:
         watcher.onShown = [&](QDialog* dialog) {
             WidgetLook::Snapshot(dialog, QStringLiteral("LinkDiagnostics"));
             clipped << WidgetLook::Clipped(dialog);
-            const QString links = dialog->findChild<QListWidget*>(QStringLiteral("links_listWidget"))->item(0)->text();
-            if (links != QLatin1String("Slot 2, connector 1"))
-                clipped << links;
+            if (dialog->objectName() != QLatin1String("LinkDiagnosticsDialog"))
+                return;
+            // The tabs name the logical unit's lanes as channels from 1.
+            auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("eyeScans_tabWidget"));
+            QStringList names;
+            for (int i = 0; tabs && i < tabs->count(); ++i)
+                names << tabs->tabText(i);
+            if (names != QStringList{QStringLiteral("Overview"), QStringLiteral("Channel 3")})
+                clipped << names.join(QLatin1Char(','));
         };
         window->Form()->action_LogicalUnitMemConfig->trigger();
         window->OpenLinkDiagnostics();
@@ -579,6 +586,8 @@ private Q_SLOTS:
         AddCurrentUnit(window.get());
         DcCfgDrune* unit = window->Unit()->Client()->Cfg()->Current();
         unit->sessions.first()->logicalUnits.first()->connectorIds = {qMakePair(quint16(2), quint16(1))};
+        unit->sessions.first()->logicalUnits.first()->usedLanes = {2};
+        unit->sessions.first()->state.inUse = true;
         auto* nic = new DcCfgNic(unit);
         auto* link = new DcCfgLink(nic);
         link->sessionConnected = true;
@@ -588,7 +597,9 @@ private Q_SLOTS:
         QVERIFY(watcher.seen.isEmpty());
         link->connectedForIbert = true;
         window->OpenLinkDiagnostics();
-        QCOMPARE(watcher.Classes(), QStringList{QStringLiteral("LinkDiagnosticsDialog")});
+        // Without a unit behind the link IBERT cannot start, which the
+        // panel may report in a box after the dialog.
+        QCOMPARE(watcher.Classes().first(), QStringLiteral("LinkDiagnosticsDialog"));
         QCOMPARE(watcher.seen.first().size, QSize(1400, 1000));
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         window->DruneConnected(false);

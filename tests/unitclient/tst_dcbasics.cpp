@@ -36,7 +36,7 @@ private Q_SLOTS:
             DcErr::FileSize,        DcErr::Communication,     DcErr::Refused,          DcErr::ChannelCreate,
             DcErr::Ping,            DcErr::NotConnected,      DcErr::InterruptServer,  DcErr::StreamBroken,
             DcErr::UpdateFailed,    DcErr::CreateFolder,      DcErr::Download,         DcErr::DeleteFile,
-            DcErr::StreamFile,      DcErr::StreamFileAbort,   DcErr::UnsafeLocalPath,  DcErr::VersionRead,
+            DcErr::StreamFile,      DcErr::StreamFileAbort,   DcErr::UnsafeLocalPath,  DcErr::VersionRead, DcErr::EyeScanStart,
         };
         for (quint32 code : codes)
             QVERIFY2(ZarRes::ErrorText(code) != QStringLiteral("Unkown error."),
@@ -64,7 +64,8 @@ private Q_SLOTS:
         QTest::newRow("home kept") << "HOME/cap/c.sdf" << true << "cap/c.sdf";
         QTest::newRow("home bare") << "HOME/cap/c.sdf" << false << "c.sdf";
         QTest::newRow("absolute home") << "/usr/share/drune/home/cap/c.sdf" << true << "cap/c.sdf";
-        QTest::newRow("every HOME/ removed") << "HOME/x/HOME/c.sdf" << true << "x/c.sdf";
+        QTest::newRow("only the leading HOME/ removed") << "HOME/x/HOME/c.sdf" << true << "x/HOME/c.sdf";
+        QTest::newRow("inner HOME/ does not hide an escape") << "HOME/x/HOME/../../../c.sdf" << true << "";
         QTest::newRow("dot parts") << "HOME/./cap//c.sdf" << true << "cap/c.sdf";
         QTest::newRow("up one") << "HOME/../log/a.log" << true << "";
         QTest::newRow("up inside") << "HOME/cap/../../../etc/x" << true << "";

@@ -602,7 +602,9 @@ private Q_SLOTS:
         none->link = bench.link;
         none->channelId = 5;
         none->proxy = other;
-        QVERIFY(Send(intf, none).HasCode(DcErr::Communication));
+        const ZarRes refused = Send(intf, none);
+        QVERIFY(refused.HasCode(DcErr::Communication));
+        QVERIFY(refused.HasCode(DcErr::EyeScanStart));
         QVERIFY(!other->Started());
     }
 
