@@ -42,9 +42,17 @@ struct Bench
         intf = std::make_unique<DruneIntf>(false, nullptr);
         Isolate(intf->Client(), *unit, name);
         link = AddUnit(*intf);
-        if (!link || ConnectUser(*intf, link, user, password).HasError())
+        if (!link) {
+            qWarning("the unit was not found");
             return false;
-        return !withSession || !ConnectSession(*intf, link, SessionUuid).HasError();
+        }
+        ZarRes res = ConnectUser(*intf, link, user, password);
+        if (!res.HasError() && withSession)
+            res = ConnectSession(*intf, link, SessionUuid);
+        // Why a start failed is worth seeing when it happens once in many runs.
+        if (res.HasError())
+            qWarning("%s", qPrintable(res.MessagesText(false)));
+        return !res.HasError();
     }
     DcCfgDrune* Unit() const { return link->Drune(); }
 };
