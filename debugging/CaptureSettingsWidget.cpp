@@ -1020,27 +1020,10 @@ void CaptureSettingsWidget::Progress(CaptureProgress progress)
         return;
     }
 
-    QString status = progress.getStateName();
-    if (progress.networkError) {
-        status += QStringLiteral(" (network error)");
-    } else {
-        QStringList aborted;
-        if (progress.captureAborted)
-            aborted << QStringLiteral("capture");
-        if (progress.transferAborted)
-            aborted << QStringLiteral("transfer");
-        if (progress.encodingAborted)
-            aborted << QStringLiteral("encoding");
-        if (!aborted.isEmpty())
-            status += QStringLiteral(" (") + aborted.join(QStringLiteral(", ")) + QStringLiteral(" aborted)");
-    }
-    const bool overflowShown = progress.overflow && progress.state == CaptureProgress::Done;
-    if (overflowShown)
-        status += QStringLiteral(" with overflow");
-    statusValue->setProperty("error", overflowShown);
+    statusValue->setProperty("error", progress.ShowsOverflow());
     statusValue->style()->unpolish(statusValue);
     statusValue->style()->polish(statusValue);
-    statusValue->setText(status);
+    statusValue->setText(progress.StatusText());
 
     if (progress.state == CaptureProgress::Done) {
         SetRunning(false);
