@@ -77,16 +77,6 @@ QString LogText(const QSignalSpy& spy)
     return lines.join(QLatin1Char('\n'));
 }
 
-CaptureProgress Report(int state, quint64 captureNr, quint64 sampleNr, quint8 percent = 0)
-{
-    CaptureProgress progress;
-    progress.state = state;
-    progress.captureNr = captureNr;
-    progress.sampleNr = sampleNr;
-    progress.progress = percent;
-    return progress;
-}
-
 }  // namespace
 
 // A project with one capture unit of 25 data bits and a panel bound to it.

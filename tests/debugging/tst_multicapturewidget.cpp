@@ -66,16 +66,6 @@ QString Status(MultiCaptureWidget* panel, int row)
     return Cell<QLabel>(panel, row, 3)->text();
 }
 
-CaptureProgress Report(int state, quint64 captureNr, quint64 sampleNr, quint8 percent = 0)
-{
-    CaptureProgress progress;
-    progress.state = state;
-    progress.captureNr = captureNr;
-    progress.sampleNr = sampleNr;
-    progress.progress = percent;
-    return progress;
-}
-
 QList<qint32> Indexes(const CaptureTarget& target)
 {
     QList<qint32> indexes;
