@@ -2,6 +2,8 @@
 
 #include "UnitCaptureState.h"
 
+#include <QStringList>
+
 void RunningCapture::RegisterMetaTypes()
 {
     static const bool done = [] {
@@ -61,4 +63,25 @@ qint32 CaptureProgress::FromUnitState(qint32 unitState)
     default:
         return -1;
     }
+}
+
+QString CaptureProgress::StatusText() const
+{
+    QString text = getStateName();
+    if (networkError) {
+        text += QStringLiteral(" (network error)");
+    } else {
+        QStringList aborted;
+        if (captureAborted)
+            aborted << QStringLiteral("capture");
+        if (transferAborted)
+            aborted << QStringLiteral("transfer");
+        if (encodingAborted)
+            aborted << QStringLiteral("encoding");
+        if (!aborted.isEmpty())
+            text += QStringLiteral(" (") + aborted.join(QStringLiteral(", ")) + QStringLiteral(" aborted)");
+    }
+    if (ShowsOverflow())
+        text += QStringLiteral(" with overflow");
+    return text;
 }

@@ -50,6 +50,12 @@ public:
     // The name of the state, empty when the map has none.
     QString getStateName() const { return stateNames.value(state); }
     bool IsDone() const { return state == Done; }
+    // The state name with what went wrong: " (network error)", or the
+    // aborted steps as " (transfer, encoding aborted)", and " with
+    // overflow" for a finished capture that overflowed.
+    QString StatusText() const;
+    // Whether StatusText reports an overflow (shown as an error).
+    bool ShowsOverflow() const { return overflow && state == Done; }
 
     qint32 state = Idle;
     QMap<qint32, QString> stateNames;

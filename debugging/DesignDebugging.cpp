@@ -1,5 +1,7 @@
 #include "DesignDebugging.h"
 
+#include "MultiCaptureWidget.h"
+
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -20,12 +22,20 @@ DesignDebugging::DesignDebugging(QWidget* parent) : QWidget(parent)
     layout->addWidget(tabWidget);
 
     // Tab 0 holds the multi capture panel for the life of the page.
-    auto* multiCapture = new QWidget;
+    multiCapture = new MultiCaptureWidget;
     multiCapture->setObjectName(QStringLiteral("multiCapture"));
     tabWidget->addTab(multiCapture, QStringLiteral("Multi Capture"));
+    connect(multiCapture, &MultiCaptureWidget::StartCapture, this, &DesignDebugging::MultiStartCapture);
+    connect(multiCapture, &MultiCaptureWidget::StopCapture, this, &DesignDebugging::MultiStopCapture);
+    connect(multiCapture, &MultiCaptureWidget::Log, this, &DesignDebugging::Log);
 }
 
 DesignDebugging::~DesignDebugging() = default;
+
+MultiCaptureWidget* DesignDebugging::MultiCapture() const
+{
+    return multiCapture;
+}
 
 void DesignDebugging::SetProject(CfgDB* newProject)
 {
@@ -33,6 +43,8 @@ void DesignDebugging::SetProject(CfgDB* newProject)
         return;
     project = newProject;
     RemoveCaptureUnitPages();
+    if (multiCapture)
+        multiCapture->SetProject(project);
 }
 
 void DesignDebugging::UpdateCaptureUnits(bool showProgress)
@@ -40,6 +52,8 @@ void DesignDebugging::UpdateCaptureUnits(bool showProgress)
     // The capture-unit pages follow the project's capture units once those
     // pages exist; the multi capture panel is refreshed around them.
     Q_UNUSED(showProgress);
+    if (multiCapture)
+        multiCapture->UpdateCaptureUnits();
 }
 
 int DesignDebugging::UpdateCaptureRanges()
@@ -118,31 +132,37 @@ void DesignDebugging::SdfEncodingDone(int captureUnitIndex, bool newData)
 
 void DesignDebugging::Progress(RunningCapture runningCapture, CaptureProgress progress)
 {
-    Q_UNUSED(runningCapture);
-    Q_UNUSED(progress);
+    if (multiCapture)
+        multiCapture->UnitProgress(runningCapture.captureUnitIndex, progress);
 }
 
 void DesignDebugging::UpdateFromDruneConfig(CaptureTarget captureTarget, CaptureConfigDrune druneConfig)
 {
-    Q_UNUSED(captureTarget);
-    Q_UNUSED(druneConfig);
+    if (multiCapture && captureTarget.CaptureUnitIndexCount() > 0)
+        multiCapture->UpdateRowFromDruneConfig(captureTarget, captureTarget.CaptureUnitIndex(0), druneConfig);
 }
 
 void DesignDebugging::CaptureConfig(CaptureTarget captureTarget, quint64 nrOfCaptures, quint64 samplesPerCapture)
 {
-    Q_UNUSED(captureTarget);
-    Q_UNUSED(nrOfCaptures);
-    Q_UNUSED(samplesPerCapture);
+    if (multiCapture && captureTarget.CaptureUnitIndexCount() > 0)
+        multiCapture->SetRowProgressMaximum(captureTarget, captureTarget.CaptureUnitIndex(0), nrOfCaptures,
+                                            samplesPerCapture);
 }
 
 void DesignDebugging::MultiStartCapture(CaptureTarget captureTarget, bool forced)
 {
+    // The units show as running before the request goes out, so that the
+    // first progress report finds them so.
     const CaptureTarget copy = captureTarget;
+    for (int i = 0; multiCapture && i < copy.CaptureUnitIndexCount(); ++i)
+        multiCapture->SetUnitRunning(copy.CaptureUnitIndex(i), true);
     Q_EMIT StartCapture(copy, forced);
 }
 
 void DesignDebugging::MultiStopCapture(CaptureTarget captureTarget)
 {
     const CaptureTarget copy = captureTarget;
+    for (int i = 0; multiCapture && i < copy.CaptureUnitIndexCount(); ++i)
+        multiCapture->SetUnitRunning(copy.CaptureUnitIndex(i), false);
     Q_EMIT StopCapture(copy);
 }

@@ -12,9 +12,11 @@
 #include "common/ZarLog.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class CfgDB;
+class MultiCaptureWidget;
 class QTabWidget;
 class ScriptCmdHandler;
 struct CaptureRangesReply;
@@ -54,6 +56,8 @@ public:
     // exist.
     ScriptCmdHandler* ScriptContext() const { return scriptContext; }
     QTabWidget* TabWidget() const { return tabWidget; }
+    // The panel of the first tab; null after ClosePages.
+    MultiCaptureWidget* MultiCapture() const;
 
 Q_SIGNALS:
     void GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
@@ -81,6 +85,7 @@ private:
     void RemoveCaptureUnitPages();
 
     QTabWidget* tabWidget;
+    QPointer<MultiCaptureWidget> multiCapture;
     CfgDB* project = nullptr;
     // The numbers of the capture units shown, one per capture-unit tab.
     QList<qint32> shownNumbers;

@@ -12,6 +12,7 @@
 #include "config/CfgDBEquation.h"
 #include "config/CfgDBProbesDictionary.h"
 #include "config/CfgDBTriggerSettings.h"
+#include "debugging/CaptureProgress.h"
 
 #include <QStringList>
 
@@ -65,6 +66,17 @@ inline CfgDBEquationSignal* AddTriggerCondition(CfgDB& project, int captureUnit,
         .AndTerm()
         .AddSignal(condition);
     return condition;
+}
+
+// A progress report as the tracking sends it to the panels.
+inline CaptureProgress Report(int state, quint64 captureNr, quint64 sampleNr, quint8 percent = 0)
+{
+    CaptureProgress progress;
+    progress.state = state;
+    progress.captureNr = captureNr;
+    progress.sampleNr = sampleNr;
+    progress.progress = percent;
+    return progress;
 }
 
 }  // namespace CaptureTestProject

@@ -1,0 +1,250 @@
+// The capture form of one capture unit: the capture settings of the unit's
+// record in the project, checked against the ranges the unit reports, and
+// the run control (trigger run, immediate run, stop, download) with the
+// progress of the running capture. The panel never talks to the unit: every
+// request leaves as a signal that the pages pass on to capture control, and
+// progress comes back through Progress.
+#pragma once
+
+#include "CaptureProgress.h"
+#include "CaptureRanges.h"
+#include "CaptureTarget.h"
+
+#include "common/FloatingWidget.h"
+
+class CfgDBCaptureSettings;
+class CfgDBCaptureUnit;
+class CfgDBCaptureUnitSettings;
+class CfgDBCoreInsertion;
+class CircularProgressIndicator;
+class ClickableLabel;
+class DraggableLabel;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar64;
+class QSlider;
+class QWidget;
+
+class CaptureSettingsWidget : public FloatingWidget
+{
+    Q_OBJECT
+public:
+    explicit CaptureSettingsWidget(QWidget* parent = nullptr);
+    ~CaptureSettingsWidget() override;
+
+    QSize sizeHint() const override { return QSize(350, 500); }
+    QString Title() override;
+
+    // Binds the records; shows nothing until UpdateFromSettings.
+    void SetCaptureUnit(CfgDBCoreInsertion* coreInsertion, CfgDBCaptureUnit* captureUnit,
+                        CfgDBCaptureUnitSettings* captureUnitSettings);
+    void UpdateFromSettings();
+    // Whether RequestCaptureRanges may ask the unit; without it edits go
+    // into the record unchecked.
+    void SetRangesAvailable(bool available) { rangesAvailable = available; }
+    bool RangesAvailable() const { return rangesAvailable; }
+    // Asks the unit for the valid ranges of the form's values and takes its
+    // answer into form and record; whether the unit answered.
+    bool RequestCaptureRanges();
+
+    void ResetStatus();
+    void SetRunning(bool running);
+    bool ManuallyDownloadingData() const { return manuallyDownloadingData; }
+
+    // Getters of the form, as scripts read it.
+    int TransferModeIndex() const;
+    quint64 NumberOfSegments() const;
+    quint64 SamplesPerSegment() const;
+    bool ManualDataDownload() const;
+    bool WaveEncodingDisabled() const;
+    quint64 TriggerPosition() const;
+    bool TriggerCounterEnabled() const;
+    int TriggerCounterValue() const;
+    bool QualificationCounterEnabled() const;
+    int QualificationCounterValue() const;
+    QString CrossTriggeringText() const;
+    bool AutoExportEnabled() const;
+    int FileFormatIndex() const;
+    int RadixIndex() const;
+    QString StatusText() const;
+    quint64 LastCaptureNr() const { return lastCaptureNr; }
+    quint64 LastSampleNr() const { return lastSampleNr; }
+    int LastProgress() const { return lastProgress; }
+    CaptureRangesReply CaptureRanges() const { return rangeReply; }
+
+    // Setters for scripts: 0 (or true) on success, -1 for an index or a
+    // burst size that the form does not offer.
+    int SetTransferModeIndex(int index);
+    int SetNumberOfSegments(quint64 value);
+    int SetSamplesPerSegment(quint64 value);
+    int SetTriggerPosition(quint64 value);
+    int SetManualDataDownload(bool flag);
+    int SetWaveEncodingDisabled(bool flag);
+    bool SetTriggerCounterEnabled(bool flag);
+    bool SetQualificationCounterEnabled(bool flag);
+    bool SetTriggerCounterValue(uint value);
+    bool SetQualificationCounterValue(uint value);
+    bool SetCrossTriggeringText(const QString& text);
+    int SetAutoExportEnabled(bool flag);
+    int SetFileFormatIndex(int index);
+    int SetRadixIndex(int index);
+
+    // Run operations for scripts: -1 when the panel's state forbids it.
+    int ScriptConfigure();
+    int ScriptTriggerRun();
+    int ScriptImmediateRun();
+    int ScriptStop();
+    int ScriptDownloadData();
+    // Waits (user input excluded) for the first progress report of a run
+    // started by a script, at most 5 s.
+    bool WaitForFirstProgress();
+
+    // "%1  to  %2" with both numbers digit-grouped by the user's setting.
+    static QString RangeText(quint64 low, quint64 high);
+    // Inserts the separator between groups of three digits from the right.
+    static QString GroupDigits(const QString& digits, const QString& separator);
+
+Q_SIGNALS:
+    void GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
+                          CaptureRangesReply* rangeReply, bool* done);
+    void CaptureConfig(CaptureTarget captureTarget, quint64 nrOfCaptures, quint64 samplesPerCapture);
+    void Configure(CaptureTarget captureTarget);
+    void Start(CaptureTarget captureTarget, bool forced);
+    void Stop(CaptureTarget captureTarget);
+    void DownloadData(CaptureTarget captureTarget);
+    void CancelDownloadData(CaptureTarget captureTarget);
+    void CancelDataEncoding(CaptureTarget captureTarget);
+    void DeleteCapture(CaptureTarget captureTarget, bool updateSdf);
+    void Log(QString text, quint32 type, bool msgBox = false);
+
+public Q_SLOTS:
+    void Progress(CaptureProgress progress);
+    void TriggerRun_Clicked();
+    void ImmediateRun_Clicked();
+    void StopRun_Clicked();
+    void DownloadData_Clicked();
+    void CancelClicked();
+
+    void on_transferMode_comboBox_currentIndexChanged(int index);
+    void on_numberOfSegments_lineEdit_textChanged();
+    void on_numberOfSegments_lineEdit_editingFinished();
+    void on_samplesPerSegmentBurst_comboBox_currentTextChanged();
+    void on_samplesPerSegmentStreaming_lineEdit_textChanged();
+    void on_samplesPerSegmentStreaming_lineEdit_editingFinished();
+    void on_manualDataDownload_checkBox_clicked(bool checked);
+    void on_disableWaveEncoding_checkBox_clicked(bool checked);
+    void on_triggerPosition_lineEdit_textChanged();
+    void on_triggerPosition_lineEdit_editingFinished();
+    void on_triggerPosition_horizontalSlider_valueChanged(int value);
+    void on_triggerPosition_horizontalSlider_sliderReleased();
+    void on_triggerCounter_checkBox_clicked(bool checked);
+    void on_triggerCounter_lineEdit_textChanged(QString text);
+    void on_triggerCounter_lineEdit_editingFinished();
+    void on_contiguousTriggerCounter_checkBox_clicked(bool checked);
+    void on_qualificationCounter_checkBox_clicked(bool checked);
+    void on_qualificationCounter_lineEdit_textChanged(QString text);
+    void on_qualificationCounter_lineEdit_editingFinished();
+    void on_contiguousQualificationCounter_checkBox_clicked(bool checked);
+    void on_triggerDelay_lineEdit_editingFinished();
+    void on_enableAutoExport_checkBox_stateChanged(int state);
+    void on_fileFormat_comboBox_currentIndexChanged(int index);
+    void on_radix_comboBox_currentIndexChanged(int index);
+    void on_crossTriggeringMode_comboBox_currentIndexChanged(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildForm();
+    bool StartChecks();
+    void UpdateRunButtons(bool running);
+    bool Running() const;
+    void FillBurstSizes();
+    void ApplyDefaultCaptureSize();
+    void ApplyTransferMode(int mode);
+    void ApplyCaptureRanges();
+    void CommitFormValues();
+    void UpdateRangeLabels();
+    void UpdateRadixEnabled();
+    void EmitCaptureConfig();
+    CaptureTarget Target() const;
+    QString CounterRangeText() const;
+    quint64 CounterLimit() const;
+    // Corrects a counter field left at 0, empty or above the counter's range.
+    void LimitCounterField(QLineEdit* field);
+
+    CfgDBCoreInsertion* coreInsertion = nullptr;
+    CfgDBCaptureUnit* captureUnit = nullptr;
+    CfgDBCaptureUnitSettings* captureUnitSettings = nullptr;
+    CfgDBCaptureSettings* settings = nullptr;
+    CaptureRangesRequest rangeRequest;
+    CaptureRangesReply rangeReply;
+    bool rangesAvailable = false;
+    int ipType = 0;
+    int sampleWidth = 0;
+    int fifoDepth = 0;
+    bool streamMode = false;
+    // The slider holds ints: positions of 2^31 and more are shown divided
+    // by this power of two.
+    quint64 sliderScale = 1;
+
+    bool debuggingEnabled = true;
+    bool enableDataDownload = false;
+    bool manuallyDownloadingData = false;
+    int lastState = 0;
+    quint64 lastCaptureNr = 0;
+    quint64 lastSampleNr = 0;
+    quint8 lastProgress = 0;
+    bool firstProgressReceived = false;
+
+    // The form.
+    QFormLayout* formLayout = nullptr;
+    ClickableLabel* triggerRunButton = nullptr;
+    ClickableLabel* immediateRunButton = nullptr;
+    ClickableLabel* stopRunButton = nullptr;
+    ClickableLabel* downloadDataButton = nullptr;
+    DraggableLabel* titleLabel = nullptr;
+    QLabel* statusValue = nullptr;
+    CircularProgressIndicator* runningIndicator = nullptr;
+    QLabel* captureValue = nullptr;
+    QLabel* captureSampleValue = nullptr;
+    QProgressBar64* progressBar = nullptr;
+    QComboBox* transferMode = nullptr;
+    QLineEdit* numberOfSegments = nullptr;
+    QLabel* numberOfSegmentsRange = nullptr;
+    QLabel* samplesBurstLabel = nullptr;
+    QComboBox* samplesBurst = nullptr;
+    QLabel* samplesBurstRange = nullptr;
+    QLabel* samplesStreamLabel = nullptr;
+    QLineEdit* samplesStream = nullptr;
+    QLabel* samplesStreamRange = nullptr;
+    QCheckBox* manualDataDownload = nullptr;
+    QCheckBox* disableWaveEncoding = nullptr;
+    QLineEdit* triggerPosition = nullptr;
+    QLabel* triggerPositionRange = nullptr;
+    QSlider* triggerPositionSlider = nullptr;
+    QLabel* triggerCounterLabel = nullptr;
+    QCheckBox* triggerCounter = nullptr;
+    QLineEdit* triggerCounterValue = nullptr;
+    QLabel* triggerCounterRange = nullptr;
+    QCheckBox* contiguousTriggerCounter = nullptr;
+    QLabel* qualificationCounterLabel = nullptr;
+    QCheckBox* qualificationCounter = nullptr;
+    QLineEdit* qualificationCounterValue = nullptr;
+    QLabel* qualificationCounterRange = nullptr;
+    QCheckBox* contiguousQualificationCounter = nullptr;
+    QLabel* triggerDelayLabel = nullptr;
+    QLineEdit* triggerDelay = nullptr;
+    QLabel* triggerDelayRange = nullptr;
+    QComboBox* crossTriggeringMode = nullptr;
+    QList<QWidget*> autoExportSection;
+    QList<QWidget*> autoExportHeader;
+    QCheckBox* enableAutoExport = nullptr;
+    QLabel* fileFormatLabel = nullptr;
+    QComboBox* fileFormat = nullptr;
+    QLabel* radixLabel = nullptr;
+    QComboBox* radix = nullptr;
+};
