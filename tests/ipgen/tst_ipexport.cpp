@@ -38,20 +38,6 @@ const char* const StandinNetlist =
     "    (cellref zri_top (libraryref work)))\n"
     ")\n";
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteText(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
 // A project of instance "dbg" (core instance u0_dbg) writing into out/,
 // one capture unit of two groups, I2C downstream, two lanes.
 struct ExportProject
