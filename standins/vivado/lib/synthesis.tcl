@@ -143,9 +143,42 @@ proc ::standin::synthesis::write_output {command extension arguments} {
         ::standin::fail "Vivado 12-1530" "File '$path' already exists; use -force to overwrite it."
     }
     set channel [open $path w]
-    puts $channel "# stand-in $command of $::standin::project::current ($::standin::synthesis::opened)"
+    if {$extension eq "edf"} {
+        puts -nonewline $channel [::standin::synthesis::edif_text]
+    } else {
+        puts $channel "# stand-in $command of $::standin::project::current ($::standin::synthesis::opened)"
+    }
     close $channel
     return
+}
+
+# A small netlist shaped as synthesis writes one: the generated core's top
+# cell zri_top with its core cell zri_top_core, named again by the design
+# and by references (the export renames the top cell after the instance).
+proc ::standin::synthesis::edif_text {} {
+    set written "$::standin::project::current ($::standin::synthesis::opened)"
+    return [join [list \
+        "(edif zri_top" \
+        "  (edifversion 2 0 0)" \
+        "  (ediflevel 0)" \
+        "  (keywordmap (keywordlevel 0))" \
+        "  (status (written (timestamp 2000 1 1 0 0 0) (program \"stand-in write_edif\" (version \"$written\"))))" \
+        "  (library work" \
+        "    (ediflevel 0)" \
+        "    (technology (numberdefinition))" \
+        "    (cell zri_top_core (celltype GENERIC)" \
+        "      (view netlist (viewtype NETLIST) (interface)))" \
+        "    (cell zri_top (celltype GENERIC)" \
+        "      (view netlist (viewtype NETLIST)" \
+        "        (interface)" \
+        "        (contents" \
+        "          (instance u_core (viewref netlist (cellref zri_top_core (libraryref work))))" \
+        "          (instance u_top_ref (property ORIG_REF_NAME (string \"zri_top\"))))))" \
+        "  )" \
+        "  (design zri_top" \
+        "    (cellref zri_top (libraryref work)))" \
+        ")" \
+        ""] "\n"]
 }
 
 proc ::write_edif {args} {
