@@ -217,9 +217,16 @@ void MgMainWindow::StartGeneration(bool closeAtEnd, const QString& logFile)
     // The generation's task asks from a pool thread: its commands come here
     // queued and are answered on the GUI thread.
     connect(generation.get(), &Fuse::Cmd, this, &MgMainWindow::CmdHandler);
-    connect(generation.get(), &Fuse::Log, this, [this](const QString& text) { LogLine(text); });
-    connect(generation.get(), &Fuse::SampleProgress, this,
-            [this](qulonglong, uchar percent) { generationPage->SetProgress(percent); });
+    connect(generation.get(), &Fuse::Log, this, [this](const QString& text) {
+        lastStep = text.trimmed();
+        LogLine(text);
+    });
+    connect(generation.get(), &Fuse::SampleProgress, this, [this](qulonglong, uchar percent) {
+        progressPercent = percent;
+        generationPage->SetProgress(percent);
+    });
+    lastStep.clear();
+    progressPercent = 0;
     connect(generation.get(), &Fuse::Done, this, &MgMainWindow::GenerationEnded, Qt::QueuedConnection);
     generationPage->SetRunning(true);
     generation->Start(out.fileName);
@@ -231,11 +238,32 @@ void MgMainWindow::AbortGeneration()
         generation->Abort();
 }
 
+FusionProgress MgMainWindow::Progress() const
+{
+    FusionProgress p;
+    p.running = bool(generation);
+    p.message = lastStep;
+    p.progress = lastStep.contains(QLatin1String("Done")) ? 100 : progressPercent;
+    p.errorCode = lastErrorCode;
+    p.errorText = lastErrorText;
+    return p;
+}
+
 void MgMainWindow::GenerationEnded()
 {
     if (!generation)
         return;
-    const bool failed = generation->Result().HasError() || generation->AbortRequested();
+    const ZarRes result = generation->Result();
+    lastErrorCode = 0;
+    lastErrorText.clear();
+    for (int i = 0; i < result.Count(); ++i) {
+        if (result.Entry(i).severity >= ZarRes::SevError) {
+            lastErrorCode = result.Entry(i).code;
+            lastErrorText = result.Entry(i).text;
+            break;
+        }
+    }
+    const bool failed = result.HasError() || generation->AbortRequested();
     generation.reset();
     runLog.close();
     generationPage->SetRunning(false);
@@ -262,6 +290,15 @@ void MgMainWindow::CmdHandler(MgCmd* cmd)
             cmd->handled = true;
             break;
         }
+        case MgCmdRequestRun::Type:
+            // A run while one runs changes nothing.
+            StartGeneration(false, QString());
+            cmd->handled = true;
+            break;
+        case MgCmdGetProgress::Type:
+            *static_cast<MgCmdGetProgress*>(cmd)->progress = Progress();
+            cmd->handled = true;
+            break;
         case MgCmdLoadProject::Type:
             ReadConfigFile(static_cast<MgCmdLoadProject*>(cmd)->path);
             cmd->handled = true;

@@ -32,6 +32,9 @@ public:
     void SetMessageBoxes(bool on) { messageBoxes = on; }
     bool IsModified() const;
     bool IsRunning() const { return bool(generation); }
+    // What a remote client polls: running, percent, the last step, and the
+    // first error of the last finished generation.
+    FusionProgress Progress() const;
     MgProject& Project() { return project; }
     MgInputFilesPage* InputPage() const { return inputPage; }
     MgOutputPage* OutputPage() const { return outputPage; }
@@ -81,4 +84,8 @@ private:
     MgGenerationPage* generationPage;
     std::unique_ptr<Fuse> generation;
     QFile runLog;
+    QString lastStep;
+    int progressPercent = 0;
+    quint32 lastErrorCode = 0;
+    QString lastErrorText;
 };

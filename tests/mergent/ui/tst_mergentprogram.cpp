@@ -4,6 +4,7 @@
 #include "../MgTestUtil.h"
 #include "ZarTest.h"
 
+#include "mergent/MgCmd.h"
 #include "mergent/MgConfigFile.h"
 #include "mergent/MgResultCodes.h"
 #include "mergent/ui/MgMainWindow.h"
@@ -186,6 +187,27 @@ private Q_SLOTS:
         QCOMPARE(other.InputPage()->Tabs()->tabText(1), QStringLiteral("File 2"));
     }
 
+    void progressAnswersBeforeAndAfterARun()
+    {
+        MgMainWindow window;
+        window.SetMessageBoxes(false);
+        FusionProgress before = window.Progress();
+        QVERIFY(!before.running);
+        QCOMPARE(before.progress, 0);
+        QCOMPARE(before.errorCode, 0u);
+        QVERIFY(before.errorText.isEmpty());
+        // A fresh window has no output signals: the run fails and the
+        // progress names the first error.
+        bool done = false;
+        connect(&window, &MgMainWindow::GenerationDone, this, [&] { done = true; });
+        Q_EMIT window.Cmd(new MgCmdRequestRun);
+        QVERIFY(ZarTest::WaitFor([&] { return done; }, 60000));
+        const FusionProgress after = window.Progress();
+        QVERIFY(!after.running);
+        QCOMPARE(after.errorCode, MgCode::NoOutputSignals);
+        QCOMPARE(after.errorText, QStringLiteral("No output signals selected."));
+    }
+
     void windowRunsAGeneration()
     {
         MgMainWindow window;
@@ -202,6 +224,9 @@ private Q_SLOTS:
         QVERIFY(!failed);
         QVERIFY(window.GenerationPage()->LogView()->toPlainText().endsWith(QStringLiteral("Done")));
         QVERIFY(QFile::exists(dir + QStringLiteral("/out.sdf")));
+        const FusionProgress progress = window.Progress();
+        QCOMPARE(progress.progress, 100);
+        QCOMPARE(progress.errorCode, 0u);
     }
 
 private:
