@@ -1,0 +1,69 @@
+// One fusion configuration with its inputs loaded: the raw data info and
+// timing file of every input, and the answers a generation asks of the
+// window (output check, selected signals, offsets, range, capture values).
+// The window's pages edit its configuration; no widgets here, so that the
+// headless run, the service and the tests answer the same way.
+#pragma once
+
+#include "MgConfigFile.h"
+#include "MgTypes.h"
+#include "RawFiles.h"
+
+#include <QMap>
+
+#include <memory>
+
+class MgCmd;
+
+class MgProject
+{
+public:
+    // Reads the file and every input it names; *this is replaced even when
+    // an input fails (its messages join the result), but stays as it was
+    // when the file itself cannot be read.
+    ZarRes Load(const QString& path);
+    // Writes the configuration (atomically) and takes path as its own.
+    ZarRes Save(const QString& path);
+    // Reads one input's raw data info file and its timing file (.rawt
+    // beside it); replaces what was loaded for that id.
+    ZarRes LoadInput(quint32 id);
+    // Appends an input with the next free id ("File N"), loads its files.
+    ZarRes AddInput(const QString& rawInfoPath, quint32* newId = nullptr);
+    void RemoveInput(quint32 id);
+    // Appends every top-level signal of the input to the output list (those
+    // already listed are kept once).
+    void SelectAllSignals(quint32 id);
+    void Clear();
+
+    // The document text of the current state, for the modified check.
+    QString ToString() const { return MgConfigFile::ToString(config, path); }
+
+    const Mergent::RawDataInfo* Info(quint32 id) const;
+    // Samples of an input (captures times samples per capture); 0 unloaded.
+    quint64 TotalSamples(quint32 id) const;
+    // "0-N" over the smallest input, or "" without a loaded input.
+    QString AllSamplesRange() const;
+
+    // The answers to a generation's questions; each returns whether it
+    // handled the command (and then marks it handled).
+    bool Answer(MgCmd* cmd);
+    ZarRes CheckOutputConfig() const;
+    FusionSignalList SelectedSignals() const;
+    QMap<QString, AlignmentEntry> Offsets() const;
+    QList<FusionCaptureSettings> CaptureSettings() const;
+    // The cross-trigger counter of each input, in input order, with the
+    // values that wrapped raised by one turn of the counter.
+    QList<quint32> Counters() const;
+
+    MgConfig config;
+    QString path;  // the configuration file; empty until saved or loaded
+
+private:
+    struct Loaded
+    {
+        std::shared_ptr<Mergent::RawDataInfo> info;
+        bool hasCounter = false;
+        quint64 counter = 0;
+    };
+    QMap<quint32, Loaded> loaded;
+};

@@ -1,0 +1,42 @@
+#include "MgCommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+QCommandLineParser& Parser()
+{
+    static QCommandLineParser parser;
+    return parser;
+}
+
+bool initialised = false;
+
+}  // namespace
+
+void MgCommandLine::Init(const QStringList& arguments)
+{
+    if (initialised)
+        return;
+    initialised = true;
+    QCommandLineParser& p = Parser();
+    p.setApplicationDescription(QStringLiteral("Mergent"));
+    // One or two dashes before an option name.
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    p.addHelpOption();
+    p.addOption({QStringLiteral("project"), QStringLiteral("Run a project in headless mode."), QStringLiteral("projectFile")});
+    p.addOption({QStringLiteral("log"), QStringLiteral("Log file."), QStringLiteral("logFile")});
+    p.addOption({QStringLiteral("offscreen"), QStringLiteral("Run in headless mode.")});
+    p.addOption({QStringLiteral("console_uuid"), QStringLiteral("Start with gRPC API."), QStringLiteral("uuidValue")});
+    p.process(arguments);
+}
+
+bool MgCommandLine::IsSet(const QString& option)
+{
+    return initialised && Parser().isSet(option);
+}
+
+QString MgCommandLine::Value(const QString& option)
+{
+    return IsSet(option) ? Parser().value(option) : QString();
+}

@@ -1,0 +1,17 @@
+// The fusion tool's one command-line parser, built and processed on first
+// use from the arguments the entry hands in; later users read its options.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace MgCommandLine {
+
+// Builds and processes the parser (once): help and command-line errors end
+// the process there (exit code 0 and 1). Needs the application object.
+void Init(const QStringList& arguments);
+bool IsSet(const QString& option);
+// The option's value; empty when it is not set or has none.
+QString Value(const QString& option);
+
+}  // namespace MgCommandLine
