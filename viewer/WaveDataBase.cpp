@@ -139,17 +139,7 @@ void WaveDataBase::InitWavesCfgFromSdf()
         // action that made them, not as rows of their own.
         if (signal->sourceId != 0)
             continue;
-        auto* wave = new WaveCfg(&cfg->Shared());
-        wave->SetType(CfgObject::Wave);
-        wave->SetId(objectId++);
-        wave->SetSignalId(signal->id);
-        wave->SetLevel(0);
-        wave->SetWidth(quint32(qMax(signal->width, 0)));
-        wave->SetName(signal->name);
-        wave->SetSdfName(signal->name);
-        wave->SetSwappedBus(signal->reversed);
-        wave->SetRadix(WaveCfg::Hexadecimal);
-        wave->SetParent(cfg.get());
+        WaveCfg* wave = cfg->NewSignalWave(*signal, objectId++);
         cfg->AddChild(wave);
     }
     cfg->Shared().nextId = objectId;
