@@ -2,13 +2,16 @@
 // signal database and shows its name, value and wave columns.
 //
 // Minimal for now: the window's side of the panel (its signals, the services
-// the window attaches, the file name of the open database, idling and
-// stopping), its shortcut sets, the settings dialog and the reset of the
-// settings; it holds no database yet, so closing finds nothing to close and
-// there are no waves to take new defaults or a wave configuration to share.
+// the window attaches, idling and stopping), its shortcut sets, the settings
+// dialog and the reset of the settings, the refresh engine, and opening,
+// loading, reloading and closing a database with its wave configuration.
+// The columns (names, values, waves) and their refresh steps are still to
+// come: the steps that need them do nothing yet.
 #pragma once
 
 #include "UiLocker.h"
+#include "WaveDataBase.h"
+#include "WavePanelRefresh.h"
 #include "common/ZarLog.h"
 
 #include <QHostAddress>
@@ -19,6 +22,7 @@
 
 class KeyMap;
 class RemoteFileIntf;
+class SdfFile;
 class SettingsBundleWaves;
 class ShortcutSet;
 class SyrinthPersistentSettings;
@@ -27,7 +31,7 @@ class UserActionHandler;
 class WaitCursor;
 struct DefaultWaveSettings;
 
-class WavePanel : public QWidget
+class WavePanel : public QWidget, public WaveRefreshTarget
 {
     Q_OBJECT
 public:
@@ -43,6 +47,32 @@ public:
     // the unit are opened; null while no unit is connected.
     void SetRemoteFileIntf(RemoteFileIntf* remoteFiles);
     RemoteFileIntf* RemoteFiles() const { return remoteFiles; }
+
+    // Opens a database by its suffix ("sdf" local, "rsdf" a pointer file to
+    // a database on the unit; case-sensitive) under feature lock
+    // UiFeatureOpenFile, telling the user of failures. 0 on success; -1
+    // without any message when the file does not exist.
+    qint32 OpenFile(const QString& fileName);
+    // Loads file (taken over) on a load thread under the refresh lock,
+    // with the wait cursor; with refresh, ends with refresh 0, which
+    // unlocks UiFeatureOpenFile, whether the open worked or not. The result
+    // of opening: 0, -10 not a signal database, -20 corrupt, -30 newer.
+    qint32 LoadSdfFile(SdfFile* file, bool refresh);
+    // Loads the open database again (with lock, under UiFeatureWaveList);
+    // 0 when none is open.
+    qint32 Reload(bool lock);
+    // The open database and its wave configuration.
+    WaveDataBase& DataBaseState() { return *database; }
+    // The samples shown, set by loads and closes from the stored range.
+    WaveSampleRange VisibleRange() const;
+    // Fits the configuration's stored range to the database and shows it.
+    void ApplySampleRange();
+    // The refresh engine; its lock is the one loads and tree edits hold.
+    WavePanelRefresh& RefreshEngine() { return *refresher; }
+    // Runs one refresh step; on the refresh thread, under the refresh lock.
+    void RunRefreshStep(const WaveRefreshStep& step) override;
+    // Repaints the panel and its parts (GUI thread).
+    void RepaintAll();
 
     // Returns once no action is being handled and no refresh runs; on the
     // GUI thread this thread's events are processed meanwhile.
@@ -90,9 +120,19 @@ Q_SIGNALS:
     void DataBaseChanged(QString fileName, bool remote);
     void DefaultSettingsChanged(void* source);
     void ConnectDrune(QHostAddress ipAddress, QString userName, qint32* res);
+    void ShowProgressBusDialog(QString text, bool show);
 
 private:
+    qint32 OpenLocalSdf(const QString& fileName);
+    qint32 OpenRemoteSdf(const QString& rsdfPath);
+    // Takes the feature lock when a locker is attached.
+    void SetFeatureLock(UiFeatures feature, bool value);
+
     SyrinthPersistentSettings* settings = nullptr;
+    std::unique_ptr<WaveDataBase> database;
+    std::unique_ptr<WavePanelRefresh> refresher;
+    mutable QMutex rangeMutex;
+    WaveSampleRange visibleRange;
     std::unique_ptr<UserActionHandler> actionHandler;
     std::unique_ptr<KeyMap> keyMap;
     ShortcutSet* activeShortcuts = nullptr;

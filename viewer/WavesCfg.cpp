@@ -376,6 +376,22 @@ int WavesCfg::DropRenamedWaves(bool* changed)
     return 0;
 }
 
+WaveCfg* WavesCfg::NewSignalWave(const SdfSignal& signal, quint32 objectId)
+{
+    auto* wave = new WaveCfg(&shared);
+    wave->SetType(Wave);
+    wave->SetId(objectId);
+    wave->SetSignalId(signal.id);
+    wave->SetLevel(0);
+    wave->SetWidth(quint32(qMax(signal.width, 0)));
+    wave->SetName(signal.name);
+    wave->SetSdfName(signal.name);
+    wave->SetSwappedBus(signal.reversed);
+    wave->SetRadix(WaveCfg::Hexadecimal);
+    wave->SetParent(this);
+    return wave;
+}
+
 int WavesCfg::AddMissingWaves(bool* changed)
 {
     QMutexLocker lock(&cfgLock);
@@ -388,17 +404,7 @@ int WavesCfg::AddMissingWaves(bool* changed)
             const bool member = signal->parentId != 0;
             if (member != (pass == 1) || map.contains(signal->id))
                 continue;
-            auto* wave = new WaveCfg(&shared);
-            wave->SetType(Wave);
-            wave->SetId(NextId());
-            wave->SetSignalId(signal->id);
-            wave->SetLevel(0);
-            wave->SetWidth(quint32(qMax(signal->width, 0)));
-            wave->SetName(signal->name);
-            wave->SetSdfName(signal->name);
-            wave->SetSwappedBus(signal->reversed);
-            wave->SetRadix(WaveCfg::Hexadecimal);
-            wave->SetParent(this);
+            WaveCfg* wave = NewSignalWave(*signal, NextId());
             if (changed)
                 *changed = true;
             added = true;

@@ -30,6 +30,7 @@
 
 class QDomElement;
 class SdfIntf;
+class SdfSignal;
 class ZarFile;
 
 // It is also what the settings bundle exports and imports.
@@ -87,6 +88,9 @@ public:
     WaveCfg* FindWaveBySignalId(quint32 signalId) const;
     WaveCfg* FindWave(const QString& name) const;
     bool HasWaves() const;
+    // A top-level wave row of the signal, in no list yet: hexadecimal, named
+    // as in the database.
+    WaveCfg* NewSignalWave(const SdfSignal& signal, quint32 objectId);
     // Measures the names and value texts whose width is not known yet.
     void UpdateTextWidths();
 

@@ -1,0 +1,282 @@
+#include "ZarTest.h"
+
+#include "WavesCfgFixture.h"
+
+#include "common/ZarMsgBox.h"
+#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/UiLocker.h"
+#include "viewer/WaitCursor.h"
+#include "viewer/WaveDataBase.h"
+#include "viewer/WavePanel.h"
+
+#include <QMutex>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+QStringList RowNames(WavesCfg& cfg)
+{
+    QStringList names;
+    for (CfgObject* object : cfg.DisplayList())
+        names.append(object->Name());
+    return names;
+}
+
+class RecordingTarget : public UiLockTarget
+{
+public:
+    void ApplyLock(UiFeatures feature, bool locked) override
+    {
+        QMutexLocker lock(&mutex);
+        steps.append(QStringLiteral("%1%2").arg(locked ? "lock" : "unlock").arg(feature));
+    }
+    QString Trace()
+    {
+        QMutexLocker lock(&mutex);
+        return steps.join(' ');
+    }
+
+private:
+    QMutex mutex;
+    QStringList steps;
+};
+
+// A panel attached to settings, a feature lock and a wait cursor of its
+// own, with message boxes off and their texts collected.
+struct PanelFixture
+{
+    PanelFixture()
+        : settings(FreshPath(QStringLiteral("panel%1.ini"))), locker({&target})
+    {
+        ZarMsgBox::setGuiEnabled(false);
+        QObject::connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, &panel,
+                         [this](const QString& text) { messages.append(text); });
+        panel.Attach(&settings, &locker, &waitCursor);
+    }
+    ~PanelFixture() { ZarMsgBox::setGuiEnabled(true); }
+
+    SyrinthPersistentSettings settings;
+    RecordingTarget target;
+    UiLocker locker;
+    WaitCursor waitCursor;
+    WavePanel panel;
+    QStringList messages;
+};
+
+// A database whose file-type identifier is not ours: laid out like one, but
+// of another type.
+QByteArray OtherTypeFile()
+{
+    QByteArray bytes = ReadFile(NewSdf());
+    if (bytes.size() > 17)
+        bytes.replace(1, 16, QByteArray(16, '\0'));
+    return bytes;
+}
+
+const QByteArray OtherType = "(other type)";
+
+}  // namespace
+
+class tst_WavePanelLoad : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void storedSampleRange_data()
+    {
+        QTest::addColumn<quint64>("storedFirst");
+        QTest::addColumn<quint64>("storedLast");
+        QTest::addColumn<quint64>("samples");
+        QTest::addColumn<quint64>("first");
+        QTest::addColumn<quint64>("last");
+        QTest::newRow("nothing stored: whole file") << quint64(0) << quint64(0) << quint64(100) << quint64(0)
+                                                    << quint64(99);
+        QTest::newRow("stored range inside the file kept")
+            << quint64(10) << quint64(50) << quint64(100) << quint64(10) << quint64(50);
+        QTest::newRow("last equal to samples: whole file")
+            << quint64(10) << quint64(100) << quint64(100) << quint64(0) << quint64(99);
+        QTest::newRow("last beyond samples: whole file")
+            << quint64(10) << quint64(500) << quint64(100) << quint64(0) << quint64(99);
+        QTest::newRow("first within the last two samples becomes 0")
+            << quint64(98) << quint64(99) << quint64(100) << quint64(0) << quint64(99);
+        QTest::newRow("pair in wrong order is ordered")
+            << quint64(50) << quint64(10) << quint64(100) << quint64(10) << quint64(50);
+        QTest::newRow("equal pair widened to three samples")
+            << quint64(5) << quint64(5) << quint64(100) << quint64(4) << quint64(6);
+        QTest::newRow("equal pair near the end widened")
+            << quint64(97) << quint64(97) << quint64(100) << quint64(96) << quint64(98);
+        QTest::newRow("first only stored: to the end") << quint64(7) << quint64(0) << quint64(100) << quint64(7)
+                                                       << quint64(99);
+        QTest::newRow("one sample database") << quint64(0) << quint64(0) << quint64(1) << quint64(0) << quint64(0);
+        QTest::newRow("two sample database") << quint64(0) << quint64(0) << quint64(2) << quint64(0) << quint64(1);
+        QTest::newRow("two sample database, stored 1..1")
+            << quint64(1) << quint64(1) << quint64(2) << quint64(0) << quint64(1);
+        QTest::newRow("empty database") << quint64(3) << quint64(9) << quint64(0) << quint64(0) << quint64(0);
+    }
+    void storedSampleRange()
+    {
+        QFETCH(quint64, storedFirst);
+        QFETCH(quint64, storedLast);
+        QFETCH(quint64, samples);
+        QFETCH(quint64, first);
+        QFETCH(quint64, last);
+        const WaveSampleRange range = StoredSampleRange(storedFirst, storedLast, samples);
+        QCOMPARE(range.first, first);
+        QCOMPARE(range.last, last);
+    }
+
+    void loadBuildsRowsFromSignals()
+    {
+        const QString path = NewSdf();
+        QVERIFY(!path.isEmpty());
+        WaveDataBase base;
+        QCOMPARE(base.Load(new SdfFileLocal(path)), 0);
+        QVERIFY(base.IsOpen());
+        QCOMPARE(base.FileName(), path);
+        QCOMPARE(RowNames(base.Cfg()), QStringList({"data", "a", "b", "c", "nib"}));
+        QCOMPARE(base.Cfg().NrOfSamples(), quint64(64));
+        QCOMPARE(base.SampleRange(), (WaveSampleRange{0, 63}));
+    }
+
+    void loadWithSeparatorOnlyCfgBuildsRowsFromSignals()
+    {
+        const QString path = NewSdf();
+        QVERIFY(WriteFile(SdfIntf::WaveConfigPath(path), CfgDocument(" <Separator Name=\"s\"/>\n")));
+        WaveDataBase base;
+        QCOMPARE(base.Load(new SdfFileLocal(path)), 0);
+        QCOMPARE(RowNames(base.Cfg()), QStringList({"data", "a", "b", "c", "nib"}));
+    }
+
+    void loadKeepsStoredRangeOfCfg()
+    {
+        const QString path = NewSdf();
+        QVERIFY(WriteFile(SdfIntf::WaveConfigPath(path),
+                          CfgDocument(" <Global FirstSample=\"40\" LastSample=\"20\"/>\n" + AllFixtureWaves)));
+        WaveDataBase base;
+        QCOMPARE(base.Load(new SdfFileLocal(path)), 0);
+        QCOMPARE(RowNames(base.Cfg()), QStringList({"data", "a", "b", "c", "nib"}));
+        QCOMPARE(base.SampleRange(), (WaveSampleRange{20, 40}));
+    }
+
+    void failedLoadLeavesNothingOpen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("result");
+        QTest::newRow("missing file") << QByteArray() << -1;
+        QTest::newRow("not a signal database") << OtherType << -10;
+        QTest::newRow("damaged") << QByteArray("plain text, no database\n").repeated(20) << -20;
+    }
+    void failedLoadLeavesNothingOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, result);
+        const QString good = NewSdf();
+        const QString path = FreshPath(QStringLiteral("bad%1.sdf"));
+        if (!bytes.isEmpty())
+            QVERIFY(WriteFile(path, bytes == OtherType ? OtherTypeFile() : bytes));
+        WaveDataBase base;
+        QCOMPARE(base.Load(new SdfFileLocal(good)), 0);
+        QCOMPARE(base.Load(new SdfFileLocal(path)), result);
+        QVERIFY(!base.IsOpen());
+        QVERIFY(base.FileName().isEmpty());
+        QVERIFY(base.Cfg().DisplayList().isEmpty());
+    }
+
+    // Through the panel, as File > Load reaches it.
+    void openLocalSdf()
+    {
+        PanelFixture f;
+        const QString path = NewSdf();
+        QSignalSpy changed(&f.panel, &WavePanel::DataBaseChanged);
+        QCOMPARE(f.panel.OpenFile(path), 0);
+        f.panel.WaitIdle();
+        QCOMPARE(f.panel.DataBase(), path);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toString(), path);
+        QCOMPARE(changed.at(0).at(1).toBool(), false);
+        QCOMPARE(f.settings.SdfFile(), path);
+        QCOMPARE(f.panel.VisibleRange(), (WaveSampleRange{0, 63}));
+        QVERIFY(ZarTest::WaitFor([&] { return f.target.Trace() == "lock0 unlock0"; }));
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(!f.waitCursor.Busy());
+    }
+
+    void openRefused_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("trace");
+        QTest::newRow("missing file: no box, no lock")
+            << QString("missing%1.sdf") << QByteArray() << -1 << QString() << QString();
+        QTest::newRow("capital suffix is unsupported")
+            << QString("x%1.SDF") << QByteArray("anything") << -1
+            << QString("Files with a .SDF suffix are not supported.") << QString("lock0 unlock0");
+        QTest::newRow("not a database: refresh 0 unlocks")
+            << QString("other%1.sdf") << OtherType << -10
+            << QString("File %1 isn't a valid signal database file.") << QString("lock0 unlock0");
+        QTest::newRow("rsdf without unit")
+            << QString("ptr%1.rsdf") << QByteArray("<Root/>") << -30 << QString("Zarnith Drune is not connected.")
+            << QString("lock0 unlock0");
+    }
+    void openRefused()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        QFETCH(QString, trace);
+        PanelFixture f;
+        const QString path = FreshPath(pattern);
+        if (!bytes.isEmpty())
+            QVERIFY(WriteFile(path, bytes == OtherType ? OtherTypeFile() : bytes));
+        QSignalSpy changed(&f.panel, &WavePanel::DataBaseChanged);
+        QCOMPARE(f.panel.OpenFile(path), result);
+        f.panel.WaitIdle();
+        QVERIFY(f.panel.DataBase().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.messages, message.isEmpty() ? QStringList() : QStringList{message.contains("%1") ? message.arg(path) : message});
+        QVERIFY(ZarTest::WaitFor([&] { return f.target.Trace() == trace; }));
+    }
+
+    // The stored range goes with the .cfg file; the rows are built again.
+    void resetSettingsRebuildsConfiguration()
+    {
+        PanelFixture f;
+        const QString path = NewSdf();
+        QVERIFY(WriteFile(SdfIntf::WaveConfigPath(path),
+                          CfgDocument(" <Global FirstSample=\"20\" LastSample=\"40\"/>\n" + AllFixtureWaves)));
+        QCOMPARE(f.panel.OpenFile(path), 0);
+        f.panel.WaitIdle();
+        QCOMPARE(f.panel.VisibleRange(), (WaveSampleRange{20, 40}));
+        f.panel.ResetSettings();
+        f.panel.WaitIdle();
+        QCOMPARE(f.panel.DataBase(), path);
+        QCOMPARE(f.settings.SdfFile(), path);
+        QCOMPARE(f.panel.VisibleRange(), (WaveSampleRange{0, 63}));
+        QCOMPARE(RowNames(f.panel.DataBaseState().Cfg()), QStringList({"data", "a", "b", "c", "nib"}));
+    }
+
+    void closeAndReload()
+    {
+        PanelFixture f;
+        const QString path = NewSdf();
+        QCOMPARE(f.panel.OpenFile(path), 0);
+        QCOMPARE(f.panel.Reload(true), 0);
+        f.panel.WaitIdle();
+        QCOMPARE(f.panel.DataBase(), path);
+        QCOMPARE(RowNames(f.panel.DataBaseState().Cfg()).size(), 5);
+        f.panel.CloseFile(true);
+        f.panel.WaitIdle();
+        QVERIFY(f.panel.DataBase().isEmpty());
+        QVERIFY(f.panel.DataBaseState().Cfg().DisplayList().isEmpty());
+        QCOMPARE(f.panel.Reload(true), 0);
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return f.target.Trace() == "lock0 unlock0 lock1 unlock1 lock2 unlock2"; }));
+    }
+};
+
+ZAR_TEST(tst_WavePanelLoad)
+#include "tst_wavepanelload.moc"

@@ -1,0 +1,164 @@
+#include "WaveDataBase.h"
+
+#include "WavesCfgRead.h"
+
+#include "sdf/SdfFile.h"
+#include "sdf/SdfSignal.h"
+#include "common/ZarFile.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <memory>
+#include <utility>
+
+int RunOnLoadThread(const std::function<int()>& work)
+{
+    int result = 0;
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
+    thread->setObjectName(QStringLiteral("LoadSdfFileWorker"));
+    thread->start(QThread::InheritPriority);
+    while (!thread->wait(1))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return result;
+}
+
+WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples)
+{
+    if (range.first > range.last)
+        std::swap(range.first, range.last);
+    while (nrOfSamples > 0 && range.last - range.first < 2) {
+        bool moved = false;
+        if (range.last + 1 < nrOfSamples) {
+            ++range.last;
+            moved = true;
+        }
+        if (range.last - range.first < 2 && range.first > 0) {
+            --range.first;
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+    return range;
+}
+
+WaveSampleRange StoredSampleRange(quint64 storedFirst, quint64 storedLast, quint64 nrOfSamples)
+{
+    if (nrOfSamples == 0)
+        return {};
+    // A last sample of 0 means no range was stored; a stored pair in the
+    // wrong order would otherwise make the range wrap.
+    if (storedLast != 0 && storedFirst > storedLast)
+        std::swap(storedFirst, storedLast);
+    WaveSampleRange range;
+    range.first = storedFirst + 2 < nrOfSamples ? storedFirst : 0;
+    if (storedLast == 0) {
+        range.last = nrOfSamples - 1;
+    } else if (storedLast < nrOfSamples) {
+        range.last = storedLast;
+    } else {
+        range.first = 0;
+        range.last = nrOfSamples - 1;
+    }
+    return WidenToThreeSamples(range, nrOfSamples);
+}
+
+WaveDataBase::WaveDataBase(const SyrinthPersistentSettings* settings, QObject* parent)
+    : QObject(parent), cfg(std::make_unique<WavesCfg>(&sdf, settings))
+{
+}
+
+WaveDataBase::~WaveDataBase()
+{
+    cfg->FlushPendingWrite();
+}
+
+QString WaveDataBase::FileName() const
+{
+    return sdf.IsOpen() && sdf.File() ? sdf.File()->FileName() : QString();
+}
+
+int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
+{
+    Close();
+    const int result = sdf.Open(file);
+    if (result != 0) {
+        sdf.Close();
+        return result;
+    }
+    cfg->SetSdfUnit(sdf.Unit());
+    if (cfg->CfgFileExists()) {
+        if (ReadWavesCfg(progress) != 0)
+            InitWavesCfgFromSdf();
+        Q_EMIT ShowProgressBusDialog(QString(), false);
+    } else {
+        InitWavesCfgFromSdf();
+    }
+    Finish();
+    return 0;
+}
+
+void WaveDataBase::Close()
+{
+    cfg->FlushPendingWrite();
+    sdf.Close();
+    cfg->Reset(true);
+}
+
+int WaveDataBase::ResetCfg()
+{
+    if (!sdf.IsOpen())
+        return 0;
+    cfg->FlushPendingWrite();
+    if (std::unique_ptr<ZarFile> handle = cfg->OpenCfgFile(nullptr))
+        handle->remove();
+    const int result = sdf.Reopen();
+    if (result != 0) {
+        sdf.Close();
+        cfg->Reset(true);
+        return result;
+    }
+    InitWavesCfgFromSdf();
+    Finish();
+    return 0;
+}
+
+void WaveDataBase::InitWavesCfgFromSdf()
+{
+    cfg->Reset(false);
+    cfg->SetNrOfSamples(sdf.NrOfSamples());
+    cfg->SetNrOfCaptures(sdf.NrOfCaptures());
+    cfg->SetSamplesPerCapture(sdf.SamplesPerCapture());
+    cfg->SetTriggerPosition(sdf.TriggerPosition());
+    cfg->SetSdfUnit(sdf.Unit());
+    quint32 objectId = 1;
+    for (const SdfSignal* signal : sdf.Signals()) {
+        // Definitions derived from another signal are shown through the
+        // action that made them, not as rows of their own.
+        if (signal->sourceId != 0)
+            continue;
+        WaveCfg* wave = cfg->NewSignalWave(*signal, objectId++);
+        cfg->AddChild(wave);
+    }
+    cfg->Shared().nextId = objectId;
+}
+
+int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress)
+{
+    WavesCfgRead reader(&sdf, sdf.File(), cfg.get());
+    connect(&reader, &WavesCfgRead::ShowProgressBusDialog, this, &WaveDataBase::ShowProgressBusDialog);
+    return reader.Read(progress);
+}
+
+WaveSampleRange WaveDataBase::SampleRange() const
+{
+    return StoredSampleRange(cfg->FirstSample(), cfg->LastSample(), sdf.NrOfSamples());
+}
+
+void WaveDataBase::Finish()
+{
+    cfg->UpdateDisplayList();
+    cfg->UpdateTextWidths();
+}

@@ -1,0 +1,97 @@
+// The signal database a wave panel shows, with its wave configuration: the
+// steps that load a database (open it, read its .cfg file or build the rows
+// from its signals, fit the stored sample range), close it and rebuild its
+// configuration. No widgets: the panel wraps these steps with its feature
+// lock, message boxes and refreshes.
+//
+// Loads and closes change the tree the refresh walks: the caller holds the
+// panel's refresh lock around them.
+#pragma once
+
+#include "WavesCfg.h"
+
+#include "sdf/SdfIntf.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class SdfFile;
+class SyrinthPersistentSettings;
+
+// A range of samples, both ends included.
+struct WaveSampleRange
+{
+    quint64 first = 0;
+    quint64 last = 0;
+    bool operator==(const WaveSampleRange& o) const { return first == o.first && last == o.last; }
+};
+
+// The visible range a database of nrOfSamples opens with, from the first
+// and last sample its configuration stored (0 and 0: none stored): the
+// whole file unless a stored range fits it. A stored pair in the wrong order
+// is put right, and a range under three samples is widened as far as the
+// file allows, so it never wraps and never collapses to one sample.
+WaveSampleRange StoredSampleRange(quint64 storedFirst, quint64 storedLast, quint64 nrOfSamples);
+
+// Widens range one sample at each end per pass (the last end only below
+// nrOfSamples - 1, the first only above 0) until it spans three samples or
+// neither end can move; the ends are put in order first.
+WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples);
+
+// Runs work on a thread of its own ("LoadSdfFileWorker") and returns its
+// result; until then the calling thread keeps processing its events (user
+// input excluded), so work that the load hands to it still runs.
+int RunOnLoadThread(const std::function<int()>& work);
+
+class WaveDataBase : public QObject
+{
+    Q_OBJECT
+public:
+    // settings gives new rows their defaults; may be null.
+    explicit WaveDataBase(const SyrinthPersistentSettings* settings = nullptr, QObject* parent = nullptr);
+    ~WaveDataBase() override;
+
+    SdfIntf& Sdf() { return sdf; }
+    WavesCfg& Cfg() { return *cfg; }
+    // The name of the open file (the unit path for a database on the
+    // unit); empty when none is open.
+    QString FileName() const;
+    bool IsOpen() const { return sdf.IsOpen(); }
+
+    // Closes the open database, then opens file (taken over) and brings its
+    // configuration: the .cfg file when it reads, else rows built from the
+    // signals; then the stored range is fitted. The result of opening: 0,
+    // -1 unreadable, -10 not a signal database, -20 corrupt, -30 newer
+    // version; on failure nothing is open and the configuration is empty.
+    // progress receives the progress of replayed derived signals.
+    int Load(SdfFile* file, std::atomic<quint8>* progress = nullptr);
+    // Closes the database after storing a pending configuration write; the
+    // configuration is emptied.
+    void Close();
+
+    // Deletes the open database's .cfg file through the database's own
+    // configuration handle (on the unit for a database there), opens the
+    // database again and rebuilds the rows from its signals. 0, or the
+    // result of opening again (nothing is open then).
+    int ResetCfg();
+    // Empties the configuration and gives it one row per signal of the
+    // database (definitions derived from another signal get none).
+    void InitWavesCfgFromSdf();
+    // Reads the .cfg file of the open database; 0 on success.
+    int ReadWavesCfg(std::atomic<quint8>* progress = nullptr);
+    // The range to show, from the configuration's stored range.
+    WaveSampleRange SampleRange() const;
+
+Q_SIGNALS:
+    void ShowProgressBusDialog(QString text, bool show);
+
+private:
+    // After a successful open or a rebuild: the flat list and text widths.
+    void Finish();
+
+    SdfIntf sdf;
+    std::unique_ptr<WavesCfg> cfg;
+};
