@@ -57,8 +57,8 @@ IbertWidget::IbertWidget(QWidget* parent) : QWidget(parent)
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setColumnCount(ColumnCount);
     QStringList headers;
-    for (const ColumnSpec& spec : Columns)
-        headers << QLatin1String(spec.header);
+    for (const ColumnSpec& column : Columns)
+        headers << QLatin1String(column.header);
     table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->hide();
     for (int column = 0; column < ColumnCount; ++column)

@@ -36,9 +36,9 @@ inline void AddCaptureUnits(CfgDB& project, int count, const QList<SignalSpec>& 
     CfgDBCaptureUnits* units = project.CoreInsertion()->CaptureUnits();
     for (int u = 0; u < count; ++u) {
         CfgDBCaptureUnit* unit = units->AddCaptureUnit(true);
-        for (const SignalSpec& spec : signalSpecs)
+        for (const SignalSpec& entry : signalSpecs)
             unit->DataGroupAt(0)->AddSignal(
-                new CfgDBCaptureUnitSignal(dict->AddProbe(spec.name, spec.width), spec.data, spec.trigger));
+                new CfgDBCaptureUnitSignal(dict->AddProbe(entry.name, entry.width), entry.data, entry.trigger));
         unit->UpdateMaxGroupWidths();
     }
     CfgDBDesignDebugging* dd = project.DesignDebugging();

@@ -32,9 +32,9 @@ struct SignalSpec
     int bitOffset;
 };
 
-inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>& specs)
+inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>& layout)
 {
-    for (const SignalSpec& s : specs) {
+    for (const SignalSpec& s : layout) {
         SdfSignalDefinition d;
         d.id = s.id;
         d.kind = s.kind;
@@ -47,11 +47,11 @@ inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>&
 
 // A new file of the samples (sample numbers as timestamps); 0 or the
 // encoder's failure.
-inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& specs, int sampleBytes,
+inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout, int sampleBytes,
                          const QByteArray& samples)
 {
     SdfSignalDefinitions definitions;
-    Define(definitions, specs);
+    Define(definitions, layout);
     SdfFileInfo info;
     SignalDataBaseEncoderForSamples encoder;
     encoder.SetFileName(path);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int Samples = 5000;
 constexpr int SampleBytes = BusFixtureSampleBytes;
-const QVector<SignalSpec>& Specs = BusFixtureSpecs;
+const QVector<SignalSpec>& Layout = BusFixtureSpecs;
 
 QByteArray FixtureSamples()
 {
@@ -29,7 +29,7 @@ QString Fixture(const QString& name)
 {
     const QString path = Path(name);
     QFile::remove(path);
-    return EncodeSamples(path, Specs, SampleBytes, FixtureSamples()) == 0 ? path : QString();
+    return EncodeSamples(path, Layout, SampleBytes, FixtureSamples()) == 0 ? path : QString();
 }
 
 // The expected value series of a field: per sample.

@@ -93,29 +93,29 @@ private Q_SLOTS:
     {
         QFETCH(int, threads);
         Threads count(threads);
-        const QVector<SignalSpec> specs = {{1, 1, "clk", 1, 0},   {2, 2, "nib", 3, 0},  {3, 2, "byte", 8, 0},
+        const QVector<SignalSpec> layout = {{1, 1, "clk", 1, 0},   {2, 2, "nib", 3, 0},  {3, 2, "byte", 8, 0},
                                            {4, 2, "word", 12, 0}, {5, 2, "wide", 33, 0}, {6, 1, "busy", 1, 0}};
         SdfSignalDefinitions definitions;
-        Define(definitions, specs);
+        Define(definitions, layout);
         QRandomGenerator random(21);
         QVector<Run> runs;
-        QVector<QVector<QByteArray>> expectedValues(specs.size());
-        QVector<QVector<quint64>> expectedTimes(specs.size());
-        QVector<quint64> next(specs.size(), 0);
-        QVector<QByteArray> current(specs.size());
+        QVector<QVector<QByteArray>> expectedValues(layout.size());
+        QVector<QVector<quint64>> expectedTimes(layout.size());
+        QVector<quint64> next(layout.size(), 0);
+        QVector<QByteArray> current(layout.size());
         for (int round = 0; round < 6; ++round) {
-            for (int k = 0; k < specs.size(); ++k) {
-                const int bytes = (specs[k].width + 7) / 8;
+            for (int k = 0; k < layout.size(); ++k) {
+                const int bytes = (layout[k].width + 7) / 8;
                 Run run;
-                run.id = specs[k].id;
+                run.id = layout[k].id;
                 const int n = k == 5 ? 20000 : int(random.bounded(3000));
                 for (int i = 0; i < n; ++i) {
                     if (current[k].isEmpty() || k == 5 || random.bounded(3) == 0) {
                         current[k] = QByteArray(bytes, '\0');
                         for (int b = 0; b < bytes; ++b)
                             current[k][b] = char(random.generate());
-                        if (specs[k].width % 8)
-                            current[k][bytes - 1] = char(current[k][bytes - 1] & ((1 << (specs[k].width % 8)) - 1));
+                        if (layout[k].width % 8)
+                            current[k][bytes - 1] = char(current[k][bytes - 1] & ((1 << (layout[k].width % 8)) - 1));
                     }
                     next[k] += k == 5 ? 1 : 1 + random.bounded(4);
                     run.timestamps.append(next[k]);
@@ -133,11 +133,11 @@ private Q_SLOTS:
 
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
-        for (int k = 0; k < specs.size(); ++k) {
+        for (int k = 0; k < layout.size(); ++k) {
             QVector<Change> expected;
             for (int i = 0; i < expectedValues[k].size(); ++i)
                 expected.append({expectedTimes[k][i], expectedValues[k][i]});
-            QCOMPARE(Changes(sdf, quint32(specs[k].id)), expected);
+            QCOMPARE(Changes(sdf, quint32(layout[k].id)), expected);
         }
         QVERIFY(sdf.FoldingLevels(6) >= 1);
     }
