@@ -3,6 +3,8 @@
 // group is compared at once.
 #pragma once
 
+#include "ZarTest.h"
+
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnits.h"
@@ -11,6 +13,7 @@
 #include "config/CfgDBDesignDebugging.h"
 #include "config/CfgDBProbesDictionary.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace RemapTestProject {
@@ -65,6 +68,16 @@ inline QStringList Rows(const CfgDBDataGroup* group)
                         .arg(signal->ProbeWidth())
                         .arg(signal->Trigger() ? QStringLiteral("T") : QStringLiteral("D")));
     return rows;
+}
+
+// A remapping file of that name in the scratch folder; its path.
+inline QString WriteScratchFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = ZarTest::ScratchDir() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 // The project as its file would hold it, taken from a copy so that saving

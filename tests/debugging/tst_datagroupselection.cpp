@@ -12,7 +12,6 @@
 #include "debugging/RemapCodes.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QSignalSpy>
 
 using namespace RemapTestProject;
@@ -31,15 +30,6 @@ QStringList Items(DataGroupSelectionWidget& widget)
     for (int i = 0; i < Combo(widget)->count(); ++i)
         items << Combo(widget)->itemText(i);
     return items;
-}
-
-QString WriteFile(const QString& name, const QByteArray& bytes)
-{
-    const QString path = ZarTest::ScratchDir() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 // Unit 1 with three groups: a (1 bit), b (8 bits), c (1 bit); p0..p7;
@@ -225,7 +215,7 @@ private Q_SLOTS:
     {
         Fixture f;
         QSignalSpy changed(&f.widget, &DataGroupSelectionWidget::DataGroupChanged);
-        const QString file = WriteFile(QStringLiteral("group.pcf"),
+        const QString file = WriteScratchFile(QStringLiteral("group.pcf"),
                                        R"({"probe_actions": [{"make_bus": {"first_probe": "p4", "last_probe": "p7",
                                           "name": "high"}}]})");
         const ZarRes result = f.widget.ApplyRemapFileToDataGroup(QStringLiteral("Data Group 2"), file);
@@ -240,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(unknown.Entry(0).code, quint32(RemapCode::DataGroupNotFound));
         QCOMPARE(unknown.Entry(0).text, QStringLiteral("Data group 'Nope' not found"));
         // A replay that fails half-way commits nothing.
-        const QString half = WriteFile(QStringLiteral("half.pcf"),
+        const QString half = WriteScratchFile(QStringLiteral("half.pcf"),
                                        R"({"probe_actions": [{"rename": {"probe": "p0", "name": "z"}},
                                           {"rename": {"probe": "missing", "name": "y"}}]})");
         QVERIFY(f.widget.ApplyRemapFileToDataGroup(QStringLiteral("Data Group 2"), half).HasError());
@@ -253,11 +243,11 @@ private Q_SLOTS:
         QVERIFY(f.widget.SelectDataGroup(QStringLiteral("Data Group 2")) == 0);
         // The "probe_actions" form lands on the first group of the first
         // unit; the "capture_units" form picks its own.
-        const QString first = WriteFile(QStringLiteral("first.pcf"),
+        const QString first = WriteScratchFile(QStringLiteral("first.pcf"),
                                         R"({"probe_actions": [{"rename": {"probe": "a", "name": "alpha"}}]})");
         QVERIFY(!f.widget.ApplyRemapFile(first).HasError());
         QCOMPARE(Rows(Group(f.project, 0, 0)).first(), QStringLiteral("alpha:1 T"));
-        const QString named = WriteFile(QStringLiteral("named.pcf"),
+        const QString named = WriteScratchFile(QStringLiteral("named.pcf"),
                                         R"({"capture_units": [{"name": "Capture Unit 2", "data_groups": [
                                            {"name": "Data Group 1", "probe_actions": [{"reset": true}]}]}]})");
         QVERIFY(!f.widget.ApplyRemapFile(named).HasError());

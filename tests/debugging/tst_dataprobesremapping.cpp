@@ -15,7 +15,6 @@
 #include "debugging/RemapCodes.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -57,15 +56,6 @@ ButtonStates States(QWidget* dialog)
 {
     return {Button(dialog, "makeBus_pushButton")->isEnabled(), Button(dialog, "splitBus_pushButton")->isEnabled(),
             Button(dialog, "rename_pushButton")->isEnabled(), Button(dialog, "restore_pushButton")->isEnabled()};
-}
-
-QString WriteFile(const QString& name, const QByteArray& bytes)
-{
-    const QString path = ZarTest::ScratchDir() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 }  // namespace
@@ -241,7 +231,7 @@ private Q_SLOTS:
     {
         CfgDB project;
         BuildProject(project);
-        const QString good = WriteFile(QStringLiteral("good.pcf"),
+        const QString good = WriteScratchFile(QStringLiteral("good.pcf"),
                                        R"({"probe_actions": [{"make_bus": {"first_probe": "p0", "last_probe": "p3",
                                           "name": "low"}}]})");
         DataProbesRemapping dialog(&project);
@@ -262,7 +252,7 @@ private Q_SLOTS:
     {
         CfgDB project;
         BuildProject(project);
-        const QString faulty = WriteFile(QStringLiteral("faulty.pcf"),
+        const QString faulty = WriteScratchFile(QStringLiteral("faulty.pcf"),
                                          R"({"probe_actions": [{"rename": {"probe": "p0", "name": "a"}},
                                             {"rename": {"probe": "nope", "name": "b"}}]})");
         DataProbesRemapping dialog(&project);

@@ -21,11 +21,7 @@ namespace {
 QString WriteFile(const QByteArray& bytes)
 {
     static int counter = 0;
-    const QString path = ZarTest::ScratchDir() + QStringLiteral("/remap%1.pcf").arg(++counter);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return WriteScratchFile(QStringLiteral("remap%1.pcf").arg(++counter), bytes);
 }
 
 // The code and text of the last entry, "" when there is none.
