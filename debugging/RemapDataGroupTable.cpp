@@ -416,6 +416,8 @@ quint32 RemapDataGroupTable::RenameAt(int row, const QString& name)
     model->BeginReset();
     dictionary->RenameProbe(group->SignalAt(row)->Probe()->Id(), name);
     model->EndReset();
+    // The reset dropped the selection without telling.
+    UpdateValidActions();
     return RemapCode::Ok;
 }
 

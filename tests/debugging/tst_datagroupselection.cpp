@@ -12,6 +12,7 @@
 #include "debugging/RemapCodes.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 
 using namespace RemapTestProject;
@@ -137,6 +138,19 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(f.widget.SelectDataGroup(QStringLiteral("data group 2")), -1);
         QCOMPARE(f.widget.CurrentDataGroup(), QStringLiteral("Data Group 2"));
+    }
+
+    void panelShowsTitlePictureAndControls()
+    {
+        Fixture f;
+        auto* title = f.widget.findChild<QLabel*>(QStringLiteral("title_label"));
+        QCOMPARE(title->text(), QStringLiteral("Data Group Selection"));
+        QCOMPARE(title->toolTip(), QStringLiteral("Select the data group to capture from."));
+        QVERIFY(!f.widget.findChild<QLabel*>(QStringLiteral("mux_label"))->pixmap(Qt::ReturnByValue).isNull());
+        auto* button = f.widget.findChild<QPushButton*>(QStringLiteral("editProbes_pushButton"));
+        QCOMPARE(button->text(), QStringLiteral("Edit Probes"));
+        QCOMPARE(qMax(Combo(f.widget)->minimumHeight(), Combo(f.widget)->sizeHint().height()),
+                 qMax(button->minimumHeight(), button->sizeHint().height()));
     }
 
     void editProbesOnlyInTheRtlFlow()

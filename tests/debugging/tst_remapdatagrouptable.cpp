@@ -12,7 +12,9 @@
 #include "debugging/RemapCodes.h"
 #include "debugging/RemapDataGroupTable.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 
 #include <memory>
@@ -410,6 +412,33 @@ private Q_SLOTS:
         QVERIFY(OpenEditor(f.table.get()));
         QCOMPARE(f.table->currentIndex().column(), int(RemapDataGroupModel::NameColumn));
         QCOMPARE(f.table->currentIndex().row(), 4);
+    }
+
+    void contextMenuOffersWhatTheSelectionAllows()
+    {
+        Fixture f({EightTriggerBits()});
+        f.Show();
+        f.Click(1);
+        f.Click(2, Qt::ControlModifier);
+        QStringList offered;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&]() {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() && action->isEnabled())
+                    offered << action->text();
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+        poll.start(5);
+        const QPoint at = f.table->visualRect(f.table->Model()->index(2, 2)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.table->viewport(), &event);
+        QCOMPARE(offered, (QStringList{"Make Bus", "Restore"}));
+        QCOMPARE(Rows(f.group()).at(1), QStringLiteral("p1[1..0]:2 T"));
     }
 
     void menuHoldsTheFourActionsInOrder()
