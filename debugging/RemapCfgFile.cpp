@@ -19,7 +19,7 @@ void RemapError(ZarRes& result, quint32 code, const QString& text)
     result.AddEntry(code, text, ZarRes::SevError);
 }
 
-QString JsonTypeName(const QJsonValue& value)
+QString RemapJsonTypeName(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
@@ -40,7 +40,7 @@ QString JsonTypeName(const QJsonValue& value)
 }
 
 // The position where a lookup starts: past the last entry means the first.
-int StartOfScan(int cursor, int count)
+int RemapScanStart(int cursor, int count)
 {
     return count > 0 && cursor >= 0 ? cursor % count : 0;
 }
@@ -309,7 +309,7 @@ bool RemapCfgFile::ReadStringMembers(const QJsonValue& value, const QString& act
         if (!it.value().isString()) {
             RemapError(result, RemapCode::MemberNotString,
                        QStringLiteral("Expected string type for key %1, but got type %2.")
-                           .arg(it.key(), JsonTypeName(it.value())));
+                           .arg(it.key(), RemapJsonTypeName(it.value())));
             return false;
         }
         const int field = fields.indexOf(it.key());
@@ -413,7 +413,7 @@ void RemapCfgFile::MakeBus::Apply(ZarRes& result, RemapCfgFile& reader, QVector<
     const int count = entries.size();
     int firstPos = -1;
     int lastPos = -1;
-    cursor = StartOfScan(cursor, count);
+    cursor = RemapScanStart(cursor, count);
     for (int visited = 0; visited < count && (firstPos < 0 || lastPos < 0); ++visited) {
         const int position = cursor;
         cursor = (cursor + 1) % count;
@@ -480,7 +480,7 @@ void RemapCfgFile::Rename::Apply(ZarRes& result, RemapCfgFile& reader, QVector<R
                                  int& cursor, RemapDataGroupTable& table) const
 {
     const int count = entries.size();
-    cursor = StartOfScan(cursor, count);
+    cursor = RemapScanStart(cursor, count);
     for (int visited = 0; visited < count; ++visited) {
         const int position = cursor;
         cursor = (cursor + 1) % count;

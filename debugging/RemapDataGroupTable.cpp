@@ -28,7 +28,7 @@ QString RemapProbeName(const CfgDBCaptureUnitSignal* signal)
 }
 
 // Bits before each row, and the total after the last one.
-QVector<qint64> RowOffsets(const CfgDBDataGroup* group)
+QVector<qint64> RemapRowOffsets(const CfgDBDataGroup* group)
 {
     QVector<qint64> offsets;
     if (!group)
@@ -43,7 +43,7 @@ QVector<qint64> RowOffsets(const CfgDBDataGroup* group)
     return offsets;
 }
 
-const QString FeedbackColour = QStringLiteral("#87CDDE");
+const QString RemapFeedbackColour = QStringLiteral("#87CDDE");
 
 }  // namespace
 
@@ -262,7 +262,7 @@ void RemapDataGroupTable::UpdateValidActions()
             messages.append(QStringLiteral("Bits must be adjacent to create a bus."));
         const QString title = messages.size() > 1 ? QStringLiteral("Warnings") : QStringLiteral("Warning");
         feedback = QStringLiteral("<font color='%1'>%2 : %3</font>")
-                       .arg(FeedbackColour, title, messages.join(QLatin1Char(' ')));
+                       .arg(RemapFeedbackColour, title, messages.join(QLatin1Char(' ')));
     }
     Q_EMIT UserFeedback(feedback);
 }
@@ -435,7 +435,7 @@ void RemapDataGroupTable::RestoreSelection(std::optional<int> captureUnitIndex, 
     const qint64 triggerWidth = group->CountTriggerWidth();
     // Rows are handled from the last up, so the offsets of the rows not yet
     // handled stay as counted here.
-    const QVector<qint64> offsets = RowOffsets(group);
+    const QVector<qint64> offsets = RemapRowOffsets(group);
     const auto bitName = [&](bool trigger, qint64 bit) {
         if (bit >= triggerWidth)
             bit -= triggerWidth;
