@@ -487,8 +487,13 @@ void CfgDB::RestoreMatchingArchive(const CfgDBArchive& archive)
 void CfgDB::ApplyCoreInsertionFrom(CfgDB& other)
 {
     other.DropUnusedProbes();
-    designDebugging.SyncCaptureUnits(*other.coreInsertion.CaptureUnits());
+    // Conditions on probes that the other record dropped go before their
+    // probes are deleted. The probes kept take the other record's names in
+    // place first, so that the data groups are compared with renamed probes
+    // under their new names and a renamed probe keeps its conditions.
+    designDebugging.PruneEquationSignalsToIds(other.probesDictionary.Ids());
     probesDictionary.SyncFrom(other.probesDictionary);
+    designDebugging.SyncCaptureUnits(*other.coreInsertion.CaptureUnits());
     coreInsertion = other.coreInsertion;
     coreInsertion.SetProbesDictionary(&probesDictionary);
     coreInsertion.RebindGroupSignals(other.coreInsertion);

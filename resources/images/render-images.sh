@@ -19,3 +19,5 @@ for size in 16 32 48; do
 done
 ./make-ico.py SyrinthIcon.ico "$tmp/16.png" "$tmp/32.png" "$tmp/48.png"
 rm -r "$tmp"
+# The data group selector's multiplexer, shown at 30 x 50 and drawn at twice that.
+rsvg-convert -w 60 -h 100 datagroups/mux-4-input.svg -o datagroups/mux-4-input.png

@@ -855,6 +855,23 @@ private Q_SLOTS:
         QCOMPARE(back.Load(path), 0u);
         QVERIFY(SameContent(back, project));
     }
+
+    void applyCoreInsertionKeepsConditionsOfRenamedProbes()
+    {
+        CfgDB project;
+        Fill(project);
+        CfgDBEquationTerm& term =
+            project.DesignDebugging()->CaptureUnitSettingsAt(1)->TriggerSettings().At(0)->TriggerEquation().AndTerm();
+        QCOMPARE(term.SignalCount(), 1);
+        const qint32 id = term.SignalAt(0)->Probe()->Id();
+        CfgDB working(project);
+        working.ProbesDictionary()->RenameProbe(id, QStringLiteral("renamed"));
+
+        project.ApplyCoreInsertionFrom(working);
+        QCOMPARE(term.SignalCount(), 1);
+        QCOMPARE(term.SignalAt(0)->Probe(), project.ProbesDictionary()->ProbeById(id));
+        QCOMPARE(term.SignalAt(0)->Probe()->Name(), QStringLiteral("renamed"));
+    }
 };
 
 ZAR_TEST(CfgDBTest)

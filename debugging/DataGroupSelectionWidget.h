@@ -1,0 +1,81 @@
+// The small panel of a capture-unit page that chooses which data group of
+// the capture unit is captured, and opens the probe remapping dialog for
+// it. It also carries the data group operations of scripts: select a data
+// group, list its probes as comma-separated text, and remap probes (make
+// bus, split, rename, restore, or a whole remapping file) through a hidden
+// remapping dialog that commits each successful operation on its own.
+// GUI thread only.
+#pragma once
+
+#include "common/ZarLog.h"
+#include "common/ZarRes.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class CfgDB;
+class CfgDBCaptureUnit;
+class DataProbesRemapping;
+class QComboBox;
+class QPushButton;
+
+class DataGroupSelectionWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DataGroupSelectionWidget(QWidget* parent = nullptr);
+    ~DataGroupSelectionWidget() override;
+
+    // The live project (not owned) and the capture unit's position in its
+    // capture unit list.
+    void SetCaptureUnit(CfgDB* project, int captureUnitIndex);
+    // The capture unit at the position, looked up afresh: a remapping commit
+    // replaces the project's capture unit records.
+    CfgDBCaptureUnit* CaptureUnit() const;
+    int CaptureUnitIndex() const { return captureUnitIndex; }
+    // Brings the combo box in step with the capture unit's data groups
+    // (without DataGroupChanged) and shows "Edit Probes" in the RTL flow
+    // only.
+    void Refresh();
+    QString CurrentDataGroup() const;
+    // The number of the data group of each combo box item, in item order.
+    const QList<qint32>& GroupNumbers() const { return groupNumbers; }
+
+    // Script operations. 0, or -1 when no item bears the name.
+    int SelectDataGroup(const QString& name);
+    // "Name,Width,Offset\n" and one "name,width,offset\n" line per signal;
+    // 0x80010706 for an unknown data group.
+    ZarRes ProbesCsv(const QString& dataGroupName, QString& text) const;
+    // Row operations on the combo box's data group, each committed when it
+    // returns 0. Codes: 0, 0x80010701 to 0x80010704.
+    quint32 MakeBus(int firstRow, int rowCount, const QString& busName, QString* outBusName = nullptr);
+    quint32 Rename(int row, const QString& name);
+    quint32 Restore(int row, QString* outName = nullptr);
+    quint32 SplitBus(int row);
+    // A remapping file replayed on the named data group of this capture unit,
+    // or (ApplyRemapFile) on the first data group of the first capture unit
+    // unless the file names its targets. Committed only when error-free.
+    ZarRes ApplyRemapFileToDataGroup(const QString& dataGroupName, const QString& path);
+    ZarRes ApplyRemapFile(const QString& path);
+
+Q_SIGNALS:
+    void DataGroupChanged(qint32 index);
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+
+public Q_SLOTS:
+    void on_dataGroup_comboBox_currentIndexChanged(int index);
+    void on_editProbes_pushButton_clicked();
+
+private:
+    quint32 RunRowOperation(const std::function<quint32(DataProbesRemapping&)>& operation);
+    ZarRes ApplyRemapFileOn(const QString& path, int dataGroupIndex);
+
+    CfgDB* project = nullptr;  // not owned
+    int captureUnitIndex = -1;
+    QList<qint32> groupNumbers;
+    QComboBox* dataGroupCombo;
+    QPushButton* editProbesButton;
+};
