@@ -18,6 +18,7 @@ EquationOperation::EquationOperation(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     operatorBox = new QComboBox(this);
+    operatorBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     rangeLabel1 = new QLabel(this);
     value1 = new ValueWidget(this);
     rangeLabel2 = new QLabel(this);

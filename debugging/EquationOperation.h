@@ -21,7 +21,8 @@ class EquationOperation : public QWidget
 public:
     explicit EquationOperation(QWidget* parent = nullptr);
 
-    // Binds and loads the cell; the condition is not owned.
+    // Binds and loads the cell; the condition is not owned. Null unbinds:
+    // the cell then writes nowhere.
     void SetSignal(CfgDBEquationSignal* condition);
     CfgDBEquationSignal* Signal() const { return condition; }
     // The operators whose bit is set (bit n for code n), in code order.

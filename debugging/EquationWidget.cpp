@@ -91,8 +91,19 @@ void EquationTableView::AppendRow(CfgDBEquationSignal* condition)
     InsertRow(model->rowCount(), condition);
 }
 
+void EquationTableView::UnbindRow(int row)
+{
+    // The cell outlives its row for a moment (the view deletes it later),
+    // and an editor that loses the focus as it goes reports its value: it
+    // must not write into a condition that is deleted with the row.
+    if (EquationOperation* operation = OperationAt(row))
+        operation->SetSignal(nullptr);
+}
+
 void EquationTableView::RemoveAllRows()
 {
+    for (int row = 0; row < model->rowCount(); ++row)
+        UnbindRow(row);
     model->removeRows(0, model->rowCount());
 }
 
@@ -109,8 +120,10 @@ QList<int> EquationTableView::SelectedRowsDescending() const
 QList<int> EquationTableView::RemoveSelectedRows()
 {
     const QList<int> rows = SelectedRowsDescending();
-    for (int row : rows)
+    for (int row : rows) {
+        UnbindRow(row);
         model->removeRow(row);
+    }
     return rows;
 }
 
@@ -503,12 +516,13 @@ bool EquationWidget::MissingTriggerSignals(const QStringList& names, QStringList
 
 void EquationWidget::RemoveSignals()
 {
-    const QList<int> rows = table->SelectedRowsDescending();
+    // The rows go first, so that no cell is left bound to a deleted
+    // condition.
+    const QList<int> rows = table->RemoveSelectedRows();
     if (term)
         for (int row : rows)
             if (row < term->SignalCount())
                 term->RemoveSignalAt(row);
-    table->RemoveSelectedRows();
     Q_EMIT SignalsChanged();
 }
 
@@ -516,8 +530,8 @@ void EquationWidget::RemoveAllSignals()
 {
     if (!term)
         return;
-    term->Clear();
     table->RemoveAllRows();
+    term->Clear();
 }
 
 void EquationWidget::EditOtherEquation()

@@ -82,6 +82,7 @@ public Q_SLOTS:
     void RangeOperationSelectedSlot(bool& revert);
 
 private:
+    void UnbindRow(int row);
     // Rows (in row order) whose name is among the selected names.
     QList<int> RowsOfSelectedNames() const;
     QString RowName(int row) const;

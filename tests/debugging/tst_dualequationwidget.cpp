@@ -274,6 +274,55 @@ private Q_SLOTS:
         QCOMPARE(boxes.Texts().size(), 2);
         QCOMPARE(tabs.CurrentTab(), 0);
     }
+    // The editor as it looks: two conditions in the AND equation (a bus in
+    // range, a rising bit), one in the OR equation, the diagram expanded with its gates level with the
+    // panes. Set ZAR_SCREENSHOT_DIR to keep the pictures.
+    void looksAsDrawn()
+    {
+        BoxTexts boxes;
+        CfgDB project;
+        AddUnits(project, 3, Probes());
+        CfgDBTriggerSettings* settings = Settings(project, 0);
+        settings->TriggerEquation().SetEnableOrInput(true);
+        settings->TriggerEquation().SetCombineWithAnd(false);
+        settings->TriggerEquation().SetInvertAndInput(true);
+        settings->TriggerEquation().AndTerm().SetOtherCaptureUnitsEnable(true);
+        settings->TriggerEquation().AndTerm().SetCaptureUnitEnable(6);
+        settings->TriggerEquation().AndTerm().SetCaptureUnitInvert(4);
+        TriggerAndQualificationWidget tabs;
+        tabs.Load(&project, 0, 0, &settings->TriggerEquation(), &settings->QualificationEquation());
+        tabs.Refresh();
+        DualEquationWidget* pair = tabs.TriggerPair();
+        pair->AndPane()->AddSignalsByName({"a", "flag1"});
+        pair->OrPane()->AddSignalsByName({"flag2"});
+        QVERIFY(ChooseOperator(pair->AndPane()->Table()->OperationAt(0), QStringLiteral("[...]")));
+        TypeValue(pair->AndPane()->Table()->OperationAt(0), 0, QStringLiteral("10"));
+        TypeValue(pair->AndPane()->Table()->OperationAt(0), 1, QStringLiteral("7f"));
+        TypeValue(pair->AndPane()->Table()->OperationAt(1), 0, QStringLiteral("r"));
+        pair->UpdateLogicInputs();
+        tabs.resize(1400, 640);
+        tabs.show();
+        QVERIFY(ZarTest::WaitFor([&] { return pair->LogicWidget()->IsCollapsed(); }, 5000));
+        pair->LogicWidget()->findChild<QPushButton*>(QStringLiteral("show_pushButton"))->click();
+        QCoreApplication::processEvents();
+        const QImage editor = tabs.grab().toImage();
+        TULogic* logic = pair->Logic();
+        const QImage diagram = logic->grab().toImage();
+        // The AND gate's input lies level with the middle of its pane's
+        // table: the body around the anchor is drawn in blue.
+        const int tableMiddle =
+            logic->mapFromGlobal(pair->AndPane()->Table()->mapToGlobal(pair->AndPane()->Table()->rect().center())).y();
+        const QPoint andBody = logic->AndGate()->Position() + QPoint(45, 22);
+        QVERIFY(qAbs(logic->AndGate()->Position().y() + 15 - tableMiddle) <= 20);
+        QVERIFY(diagram.pixelColor(andBody).blue() > diagram.pixelColor(andBody).red() + 40);
+        QVERIFY(logic->OrGate()->Position().y() > logic->AndGate()->Position().y() + 30);
+        QCOMPARE(boxes.Texts(), QStringList());
+        const QString folder = qEnvironmentVariable("ZAR_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(editor.save(folder + QStringLiteral("/trigger-editor.png")));
+            QVERIFY(diagram.save(folder + QStringLiteral("/output-equation.png")));
+        }
+    }
 };
 
 ZAR_TEST(DualEquationWidgetTest)

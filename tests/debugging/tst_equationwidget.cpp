@@ -105,6 +105,27 @@ private Q_SLOTS:
         QCOMPARE(missing, QStringList({"bus"}));
     }
 
+    // A row removed while its value is being typed: the editor reports its
+    // text as it loses the focus, which must reach no deleted condition;
+    // the rows that stay keep their values.
+    void removeRowWhileEditing()
+    {
+        Pane p;
+        p.pane.AddSignalsByName({"bus", "counter"});
+        p.pane.show();
+        p.pane.activateWindow();
+        LineEditWithContextMenu* line = p.pane.Table()->OperationAt(0)->ValueEditor(0)->Editor();
+        line->setFocus();
+        QVERIFY(ZarTest::WaitFor([&] { return line->hasFocus(); }, 5000));
+        QTest::keyClicks(line, QStringLiteral("1"));
+        p.SelectRowsByCtrlClick({0});
+        Click(p.pane.findChild<QWidget*>(QStringLiteral("removeSignals_label")));
+        QCoreApplication::processEvents();
+        QCOMPARE(p.TermNames(), QStringList({"counter"}));
+        QCOMPARE(p.term->SignalAt(0)->Value1(), QStringLiteral("XXXX"));
+        QCOMPARE(p.pane.Table()->OperationAt(0)->Signal(), p.term->SignalAt(0));
+    }
+
     // Rows selected by control-clicks in descending order are removed
     // exactly, in the table and in the term.
     void removeSelectedRows()
