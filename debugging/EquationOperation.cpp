@@ -18,7 +18,9 @@ EquationOperation::EquationOperation(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     operatorBox = new QComboBox(this);
+    // The values give way, never the operator.
     operatorBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    operatorBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     rangeLabel1 = new QLabel(this);
     value1 = new ValueWidget(this);
     rangeLabel2 = new QLabel(this);

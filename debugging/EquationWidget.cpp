@@ -49,6 +49,9 @@ EquationTableView::EquationTableView(QWidget* parent)
     setColumnWidth(EnableColumn, 30);
     setColumnWidth(NameColumn, 300);
     setColumnWidth(OperationColumn, 200);
+    // A range row needs more than 200 pixels: the operation takes the room
+    // the pane has to spare.
+    horizontalHeader()->setStretchLastSection(true);
 }
 
 void EquationTableView::InsertRow(int row, CfgDBEquationSignal* condition)
