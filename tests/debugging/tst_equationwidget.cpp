@@ -360,11 +360,22 @@ private Q_SLOTS:
         QCOMPARE(picker.List()->count(), 3);
         QCOMPARE(picker.List()->selectedItems().size(), 1);
 
+        // A double click offers the clicked entry.
+        accept = true;
         picker.show();
+        QListWidget* list = picker.List();
+        list->clearSelection();
+        const QRect second = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+        QCOMPARE(offered.last(), QList<CfgDBCaptureUnitSignal*>({triggers.at(2)}));
+        QCOMPARE(list->count(), 2);
+
+        accept = false;
         picker.findChild<QPushButton*>(QStringLiteral("addAll_pushButton"))->click();
-        QCOMPARE(offered.last().size(), 3);
+        QCOMPARE(offered.last().size(), 2);
         QVERIFY(!picker.isVisible());
-        QCOMPARE(picker.List()->count(), 3);
+        QCOMPARE(picker.List()->count(), 2);
     }
 
     // Docked in its host the pane reports where its table and its other
