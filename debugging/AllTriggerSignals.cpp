@@ -27,10 +27,10 @@ AllTriggerSignals::AllTriggerSignals(QWidget* parent)
     {
         const char* name;
         const char* text;
-    } specs[] = {{"addSelected_pushButton", "Add Selected"}, {"addAll_pushButton", "Add All"}};
-    for (const auto& spec : specs) {
-        auto* button = new QPushButton(QLatin1String(spec.text), this);
-        button->setObjectName(QLatin1String(spec.name));
+    } addButtons[] = {{"addSelected_pushButton", "Add Selected"}, {"addAll_pushButton", "Add All"}};
+    for (const auto& entry : addButtons) {
+        auto* button = new QPushButton(QLatin1String(entry.text), this);
+        button->setObjectName(QLatin1String(entry.name));
         buttons->addWidget(button);
     }
     buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
