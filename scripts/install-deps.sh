@@ -17,6 +17,8 @@ packages+=(tcl-udp)
 packages+=(ghdl iverilog verilator)
 # The viewer's font: Liberation Sans stands in for Arial with the same metrics.
 packages+=(fonts-liberation)
+# The trigger diagram's labels: Carlito stands in for Calibri with the same metrics.
+packages+=(fonts-crosextra-carlito)
 # Optional: clang with libFuzzer for the fuzz targets.
 optional=(clang libclang-rt-14-dev)
 

@@ -4,6 +4,7 @@
 // signal database it writes is read back through the unit's remote files.
 #include "ZarTest.h"
 
+#include "CaptureRoadFixture.h"
 #include "CaptureTestProject.h"
 #include "tests/unitclient/ClientFixture.h"
 
@@ -24,18 +25,9 @@
 
 using namespace ClientFixture;
 using namespace CaptureTestProject;
+using namespace CaptureRoad;
 
 namespace {
-
-const QString Serial = QStringLiteral("DRS-0001");
-constexpr qint32 LogicalUnit = qint32(LogicalUnitUuid);
-
-QJsonObject FastUnitConfig()
-{
-    QJsonObject config = ClientFixture::Config();
-    config[QStringLiteral("captureStepMs")] = 5;
-    return config;
-}
 
 // The probes of the acceptance capture: the walking bus and the counter
 // trigger, the shift register is data only.
@@ -59,72 +51,7 @@ int Count(const QSignalSpy& spy, const QString& text)
     return n;
 }
 
-QString LogText(const QSignalSpy& spy)
-{
-    QStringList lines;
-    for (const QList<QVariant>& args : spy)
-        lines << args.at(0).toString();
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The last progress of a capture unit, and whether one came.
-bool LastProgress(const QSignalSpy& spy, qint32 index, CaptureProgress& out)
-{
-    bool found = false;
-    for (const QList<QVariant>& args : spy) {
-        if (args.at(0).value<RunningCapture>().captureUnitIndex == index) {
-            out = args.at(1).value<CaptureProgress>();
-            found = true;
-        }
-    }
-    return found;
-}
-
-bool Finished(const QSignalSpy& spy, qint32 index)
-{
-    CaptureProgress last;
-    return LastProgress(spy, index, last) && last.IsDone();
-}
-
-quint64 ValueAt(SdfIntf& sdf, quint32 id, quint64 sample)
-{
-    sdf.SelectSignal(id);
-    SignalValue* value = sdf.ValueAt(sample);
-    if (!value)
-        return ~quint64(0);
-    QString text;
-    return value->ToString(text, SignalValue::Value, SignalValue::Hexadecimal).toULongLong(nullptr, 16);
-}
-
 }  // namespace
-
-// A client connected to a session of a stand-in unit, with a project whose
-// two capture units probe the unit's design.
-struct RoadFixture
-{
-    std::unique_ptr<DruneStandinProcess> unit;
-    std::unique_ptr<DruneIntf> intf;
-    CfgDB project;
-    DcCfgLink* link = nullptr;
-
-    bool Start(const QString& name, const QJsonObject& config = FastUnitConfig())
-    {
-        if (!unit) {
-            unit = StandinFixture::Start(name, config);
-            if (!unit)
-                return false;
-        }
-        return Connect(name);
-    }
-    bool Connect(const QString& name)
-    {
-        intf = std::make_unique<DruneIntf>(false, &project);
-        Isolate(intf->Client(), *unit, name);
-        link = AddUnit(*intf);
-        return link && !ConnectUser(*intf, link, UserName, UserPassword).HasError() &&
-               !ConnectSession(*intf, link, SessionUuid).HasError();
-    }
-};
 
 class CaptureRoadTest : public QObject
 {
