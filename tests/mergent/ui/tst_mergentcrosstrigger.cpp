@@ -5,6 +5,7 @@
 #include "../MgTestUtil.h"
 #include "ZarTest.h"
 
+#include "mergent/MgCmd.h"
 #include "mergent/MgConfigFile.h"
 #include "mergent/MgResultCodes.h"
 #include "mergent/ui/MgMainWindow.h"
@@ -201,6 +202,39 @@ private Q_SLOTS:
         use->click();
         QVERIFY(MasterBox(tabs->widget(0))->isEnabled());
         QVERIFY(MasterBox(tabs->widget(1))->isEnabled());
+    }
+
+    // What the output check and a tab ask of the input page, through the
+    // window's handler.
+    void inputPageAnswersQuestions()
+    {
+        MgMainWindow window;
+        window.SetMessageBoxes(false);
+        QVERIFY(!window.ReadConfigFile(WriteConfig({1000, 1500}, true, -1)).HasError());
+        MgCmdEmit emitter;
+        connect(&emitter, &MgCmdEmit::Cmd, &window, &MgMainWindow::CmdHandler);
+        const MgInputConfig second = window.Project().config.inputs.at(1);
+
+        InputFileInfo info;
+        QVERIFY(SendMgCmd(&emitter, new MgCmdGetFileInfo(qint32(second.id), &info), MgCmdWaitMode::Wait));
+        QCOMPARE(info.rawInfoPath, second.rawInfoPath);
+        QCOMPARE(info.label, QStringLiteral("U1"));
+        InputFileInfo none;
+        QVERIFY(SendMgCmd(&emitter, new MgCmdGetFileInfo(99, &none), MgCmdWaitMode::Wait));
+        QVERIFY(none.rawInfoPath.isEmpty());
+
+        QList<InputSignalInfo> inputSignals;
+        QVERIFY(SendMgCmd(&emitter, new MgCmdGetInputSignals(&inputSignals), MgCmdWaitMode::Wait));
+        QCOMPARE(inputSignals.size(), 2);
+        QCOMPARE(inputSignals.at(1), (InputSignalInfo{qint32(second.id), QStringLiteral("s_unit1"), 8, 0}));
+
+        bool used = false;
+        QVERIFY(SendMgCmd(&emitter, new MgCmdIsFileUsed(second.rawInfoPath, &used), MgCmdWaitMode::Wait));
+        QVERIFY(used);
+        bool otherUsed = false;
+        QVERIFY(SendMgCmd(&emitter, new MgCmdIsFileUsed(dir + QStringLiteral("/other.rawi"), &otherUsed),
+                          MgCmdWaitMode::Wait));
+        QVERIFY(!otherUsed);
     }
 
     // Two inputs loaded, each page as the user sees it (saved as PNGs with
