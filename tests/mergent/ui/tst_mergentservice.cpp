@@ -13,11 +13,13 @@
 #include "sdf/SdfSignal.h"
 #include "standins/mediator/MediatorStandin.h"
 
+#include "Mediator.grpc.pb.h"
 #include "Mergent.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -36,6 +38,17 @@ bool IsFree(quint16 port)
 {
     QTcpServer v4;
     return v4.listen(QHostAddress::LocalHost, port);
+}
+
+// A process that ended but was not reaped yet counts as ended.
+bool IsRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() && line.at(end + 2) != 'Z' && line.at(end + 2) != 'X';
 }
 
 // One Mergent process in service mode, as the orchestration program starts
@@ -358,6 +371,63 @@ private Q_SLOTS:
         QCOMPARE(Announced(service.uuid), 0);
     }
 
+    // On another host the host mediator starts the tool with the caller's
+    // client uuid, which the caller then names in its calls; stopping the
+    // mediator ends the tool.
+    void startedThroughTheMediator()
+    {
+        MediatorStandin host;
+        host.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"));
+        QVERIFY(host.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        // The started tool inherits the folder (its pool) and the loopback
+        // settings of this process.
+        const QString run = ZarTest::ScratchDir() + QStringLiteral("/mediated/run");
+        QVERIFY(QDir().mkpath(run) && QDir().mkpath(run + QStringLiteral("/../cfg")));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(run);
+        qputenv("ZAR_TEST_LISTEN_HOST", "127.0.0.1");
+        qputenv("ZAR_TEST_MEDIATOR_PORT", QByteArray::number(host.Port()));
+
+        const std::string client = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        auto mediatorStub = hkGrpc::HkGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(host.HostPort()).toStdString(), grpc::InsecureChannelCredentials()));
+        hkGrpc::Client request;
+        request.set_clientuuid(client);
+        hkGrpc::Success connected;
+        hkGrpc::ClientPort started;
+        grpc::Status startStatus;
+        {
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            mediatorStub->ClientConnect(&context, request, &connected);
+        }
+        {
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(90));
+            startStatus = mediatorStub->StartMergent(&context, request, &started);
+        }
+        QDir::setCurrent(previous);
+        qunsetenv("ZAR_TEST_LISTEN_HOST");
+        qunsetenv("ZAR_TEST_MEDIATOR_PORT");
+        QVERIFY2(startStatus.ok(), startStatus.error_message().c_str());
+        const int port = started.portnr();
+        QVERIFY(port > 0);
+        QVERIFY(ZarTest::WaitFor([&] { return Announced(QUuid(QString::fromStdString(client)), host) == port; }, 10000));
+
+        auto stub = mergentGrpc::MergentGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        mergentGrpc::ProgressReply progress;
+        QVERIFY(Unary(QString::fromStdString(client), [&](grpc::ClientContext* c) { return stub->GetProgress(c, {}, &progress); })
+                    .ok());
+        QCOMPARE(Unary(QString(), [&](grpc::ClientContext* c) { return stub->GetProgress(c, {}, &progress); }).error_code(),
+                 grpc::StatusCode::PERMISSION_DENIED);
+
+        const QList<qint64> pids = host.StartedProcesses();
+        QCOMPARE(pids.size(), 1);
+        host.Stop();
+        QVERIFY(ZarTest::WaitFor([&] { return !IsRunning(pids.first()); }, 30000));
+    }
+
     void callerCheck_data()
     {
         QTest::addColumn<QString>("expected");
@@ -409,9 +479,10 @@ private Q_SLOTS:
 
 private:
     // The port the mediator was told for uuid; -1 when it heard nothing.
-    int Announced(const QUuid& uuid) const
+    int Announced(const QUuid& uuid) const { return Announced(uuid, mediator); }
+    static int Announced(const QUuid& uuid, const MediatorStandin& to)
     {
-        for (const MediatorStandin::Presence& p : mediator.Announcements()) {
+        for (const MediatorStandin::Presence& p : to.Announcements()) {
             if (p.uuid == uuid.toString(QUuid::WithoutBraces))
                 return int(p.port);
         }
