@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <QMutexLocker>
 #include <QThreadPool>
 #include <QTime>
 #include <QtConcurrent>
@@ -90,6 +91,8 @@ bool Fuse::ReadOffsets()
     LogInfo(QStringLiteral("Reading offsets..."));
     offsets.clear();
     Send(new MgCmdGetOffsets(&offsets));
+    QMutexLocker lock(&publishedLock);
+    published = offsets;
     return true;
 }
 
@@ -363,4 +366,10 @@ bool RawFuse::ProcessRanges(Raw2X* raw2x)
     if (result.HasError())
         LogError(result.MessagesText(true));
     return true;
+}
+
+QMap<QString, AlignmentEntry> Fuse::PublishedOffsets() const
+{
+    QMutexLocker lock(&publishedLock);
+    return published;
 }

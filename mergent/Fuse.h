@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -43,6 +44,9 @@ public:
     bool AbortRequested() const { return abortRequested.load(); }
     ZarRes Result() const { return result; }
     QMap<QString, AlignmentEntry> Offsets() const { return offsets; }
+    // The offsets once the run has read them (empty before), for another
+    // thread than the run's.
+    QMap<QString, AlignmentEntry> PublishedOffsets() const;
     bool OffsetsShown() const { return offsetsShown; }
     void SetOffsetsShown(bool shown) { offsetsShown = shown; }
     FusionCaptureSettings OutputSettings() const { return outputSettings; }
@@ -95,6 +99,8 @@ private:
     // Set while the object is being deleted: no further command is sent, as
     // nobody could answer it (the GUI thread waits for the task).
     std::atomic<bool> closing{false};
+    mutable QMutex publishedLock;
+    QMap<QString, AlignmentEntry> published;
 };
 
 class RawFuse : public Fuse

@@ -361,6 +361,9 @@ public:
     static constexpr qint32 Type = 0x1018;
     explicit MgCmdLoadProject(const QString& path) : MgCmd(Type), path(path) {}
     const QString path;
+    // Whatever keeps the file at path in being (a temporary file) until
+    // the command is gone, also when its sender stopped waiting.
+    std::shared_ptr<void> keepAlive;
 };
 
 class MgCmdGetProgress : public MgCmd

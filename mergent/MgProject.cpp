@@ -25,6 +25,7 @@ ZarRes MgProject::Load(const QString& file)
                 SelectAllSignals(input.id);
         }
     }
+    res = RecomputeCrossTriggerOffsets();
     return res;
 }
 
@@ -41,6 +42,8 @@ ZarRes MgProject::LoadInput(quint32 id)
 {
     ZarRes res;
     loaded.remove(id);
+    counters.remove(id);
+    offsetsVsMaster.remove(id);
     const MgInputConfig* input = config.Input(id);
     if (!input || input->rawInfoPath.isEmpty())
         return res;
@@ -56,6 +59,8 @@ ZarRes MgProject::LoadInput(quint32 id)
     // A missing timing file matters only to an alignment, which reports it.
     entry.hasCounter = !timingRes.HasError();
     entry.counter = timing.counter;
+    if (entry.hasCounter)
+        counters.insert(id, quint32(timing.counter));
     loaded.insert(id, entry);
     return res;
 }
@@ -87,6 +92,8 @@ void MgProject::RemoveInput(quint32 id)
                               [id](const MgOutputSignalConfig& s) { return quint32(s.source) == id; }),
                list.end());
     loaded.remove(id);
+    counters.remove(id);
+    offsetsVsMaster.remove(id);
 }
 
 void MgProject::SelectAllSignals(quint32 id)
@@ -110,6 +117,8 @@ void MgProject::Clear()
     config = MgConfig();
     path.clear();
     loaded.clear();
+    counters.clear();
+    offsetsVsMaster.clear();
 }
 
 const Mergent::RawDataInfo* MgProject::Info(quint32 id) const
@@ -185,28 +194,127 @@ FusionSignalList MgProject::SelectedSignals() const
 QList<quint32> MgProject::Counters() const
 {
     // A file without a loaded timing file counts with 0.
-    QList<quint32> counters;
-    for (const MgInputConfig& input : config.inputs) {
-        auto it = loaded.constFind(input.id);
-        counters.append(it != loaded.cend() && it->hasCounter ? quint32(it->counter) : 0u);
-    }
+    QList<quint32> values;
+    for (const MgInputConfig& input : config.inputs)
+        values.append(Counter(input.id));
     // The counter wraps at 2^20: values more than half a turn below the
-    // largest are raised by one turn, a round at most per input.
-    constexpr quint32 HalfTurn = 524287;
-    constexpr quint32 Turn = 1048576;
-    for (int round = 0; round < counters.size(); ++round) {
-        if (counters.isEmpty())
+    // largest are raised by one turn, a round at most per input (a no-op
+    // once the inputs' counters were raised).
+    for (int round = 0; round < values.size(); ++round) {
+        if (!RaiseWrapped(values))
             break;
-        const quint32 smallest = *std::min_element(counters.cbegin(), counters.cend());
-        const quint32 largest = *std::max_element(counters.cbegin(), counters.cend());
-        if (largest - smallest <= HalfTurn)
-            break;
-        for (quint32& v : counters) {
-            if (v < largest && largest - v > HalfTurn)
-                v += Turn;
-        }
     }
-    return counters;
+    return values;
+}
+
+bool MgProject::RaiseWrapped(QList<quint32>& values)
+{
+    if (values.isEmpty())
+        return false;
+    const quint32 smallest = *std::min_element(values.cbegin(), values.cend());
+    const quint32 largest = *std::max_element(values.cbegin(), values.cend());
+    if (largest - smallest <= CounterHalfTurn)
+        return false;
+    for (quint32& v : values) {
+        if (v < largest && largest - v > CounterHalfTurn)
+            v += CounterTurn;
+    }
+    return true;
+}
+
+quint64 MgProject::CounterFrequency() const
+{
+    if (config.inputs.isEmpty())
+        return 0;
+    const Mergent::RawDataInfo* first = Info(config.inputs.first().id);
+    return first ? first->capture.crossTriggerFrequency : 0;
+}
+
+qint64 MgProject::OffsetVsMaster(quint32 id) const
+{
+    return offsetsVsMaster.value(id, -1);
+}
+
+bool MgProject::UnwrapCounters()
+{
+    QList<quint32> values;
+    for (const MgInputConfig& input : config.inputs)
+        values.append(Counter(input.id));
+    if (!RaiseWrapped(values))
+        return false;
+    for (int i = 0; i < config.inputs.size(); ++i)
+        counters.insert(config.inputs.at(i).id, values.at(i));
+    return true;
+}
+
+bool MgProject::AutoSelectMaster()
+{
+    if (!AutomaticMaster() || config.inputs.isEmpty())
+        return false;
+    // The first of equal lowest counters wins.
+    int lowestAt = 0;
+    quint32 lowest = 0xFFFFFFFFu;
+    int masterAt = -1;
+    for (int i = 0; i < config.inputs.size(); ++i) {
+        const quint32 v = Counter(config.inputs.at(i).id);
+        if (v < lowest) {
+            lowest = v;
+            lowestAt = i;
+        }
+        if (config.inputs.at(i).master)
+            masterAt = i;
+    }
+    if (masterAt == lowestAt)
+        return false;
+    if (masterAt >= 0)
+        config.inputs[masterAt].master = false;
+    config.inputs[lowestAt].master = true;
+    return true;
+}
+
+void MgProject::SetMaster(quint32 id, bool on)
+{
+    for (MgInputConfig& input : config.inputs)
+        input.master = on && input.id == id;
+}
+
+ZarRes MgProject::RecomputeCrossTriggerOffsets()
+{
+    ZarRes res;
+    if (config.inputs.isEmpty())
+        return res;
+    // Rounds of raising are bounded by the inputs and one more: counters
+    // that keep wrapping are not counters of one capture.
+    for (;;) {
+        int budget = config.inputs.size() + 1;
+        while (!res.HasError() && budget > 0) {
+            QList<CrossTriggerEntry> entries;
+            for (const MgInputConfig& input : config.inputs)
+                entries.append(CrossTriggerEntry{input.master, Counter(input.id)});
+            CrossTriggerOffsets ct;
+            ct.frequency = CounterFrequency();
+            const ZarResV<QList<qint64>> offsets = ct.Compute(entries);
+            res = offsets;
+            if (!offsets.HasError()) {
+                for (int i = 0; i < config.inputs.size(); ++i) {
+                    const MgInputConfig& input = config.inputs.at(i);
+                    offsetsVsMaster.insert(input.id, input.master ? -1 : offsets.value.value(i, -1));
+                }
+            }
+            if (!UnwrapCounters())
+                break;
+            --budget;
+        }
+        if (budget == 0) {
+            res.AddEntry(MgCode::CrossTriggerRange,
+                         QStringLiteral("The cross-triggering offsets are out of the expected range. The resulting "
+                                        "wave alignment will not be correct."),
+                         ZarRes::SevError);
+            return res;
+        }
+        if (res.HasError() || !AutoSelectMaster())
+            return res;
+    }
 }
 
 QMap<QString, AlignmentEntry> MgProject::Offsets() const

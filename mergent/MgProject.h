@@ -55,10 +55,42 @@ public:
     // values that wrapped raised by one turn of the counter.
     QList<quint32> Counters() const;
 
+    // Cross-triggering. The counter of an input as shown: read from its
+    // timing file (0 without one), raised by one turn (2^20) once it was
+    // found to have wrapped, until the file is read again.
+    quint32 Counter(quint32 id) const { return counters.value(id, 0); }
+    // The counter frequency of the first input, in Hz (0 without a file).
+    quint64 CounterFrequency() const;
+    // The master is chosen automatically (the input with the lowest
+    // counter) while cross-triggering is used; otherwise the user sets it.
+    bool AutomaticMaster() const { return config.output.useCrossTriggering; }
+    // The offset of an input versus the master in ns as last computed; -1
+    // for the master itself, without a master, or before any computation.
+    qint64 OffsetVsMaster(quint32 id) const;
+    // Raises the counters that wrapped, chooses the master when that is
+    // automatic and computes every input's offset versus the master. Fails
+    // with 0x81005004 when the counters keep wrapping (as many rounds as
+    // inputs and one more) and with the calculator's error (two masters).
+    // Nothing to do without an input.
+    ZarRes RecomputeCrossTriggerOffsets();
+    // One round of raising (true when any counter changed).
+    bool UnwrapCounters();
+    // Makes the input with the lowest counter the master when that is
+    // automatic (true when the master changed).
+    bool AutoSelectMaster();
+    // Makes the input the only master (on) or no master (off).
+    void SetMaster(quint32 id, bool on);
+
     MgConfig config;
     QString path;  // the configuration file; empty until saved or loaded
 
+    static constexpr quint32 CounterTurn = 1048576;     // 2^20
+    static constexpr quint32 CounterHalfTurn = 524287;  // (2^20 - 1) / 2
+
 private:
+    // One round of raising over values; true when any was raised.
+    static bool RaiseWrapped(QList<quint32>& values);
+
     struct Loaded
     {
         std::shared_ptr<Mergent::RawDataInfo> info;
@@ -66,4 +98,6 @@ private:
         quint64 counter = 0;
     };
     QMap<quint32, Loaded> loaded;
+    QMap<quint32, quint32> counters;
+    QMap<quint32, qint64> offsetsVsMaster;
 };

@@ -1,6 +1,7 @@
 // The fusion tool's entry: with its window (no option), headless on a
-// configuration file (--project, with --log for the run's log), or without
-// a window (--offscreen). An interrupt aborts a running generation; a
+// configuration file (--project, with --log for the run's log), without
+// a window (--offscreen), or as the fusion service of the program that
+// started it (--console_uuid, usually with --offscreen). An interrupt aborts a running generation; a
 // second one of the same kind ends the process.
 #include "MgCommandLine.h"
 #include "MgMainWindow.h"
@@ -63,8 +64,13 @@ int main(int argc, char* argv[])
 
     const bool headless = MgCommandLine::IsSet(QStringLiteral("offscreen")) || MgCommandLine::IsSet(QStringLiteral("project"));
     // Without a window nobody could answer a message box: messages go to
-    // the log (and the run's log file) only.
-    window->SetMessageBoxes(!headless);
+    // the log (and the run's log file) only. The service (the window
+    // started it) keeps them off in any case.
+    if (!window->Service())
+        window->SetMessageBoxes(!headless);
+    // A window that was never shown ends the program when it closes (the
+    // service's Close, a failed service start).
+    QObject::connect(window, &MgMainWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (MgCommandLine::IsSet(QStringLiteral("project"))) {
         window->hide();
         window->ReadConfigFile(MgCommandLine::Value(QStringLiteral("project")));

@@ -1,7 +1,10 @@
 #include "MgMainWindow.h"
 
+#include "MgCommandLine.h"
 #include "MgPages.h"
+#include "common/ZarMsgBox.h"
 #include "mergent/AlignFuse.h"
+#include "mergent/MergentGrpcIntf.h"
 #include "mergent/Fuse.h"
 #include "mergent/MgCmd.h"
 #include "mergent/MgResultCodes.h"
@@ -14,6 +17,8 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTextStream>
+
+#include <algorithm>
 
 MgMainWindow::MgMainWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -30,6 +35,10 @@ MgMainWindow::MgMainWindow(QWidget* parent) : QMainWindow(parent)
     resize(900, 640);
 
     connect(this, &MgMainWindow::Cmd, this, &MgMainWindow::CmdHandler, Qt::QueuedConnection);
+    // The pages' commands are answered at once: their senders wait on the
+    // GUI thread.
+    connect(inputPage, &MgInputFilesPage::Cmd, this, &MgMainWindow::CmdHandler);
+    connect(outputPage, &MgOutputPage::Cmd, this, &MgMainWindow::CmdHandler);
     connect(inputPage, &MgInputFilesPage::Changed, this, [this] {
         outputPage->Refresh();
         UpdateTitle();
@@ -40,13 +49,50 @@ MgMainWindow::MgMainWindow(QWidget* parent) : QMainWindow(parent)
             [this] { StartGeneration(false, QString()); });
     connect(generationPage, &MgGenerationPage::AbortRequested, this, &MgMainWindow::AbortGeneration);
     New();
+    if (MgCommandLine::IsSet(QStringLiteral("console_uuid")))
+        StartService(MgCommandLine::Value(QStringLiteral("console_uuid")));
 }
 
 MgMainWindow::~MgMainWindow()
 {
+    // No call reaches the pages any more once they start to go.
+    service.reset();
     // A running generation is aborted and waited for before the project
     // it asks about goes.
     generation.reset();
+}
+
+void MgMainWindow::SetMessageBoxes(bool on)
+{
+    messageBoxes = on;
+    inputPage->SetMessageBoxes(on);
+}
+
+void MgMainWindow::StartService(const QString& uuidText)
+{
+    // Nobody would answer a box: texts go to the log, questions answer Yes.
+    SetMessageBoxes(false);
+    ZarMsgBox::setGuiEnabled(false);
+    const QUuid uuid(uuidText);
+    service = std::make_unique<MergentGrpcIntf>();
+    // Tests run the real program on loopback only, with a mediator of
+    // their own.
+    const QString listenHost = qEnvironmentVariable("ZAR_TEST_LISTEN_HOST");
+    if (!listenHost.isEmpty())
+        service->SetListenHost(listenHost);
+    bool mediatorGiven = false;
+    const uint mediatorPort = qEnvironmentVariable("ZAR_TEST_MEDIATOR_PORT").toUInt(&mediatorGiven);
+    if (mediatorGiven && mediatorPort > 0 && mediatorPort <= 0xFFFF)
+        service->SetHostMediatorPort(quint16(mediatorPort));
+    connect(service.get(), &LoggingQObject::Log, this, [this](const QString& text) { LogLine(text); });
+    // Queued: a close asked for by a failed start arrives once the event
+    // loop runs, when closing can end it.
+    connect(service.get(), &MergentGrpcIntf::Cmd, this, &MgMainWindow::CmdHandler, Qt::QueuedConnection);
+    if (uuid.isNull())
+        LogLine(tr("The console uuid '%1' is not a uuid: every call will be refused.").arg(uuidText));
+    service->Start(uuid);
+    if (service->Port() != 0)
+        MergentGrpcIntf::ReportPort(uuidText, service->Port());
 }
 
 void MgMainWindow::CreateMenus()
@@ -238,12 +284,41 @@ void MgMainWindow::AbortGeneration()
         generation->Abort();
 }
 
-FusionProgress MgMainWindow::Progress() const
+QString MgMainWindow::OffsetsListing(const QMap<QString, AlignmentEntry>& offsets)
+{
+    QList<QPair<qint64, bool>> entries;
+    for (const AlignmentEntry& entry : offsets)
+        entries.append({entry.masterOffsetNs, entry.master});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const QPair<qint64, bool>& a, const QPair<qint64, bool>& b) { return a.first < b.first; });
+    // The master first, the others after it in ascending order, wrapping.
+    for (int turn = 0; turn < entries.size() && !entries.first().second; ++turn)
+        entries.append(entries.takeFirst());
+    QString text = QStringLiteral("Cross-trigger offsets:");
+    for (const auto& entry : qAsConst(entries)) {
+        text += QStringLiteral("\n\t%1").arg(entry.first);
+        if (entry.second)
+            text += QStringLiteral(" (Master)");
+    }
+    return text;
+}
+
+FusionProgress MgMainWindow::Progress()
 {
     FusionProgress p;
     p.running = bool(generation);
     p.message = lastStep;
-    p.progress = lastStep.contains(QLatin1String("Done")) ? 100 : progressPercent;
+    // The offsets once per generation, as soon as it has read them.
+    if (generation && !generation->OffsetsShown()) {
+        const QMap<QString, AlignmentEntry> offsets = generation->PublishedOffsets();
+        if (!offsets.isEmpty()) {
+            if (p.message == QLatin1String("-"))
+                p.message.clear();
+            p.message += OffsetsListing(offsets);
+            generation->SetOffsetsShown(true);
+        }
+    }
+    p.progress = p.message.contains(QLatin1String("Done")) ? 100 : progressPercent;
     p.errorCode = lastErrorCode;
     p.errorText = lastErrorText;
     return p;
@@ -274,7 +349,7 @@ void MgMainWindow::GenerationEnded()
 
 void MgMainWindow::CmdHandler(MgCmd* cmd)
 {
-    if (!project.Answer(cmd)) {
+    if (!project.Answer(cmd) && !inputPage->HandleCmd(cmd)) {
         switch (cmd->Code()) {
         case MgCmdRequestAbort::Type:
             AbortGeneration();
@@ -312,7 +387,7 @@ void MgMainWindow::CmdHandler(MgCmd* cmd)
 
 void MgMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (generation && !closeWhenDone) {
+    if (generation && !closeWhenDone && messageBoxes) {
         if (QMessageBox::question(this, tr("Mergent"), tr("A generation is running. Abort it and close?")) !=
             QMessageBox::Yes) {
             event->ignore();
@@ -336,4 +411,5 @@ void MgMainWindow::closeEvent(QCloseEvent* event)
     }
     generation.reset();
     event->accept();
+    Q_EMIT Closed();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class Fuse;
+class MergentGrpcIntf;
 class MgCmd;
 class MgGenerationPage;
 class MgInputFilesPage;
@@ -29,17 +30,29 @@ public:
     ZarRes ReadConfigFile(const QString& path);
     ZarRes WriteConfigFile(const QString& path);
     void SetLogFile(const QString& path) { logFileName = path; }
-    void SetMessageBoxes(bool on) { messageBoxes = on; }
+    void SetMessageBoxes(bool on);
     bool IsModified() const;
     bool IsRunning() const { return bool(generation); }
     // What a remote client polls: running, percent, the last step, and the
     // first error of the last finished generation.
-    FusionProgress Progress() const;
+    // The first answer after a generation has read its offsets also lists
+    // them (once per generation).
+    FusionProgress Progress();
     MgProject& Project() { return project; }
     MgInputFilesPage* InputPage() const { return inputPage; }
     MgOutputPage* OutputPage() const { return outputPage; }
     MgGenerationPage* GenerationPage() const { return generationPage; }
     QTabWidget* Pages() const { return pages; }
+    // The fusion service; null unless started (--console_uuid).
+    MergentGrpcIntf* Service() const { return service.get(); }
+    // Starts the fusion service for the parent that named itself by
+    // uuidText, with message boxes off, and reports its port to the local
+    // server of that name. The constructor calls it when the command line
+    // has console_uuid.
+    void StartService(const QString& uuidText);
+    // "Cross-trigger offsets:" and one line per input, the master first,
+    // the others by ascending offset, wrapping round after the master.
+    static QString OffsetsListing(const QMap<QString, AlignmentEntry>& offsets);
 
 public Q_SLOTS:
     // Loads the configuration again and runs one generation, closing the
@@ -53,6 +66,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void Cmd(MgCmd* cmd);
     void GenerationDone(bool failed);
+    // The window accepted a close (the program ends with it, also when the
+    // window was never shown).
+    void Closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,4 +104,5 @@ private:
     int progressPercent = 0;
     quint32 lastErrorCode = 0;
     QString lastErrorText;
+    std::unique_ptr<MergentGrpcIntf> service;
 };

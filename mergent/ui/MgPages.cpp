@@ -1,5 +1,6 @@
 #include "MgPages.h"
 
+#include "mergent/MgCmd.h"
 #include "mergent/MgProject.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +34,12 @@ MgInputConfig* InputOf(MgProject* project, quint32 id)
 
 const QStringList TimeUnits = {QStringLiteral("ns"), QStringLiteral("ps"), QStringLiteral("fs")};
 
+// 125000000 gives "125 MHz", 156250000 "156.25 MHz".
+QString MegahertzText(quint64 hertz)
+{
+    return QStringLiteral("%1 MHz").arg(QString::number(double(hertz) / 1e6, 'g', 12));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -50,6 +58,7 @@ MgInputFilesPage::MgInputFilesPage(MgProject* project, QWidget* parent) : QWidge
         const quint32 id = tabs->widget(index)->property("sourceId").toUInt();
         this->project->RemoveInput(id);
         Refresh();
+        RecomputeCrossTriggerOffsets();
         Q_EMIT Changed();
     });
 }
@@ -66,6 +75,7 @@ void MgInputFilesPage::Refresh()
     for (const MgInputConfig& input : project->config.inputs)
         tabs->addTab(MakeTab(input.id), input.title);
     tabs->setCurrentIndex(qBound(0, current, tabs->count() - 1));
+    ShowCrossTriggering();
     refreshing = false;
 }
 
@@ -103,12 +113,26 @@ QWidget* MgInputFilesPage::MakeTab(quint32 id)
     prefix->setChecked(input->prefixSignals);
     auto* selectAll = new QCheckBox(tr("Select all signals"), tab);
     selectAll->setChecked(input->selectAllSignals);
-    auto* master = new QCheckBox(tr("Master"), tab);
-    master->setChecked(input->master);
     form->addRow(useColour);
     form->addRow(prefix);
     form->addRow(selectAll);
-    form->addRow(tr("Cross-triggering:"), master);
+
+    // Cross-triggering: the counter of the capture, the master and the
+    // offset versus the master (ShowCrossTriggering fills them).
+    auto* counter = new QLabel(tab);
+    counter->setObjectName(QStringLiteral("ctCounterValue_label"));
+    auto* frequency = new QLabel(tab);
+    frequency->setObjectName(QStringLiteral("ctCounterFrequency_label"));
+    auto* masterLabel = new QLabel(tr("Cross-trigger master:"), tab);
+    masterLabel->setObjectName(QStringLiteral("ctMaster_label"));
+    auto* master = new QCheckBox(tab);
+    master->setObjectName(QStringLiteral("ctMaster_checkBox"));
+    auto* offsetVsMaster = new QLabel(tab);
+    offsetVsMaster->setObjectName(QStringLiteral("ctOffsetVsMaster_label"));
+    form->addRow(tr("Cross-trigger counter:"), counter);
+    form->addRow(tr("Counter frequency:"), frequency);
+    form->addRow(masterLabel, master);
+    form->addRow(tr("Offset vs master (ns):"), offsetVsMaster);
 
     auto* offsetRow = new QHBoxLayout;
     auto* offset = new QLineEdit(input->offsetValue, tab);
@@ -134,22 +158,17 @@ QWidget* MgInputFilesPage::MakeTab(quint32 id)
             Q_EMIT Changed();
         }
     };
-    connect(pathEdit, &QLineEdit::editingFinished, this, [this, id, pathEdit, tree] {
-        MgInputConfig* in = InputOf(project, id);
-        if (!in || in->rawInfoPath == pathEdit->text())
-            return;
-        in->rawInfoPath = pathEdit->text();
-        const ZarRes res = project->LoadInput(id);
-        if (res.HasError())
-            Q_EMIT Message(ZarRes(res).MessagesText(true));
-        FillSignals(tree, id);
-        Q_EMIT Changed();
-    });
+    connect(pathEdit, &QLineEdit::editingFinished, this,
+            [this, id, pathEdit, tree, selectAll] { PathEntered(id, pathEdit, tree, selectAll); });
     connect(browse, &QPushButton::clicked, this, [this, id, pathEdit] { Browse(id, pathEdit); });
     connect(label, &QLineEdit::textEdited, this, [edit](const QString& t) { edit([&](MgInputConfig& in) { in.label = t; }); });
     connect(useColour, &QCheckBox::toggled, this, [edit](bool on) { edit([&](MgInputConfig& in) { in.useColour = on; }); });
     connect(prefix, &QCheckBox::toggled, this, [edit](bool on) { edit([&](MgInputConfig& in) { in.prefixSignals = on; }); });
-    connect(master, &QCheckBox::toggled, this, [edit](bool on) { edit([&](MgInputConfig& in) { in.master = on; }); });
+    // The page makes the box the only master (or none) and recomputes.
+    connect(master, &QCheckBox::stateChanged, this, [this, tab](int state) {
+        if (!refreshing)
+            Send(new MgCmdCtMasterChanged(tab, state), MgCmdWaitMode::NoWait);
+    });
     connect(offset, &QLineEdit::textEdited, this, [edit](const QString& t) { edit([&](MgInputConfig& in) { in.offsetValue = t; }); });
     connect(unit, &QComboBox::currentTextChanged, this,
             [edit](const QString& t) { edit([&](MgInputConfig& in) { in.offsetUnit = t; }); });
@@ -165,6 +184,162 @@ QWidget* MgInputFilesPage::MakeTab(quint32 id)
     });
     connect(tree, &QTreeWidget::itemChanged, this, [this, id](QTreeWidgetItem* item) { SignalToggled(id, item); });
     return tab;
+}
+
+void MgInputFilesPage::PathEntered(quint32 id, QLineEdit* pathEdit, QTreeWidget* tree, QCheckBox* selectAll)
+{
+    MgInputConfig* in = InputOf(project, id);
+    if (refreshing || !in || in->rawInfoPath == pathEdit->text())
+        return;
+    const QString path = pathEdit->text();
+    bool used = false;
+    Send(new MgCmdIsFileUsed(path, &used), MgCmdWaitMode::Wait);
+    if (used) {
+        Note(tr("A raw data file can only be added once to the project."), true);
+        pathEdit->clear();
+        return;
+    }
+    in = InputOf(project, id);
+    if (!in)
+        return;
+    in->rawInfoPath = path;
+    const ZarRes res = project->LoadInput(id);
+    if (res.HasError())
+        Q_EMIT Message(ZarRes(res).MessagesText(true));
+    if (selectAll->isChecked())
+        project->SelectAllSignals(id);
+    FillSignals(tree, id);
+    Send(new MgCmdRawFileLoaded(path), MgCmdWaitMode::NoWait);
+    Q_EMIT Changed();
+}
+
+void MgInputFilesPage::Send(MgCmd* cmd, int waitMode)
+{
+    MgCmdEmit emitter;
+    connect(&emitter, &MgCmdEmit::Cmd, this, &MgInputFilesPage::Cmd);
+    SendMgCmd(&emitter, cmd, waitMode);
+}
+
+void MgInputFilesPage::Note(const QString& text, bool warning)
+{
+    Q_EMIT Message(text);
+    if (!messageBoxes)
+        return;
+    if (warning)
+        QMessageBox::warning(this, tr("Mergent"), text);
+    else
+        QMessageBox::information(this, tr("Mergent"), text);
+}
+
+QWidget* MgInputFilesPage::TabOf(quint32 id) const
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->property("sourceId").toUInt() == id)
+            return tabs->widget(i);
+    }
+    return nullptr;
+}
+
+QString MgInputFilesPage::TitleOf(quint32 id) const
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->property("sourceId").toUInt() == id)
+            return tabs->tabText(i);
+    }
+    return QString();
+}
+
+bool MgInputFilesPage::HandleCmd(MgCmd* cmd)
+{
+    switch (cmd->Code()) {
+    case MgCmdIsFileUsed::Type: {
+        // A path counts as used once it loaded in a tab, the asking one too.
+        auto* c = static_cast<MgCmdIsFileUsed*>(cmd);
+        for (const MgInputConfig& input : project->config.inputs) {
+            if (project->Info(input.id) && input.rawInfoPath == c->path)
+                *c->used = true;
+        }
+        break;
+    }
+    case MgCmdCtMasterChanged::Type: {
+        auto* c = static_cast<MgCmdCtMasterChanged*>(cmd);
+        const quint32 id = c->widget ? c->widget->property("sourceId").toUInt() : 0;
+        const bool on = c->checkState == Qt::Checked;
+        for (const MgInputConfig& input : project->config.inputs) {
+            if (on && input.id != id && input.master)
+                Note(tr("Disabled cross-trigger master in tab '%1'.").arg(TitleOf(input.id)), false);
+        }
+        project->SetMaster(id, on);
+        RecomputeCrossTriggerOffsets();
+        Q_EMIT Changed();
+        break;
+    }
+    case MgCmdRawFileLoaded::Type:
+        RecomputeCrossTriggerOffsets();
+        break;
+    case MgCmdCrossTriggering::Type:
+        // Only the master boxes follow; the offsets are recomputed with the
+        // next change of a file or a master.
+        ShowCrossTriggering();
+        break;
+    case MgCmdGetFileInfo::Type: {
+        auto* c = static_cast<MgCmdGetFileInfo*>(cmd);
+        if (const MgInputConfig* input = project->config.Input(quint32(c->sourceId))) {
+            c->info->rawInfoPath = input->rawInfoPath;
+            c->info->label = input->label;
+            c->info->prefix = input->prefixSignals;
+            c->info->labelColour = input->colour;
+            c->info->useColour = input->useColour;
+        }
+        break;
+    }
+    case MgCmdGetInputSignals::Type: {
+        auto* c = static_cast<MgCmdGetInputSignals*>(cmd);
+        for (const MgInputConfig& input : project->config.inputs) {
+            if (const Mergent::RawDataInfo* info = project->Info(input.id)) {
+                for (const RawSignalItem* item : info->signalItems)
+                    c->inputSignals->append({qint32(input.id), item->name, qint32(item->width), qint32(item->offset)});
+            }
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    cmd->handled = true;
+    return true;
+}
+
+ZarRes MgInputFilesPage::RecomputeCrossTriggerOffsets()
+{
+    const ZarRes res = project->RecomputeCrossTriggerOffsets();
+    ShowCrossTriggering();
+    return res;
+}
+
+void MgInputFilesPage::ShowCrossTriggering()
+{
+    const bool wasRefreshing = refreshing;
+    refreshing = true;
+    for (const MgInputConfig& input : project->config.inputs) {
+        QWidget* tab = TabOf(input.id);
+        if (!tab)
+            continue;
+        const bool loaded = project->Info(input.id) != nullptr;
+        tab->findChild<QLabel*>(QStringLiteral("ctCounterValue_label"))
+            ->setText(loaded ? QString::number(project->Counter(input.id)) : QStringLiteral("-"));
+        const Mergent::RawDataInfo* info = project->Info(input.id);
+        tab->findChild<QLabel*>(QStringLiteral("ctCounterFrequency_label"))
+            ->setText(info ? MegahertzText(info->capture.crossTriggerFrequency) : QStringLiteral("-"));
+        const qint64 offset = project->OffsetVsMaster(input.id);
+        tab->findChild<QLabel*>(QStringLiteral("ctOffsetVsMaster_label"))
+            ->setText(input.master || offset < 0 ? QStringLiteral("-") : QString::number(offset));
+        auto* box = tab->findChild<QCheckBox*>(QStringLiteral("ctMaster_checkBox"));
+        box->setChecked(input.master);
+        box->setEnabled(!project->AutomaticMaster());
+        tab->findChild<QLabel*>(QStringLiteral("ctMaster_label"))->setEnabled(!project->AutomaticMaster());
+    }
+    refreshing = wasRefreshing;
 }
 
 void MgInputFilesPage::FillSignals(QTreeWidget* tree, quint32 id)
@@ -236,6 +411,7 @@ MgOutputPage::MgOutputPage(MgProject* project, QWidget* parent) : QWidget(parent
     resolution = new QComboBox(this);
     resolution->addItems(TimeUnits);
     useCrossTriggering = new QCheckBox(tr("Use cross-triggering"), this);
+    useCrossTriggering->setObjectName(QStringLiteral("useCrossTriggering"));
     form->addRow(shortSourcePath);
     form->addRow(alignOnClocks);
     form->addRow(tr("Resolution:"), resolution);
@@ -258,6 +434,12 @@ MgOutputPage::MgOutputPage(MgProject* project, QWidget* parent) : QWidget(parent
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MgOutputPage::Store);
     for (QCheckBox* box : {shortSourcePath, alignOnClocks, useCrossTriggering})
         connect(box, &QCheckBox::toggled, this, &MgOutputPage::Store);
+    // The input page lets the user choose the master only while
+    // cross-triggering is not used.
+    connect(useCrossTriggering, &QCheckBox::toggled, this, [this](bool on) {
+        if (!refreshing)
+            Q_EMIT Cmd(new MgCmdCrossTriggering(on, !on));
+    });
     // Aligning on clocks writes a signal database file only.
     connect(alignOnClocks, &QCheckBox::toggled, this, [this](bool on) {
         if (on)

@@ -5,10 +5,12 @@
 #include <grpcpp/grpcpp.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
 #include <QUuid>
 
 #include <chrono>
@@ -81,12 +83,14 @@ public:
         if (!owner->IsConnected(uuid))
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
         QString error;
+        // The fusion tool takes the caller's uuid as its console uuid: it
+        // accepts calls only from a caller that names it.
         const int port = owner->StartAndWaitForPort(
             owner->mergentProgram,
             [](const QString& reportUuid) {
                 return QStringList{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), reportUuid};
             },
-            &error);
+            &error, uuid);
         if (port == 0)
             return grpc::Status(grpc::StatusCode::UNAVAILABLE, error.toStdString());
         reply->set_portnr(port);
@@ -122,6 +126,34 @@ private:
     MediatorStandin* owner;
     const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 };
+
+namespace {
+
+// Ended programs that nobody reaped yet count as ended.
+bool IsRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
+    return state != 'Z' && state != 'X';
+}
+
+bool CatchesSigterm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1u;
+    }
+    return false;
+}
+
+}  // namespace
 
 MediatorStandin::MediatorStandin() : service(std::make_unique<MediatorStandinService>(this)) {}
 
@@ -174,9 +206,23 @@ void MediatorStandin::Stop()
         // Only while the id still names the program started under it: a
         // program that ended on its own may have handed its id on.
         const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
-        if (!running.isEmpty() && (running == QFileInfo(clientProgram).canonicalFilePath() ||
-                                   running == QFileInfo(mergentProgram).canonicalFilePath()))
+        if (running.isEmpty())
+            continue;
+        if (running == QFileInfo(clientProgram).canonicalFilePath()) {
             ::kill(pid_t(pid), SIGTERM);
+        } else if (running == QFileInfo(mergentProgram).canonicalFilePath()) {
+            // The fusion tool takes a first interrupt as an abort of its
+            // generation and ends on the second. Two signals sent at once
+            // would merge into one: the second goes once the first was
+            // taken (the tool then no longer catches the signal).
+            ::kill(pid_t(pid), SIGTERM);
+            QElapsedTimer clock;
+            clock.start();
+            while (IsRunning(pid) && CatchesSigterm(pid) && clock.elapsed() < 5000)
+                QThread::msleep(10);
+            if (IsRunning(pid))
+                ::kill(pid_t(pid), SIGTERM);
+        }
     }
 }
 
@@ -225,14 +271,15 @@ bool MediatorStandin::IsConnected(const QString& clientUuid) const
 }
 
 int MediatorStandin::StartAndWaitForPort(const QString& program,
-                                         const std::function<QStringList(const QString&)>& arguments, QString* error)
+                                         const std::function<QStringList(const QString&)>& arguments, QString* error,
+                                         const QString& givenUuid)
 {
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
         *error = program.isEmpty() ? QStringLiteral("No program to start is configured.")
                                    : QStringLiteral("Cannot start %1.").arg(program);
         return 0;
     }
-    const QString reportUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString reportUuid = givenUuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : givenUuid;
     QLocalServer listener;
     if (!listener.listen(reportUuid)) {
         *error = QStringLiteral("Cannot listen for the port report: %1").arg(listener.errorString());

@@ -5,8 +5,9 @@
 // the mediator of a unit's host, it registers clients (ClientConnect,
 // ClientDisconnect) and starts, for a registered client, a unit-client
 // instance of the main program (StartNewHost) or a fusion tool
-// (StartMergent), replying the port the started program serves on. Every
-// failure is a non-OK status.
+// (StartMergent, with the client's uuid as its console uuid, which the
+// client then names in its calls), replying the port the started program
+// serves on. Every failure is a non-OK status.
 #pragma once
 
 #include <QList>
@@ -76,11 +77,11 @@ private:
     bool Connect(const QString& clientUuid);
     bool Disconnect(const QString& clientUuid);
     bool IsConnected(const QString& clientUuid) const;
-    // Starts the program with the arguments, passing it a fresh uuid that
-    // names the local server it reports its port to; the port, or 0 with
-    // the reason in error.
+    // Starts the program with the arguments, passing it a uuid (the given
+    // one, else a fresh one) that names the local server it reports its
+    // port to; the port, or 0 with the reason in error.
     int StartAndWaitForPort(const QString& program, const std::function<QStringList(const QString&)>& arguments,
-                            QString* error);
+                            QString* error, const QString& givenUuid = QString());
 
     std::unique_ptr<MediatorStandinService> service;
     std::unique_ptr<grpc::Server> server;

@@ -1,0 +1,127 @@
+#include "MergentGrpcIntf.h"
+
+#include "MergentGrpcService.h"
+#include "MgCmd.h"
+#include "common/TcpPortPool.h"
+
+#include "Mediator.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+
+#include <chrono>
+
+bool MergentGrpcIntf::CallerAllowed(const QUuid& expected, const QString& value)
+{
+    const QUuid given(value.trimmed());
+    return !expected.isNull() && !given.isNull() && given == expected;
+}
+
+MergentGrpcIntf::MergentGrpcIntf()
+    : service(std::make_unique<MergentGrpcService>()), pool(std::make_unique<TcpPortPool>())
+{
+    ZarLog::RegisterMetaType();
+    connect(service.get(), &MergentGrpcServiceBase::Cmd, this, &MergentGrpcIntf::Cmd);
+}
+
+MergentGrpcIntf::~MergentGrpcIntf()
+{
+    StopServer();
+}
+
+std::unique_ptr<grpc::Server> MergentGrpcIntf::Serve(int candidate, int* bound)
+{
+    grpc::ServerBuilder builder;
+    // Without this, gRPC binds a port that another process serves with
+    // SO_REUSEPORT, and the two split its calls.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+    builder.AddListeningPort(QStringLiteral("%1:%2").arg(listenHost).arg(candidate).toStdString(),
+                             grpc::InsecureServerCredentials(), bound);
+    builder.RegisterService(service.get());
+    return builder.BuildAndStart();
+}
+
+void MergentGrpcIntf::StopServer()
+{
+    if (!server)
+        return;
+    // Calls in progress get their answers first (Close answers before the
+    // window goes).
+    server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    server.reset();
+    port = 0;
+}
+
+ZarRes MergentGrpcIntf::Start(const QUuid& uuid)
+{
+    StopServer();
+    service->SetCaller(uuid);
+    const quint32 pid = quint32(QCoreApplication::applicationPid());
+    int candidate = pool->Take(pid);
+    int increments = 0;
+    while (candidate > 0) {
+        int bound = 0;
+        server = Serve(candidate, &bound);
+        if (bound == candidate && server) {
+            port = candidate;
+            break;
+        }
+        server.reset();
+        if (bound == candidate) {
+            // Bound but not serving: this port is of no use to this
+            // process; the pool gives another.
+            pool->Release(quint16(candidate));
+            pool->Drop(quint16(candidate));
+            candidate = pool->Take(pid);
+        } else if (++increments > MaxPortIncrements || candidate >= 0xFFFF) {
+            // Another program holds the port: the ports above it are tried,
+            // within a bound, so that a host where nothing binds ends.
+            candidate = -1;
+        } else {
+            ++candidate;
+        }
+    }
+    AnnouncePresence(uuid, quint16(port));
+    if (port != 0) {
+        Q_EMIT Log(QStringLiteral("Mergent interface (UUID=%1) started on port %2.").arg(uuid.toString()).arg(port),
+                   ZarLog::Info, false);
+    } else {
+        Q_EMIT Log(QStringLiteral("Failed to start Mergent interface (UUID=%1). No valid port could be found.")
+                       .arg(uuid.toString()),
+                   ZarLog::Info, false);
+        Q_EMIT Cmd(new MgCmdRequestClose);
+    }
+    return ZarRes();
+}
+
+void MergentGrpcIntf::AnnouncePresence(const QUuid& uuid, quint16 announcedPort)
+{
+    auto channel = grpc::CreateChannel(QStringLiteral("127.0.0.1:%1").arg(mediatorPort).toStdString(),
+                                       grpc::InsecureChannelCredentials());
+    auto stub = hkGrpc::HkGrpc::NewStub(channel);
+    hkGrpc::Host host;
+    host.set_uuid(uuid.toString(QUuid::WithoutBraces).toStdString());
+    host.set_portnr(announcedPort);
+    hkGrpc::Empty reply;
+    grpc::ClientContext context;
+    // A mediator that accepts but never answers must not hold the start-up
+    // (and the window's construction) for ever.
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    stub->HostPresence(&context, host, &reply);
+}
+
+bool MergentGrpcIntf::ReportPort(const QString& serverName, int reportedPort, int connectMs, int writeMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName, QIODevice::ReadWrite);
+    if (!socket.waitForConnected(connectMs))
+        return false;
+    socket.write(QByteArray::number(reportedPort));
+    socket.waitForBytesWritten(writeMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(writeMs);
+    return true;
+}

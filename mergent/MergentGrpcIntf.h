@@ -1,0 +1,81 @@
+// The fusion service's server: starts the gRPC server of MergentGrpc on a
+// port of the shared port pool, announces it to the host mediator of this
+// machine and carries the calls' commands (Cmd) to the main window. Only
+// the program that started the tool, with the uuid it gave on the command
+// line, may call it.
+#pragma once
+
+#include "common/ZarLog.h"
+#include "common/ZarRes.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+class MergentGrpcService;
+class MgCmd;
+class TcpPortPool;
+
+namespace grpc {
+class Server;
+}
+
+class MergentGrpcIntf : public LoggingQObject
+{
+    Q_OBJECT
+public:
+    // The host mediator of this machine.
+    static constexpr quint16 HostMediatorPort = 7000;
+    // The gRPC metadata by which a caller names the uuid the tool was
+    // started with (--console_uuid); every call must carry it.
+    static constexpr const char* CallerUuidKey = "console-uuid";
+    // How many ports above a candidate that cannot be bound are tried.
+    static constexpr int MaxPortIncrements = 128;
+
+    // True when value names the expected uuid (with or without braces); a
+    // null expected uuid accepts nobody.
+    static bool CallerAllowed(const QUuid& expected, const QString& value);
+
+    MergentGrpcIntf();
+    // Stops the server first, then destroys the service and the pool.
+    ~MergentGrpcIntf() override;
+
+    // Serves on a port of the pool (or, when another program holds it, the
+    // next one that binds), accepting calls that name uuid, and announces
+    // the port to the host mediator (0 after a failure). A failure is
+    // logged and asks the window to close (MgCmdRequestClose). The result
+    // carries no entries.
+    ZarRes Start(const QUuid& uuid);
+    // The port the server listens on; 0 while none runs.
+    int Port() const { return port; }
+    // One HostPresence call to the host mediator; its outcome is not
+    // examined.
+    void AnnouncePresence(const QUuid& uuid, quint16 announcedPort);
+
+    // The address the server listens on, "[::]" (every interface: the
+    // orchestration program may run on another host) unless changed
+    // before Start.
+    void SetListenHost(const QString& host) { listenHost = host; }
+    // The port of this machine's host mediator (7000 unless changed).
+    void SetHostMediatorPort(quint16 mediator) { mediatorPort = mediator; }
+
+    // Writes port as decimal digits, without terminator, to the local
+    // server of that name (connecting within connectMs, writing within
+    // writeMs); false when no connection was made.
+    static bool ReportPort(const QString& serverName, int port, int connectMs = 3000, int writeMs = 30000);
+
+Q_SIGNALS:
+    void Cmd(MgCmd* cmd);
+
+private:
+    std::unique_ptr<grpc::Server> Serve(int candidate, int* bound);
+    void StopServer();
+
+    std::unique_ptr<MergentGrpcService> service;
+    std::unique_ptr<grpc::Server> server;
+    std::unique_ptr<TcpPortPool> pool;
+    int port = 0;
+    QString listenHost = QStringLiteral("[::]");
+    quint16 mediatorPort = HostMediatorPort;
+};
