@@ -1,0 +1,161 @@
+// The wave column of the wave panel: the drawing widget where the rows are
+// composed, a 64-bit horizontal scroll bar over the sample axis and a
+// vertical scroll bar over the rows, and the operations the panel's action
+// handler and refresh call on it (from their worker threads): the
+// horizontal model (which samples are visible, scrolling and dragging), the
+// vertical model (an offset in pixels and the rows inside the window), and
+// the paint pass (WaveViewPainter).
+//
+// The view never acts on input itself: its own changes (key scrolling,
+// dragging, scroll-bar moves) become user actions, so that the other
+// columns follow when the panel applies them. Whatever touches a widget
+// from a worker goes through ZarGuiRequest.
+//
+// The label lock, owned here, guards the object lists, the dirty flags and
+// the row images against the composition; the label views take the same
+// lock (LabelLock).
+#pragma once
+
+#include "QPaintingWidget.h"
+#include "WavePanelRefresh.h"
+#include "WaveViewModel.h"
+#include "WaveViewPainter.h"
+
+#include <QMutex>
+#include <QPoint>
+#include <QRect>
+#include <QRecursiveMutex>
+
+#include <atomic>
+
+class DrawingWidget;
+class QGridLayout;
+class QLayout;
+class QScrollBar;
+class Scrollbar64;
+class UserAction;
+class WaveViewDrawingWidget;
+class WavesCfg;
+
+// The base of the panel's painted columns: a drawing widget, the
+// configuration and a vertical offset.
+class WaveViewBase : public QPaintingWidget
+{
+    Q_OBJECT
+public:
+    WaveViewBase(QWidget* parent, WavesCfg* cfg);
+
+protected:
+    DrawingWidget* drawingWidget = nullptr;
+    QWidget* owner;
+    WavesCfg* cfg;
+    int verticalOffset = 0;
+};
+
+class WaveView : public WaveViewBase
+{
+    Q_OBJECT
+public:
+    // The time-scale widget, the marker layout and the top widget (the
+    // capture ruler) take their rows of the grid when given.
+    WaveView(QWidget* parent, WavesCfg* cfg, QWidget* timeScaleWidget = nullptr, QLayout* markerLayout = nullptr,
+             QWidget* topWidget = nullptr);
+    ~WaveView() override;
+
+    int ViewKind() const override { return WaveViewKind; }
+    // The configuration of the open database (the panel may replace it
+    // before any file is open). Between refreshes.
+    void SetConfiguration(WavesCfg* configuration);
+    QRecursiveMutex* LabelLock() { return &labelLock; }
+    WaveViewPainter& Painter() { return painter; }
+
+    // Horizontal model.
+    void SetVisibleSamples(quint64 first, quint64 last, bool updateScrollbar);
+    quint64 FirstSample() const;
+    quint64 LastSample() const;
+    WaveHScrollModel HScrollModel() const;
+    // Recomputes the model from the visible range and the file, and puts
+    // it on the bar.
+    void UpdateHScrollModel();
+    void ScrollHorizontal(bool left, int steps);
+    // A drag by delta pixels since the previous call.
+    void Pan(QPoint delta);
+
+    // Vertical model.
+    void ScrollVertical(bool up, bool singleStep, bool pageStep);
+    void ScrollToTop();
+    void ScrollToBottom();
+    void ScrollToSelectedWave();
+    int VerticalOffset() const { return vOffset.load(); }
+    // The rows inside the window become the configuration's visible rows.
+    void UpdateVisibleObjects();
+    qint32 VerticalMaximum() const { return vModel.maximum; }
+
+    void SetZoomArea(const QRect& area);
+    QRect MarkersArea() const;
+    QRect CapturesArea() const;
+
+    // Deletes every wave object.
+    void Clear();
+    // The paint pass: objects for the visible rows, their images, dirty
+    // flags for the composition. Each returns 0.
+    int RebuildWaveObjects();
+    int Refresh(bool all);
+    int MarkAllDirty(bool mark);
+
+    // The view's part of a panel refresh step; range is the panel's
+    // visible range. On the refresh thread, under the refresh lock.
+    void RunRefreshStep(const WaveRefreshStep& step, const WaveSampleRange& range);
+
+    Scrollbar64* HScrollbar() const { return hScrollbar; }
+    QScrollBar* VScrollbar() const { return vScrollbar; }
+    WaveViewDrawingWidget* Drawing() const;
+    // The drawing area's size as last laid out.
+    QSize AreaSize() const;
+
+Q_SIGNALS:
+    void UserActionEvent(UserAction* action);
+
+public Q_SLOTS:
+    void HScrollBarValueChangedSlot(int value);
+    void VScrollBarValueChangedSlot(int value);
+    void Zoom(QPoint pos, uint state);
+    void GetVisibleSamples(quint64& firstSample, quint64& lastSample);
+    void GetZoomRange(quint32& pixel1, quint32& pixel2);
+    void SetVerticalOffset(int offset);
+    void UpdateVScrollbar();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void AreaResized();
+    void EmitZoom(const WaveSampleRange& range, bool notFromScrollBar);
+    void EmitScrollVertical(int position);
+    // Puts the horizontal model on the bar (GUI thread).
+    void ApplyHScrollbar(const WaveHScrollModel& model);
+
+    Scrollbar64* hScrollbar = nullptr;
+    QScrollBar* vScrollbar = nullptr;
+    QGridLayout* layout = nullptr;
+    QWidget* timeScaleWidget;
+    QWidget* topWidget;
+    int markerRows = 0;
+
+    mutable QMutex modelMutex;  // the horizontal model and the range
+    WaveHScrollModel hModel;
+    quint64 nrOfSamples = 0;
+    quint64 firstSample = 0;
+    quint64 lastSample = 0;
+    int dragAccumX = 0;
+
+    std::atomic<int> vOffset{0};
+    WaveVScrollModel vModel;
+
+    std::atomic<int> areaWidth{0};
+    std::atomic<int> areaHeight{0};
+    std::atomic<int> viewWidth{0};
+
+    QRecursiveMutex labelLock;
+    WaveViewPainter painter;
+};
