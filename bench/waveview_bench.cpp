@@ -133,6 +133,9 @@ double PassMs(WaveDataBase& base, WaveViewPainter& painter, quint64 first, quint
 
 int main(int argc, char** argv)
 {
+    // Fonts need a GUI application, but no screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QList<quint64> counts;
     for (const QString& arg : app.arguments().mid(1))

@@ -74,6 +74,8 @@ struct ViewFixture
         QObject::connect(&panel, &WavePanel::UserActionEvent, &panel, [this](UserAction* action) {
             if (auto* zoom = dynamic_cast<UserActionZoom*>(action))
                 zooms.append({zoom->firstSample, zoom->lastSample});
+            if (auto* scroll = dynamic_cast<UserActionScrollVertical*>(action))
+                scrolls.append(scroll->position);
             delete action;
         });
         // 400 pixels of drawing area beside the 18 of the vertical bar.
@@ -115,7 +117,20 @@ struct ViewFixture
     WaitCursor waitCursor;
     WavePanel panel;
     QVector<WaveSampleRange> zooms;
+    QVector<int> scrolls;
 };
+
+// Makes every row of the fixture 200 pixels high: 605 pixels with the
+// room below, in a window of 282, so the rows scroll by up to 323.
+void TallRows(ViewFixture& f)
+{
+    WaveRefreshLocker lock(f.panel.RefreshEngine());
+    for (CfgObject* row : f.Cfg().DisplayList())
+        row->SetHeight(200);
+    f.Cfg().UpdatePositions();
+    f.View().UpdateVScrollbar();
+    f.View().UpdateVisibleObjects();
+}
 
 const QColor Green(Qt::green);
 const QColor Black(Qt::black);
@@ -274,7 +289,8 @@ private Q_SLOTS:
         QVector<QImage> serial;
         for (int i = 0; i < 3; ++i)
             serial.append(f.RowImage(i));
-        f.View().Painter().SetPaintThreads(4);
+        // Fewer threads than rows: the last row waits for a free thread.
+        f.View().Painter().SetPaintThreads(2);
         QCOMPARE(f.Paint(first, last, true), 0);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(f.RowImage(i), serial.at(i));
@@ -360,6 +376,107 @@ private Q_SLOTS:
         f.View().ScrollHorizontal(false, 1);
         QCOMPARE(f.zooms.size(), 1);
         QCOMPARE(f.zooms.first(), (WaveSampleRange{1099, 2099}));
+    }
+
+    void dragMovesTheRangeAndStopsAtTheStart()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        // 1000..1999 on 400 pixels: 0.4004 pixels a sample.
+        QCOMPARE(f.Paint(1000, 1999, true), 0);
+        f.zooms.clear();
+        f.View().Pan(QPoint(40, 0));
+        QCOMPARE(f.zooms, (QVector<WaveSampleRange>{{900, 1900}}));
+        f.zooms.clear();
+        f.View().Pan(QPoint(100000, 0));
+        QCOMPARE(f.zooms, (QVector<WaveSampleRange>{{0, 1000}}));
+    }
+
+    void dragsUnderASampleAddUp()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        // 1000..1099 on 400 pixels: 4.04 pixels a sample.
+        QCOMPARE(f.Paint(1000, 1099, true), 0);
+        f.zooms.clear();
+        f.View().Pan(QPoint(2, 0));
+        QVERIFY(f.zooms.isEmpty());
+        f.View().Pan(QPoint(3, 0));
+        QCOMPARE(f.zooms, (QVector<WaveSampleRange>{{998, 1098}}));
+    }
+
+    void aChangeAtTheLastVisibleSampleIsNotRead()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        // en rises at 60000, the last sample shown: one low segment over
+        // the whole image, scroll-bar column included.
+        QCOMPARE(f.Paint(59000, 60000, true), 0);
+        const QImage en = f.RowImage(1);
+        for (int x : {0, 200, 399, 400, 417}) {
+            QCOMPARE(CountInColumn(en, x, 0, RowHeight, Green), 1);
+            QVERIFY(en.pixelColor(x, 15) == Green);
+        }
+    }
+
+    void rowsThatFitKeepTheOffsetAtZero()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        f.View().SetVerticalOffset(10);
+        f.scrolls.clear();
+        f.View().UpdateVScrollbar();
+        QCOMPARE(f.View().VerticalOffset(), 0);
+        QCOMPARE(f.View().VerticalMaximum(), 0);
+        QCOMPARE(f.scrolls, QVector<int>{0});
+        QCOMPARE(f.View().VScrollbar()->maximum(), 0);
+    }
+
+    void scrollingToTheSelectedWave()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        TallRows(f);
+        QCOMPARE(f.View().VerticalMaximum(), 323);
+        QCOMPARE(f.View().VScrollbar()->maximum(), 323);
+        const QVector<CfgObject*> rows = f.Cfg().DisplayList();
+        // The last row lies below the largest offset: the offset stops there.
+        rows.at(2)->SetSelected(true);
+        f.scrolls.clear();
+        f.View().ScrollToSelectedWave();
+        QCOMPARE(f.scrolls, QVector<int>{323});
+        rows.at(2)->SetSelected(false);
+        // The first row, scrolled out of the window, gives offset 0.
+        f.View().SetVerticalOffset(300);
+        f.View().UpdateVisibleObjects();
+        QVERIFY(!rows.at(0)->Visible());
+        QCOMPARE(f.Cfg().DisplayedWaves(), (QVector<CfgObject*>{rows.at(1), rows.at(2)}));
+        rows.at(0)->SetSelected(true);
+        f.scrolls.clear();
+        f.View().ScrollToSelectedWave();
+        QCOMPARE(f.scrolls, QVector<int>{0});
+    }
+
+    void aRowThatComesBackGetsAFreshObject()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        TallRows(f);
+        QCOMPARE(f.Paint(0, 400, true), 0);
+        QVERIFY(f.Row(0)->ImageCache().UsedCount() > 0);
+        {
+            WaveRefreshLocker lock(f.panel.RefreshEngine());
+            f.View().SetVerticalOffset(300);
+            f.View().UpdateVisibleObjects();
+            f.View().RebuildWaveObjects();
+            QCOMPARE(f.View().Painter().Objects()->size(), 2);
+            f.View().SetVerticalOffset(0);
+            f.View().UpdateVisibleObjects();
+            f.View().RebuildWaveObjects();
+        }
+        QCOMPARE(f.View().Painter().Objects()->size(), 2);
+        QCOMPARE(f.Row(0)->ImageCache().UsedCount(), 0);
+        QCOMPARE(f.Row(0)->ImageHeight(), 0);
     }
 
     void releasesOfTheTwoButtons_data()
