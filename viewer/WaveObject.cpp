@@ -120,6 +120,11 @@ void Wave::AddNextEvent(SignalValue* value)
 
 void Wave::DrawEvents(bool) {}
 
+bool Wave::EventValid(const WaveEvent* event)
+{
+    return event->valid;
+}
+
 bool Wave::ShowCachedImage(const WavePaintStyle& style, const QColor& waveColour)
 {
     if (!image || !waveCfg)
@@ -164,17 +169,12 @@ void WaveBit::DrawEvents(bool folded)
         return;
     line.SetGeometry(image->width(), origin, scale);
     double lastX = -1.0;
-    WaveEvent* e = eventPool->First(false);
-    for (;;) {
-        WaveEvent* n = eventPool->Next(false);
-        if (!e->valid)
-            break;
+    ForEachPair([&](const WaveEvent* e, const WaveEvent* n, bool isLast) {
         if (folded)
-            line.DrawFolded(e, n, !n->valid, lastX);
+            line.DrawFolded(e, n, isLast, lastX);
         else
-            line.DrawRaw(e, n, !n->valid, lastX);
-        e = n;
-    }
+            line.DrawRaw(e, n, isLast, lastX);
+    });
 }
 
 WaveBus::WaveBus(WaveCfg* wave, QRecursiveMutex* labelLock)
@@ -194,17 +194,12 @@ void WaveBus::DrawEvents(bool folded)
         return;
     cell.SetGeometry(image->width(), origin, scale);
     quint32 lastX = 0xFFFFFFFF;
-    WaveEvent* e = eventPool->First(false);
-    for (;;) {
-        WaveEvent* n = eventPool->Next(false);
-        if (!e->valid)
-            break;
+    ForEachPair([&](const WaveEvent* e, const WaveEvent* n, bool isLast) {
         if (folded)
-            cell.DrawFolded(e, n, !n->valid, lastX);
+            cell.DrawFolded(e, n, isLast, lastX);
         else
-            cell.DrawRaw(e, n, !n->valid, lastX);
-        e = n;
-    }
+            cell.DrawRaw(e, n, isLast, lastX);
+    });
 }
 
 WaveAnalog::WaveAnalog(WaveCfg* wave, QRecursiveMutex* labelLock)
@@ -224,18 +219,13 @@ void WaveAnalog::DrawEvents(bool folded)
         return;
     line.SetGeometry(image->width(), origin, scale);
     bool first = true;
-    WaveEvent* e = eventPool->First(false);
-    for (;;) {
-        WaveEvent* n = eventPool->Next(false);
-        if (!e->valid)
-            break;
+    ForEachPair([&](const WaveEvent* e, const WaveEvent* n, bool isLast) {
         if (folded)
-            line.DrawFolded(e, n, first, !n->valid);
+            line.DrawFolded(e, n, first, isLast);
         else
-            line.DrawRaw(e, n, first, !n->valid);
+            line.DrawRaw(e, n, first, isLast);
         first = false;
-        e = n;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -125,6 +125,21 @@ public:
 
 protected:
     QColor Fill() const;
+    // Calls draw(e, n, isLast) for each event e filled in this pass and the
+    // event n after it; n is invalid (isLast) for the last one.
+    template <typename Draw>
+    void ForEachPair(Draw draw)
+    {
+        WaveEvent* e = eventPool->First(false);
+        for (;;) {
+            WaveEvent* n = eventPool->Next(false);
+            if (!EventValid(e))
+                break;
+            draw(e, n, !EventValid(n));
+            e = n;
+        }
+    }
+    static bool EventValid(const WaveEvent* event);
 
     WaveCfg* waveCfg;
     quint32 signalId = 0;

@@ -102,6 +102,25 @@ bool SameWhite(const QImage& a, const QImage& b, int x0, int x1)
     return true;
 }
 
+// An 8-bit analog row over 0..255 drawn on a black 100 x 18 image, a pixel
+// a sample.
+struct AnalogDrawing
+{
+    explicit AnalogDrawing(qint32 radix) : row(Row(8, radix)), image(Black(100, 18)), painter(&image)
+    {
+        row->AnalogSettings().rangeMinimum = 0;
+        row->AnalogSettings().rangeMaximum = 255;
+        painter.setPen(Green);
+        line.Setup(row.get(), &painter, Style);
+        line.SetGeometry(100, 0, 1.0);
+    }
+
+    std::unique_ptr<WaveCfg> row;
+    QImage image;
+    QPainter painter;
+    DrawAnalogLine line;
+};
+
 }  // namespace
 
 class tst_WaveDrawing : public QObject
@@ -269,57 +288,41 @@ private Q_SLOTS:
     {
         // 8 bits, two's complement, range 0..255 in offset binary: -128 at
         // the bottom (y 15), 127 at the top (y 2).
-        auto row = Row(8, WaveCfg::SignedTwos);
-        row->AnalogSettings().rangeMinimum = 0;
-        row->AnalogSettings().rangeMaximum = 255;
-        QImage image = Black(100, 18);
-        QPainter painter(&image);
-        painter.setPen(Green);
-        DrawAnalogLine line;
-        line.Setup(row.get(), &painter, Style);
-        line.SetGeometry(100, 0, 1.0);
-        WaveEventAnalogRaw low(row.get());
-        WaveEventAnalogRaw high(row.get());
-        WaveEventAnalogRaw end(row.get());
+        AnalogDrawing d(WaveCfg::SignedTwos);
+        WaveEventAnalogRaw low(d.row.get());
+        WaveEventAnalogRaw high(d.row.get());
+        WaveEventAnalogRaw end(d.row.get());
         FillEvent(&low, 0, Bytes({0x80}), 8, false);
         FillEvent(&high, 50, Bytes({0x7F}), 8, false);
         bool first = true;
-        line.DrawRaw(&low, &high, first, false);
+        d.line.DrawRaw(&low, &high, first, false);
         first = false;
-        line.DrawRaw(&high, &end, first, true);
-        QVERIFY(IsColour(image, 25, 15, Green));
-        QVERIFY(!IsColour(image, 25, 2, Green));
-        QVERIFY(IsColour(image, 75, 2, Green));
-        QCOMPARE(CountInColumn(image, 50, Green), 14);
+        d.line.DrawRaw(&high, &end, first, true);
+        QVERIFY(IsColour(d.image, 25, 15, Green));
+        QVERIFY(!IsColour(d.image, 25, 2, Green));
+        QVERIFY(IsColour(d.image, 75, 2, Green));
+        QCOMPARE(CountInColumn(d.image, 50, Green), 14);
     }
 
     void foldedAnalogCellEqualToThePreviousLastIsALevelOnly()
     {
-        auto row = Row(8, WaveCfg::Unsigned);
-        row->AnalogSettings().rangeMinimum = 0;
-        row->AnalogSettings().rangeMaximum = 255;
-        QImage image = Black(100, 18);
-        QPainter painter(&image);
-        painter.setPen(Green);
-        DrawAnalogLine line;
-        line.Setup(row.get(), &painter, Style);
-        line.SetGeometry(100, 0, 1.0);
-        WaveEventAnalogFolded active(row.get());
-        WaveEventAnalogFolded quiet(row.get());
-        WaveEventAnalogFolded end(row.get());
+        AnalogDrawing d(WaveCfg::Unsigned);
+        WaveEventAnalogFolded active(d.row.get());
+        WaveEventAnalogFolded quiet(d.row.get());
+        WaveEventAnalogFolded end(d.row.get());
         // first, last, smallest, largest.
         FillEvent(&active, 0, Bytes({10, 100, 5, 200}), 8, true);
         FillEvent(&quiet, 50, Bytes({100, 100, 100, 100}), 8, true);
         bool first = true;
-        line.DrawFolded(&active, &quiet, first, false);
+        d.line.DrawFolded(&active, &quiet, first, false);
         first = false;
-        line.DrawFolded(&quiet, &end, first, true);
+        d.line.DrawFolded(&quiet, &end, first, true);
         // 100 of 0..255 on 13 pixels: 5 above the baseline 15.
-        QCOMPARE(CountInColumn(image, 50, Green), 1);
-        QVERIFY(IsColour(image, 50, 10, Green));
-        QVERIFY(IsColour(image, 99, 10, Green));
+        QCOMPARE(CountInColumn(d.image, 50, Green), 1);
+        QVERIFY(IsColour(d.image, 50, 10, Green));
+        QVERIFY(IsColour(d.image, 99, 10, Green));
         // The active cell spans its smallest to its largest value at x 0.
-        QCOMPARE(CountInColumn(image, 0, Green), 11);
+        QCOMPARE(CountInColumn(d.image, 0, Green), 11);
     }
 };
 

@@ -40,25 +40,7 @@ QString NewFixture(quint64 samples = FixtureSamples)
         bytes[int(2 * t)] = char((clk ? 1 : 0) | (en ? 2 : 0));
         bytes[int(2 * t + 1)] = char((t / 50) & 0xFF);
     }
-    SdfSignalDefinitions definitions;
-    Define(definitions, layout);
-    SdfFileInfo info;
-    SignalDataBaseEncoderForSamples encoder;
-    encoder.SetFileName(path);
-    encoder.SetSampleBytes(2);
-    encoder.SetSignalDefinitions(&definitions);
-    encoder.SetFileInfo(&info);
-    if (encoder.Open(false) != 0)
-        return QString();
-    encoder.AddSamples(reinterpret_cast<const uchar*>(bytes.constData()), int(samples));
-    if (encoder.Finish() != 0)
-        return QString();
-    info.nrOfSamples = encoder.SampleCount();
-    info.nrOfCaptures = 2;
-    info.unit = QStringLiteral("ps");
-    SdfSectionFlags flags;
-    flags.SetDefault();
-    if (encoder.WriteAndClose(flags) != 0)
+    if (EncodeSamples(path, layout, 2, bytes, 2, QStringLiteral("ps")) != 0)
         return QString();
     return path;
 }
