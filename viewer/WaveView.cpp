@@ -212,10 +212,10 @@ void WaveView::Pan(QPoint delta)
         vOffset.store(delta.y() > vOffset.load() ? 0 : vOffset.load() - delta.y());
         offsetChanged = true;
     } else if (delta.y() < 0) {
-        vOffset.store(std::min(vOffset.load() - delta.y(), vModel.maximum));
+        vOffset.store(std::min(vOffset.load() - delta.y(), VModel().maximum));
         offsetChanged = true;
     }
-    UpdateVScrollbar();
+    ApplyVScrollbar();
     if (offsetChanged)
         EmitScrollVertical(vOffset.load());
     if (rangeChanged)
@@ -251,6 +251,12 @@ void WaveView::SetVerticalOffset(int offset)
     vOffset.store(offset);
 }
 
+WaveVScrollModel WaveView::VModel() const
+{
+    QMutexLocker lock(&modelMutex);
+    return vModel;
+}
+
 void WaveView::UpdateVScrollbar()
 {
     qint64 total = 0;
@@ -258,25 +264,30 @@ void WaveView::UpdateVScrollbar()
         for (const CfgObject* row : cfg->DisplayList())
             total += row->Height();
     }
-    const int height = areaHeight.load();
-    vModel = WaveVScrollModel::For(total, height);
-    if (vModel.maximum == 0) {
+    const WaveVScrollModel model = WaveVScrollModel::For(total, areaHeight.load());
+    {
+        QMutexLocker lock(&modelMutex);
+        vModel = model;
+    }
+    if (model.maximum == 0) {
         vOffset.store(0);
         EmitScrollVertical(0);
     }
-    const WaveVScrollModel model = vModel;
+    ApplyVScrollbar();
+}
+
+void WaveView::ApplyVScrollbar()
+{
+    const WaveVScrollModel model = VModel();
     const int offset = vOffset.load();
     ZarGuiRequest::Run(vScrollbar, [this, model, offset] {
         {
             const QSignalBlocker blocker(vScrollbar);
-            if (vScrollbar->value() != offset)
-                vScrollbar->setValue(offset);
             if (vScrollbar->maximum() != model.maximum) {
                 vScrollbar->setRange(0, model.maximum);
                 vScrollbar->setSingleStep(model.singleStep);
                 vScrollbar->setPageStep(model.pageStep);
             }
-            // Set after the range, which may have clamped it.
             if (vScrollbar->value() != offset)
                 vScrollbar->setValue(offset);
         }
@@ -286,9 +297,10 @@ void WaveView::UpdateVScrollbar()
 
 void WaveView::ScrollVertical(bool up, bool singleStep, bool pageStep)
 {
-    const int step = pageStep ? vModel.pageStep : (singleStep ? vModel.singleStep : 0);
-    vOffset.store(vModel.Clamp(qint64(vOffset.load()) + (up ? -step : step)));
-    UpdateVScrollbar();
+    const WaveVScrollModel model = VModel();
+    const int step = pageStep ? model.pageStep : (singleStep ? model.singleStep : 0);
+    vOffset.store(model.Clamp(qint64(vOffset.load()) + (up ? -step : step)));
+    ApplyVScrollbar();
     EmitScrollVertical(vOffset.load());
 }
 
@@ -300,13 +312,15 @@ void WaveView::ScrollToTop()
 
 void WaveView::ScrollToBottom()
 {
-    vOffset.store(vModel.maximum);
-    EmitScrollVertical(vModel.maximum);
+    const qint32 maximum = VModel().maximum;
+    vOffset.store(maximum);
+    EmitScrollVertical(maximum);
 }
 
 void WaveView::ScrollToSelectedWave()
 {
-    if (vModel.maximum == 0 || !cfg)
+    const qint32 maximum = VModel().maximum;
+    if (maximum == 0 || !cfg)
         return;
     const QVector<WaveCfg*> selected = cfg->SelectedWaves();
     if (selected.isEmpty())
@@ -319,7 +333,7 @@ void WaveView::ScrollToSelectedWave()
                 break;
             y += other->Height();
         }
-        vOffset.store(y > vModel.maximum ? vModel.maximum : int(std::max<qint64>(y - 1, 0)));
+        vOffset.store(y > maximum ? maximum : int(std::max<qint64>(y - 1, 0)));
     }
     EmitScrollVertical(vOffset.load());
 }

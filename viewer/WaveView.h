@@ -89,7 +89,7 @@ public:
     int VerticalOffset() const { return vOffset.load(); }
     // The rows inside the window become the configuration's visible rows.
     void UpdateVisibleObjects();
-    qint32 VerticalMaximum() const { return vModel.maximum; }
+    qint32 VerticalMaximum() const { return VModel().maximum; }
 
     void SetZoomArea(const QRect& area);
     QRect MarkersArea() const;
@@ -134,6 +134,10 @@ private:
     void EmitScrollVertical(int position);
     // Puts the horizontal model on the bar (GUI thread).
     void ApplyHScrollbar(const WaveHScrollModel& model);
+    // Puts the vertical model and offset on the bar, without reading the
+    // rows (the action worker scrolls while a refresh may walk them).
+    void ApplyVScrollbar();
+    WaveVScrollModel VModel() const;
 
     Scrollbar64* hScrollbar = nullptr;
     QScrollBar* vScrollbar = nullptr;
@@ -142,7 +146,7 @@ private:
     QWidget* topWidget;
     int markerRows = 0;
 
-    mutable QMutex modelMutex;  // the horizontal model and the range
+    mutable QMutex modelMutex;  // both scroll models and the range
     WaveHScrollModel hModel;
     quint64 nrOfSamples = 0;
     quint64 firstSample = 0;

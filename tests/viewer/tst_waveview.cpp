@@ -439,6 +439,23 @@ private Q_SLOTS:
         QCOMPARE(f.scrolls, QVector<int>{0});
     }
 
+    void scrollingByPagesAndSteps()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        TallRows(f);
+        // A window of 282 pixels: pages of 253, steps of 28.
+        f.scrolls.clear();
+        f.View().ScrollVertical(false, false, true);
+        f.View().ScrollVertical(false, false, true);
+        f.View().ScrollVertical(true, true, false);
+        QCOMPARE(f.scrolls, (QVector<int>{253, 323, 295}));
+        QCOMPARE(f.View().VScrollbar()->value(), 295);
+        f.View().ScrollVertical(true, false, true);
+        f.View().ScrollVertical(true, false, true);
+        QCOMPARE(f.View().VerticalOffset(), 0);
+    }
+
     void aRowThatComesBackGetsAFreshObject()
     {
         ViewFixture f;
