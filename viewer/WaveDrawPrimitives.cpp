@@ -129,6 +129,8 @@ void DrawBusCell::Setup(const WaveCfg* newWave, QPainter* newPainter, const Wave
     digitWidth = textWidths.CharWidth(QLatin1Char('0'));
     lineColour = colour;
     textColour = Qt::white;
+    widthBits = int(wave->Width());
+    radix = wave->Radix();
 }
 
 void DrawBusCell::SetGeometry(int imageWidth, quint64 firstSample, double pixelsPerSample)
@@ -179,7 +181,7 @@ void DrawBusCell::DrawCell(quint64 from, quint64 to, const uchar* value, bool is
     BuildShape(x0, w);
     DrawShape();
     if (w >= 8)
-        DrawText(textRect, ValueText(value, int(wave->Width()), wave->Radix()));
+        DrawText(textRect, ValueText(value, widthBits, radix));
     lastX = quint32(x0 + w);
 }
 
@@ -279,6 +281,8 @@ void DrawAnalogLine::Setup(const WaveCfg* newWave, QPainter* newPainter, const W
         scaleMap->Update(style.marginTop, style.marginLow);
     }
     base = qint32(wave->Height()) - style.marginTop - 1;
+    widthBits = wave->Width();
+    radix = wave->Radix();
 }
 
 void DrawAnalogLine::SetGeometry(int imageWidth, quint64 firstSample, double pixelsPerSample)
@@ -290,13 +294,12 @@ void DrawAnalogLine::SetGeometry(int imageWidth, quint64 firstSample, double pix
 
 const uchar* DrawAnalogLine::ToOffsetBinary(const uchar* value)
 {
-    const quint32 bits = wave->Width();
-    switch (wave->Radix()) {
+    switch (radix) {
     case WaveCfg::SignedTwos:
-        converter.TwosComplementToOffset(value, bits, convertBuffer.get());
+        converter.TwosComplementToOffset(value, widthBits, convertBuffer.get());
         return convertBuffer.get();
     case WaveCfg::SignedSignBit:
-        converter.SignMagnitudeToOffset(value, bits, convertBuffer.get());
+        converter.SignMagnitudeToOffset(value, widthBits, convertBuffer.get());
         return convertBuffer.get();
     default:
         return value;

@@ -103,6 +103,9 @@ private:
     QColor textColour = Qt::white;
     int yTop = 0;
     int yBottom = 0;
+    // The row's width and radix as set up: the paint thread reads no row.
+    int widthBits = 0;
+    qint32 radix = 0;
     DecimalConverter converter;
 };
 
@@ -138,4 +141,6 @@ private:
     DecimalConverter converter;
     std::unique_ptr<uchar[]> convertBuffer;
     int bufferBytes = 0;
+    quint32 widthBits = 0;
+    qint32 radix = 0;
 };

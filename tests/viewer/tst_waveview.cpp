@@ -478,6 +478,27 @@ private Q_SLOTS:
         QCOMPARE(f.Row(0)->ImageHeight(), 0);
     }
 
+    void aRowTurnedAnalogIsDrawnAsALine()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        QCOMPARE(f.Paint(0, 400, true), 0);
+        auto* row = static_cast<WaveCfg*>(f.Cfg().DisplayedWaves().at(2));
+        row->SetAnalog(true);
+        row->SetRadix(WaveCfg::Unsigned);
+        row->AnalogSettings().rangeMinimum = 0;
+        row->AnalogSettings().rangeMaximum = 7;
+        QCOMPARE(f.Paint(0, 400, true), 0);
+        QVERIFY(dynamic_cast<WaveAnalog*>(f.Row(2)));
+        // data is 0 up to 49, 1 up to 99, 2 up to 149: 0..7 on 13 pixels
+        // above the baseline 15.
+        const QImage data = f.RowImage(2);
+        QVERIFY(data.pixelColor(25, 15) == Green);
+        QVERIFY(data.pixelColor(75, 14) == Green);
+        QVERIFY(data.pixelColor(125, 12) == Green);
+        QCOMPARE(CountInColumn(data, 125, 0, RowHeight, Green), 1);
+    }
+
     void releasesOfTheTwoButtons_data()
     {
         QTest::addColumn<int>("button");
