@@ -151,8 +151,30 @@ void DrawingWidget::mousePressEvent(QMouseEvent* event)
     Q_EMIT UserActionEvent(action);
 }
 
+bool DrawingWidget::PointerX(int* x) const
+{
+    if (!pointerInside.load())
+        return false;
+    *x = pointerX.load();
+    return true;
+}
+
+void DrawingWidget::enterEvent(QEvent* event)
+{
+    QWidget::enterEvent(event);
+    pointerInside.store(true);
+}
+
+void DrawingWidget::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    pointerInside.store(false);
+}
+
 void DrawingWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    pointerX.store(event->pos().x());
+    pointerInside.store(rect().contains(event->pos()));
     auto* action = new UserActionMouse(ActionSource(), UserActionType::Mouse, UserActionThread::Worker);
     action->position = event->pos();
     action->move = true;

@@ -12,6 +12,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <atomic>
+
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -40,6 +42,9 @@ public:
     void SetBackground(const QColor& colour);
     QColor Background() const;
     const QImage& BackBuffer() const { return backBuffer; }
+    // Where the pointer last moved inside the widget; false while it is
+    // outside. Any thread.
+    bool PointerX(int* x) const;
 
 Q_SIGNALS:
     void UserActionEvent(UserAction* action);
@@ -62,6 +67,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void Compose();
@@ -72,6 +79,8 @@ private:
     QImage backBuffer;
     QRecursiveMutex* labelLock;
     QColor background = Qt::black;
+    std::atomic<int> pointerX{0};
+    std::atomic<bool> pointerInside{false};
 };
 
 // The zoom rubber band of the wave view: pressed (51), dragging (52),

@@ -31,6 +31,7 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
 void WavePanel::AttachWaveView()
 {
     waveView = new WaveView(this, &database->Cfg());
+    waveView->SetRangeSource([this] { return VisibleRange(); });
     connect(waveView, &WaveView::UserActionEvent, this, &WavePanel::UserActionEvent);
     auto* columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +201,7 @@ void WavePanel::RunRefreshStep(const WaveRefreshStep& step)
     }
     // The wave column's part of the step, after the panel's own.
     waveView->SetConfiguration(&database->Cfg());
-    waveView->RunRefreshStep(step, VisibleRange());
+    waveView->RunRefreshStep(step);
 }
 
 qint32 WavePanel::OpenFile(const QString& fileName)

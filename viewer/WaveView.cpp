@@ -191,7 +191,7 @@ void WaveView::ScrollHorizontal(bool left, int steps)
     EmitZoom(range, true);
 }
 
-void WaveView::Pan(QPoint delta)
+void WaveView::Pan(const QPoint& delta)
 {
     bool rangeChanged = false;
     WaveSampleRange range;
@@ -364,15 +364,25 @@ void WaveView::SetZoomArea(const QRect& area)
     Drawing()->SetArea(area);
 }
 
-void WaveView::Zoom(QPoint pos, uint state)
+void WaveView::Zoom(const QPoint& pos, quint32 state)
 {
     Drawing()->Set(pos.x(), int(state));
 }
 
 void WaveView::GetZoomRange(quint32& pixel1, quint32& pixel2)
 {
-    pixel1 = quint32(Drawing()->Pixel1());
-    pixel2 = quint32(Drawing()->Pixel2());
+    GetZoomRange(&pixel1, &pixel2);
+}
+
+void WaveView::GetZoomRange(quint32* pixel1, quint32* pixel2) const
+{
+    *pixel1 = quint32(Drawing()->Pixel1());
+    *pixel2 = quint32(Drawing()->Pixel2());
+}
+
+bool WaveView::PointerX(int* x) const
+{
+    return drawingWidget->PointerX(x);
 }
 
 QRect WaveView::MarkersArea() const
@@ -436,8 +446,19 @@ int WaveView::MarkAllDirty(bool mark)
     return 0;
 }
 
-void WaveView::RunRefreshStep(const WaveRefreshStep& step, const WaveSampleRange& range)
+void WaveView::SetRangeSource(std::function<WaveSampleRange()> source)
 {
+    rangeSource = std::move(source);
+}
+
+void WaveView::SetVisibleRange(quint64 first, quint64 last, bool updateScrollbar)
+{
+    SetVisibleSamples(first, last, updateScrollbar);
+}
+
+void WaveView::RunRefreshStep(const WaveRefreshStep& step)
+{
+    const WaveSampleRange range = rangeSource ? rangeSource() : WaveSampleRange{FirstSample(), LastSample()};
     switch (step.kind) {
     case WaveRefreshStep::ClearViews:
         Clear();

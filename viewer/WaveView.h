@@ -27,6 +27,7 @@
 #include <QRecursiveMutex>
 
 #include <atomic>
+#include <functional>
 
 class DrawingWidget;
 class QGridLayout;
@@ -79,7 +80,7 @@ public:
     void UpdateHScrollModel();
     void ScrollHorizontal(bool left, int steps);
     // A drag by delta pixels since the previous call.
-    void Pan(QPoint delta);
+    void Pan(const QPoint& delta);
 
     // Vertical model.
     void ScrollVertical(bool up, bool singleStep, bool pageStep);
@@ -103,9 +104,19 @@ public:
     int Refresh(bool all);
     int MarkAllDirty(bool mark);
 
-    // The view's part of a panel refresh step; range is the panel's
-    // visible range. On the refresh thread, under the refresh lock.
-    void RunRefreshStep(const WaveRefreshStep& step, const WaveSampleRange& range);
+    // Where the panel keeps the range to show; the paint step and the
+    // range steps take it from there, so a pass never paints a range that
+    // is still on its way to the view.
+    void SetRangeSource(std::function<WaveSampleRange()> source);
+    // The view's part of a panel refresh step. On the refresh thread, under
+    // the refresh lock.
+    void RunRefreshStep(const WaveRefreshStep& step);
+    // The drawing area's width in pixels.
+    int DrawingWidth() const { return areaWidth.load(); }
+    // The pointer's x in the drawing area; false when it is elsewhere.
+    bool PointerX(int* x) const;
+    // The zoom band's two ends, not ordered.
+    void GetZoomRange(quint32* pixel1, quint32* pixel2) const;
 
     Scrollbar64* HScrollbar() const { return hScrollbar; }
     QScrollBar* VScrollbar() const { return vScrollbar; }
@@ -119,10 +130,13 @@ Q_SIGNALS:
 public Q_SLOTS:
     void HScrollBarValueChangedSlot(int value);
     void VScrollBarValueChangedSlot(int value);
-    void Zoom(QPoint pos, uint state);
+    // The zoom band: 51 pressed at pos, 52 dragged to pos, 53 ended.
+    void Zoom(const QPoint& pos, quint32 state);
     void GetVisibleSamples(quint64& firstSample, quint64& lastSample);
     void GetZoomRange(quint32& pixel1, quint32& pixel2);
     void SetVerticalOffset(int offset);
+    // The range to show; with updateScrollbar the bar is moved to it.
+    void SetVisibleRange(quint64 first, quint64 last, bool updateScrollbar);
     void UpdateVScrollbar();
 
 protected:
@@ -159,6 +173,7 @@ private:
     std::atomic<int> areaWidth{0};
     std::atomic<int> areaHeight{0};
     std::atomic<int> viewWidth{0};
+    std::function<WaveSampleRange()> rangeSource;
 
     QRecursiveMutex labelLock;
     WaveViewPainter painter;

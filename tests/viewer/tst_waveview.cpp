@@ -499,6 +499,29 @@ private Q_SLOTS:
         QCOMPARE(CountInColumn(data, 125, 0, RowHeight, Green), 1);
     }
 
+    void zoomBandIsClampedAndShadesTheRest()
+    {
+        ViewFixture f;
+        QVERIFY(f.Open(fixture));
+        f.View().SetZoomArea(QRect(0, 0, 400, 282));
+        f.View().Zoom(QPoint(100, 5), 51);
+        f.View().Zoom(QPoint(500, 5), 52);
+        quint32 pixel1 = 0;
+        quint32 pixel2 = 0;
+        f.View().GetZoomRange(&pixel1, &pixel2);
+        QCOMPARE(pixel1, quint32(100));
+        QCOMPARE(pixel2, quint32(399));
+        f.View().Zoom(QPoint(250, 5), 52);
+        const QImage shot = f.View().Drawing()->grab().toImage();
+        // Outside the band the black background is tinted, inside not.
+        QVERIFY(shot.pixelColor(50, 200) != Black);
+        QVERIFY(shot.pixelColor(300, 200) != Black);
+        QVERIFY(shot.pixelColor(180, 200) == Black);
+        // Ended: no band.
+        f.View().Zoom(QPoint(250, 5), 53);
+        QVERIFY(f.View().Drawing()->grab().toImage().pixelColor(50, 200) == Black);
+    }
+
     void releasesOfTheTwoButtons_data()
     {
         QTest::addColumn<int>("button");
