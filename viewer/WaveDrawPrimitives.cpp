@@ -48,6 +48,8 @@ void DrawSingleBitLine::SetGeometry(int imageWidth, quint64 firstSample, double 
     width = imageWidth;
     origin = firstSample;
     scale = pixelsPerSample;
+    lastEdgeX = -1;
+    levelDrawn = false;
 }
 
 void DrawSingleBitLine::DrawRaw(const WaveEvent* e, const WaveEvent* n, bool isLast, double& lastX)
@@ -90,11 +92,21 @@ void DrawSingleBitLine::DrawSegment(quint64 from, quint64 to, bool high, bool is
     int count = 0;
     // Every segment but the first starts with an edge, level change or
     // not: a run of folded cells shows its activity as a block of edges.
-    if (lastX != -1.0)
+    // An edge or level already drawn on the same pixels is not drawn again
+    // (up to 16 folded cells share a pixel).
+    if (lastX != -1.0 && X0 != lastEdgeX) {
         lines[count++] = QLine(X0, yLow, X0, yHigh);
+        lastEdgeX = X0;
+    }
     const int y = high ? yHigh : yLow;
-    lines[count++] = QLine(X0, y, X1, y);
-    painter->drawLines(lines, count);
+    const QLine level(X0, y, X1, y);
+    if (level != lastLevel || !levelDrawn) {
+        lines[count++] = level;
+        lastLevel = level;
+        levelDrawn = true;
+    }
+    if (count > 0)
+        painter->drawLines(lines, count);
     lastX = x1;
 }
 

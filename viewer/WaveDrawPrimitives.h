@@ -42,6 +42,7 @@ class DrawSingleBitLine
 public:
     virtual ~DrawSingleBitLine();
     void Setup(const WaveCfg* wave, QPainter* painter, const WavePaintStyle& style);
+    // Also starts a new row: nothing is drawn yet.
     void SetGeometry(int imageWidth, quint64 firstSample, double pixelsPerSample);
     // lastX: the unrounded end of the previous segment, -1 before the first.
     void DrawRaw(const WaveEvent* e, const WaveEvent* n, bool isLast, double& lastX);
@@ -61,6 +62,10 @@ private:
     int width = 0;
     quint64 origin = 0;
     double scale = 0;
+    // What the last segments drew, to leave out repeats on the same pixels.
+    int lastEdgeX = -1;
+    QLine lastLevel;
+    bool levelDrawn = false;
 };
 
 class DrawBusCell

@@ -163,6 +163,38 @@ private Q_SLOTS:
         QVERIFY(IsColour(image, 99, 2, Green));
     }
 
+    void foldedCellsSharingPixelsDrawTheSamePicture()
+    {
+        // 2000 folded cells on 100 pixels, levels at random. Drawn once as
+        // a row, and once with the line started anew for every cell, which
+        // leaves nothing out.
+        auto row = Row(1);
+        std::vector<std::unique_ptr<WaveEventBitFolded>> events;
+        quint32 random = 7;
+        for (int i = 0; i < 2000; ++i) {
+            random = random * 1103515245u + 12345u;
+            events.push_back(std::make_unique<WaveEventBitFolded>());
+            FillEvent(events.back().get(), quint64(i) * 16, Bytes({int((random >> 16) & 3)}), 1, true);
+        }
+        events.push_back(std::make_unique<WaveEventBitFolded>());
+        QImage images[2] = {Black(100, 18), Black(100, 18)};
+        for (int pass = 0; pass < 2; ++pass) {
+            QPainter painter(&images[pass]);
+            painter.setPen(Green);
+            DrawSingleBitLine line;
+            line.Setup(row.get(), &painter, Style);
+            line.SetGeometry(100, 0, 100.0 / 32000.0);
+            double lastX = -1.0;
+            for (size_t i = 0; i + 1 < events.size(); ++i) {
+                if (pass == 1)
+                    line.SetGeometry(100, 0, 100.0 / 32000.0);
+                line.DrawFolded(events[i].get(), events[i + 1].get(), !events[i + 1]->valid, lastX);
+            }
+        }
+        QCOMPARE(images[0], images[1]);
+        QCOMPARE(CountInColumn(images[0], 50, Green), 14);
+    }
+
     void busHexagonsWithCentredText()
     {
         const QImage image = DrawBus({{0, 0x3}, {100, 0x5}}, 300, 0, 1.0);
