@@ -12,6 +12,7 @@
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
 #include "sdf/SignalValue.h"
+#include "viewer/WaveViewModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -100,9 +101,9 @@ Window DecodeWindow(const QString& path, quint32 id, quint64 first, quint64 last
     Window w;
     if (sdf.Open(new SdfFileLocal(path)) != 0)
         return w;
-    const quint64 perPixel = std::max<quint64>(1, (last - first + 1) / Pixels);
-    while (w.level < sdf.FoldingLevels(id) && (Q_UINT64_C(1) << (4 * (w.level + 1))) <= perPixel)
-        ++w.level;
+    // The viewer's rule: the finest level at which a pixel covers at most 16
+    // cells.
+    w.level = WaveFoldingLevel(first, last, int(Pixels), sdf.FoldingLevels(id));
     QElapsedTimer timer;
     timer.start();
     sdf.Lock(true);

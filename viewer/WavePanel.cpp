@@ -5,6 +5,7 @@
 #include "SyrinthPersistentSettings.h"
 #include "WaitCursor.h"
 #include "WavePanelUah.h"
+#include "WaveView.h"
 
 #include "common/ZarMsgBox.h"
 #include "sdf/RsdfFileInfo.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHBoxLayout>
 
 WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
 {
@@ -23,6 +25,17 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     refresher = std::make_unique<WavePanelRefresh>(this);
     connect(refresher.get(), &WavePanelRefresh::RequestPaintEvent, this, &WavePanel::RepaintAll);
     connect(refresher.get(), &WavePanelRefresh::UiSetLock, this, &WavePanel::SetFeatureLock);
+    AttachWaveView();
+}
+
+void WavePanel::AttachWaveView()
+{
+    waveView = new WaveView(this, &database->Cfg());
+    waveView->SetRangeSource([this] { return VisibleRange(); });
+    connect(waveView, &WaveView::UserActionEvent, this, &WavePanel::UserActionEvent);
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->addWidget(waveView);
 }
 
 WavePanel::~WavePanel()
@@ -43,6 +56,7 @@ void WavePanel::Attach(SyrinthPersistentSettings* newSettings, UiLocker* newLock
         WaveRefreshLocker lock(*refresher);
         database = std::make_unique<WaveDataBase>(settings);
         connect(database.get(), &WaveDataBase::ShowProgressBusDialog, this, &WavePanel::ShowProgressBusDialog);
+        waveView->SetConfiguration(&database->Cfg());
     }
     ReloadKeyMap();
 }
@@ -185,6 +199,9 @@ void WavePanel::RunRefreshStep(const WaveRefreshStep& step)
         // The columns that the other steps recompute are not built yet.
         break;
     }
+    // The wave column's part of the step, after the panel's own.
+    waveView->SetConfiguration(&database->Cfg());
+    waveView->RunRefreshStep(step);
 }
 
 qint32 WavePanel::OpenFile(const QString& fileName)

@@ -30,6 +30,7 @@ class UserAction;
 class UserActionHandler;
 class WaitCursor;
 struct DefaultWaveSettings;
+class WaveView;
 
 class WavePanel : public QWidget, public WaveRefreshTarget
 {
@@ -71,6 +72,8 @@ public:
     WavePanelRefresh& RefreshEngine() { return *refresher; }
     // Runs one refresh step; on the refresh thread, under the refresh lock.
     void RunRefreshStep(const WaveRefreshStep& step) override;
+    // The wave column.
+    WaveView* View() const { return waveView; }
     // Repaints the panel and its parts (GUI thread).
     void RepaintAll();
 
@@ -123,6 +126,8 @@ Q_SIGNALS:
     void ShowProgressBusDialog(QString text, bool show);
 
 private:
+    // Creates the wave column and lays it out.
+    void AttachWaveView();
     qint32 OpenLocalSdf(const QString& fileName);
     qint32 OpenRemoteSdf(const QString& rsdfPath);
     // Takes the feature lock when a locker is attached.
@@ -140,4 +145,5 @@ private:
     WaitCursor* waitCursor = nullptr;
     RemoteFileIntf* remoteFiles = nullptr;
     bool stopped = false;
+    WaveView* waveView = nullptr;
 };

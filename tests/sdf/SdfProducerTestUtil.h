@@ -45,10 +45,10 @@ inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>&
     }
 }
 
-// A new file of the samples (sample numbers as timestamps); 0 or the
-// encoder's failure.
+// A new file of the samples (sample numbers as timestamps), of the given
+// number of captures and time unit; 0 or the encoder's failure.
 inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout, int sampleBytes,
-                         const QByteArray& samples)
+                         const QByteArray& samples, quint64 captures = 1, const QString& unit = QString())
 {
     SdfSignalDefinitions definitions;
     Define(definitions, layout);
@@ -63,7 +63,8 @@ inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout,
     encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), samples.size() / sampleBytes);
     const int finished = encoder.Finish();
     info.nrOfSamples = encoder.SampleCount();
-    info.nrOfCaptures = 1;
+    info.nrOfCaptures = captures;
+    info.unit = unit;
     SdfSectionFlags flags;
     flags.SetDefault();
     const int closed = encoder.WriteAndClose(flags);

@@ -1,0 +1,303 @@
+#include "WaveViewPainter.h"
+
+#include "CfgObject.h"
+#include "SyrinthPersistentSettings.h"
+#include "WaveObject.h"
+#include "WaveViewModel.h"
+#include "WavesCfg.h"
+
+#include "sdf/SdfIntf.h"
+#include "sdf/SignalValue.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// Paint threads
+
+WaveViewPaintSamples::WaveViewPaintSamples(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<QThread> thread(QThread::create([this] { Run(); }));
+        thread->setObjectName(QStringLiteral("WaveViewPaintSamplesThread %1").arg(i));
+        thread->start();
+        threads.push_back(std::move(thread));
+    }
+}
+
+WaveViewPaintSamples::~WaveViewPaintSamples()
+{
+    WaitDone();
+    {
+        QMutexLocker lock(&mutex);
+        stop = true;
+        jobReady.wakeAll();
+    }
+    for (const std::unique_ptr<QThread>& thread : threads)
+        thread->wait();
+}
+
+void WaveViewPaintSamples::Paint(const Job& job)
+{
+    job.wave->DrawEvents(job.folded);
+    job.wave->StoreInImageCache();
+    // Only a finished image is composed.
+    job.wave->SetDirty(true);
+}
+
+void WaveViewPaintSamples::Enqueue(Wave* wave, bool folded)
+{
+    if (threads.empty()) {
+        Paint({wave, folded});
+        return;
+    }
+    QMutexLocker lock(&mutex);
+    pending.push_back({wave, folded});
+    jobReady.wakeOne();
+}
+
+bool WaveViewPaintSamples::IsBusy()
+{
+    QMutexLocker lock(&mutex);
+    return busy > 0 || nextJob < pending.size();
+}
+
+void WaveViewPaintSamples::WaitDone()
+{
+    QMutexLocker lock(&mutex);
+    while (busy > 0 || nextJob < pending.size())
+        jobDone.wait(&mutex);
+    pending.clear();
+    nextJob = 0;
+}
+
+void WaveViewPaintSamples::Run()
+{
+    QMutexLocker lock(&mutex);
+    for (;;) {
+        while (!stop && nextJob >= pending.size())
+            jobReady.wait(&mutex);
+        if (nextJob >= pending.size())
+            return;  // stopping, and nothing is left
+        // Jobs are handed out in the order they came.
+        const Job job = pending[nextJob++];
+        ++busy;
+        lock.unlock();
+        Paint(job);
+        lock.relock();
+        --busy;
+        jobDone.wakeAll();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The pass
+
+WaveViewPainter::WaveViewPainter(QRecursiveMutex* labelLock)
+    : labelLock(labelLock), threadCount(QThread::idealThreadCount())
+{
+}
+
+WaveViewPainter::~WaveViewPainter()
+{
+    paintSamples.reset();
+    Clear();
+}
+
+void WaveViewPainter::SetPaintThreads(int count)
+{
+    count = std::max(count, 0);
+    if (count == threadCount && paintSamples)
+        return;
+    threadCount = count;
+    paintSamples.reset();
+}
+
+int WaveViewPainter::PaintThreads() const
+{
+    return threadCount;
+}
+
+WavePaintStyle WaveViewPainter::StyleOf(const SyrinthPersistentSettings* settings)
+{
+    WavePaintStyle style;
+    if (settings) {
+        style.background = settings->BackgroundColor();
+        style.marginTop = settings->WaveMargin();
+        style.marginLow = settings->WaveMarginLow();
+    }
+    if (!style.background.isValid())
+        style.background = Qt::black;
+    return style;
+}
+
+QColor WaveViewPainter::WaveColourOf(const SyrinthPersistentSettings* settings, const WaveCfg* wave)
+{
+    QColor colour = wave->WaveColor();
+    if (!colour.isValid())
+        colour = CfgTree().DefaultWaveColor();
+    return settings ? settings->WaveColor(colour) : colour;
+}
+
+int WaveViewPainter::RebuildWaveObjects(WavesCfg& cfg)
+{
+    const QVector<CfgObject*> visible = cfg.DisplayedWaves();
+    // The list shown stays whole until the new one replaces it, so the
+    // composition never sees a half-built list.
+    QVector<WaveObject*> reuse = waveObjects;
+    QVector<WaveObject*> rebuilt;
+    rebuilt.reserve(visible.size());
+    for (CfgObject* row : visible) {
+        WaveObject* object = nullptr;
+        for (int i = 0; i < reuse.size(); ++i) {
+            if (WaveObjectFits(reuse.at(i), row)) {
+                object = reuse.takeAt(i);
+                break;
+            }
+        }
+        if (object) {
+            if (object->ImageHeight() != int(row->Height()))
+                row->SetRedraw(true);
+        } else {
+            object = MakeWaveObject(row, labelLock);
+            row->SetRedraw(true);
+        }
+        rebuilt.append(object);
+    }
+    QMutexLocker lock(labelLock);
+    waveObjects = rebuilt;
+    rows = visible;
+    for (int i = reuse.size() - 1; i >= 0; --i)
+        delete reuse.at(i);
+    return 0;
+}
+
+void WaveViewPainter::DecodeVisibleRange(WavesCfg& cfg, const Geometry& geometry)
+{
+    SdfIntf* sdf = cfg.Sdf();
+    QVector<DecodeCriteria*> criteria;
+    for (CfgObject* row : qAsConst(rows)) {
+        if (row->Type() != CfgObject::Wave)
+            continue;
+        auto* criterion = new DecodeCriteria;
+        criterion->signalId = static_cast<WaveCfg*>(row)->SignalId();
+        criterion->foldingLevel = WaveFoldingLevel(geometry.firstSample, geometry.lastSample, geometry.areaWidth,
+                                                   sdf->FoldingLevels(criterion->signalId));
+        criterion->firstTimestamp = geometry.firstSample;
+        criterion->lastTimestamp = geometry.lastSample;
+        criteria.append(criterion);
+    }
+    // The decoder deletes the criteria it has nothing to read for.
+    sdf->Decode(criteria);
+    qDeleteAll(criteria);
+}
+
+bool WaveViewPainter::PaintWave(WavesCfg& cfg, WaveCfg* row, Wave* wave, const Geometry& geometry,
+                                const WavePaintStyle& style)
+{
+    SdfIntf* sdf = cfg.Sdf();
+    const quint32 id = row->SignalId();
+    sdf->SelectSignal(id);
+    const quint8 level =
+        WaveFoldingLevel(geometry.firstSample, geometry.lastSample, geometry.areaWidth, sdf->FoldingLevels(id));
+    sdf->SetFoldingLevel(level);
+    SignalValue* value = sdf->ValueAt(geometry.firstSample);
+    if (value) {
+        const bool folded = level != 0;
+        wave->SetOrigin(paintOrigin);
+        wave->SetScale(pixelsPerSample);
+        wave->Prepare(folded, style, WaveColourOf(cfg.Shared().settings, row));
+        wave->AddFirstEvent(value);
+        // Changes at or beyond the last visible sample are not read: the
+        // last event reaches the right edge.
+        for (SignalValue* next = sdf->NextTransition(); next && next->Timestamp() < geometry.lastSample;
+             next = sdf->NextTransition())
+            wave->AddNextEvent(next);
+        ++wavesDecoded;
+        paintSamples->Enqueue(wave, folded);
+    }
+    row->SetRedraw(false);
+    return value != nullptr;
+}
+
+int WaveViewPainter::PaintAll(WavesCfg& cfg, const Geometry& geometry, bool all)
+{
+    wavesDecoded = 0;
+    SdfIntf* sdf = cfg.Sdf();
+    if (!sdf || !sdf->IsOpen() || geometry.areaWidth <= 0)
+        return 0;
+    // Pixels per sample over the difference of the ends, not the count.
+    const quint64 span = geometry.lastSample > geometry.firstSample ? geometry.lastSample - geometry.firstSample : 1;
+    pixelsPerSample = double(geometry.areaWidth) / double(span);
+    paintOrigin = geometry.firstSample;
+    if (!paintSamples)
+        paintSamples = std::make_unique<WaveViewPaintSamples>(threadCount);
+    const WavePaintStyle style = StyleOf(cfg.Shared().settings);
+    const int imageWidth = std::max(geometry.imageWidth, 1);
+
+    const bool holdCache = true;
+    sdf->Lock(holdCache);
+    DecodeVisibleRange(cfg, geometry);
+    for (int i = 0; i < rows.size() && i < waveObjects.size(); ++i) {
+        CfgObject* row = rows.at(i);
+        WaveObject* object = waveObjects.at(i);
+        if (!object)
+            continue;
+        if (row->Type() != CfgObject::Wave) {
+            object->SetWidth(imageWidth);
+            static_cast<WaveSeparator*>(object)->Draw(style);
+            continue;
+        }
+        auto* wave = static_cast<Wave*>(object);
+        auto* waveRow = static_cast<WaveCfg*>(row);
+        // A cached image of another size is no image of this row.
+        if (wave->ImageHeight() != 0 &&
+            (wave->Image()->width() != imageWidth || wave->ImageHeight() != int(row->Height())))
+            wave->ClearImageCache();
+        if (all) {
+            wave->SetWidth(imageWidth);
+            wave->ClearImageCache();
+            row->SetRedraw(true);
+        } else if (wave->Width() != imageWidth) {
+            wave->SetWidth(imageWidth);
+            row->SetRedraw(true);
+        }
+        if (!wave->ShowCachedImage(style, WaveColourOf(cfg.Shared().settings, waveRow)) && (row->Redraw() || all)) {
+            row->SetRedraw(true);
+            PaintWave(cfg, waveRow, wave, geometry, style);
+        }
+    }
+    sdf->Unlock();
+    paintSamples->WaitDone();
+    return 0;
+}
+
+void WaveViewPainter::MarkAllDirty(bool mark)
+{
+    if (!mark)
+        return;
+    QMutexLocker lock(labelLock);
+    for (WaveObject* object : qAsConst(waveObjects)) {
+        if (object)
+            object->SetDirty(true);
+    }
+}
+
+void WaveViewPainter::UpdateTops()
+{
+    QMutexLocker lock(labelLock);
+    for (int i = 0; i < rows.size() && i < waveObjects.size(); ++i) {
+        if (waveObjects.at(i))
+            waveObjects.at(i)->SetTop(rows.at(i)->VerticalOffset());
+    }
+}
+
+void WaveViewPainter::Clear()
+{
+    QMutexLocker lock(labelLock);
+    qDeleteAll(waveObjects);
+    waveObjects.clear();
+    rows.clear();
+}
