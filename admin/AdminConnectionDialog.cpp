@@ -285,8 +285,16 @@ void AdminConnectionDialog::ConnectAdministrator()
     connectCmd->link = link;
     // A login still unanswered when the wait ends counts as failed.
     const ZarRes res = AdminCommands::SendAndWait(static_cast<AdminDialog*>(this), &AdminDialog::DcCmdSignal, connectCmd);
-    if (res.HasError())
+    if (res.HasError()) {
+        // Such a login may still succeed once the wait is over; the logout
+        // queued behind it leaves no administrator connection without a
+        // panel. (A failed login was not connected before: nothing to end.)
+        auto* logout = new DcCmdDruneConnection;
+        logout->disconnectUser = true;
+        logout->link = link;
+        Q_EMIT DcCmdSignal(logout);
         return;
+    }
     auto* console = new DcCmdStartAdminConsole;
     console->link = link;
     Q_EMIT DcCmdSignal(console);

@@ -49,32 +49,16 @@ AdminDruneSessionsWidget::AdminDruneSessionsWidget(DcCfgLink* link, QWidget* par
     setObjectName(QStringLiteral("AdminDruneSessionsWidget"));
     setWindowTitle(QStringLiteral("Dialog"));
     resize(1161, 448);
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(AdminNamed::BoldTitle(this, "druneSessions_label", QStringLiteral("Sessions")));
-    top->addStretch();
-    const struct
-    {
-        const char* name;
-        const char* text;
-    } buttons[] = {{"cloneSession_pushButton", "Clone Session"},
-                   {"removeSession_pushButton", "Remove Session"},
-                   {"editSession_pushButton", "Edit Session"},
-                   {"closeGuestConnection_pushButton", "Close Guest Connection"}};
-    for (const auto& b : buttons) {
-        auto* button = Named(new QPushButton(QString::fromLatin1(b.text), this), b.name);
-        button->setAutoDefault(false);
-        top->addWidget(button);
-    }
-    layout->addLayout(top);
-    table = Named(new ZarTableWidget(this), "sessions_tableWidget");
-    AdminTables::Setup(table,
-                       {QStringLiteral("UUID"), QStringLiteral("Name"), QStringLiteral("Slot"),
-                        QStringLiteral("Connector"), QStringLiteral("In Use"), QStringLiteral("State"),
-                        QStringLiteral("User"), QStringLiteral("Guest")},
-                       {{100, false}, {100, false}, {75, false}, {75, false}, {75, false}, {100, false},
-                        {100, false}, {100, false}});
-    layout->addWidget(table, 1);
+    table = AdminTables::BuildTablePage(
+        this, "druneSessions_label", QStringLiteral("Sessions"),
+        {{"cloneSession_pushButton", "Clone Session"},
+         {"removeSession_pushButton", "Remove Session"},
+         {"editSession_pushButton", "Edit Session"},
+         {"closeGuestConnection_pushButton", "Close Guest Connection"}},
+        "sessions_tableWidget",
+        {QStringLiteral("UUID"), QStringLiteral("Name"), QStringLiteral("Slot"), QStringLiteral("Connector"),
+         QStringLiteral("In Use"), QStringLiteral("State"), QStringLiteral("User"), QStringLiteral("Guest")},
+        {{100, false}, {100, false}, {75, false}, {75, false}, {75, false}, {100, false}, {100, false}, {100, false}});
     QMetaObject::connectSlotsByName(this);
     QTimer::singleShot(0, this, &AdminDruneSessionsWidget::PopulateTableFromDrune);
 }

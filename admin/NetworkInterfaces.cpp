@@ -155,20 +155,14 @@ NetworkInterfaces::NetworkInterfaces(DcCfgLink* link, QWidget* parent) : QWidget
     AdminIcons::Init();
     setObjectName(QStringLiteral("NetworkInterfaces"));
     resize(1014, 513);
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(AdminNamed::BoldTitle(this, "networkInterfaces_label", QStringLiteral("Network Interfaces")));
-    top->addStretch();
-    changeButton = AdminNamed::Button(this, "changeNetworkSettings_pushButton", QStringLiteral("Change Network Settings"));
+    table = AdminTables::BuildTablePage(
+        this, "networkInterfaces_label", QStringLiteral("Network Interfaces"),
+        {{"changeNetworkSettings_pushButton", "Change Network Settings"}}, "network_tableWidget",
+        {QStringLiteral("Network Card"), QStringLiteral("IP Address"), QStringLiteral("Subnet Mask"),
+         QStringLiteral("Default Gateway"), QStringLiteral("Type"), QStringLiteral("Used")},
+        {{100, false}, {100, false}, {100, false}, {100, false}, {100, false}, {75, true}});
+    changeButton = findChild<QPushButton*>(QStringLiteral("changeNetworkSettings_pushButton"));
     changeButton->setEnabled(false);
-    top->addWidget(changeButton);
-    layout->addLayout(top);
-    table = Named(new ZarTableWidget(this), "network_tableWidget");
-    AdminTables::Setup(table,
-                       {QStringLiteral("Network Card"), QStringLiteral("IP Address"), QStringLiteral("Subnet Mask"),
-                        QStringLiteral("Default Gateway"), QStringLiteral("Type"), QStringLiteral("Used")},
-                       {{100, false}, {100, false}, {100, false}, {100, false}, {100, false}, {75, true}});
-    layout->addWidget(table, 1);
     QMetaObject::connectSlotsByName(this);
 }
 

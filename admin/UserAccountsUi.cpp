@@ -256,30 +256,16 @@ UserAccountsUi::UserAccountsUi(DcCfgLink* link, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("UserAccountsUi"));
     setWindowTitle(QStringLiteral("Form"));
     resize(981, 416);
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(AdminNamed::BoldTitle(this, "users_label", QStringLiteral("Users")));
-    top->addStretch();
-    const struct
-    {
-        const char* name;
-        const char* text;
-    } buttons[] = {{"addUser_pushButton", "Add User"},
-                   {"removeUser_pushButton", "Remove User"},
-                   {"editUser_pushButton", "Edit User"},
-                   {"changePassword_pushButton", "Change Password"}};
-    for (const auto& b : buttons) {
-        auto* button = Named(new QPushButton(QString::fromLatin1(b.text), this), b.name);
-        button->setAutoDefault(false);
-        top->addWidget(button);
-    }
-    layout->addLayout(top);
-    table = Named(new ZarTableWidget(this), "users_tableWidget");
-    AdminTables::Setup(table,
-                       {QStringLiteral("User Name"), QStringLiteral("Full Name"), QStringLiteral("Role"),
-                        QStringLiteral("Email"), QStringLiteral("Online")},
-                       {{100, false}, {150, false}, {75, false}, {200, false}, {100, true}});
-    layout->addWidget(table, 1);
+    table = AdminTables::BuildTablePage(
+        this, "users_label", QStringLiteral("Users"),
+        {{"addUser_pushButton", "Add User"},
+         {"removeUser_pushButton", "Remove User"},
+         {"editUser_pushButton", "Edit User"},
+         {"changePassword_pushButton", "Change Password"}},
+        "users_tableWidget",
+        {QStringLiteral("User Name"), QStringLiteral("Full Name"), QStringLiteral("Role"), QStringLiteral("Email"),
+         QStringLiteral("Online")},
+        {{100, false}, {150, false}, {75, false}, {200, false}, {100, true}});
     QMetaObject::connectSlotsByName(this);
 }
 

@@ -250,8 +250,12 @@ private Q_SLOTS:
         Click(&dialog, "connect_pushButton");
         QVERIFY(!dialog.isVisible());
         QVERIFY(!bench.link->userConnected);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().type, DcCmdType::DruneConnection);
+        // The login, then the logout that ends a login answered too late;
+        // no panel.
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).type, DcCmdType::DruneConnection);
+        QVERIFY(!sent.at(0).disconnect);
+        QVERIFY(sent.at(1).disconnect);
     }
 
     void emptyListOffersNothing()
