@@ -258,6 +258,26 @@ private Q_SLOTS:
         QVERIFY(sent.at(1).disconnect);
     }
 
+    // A unit that answers but refuses access: orange, and no Connect.
+    void notAccessibleUnitCannotBeChosen()
+    {
+        AdminConnectionDialog dialog(bench.Client()->Cfg());
+        auto* units = dialog.findChild<QComboBox*>(QStringLiteral("drunes_comboBox"));
+        DcCfgNic* nic = bench.link->nic;
+        nic->online = true;
+        nic->accessible = false;
+        dialog.UpdateDrunesComboBox();
+        QCOMPARE(units->itemText(0), QStringLiteral("%1 (127.0.0.1 - Online but not accessible)").arg(bench.Unit()->name));
+        QCOMPARE(units->itemIcon(0).pixmap(16).toImage(),
+                 QIcon(QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-orange.png")).pixmap(16).toImage());
+        QVERIFY(!dialog.IsCurrentDruneAccessible());
+        nic->online = false;
+        dialog.UpdateDrunesComboBox();
+        QCOMPARE(units->itemText(0), QStringLiteral("%1 (127.0.0.1 - Not online, or not detectable)").arg(bench.Unit()->name));
+        nic->online = true;
+        nic->accessible = true;
+    }
+
     void emptyListOffersNothing()
     {
         DcCfgList none;

@@ -17,7 +17,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <grpcpp/grpcpp.h>
@@ -341,23 +340,24 @@ private Q_SLOTS:
         QVERIFY(!lines.contains(QStringLiteral("Info : Update file sent.")));
     }
 
-    // A unit that does not answer the ping: nothing is sent.
-    void noPingNoTransfer()
+    // A unit that answers the ping with another id: nothing is sent.
+    void wrongPongStopsTheUpdate()
     {
-        SystemUpdateWidget page(bench.link);
-        connect(&page, &SystemUpdateWidget::DcCmdSignal, bench.intf.get(), &DruneIntfBase::DcCmdSlot);
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        page.SetMaintenancePort(port);
-        page.findChild<QLineEdit*>(QStringLiteral("updateFile_lineEdit"))->setText(GoodUpdate(QStringLiteral("noping.duf")));
+        QJsonObject config = ClientFixture::Config();
+        config[QStringLiteral("pongOffset")] = 1;
+        Bench odd;
+        QVERIFY(odd.Start(QStringLiteral("update-odd"), config));
+        SystemUpdateWidget page(odd.link);
+        connect(&page, &SystemUpdateWidget::DcCmdSignal, odd.intf.get(), &DruneIntfBase::DcCmdSlot);
+        page.SetMaintenancePort(odd.unit->KhPort());
+        page.findChild<QLineEdit*>(QStringLiteral("updateFile_lineEdit"))->setText(GoodUpdate(QStringLiteral("odd.duf")));
         page.ShowUpdateFileInfo();
         Click(&page, "update_pushButton");
         const QStringList lines = LogLines(page);
         QVERIFY2(lines.contains(QStringLiteral("Critical error : Failed to ping the Drune. (ERROR : 0x90010004)")),
                  qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(!lines.contains(QStringLiteral("Info : Sending update file to Drune...")));
+        QVERIFY(!QFileInfo::exists(odd.unit->StorageFolder() + QStringLiteral("/update/update.duf")));
     }
 
     // Against the stand-in: the user is logged out first, the unit keeps

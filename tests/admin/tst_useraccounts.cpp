@@ -148,6 +148,28 @@ private Q_SLOTS:
                  QStringLiteral("Current password"));
         QCOMPARE(Edit(&change, "userName_lineEdit")->text(), QStringLiteral("root"));
     }
+
+    // The record the dialog sends says whether this client has the user
+    // logged in.
+    void recordTellsWhetherTheUserIsOnline()
+    {
+        DcCfgDrune unit;
+        auto* nic = new DcCfgNic(&unit);
+        unit.AddNic(nic);
+        auto* link = new DcCfgLink(nic);
+        link->userName = QStringLiteral("root");
+        link->userConnected = true;
+        nic->AddLink(link);
+        UserAccountDialog dialog(UserAccountDialog::Edit, &unit);
+        DcCfgUser root;
+        root.userName = QStringLiteral("root");
+        dialog.SetUser(&root);
+        std::unique_ptr<DcCfgUser> record(dialog.GetNewUserConfiguration());
+        QVERIFY(record->online);
+        link->userConnected = false;
+        record.reset(dialog.GetNewUserConfiguration());
+        QVERIFY(!record->online);
+    }
 };
 
 class UserAccountsTest : public QObject
