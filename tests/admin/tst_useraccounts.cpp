@@ -66,6 +66,32 @@ const DcCfgUser* Find(const QList<DcCfgUser>& users, const QString& name)
     return nullptr;
 }
 
+// Everything the program writes while it lives: debug output and the unit
+// client's log lines.
+class OutputCapture
+{
+public:
+    explicit OutputCapture(DruneClient* client)
+    {
+        Texts().clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            Texts().append(text);
+        });
+        QObject::connect(client, &DruneClient::Log, &context, [](QString text) { Texts().append(text); });
+    }
+    ~OutputCapture() { qInstallMessageHandler(previous); }
+    static QStringList& Texts()
+    {
+        static QStringList texts;
+        return texts;
+    }
+    bool Contains(const QString& secret) const { return Texts().join(QLatin1Char('\n')).contains(secret); }
+
+private:
+    QtMessageHandler previous;
+    QObject context;
+};
+
 }  // namespace
 
 class UserAccountDialogTest : public QObject
@@ -210,6 +236,7 @@ private Q_SLOTS:
     // as its digest.
     void addUser()
     {
+        OutputCapture output(bench.Client());
         ModalAnswerer answerer;
         answerer.On(QStringLiteral("UserAccountDialog"), [](QWidget* dialog) {
             Type(dialog, "userName_lineEdit", QStringLiteral("bob"));
@@ -238,6 +265,11 @@ private Q_SLOTS:
         VERIFY_OK(saved);
         QCOMPARE(saved.value.password, HashPassword(QStringLiteral("bob secret")));
         QVERIFY(!ReadLocal(bench.Client()->AccountsFilePath()).contains("bob secret"));
+        // Neither the password nor its digest is written anywhere.
+        QTRY_VERIFY(output.Contains(QStringLiteral("Successfully added user 'bob'")));
+        QVERIFY(output.Contains(QStringLiteral("addUser : 1")));
+        QVERIFY(!output.Contains(QStringLiteral("bob secret")));
+        QVERIFY(!output.Contains(QString::fromLatin1(HashPassword(QStringLiteral("bob secret")))));
     }
 
     // Editing the administrator's name and address keeps the role.
