@@ -11,6 +11,7 @@
 #include "admin/AdminPanel.h"
 #include "admin/AdminRemoteFileBrowser.h"
 #include "admin/SystemUpdateWidget.h"
+#include "common/ZarMsgBox.h"
 #include "unitclient/DcCmdFiles.h"
 
 #include <QComboBox>
@@ -276,6 +277,24 @@ private Q_SLOTS:
         QCOMPARE(units->itemText(0), QStringLiteral("%1 (127.0.0.1 - Not online, or not detectable)").arg(bench.Unit()->name));
         nic->online = true;
         nic->accessible = true;
+    }
+
+    // Shell and headless runs show no panel: the administrator connection
+    // that would have lasted as long as the panel ends at once.
+    void withoutDialogsTheAdministratorIsLoggedOut()
+    {
+        QVERIFY(bench.Login(AdminName, AdminPassword));
+        struct BoxesOff
+        {
+            BoxesOff() { ZarMsgBox::setGuiEnabled(false); }
+            ~BoxesOff() { ZarMsgBox::setGuiEnabled(true); }
+        } boxesOff;
+        ModalAnswerer answerer;
+        auto* console = new DcCmdStartAdminConsole;
+        console->link = bench.link;
+        VERIFY_OK(Send(*bench.intf, console));
+        QTRY_VERIFY(!bench.link->userConnected);
+        QVERIFY(answerer.Classes().isEmpty());
     }
 
     void emptyListOffersNothing()
