@@ -85,12 +85,12 @@ UserAccountDialog::UserAccountDialog(int mode, DcCfgDrune* unit, QWidget* parent
     for (size_t i = 1; i < sizeof(order) / sizeof(order[0]); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    SetupMode();
+    resize(width(), sizeHint().height());
     if (parent) {
         const QPoint centre = parent->mapToGlobal(parent->rect().center());
         move(centre - rect().center());
     }
-    SetupMode();
-    resize(width(), sizeHint().height());
     EnableAction(QString());
     QMetaObject::connectSlotsByName(this);
 }
