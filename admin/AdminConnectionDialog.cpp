@@ -179,7 +179,9 @@ bool AdminConnectionDialog::IsCurrentDruneAccessible()
 
 void AdminConnectionDialog::on_drunes_comboBox_currentIndexChanged(int index)
 {
-    Q_UNUSED(index);
+    // The user's choice is the one a later rebuild keeps while it stays
+    // reachable (rebuilds themselves do not come here).
+    lastIndex = index;
     connectButton->setEnabled(IsCurrentDruneAccessible());
 }
 

@@ -170,6 +170,53 @@ private:
     Bench bench;
 };
 
+// The login's choice of unit over a list of three units (no client: the
+// flags are set here as discovery would).
+class AdminLoginSelectionTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void selection()
+    {
+        DcCfgList units;
+        QList<DcCfgNic*> nics;
+        for (int i = 0; i < 3; ++i) {
+            auto* unit = new DcCfgDrune;
+            unit->name = QStringLiteral("Unit %1").arg(i);
+            auto* nic = new DcCfgNic(unit);
+            nic->address = QHostAddress(QStringLiteral("127.0.0.%1").arg(i + 1));
+            unit->AddNic(nic);
+            nic->AddLink(new DcCfgLink(nic));
+            units.AddDrune(unit);
+            nics << nic;
+        }
+        AdminConnectionDialog dialog(&units);
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("drunes_comboBox"));
+        // Nothing reachable: the first entry, and no Connect.
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!dialog.IsCurrentDruneAccessible());
+
+        // The first reachable one is chosen.
+        nics[1]->online = nics[1]->accessible = true;
+        nics[2]->online = nics[2]->accessible = true;
+        dialog.UpdateDrunesComboBox();
+        QCOMPARE(combo->currentIndex(), 1);
+
+        // The user's choice stays while it is reachable...
+        combo->setCurrentIndex(2);
+        dialog.UpdateDrunesComboBox();
+        QCOMPARE(combo->currentIndex(), 2);
+        // ...and a choice that went offline loses its claim.
+        nics[2]->online = false;
+        dialog.UpdateDrunesComboBox();
+        QCOMPARE(combo->currentIndex(), 1);
+        QVERIFY(dialog.IsCurrentDruneAccessible());
+        nics[2]->online = true;
+        dialog.UpdateDrunesComboBox();
+        QCOMPARE(combo->currentIndex(), 1);
+    }
+};
+
 class AdminLoginTest : public QObject
 {
     Q_OBJECT
@@ -321,4 +368,5 @@ private:
 
 ZAR_TEST(AdminPanelTest)
 ZAR_TEST(AdminLoginTest)
+ZAR_TEST(AdminLoginSelectionTest)
 #include "tst_adminpanel.moc"
