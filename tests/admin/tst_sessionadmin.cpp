@@ -138,7 +138,7 @@ private Q_SLOTS:
     {
         bench = std::make_unique<Bench>();
         QVERIFY(bench->Start(QStringLiteral("sessions-%1").arg(++runs), ThreeSessions()));
-        QVERIFY(bench->Login(AdminName, AdminPassword));
+        VERIFY_OK(ConnectUser(*bench->intf, bench->link, AdminName, AdminPassword));
     }
     void cleanup()
     {
