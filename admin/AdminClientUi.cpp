@@ -1,10 +1,12 @@
 #include "AdminClientUi.h"
 
+#include "AdminPanel.h"
 #include "DruneAddDialog.h"
 #include "DruneConnectionDialog.h"
 #include "DruneConnectionUi.h"
 
 #include "common/ZarMsgBox.h"
+#include "unitclient/DcCmd.h"
 
 #include <QPointer>
 
@@ -74,9 +76,20 @@ void AdminClientUi::RunConnectionDialog(DruneClient& client, DcCfgLink* link)
 
 void AdminClientUi::RunAdminConsole(DruneClient& client, DcCfgLink* link)
 {
-    Q_UNUSED(link);
-    // The administration panel comes with the administration pages.
-    Q_EMIT client.Log(QStringLiteral("The administration panel is not available in this program."), ZarLog::Debug);
+    if (!ZarMsgBox::guiEnabled()) {
+        // The administrator connection lasts as long as the panel: without
+        // one it ends at once.
+        auto* cmd = new DcCmdDruneConnection;
+        cmd->disconnectUser = true;
+        cmd->link = link;
+        client.DcCmdSlot(cmd);
+        return;
+    }
+    AdminPanel panel(link);
+    panel.SetMaintenancePort(client.LinkSettings().maintenancePort);
+    QObject::connect(&panel, &AdminPanel::DcCmdSignal, &client, &DruneClient::DcCmdSlot);
+    QObject::connect(&panel, &AdminPanel::Log, &client, &DruneClient::Log);
+    panel.exec();
 }
 
 std::unique_ptr<DcConnectionView> AdminClientUi::MakeConnectionView(QWidget* parent)

@@ -1,4 +1,4 @@
-// The state pictures of the unit tables (connection panel, recovery), and
+// The state pictures of the unit tables and dialogs, and
 // one call that links them in: a static library's resources reach the
 // program only when something names them.
 #pragma once
@@ -14,6 +14,7 @@ inline const QString Orange = QStringLiteral(":/ZarBaseIcons/resources/icons/cir
 inline const QString Red = QStringLiteral(":/ZarBaseIcons/resources/icons/circle-32-red.png");
 inline const QString Gear = QStringLiteral(":/ZarBaseIcons/resources/icons/gear.png");
 inline const QString Error = QStringLiteral(":/icons/error-32.png");
+inline const QString Warning = QStringLiteral(":/icons/warning_exclamation.png");
 
 // The state circles take 0.4 of the row height, the gear 0.75.
 constexpr double CircleFactor = 0.4;

@@ -84,6 +84,8 @@ constexpr quint32 AccountsWrite = 0x90030006u;
 // Client: system update.
 constexpr quint32 UpdateFileNotFound = 0x90070001u;
 constexpr quint32 UpdateFileNotReadable = 0x90070002u;
+constexpr quint32 UpdateFileCorrupted = 0x90070003u;
+constexpr quint32 UpdateFileInvalid = 0x90070004u;
 constexpr quint32 UpdateFailed = 0x90070005u;
 
 // Client: local and remote files.

@@ -95,7 +95,8 @@ ZarRes DcKhClient::Restart(const DcRestartRequest& request, const MessageHandler
     return res;
 }
 
-ZarRes DcKhClient::SystemUpdate(QIODevice& source, qint64 size, bool dryRun, const MessageHandler& onMessage)
+ZarRes DcKhClient::SystemUpdate(QIODevice& source, qint64 size, bool dryRun, const MessageHandler& onMessage,
+                                const std::function<void()>& onSent)
 {
     ZarRes res;
     if (!d->stub) {
@@ -134,6 +135,8 @@ ZarRes DcKhClient::SystemUpdate(QIODevice& source, qint64 size, bool dryRun, con
         return res;
     }
     stream->WritesDone();
+    if (onSent)
+        onSent();
     khGrpc::SystemUpdateReply reply;
     bool done = false;
     while (stream->Read(&reply)) {

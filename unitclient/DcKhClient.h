@@ -49,7 +49,10 @@ public:
     ZarRes Restart(const DcRestartRequest& request, const MessageHandler& onMessage);
     // Sends size bytes of source in messages of UpdateChunkBytes, then reads
     // the unit's replies until one is done; 0x90070005 when it failed.
-    ZarRes SystemUpdate(QIODevice& source, qint64 size, bool dryRun, const MessageHandler& onMessage);
+    // onSent runs once every message was written and the stream half-closed,
+    // before the replies are read; never after a failed write.
+    ZarRes SystemUpdate(QIODevice& source, qint64 size, bool dryRun, const MessageHandler& onMessage,
+                        const std::function<void()>& onSent = {});
 
 private:
     struct Impl;

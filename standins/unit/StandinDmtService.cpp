@@ -874,16 +874,18 @@ grpc::Status StandinDmtService::SetNicAddress(grpc::ServerContext*, const dmtGrp
     QHostAddress address;
     QHostAddress mask;
     QHostAddress gateway;
+    // A card need not have a gateway: an empty one stays empty.
     if (!address.setAddress(QStr(req->address())) || !mask.setAddress(QStr(req->subnetmask()))
-        || !gateway.setAddress(QStr(req->gateway()))) {
-        SetError(*c, DcErr::NicInvalidAddress);
+        || (!req->gateway().empty() && !gateway.setAddress(QStr(req->gateway())))) {
+        SetError(*c, DcErr::NicInvalidAddress,
+                 QStringLiteral("%1 / %2 / %3").arg(QStr(req->address()), QStr(req->subnetmask()), QStr(req->gateway())));
         return Ok;
     }
     // The stand-in keeps listening where it was started; only the record
     // that discovery and GetNics report changes.
     nic->set_address(Std(address.toString()));
     nic->set_subnetmask(Std(mask.toString()));
-    nic->set_gateway(Std(gateway.toString()));
+    nic->set_gateway(Std(gateway.isNull() ? QString() : gateway.toString()));
     reply->set_success(true);
     return Ok;
 }

@@ -1,0 +1,82 @@
+#include "SystemUpdateFile.h"
+
+#include "unitclient/DcErrorCodes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <QtGui/private/qzipreader_p.h>
+
+namespace {
+
+const QString UpdateIndexName = QStringLiteral("index.xml");
+
+void FailUpdateFile(ZarRes& res, quint32 code, const char* text, const QString& path)
+{
+    res.AddEntry(code, QString::fromLatin1(text).arg(path), ZarRes::SevError);
+}
+
+// The index entry's bytes; empty when the file is no zip archive, has no
+// such entry or announces one too large to be a description.
+QByteArray UpdateIndexBytes(QFile& file)
+{
+    QZipReader zip(&file);
+    if (!zip.isReadable() || zip.status() != QZipReader::NoError)
+        return QByteArray();
+    for (const QZipReader::FileInfo& entry : zip.fileInfoList()) {
+        if (entry.filePath == UpdateIndexName && entry.isFile)
+            return entry.size <= SystemUpdateFile::MaxIndexBytes ? zip.fileData(UpdateIndexName) : QByteArray();
+    }
+    return QByteArray();
+}
+
+}  // namespace
+
+QString SystemUpdateFile::DescriptionText(const SystemUpdateFileInfo& info)
+{
+    QString text = QStringLiteral("Version : %1\n").arg(info.version);
+    text += QStringLiteral("Type : %1\n").arg(info.type);
+    text += QStringLiteral("Information :\n");
+    for (const QString& line : info.info.split(QStringLiteral("\\n")))
+        text += QStringLiteral("   %1\n").arg(line);
+    return text;
+}
+
+ZarRes ReadSystemUpdateFileInfo(SystemUpdateFileInfo& info, const QString& path)
+{
+    ZarRes res;
+    info = SystemUpdateFileInfo();
+    info.path = path;
+    if (!QFileInfo::exists(path)) {
+        FailUpdateFile(res, DcErr::UpdateFileNotFound, "System update file \"%1\" not found.", path);
+        return res;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FailUpdateFile(res, DcErr::UpdateFileNotReadable, "System update file \"%1\" is not readable.", path);
+        return res;
+    }
+    const QByteArray index = UpdateIndexBytes(file);
+    QXmlStreamReader xml(index);
+    QXmlStreamAttributes attributes;
+    bool haveElement = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && !haveElement) {
+            attributes = xml.attributes();
+            haveElement = true;
+        }
+    }
+    if (xml.hasError() || !haveElement) {
+        FailUpdateFile(res, DcErr::UpdateFileCorrupted, "System update file \"%1\" is corrupted.", path);
+        return res;
+    }
+    if (attributes.value(QStringLiteral("Id")) != SystemUpdateFile::FileId) {
+        FailUpdateFile(res, DcErr::UpdateFileInvalid, "System update file \"%1\" is invalid.", path);
+        return res;
+    }
+    info.version = attributes.value(QStringLiteral("Version")).toString();
+    info.type = attributes.value(QStringLiteral("Type")).toString();
+    info.info = attributes.value(QStringLiteral("Info")).toString();
+    return res;
+}
