@@ -81,6 +81,9 @@ public:
     void SetConfiguration(CfgDB* root);
     void SetName(const QString& text) { name = text; }
     void SetExtension(const QString& text) { extension = text; }
+    // The folder WriteFile writes into; empty (the default) for the
+    // project's output folder.
+    void SetOutputFolder(const QString& folder) { outputFolder = folder; }
 
     // Blanks appended up to the width; a longer text stays whole.
     static QString PadRight(const QString& text, int width);
@@ -95,6 +98,7 @@ protected:
 
     QString name;
     QString extension;
+    QString outputFolder;
     IPMakePortRules rules;
     QString transceiverType;
     QStringList packageLines;
