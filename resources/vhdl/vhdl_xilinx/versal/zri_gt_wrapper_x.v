@@ -77,7 +77,7 @@ module <InstanceName>_gt_wrapper #(
    assign gtrefclkodiv2_out = refclk_div2;
 
    generate
-      if (g_REFCLK_BUF == 1) begin : g_refclk_buf
+      if (g_REFCLK_BUF == 1) begin : gen_refclk_buf
          BUFG_GT #(
             .SIM_DEVICE(g_DEVICE)
          ) i_refclk_bufg (
@@ -89,7 +89,7 @@ module <InstanceName>_gt_wrapper #(
             .DIV(3'b000),
             .I(refclk_div2)
          );
-      end else begin : g_no_refclk_buf
+      end else begin : gen_no_refclk_buf
          assign gtrefclkbuf_out = 1'b0;
       end
    endgenerate
@@ -113,8 +113,8 @@ module <InstanceName>_gt_wrapper #(
    // bits of the receiving channel; unused channels get zeros.
    genvar i;
    generate
-      for (i = 0; i < 4; i = i + 1) begin : g_channels
-         if (i < g_CHANNELS) begin : g_used
+      for (i = 0; i < 4; i = i + 1) begin : gen_channels
+         if (i < g_CHANNELS) begin : gen_used
             wire [c_GT_INTF_BITS+g_TXDATA_BITS-1:0] txdata_ext =
                {{c_GT_INTF_BITS{1'b0}}, gt_txdata_in[(i + 1) * g_TXDATA_BITS - 1:i * g_TXDATA_BITS]};
             wire [5+g_TXDIFFCTRL_BITS-1:0] txdiffctrl_ext =
@@ -123,7 +123,7 @@ module <InstanceName>_gt_wrapper #(
             assign ch_txdiffctrl[i] = txdiffctrl_ext[4:0];
             assign ch_rxpd[i]       = gt_rxpd_in[2 * i + 1:2 * i];
             assign ch_rxpolarity[i] = gt_rxpolarity_in[i];
-         end else begin : g_unused
+         end else begin : gen_unused
             assign ch_txdata[i]     = {c_GT_INTF_BITS{1'b0}};
             assign ch_rxdata[i]     = {c_GT_INTF_BITS{1'b0}};
             assign ch_txdiffctrl[i] = 5'b00000;

@@ -178,7 +178,7 @@ begin
    gtrefclko_out     <= refclk;
    gtrefclkodiv2_out <= refclk_div2;
 
-   g_refclk_buf : if g_REFCLK_BUF = 1 generate
+   gen_refclk_buf : if g_REFCLK_BUF = 1 generate
       i_refclk_bufg : BUFG_GT
          generic map (
             SIM_DEVICE => g_DEVICE
@@ -194,7 +194,7 @@ begin
          );
    end generate;
 
-   g_no_refclk_buf : if g_REFCLK_BUF /= 1 generate
+   gen_no_refclk_buf : if g_REFCLK_BUF /= 1 generate
       gtrefclkbuf_out <= '0';
    end generate;
 
@@ -217,7 +217,7 @@ begin
    -- The core's flat vectors, one slice per used channel: transmit data
    -- padded with zeros up to the bridge width, receive data from the low
    -- bits of the receiving channel.
-   g_channels : for i in 0 to g_CHANNELS - 1 generate
+   gen_channels : for i in 0 to g_CHANNELS - 1 generate
       ch_txdata(i)(g_TXDATA_BITS - 1 downto 0) <= gt_txdata_in((i + 1) * g_TXDATA_BITS - 1 downto i * g_TXDATA_BITS);
       ch_txdiffctrl(i)(g_TXDIFFCTRL_BITS - 1 downto 0) <=
          gt_txdiffctrl_in((i + 1) * g_TXDIFFCTRL_BITS - 1 downto i * g_TXDIFFCTRL_BITS);
