@@ -217,6 +217,7 @@ int GenerateWrapperWorker::Run(bool checkUserClock)
         else
             Q_EMIT Log(QStringLiteral("Successfully created the IP wrapper"), quint32(ZarLog::Info), true);
     }
+    lastResult = result;
     Q_EMIT Done();
     return result;
 }

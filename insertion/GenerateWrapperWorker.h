@@ -75,6 +75,8 @@ public:
     ~GenerateWrapperWorker() override;
 
     QString WorkFolder() const;
+    // The result of the last Run (0 before any).
+    int Result() const { return lastResult; }
     QString SeriesFolder() const { return seriesFolder; }
 
     // The steps, each 0 or its code (Run calls them in order).
@@ -133,6 +135,7 @@ private:
     std::unique_ptr<IPGenVhdlXil> vhdl;
     QString seriesFolder;
     bool quiet;
+    int lastResult = 0;
     int initClockRatio = 1;
     int refClockRatio = 1;
     QList<QSharedPointer<SrcDstFile>> renames;
