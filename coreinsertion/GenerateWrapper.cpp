@@ -152,17 +152,16 @@ GenerateWrapper::GenerateWrapper(QWidget* parent) : QWidget(parent)
 
 GenerateWrapper::~GenerateWrapper()
 {
+    timer.stop();
     if (worker) {
-        // The run goes to its end; its signals no longer reach the page.
+        // The run goes to its end (its Done ends the thread); its signals
+        // no longer reach the page.
         worker->disconnect(this);
-        disconnect(this, &GenerateWrapper::RunThread, worker, nullptr);
-        workerThread.quit();
         while (!workerThread.wait(10))
             QCoreApplication::processEvents();
         delete worker;
         worker = nullptr;
     }
-    timer.stop();
 }
 
 void GenerateWrapper::BuildForm()
@@ -319,6 +318,8 @@ void GenerateWrapper::StartGeneration()
     connect(this, &GenerateWrapper::RunThread, worker, &GenerateWrapperWorker::Run);
     connect(worker, &GenerateWrapperWorker::Log, this, &GenerateWrapper::Log);
     connect(worker, &GenerateWrapperWorker::Done, this, &GenerateWrapper::ThreadDone);
+    // The thread ends with the run, also when the page no longer listens.
+    connect(worker, &GenerateWrapperWorker::Done, &workerThread, &QThread::quit, Qt::DirectConnection);
     connect(worker, &GenerateWrapperWorker::StartElapsedTimer, this, &GenerateWrapper::StartElapsedTimer);
     connect(worker, &GenerateWrapperWorker::StopElapsedTimer, this, &GenerateWrapper::StopElapsedTimer);
     workerThread.start(QThread::InheritPriority);
