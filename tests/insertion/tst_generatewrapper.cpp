@@ -255,6 +255,91 @@ private Q_SLOTS:
         }
     }
 
+    // The project script, run by tclsh over recorded Vivado commands: it
+    // builds the block design from its own folder and adds the wrapper's
+    // files; a Vivado older than 2023.2 or a missing catalogue IP stops it
+    // before anything is added.
+    void projectScriptRuns_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("missingIp");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("2024.2 adds the files") << "2024.2" << "" << true << "ZARNITH::INFO: IP wrapper processing completed.";
+        QTest::newRow("2023.2 warns and adds") << "2023.2" << "" << true << "is not officially supported";
+        QTest::newRow("2023.1 is too old") << "2023.1" << "" << false << "ZARNITH::WARNING: Aborting adding files due to previous error.";
+        QTest::newRow("a missing IP stops") << "2024.2" << "xilinx.com:ip:xlconcat:2.1" << false
+                                           << "ZARNITH::ERROR: These IPs are not in the catalogue: xilinx.com:ip:xlconcat:2.1";
+    }
+
+    void projectScriptRuns()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, missingIp);
+        QFETCH(bool, added);
+        QFETCH(QString, printed);
+        const QString tclsh = Tool("tclsh");
+        QVERIFY2(!tclsh.isEmpty(), "tclsh (scripts/install-deps.sh)");
+        WrapperProject p(VersalPrime(), CfgDB::FlowNetlist);
+        Run run(&p.project);
+        QCOMPARE(run.worker.Run(false), 0);
+        const QString fake = ZarTest::SourceDir() + QStringLiteral("/tests/insertion/data/vivado_bd_calls.tcl");
+        WriteText(p.scratch.path() + QStringLiteral("/session.tcl"),
+                  QStringLiteral("set ::fake_version %1\nset ::fake_project 0\nset ::fake_language VHDL\n"
+                                 "set ::fake_missing_ip {%2}\nsource {%3}\nsource {%4/project_mode_add_files.tcl}\n"
+                                 "foreach call $::calls { puts \"CALL: $call\" }\n")
+                      .arg(version, missingIp, fake, p.Out())
+                      .toUtf8());
+        QString output;
+        QCOMPARE(RunTool(tclsh, {QStringLiteral("session.tcl")}, p.scratch.path(), &output), 0);
+        QVERIFY2(output.contains(printed), qPrintable(output));
+        const bool versionAccepted = version != QLatin1String("2023.1");
+        QCOMPARE(output.contains(QStringLiteral("A local project is created to generate the block design "
+                                                "(%1/project_1/project_1.xpr)")
+                                     .arg(p.Out())),
+                 versionAccepted);
+        const bool addedWrapper = output.contains(QStringLiteral("CALL: add_files -norecurse {%1/dbg_wrapper.vhd %1/dbg_gt_wrapper.vhd %1/dbg_core_dummy.vhd}").arg(p.Out()));
+        QVERIFY2(addedWrapper == added, qPrintable(output));
+        if (added) {
+            QVERIFY(output.contains(QLatin1String("CALL: make_wrapper -files dbg_gt_link.bd -top")));
+            QVERIFY(output.contains(QLatin1String("CALL: create_bd_port -dir O -from 127 -to 0 ch1_rxdata_ext")));
+            QVERIFY(!output.contains(QLatin1String("ch2_rxdata_ext")));
+            QVERIFY(output.contains(QStringLiteral("CALL: add_files -fileset constrs_1 -norecurse %1/dbg_wrapper_pinout.xdc").arg(p.Out())));
+        }
+    }
+
+    // The non-project script in the RTL flow reads the block design's
+    // wrapper and the wrapper's files; the core netlist comes from the IP
+    // export, so without it the script says so, and it tells when to read
+    // the core's constraints.
+    void nonProjectScriptRuns()
+    {
+        const QString tclsh = Tool("tclsh");
+        QVERIFY2(!tclsh.isEmpty(), "tclsh (scripts/install-deps.sh)");
+        WrapperProject p(VersalPrime(), CfgDB::FlowRtl);
+        Run run(&p.project);
+        QCOMPARE(run.worker.Run(false), 0);
+        const QString fake = ZarTest::SourceDir() + QStringLiteral("/tests/insertion/data/vivado_bd_calls.tcl");
+        WriteText(p.scratch.path() + QStringLiteral("/session.tcl"),
+                  QStringLiteral("set ::fake_version 2024.2\nset ::fake_project 1\nset ::fake_language Verilog\n"
+                                 "set ::fake_missing_ip {}\nsource {%1}\nsource {%2/non_project_mode_read_files.tcl}\n"
+                                 "foreach call $::calls { puts \"CALL: $call\" }\nputs \"PWD: [pwd]\"\n")
+                      .arg(fake, p.Out())
+                      .toUtf8());
+        QString output;
+        QCOMPARE(RunTool(tclsh, {QStringLiteral("session.tcl")}, p.scratch.path(), &output), 0);
+        for (const QString& expected :
+             {QStringLiteral("CALL: read_verilog %1/dbg_gt_link/hdl/dbg_gt_link_wrapper.v").arg(p.Out()),
+              QStringLiteral("CALL: read_verilog %1/dbg_wrapper.v").arg(p.Out()),
+              QStringLiteral("CALL: read_verilog %1/dbg_gt_wrapper.v").arg(p.Out()),
+              QStringLiteral("ZARNITH::CRITICAL WARNING: File not found (%1/dbg_core_wrapper.edf).").arg(p.Out()),
+              QStringLiteral("CALL: read_xdc %1/dbg_wrapper_pinout.xdc").arg(p.Out()),
+              QStringLiteral("read_xdc -ref dbg_core_wrapper %1/dbg_core_wrapper.xdc").arg(p.Out()),
+              QStringLiteral("PWD: %1").arg(p.scratch.path())})
+            QVERIFY2(output.contains(expected), qPrintable(expected + QLatin1Char('\n') + output));
+        QVERIFY(!output.contains(QLatin1String("A local project is created")));
+    }
+
     // The first check that fails ends the run at step 1; later rows are not
     // touched.
     void emptyInstanceNameStopsAtTheFirstStep()

@@ -13,7 +13,8 @@ proc zarnith_non_project_mode_read_files {} {
     set script_dir [file normalize [file dirname [info script]]]
     set here [pwd]
     cd $script_dir
-    set result [catch {source [file join $script_dir generate_gt_link_bd.tcl]} bd_result]
+    # At global level, where the block design script keeps its parameters.
+    set result [catch {uplevel #0 [list source [file join $script_dir generate_gt_link_bd.tcl]]} bd_result]
     if {$result != 0 || $bd_result != 0} {
         puts "ZARNITH::WARNING: Block design generation for Transceiver link failed: aborting reading files."
         cd $here

@@ -12,7 +12,8 @@ proc zarnith_project_mode_add_files {} {
     set script_dir [file normalize [file dirname [info script]]]
     set here [pwd]
     cd $script_dir
-    set result [catch {source [file join $script_dir generate_gt_link_bd.tcl]} bd_result]
+    # At global level, where the block design script keeps its parameters.
+    set result [catch {uplevel #0 [list source [file join $script_dir generate_gt_link_bd.tcl]]} bd_result]
     cd $here
     if {$result != 0 || $bd_result != 0} {
         puts "ZARNITH::WARNING: Block design generation for Transceiver link failed."
