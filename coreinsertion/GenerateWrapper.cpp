@@ -322,6 +322,7 @@ void GenerateWrapper::StartGeneration()
     connect(worker, &GenerateWrapperWorker::Done, &workerThread, &QThread::quit, Qt::DirectConnection);
     connect(worker, &GenerateWrapperWorker::StartElapsedTimer, this, &GenerateWrapper::StartElapsedTimer);
     connect(worker, &GenerateWrapperWorker::StopElapsedTimer, this, &GenerateWrapper::StopElapsedTimer);
+    SetInputsEnabled(false);
     workerThread.start(QThread::InheritPriority);
     Q_EMIT RunThread(false);
 }
@@ -366,4 +367,12 @@ void GenerateWrapper::StopWorkerThread()
     lastResult = worker->Result();
     delete worker;
     worker = nullptr;
+    SetInputsEnabled(true);
+}
+
+void GenerateWrapper::SetInputsEnabled(bool enabled)
+{
+    for (QWidget* input : std::initializer_list<QWidget*>{generateButton, instanceNameEdit, outputFolderEdit,
+                                                           outputFolderButton})
+        input->setEnabled(enabled);
 }

@@ -118,6 +118,8 @@ private Q_SLOTS:
 private:
     void BuildForm();
     void StopWorkerThread();
+    // The fields and the button stay still while a run reads the project.
+    void SetInputsEnabled(bool enabled);
 
     QPushButton* generateButton = nullptr;
     QLineEdit* instanceNameEdit = nullptr;

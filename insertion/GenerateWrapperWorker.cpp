@@ -250,6 +250,8 @@ int GenerateWrapperWorker::ConfigureWrapper()
         result = FillCoreDummies();
     if (result == 0)
         result = CopyToOutputFolder();
+    // The generator of this step ends on the thread that ran it.
+    vhdl.reset();
     return result;
 }
 

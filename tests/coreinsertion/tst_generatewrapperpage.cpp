@@ -205,10 +205,15 @@ private Q_SLOTS:
         GenerateWrapper page;
         page.SetConfiguration(&p.project);
         QSignalSpy logs(&page, &GenerateWrapper::Log);
-        page.findChild<QPushButton*>(QStringLiteral("generateIpWrapper_pushButton"))->click();
+        auto* button = page.findChild<QPushButton*>(QStringLiteral("generateIpWrapper_pushButton"));
+        button->click();
         QVERIFY(page.Running());
+        // The fields the run reads stay still meanwhile.
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!page.findChild<QLineEdit*>(QStringLiteral("outputFolder_lineEdit"))->isEnabled());
         page.StartGeneration();
         QVERIFY(ZarTest::WaitFor([&] { return !page.Running(); }, 60000));
+        QVERIFY(button->isEnabled());
         QCOMPARE(StepCount(logs, QStringLiteral("Checking configuration...")), 1);
         QCOMPARE(page.LastResult(), 0);
     }
