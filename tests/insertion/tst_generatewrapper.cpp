@@ -444,18 +444,34 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(p.Out() + QStringLiteral("/project_mode_add_files.tcl")));
     }
 
-    // The pinout file names the transceiver pins of the bank and the
-    // reference clock with its period.
+    // The pinout file names the transceiver pins of the bank in the device
+    // database's order (transmit ports counted over the used transceivers,
+    // the receive pair of the downstream lane) and the chosen reference
+    // clock input with its period.
     void pinoutFile()
     {
         WrapperProject p;
+        p.SetTransceivers({0, 2});
+        p.SetLane(0);
+        p.Link()->Downstream().SetLinkType(1);
+        p.Link()->Upstream().SetBank(QStringLiteral("200"));
+        p.Link()->RefClock().SetBank(QStringLiteral("200"));
+        p.Link()->RefClock().SetRefClock(1);
         GenerateWrapperWorker worker(&p.project, true);
         QCOMPARE(worker.GeneratePinoutFile(), 0);
-        const QString text = p.Text(QStringLiteral("dbg_wrapper_pinout.xdc"));
-        QVERIFY(text.contains(QLatin1String("\n#\n# MGT data\n#\n")));
-        QVERIFY(text.contains(QLatin1String("\n#\n# MGT clock\n#\n")));
-        QVERIFY(!text.contains(QLatin1String("return 0")));
-        QVERIFY2(!text.contains(QLatin1String("I2C")) || p.Link()->Downstream().LinkType() == 0, qPrintable(text));
+        QCOMPARE(p.Text(QStringLiteral("dbg_wrapper_pinout.xdc")),
+                 QStringLiteral("\n#\n# MGT data\n#\n"
+                                "set_property PACKAGE_PIN A3 [get_ports u0_dbg_gt_TX_0_p]\n"
+                                "set_property PACKAGE_PIN A4 [get_ports u0_dbg_gt_TX_0_n]\n"
+                                "set_property PACKAGE_PIN A11 [get_ports u0_dbg_gt_RX_p]\n"
+                                "set_property PACKAGE_PIN A12 [get_ports u0_dbg_gt_RX_n]\n"
+                                "set_property PACKAGE_PIN A7 [get_ports u0_dbg_gt_TX_1_p]\n"
+                                "set_property PACKAGE_PIN A8 [get_ports u0_dbg_gt_TX_1_n]\n"
+                                "\n#\n# MGT clock\n#\n"
+                                "set_property PACKAGE_PIN A21 [get_ports u0_dbg_gt_RefClk_p]\n"
+                                "create_clock -period 6.4 -name u0_dbg_refclk [get_ports u0_dbg_gt_RefClk_p]\n"
+                                "set_property PACKAGE_PIN A22 [get_ports u0_dbg_gt_RefClk_n]\n"
+                                "\n"));
     }
 
     void pinoutFolderMissing()
