@@ -41,6 +41,10 @@ public:
     // the same rule as the core's own ports.
     bool ExternalCrossTrigger() const;
     bool GatedClock() const;
+    // The cross-trigger ports of a template: those of the core, except in
+    // the Versal netlist flow, whose wrapper leaves them to the insertion
+    // as it does the probes.
+    bool TemplateCrossTrigger() const { return ProbesShown() && ExternalCrossTrigger(); }
     // The downstream link runs over transceivers (else the I2C pins).
     bool TransceiverDownstreamByLink() const;
     bool TransceiverDownstreamByConnector() const;

@@ -484,7 +484,8 @@ private Q_SLOTS:
 };
 
 // The generated HDL compiles: both flows, GTY and GTM, VHDL with ghdl,
-// Verilog with iverilog and verilator.
+// Verilog with iverilog and verilator, and the wrapper's Verilog template
+// instantiates the generated wrapper.
 class WrapperHdlCheckTest : public QObject
 {
     Q_OBJECT
@@ -535,6 +536,10 @@ private Q_SLOTS:
         QCOMPARE(p.Text(QStringLiteral("dbg_gt_wrapper.vhd")).contains(QLatin1String("IBUFDS_GTME5")),
                  type == QLatin1String("GTM"));
         QCOMPARE(wrapperVhdl.contains(QLatin1String("crossTrig_in")), crossTrigger && !netlist);
+        // The templates follow the wrapper: the netlist flow leaves the
+        // cross-trigger ports to the insertion, as it does the probes.
+        QCOMPARE(p.Text(QStringLiteral("dbg_wrapper.vo")).contains(QLatin1String("crossTrig_in")), crossTrigger && !netlist);
+        QCOMPARE(p.Text(QStringLiteral("dbg_wrapper.vho")).contains(QLatin1String("crossTrig_in")), crossTrigger && !netlist);
 
         const int bridgeWidth = type == QLatin1String("GTM") ? 256 : 128;
         WriteText(p.Out() + QStringLiteral("/standins.vhd"), VersalVhdlStandins(3, bridgeWidth, QStringLiteral("dbg")));
@@ -554,6 +559,12 @@ private Q_SLOTS:
         QVERIFY2(RunTool(iverilog, QStringList{"-g2005", "-o", "/dev/null", "-s", "dbg_wrapper"} + verilogFiles, p.Out(),
                          &output) == 0,
                  qPrintable(output));
+        // The wrapper's instantiation template, gaps filled, instantiates
+        // the wrapper that was generated beside it.
+        WriteText(p.Out() + QStringLiteral("/harness.v"), VerilogHarness(p.Text(QStringLiteral("dbg_wrapper.vo"))).toUtf8());
+        QVERIFY2(RunTool(iverilog, QStringList{"-g2005", "-o", "/dev/null", "-s", "harness", "harness.v"} + verilogFiles,
+                         p.Out(), &output) == 0,
+                 qPrintable(output + p.Text(QStringLiteral("harness.v"))));
         QVERIFY2(RunTool(verilator,
                          QStringList{"--lint-only", "-Wall", "-Wno-UNUSEDSIGNAL", "-Wno-UNUSEDPARAM", "-Wno-DECLFILENAME",
                                      "-Wno-UNDRIVEN", "-Wno-PINCONNECTEMPTY", "-Wno-MULTITOP", "--top-module",
