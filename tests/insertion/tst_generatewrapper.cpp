@@ -484,8 +484,8 @@ private Q_SLOTS:
 };
 
 // The generated HDL compiles: both flows, GTY and GTM, VHDL with ghdl,
-// Verilog with iverilog and verilator, and the wrapper's Verilog template
-// instantiates the generated wrapper.
+// Verilog with iverilog and verilator, and the wrapper's instantiation
+// templates (.vo and .vho, gaps filled) instantiate the generated wrapper.
 class WrapperHdlCheckTest : public QObject
 {
     Q_OBJECT
@@ -552,6 +552,13 @@ private Q_SLOTS:
         for (const QString& file : vhdlFiles)
             QVERIFY2(RunTool(ghdl, {"-a", "--std=08", file}, p.Out(), &output) == 0, qPrintable(file + output));
         QVERIFY2(RunTool(ghdl, {"-e", "--std=08", "dbg_wrapper"}, p.Out(), &output) == 0, qPrintable(output));
+        // The VHDL template instantiates the wrapper as an entity: no
+        // package needed.
+        QString vhdlHarness = VhdlHarness(p.Text(QStringLiteral("dbg_wrapper.vho")));
+        vhdlHarness.remove(QStringLiteral("library work;\nuse work.dbg_wrapper_pkg.all;\n"));
+        WriteText(p.Out() + QStringLiteral("/harness.vhd"), vhdlHarness.toUtf8());
+        QVERIFY2(RunTool(ghdl, {"-a", "--std=08", "harness.vhd"}, p.Out(), &output) == 0, qPrintable(output + vhdlHarness));
+        QVERIFY2(RunTool(ghdl, {"-e", "--std=08", "harness"}, p.Out(), &output) == 0, qPrintable(output));
 
         QStringList verilogFiles{"standins.v", "dbg_gt_wrapper.v", "dbg_wrapper.v"};
         if (netlist)
