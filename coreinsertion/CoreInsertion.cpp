@@ -1,6 +1,7 @@
 #include "CoreInsertion.h"
 
 #include "CiLinkCfg.h"
+#include "GenerateWrapper.h"
 
 #include "common/AppEdition.h"
 #include "config/CfgDB.h"
@@ -130,7 +131,10 @@ void CoreInsertion::BuildForm()
     linkCfgPage = new CiLinkCfg;
     linkCfgPage->setObjectName(QStringLiteral("linkCfg_page"));
     stackedWidget->addWidget(linkCfgPage);
-    for (const char* name : {"generateWrapper_page", "captureUnits_page", "runInsertion_page", "eco_page"}) {
+    generateWrapperPage = new GenerateWrapper;
+    generateWrapperPage->setObjectName(QStringLiteral("generateWrapper_page"));
+    stackedWidget->addWidget(generateWrapperPage);
+    for (const char* name : {"captureUnits_page", "runInsertion_page", "eco_page"}) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(name));
         stackedWidget->addWidget(page);
@@ -143,6 +147,9 @@ void CoreInsertion::BuildForm()
     connect(linkCfgPage, &CiLinkCfg::DeviceChanged, this, &CoreInsertion::DeviceChanged);
     connect(linkCfgPage, &CiLinkCfg::RequestSelect, this, &CoreInsertion::on_linkCfg_pushButton_clicked);
     connect(linkCfgPage, &CiLinkCfg::Log, this, &CoreInsertion::Log);
+    connect(generateWrapperPage, &GenerateWrapper::Log, this, &CoreInsertion::Log);
+    connect(generateWrapperPage, &GenerateWrapper::RequestSelect, this,
+            &CoreInsertion::on_generateWrapper_pushButton_clicked);
 
     // Only the client edition offers the step into design debugging.
     if (AppEdition::Current() != AppEdition::DruneClient) {
@@ -171,6 +178,7 @@ void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
     // The widgets are filled by UpdateFromConfiguration, which the main
     // window calls once the rest of the project is bound as well.
     linkCfgPage->SetCfg(cfg, init);
+    generateWrapperPage->SetConfiguration(cfg);
     HighlightStep(linkCfgButton);
     UpdateStepVisibility();
 }
@@ -178,6 +186,7 @@ void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
 void CoreInsertion::UpdateFromConfiguration()
 {
     linkCfgPage->UpdateFromCfg();
+    generateWrapperPage->UpdateFromConfiguration();
     UpdateStepVisibility();
 }
 

@@ -10,6 +10,7 @@
 
 class CfgDB;
 class CiLinkCfg;
+class GenerateWrapper;
 class NetlistExplorer;
 class QPushButton;
 class QStackedWidget;
@@ -45,6 +46,7 @@ public:
     ScriptCmdHandler* ScriptContext() const { return scriptContext; }
     QStackedWidget* Steps() const { return stackedWidget; }
     CiLinkCfg* LinkCfgPage() const { return linkCfgPage; }
+    GenerateWrapper* GenerateWrapperPage() const { return generateWrapperPage; }
 
 Q_SIGNALS:
     void CfgUpdated();
@@ -80,6 +82,7 @@ private:
 
     QStackedWidget* stackedWidget = nullptr;
     CiLinkCfg* linkCfgPage = nullptr;
+    GenerateWrapper* generateWrapperPage = nullptr;
     QPushButton* linkCfgButton = nullptr;
     QPushButton* generateWrapperButton = nullptr;
     QPushButton* captureUnitsButton = nullptr;

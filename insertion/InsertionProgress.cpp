@@ -306,8 +306,7 @@ InsertionProgress::InsertionProgress(QWidget* parent) : QWidget(parent)
 {
     // The run's steps and the wrapper worker report by queued connections.
     IpInsertBase::RegisterMetaTypes();
-    qRegisterMetaType<WrapperProgress::Step>("WrapperProgress::Step");
-    qRegisterMetaType<WrapperProgress::Progress>("WrapperProgress::Progress");
+    WrapperProgress::RegisterMetaTypes();
     resize(274, 210);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -551,7 +550,7 @@ void InsertionProgress::StopElapsedTimer(WrapperProgress::Progress progress)
     if (InsertionProgressItem* row = items.value(currentStep)) {
         int status = -1;
         switch (int(progress)) {
-        case 0:
+        case WrapperProgress::Running:
             status = InsertionProgressState::Running;
             break;
         case WrapperProgress::Failed:

@@ -126,7 +126,8 @@ QString IPMakeTemplate::UnitName() const
 
 quint32 IPMakeTemplate::WriteFile()
 {
-    QFile file(QStringLiteral("%1/%2.%3").arg(rules.OutputFolder(), UnitName(), extension));
+    const QString folder = outputFolder.isEmpty() ? rules.OutputFolder() : outputFolder;
+    QFile file(QStringLiteral("%1/%2.%3").arg(folder, UnitName(), extension));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
         return 0x80030425u;
     Write(&file);

@@ -41,6 +41,10 @@ public:
     // the same rule as the core's own ports.
     bool ExternalCrossTrigger() const;
     bool GatedClock() const;
+    // The cross-trigger ports of a template: those of the core, except in
+    // the Versal netlist flow, whose wrapper leaves them to the insertion
+    // as it does the probes.
+    bool TemplateCrossTrigger() const { return ProbesShown() && ExternalCrossTrigger(); }
     // The downstream link runs over transceivers (else the I2C pins).
     bool TransceiverDownstreamByLink() const;
     bool TransceiverDownstreamByConnector() const;
@@ -81,6 +85,9 @@ public:
     void SetConfiguration(CfgDB* root);
     void SetName(const QString& text) { name = text; }
     void SetExtension(const QString& text) { extension = text; }
+    // The folder WriteFile writes into; empty (the default) for the
+    // project's output folder.
+    void SetOutputFolder(const QString& folder) { outputFolder = folder; }
 
     // Blanks appended up to the width; a longer text stays whole.
     static QString PadRight(const QString& text, int width);
@@ -95,6 +102,7 @@ protected:
 
     QString name;
     QString extension;
+    QString outputFolder;
     IPMakePortRules rules;
     QString transceiverType;
     QStringList packageLines;

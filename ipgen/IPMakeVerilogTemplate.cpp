@@ -102,7 +102,7 @@ void IPMakeVerilogTemplate::MakeDeclarations()
         wire(VoBound(5 * rules.Lanes()), QStringLiteral("gt_txdiffctrl_in;"));
         wire(plain, QStringLiteral("gt_txdiffctrl_ovrd;"));
     }
-    if (rules.ExternalCrossTrigger()) {
+    if (rules.TemplateCrossTrigger()) {
         wire(plain, QStringLiteral("timeClk_in;"));
         wire(QStringLiteral("wire [31:0]"), QStringLiteral("timeValue_in;"));
         wire(plain, QStringLiteral("crossTrig_in;"));
@@ -143,7 +143,7 @@ void IPMakeVerilogTemplate::MakeAssignments()
         assign(QStringLiteral("assign gt_txdiffctrl_in"), QStringLiteral("= %1'b0; // TxDiffCtrl input").arg(5 * rules.Lanes()));
         assign(QStringLiteral("assign gt_txdiffctrl_ovrd"), QStringLiteral("=  1'b0; // TxDiffCtrl override input"));
     }
-    if (rules.ExternalCrossTrigger()) {
+    if (rules.TemplateCrossTrigger()) {
         assignmentLines << QString() << QStringLiteral("// Cross-triggering");
         assign(QStringLiteral("assign timeClk_in"), QStringLiteral("=  1'b0; // Counter clock input"));
         assign(QStringLiteral("assign timeValue_in"), QStringLiteral("= 32'b0; // Counter value input"));
@@ -182,7 +182,7 @@ void IPMakeVerilogTemplate::MakeInstance()
         same(QStringLiteral("gt_txdiffctrl_in"));
         same(QStringLiteral("gt_txdiffctrl_ovrd"));
     }
-    if (rules.ExternalCrossTrigger()) {
+    if (rules.TemplateCrossTrigger()) {
         instanceLines << QStringLiteral("   // Cross-triggering");
         for (const char* net : {"timeClk_in", "timeValue_in", "crossTrig_in", "crossTrig_out"})
             same(QLatin1String(net));

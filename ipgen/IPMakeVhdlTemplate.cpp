@@ -117,7 +117,7 @@ void IPMakeVhdlTemplate::MakeDeclarations()
         signal(QStringLiteral("gt_txdiffctrl_in"), VhoVector(5 * rules.Lanes()));
         signal(QStringLiteral("gt_txdiffctrl_ovrd"), bit);
     }
-    if (rules.ExternalCrossTrigger()) {
+    if (rules.TemplateCrossTrigger()) {
         signal(QStringLiteral("timeClk_in"), bit);
         signal(QStringLiteral("timeValue_in"), VhoVector(32));
         signal(QStringLiteral("crossTrig_in"), bit);
@@ -167,7 +167,7 @@ void IPMakeVhdlTemplate::MakeAssignments()
         assign(QStringLiteral("gt_txdiffctrl_in"), QStringLiteral("<= (others => '0'); -- TxDiffCtrl input"));
         assign(QStringLiteral("gt_txdiffctrl_ovrd"), QStringLiteral("<= '0';             -- TxDiffCtrl override input"));
     }
-    if (rules.ExternalCrossTrigger()) {
+    if (rules.TemplateCrossTrigger()) {
         assignmentLines << QString() << QStringLiteral("-- Cross-triggering");
         assign(QStringLiteral("timeClk_in"), QStringLiteral("<= '0';             -- Counter clock input"));
         assign(QStringLiteral("timeValue_in"), QStringLiteral("<= (others => '0'); -- Counter value input"));
@@ -213,7 +213,7 @@ void IPMakeVhdlTemplate::MakeInstance()
         same(QStringLiteral("gt_txdiffctrl_in"));
         same(QStringLiteral("gt_txdiffctrl_ovrd"));
     }
-    if (rules.ExternalCrossTrigger()) {
+    if (rules.TemplateCrossTrigger()) {
         instanceLines << QStringLiteral("      -- Cross-triggering");
         for (const char* net : {"timeClk_in", "timeValue_in", "crossTrig_in", "crossTrig_out"})
             same(QLatin1String(net));

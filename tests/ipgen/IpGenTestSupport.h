@@ -191,4 +191,122 @@ inline int RunTool(const QString& program, const QStringList& arguments, const Q
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// Stand-ins of the Versal primitives of the transceiver wrapper and of the
+// block design's wrapper (channels of the bridge width), so that the
+// compilers see every port the wrapper connects.
+inline QByteArray VersalVhdlStandins(int channels, int width, const QString& instance)
+{
+    QByteArray text =
+        "library ieee; use ieee.std_logic_1164.all;\n"
+        "entity IBUFDS_GTE5 is generic (REFCLK_HROW_CK_SEL : integer := 0);\n"
+        "  port (O, ODIV2 : out std_ulogic; CEB, I, IB : in std_ulogic); end;\n"
+        "architecture a of IBUFDS_GTE5 is begin O <= I; ODIV2 <= I; end;\n"
+        "library ieee; use ieee.std_logic_1164.all;\n"
+        "entity IBUFDS_GTME5 is generic (REFCLK_HROW_CK_SEL : integer := 0);\n"
+        "  port (O, ODIV2 : out std_ulogic; CEB, I, IB : in std_ulogic); end;\n"
+        "architecture a of IBUFDS_GTME5 is begin O <= I; ODIV2 <= I; end;\n"
+        "library ieee; use ieee.std_logic_1164.all;\n"
+        "entity BUFG_GT is generic (SIM_DEVICE : string := \"VERSAL_PRIME\");\n"
+        "  port (O : out std_ulogic; CE, CEMASK, CLR, CLRMASK : in std_ulogic;\n"
+        "        DIV : in std_logic_vector(2 downto 0); I : in std_ulogic); end;\n"
+        "architecture a of BUFG_GT is begin O <= I; end;\n"
+        "library ieee; use ieee.std_logic_1164.all;\n";
+    text += "entity " + instance.toLatin1() + "_gt_link_wrapper is port (\n";
+    for (int i = 0; i < channels; ++i) {
+        const QByteArray ch = "  ch" + QByteArray::number(i);
+        const QByteArray range = "std_logic_vector(" + QByteArray::number(width - 1) + " downto 0);\n";
+        text += ch + "_rxdata_ext : out " + range + ch + "_txdata_ext : in " + range + ch +
+                "_txdiffctrl_ext : in std_logic_vector(4 downto 0);\n" + ch +
+                "_rxpd_ext : in std_logic_vector(1 downto 0);\n" + ch + "_rxpolarity_ext : in std_logic;\n";
+    }
+    text += "  GT_Serial_grx_n, GT_Serial_grx_p : in std_logic_vector(3 downto 0);\n"
+            "  GT_Serial_gtx_n, GT_Serial_gtx_p : out std_logic_vector(3 downto 0);\n"
+            "  GT_REFCLK0, apb3clk_gt_bridge_ip_0, apb3clk_quad, gt_reset_gt_bridge_ip_0 : in std_logic;\n"
+            "  rate_sel_gt_bridge_ip_0 : in std_logic_vector(3 downto 0);\n"
+            "  reset_rx_datapath_in, reset_rx_pll_and_datapath_in, reset_tx_datapath_in,\n"
+            "  reset_tx_pll_and_datapath_in : in std_logic;\n"
+            "  link_status_gt_bridge_ip_0, lcpll_lock_gt_bridge_ip_0, rpll_lock_gt_bridge_ip_0,\n"
+            "  rx_resetdone_out_gt_bridge_ip_0, rxusrclk_gt_bridge_ip_0, tx_resetdone_out_gt_bridge_ip_0,\n"
+            "  txusrclk_gt_bridge_ip_0 : out std_logic); end;\n"
+            "architecture a of " +
+            instance.toLatin1() + "_gt_link_wrapper is begin end;\n";
+    return text;
+}
+
+inline QByteArray VersalVerilogStandins(int channels, int width, const QString& instance)
+{
+    QByteArray text =
+        "`timescale 1ns / 1ps\n"
+        "module IBUFDS_GTE5 #(parameter REFCLK_HROW_CK_SEL = 0) (output O, output ODIV2, input CEB, input I, input IB);\n"
+        "  assign O = I; assign ODIV2 = I;\nendmodule\n"
+        "module IBUFDS_GTME5 #(parameter REFCLK_HROW_CK_SEL = 0) (output O, output ODIV2, input CEB, input I, input IB);\n"
+        "  assign O = I; assign ODIV2 = I;\nendmodule\n"
+        "module BUFG_GT #(parameter SIM_DEVICE = \"VERSAL_PRIME\") (output O, input CE, input CEMASK, input CLR,\n"
+        "  input CLRMASK, input [2:0] DIV, input I);\n  assign O = I;\nendmodule\n";
+    text += "module " + instance.toLatin1() + "_gt_link_wrapper (\n";
+    for (int i = 0; i < channels; ++i) {
+        const QByteArray ch = "  ch" + QByteArray::number(i);
+        const QByteArray range = "[" + QByteArray::number(width - 1) + ":0]";
+        text += "  output " + range + ch + "_rxdata_ext,\n  input " + range + ch + "_txdata_ext,\n  input [4:0]" + ch +
+                "_txdiffctrl_ext,\n  input [1:0]" + ch + "_rxpd_ext,\n  input" + ch + "_rxpolarity_ext,\n";
+    }
+    text += "  input [3:0] GT_Serial_grx_n, input [3:0] GT_Serial_grx_p,\n"
+            "  output [3:0] GT_Serial_gtx_n, output [3:0] GT_Serial_gtx_p,\n"
+            "  input GT_REFCLK0, input apb3clk_gt_bridge_ip_0, input apb3clk_quad, input gt_reset_gt_bridge_ip_0,\n"
+            "  input [3:0] rate_sel_gt_bridge_ip_0, input reset_rx_datapath_in, input reset_rx_pll_and_datapath_in,\n"
+            "  input reset_tx_datapath_in, input reset_tx_pll_and_datapath_in,\n"
+            "  output link_status_gt_bridge_ip_0, output lcpll_lock_gt_bridge_ip_0, output rpll_lock_gt_bridge_ip_0,\n"
+            "  output rx_resetdone_out_gt_bridge_ip_0, output rxusrclk_gt_bridge_ip_0,\n"
+            "  output tx_resetdone_out_gt_bridge_ip_0, output txusrclk_gt_bridge_ip_0);\nendmodule\n";
+    return text;
+}
+
+// Fills the deliberate gaps of a template's assignments with constants.
+inline QString FillGaps(QString text, bool vhdl)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (vhdl && line.contains(QLatin1String("<=      --")))
+            line.replace(QLatin1String("<=      --"),
+                         line.contains(QLatin1String("downto")) ? QStringLiteral("<= (others => '0'); --") : QStringLiteral("<= '0'; --"));
+        if (vhdl && line.contains(QLatin1String("<=    ; --")))
+            line.replace(QLatin1String("<=    ; --"), QStringLiteral("<= '0'; --"));
+        if (!vhdl && line.contains(QLatin1String("=       //")))
+            line.replace(QLatin1String("=       //"), QStringLiteral("= 0; //"));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The text between two marker lines (both excluded).
+inline QString Between(const QString& text, const QString& first, const QString& last)
+{
+    const int from = text.indexOf(first);
+    const int to = text.indexOf(last, from + first.size());
+    if (from < 0 || to < 0)
+        return QString();
+    return text.mid(from + first.size(), to - from - first.size());
+}
+
+// A top entity that gains the template's ports and holds its block.
+inline QString VhdlHarness(const QString& vho)
+{
+    QString ports = Between(vho, QStringLiteral("-- Zarnith IP interface.\n--\n"), QStringLiteral("\n\n--")).trimmed();
+    ports.chop(1);  // the last port keeps its semicolon in the template
+    const int block = vho.indexOf(QStringLiteral("blk_zri: block is"));
+    return QStringLiteral("library ieee;\nuse ieee.std_logic_1164.all;\nlibrary work;\nuse work.dbg_wrapper_pkg.all;\n"
+                          "entity harness is\n   port (\n%1\n   );\nend entity;\narchitecture a of harness is\nbegin\n%2\n"
+                          "end architecture;\n")
+        .arg(ports, FillGaps(vho.mid(block), true));
+}
+
+inline QString VerilogHarness(const QString& vo)
+{
+    QString pins = Between(vo, QStringLiteral("// Zarnith IP interface.\n//\n"), QStringLiteral("// and define")).trimmed();
+    pins.chop(1);  // every pin line ends with a comma, the last one too
+    const QString directions =
+        Between(vo, QStringLiteral("// and define the I/O directions\n"), QStringLiteral("\n//\n// Following"));
+    const QString snippet = vo.mid(vo.indexOf(QStringLiteral("signals when indicated by the comments.\n//\n")) + 43);
+    return QStringLiteral("module harness (\n%1\n);\n%2\n%3\nendmodule\n").arg(pins, directions, FillGaps(snippet, false));
+}
+
 }  // namespace IpGenTest

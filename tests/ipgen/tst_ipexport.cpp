@@ -112,54 +112,6 @@ struct ExportProject
     }
 };
 
-// Fills the deliberate gaps of a template's assignments with constants.
-QString FillGaps(QString text, bool vhdl)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (vhdl && line.contains(QLatin1String("<=      --")))
-            line.replace(QLatin1String("<=      --"),
-                         line.contains(QLatin1String("downto")) ? QStringLiteral("<= (others => '0'); --") : QStringLiteral("<= '0'; --"));
-        if (vhdl && line.contains(QLatin1String("<=    ; --")))
-            line.replace(QLatin1String("<=    ; --"), QStringLiteral("<= '0'; --"));
-        if (!vhdl && line.contains(QLatin1String("=       //")))
-            line.replace(QLatin1String("=       //"), QStringLiteral("= 0; //"));
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The text between two marker lines (both excluded).
-QString Between(const QString& text, const QString& first, const QString& last)
-{
-    const int from = text.indexOf(first);
-    const int to = text.indexOf(last, from + first.size());
-    if (from < 0 || to < 0)
-        return QString();
-    return text.mid(from + first.size(), to - from - first.size());
-}
-
-// A top entity that gains the template's ports and holds its block.
-QString VhdlHarness(const QString& vho)
-{
-    QString ports = Between(vho, QStringLiteral("-- Zarnith IP interface.\n--\n"), QStringLiteral("\n\n--")).trimmed();
-    ports.chop(1);  // the last port keeps its semicolon in the template
-    const int block = vho.indexOf(QStringLiteral("blk_zri: block is"));
-    return QStringLiteral("library ieee;\nuse ieee.std_logic_1164.all;\nlibrary work;\nuse work.dbg_wrapper_pkg.all;\n"
-                          "entity harness is\n   port (\n%1\n   );\nend entity;\narchitecture a of harness is\nbegin\n%2\n"
-                          "end architecture;\n")
-        .arg(ports, FillGaps(vho.mid(block), true));
-}
-
-QString VerilogHarness(const QString& vo)
-{
-    QString pins = Between(vo, QStringLiteral("// Zarnith IP interface.\n//\n"), QStringLiteral("// and define")).trimmed();
-    pins.chop(1);  // every pin line ends with a comma, the last one too
-    const QString directions =
-        Between(vo, QStringLiteral("// and define the I/O directions\n"), QStringLiteral("\n//\n// Following"));
-    const QString snippet = vo.mid(vo.indexOf(QStringLiteral("signals when indicated by the comments.\n//\n")) + 43);
-    return QStringLiteral("module harness (\n%1\n);\n%2\n%3\nendmodule\n").arg(pins, directions, FillGaps(snippet, false));
-}
-
 }  // namespace
 
 class TestIpExport : public QObject

@@ -6,6 +6,7 @@
 
 #include "ipgen/HdlArchive.h"
 #include "ipgen/IPGenVhdl.h"
+#include "ipgen/WrapperFiles.h"
 
 #include "config/CfgDBCaptureUnits.h"
 
@@ -149,7 +150,8 @@ private Q_SLOTS:
         // wait for the transceiver and synthesis steps.
         QCOMPARE(run.Templates(),
                  (QStringList{"7serie/zri_gt_family_pkg_gtp_x.vhd", "7serie/zri_gt_family_pkg_gtx_x.vhd",
-                              "generate_ip_x.tcl", "vio_txdiffctrl_x.tcl", "zri_gt_x.tcl", "zri_gth7s_x.tcl",
+                              "generate_gt_link_bd_x.tcl", "generate_ip_x.tcl", "non_project_mode_read_files_x.tcl",
+                              "project_mode_add_files_x.tcl", "vio_txdiffctrl_x.tcl", "zri_gt_x.tcl", "zri_gth7s_x.tcl",
                               "zri_gtp7s_x.tcl", "zri_gtx7s_x.tcl", "zri_pll_up_x.tcl", "zri_pll_versal_x.tcl"}));
         for (const char* file : {"zri_gt_pkg.vhd", "7serie/zri_gt_family_pkg_gth.vhd"})
             QVERIFY2(run.Exists(QLatin1String(file)), file);
@@ -405,8 +407,26 @@ private Q_SLOTS:
         const QList<QPair<QByteArray, QByteArray>> values = {
             {"<InstanceName>", "u0_dbg"}, {"<LinkWidth>", "2"}, {"<c_TXDIFFCTRL_WIDTH>", "5"},
             {"<GtRxDataWidth>", "32"}, {"<GtDataWidth>", "64"}, {"<DeviceFamily>", "\"VERSAL_PRIME\""},
-            {"<RefClkDivBuf>", "0"}, {"<RefClkDivRatio>", "1"}, {"<ClkDivRatio>", "2"}};
-        QStringList files;
+            {"<RefClkDivBuf>", "0"}, {"<RefClkDivRatio>", "1"}, {"<ClkDivRatio>", "2"},
+            {"<RxChannelPosition>", "0"}, {"<GtInterfaceBits>", "128"}, {"<IBUFDS_TYPE>", "IBUFDS_GTE5"},
+            {"<TransceiverChannelMapping>", suffix == QLatin1String("vhd")
+                                                ? "gttxp_out(0) <= GT_Serial_gtx_p(0);\ngttxn_out(0) <= GT_Serial_gtx_n(0);\n"
+                                                  "gttxp_out(1) <= GT_Serial_gtx_p(1);\ngttxn_out(1) <= GT_Serial_gtx_n(1);\n"
+                                                  "GT_Serial_grx_p(0) <= gtrxp_in;\nGT_Serial_grx_n(0) <= gtrxn_in;\n"
+                                                : "assign gttxp_out[0] = GT_Serial_gtx_p[0];\n"
+                                                  "assign gttxn_out[0] = GT_Serial_gtx_n[0];\n"
+                                                  "assign gttxp_out[1] = GT_Serial_gtx_p[1];\n"
+                                                  "assign gttxn_out[1] = GT_Serial_gtx_n[1];\n"
+                                                  "assign GT_Serial_grx_p[0] = gtrxp_in;\n"
+                                                  "assign GT_Serial_grx_n[0] = gtrxn_in;\n"}};
+        // Two channels, a GTY: the blocks of channels 0 and 1 and of GTY
+        // parts stay.
+        const QStringList keep{"with_channel_0>", "with_channel_1>", "Versal GTY only>"};
+        const QStringList drop{"with_channel_2>", "with_channel_3>", "Versal GTM only>"};
+        const QString standins = run.Src() + QStringLiteral("/standins.") + suffix;
+        WriteText(standins, suffix == QLatin1String("vhd") ? VersalVhdlStandins(2, 128, QStringLiteral("u0_dbg"))
+                                                           : VersalVerilogStandins(2, 128, QStringLiteral("u0_dbg")));
+        QStringList files{standins};
         for (const char* base : {"zri_gt_wrapper", "zri_core_dummy", "zri_wrapper_netlist"}) {
             const QString name = QLatin1String(base) + QStringLiteral("_x.") + suffix;
             QFile file(run.Src() + QStringLiteral("/versal/") + name);
@@ -414,6 +434,7 @@ private Q_SLOTS:
             QByteArray text = file.readAll();
             for (const auto& value : values)
                 text.replace(value.first, value.second);
+            text = WrapperFiles::ResolveMarkers(text, keep, drop);
             QVERIFY2(!QString::fromLatin1(text).contains(QRegularExpression(QStringLiteral("<[A-Za-z]"))),
                      qPrintable(name));
             const QString filled = run.Src() + QLatin1Char('/') + QLatin1String(base) + QLatin1Char('.') + suffix;
@@ -437,7 +458,8 @@ private Q_SLOTS:
                          &output) == 0,
                  qPrintable(output));
         QVERIFY2(RunTool(verilator, QStringList{"--lint-only", "-Wall", "-Wno-UNUSEDSIGNAL", "-Wno-UNUSEDPARAM",
-                                                "-Wno-DECLFILENAME", "--top-module", "u0_dbg_wrapper"} + files,
+                                                "-Wno-DECLFILENAME", "-Wno-UNDRIVEN", "-Wno-PINCONNECTEMPTY",
+                                                "--top-module", "u0_dbg_wrapper"} + files,
                          run.Src(), &output) == 0,
                  qPrintable(output));
     }

@@ -19,15 +19,17 @@ module <InstanceName>_core_dummy #(
    (* keep = "true" *) output reg  [g_CHANNELS*g_TXDIFFCTRL_BITS-1:0] gt_txdiffctrl_out,
    (* keep = "true" *) output reg  [2*g_CHANNELS-1:0]                 gt_rxpd_out,
    (* keep = "true" *) output reg  [g_CHANNELS-1:0]                   gt_rxpolarity_out,
+   // Versal GTY only>
+   (* keep = "true" *) input  wire [g_CHANNELS*g_TXDIFFCTRL_BITS-1:0] gt_txdiffctrl_in,
+   (* keep = "true" *) input  wire                                    gt_txdiffctrl_ovrd,
+   // Versal GTY only>
    (* keep = "true" *) input  wire                                    gt_refclk_in,
    (* keep = "true" *) input  wire                                    gt_initclk_in,
    (* keep = "true" *) input  wire                                    gt_txusrclk_in,
    (* keep = "true" *) input  wire                                    gt_txresetdone_in,
    (* keep = "true" *) input  wire                                    gt_rxusrclk_in,
    (* keep = "true" *) input  wire                                    gt_rxresetdone_in,
-   (* keep = "true" *) input  wire [g_RXDATA_BITS-1:0]                gt_rxdata_in,
-   (* keep = "true" *) input  wire [g_CHANNELS*g_TXDIFFCTRL_BITS-1:0] gt_txdiffctrl_in,
-   (* keep = "true" *) input  wire                                    gt_txdiffctrl_ovrd
+   (* keep = "true" *) input  wire [g_RXDATA_BITS-1:0]                gt_rxdata_in
 );
 
    always @(posedge gt_txusrclk_in)

@@ -10,8 +10,10 @@ module <InstanceName>_wrapper #(
    parameter g_RXDATA_BITS     = <GtRxDataWidth>,
    parameter g_TXDATA_BITS     = <GtDataWidth>
 ) (
+   // Versal GTY only>
    input  wire [g_CHANNELS*g_TXDIFFCTRL_BITS-1:0] gt_txdiffctrl_in,
    input  wire                                    gt_txdiffctrl_ovrd,
+   // Versal GTY only>
    input  wire                                    gt_RefClk_p,
    input  wire                                    gt_RefClk_n,
    output wire                                    gt_RefClkBufOut,
@@ -48,15 +50,17 @@ module <InstanceName>_wrapper #(
       .gt_txdiffctrl_out(gt_txdiffctrl),
       .gt_rxpd_out(gt_rxpd),
       .gt_rxpolarity_out(gt_rxpolarity),
+      // Versal GTY only>
+      .gt_txdiffctrl_in(gt_txdiffctrl_in),
+      .gt_txdiffctrl_ovrd(gt_txdiffctrl_ovrd),
+      // Versal GTY only>
       .gt_refclk_in(gt_refclk),
       .gt_initclk_in(gt_initclk),
       .gt_txusrclk_in(gt_txusrclk),
       .gt_txresetdone_in(gt_txresetdone),
       .gt_rxusrclk_in(gt_rxusrclk),
       .gt_rxresetdone_in(gt_rxresetdone),
-      .gt_rxdata_in(gt_rxdata),
-      .gt_txdiffctrl_in(gt_txdiffctrl_in),
-      .gt_txdiffctrl_ovrd(gt_txdiffctrl_ovrd)
+      .gt_rxdata_in(gt_rxdata)
    );
 
    <InstanceName>_gt_wrapper #(

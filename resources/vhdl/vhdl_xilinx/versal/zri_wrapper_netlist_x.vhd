@@ -47,15 +47,17 @@ architecture rtl of <InstanceName>_wrapper is
          gt_txdiffctrl_out    : out std_logic_vector(g_CHANNELS * g_TXDIFFCTRL_BITS - 1 downto 0);
          gt_rxpd_out          : out std_logic_vector(2 * g_CHANNELS - 1 downto 0);
          gt_rxpolarity_out    : out std_logic_vector(g_CHANNELS - 1 downto 0);
+         -- Versal GTY only>
+         gt_txdiffctrl_in     : in  std_logic_vector(g_CHANNELS * g_TXDIFFCTRL_BITS - 1 downto 0);
+         gt_txdiffctrl_ovrd   : in  std_logic;
+         -- Versal GTY only>
          gt_refclk_in         : in  std_logic;
          gt_initclk_in        : in  std_logic;
          gt_txusrclk_in       : in  std_logic;
          gt_txresetdone_in    : in  std_logic;
          gt_rxusrclk_in       : in  std_logic;
          gt_rxresetdone_in    : in  std_logic;
-         gt_rxdata_in         : in  std_logic_vector(g_RXDATA_BITS - 1 downto 0);
-         gt_txdiffctrl_in     : in  std_logic_vector(g_CHANNELS * g_TXDIFFCTRL_BITS - 1 downto 0);
-         gt_txdiffctrl_ovrd   : in  std_logic
+         gt_rxdata_in         : in  std_logic_vector(g_RXDATA_BITS - 1 downto 0)
       );
    end component;
 
@@ -121,15 +123,17 @@ begin
          gt_txdiffctrl_out    => gt_txdiffctrl,
          gt_rxpd_out          => gt_rxpd,
          gt_rxpolarity_out    => gt_rxpolarity,
+         -- Versal GTY only>
+         gt_txdiffctrl_in     => gt_txdiffctrl_in,
+         gt_txdiffctrl_ovrd   => gt_txdiffctrl_ovrd,
+         -- Versal GTY only>
          gt_refclk_in         => gt_refclk,
          gt_initclk_in        => gt_initclk,
          gt_txusrclk_in       => gt_txusrclk,
          gt_txresetdone_in    => gt_txresetdone,
          gt_rxusrclk_in       => gt_rxusrclk,
          gt_rxresetdone_in    => gt_rxresetdone,
-         gt_rxdata_in         => gt_rxdata,
-         gt_txdiffctrl_in     => gt_txdiffctrl_in,
-         gt_txdiffctrl_ovrd   => gt_txdiffctrl_ovrd
+         gt_rxdata_in         => gt_rxdata
       );
 
    i_zri_top_gt : <InstanceName>_gt_wrapper

@@ -12,8 +12,10 @@ module <InstanceName>_wrapper #(
 ) (
 <TriggerAndDataEntity>
 <CrossTriggerEntity>
+   // Versal GTY only>
    input  wire [g_CHANNELS*g_TXDIFFCTRL_BITS-1:0] gt_txdiffctrl_in,
    input  wire                                    gt_txdiffctrl_ovrd,
+   // Versal GTY only>
    input  wire                                    gt_RefClk_p,
    input  wire                                    gt_RefClk_n,
    output wire                                    gt_RefClkBufOut,
@@ -35,6 +37,11 @@ module <InstanceName>_wrapper #(
    wire                                    gt_txusrclk, gt_txresetdone;
    wire                                    gt_rxusrclk, gt_rxresetdone;
    wire [g_RXDATA_BITS-1:0]                gt_rxdata;
+   // Versal GTM only>
+   // No swing control on GTM: the core's inputs stay at 0.
+   wire [g_CHANNELS*g_TXDIFFCTRL_BITS-1:0] gt_txdiffctrl_in   = {g_CHANNELS*g_TXDIFFCTRL_BITS{1'b0}};
+   wire                                    gt_txdiffctrl_ovrd = 1'b0;
+   // Versal GTM only>
 
    <InstanceName>_core_wrapper i_zri_top_core (
 <TriggerAndDataInstance>

@@ -115,15 +115,21 @@ begin
          gt_txdiffctrl_out    => gt_txdiffctrl,
          gt_rxpd_out          => gt_rxpd,
          gt_rxpolarity_out    => gt_rxpolarity,
+         -- Versal GTY only>
+         gt_txdiffctrl_in     => gt_txdiffctrl_in,
+         gt_txdiffctrl_ovrd   => gt_txdiffctrl_ovrd,
+         -- Versal GTY only>
+         -- Versal GTM only>
+         gt_txdiffctrl_in     => (others => '0'),
+         gt_txdiffctrl_ovrd   => '0',
+         -- Versal GTM only>
          gt_refclk_in         => gt_refclk,
          gt_initclk_in        => gt_initclk,
          gt_txusrclk_in       => gt_txusrclk,
          gt_txresetdone_in    => gt_txresetdone,
          gt_rxusrclk_in       => gt_rxusrclk,
          gt_rxresetdone_in    => gt_rxresetdone,
-         gt_rxdata_in         => gt_rxdata,
-         gt_txdiffctrl_in     => gt_txdiffctrl_in,
-         gt_txdiffctrl_ovrd   => gt_txdiffctrl_ovrd
+         gt_rxdata_in         => gt_rxdata
       );
 
    i_zri_top_gt : <InstanceName>_gt_wrapper

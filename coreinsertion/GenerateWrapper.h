@@ -1,0 +1,139 @@
+// The "Generate Wrapper" step page of core insertion (Versal devices in the
+// netlist flow): the instance name and output folder of the IP wrapper,
+// kept in the project's RunInsertion section, a button that runs the
+// wrapper generation on a worker thread, and its six steps in a progress
+// list with elapsed times. The page owns the script context
+// generate_wrapper, which drives the same page from the Tcl shell and the
+// Python API.
+#pragma once
+
+#include "ipgen/WrapperProgress.h"
+
+#include "common/ScriptCmd.h"
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class CfgDB;
+class CfgDBRunInsertion;
+class GenerateWrapper;
+class GenerateWrapperWorker;
+class InsertionProgressItem;
+class QLineEdit;
+class QPushButton;
+
+// The six rows of the wrapper steps; row n - 1 shows step n.
+class WrapperProgressList : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit WrapperProgressList(QWidget* parent = nullptr);
+
+    // Makes the six rows anew.
+    void Reset();
+    void AddItem(InsertionProgressItem* row);
+    void SetCurrentStep(WrapperProgress::Step step);
+    // Running shows a busy bar, Failed a half bar, Done a full one.
+    void SetCurrentProgress(WrapperProgress::Progress progress);
+    // Left alone once the row shows "Done", "Error", "Cancelled" or
+    // "Skipped".
+    void ShowItemStatus(const QString& text);
+
+    InsertionProgressItem* Row(int index) const { return rows.value(index); }
+    int CurrentRow() const { return current; }
+
+private:
+    QList<InsertionProgressItem*> rows;  // owned by the list's items
+    int current = -1;
+};
+
+// The script context core_insertion.generate_wrapper: properties
+// instance_name and output_folder, commands select and start.
+class chCiGenerateWrapper : public ScriptCmdContext
+{
+public:
+    explicit chCiGenerateWrapper(GenerateWrapper* page);
+
+private:
+    GenerateWrapper* page;  // not owned; the page owns the context
+};
+
+class GenerateWrapper : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GenerateWrapper(QWidget* parent = nullptr);
+    // A running generation is finished first: the page waits for its
+    // thread, keeping the events flowing (the worker's message boxes need
+    // them).
+    ~GenerateWrapper() override;
+
+    void SetConfiguration(CfgDB* root);
+    void UpdateFromConfiguration();
+
+    QString InstanceName() const;
+    QString OutputFolder() const;
+    // Into the line edit and the project, with InstanceNameChanged.
+    void SetInstanceName(const QString& text);
+    // Into the line edit and the project, with OutputFolderChanged.
+    void SetOutputFolder(const QString& text);
+    void Select();
+
+    // Starts a generation on the worker thread; ignored while one runs.
+    void StartGeneration();
+    bool Running() const { return worker != nullptr; }
+    // The result of the last generation that ended (0 before any).
+    int LastResult() const { return lastResult; }
+
+    ScriptCmdHandler* ScriptContext() const { return scriptContext.get(); }
+    WrapperProgressList* Progress() const { return progressList; }
+    // Replaces the folder dialog of the browse button (for tests): given
+    // the starting folder, returns the chosen one or an empty text.
+    void SetFolderChooser(std::function<QString(const QString&)> chooser) { folderChooser = std::move(chooser); }
+
+Q_SIGNALS:
+    void InstanceNameChanged(QString newName);
+    void OutputFolderChanged(QString newFolder);
+    void RunThread(bool checkUserClock);
+    void Log(QString text, quint32 type, bool msgBox = false);
+    void RequestSelect();
+
+public Q_SLOTS:
+    void StartElapsedTimer(WrapperProgress::Step step);
+    void StopElapsedTimer(WrapperProgress::Progress progress);
+    void ThreadDone();
+
+private Q_SLOTS:
+    void TimerTimeout();
+    void on_ipWrapperInstanceName_lineEdit_editingFinished();
+    void on_outputFolder_lineEdit_editingFinished();
+    void on_outputFolder_pushButton_clicked();
+    void on_generateIpWrapper_pushButton_clicked();
+
+private:
+    void BuildForm();
+    void StopWorkerThread();
+    // The fields and the button stay still while a run reads the project.
+    void SetInputsEnabled(bool enabled);
+
+    QPushButton* generateButton = nullptr;
+    QLineEdit* instanceNameEdit = nullptr;
+    QLineEdit* outputFolderEdit = nullptr;
+    QPushButton* outputFolderButton = nullptr;
+    WrapperProgressList* progressList = nullptr;
+
+    CfgDB* configuration = nullptr;             // not owned
+    CfgDBRunInsertion* runInsertion = nullptr;  // not owned
+    GenerateWrapperWorker* worker = nullptr;    // owned; only while a run goes on
+    QThread workerThread;
+    QElapsedTimer elapsed;
+    QTimer timer;
+    int lastResult = 0;
+    std::function<QString(const QString&)> folderChooser;
+    std::unique_ptr<chCiGenerateWrapper> scriptContext;
+};
