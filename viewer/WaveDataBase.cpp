@@ -1,5 +1,6 @@
 #include "WaveDataBase.h"
 
+#include "WavePanelTrackProgress.h"
 #include "WavesCfgRead.h"
 
 #include "sdf/SdfFile.h"
@@ -147,9 +148,18 @@ void WaveDataBase::InitWavesCfgFromSdf()
 
 int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress)
 {
+    std::atomic<quint8> ownProgress{0};
+    if (!progress)
+        progress = &ownProgress;
     WavesCfgRead reader(&sdf, sdf.File(), cfg.get());
     connect(&reader, &WavesCfgRead::ShowProgressBusDialog, this, &WaveDataBase::ShowProgressBusDialog);
-    return reader.Read(progress);
+    WavePanelTrackProgress tracker;
+    connect(&tracker, &WavePanelTrackProgress::UpdateProgress, this, &WaveDataBase::UpdateProgress,
+            Qt::DirectConnection);
+    tracker.Start(progress);
+    const int result = reader.Read(progress);
+    tracker.Stop();
+    return result;
 }
 
 WaveSampleRange WaveDataBase::SampleRange() const

@@ -80,13 +80,16 @@ public:
     // Empties the configuration and gives it one row per signal of the
     // database (definitions derived from another signal get none).
     void InitWavesCfgFromSdf();
-    // Reads the .cfg file of the open database; 0 on success.
+    // Reads the .cfg file of the open database; 0 on success. Its progress
+    // goes out as UpdateProgress every 100 ms while it runs.
     int ReadWavesCfg(std::atomic<quint8>* progress = nullptr);
     // The range to show, from the configuration's stored range.
     WaveSampleRange SampleRange() const;
 
 Q_SIGNALS:
     void ShowProgressBusDialog(QString text, bool show);
+    // Per cent of a configuration read; from a thread of its own.
+    void UpdateProgress(qint8 progress);
 
 private:
     // After a successful open or a rebuild: the flat list and text widths.

@@ -1,79 +1,14 @@
 #include "ZarTest.h"
 
-#include "WavesCfgFixture.h"
+#include "PanelFixture.h"
 
-#include "common/ZarMsgBox.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/UiLocker.h"
-#include "viewer/WaitCursor.h"
 #include "viewer/WaveDataBase.h"
-#include "viewer/WavePanel.h"
 
-#include <QMutex>
 #include <QSignalSpy>
 
 #include <memory>
 
 namespace {
-
-QStringList RowNames(WavesCfg& cfg)
-{
-    QStringList names;
-    for (CfgObject* object : cfg.DisplayList())
-        names.append(object->Name());
-    return names;
-}
-
-class RecordingTarget : public UiLockTarget
-{
-public:
-    void ApplyLock(UiFeatures feature, bool locked) override
-    {
-        QMutexLocker lock(&mutex);
-        steps.append(QStringLiteral("%1%2").arg(locked ? "lock" : "unlock").arg(feature));
-    }
-    QString Trace()
-    {
-        QMutexLocker lock(&mutex);
-        return steps.join(' ');
-    }
-
-private:
-    QMutex mutex;
-    QStringList steps;
-};
-
-// A panel attached to settings, a feature lock and a wait cursor of its
-// own, with message boxes off and their texts collected.
-struct PanelFixture
-{
-    PanelFixture()
-        : settings(FreshPath(QStringLiteral("panel%1.ini"))), locker({&target})
-    {
-        ZarMsgBox::setGuiEnabled(false);
-        QObject::connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, &panel,
-                         [this](const QString& text) { messages.append(text); });
-        panel.Attach(&settings, &locker, &waitCursor);
-    }
-    ~PanelFixture() { ZarMsgBox::setGuiEnabled(true); }
-
-    SyrinthPersistentSettings settings;
-    RecordingTarget target;
-    UiLocker locker;
-    WaitCursor waitCursor;
-    WavePanel panel;
-    QStringList messages;
-};
-
-// A database whose file-type identifier is not ours: laid out like one, but
-// of another type.
-QByteArray OtherTypeFile()
-{
-    QByteArray bytes = ReadFile(NewSdf());
-    if (bytes.size() > 17)
-        bytes.replace(1, 16, QByteArray(16, '\0'));
-    return bytes;
-}
 
 const QByteArray OtherType = "(other type)";
 
