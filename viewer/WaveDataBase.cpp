@@ -1,5 +1,6 @@
 #include "WaveDataBase.h"
 
+#include "SyrinthPersistentSettings.h"
 #include "WavePanelTrackProgress.h"
 #include "WavesCfgRead.h"
 
@@ -23,6 +24,21 @@ int RunOnLoadThread(const std::function<int()>& work)
     while (!thread->wait(1))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return result;
+}
+
+void ApplyWaveDefaults(WavesCfg& cfg, const DefaultWaveSettings& old, const DefaultWaveSettings& now)
+{
+    for (CfgObject* object : cfg.DisplayList()) {
+        if (object->Height() == quint32(qMax(0, old.height))) {
+            object->SetHeight(quint32(qMax(0, now.height)));
+        } else if (now.spacing != old.spacing) {
+            const qint64 height = qint64(object->Height()) + now.spacing - old.spacing;
+            object->SetHeight(quint32(qMax<qint64>(0, height)));
+        }
+        auto* wave = dynamic_cast<WaveCfg*>(object);
+        if (wave && object->Type() == CfgObject::Wave && wave->WaveColor() == old.color)
+            wave->SetWaveColor(now.color);
+    }
 }
 
 WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples)

@@ -20,6 +20,7 @@
 
 class SdfFile;
 class SyrinthPersistentSettings;
+struct DefaultWaveSettings;
 
 // A range of samples, both ends included.
 struct WaveSampleRange
@@ -40,6 +41,11 @@ WaveSampleRange StoredSampleRange(quint64 storedFirst, quint64 storedLast, quint
 // nrOfSamples - 1, the first only above 0) until it spans three samples or
 // neither end can move; the ends are put in order first.
 WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples);
+
+// Gives changed display defaults to the rows shown: a row of the old default
+// height gets the new one, any other row keeps its height plus the change
+// of the spacing; a wave of the old default colour gets the new one.
+void ApplyWaveDefaults(WavesCfg& cfg, const DefaultWaveSettings& old, const DefaultWaveSettings& now);
 
 // Runs work on a thread of its own ("LoadSdfFileWorker") and returns its
 // result; until then the calling thread keeps processing its events (user

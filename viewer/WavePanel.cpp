@@ -4,6 +4,7 @@
 #include "KeyMap.h"
 #include "ProgressDialog.h"
 #include "SyrinthPersistentSettings.h"
+#include "UserAction.h"
 #include "WavePanelUah.h"
 
 #include <QGuiApplication>
@@ -106,7 +107,25 @@ void WavePanel::ResetSettings()
     Refresh(WavePanel::RefreshDefaultsChanged);
 }
 
-void WavePanel::ApplyDefaultWaveSettings(const DefaultWaveSettings&) {}
+void WavePanel::ApplyDefaultWaveSettings(const DefaultWaveSettings& old)
+{
+    if (!settings)
+        return;
+    WaveRefreshLocker lock(*refresher);
+    ApplyWaveDefaults(database->Cfg(), old, settings->WaveDefaults());
+}
+
+void WavePanel::OtherPanelSettingsChanged(void* source)
+{
+    if (source != this)
+        Refresh(RefreshDefaultsChanged);
+}
+
+void WavePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT UserActionEvent(new UserAction(UserActionSource::Resize, UserActionType::Resized, UserActionThread::Any));
+}
 
 void WavePanel::Refresh(qint32 refreshFlag)
 {

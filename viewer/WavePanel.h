@@ -183,6 +183,8 @@ public:
     // Gives the new default height, spacing and colour to the waves that
     // still carry the old ones.
     void ApplyDefaultWaveSettings(const DefaultWaveSettings& old);
+    // Another panel of the host changed the display defaults: refresh.
+    void OtherPanelSettingsChanged(void* source);
     // The refresh after changed display defaults or a new configuration.
     static constexpr qint32 RefreshDefaultsChanged = 26;
     // Runs one kind of refresh of the columns.
@@ -219,6 +221,10 @@ public Q_SLOTS:
 public:
     // The busy dialog while one is shown.
     ProgressDialog* ProgressBusDialog() const;
+
+protected:
+    // A resize becomes an action: the visible range is stored again.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     qint32 OpenLocalSdf(const QString& fileName);

@@ -2,6 +2,7 @@
 
 #include "PanelFixture.h"
 
+#include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/WaveDataBase.h"
 
 #include <QSignalSpy>
@@ -92,6 +93,40 @@ private Q_SLOTS:
         QCOMPARE(base.Load(new SdfFileLocal(path)), 0);
         QCOMPARE(RowNames(base.Cfg()), QStringList({"data", "a", "b", "c", "nib"}));
         QCOMPARE(base.SampleRange(), (WaveSampleRange{20, 40}));
+    }
+
+    // Changed display defaults reach the rows that still carry the old ones.
+    void defaultsReachRowsThatKeptThem()
+    {
+        WaveDataBase base;
+        QCOMPARE(base.Load(new SdfFileLocal(NewSdf())), 0);
+        const QVector<CfgObject*> rows = base.Cfg().DisplayList();
+        QCOMPARE(rows.size(), 5);
+        for (CfgObject* row : rows)
+            row->SetHeight(18);
+        rows[1]->SetHeight(30);
+        rows[2]->SetHeight(3);
+        auto* red = dynamic_cast<WaveCfg*>(rows[3]);
+        auto* plain = dynamic_cast<WaveCfg*>(rows[4]);
+        QVERIFY(red && plain);
+        red->SetWaveColor(Qt::red);
+        plain->SetWaveColor(Qt::green);
+
+        DefaultWaveSettings old;
+        old.height = 18;
+        old.spacing = 4;
+        old.color = Qt::green;
+        DefaultWaveSettings now;
+        now.height = 24;
+        now.spacing = 2;
+        now.color = Qt::yellow;
+        ApplyWaveDefaults(base.Cfg(), old, now);
+        // Old default height: the new one; others follow the spacing, not below 0.
+        QCOMPARE(rows[0]->Height(), 24u);
+        QCOMPARE(rows[1]->Height(), 28u);
+        QCOMPARE(rows[2]->Height(), 1u);
+        QCOMPARE(red->WaveColor(), QColor(Qt::red));
+        QCOMPARE(plain->WaveColor(), QColor(Qt::yellow));
     }
 
     void failedLoadLeavesNothingOpen_data()
