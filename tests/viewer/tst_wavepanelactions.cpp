@@ -11,6 +11,7 @@
 #include "viewer/ShellActions.h"
 #include "viewer/Syrinth.h"
 #include "viewer/WavePanelTrackProgress.h"
+#include "viewer/WavePanelUah.h"
 #include "viewer/WaveViewState.h"
 
 #include <QApplication>
@@ -186,6 +187,30 @@ struct OpenPanel : PanelFixture
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
+// Stands for the importer of a later part: hands back a prepared database,
+// or fails; while it runs it checks that the panel's handler is free.
+class PreparedImporter : public WaveFileImporter
+{
+public:
+    PreparedImporter(WavePanel* panel, QString sdfPath) : panel(panel), sdfPath(std::move(sdfPath)) {}
+    qint32 ImportFile(const QString& fileName, QString* produced) override
+    {
+        imported = fileName;
+        // Returns at once only when the import released the handler.
+        static_cast<WavePanelUah*>(panel->ActionHandler())->WaitIdle();
+        handlerFree = true;
+        if (sdfPath.isEmpty())
+            return -5;
+        *produced = sdfPath;
+        return 0;
+    }
+
+    WavePanel* panel;
+    QString sdfPath;
+    QString imported;
+    std::atomic<bool> handlerFree{false};
+};
+
 const QString FileDialogCaption = QStringLiteral("Select Signal Database File");
 const QStringList FileDialogFilters = {"Signal Database File (*.sdf)", "Remote Signal Database File (*.rsdf)",
                                        "Raw Data Import (*.rawi)", "Value Change Dump (*.vcd)",
@@ -283,6 +308,32 @@ private Q_SLOTS:
         QCOMPARE(f.panel.DataBase(), success ? path : QString());
         QVERIFY(f.messages.isEmpty());
         QVERIFY(ZarTest::WaitFor([&] { return f.target.Trace() == trace; }));
+    }
+
+    void importOpensTheConvertedDatabase_data()
+    {
+        QTest::addColumn<bool>("converts");
+        QTest::addColumn<QString>("trace");
+        QTest::newRow("converted database opens") << true << QString("lock0 unlock0");
+        QTest::newRow("failed import unlocks once") << false << QString("lock0 unlock0");
+    }
+    void importOpensTheConvertedDatabase()
+    {
+        QFETCH(bool, converts);
+        QFETCH(QString, trace);
+        PanelFixture f;
+        const QString produced = converts ? NewSdf() : QString();
+        PreparedImporter importer(&f.panel, produced);
+        f.panel.SetImporter(&importer);
+        const QString vcd = FreshPath(QStringLiteral("dump%1.vcd"));
+        QVERIFY(WriteFile(vcd, "$date today $end\n"));
+        QVERIFY(f.Act(ShellActions::LoadFile(vcd)));
+        QCOMPARE(importer.imported, vcd);
+        QVERIFY(importer.handlerFree);
+        QCOMPARE(f.panel.DataBase(), produced);
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(ZarTest::WaitFor([&] { return f.target.Trace() == trace; }));
+        f.panel.SetImporter(nullptr);
     }
 
     void stoppedPanelDropsFileOpen()
