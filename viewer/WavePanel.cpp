@@ -7,7 +7,12 @@
 #include "UserAction.h"
 #include "WavePanelUah.h"
 
+#include "common/ZarGuiRequest.h"
+
+#include <QClipboard>
+#include <QColorDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 
 WaveFileImporter::~WaveFileImporter() = default;
 
@@ -113,6 +118,43 @@ void WavePanel::ApplyDefaultWaveSettings(const DefaultWaveSettings& old)
         return;
     WaveRefreshLocker lock(*refresher);
     ApplyWaveDefaults(database->Cfg(), old, settings->WaveDefaults());
+}
+
+bool WavePanel::RequestWaveHeight(quint32* height)
+{
+    bool accepted = false;
+    ZarGuiRequest::Run(
+        this,
+        [&] {
+            const Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                          Qt::MSWindowsFixedSizeDialogHint;
+            const int chosen = QInputDialog::getInt(nullptr, tr("Set Height"), tr("New item height:"),
+                                                    int(qMin<quint32>(*height, 9999)), 0, 9999, 1, &accepted, flags);
+            if (accepted)
+                *height = quint32(chosen);
+            // Thinner rows cannot be drawn.
+            *height = qMax<quint32>(*height, 5);
+        },
+        ZarGuiRequest::Wait::ProcessEvents);
+    return accepted;
+}
+
+bool WavePanel::RequestColor(QColor* color)
+{
+    bool accepted = false;
+    ZarGuiRequest::Run(this, [&] {
+        QColorDialog dialog(*color);
+        if (dialog.exec() == QDialog::Accepted) {
+            accepted = true;
+            *color = dialog.selectedColor();
+        }
+    });
+    return accepted;
+}
+
+void WavePanel::SetClipboardText(const QString& text)
+{
+    ZarGuiRequest::Run(this, [&] { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); });
 }
 
 void WavePanel::OtherPanelSettingsChanged(void* source)

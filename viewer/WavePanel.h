@@ -137,6 +137,14 @@ public:
     // The panel's link of the window's action chain.
     UserActionHandler* ActionHandler() const;
 
+    // --- questions the operations ask on the GUI thread, from any thread
+    // "Set Height": the new height (the old one when cancelled), at least 5;
+    // true when accepted.
+    bool RequestWaveHeight(quint32* height);
+    // The colour dialog preset to *color; true (and *color) when accepted.
+    bool RequestColor(QColor* color);
+    void SetClipboardText(const QString& text);
+
     // --- input and view operations (action worker unless said otherwise)
     // A key of the column that source names (UserActionSource), matched
     // against the active shortcut set with the modifiers held now.

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -589,6 +590,56 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return bar->maximum() == 0; }));
         Q_EMIT f.panel.ShowProgressBusDialog(QString(), false);
         QVERIFY(ZarTest::WaitFor([&] { return f.panel.ProgressBusDialog() == nullptr; }));
+    }
+
+    // Asked from a worker thread, as the editing operations ask it.
+    void waveHeightQuestion_data()
+    {
+        QTest::addColumn<int>("initial");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("height");
+        QTest::newRow("accepted height") << 18 << 40 << true << 40;
+        QTest::newRow("0 becomes 5") << 18 << 0 << true << 5;
+        QTest::newRow("4 becomes 5") << 18 << 4 << true << 5;
+        QTest::newRow("cancelled keeps the old height") << 18 << 40 << false << 18;
+        QTest::newRow("cancelled below 5 becomes 5") << 2 << 40 << false << 5;
+    }
+    void waveHeightQuestion()
+    {
+        QFETCH(int, initial);
+        QFETCH(int, typed);
+        QFETCH(bool, accept);
+        QFETCH(int, height);
+        WavePanel panel;
+        QString title;
+        QString label;
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            dialog->setIntValue(typed);
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        timer->start();
+        quint32 value = quint32(initial);
+        std::atomic<bool> accepted{false};
+        std::unique_ptr<QThread> worker(QThread::create([&] { accepted = panel.RequestWaveHeight(&value); }));
+        worker->start();
+        QVERIFY(ZarTest::WaitFor([&] { return worker->isFinished(); }));
+        QCOMPARE(title, QStringLiteral("Set Height"));
+        QCOMPARE(label, QStringLiteral("New item height:"));
+        QCOMPARE(int(value), height);
+        QCOMPARE(accepted.load(), accept);
     }
 
     // A value that does not change is reported again and again, and once
