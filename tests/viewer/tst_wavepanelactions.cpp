@@ -6,6 +6,7 @@
 
 #include "MenuEntry.h"
 #include "PanelFixture.h"
+#include "../insertion/ModalDialogs.h"
 
 #include "viewer/ProgressDialog.h"
 #include "viewer/ShellActions.h"
@@ -21,7 +22,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <memory>
 
@@ -41,17 +41,10 @@ struct FileDialogSeen
 std::shared_ptr<FileDialogSeen> AnswerFileDialog(const QString& path)
 {
     auto seen = std::make_shared<FileDialogSeen>();
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [seen, timer, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    WhenShown<QFileDialog>([seen, path](QFileDialog* dialog) {
         seen->shown = true;
         seen->caption = dialog->windowTitle();
         seen->filters = dialog->nameFilters();
-        timer->stop();
-        timer->deleteLater();
         if (path.isEmpty()) {
             dialog->reject();
         } else {
@@ -59,7 +52,6 @@ std::shared_ptr<FileDialogSeen> AnswerFileDialog(const QString& path)
             QMetaObject::invokeMethod(dialog, "accept");
         }
     });
-    timer->start();
     return seen;
 }
 
@@ -614,14 +606,7 @@ private Q_SLOTS:
         WavePanel panel;
         QString title;
         QString label;
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [&, timer] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        WhenShown<QInputDialog>([&](QInputDialog* dialog) {
             title = dialog->windowTitle();
             label = dialog->labelText();
             dialog->setIntValue(typed);
@@ -630,7 +615,6 @@ private Q_SLOTS:
             else
                 dialog->reject();
         });
-        timer->start();
         quint32 value = quint32(initial);
         std::atomic<bool> accepted{false};
         std::unique_ptr<QThread> worker(QThread::create([&] { accepted = panel.RequestWaveHeight(&value); }));

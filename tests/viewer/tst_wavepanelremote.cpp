@@ -5,6 +5,7 @@
 #include "ZarTest.h"
 
 #include "PanelFixture.h"
+#include "../insertion/ModalDialogs.h"
 #include "../unitclient/ClientFixture.h"
 
 #include "common/ZarMsgBox.h"
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QThread>
-#include <QTimer>
 
 #include <memory>
 
@@ -44,18 +44,10 @@ QString WritePointer(const QString& address, const QString& user)
 std::shared_ptr<QString> AnswerMessageBox(QMessageBox::StandardButton button)
 {
     auto text = std::make_shared<QString>();
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [text, timer, button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    WhenShown<QMessageBox>([text, button](QMessageBox* box) {
         *text = box->text();
-        timer->stop();
-        timer->deleteLater();
         box->button(button)->click();
     });
-    timer->start();
     return text;
 }
 
