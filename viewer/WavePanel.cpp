@@ -13,6 +13,7 @@
 #include <QColorDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMetaMethod>
 
 WaveFileImporter::~WaveFileImporter() = default;
 
@@ -166,7 +167,9 @@ void WavePanel::OtherPanelSettingsChanged(void* source)
 void WavePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Q_EMIT UserActionEvent(new UserAction(UserActionSource::Resize, UserActionType::Resized, UserActionThread::Any));
+    // The receiver owns the action: without one it would be lost.
+    if (isSignalConnected(QMetaMethod::fromSignal(&WavePanel::UserActionEvent)))
+        Q_EMIT UserActionEvent(new UserAction(UserActionSource::Resize, UserActionType::Resized, UserActionThread::Any));
 }
 
 void WavePanel::Refresh(qint32 refreshFlag)

@@ -560,6 +560,32 @@ private Q_SLOTS:
         QVERIFY2(stored.contains("FirstSample=\"4\"") && stored.contains("LastSample=\"6\""), stored.constData());
     }
 
+    // A configuration that records a bus the database lacks: reading it
+    // makes the bus again, with the busy dialog and its progress.
+    void configurationReadReportsProgress()
+    {
+        const QString path = NewSdf();
+        WaveDataBase base;
+        QCOMPARE(base.Load(new SdfFileLocal(path)), 0);
+        QVERIFY(WriteFile(SdfIntf::WaveConfigPath(path),
+                          CfgDocument(" <SdfActionList>\n"
+                                      "  <SdfAction Type=\"CreateBus\" SrcIds=\"4,3,2\" DstId=\"40\"/>\n"
+                                      " </SdfActionList>\n" +
+                                      AllFixtureWaves +
+                                      " <Wave Name=\"abc\" SignalId=\"40\" Width=\"3\"><Wave Name=\"c\" "
+                                      "SignalId=\"4\"/><Wave Name=\"b\" SignalId=\"3\"/><Wave Name=\"a\" "
+                                      "SignalId=\"2\"/></Wave>\n")));
+        QSignalSpy busy(&base, &WaveDataBase::ShowProgressBusDialog);
+        QSignalSpy progress(&base, &WaveDataBase::UpdateProgress);
+        QCOMPARE(base.ReadWavesCfg(), 0);
+        QVERIFY(base.Sdf().SignalById(40));
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(busy.first().at(0).toString(), QStringLiteral("Creating bus..."));
+        QCOMPARE(busy.last().at(1).toBool(), false);
+        // At least the report when tracking ended.
+        QVERIFY(progress.count() >= 1);
+    }
+
     // The busy dialog: a second request only relabels it; it appears after
     // 250 ms and shows per cent once some arrive.
     void busyDialog()
