@@ -12,6 +12,7 @@
 #include "sdf/RsdfFileInfo.h"
 #include "viewer/ConfirmDruneConnection.h"
 #include "viewer/ShellActions.h"
+#include "viewer/Syrinth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -199,6 +200,34 @@ private Q_SLOTS:
         QVERIFY2(lines.contains("Failed to connect to Drune '127.0.0.1' with username 'alice'."),
                  qPrintable(lines.join('\n')));
         QVERIFY(ZarTest::WaitFor([&] { return f.target.Trace() == "lock0 unlock0"; }));
+    }
+
+    // In a window the request reaches the host through the window's own
+    // signal, while the host can still answer through the pointer.
+    void theWindowPassesTheRequestToItsHost()
+    {
+        DruneIntf intf(false, nullptr);
+        SyrinthPersistentSettings settings(FreshPath(QStringLiteral("window%1.ini")));
+        Syrinth window(nullptr, &settings);
+        window.SetRemoteFileIntf(&intf, &intf);
+        ZarMsgBox::setGuiEnabled(false);
+        QString asked;
+        bool onGuiThread = false;
+        QObject::connect(&window, &Syrinth::ConnectDrune, &window,
+                         [&](QHostAddress address, QString user, qint32* result) {
+                             asked = address.toString() + QLatin1Char(' ') + user;
+                             onGuiThread = QThread::currentThread() == qApp->thread();
+                             *result = -1;
+                         });
+        bool done = false;
+        bool success = true;
+        window.LoadSdfFile(WritePointer(QStringLiteral("127.0.0.1"), UserName), &done, &success);
+        const bool answered = ZarTest::WaitFor([&] { return done; });
+        ZarMsgBox::setGuiEnabled(true);
+        QVERIFY(answered);
+        QCOMPARE(asked, QStringLiteral("127.0.0.1 alice"));
+        QVERIFY(onGuiThread);
+        QVERIFY(!success);
     }
 
     // A pointer without address or user cannot be connected: a warning,
