@@ -42,7 +42,9 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     refresher = std::make_unique<WavePanelRefresh>(this);
     connect(refresher.get(), &WavePanelRefresh::RequestPaintEvent, this, &WavePanel::RepaintAll);
     connect(refresher.get(), &WavePanelRefresh::UiSetLock, this, &WavePanel::SetFeatureLock);
-    modifierSource = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    // The state of the last input event: asking the window system from the
+    // action worker would not be safe.
+    modifierSource = [] { return QGuiApplication::keyboardModifiers(); };
 }
 
 WavePanel::~WavePanel()
