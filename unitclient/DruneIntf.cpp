@@ -1,5 +1,6 @@
 #include "DruneIntf.h"
 
+#include "DcCfg.h"
 #include "DcCmd.h"
 #include "DcCmdEmit.h"
 #include "DcDruneLink.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QThread>
@@ -108,6 +110,23 @@ ZarRes DruneIntf::RequestIbertMode()
 ZarResV<DcDruneLink*> DruneIntf::GetLink(const DcCfgLink* link)
 {
     return druneClient->GetLink(link);
+}
+
+bool DruneIntf::IsUnitConnected() const
+{
+    return druneClient->IsConnected();
+}
+
+bool DruneIntf::IsConnectedUnitAddress(const QHostAddress& address) const
+{
+    const ZarResV<DcDruneLink*> link = druneClient->GetLink();
+    if (!link.value || address.isNull())
+        return false;
+    if (link.value->Address().isEqual(address, QHostAddress::TolerantConversion))
+        return true;
+    QMutexLocker lock(&druneClient->CfgMutex());
+    const DcCfgDrune* unit = link.value->Cfg() ? link.value->Cfg()->Drune() : nullptr;
+    return unit && unit->NicByAddress(address);
 }
 
 void DruneIntf::SetDeleteRemoteProject(bool enable)

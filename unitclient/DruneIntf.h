@@ -7,6 +7,7 @@
 
 #include "common/RemoteFileIntf.h"
 #include "common/SdfBusEditIntf.h"
+#include "common/UnitConnectionStatus.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -56,7 +57,7 @@ protected:
     DruneClient* druneClient = nullptr;
 };
 
-class DruneIntf : public DruneIntfBase, public RemoteFileIntf, public SdfBusEditIntf
+class DruneIntf : public DruneIntfBase, public RemoteFileIntf, public SdfBusEditIntf, public UnitConnectionStatus
 {
     Q_OBJECT
 public:
@@ -127,6 +128,11 @@ public:
     ZarRes SdfExport(const QString& sdfPath, const QString& targetPath, const SdfExportOptions& options,
                      bool* aborted = nullptr);
     ZarRes SdfExportAbort();
+
+    // The unit whose files the remote file operations reach: the first
+    // connected one.
+    bool IsUnitConnected() const override;
+    bool IsConnectedUnitAddress(const QHostAddress& address) const override;
 
     // Remote files of the connected unit.
     ZarRes Open(const QString& fileName, quint32 openMode, qint32& handle) override;

@@ -178,9 +178,9 @@ QString Syrinth::DataBase() const
     return panel->DataBase();
 }
 
-void Syrinth::SetRemoteFileIntf(RemoteFileIntf* remoteFiles)
+void Syrinth::SetRemoteFileIntf(RemoteFileIntf* remoteFiles, const UnitConnectionStatus* unit)
 {
-    panel->SetRemoteFileIntf(remoteFiles);
+    panel->SetRemoteFileIntf(remoteFiles, unit);
 }
 
 void Syrinth::SetMenuBarVisible(bool visible)

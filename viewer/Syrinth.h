@@ -26,6 +26,7 @@ class RemoteFileIntf;
 class ScriptCmdHandler;
 class SyrinthPersistentSettings;
 class UserActionHandler;
+class UnitConnectionStatus;
 class UserActionQueue;
 class WaitCursor;
 class WavePanel;
@@ -48,8 +49,9 @@ public:
     // The file name of the open database, empty when none is open.
     QString DataBase() const;
     // The connected unit's file interface (null when none): databases on the
-    // unit are opened through it.
-    void SetRemoteFileIntf(RemoteFileIntf* remoteFiles);
+    // unit are opened through it; unit tells which unit is connected, so
+    // that a pointer file to another unit is refused.
+    void SetRemoteFileIntf(RemoteFileIntf* remoteFiles, const UnitConnectionStatus* unit = nullptr);
     // The main program's dock hides the window's own menu bar.
     void SetMenuBarVisible(bool visible);
     // "wave_viewer": the host adds it to its own script context.
@@ -68,7 +70,8 @@ Q_SIGNALS:
     void RequestDefaultExportFolder(QString* folder);
     void RequestDefaultSdfFile(QString* sdfFile);
     // The panel asks the host to connect to the unit that holds a database;
-    // the host writes its result code through res, 0 for success.
+    // the host writes its result code through res, 0 for success. Emitted
+    // on the GUI thread: connect it directly (ConfirmDruneConnection).
     void ConnectDrune(QHostAddress ipAddress, QString userName, qint32* res);
 
 public Q_SLOTS:

@@ -1,5 +1,7 @@
 #include "WaveDataBase.h"
 
+#include "SyrinthPersistentSettings.h"
+#include "WavePanelTrackProgress.h"
 #include "WavesCfgRead.h"
 
 #include "sdf/SdfFile.h"
@@ -22,6 +24,21 @@ int RunOnLoadThread(const std::function<int()>& work)
     while (!thread->wait(1))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return result;
+}
+
+void ApplyWaveDefaults(WavesCfg& cfg, const DefaultWaveSettings& old, const DefaultWaveSettings& now)
+{
+    for (CfgObject* object : cfg.DisplayList()) {
+        if (object->Height() == quint32(qMax(0, old.height))) {
+            object->SetHeight(quint32(qMax(0, now.height)));
+        } else if (now.spacing != old.spacing) {
+            const qint64 height = qint64(object->Height()) + now.spacing - old.spacing;
+            object->SetHeight(quint32(qMax<qint64>(0, height)));
+        }
+        auto* wave = dynamic_cast<WaveCfg*>(object);
+        if (wave && object->Type() == CfgObject::Wave && wave->WaveColor() == old.color)
+            wave->SetWaveColor(now.color);
+    }
 }
 
 WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples)
@@ -147,9 +164,18 @@ void WaveDataBase::InitWavesCfgFromSdf()
 
 int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress)
 {
+    std::atomic<quint8> ownProgress{0};
+    if (!progress)
+        progress = &ownProgress;
     WavesCfgRead reader(&sdf, sdf.File(), cfg.get());
     connect(&reader, &WavesCfgRead::ShowProgressBusDialog, this, &WaveDataBase::ShowProgressBusDialog);
-    return reader.Read(progress);
+    WavePanelTrackProgress tracker;
+    connect(&tracker, &WavePanelTrackProgress::UpdateProgress, this, &WaveDataBase::UpdateProgress,
+            Qt::DirectConnection);
+    tracker.Start(progress);
+    const int result = reader.Read(progress);
+    tracker.Stop();
+    return result;
 }
 
 WaveSampleRange WaveDataBase::SampleRange() const

@@ -20,6 +20,7 @@
 
 class SdfFile;
 class SyrinthPersistentSettings;
+struct DefaultWaveSettings;
 
 // A range of samples, both ends included.
 struct WaveSampleRange
@@ -40,6 +41,11 @@ WaveSampleRange StoredSampleRange(quint64 storedFirst, quint64 storedLast, quint
 // nrOfSamples - 1, the first only above 0) until it spans three samples or
 // neither end can move; the ends are put in order first.
 WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples);
+
+// Gives changed display defaults to the rows shown: a row of the old default
+// height gets the new one, any other row keeps its height plus the change
+// of the spacing; a wave of the old default colour gets the new one.
+void ApplyWaveDefaults(WavesCfg& cfg, const DefaultWaveSettings& old, const DefaultWaveSettings& now);
 
 // Runs work on a thread of its own ("LoadSdfFileWorker") and returns its
 // result; until then the calling thread keeps processing its events (user
@@ -80,13 +86,16 @@ public:
     // Empties the configuration and gives it one row per signal of the
     // database (definitions derived from another signal get none).
     void InitWavesCfgFromSdf();
-    // Reads the .cfg file of the open database; 0 on success.
+    // Reads the .cfg file of the open database; 0 on success. Its progress
+    // goes out as UpdateProgress every 100 ms while it runs.
     int ReadWavesCfg(std::atomic<quint8>* progress = nullptr);
     // The range to show, from the configuration's stored range.
     WaveSampleRange SampleRange() const;
 
 Q_SIGNALS:
     void ShowProgressBusDialog(QString text, bool show);
+    // Per cent of a configuration read; from a thread of its own.
+    void UpdateProgress(qint8 progress);
 
 private:
     // After a successful open or a rebuild: the flat list and text widths.

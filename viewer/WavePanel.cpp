@@ -2,40 +2,68 @@
 
 #include "GuiSettingsDialog.h"
 #include "KeyMap.h"
+#include "ProgressDialog.h"
 #include "SyrinthPersistentSettings.h"
-#include "WaitCursor.h"
+#include "UserAction.h"
 #include "WavePanelUah.h"
 #include "WaveView.h"
 
-#include "common/ZarMsgBox.h"
-#include "sdf/RsdfFileInfo.h"
-#include "sdf/SdfFile.h"
+#include "common/ZarGuiRequest.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QMetaMethod>
+
+WaveFileImporter::~WaveFileImporter() = default;
+
+namespace {
+
+void ConnectDataBase(WavePanel* panel, WaveDataBase* database)
+{
+    QObject::connect(database, &WaveDataBase::ShowProgressBusDialog, panel, &WavePanel::ShowProgressBusDialog);
+    QObject::connect(database, &WaveDataBase::UpdateProgress, panel, &WavePanel::UpdateProgress);
+}
+
+}  // namespace
 
 WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
 {
     UiLocker::RegisterMetaTypes();
+    qRegisterMetaType<qint8>("qint8");
+    viewState = std::make_unique<WaveViewState>();
     actionHandler = std::make_unique<WavePanelUah>(this);
+    connect(actionHandler.get(), &WavePanelUah::DataBaseLoaded, this, &WavePanel::DataBaseLoaded);
     database = std::make_unique<WaveDataBase>();
-    connect(database.get(), &WaveDataBase::ShowProgressBusDialog, this, &WavePanel::ShowProgressBusDialog);
+    ConnectDataBase(this, database.get());
+    // Emitted on worker threads: the dialog is made on the GUI thread.
+    connect(this, &WavePanel::ShowProgressBusDialog, this, &WavePanel::ShowProgressBusDialogSlot);
+    connect(this, &WavePanel::UpdateProgress, this, &WavePanel::UpdateProgressSlot);
     refresher = std::make_unique<WavePanelRefresh>(this);
     connect(refresher.get(), &WavePanelRefresh::RequestPaintEvent, this, &WavePanel::RepaintAll);
     connect(refresher.get(), &WavePanelRefresh::UiSetLock, this, &WavePanel::SetFeatureLock);
+    // The state of the last input event: asking the window system from the
+    // action worker would not be safe.
+    modifierSource = [] { return QGuiApplication::keyboardModifiers(); };
     AttachWaveView();
 }
 
 void WavePanel::AttachWaveView()
 {
     waveView = new WaveView(this, &database->Cfg());
-    waveView->SetRangeSource([this] { return VisibleRange(); });
+    waveView->SetRangeSource([this] { return viewState->VisibleRange(); });
     connect(waveView, &WaveView::UserActionEvent, this, &WavePanel::UserActionEvent);
+    // The state changes on the action worker; the view follows on its own thread.
+    connect(viewState.get(), &WaveViewState::VisibleRangeChanged, waveView, &WaveView::SetVisibleRange,
+            Qt::QueuedConnection);
+    connect(viewState.get(), &WaveViewState::VerticalOffsetChanged, waveView, &WaveView::SetVerticalOffset,
+            Qt::QueuedConnection);
     auto* columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->addWidget(waveView);
+    SetViewPort(waveView);
 }
 
 WavePanel::~WavePanel()
@@ -43,6 +71,8 @@ WavePanel::~WavePanel()
     refresher->StopRequests();
     // The engine's thread runs steps on this panel: it ends first.
     refresher.reset();
+    delete progressDialog;
+    actionHandler.reset();
     database.reset();
 }
 
@@ -55,7 +85,7 @@ void WavePanel::Attach(SyrinthPersistentSettings* newSettings, UiLocker* newLock
     if (!database->IsOpen()) {
         WaveRefreshLocker lock(*refresher);
         database = std::make_unique<WaveDataBase>(settings);
-        connect(database.get(), &WaveDataBase::ShowProgressBusDialog, this, &WavePanel::ShowProgressBusDialog);
+        ConnectDataBase(this, database.get());
         waveView->SetConfiguration(&database->Cfg());
     }
     ReloadKeyMap();
@@ -105,7 +135,64 @@ void WavePanel::ResetSettings()
     Refresh(WavePanel::RefreshDefaultsChanged);
 }
 
-void WavePanel::ApplyDefaultWaveSettings(const DefaultWaveSettings&) {}
+void WavePanel::ApplyDefaultWaveSettings(const DefaultWaveSettings& old)
+{
+    if (!settings)
+        return;
+    WaveRefreshLocker lock(*refresher);
+    ApplyWaveDefaults(database->Cfg(), old, settings->WaveDefaults());
+}
+
+bool WavePanel::RequestWaveHeight(quint32* height)
+{
+    bool accepted = false;
+    ZarGuiRequest::Run(
+        this,
+        [&] {
+            const Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                          Qt::MSWindowsFixedSizeDialogHint;
+            const int chosen = QInputDialog::getInt(nullptr, tr("Set Height"), tr("New item height:"),
+                                                    int(qMin<quint32>(*height, 9999)), 0, 9999, 1, &accepted, flags);
+            if (accepted)
+                *height = quint32(chosen);
+            // Thinner rows cannot be drawn.
+            *height = qMax<quint32>(*height, 5);
+        },
+        ZarGuiRequest::Wait::ProcessEvents);
+    return accepted;
+}
+
+bool WavePanel::RequestColor(QColor* color)
+{
+    bool accepted = false;
+    ZarGuiRequest::Run(this, [&] {
+        QColorDialog dialog(*color);
+        if (dialog.exec() == QDialog::Accepted) {
+            accepted = true;
+            *color = dialog.selectedColor();
+        }
+    });
+    return accepted;
+}
+
+void WavePanel::SetClipboardText(const QString& text)
+{
+    ZarGuiRequest::Run(this, [&] { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); });
+}
+
+void WavePanel::OtherPanelSettingsChanged(void* source)
+{
+    if (source != this)
+        Refresh(RefreshDefaultsChanged);
+}
+
+void WavePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The receiver owns the action: without one it would be lost.
+    if (isSignalConnected(QMetaMethod::fromSignal(&WavePanel::UserActionEvent)))
+        Q_EMIT UserActionEvent(new UserAction(UserActionSource::Resize, UserActionType::Resized, UserActionThread::Any));
+}
 
 void WavePanel::Refresh(qint32 refreshFlag)
 {
@@ -127,20 +214,45 @@ QString WavePanel::DataBase() const
     return database->FileName();
 }
 
-void WavePanel::SetRemoteFileIntf(RemoteFileIntf* newRemoteFiles)
+void WavePanel::SetRemoteFileIntf(RemoteFileIntf* newRemoteFiles, const UnitConnectionStatus* unit)
 {
     remoteFiles = newRemoteFiles;
+    unitStatus = unit;
 }
 
 void WavePanel::WaitIdle()
 {
+    actionHandler->WaitIdle();
     refresher->WaitIdle();
 }
 
 void WavePanel::StopHandling()
 {
-    WaitIdle();
-    stopped = true;
+    actionHandler->Stop();
+    refresher->WaitIdle();
+}
+
+void WavePanel::ShowProgressBusDialogSlot(QString text, bool show)
+{
+    if (!show) {
+        delete progressDialog;
+        return;
+    }
+    if (progressDialog)
+        progressDialog->setLabelText(text);
+    else
+        progressDialog = new ProgressDialog(text, this);
+}
+
+void WavePanel::UpdateProgressSlot(qint8 progress)
+{
+    if (progressDialog)
+        progressDialog->SetProgress(progress);
+}
+
+ProgressDialog* WavePanel::ProgressBusDialog() const
+{
+    return progressDialog;
 }
 
 void WavePanel::SetFeatureLock(UiFeatures feature, bool value)
@@ -156,18 +268,17 @@ void WavePanel::RepaintAll()
 
 WaveSampleRange WavePanel::VisibleRange() const
 {
-    QMutexLocker lock(&rangeMutex);
-    return visibleRange;
+    return viewState->VisibleRange();
 }
 
 void WavePanel::ApplySampleRange()
 {
     database->Cfg().FlushPendingWrite();
-    if (database->Sdf().NrOfSamples() == 0 && database->IsOpen())
+    const quint64 samples = database->IsOpen() ? database->Sdf().NrOfSamples() : 0;
+    viewState->SetNrOfSamples(samples);
+    if (samples == 0 && database->IsOpen())
         return;
-    const WaveSampleRange range = database->SampleRange();
-    QMutexLocker lock(&rangeMutex);
-    visibleRange = range;
+    viewState->ShowRange(database->SampleRange(), true);
 }
 
 void WavePanel::RunRefreshStep(const WaveRefreshStep& step)
@@ -177,158 +288,21 @@ void WavePanel::RunRefreshStep(const WaveRefreshStep& step)
         database->Cfg().UpdatePositions();
         break;
     case WaveRefreshStep::ApplyFullRange: {
-        const quint64 samples = database->Sdf().NrOfSamples();
-        QMutexLocker lock(&rangeMutex);
-        visibleRange = {0, samples > 0 ? samples - 1 : 0};
+        const quint64 samples = database->IsOpen() ? database->Sdf().NrOfSamples() : 0;
+        viewState->ShowRange({0, samples > 0 ? samples - 1 : 0}, true);
         break;
     }
-    case WaveRefreshStep::ApplyVisibleRange: {
-        if (!database->IsOpen())
-            break;
-        const WaveSampleRange range = WidenToThreeSamples(VisibleRange(), database->Sdf().NrOfSamples());
-        {
-            QMutexLocker lock(&rangeMutex);
-            visibleRange = range;
-        }
-        database->Cfg().SetFirstSample(range.first);
-        database->Cfg().SetLastSample(range.last);
-        database->Cfg().StoreCfgFile(false);
-        break;
-    }
-    default:
-        // The columns that the other steps recompute are not built yet.
-        break;
-    }
-    // The wave column's part of the step, after the panel's own.
-    waveView->SetConfiguration(&database->Cfg());
-    waveView->RunRefreshStep(step);
-}
-
-qint32 WavePanel::OpenFile(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return -1;
-    SetFeatureLock(UiFeatureOpenFile, true);
-    const QString suffix = info.suffix();
-    if (suffix == QLatin1String("sdf"))
-        return OpenLocalSdf(fileName);
-    if (suffix == QLatin1String("rsdf"))
-        return OpenRemoteSdf(fileName);
-    ZarMsgBox::critical(this, tr("Invalid File"), tr("Files with a .%1 suffix are not supported.").arg(suffix));
-    SetFeatureLock(UiFeatureOpenFile, false);
-    return -1;
-}
-
-qint32 WavePanel::OpenLocalSdf(const QString& fileName)
-{
-    if (settings)
-        settings->SetSdfFile(fileName);
-    const qint32 result = LoadSdfFile(new SdfFileLocal(fileName), true);
-    switch (result) {
-    case 0:
-        Q_EMIT DataBaseChanged(fileName, false);
-        break;
-    case -10:
-        ZarMsgBox::critical(this, tr("Invalid File"), tr("File %1 isn't a valid signal database file.").arg(fileName));
-        break;
-    case -20:
-        ZarMsgBox::critical(this, tr("Corrupted File"),
-                            tr("Database file %1 is corrupted and can't be read.\nThe file has been deleted.")
-                                .arg(fileName));
-        break;
-    case -30:
-        ZarMsgBox::critical(this, tr("Newer File"),
-                            tr("Database file %1 has a newer version that is not supported.\n"
-                               "Please update to the latest software.")
-                                .arg(fileName));
+    case WaveRefreshStep::ApplyVisibleRange:
+        ApplyVisibleRange();
         break;
     default:
+        // The columns recompute the other steps; the label views, markers
+        // and rulers are still to come.
         break;
     }
-    return result;
+    // The wave column's part of the step, after the panel's own: it takes
+    // the range the panel has just settled.
+    if (viewPort)
+        viewPort->RunRefreshStep(step);
 }
 
-qint32 WavePanel::OpenRemoteSdf(const QString& rsdfPath)
-{
-    if (!remoteFiles) {
-        ZarMsgBox::critical(this, tr("Drune Connection Error"), tr("Zarnith Drune is not connected."));
-        SetFeatureLock(UiFeatureOpenFile, false);
-        return -30;
-    }
-    RsdfFileInfo info;
-    if (info.Read(rsdfPath) != 0) {
-        ZarMsgBox::critical(this, tr("File Error"), tr("Failed to read file %1.").arg(rsdfPath));
-        SetFeatureLock(UiFeatureOpenFile, false);
-        return -40;
-    }
-    const QString remotePath = info.FilePath();
-    const qint32 result = LoadSdfFile(new SdfFileRemote(remotePath, remoteFiles), true);
-    switch (result) {
-    case 0:
-        Q_EMIT DataBaseChanged(rsdfPath, true);
-        break;
-    case -10:
-        ZarMsgBox::critical(this, tr("Invalid File"),
-                            tr("File %1 isn't a valid signal database file.").arg(remotePath));
-        break;
-    case -20:
-        ZarMsgBox::critical(this, tr("Corrupted File"),
-                            tr("Database file %1 is corrupted and can't be read.").arg(remotePath));
-        break;
-    default:
-        break;
-    }
-    return result;
-}
-
-qint32 WavePanel::LoadSdfFile(SdfFile* file, bool refresh)
-{
-    if (waitCursor)
-        waitCursor->Request();
-    const qint32 result = RunOnLoadThread([&] {
-        // No refresh walks the tree while it is replaced.
-        QMutexLocker lock(&refresher->RefreshLock());
-        const qint32 loaded = database->Load(file);
-        ApplySampleRange();
-        if (refresh)
-            Refresh(0);
-        return loaded;
-    });
-    if (waitCursor)
-        waitCursor->Release();
-    return result;
-}
-
-qint32 WavePanel::Reload(bool lock)
-{
-    if (!database->IsOpen() || !database->Sdf().File())
-        return 0;
-    if (lock)
-        SetFeatureLock(UiFeatureWaveList, true);
-    const qint32 result = LoadSdfFile(database->Sdf().File()->Clone(), false);
-    if (result != 0)
-        SetFeatureLock(UiFeatureWaveList, false);
-    else
-        Refresh(1);
-    return result;
-}
-
-void WavePanel::CloseFile(bool refresh)
-{
-    if (!database->IsOpen() || database->FileName().isEmpty())
-        return;
-    if (refresh)
-        SetFeatureLock(UiFeatureCloseFile, true);
-    if (waitCursor)
-        waitCursor->Request();
-    {
-        WaveRefreshLocker lock(*refresher);
-        database->Close();
-        ApplySampleRange();
-    }
-    if (refresh)
-        Refresh(2);
-    if (waitCursor)
-        waitCursor->Release();
-}

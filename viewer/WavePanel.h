@@ -1,28 +1,40 @@
 // The wave panel: the central widget of a viewer window, which opens a
 // signal database and shows its name, value and wave columns.
 //
-// Minimal for now: the window's side of the panel (its signals, the services
-// the window attaches, idling and stopping), its shortcut sets, the settings
-// dialog and the reset of the settings, the refresh engine, and opening,
-// loading, reloading and closing a database with its wave configuration.
-// The columns (names, values, waves) and their refresh steps are still to
-// come: the steps that need them do nothing yet.
+// The panel holds the open database with its wave configuration
+// (WaveDataBase), what is shown of it (WaveViewState), the refresh engine,
+// and the operations that the action handler (WavePanelUah) runs for every
+// input. Its behaviour is spread by area: WavePanel.cpp (construction,
+// settings, refresh steps), WavePanelFiles.cpp (opening, loading, closing,
+// importing), WavePanelInput.cpp (keys, mouse, wheel, zoom and the visible
+// range).
+//
+// The columns (names, values, waves) are still to come: the wave view
+// attaches itself through WaveViewPort and follows WaveViewState's signals;
+// until then the steps and inputs that need it do nothing.
 #pragma once
 
 #include "UiLocker.h"
 #include "WaveDataBase.h"
 #include "WavePanelRefresh.h"
+#include "WaveViewState.h"
 #include "common/ZarLog.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class KeyMap;
+class ProgressDialog;
 class RemoteFileIntf;
+class RsdfFileInfo;
 class SdfFile;
+class UnitConnectionStatus;
+class WavePanelUah;
 class SettingsBundleWaves;
 class ShortcutSet;
 class SyrinthPersistentSettings;
@@ -32,10 +44,34 @@ class WaitCursor;
 struct DefaultWaveSettings;
 class WaveView;
 
+// Converts a raw capture (.rawi) or a value change dump (.vcd) into a new
+// local signal database; the panel then opens that. Installed by the
+// program that has an importer (WavePanel::SetImporter).
+class WaveFileImporter
+{
+public:
+    virtual ~WaveFileImporter();
+    // 0 with the new database's path in sdfPath, else non-zero; the
+    // importer tells the user why.
+    virtual qint32 ImportFile(const QString& fileName, QString* sdfPath) = 0;
+};
+
 class WavePanel : public QWidget, public WaveRefreshTarget
 {
     Q_OBJECT
 public:
+    // The results of opening a file, beside 0 (opened).
+    enum OpenResult : qint32 {
+        OpenMissing = -1,         // no such file, or an unsupported suffix
+        OpenNotSdf = -10,         // not a signal database
+        OpenCorrupt = -20,        // a damaged signal database
+        OpenNewer = -30,          // a signal database of a newer version
+        OpenNoUnit = -30,         // a pointer file while no unit interface is given
+        OpenPointerUnreadable = -40,
+        OpenOtherUnit = -50,      // a pointer file to another unit than the connected one
+        OpenImportUnavailable = -60,
+    };
+
     explicit WavePanel(QWidget* parent = nullptr);
     ~WavePanel() override;
 
@@ -45,15 +81,26 @@ public:
     // The file name of the open database, empty when none is open.
     QString DataBase() const;
     // The unit's file interface, through which pointer files to databases on
-    // the unit are opened; null while no unit is connected.
-    void SetRemoteFileIntf(RemoteFileIntf* remoteFiles);
+    // the unit are opened (null while no unit client runs), and the unit
+    // client's connection state (null: never asked, nothing refused).
+    void SetRemoteFileIntf(RemoteFileIntf* remoteFiles, const UnitConnectionStatus* unit = nullptr);
     RemoteFileIntf* RemoteFiles() const { return remoteFiles; }
+    // The importer of .rawi and .vcd files (not owned); without one they
+    // are refused as not available.
+    void SetImporter(WaveFileImporter* newImporter) { importer = newImporter; }
 
     // Opens a database by its suffix ("sdf" local, "rsdf" a pointer file to
-    // a database on the unit; case-sensitive) under feature lock
-    // UiFeatureOpenFile, telling the user of failures. 0 on success; -1
+    // a database on the unit, "rawi" and "vcd" imported first;
+    // case-sensitive) under feature lock UiFeatureOpenFile, telling the
+    // user of failures. 0 on success, else an OpenResult; OpenMissing
     // without any message when the file does not exist.
     qint32 OpenFile(const QString& fileName);
+    // File > Load: the file dialog, then OpenFile; 0 when cancelled. GUI
+    // thread.
+    qint32 SelectAndOpenFile();
+    // Imports a .rawi or .vcd file and opens the database it gives. The
+    // action handler is free meanwhile, so the window can wait on it.
+    qint32 ImportFile(const QString& fileName);
     // Loads file (taken over) on a load thread under the refresh lock,
     // with the wait cursor; with refresh, ends with refresh 0, which
     // unlocks UiFeatureOpenFile, whether the open worked or not. The result
@@ -68,12 +115,16 @@ public:
     WaveSampleRange VisibleRange() const;
     // Fits the configuration's stored range to the database and shows it.
     void ApplySampleRange();
+    // What is shown: range, vertical offset, zoom history and drags.
+    WaveViewState& ViewState() { return *viewState; }
+    // The wave view (not owned), once it exists; null detaches it.
+    void SetViewPort(WaveViewPort* port) { viewPort = port; }
+    // The wave column.
+    WaveView* View() const { return waveView; }
     // The refresh engine; its lock is the one loads and tree edits hold.
     WavePanelRefresh& RefreshEngine() { return *refresher; }
     // Runs one refresh step; on the refresh thread, under the refresh lock.
     void RunRefreshStep(const WaveRefreshStep& step) override;
-    // The wave column.
-    WaveView* View() const { return waveView; }
     // Repaints the panel and its parts (GUI thread).
     void RepaintAll();
 
@@ -89,6 +140,46 @@ public:
     // The panel's link of the window's action chain.
     UserActionHandler* ActionHandler() const;
 
+    // --- questions the operations ask on the GUI thread, from any thread
+    // "Set Height": the new height (the old one when cancelled), at least 5;
+    // true when accepted.
+    bool RequestWaveHeight(quint32* height);
+    // The colour dialog preset to *color; true (and *color) when accepted.
+    bool RequestColor(QColor* color);
+    void SetClipboardText(const QString& text);
+
+    // --- input and view operations (action worker unless said otherwise)
+    // A key of the column that source names (UserActionSource), matched
+    // against the active shortcut set with the modifiers held now.
+    void KeyPressed(qint32 source, qint32 key);
+    void KeyReleased(qint32 source, qint32 key);
+    void MousePressed(qint32 button, const QPoint& position, qint32 source);
+    void MouseMoved(const QPoint& position, qint32 source);
+    void MouseReleased(qint32 button, const QPoint& position, qint32 source);
+    // Wheel deltas add up to notches of 120 units.
+    void WheelTurned(const QPoint& angleDelta, qint32 source);
+    void StartZoomDrag(const QPoint& position);
+    // False when no zoom drag was active.
+    bool EndZoomDrag(const QPoint& position);
+    // Shows first..last (ordered, at least three samples where the
+    // database allows), stores it in the configuration; with refresh,
+    // refresh 4. updateScrollbar: the range did not come from the bar.
+    void SetRange(quint64 first, quint64 last, bool refresh, bool updateScrollbar);
+    void PushZoomHistory();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomFull();
+    // Back to the range before the last zoom; nothing without history.
+    void ZoomLast();
+    // Shows sample when it lies outside the visible range.
+    void CenterOnSample(quint64 sample);
+    void SetVerticalOffset(int offset, bool refresh);
+    // The visible range (at least three samples where the database allows)
+    // into the configuration, which is stored; after a resize.
+    void ApplyVisibleRange();
+    // Where the modifiers held now are read; tests hand in their own.
+    void SetModifierSource(std::function<Qt::KeyboardModifiers()> source);
+
     // The shortcut set that key presses are matched against (null when
     // there is none), chosen by "Keymap/Shortcuts".
     ShortcutSet* ActiveShortcuts() const { return activeShortcuts; }
@@ -103,6 +194,8 @@ public:
     // Gives the new default height, spacing and colour to the waves that
     // still carry the old ones.
     void ApplyDefaultWaveSettings(const DefaultWaveSettings& old);
+    // Another panel of the host changed the display defaults: refresh.
+    void OtherPanelSettingsChanged(void* source);
     // The refresh after changed display defaults or a new configuration.
     static constexpr qint32 RefreshDefaultsChanged = 26;
     // Runs one kind of refresh of the columns.
@@ -122,28 +215,62 @@ Q_SIGNALS:
     void DataBaseLoaded(bool success);
     void DataBaseChanged(QString fileName, bool remote);
     void DefaultSettingsChanged(void* source);
+    // Asks the host to connect the unit that a pointer file names; the host
+    // writes 0 through res once connected. Emitted on the GUI thread, so
+    // that a direct connection may write res.
     void ConnectDrune(QHostAddress ipAddress, QString userName, qint32* res);
+    // The busy dialog of long operations: shown with text, hidden again.
     void ShowProgressBusDialog(QString text, bool show);
+    // Per cent of a long operation for the busy dialog; -1 busy.
+    void UpdateProgress(qint8 progress);
+
+public Q_SLOTS:
+    // GUI thread: shows (or relabels) the busy dialog, or deletes it.
+    void ShowProgressBusDialogSlot(QString text, bool show);
+    void UpdateProgressSlot(qint8 progress);
+
+public:
+    // The busy dialog while one is shown.
+    ProgressDialog* ProgressBusDialog() const;
+
+protected:
+    // A resize becomes an action: the visible range is stored again.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Creates the wave column and lays it out.
+    // Creates the wave column, lays it out and makes it the view port.
     void AttachWaveView();
     qint32 OpenLocalSdf(const QString& fileName);
     qint32 OpenRemoteSdf(const QString& rsdfPath);
+    // Before a pointer file is opened: with a unit connected, 0 when the
+    // file names none or that unit, OpenOtherUnit when it names another;
+    // else, with a host listening, has the host connect the unit it names.
+    qint32 EnsureDruneConnection(const QString& rsdfPath, const RsdfFileInfo& info);
+    Qt::KeyboardModifiers Modifiers() const;
+    // Sets the panel's cursor on the GUI thread.
+    void PostCursor(Qt::CursorShape shape);
+    // The sample under the pointer, else the middle of the visible range.
+    quint64 SampleAtPointer() const;
+    int DrawingWidth() const;
+    // The zoom and move shortcuts of the wave column; false when none matched.
+    bool WaveColumnKey(qint32 key, Qt::KeyboardModifiers modifiers);
     // Takes the feature lock when a locker is attached.
     void SetFeatureLock(UiFeatures feature, bool value);
 
     SyrinthPersistentSettings* settings = nullptr;
     std::unique_ptr<WaveDataBase> database;
     std::unique_ptr<WavePanelRefresh> refresher;
-    mutable QMutex rangeMutex;
-    WaveSampleRange visibleRange;
-    std::unique_ptr<UserActionHandler> actionHandler;
+    std::unique_ptr<WaveViewState> viewState;
+    WaveViewPort* viewPort = nullptr;
+    WaveView* waveView = nullptr;
+    std::unique_ptr<WavePanelUah> actionHandler;
     std::unique_ptr<KeyMap> keyMap;
     ShortcutSet* activeShortcuts = nullptr;
     UiLocker* locker = nullptr;
     WaitCursor* waitCursor = nullptr;
     RemoteFileIntf* remoteFiles = nullptr;
-    bool stopped = false;
-    WaveView* waveView = nullptr;
+    const UnitConnectionStatus* unitStatus = nullptr;
+    WaveFileImporter* importer = nullptr;
+    QPointer<ProgressDialog> progressDialog;
+    std::function<Qt::KeyboardModifiers()> modifierSource;
 };

@@ -3,16 +3,193 @@
 #include "UserAction.h"
 #include "WavePanel.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace {
+
+constexpr qint32 SourceMask = qint32(0xF0000000);
+
+bool FromViews(qint32 source)
+{
+    return source == UserActionSource::NameColumn || source == UserActionSource::ValueColumn ||
+           source == UserActionSource::WaveArea;
+}
+
+}  // namespace
+
 WavePanelUah::WavePanelUah(WavePanel* panel, QObject* parent) : UserActionHandler(parent), panel(panel) {}
+
+void WavePanelUah::LockHandler()
+{
+    // Tried, not waited for: on the GUI thread a handler may be waiting for
+    // this thread's events.
+    while (!handlerMutex.tryLock(1))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    holder = QThread::currentThread();
+}
 
 void WavePanelUah::Handle(UserAction* action)
 {
-    switch (action->getType()) {
-    case UserActionType::ResetSettings:
-        panel->ResetSettings();
+    if (stopped) {
         action->setHandled(true);
         return;
-    default:
-        UserActionHandler::Handle(action);
     }
+    LockHandler();
+    if (Dispatch(action))
+        action->setHandled(true);
+    else
+        UserActionHandler::Handle(action);
+    holder = nullptr;
+    handlerMutex.unlock();
+}
+
+void WavePanelUah::WaitIdle()
+{
+    LockHandler();
+    holder = nullptr;
+    handlerMutex.unlock();
+}
+
+void WavePanelUah::Stop()
+{
+    LockHandler();
+    stopped = true;
+    holder = nullptr;
+    handlerMutex.unlock();
+}
+
+bool WavePanelUah::ReleaseForLongWork()
+{
+    if (holder != QThread::currentThread())
+        return false;
+    holder = nullptr;
+    handlerMutex.unlock();
+    return true;
+}
+
+void WavePanelUah::RetakeAfterLongWork()
+{
+    LockHandler();
+}
+
+bool WavePanelUah::Dispatch(UserAction* action)
+{
+    const qint32 source = action->getSource() & SourceMask;
+    const qint32 type = action->getType();
+
+    if (source == UserActionSource::Window) {
+        switch (type) {
+        case UserActionType::OpenFileDialog:
+            panel->SelectAndOpenFile();
+            return true;
+        case UserActionType::LoadFile: {
+            auto* load = dynamic_cast<UserActionLoadFile*>(action);
+            if (!load)
+                return false;
+            const bool success = panel->OpenFile(load->filePath) == 0;
+            Q_EMIT DataBaseLoaded(success);
+            load->ReportLoaded(success);
+            return true;
+        }
+        case UserActionType::CloseFile:
+            panel->CloseFile(true);
+            return true;
+        case UserActionType::ReloadFile:
+            panel->Reload(true);
+            return true;
+        case UserActionType::ResetSettings:
+            panel->ResetSettings();
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (source == UserActionSource::Resize) {
+        if (type != UserActionType::Resized)
+            return false;
+        panel->ApplyVisibleRange();
+        panel->Refresh(3);
+        return true;
+    }
+    if (source == UserActionSource::Splitter) {
+        panel->Refresh(6);
+        return true;
+    }
+    if (!FromViews(source))
+        return false;
+
+    switch (type) {
+    case UserActionType::ZoomIn:
+        panel->ZoomIn();
+        return true;
+    case UserActionType::ZoomOut:
+        panel->ZoomOut();
+        return true;
+    case UserActionType::ZoomFull:
+        panel->ZoomFull();
+        return true;
+    case UserActionType::ZoomLast:
+        panel->ZoomLast();
+        return true;
+    case UserActionType::ScrollVertical: {
+        auto* scroll = dynamic_cast<UserActionScrollVertical*>(action);
+        if (!scroll)
+            return false;
+        panel->SetVerticalOffset(scroll->position, true);
+        return true;
+    }
+    case UserActionType::Mouse: {
+        auto* mouse = dynamic_cast<UserActionMouse*>(action);
+        return mouse && DispatchMouse(*mouse);
+    }
+    case UserActionType::Keyboard: {
+        auto* key = dynamic_cast<UserActionKeyboard*>(action);
+        if (!key)
+            return false;
+        if (key->pressed)
+            panel->KeyPressed(source, key->key);
+        else if (key->released)
+            panel->KeyReleased(source, key->key);
+        return true;
+    }
+    case UserActionType::VisibleRange: {
+        auto* zoom = dynamic_cast<UserActionZoom*>(action);
+        if (!zoom)
+            return false;
+        panel->SetRange(zoom->firstSample, zoom->lastSample, true, zoom->notFromScrollBar);
+        return true;
+    }
+    case UserActionType::StoreWavesAndRefresh:
+        if (source != UserActionSource::NameColumn)
+            return false;
+        panel->DataBaseState().Cfg().StoreCfgFile(false);
+        panel->Refresh(22);
+        return true;
+    case UserActionType::ScrollHorizontal:
+        // The name or value labels were scrolled sideways.
+        if (source == UserActionSource::NameColumn)
+            panel->Refresh(20);
+        else if (source == UserActionSource::ValueColumn)
+            panel->Refresh(21);
+        else
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WavePanelUah::DispatchMouse(const UserActionMouse& mouse)
+{
+    const qint32 source = mouse.getSource() & SourceMask;
+    if (mouse.press)
+        panel->MousePressed(mouse.button, mouse.position, source);
+    else if (mouse.release)
+        panel->MouseReleased(mouse.button, mouse.position, source);
+    else if (mouse.move)
+        panel->MouseMoved(mouse.position, source);
+    else if (mouse.wheel)
+        panel->WheelTurned(mouse.angleDelta, source);
+    return true;
 }

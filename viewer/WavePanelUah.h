@@ -1,10 +1,27 @@
 // The wave panel's link of the window's action chain, after the window's
-// own. Minimal for now: the reset of the viewer settings, which the
-// settings dialog and the bundle import ask for.
+// own: every input of the display that reaches the panel is turned into one
+// panel operation here, by its source and type.
+//
+// One action is handled at a time (the handler mutex), so the window can
+// wait until the panel is idle (WaitIdle); after Stop every action is
+// dropped. A long import frees the mutex while it runs and takes it back
+// before the action ends.
+//
+// Still to come with their parts of the display: markers, the editing
+// operations, the searches, drag and drop, the all-signals browser and the
+// trigger timing test. Their actions stay unhandled until then, and the
+// queue deletes them.
 #pragma once
 
 #include "UserActionHandler.h"
 
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+
+class UserAction;
+class UserActionMouse;
 class WavePanel;
 
 class WavePanelUah : public UserActionHandler
@@ -15,6 +32,31 @@ public:
 
     void Handle(UserAction* action) override;
 
+    // Returns once no action is being handled; this thread's events (user
+    // input excluded) are processed meanwhile. Not from within a handler.
+    void WaitIdle();
+    // Waits like WaitIdle, then drops every later action.
+    void Stop();
+    bool Stopped() const { return stopped; }
+
+    // For long work inside a handler: frees the handler mutex when the
+    // calling thread holds it (true then), and takes it back, processing
+    // events between tries.
+    bool ReleaseForLongWork();
+    void RetakeAfterLongWork();
+
+Q_SIGNALS:
+    // After a load requested by the host or File > Load.
+    void DataBaseLoaded(bool success);
+
 private:
+    // The operation for the action; false when the panel has none (yet).
+    bool Dispatch(UserAction* action);
+    bool DispatchMouse(const UserActionMouse& mouse);
+    void LockHandler();
+
     WavePanel* panel;
+    QMutex handlerMutex;
+    std::atomic<QThread*> holder{nullptr};
+    std::atomic<bool> stopped{false};
 };

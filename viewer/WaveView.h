@@ -20,6 +20,7 @@
 #include "WavePanelRefresh.h"
 #include "WaveViewModel.h"
 #include "WaveViewPainter.h"
+#include "WaveViewState.h"
 
 #include <QMutex>
 #include <QPoint>
@@ -53,7 +54,7 @@ protected:
     int verticalOffset = 0;
 };
 
-class WaveView : public WaveViewBase
+class WaveView : public WaveViewBase, public WaveViewPort
 {
     Q_OBJECT
 public:
@@ -78,14 +79,14 @@ public:
     // Recomputes the model from the visible range and the file, and puts
     // it on the bar.
     void UpdateHScrollModel();
-    void ScrollHorizontal(bool left, int steps);
+    void ScrollHorizontal(bool left, int steps) override;
     // A drag by delta pixels since the previous call.
-    void Pan(const QPoint& delta);
+    void Pan(const QPoint& delta) override;
 
     // Vertical model.
-    void ScrollVertical(bool up, bool singleStep, bool pageStep);
-    void ScrollToTop();
-    void ScrollToBottom();
+    void ScrollVertical(bool up, bool singleStep, bool pageStep) override;
+    void ScrollToTop() override;
+    void ScrollToBottom() override;
     void ScrollToSelectedWave();
     int VerticalOffset() const { return vOffset.load(); }
     // The rows inside the window become the configuration's visible rows.
@@ -110,13 +111,13 @@ public:
     void SetRangeSource(std::function<WaveSampleRange()> source);
     // The view's part of a panel refresh step. On the refresh thread, under
     // the refresh lock.
-    void RunRefreshStep(const WaveRefreshStep& step);
+    void RunRefreshStep(const WaveRefreshStep& step) override;
     // The drawing area's width in pixels.
-    int DrawingWidth() const { return areaWidth.load(); }
+    int DrawingWidth() const override { return areaWidth.load(); }
     // The pointer's x in the drawing area; false when it is elsewhere.
-    bool PointerX(int* x) const;
+    bool PointerX(int* x) const override;
     // The zoom band's two ends, not ordered.
-    void GetZoomRange(quint32* pixel1, quint32* pixel2) const;
+    void GetZoomRange(quint32* pixel1, quint32* pixel2) const override;
 
     Scrollbar64* HScrollbar() const { return hScrollbar; }
     QScrollBar* VScrollbar() const { return vScrollbar; }
@@ -131,7 +132,7 @@ public Q_SLOTS:
     void HScrollBarValueChangedSlot(int value);
     void VScrollBarValueChangedSlot(int value);
     // The zoom band: 51 pressed at pos, 52 dragged to pos, 53 ended.
-    void Zoom(const QPoint& pos, quint32 state);
+    void Zoom(const QPoint& pos, quint32 state) override;
     void GetVisibleSamples(quint64& firstSample, quint64& lastSample);
     void GetZoomRange(quint32& pixel1, quint32& pixel2);
     void SetVerticalOffset(int offset);

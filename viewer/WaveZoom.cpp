@@ -39,6 +39,36 @@ WaveSampleRange ZoomOutRange(const WaveSampleRange& range, quint64 nrOfSamples)
     return zoomed;
 }
 
+WaveSampleRange CenterOnSampleRange(const WaveSampleRange& range, quint64 sample, quint64 nrOfSamples)
+{
+    if (sample >= range.first && sample <= range.last)
+        return range;
+    const quint64 span = range.last - range.first;
+    const quint64 half = (span + 1) / 2;
+    WaveSampleRange centred;
+    if (sample < half) {
+        centred.first = 0;
+        centred.last = span;
+    } else if (sample + half < nrOfSamples) {
+        centred.first = sample - half;
+        centred.last = sample + half;
+    } else {
+        centred.last = nrOfSamples > 0 ? nrOfSamples - 1 : 0;
+        centred.first = centred.last > span ? centred.last - span : 0;
+    }
+    return centred;
+}
+
+quint64 SampleAtPixel(const WaveSampleRange& range, int width, int x)
+{
+    if (x < 0 || width <= 0)
+        return range.first;
+    if (x >= width)
+        return range.last;
+    const double perPixel = double(range.last - range.first) / double(width);
+    return qMin(range.last, quint64(double(x) * perPixel + double(range.first) + 0.5));
+}
+
 int WaveWheelAccumulator::Add(int delta)
 {
     accumulated += delta;

@@ -30,6 +30,15 @@ WaveSampleRange ZoomInRange(const WaveSampleRange& range, quint64 center, quint6
 // one sample), kept within the file; the full range stays.
 WaveSampleRange ZoomOutRange(const WaveSampleRange& range, quint64 nrOfSamples);
 
+// The range that shows sample: range itself when sample lies within it,
+// else a range of the same span around it, moved inside the file.
+WaveSampleRange CenterOnSampleRange(const WaveSampleRange& range, quint64 sample, quint64 nrOfSamples);
+
+// The sample at pixel x of a drawing area width pixels wide that shows
+// range: the first sample left of the area, the last one from its right
+// edge on, else the nearest sample.
+quint64 SampleAtPixel(const WaveSampleRange& range, int width, int x);
+
 // Turns wheel deltas into notches of 120 units; what is left over waits for
 // the next delta of the same axis.
 class WaveWheelAccumulator

@@ -1,79 +1,15 @@
 #include "ZarTest.h"
 
-#include "WavesCfgFixture.h"
+#include "PanelFixture.h"
 
-#include "common/ZarMsgBox.h"
 #include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/UiLocker.h"
-#include "viewer/WaitCursor.h"
 #include "viewer/WaveDataBase.h"
-#include "viewer/WavePanel.h"
 
-#include <QMutex>
 #include <QSignalSpy>
 
 #include <memory>
 
 namespace {
-
-QStringList RowNames(WavesCfg& cfg)
-{
-    QStringList names;
-    for (CfgObject* object : cfg.DisplayList())
-        names.append(object->Name());
-    return names;
-}
-
-class RecordingTarget : public UiLockTarget
-{
-public:
-    void ApplyLock(UiFeatures feature, bool locked) override
-    {
-        QMutexLocker lock(&mutex);
-        steps.append(QStringLiteral("%1%2").arg(locked ? "lock" : "unlock").arg(feature));
-    }
-    QString Trace()
-    {
-        QMutexLocker lock(&mutex);
-        return steps.join(' ');
-    }
-
-private:
-    QMutex mutex;
-    QStringList steps;
-};
-
-// A panel attached to settings, a feature lock and a wait cursor of its
-// own, with message boxes off and their texts collected.
-struct PanelFixture
-{
-    PanelFixture()
-        : settings(FreshPath(QStringLiteral("panel%1.ini"))), locker({&target})
-    {
-        ZarMsgBox::setGuiEnabled(false);
-        QObject::connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, &panel,
-                         [this](const QString& text) { messages.append(text); });
-        panel.Attach(&settings, &locker, &waitCursor);
-    }
-    ~PanelFixture() { ZarMsgBox::setGuiEnabled(true); }
-
-    SyrinthPersistentSettings settings;
-    RecordingTarget target;
-    UiLocker locker;
-    WaitCursor waitCursor;
-    WavePanel panel;
-    QStringList messages;
-};
-
-// A database whose file-type identifier is not ours: laid out like one, but
-// of another type.
-QByteArray OtherTypeFile()
-{
-    QByteArray bytes = ReadFile(NewSdf());
-    if (bytes.size() > 17)
-        bytes.replace(1, 16, QByteArray(16, '\0'));
-    return bytes;
-}
 
 const QByteArray OtherType = "(other type)";
 
@@ -157,6 +93,40 @@ private Q_SLOTS:
         QCOMPARE(base.Load(new SdfFileLocal(path)), 0);
         QCOMPARE(RowNames(base.Cfg()), QStringList({"data", "a", "b", "c", "nib"}));
         QCOMPARE(base.SampleRange(), (WaveSampleRange{20, 40}));
+    }
+
+    // Changed display defaults reach the rows that still carry the old ones.
+    void defaultsReachRowsThatKeptThem()
+    {
+        WaveDataBase base;
+        QCOMPARE(base.Load(new SdfFileLocal(NewSdf())), 0);
+        const QVector<CfgObject*> rows = base.Cfg().DisplayList();
+        QCOMPARE(rows.size(), 5);
+        for (CfgObject* row : rows)
+            row->SetHeight(18);
+        rows[1]->SetHeight(30);
+        rows[2]->SetHeight(3);
+        auto* red = dynamic_cast<WaveCfg*>(rows[3]);
+        auto* plain = dynamic_cast<WaveCfg*>(rows[4]);
+        QVERIFY(red && plain);
+        red->SetWaveColor(Qt::red);
+        plain->SetWaveColor(Qt::green);
+
+        DefaultWaveSettings old;
+        old.height = 18;
+        old.spacing = 4;
+        old.color = Qt::green;
+        DefaultWaveSettings now;
+        now.height = 24;
+        now.spacing = 2;
+        now.color = Qt::yellow;
+        ApplyWaveDefaults(base.Cfg(), old, now);
+        // Old default height: the new one; others follow the spacing, not below 0.
+        QCOMPARE(rows[0]->Height(), 24u);
+        QCOMPARE(rows[1]->Height(), 28u);
+        QCOMPARE(rows[2]->Height(), 1u);
+        QCOMPARE(red->WaveColor(), QColor(Qt::red));
+        QCOMPARE(plain->WaveColor(), QColor(Qt::yellow));
     }
 
     void failedLoadLeavesNothingOpen_data()

@@ -65,6 +65,49 @@ private Q_SLOTS:
         QCOMPARE(ZoomOutRange(range, 1000), zoomed);
     }
 
+    void centerOnSample_data()
+    {
+        QTest::addColumn<WaveSampleRange>("range");
+        QTest::addColumn<quint64>("sample");
+        QTest::addColumn<WaveSampleRange>("centred");
+        QTest::newRow("inside the range: unchanged")
+            << WaveSampleRange{100, 200} << quint64(150) << WaveSampleRange{100, 200};
+        QTest::newRow("on the range's end: unchanged")
+            << WaveSampleRange{100, 200} << quint64(200) << WaveSampleRange{100, 200};
+        QTest::newRow("after the range: centred on it")
+            << WaveSampleRange{100, 200} << quint64(500) << WaveSampleRange{450, 550};
+        QTest::newRow("before the range near the start: from 0 with the same span")
+            << WaveSampleRange{100, 200} << quint64(20) << WaveSampleRange{0, 100};
+        QTest::newRow("near the end: up to the last sample with the same span")
+            << WaveSampleRange{100, 200} << quint64(980) << WaveSampleRange{899, 999};
+        QTest::newRow("odd span rounds its half up")
+            << WaveSampleRange{0, 9} << quint64(500) << WaveSampleRange{495, 505};
+    }
+    void centerOnSample()
+    {
+        QFETCH(WaveSampleRange, range);
+        QFETCH(quint64, sample);
+        QFETCH(WaveSampleRange, centred);
+        QCOMPARE(CenterOnSampleRange(range, sample, 1000), centred);
+    }
+
+    void sampleAtPixel_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<quint64>("sample");
+        QTest::newRow("left of the area: first sample") << -5 << quint64(100);
+        QTest::newRow("left edge") << 0 << quint64(100);
+        QTest::newRow("middle") << 50 << quint64(150);
+        QTest::newRow("rounded to the nearest") << 33 << quint64(133);
+        QTest::newRow("right edge and beyond: last sample") << 100 << quint64(200);
+    }
+    void sampleAtPixel()
+    {
+        QFETCH(int, x);
+        QFETCH(quint64, sample);
+        QCOMPARE(SampleAtPixel(WaveSampleRange{100, 200}, 100, x), sample);
+    }
+
     void wheelSteps_data()
     {
         QTest::addColumn<QVector<int>>("deltas");

@@ -1,0 +1,116 @@
+// A wave panel as a window holds it: attached to settings, a feature lock
+// and a wait cursor of its own, its actions served by a queue of its own,
+// with message boxes off and their texts collected.
+#pragma once
+
+#include "WavesCfgFixture.h"
+
+#include "common/ZarMsgBox.h"
+#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/UiLocker.h"
+#include "viewer/UserAction.h"
+#include "viewer/UserActionQueue.h"
+#include "viewer/WaitCursor.h"
+#include "viewer/WavePanel.h"
+
+#include <QMutex>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+// An action that no handler takes: the queue deletes it once it has been
+// offered, after every action queued before it.
+class QueueSentinel : public UserAction
+{
+public:
+    explicit QueueSentinel(std::atomic<bool>* reached) : reached(reached) {}
+    ~QueueSentinel() override { *reached = true; }
+
+private:
+    std::atomic<bool>* reached;
+};
+
+// The names of the rows shown, in display order.
+inline QStringList RowNames(WavesCfg& cfg)
+{
+    QStringList names;
+    for (CfgObject* object : cfg.DisplayList())
+        names.append(object->Name());
+    return names;
+}
+
+// A database whose file-type identifier is not ours: laid out like one, but
+// of another type.
+inline QByteArray OtherTypeFile()
+{
+    QByteArray bytes = ReadFile(NewSdf());
+    if (bytes.size() > 17)
+        bytes.replace(1, 16, QByteArray(16, '\0'));
+    return bytes;
+}
+
+// Records every lock and unlock as "lock0", "unlock0", ...
+class RecordingLockTarget : public UiLockTarget
+{
+public:
+    void ApplyLock(UiFeatures feature, bool locked) override
+    {
+        QMutexLocker lock(&mutex);
+        steps.append(QStringLiteral("%1%2").arg(locked ? "lock" : "unlock").arg(feature));
+    }
+    QString Trace()
+    {
+        QMutexLocker lock(&mutex);
+        return steps.join(' ');
+    }
+
+private:
+    QMutex mutex;
+    QStringList steps;
+};
+
+struct PanelFixture
+{
+    PanelFixture() : settings(FreshPath(QStringLiteral("panel%1.ini"))), locker({&target})
+    {
+        UserActionQueue::RegisterMetaTypes();
+        ZarMsgBox::setGuiEnabled(false);
+        QObject::connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, &panel,
+                         [this](const QString& text) { messages.append(text); });
+        panel.Attach(&settings, &locker, &waitCursor);
+        queue = std::make_unique<UserActionQueue>(panel.ActionHandler());
+        QObject::connect(&panel, &WavePanel::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    }
+    ~PanelFixture()
+    {
+        queue.reset();
+        panel.StopHandling();
+        ZarMsgBox::setGuiEnabled(true);
+    }
+
+    // Queues the action as an input of the display would, and waits until
+    // the panel has handled it and every refresh it asked for has run.
+    bool Act(UserAction* action)
+    {
+        queue->Add(action);
+        return Settle();
+    }
+    // Waits until every queued action and refresh has run.
+    bool Settle()
+    {
+        std::atomic<bool> reached{false};
+        queue->Add(new QueueSentinel(&reached));
+        const bool served = ZarTest::WaitFor([&] { return reached.load(); });
+        panel.WaitIdle();
+        return served;
+    }
+
+    SyrinthPersistentSettings settings;
+    RecordingLockTarget target;
+    UiLocker locker;
+    WaitCursor waitCursor;
+    WavePanel panel;
+    std::unique_ptr<UserActionQueue> queue;
+    QStringList messages;
+};
