@@ -7,6 +7,7 @@
 
 #include "common/RemoteFileIntf.h"
 #include "common/SdfBusEditIntf.h"
+#include "common/UnitExportIntf.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -56,7 +57,7 @@ protected:
     DruneClient* druneClient = nullptr;
 };
 
-class DruneIntf : public DruneIntfBase, public RemoteFileIntf, public SdfBusEditIntf
+class DruneIntf : public DruneIntfBase, public RemoteFileIntf, public SdfBusEditIntf, public UnitExportIntf
 {
     Q_OBJECT
 public:
@@ -127,6 +128,13 @@ public:
     ZarRes SdfExport(const QString& sdfPath, const QString& targetPath, const SdfExportOptions& options,
                      bool* aborted = nullptr);
     ZarRes SdfExportAbort();
+
+    // The same for the viewer's exports (DruneIntfExport.cpp).
+    ZarRes StreamUnitFile(const QString& path, const SliceHandler& handler) override;
+    ZarRes AbortUnitFileStream() override;
+    ZarRes ExportSdfOnUnit(const QString& sdfPath, const QString& targetPath, const SdfExportChoice& choice,
+                           const ProgressHandler& progress, bool* aborted) override;
+    ZarRes AbortSdfExportOnUnit() override;
 
     // Remote files of the connected unit.
     ZarRes Open(const QString& fileName, quint32 openMode, qint32& handle) override;

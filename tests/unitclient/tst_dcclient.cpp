@@ -4,6 +4,7 @@
 // files, link diagnostics and exports on the unit.
 
 #include "ClientFixture.h"
+#include "tests/sdf/SdfProducerTestUtil.h"
 
 #include "unitclient/DcCmdFiles.h"
 #include "unitclient/DcCmdHandlers.h"
@@ -638,7 +639,9 @@ private Q_SLOTS:
     {
         Bench bench;
         QVERIFY(bench.Start(QStringLiteral("export"), false));
-        QVERIFY(WriteLocal(bench.unit->HomeFolder() + QStringLiteral("/cap/c.sdf"), "sdf"));
+        const QString sdf = bench.unit->HomeFolder() + QStringLiteral("/cap/c.sdf");
+        QVERIFY(WriteLocal(sdf, QByteArray()));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(sdf, {{1, 1, "a", 1, 0}}, 1, QByteArray("\x00\x01\x01", 3)), 0);
         QSignalSpy progress(bench.intf.get(), &DruneIntfBase::SdfExportProgress);
         const QString target = ZarTest::ScratchDir() + QStringLiteral("/export/out.txt");
         DruneIntf::SdfExportOptions options;
@@ -646,7 +649,7 @@ private Q_SLOTS:
         bool aborted = true;
         VERIFY_OK(bench.intf->SdfExport(QStringLiteral("HOME/cap/c.sdf"), target, options, &aborted));
         QVERIFY(!aborted);
-        QVERIFY(ReadLocal(target + QStringLiteral(".csv")).startsWith("# Export of c.sdf"));
+        QCOMPARE(ReadLocal(target + QStringLiteral(".csv")), QByteArray("# Sample Nr,a\n# -,1\n# -,bin\n\n0,0\n1,1\n2,1\n"));
         QVERIFY(!QFile::exists(bench.unit->HomeFolder() + QStringLiteral("/cap/c.csv")));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).value<short>(), short(100));
