@@ -68,15 +68,7 @@ public:
         std::function<void(void* context, const char* data, qint64 count, quint32 progress, bool last)>;
 
     // What an export on the unit writes.
-    struct SdfExportOptions
-    {
-        int rangeType = 0;  // 0 all samples, 1 visible, 2 range of captures, 3 range of samples
-        QString ranges;     // "n" or "a-b", joined with ","
-        int signalSelection = 0;  // 0 all, 1 visible, 2 selected
-        QList<quint32> signalIds;
-        int format = 0;  // 0 CSV, 1 CSV transitions only, 2 VCD
-        int radix = 0;   // 0 binary, 1 hexadecimal, 2 unsigned, 3 two's complement, 4 sign bit
-    };
+    using SdfExportOptions = UnitExportIntf::SdfExportChoice;
 
     // The main program builds a plain unit client: localServer false.
     DruneIntf(bool localServer, CfgDB* project, QObject* parent = nullptr);

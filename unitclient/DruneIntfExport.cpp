@@ -17,19 +17,12 @@ ZarRes DruneIntf::AbortUnitFileStream()
 ZarRes DruneIntf::ExportSdfOnUnit(const QString& sdfPath, const QString& targetPath, const SdfExportChoice& choice,
                                   const ProgressHandler& progress, bool* aborted)
 {
-    SdfExportOptions options;
-    options.rangeType = choice.rangeType;
-    options.ranges = choice.ranges;
-    options.signalSelection = choice.signalSelection;
-    options.signalIds = choice.signalIds;
-    options.format = choice.format;
-    options.radix = choice.radix;
     // Without a context object the connection is direct: the handler runs
     // on this thread, for this call only.
     QMetaObject::Connection forward;
     if (progress)
         forward = connect(this, &DruneIntfBase::SdfExportProgress, [&progress](short percent) { progress(percent); });
-    ZarRes res = SdfExport(sdfPath, targetPath, options, aborted);
+    ZarRes res = SdfExport(sdfPath, targetPath, choice, aborted);
     if (forward)
         disconnect(forward);
     return res;

@@ -26,37 +26,7 @@ using namespace ClientFixture;
 
 namespace {
 
-// A unit interface on a stand-in of its own, with alice connected to the
-// session when asked.
-struct Bench
-{
-    std::unique_ptr<DruneStandinProcess> unit;
-    std::unique_ptr<DruneIntf> intf;
-    DcCfgLink* link = nullptr;
-
-    bool Start(const QString& name, bool withSession, const QString& user = UserName,
-               const QString& password = UserPassword)
-    {
-        unit = StandinFixture::Start(name, ClientFixture::Config());
-        if (!unit)
-            return false;
-        intf = std::make_unique<DruneIntf>(false, nullptr);
-        Isolate(intf->Client(), *unit, name);
-        link = AddUnit(*intf);
-        if (!link) {
-            qWarning("the unit was not found");
-            return false;
-        }
-        ZarRes res = ConnectUser(*intf, link, user, password);
-        if (!res.HasError() && withSession)
-            res = ConnectSession(*intf, link, SessionUuid);
-        // Why a start failed is worth seeing when it happens once in many runs.
-        if (res.HasError())
-            qWarning("%s", qPrintable(res.MessagesText(false)));
-        return !res.HasError();
-    }
-    DcCfgDrune* Unit() const { return link->Drune(); }
-};
+using Bench = UnitBench;
 
 // The session as another login sees it on the unit.
 bool SessionInUse(const DruneStandinProcess& unit)

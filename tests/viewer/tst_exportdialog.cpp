@@ -7,12 +7,17 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "viewer/SdfExportDialog.h"
+#include "viewer/Syrinth.h"
+#include "viewer/WavePanel.h"
 #include "viewer/SyrinthPersistentSettings.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -196,5 +201,61 @@ private Q_SLOTS:
     }
 };
 
+// As a user meets it: the window's "Export waves" button opens the dialog
+// on the open database, whose Export writes the file and closes it.
+class ExportFromWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { ZarMsgBox::setGuiEnabled(true); }
+
+    void toolbarButtonExports()
+    {
+        const QString path = ExportFixture::TenSamples(QStringLiteral("window"));
+        SyrinthPersistentSettings settings(FreshIni());
+        Syrinth window(nullptr, &settings);
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/window-out");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        connect(&window, &Syrinth::RequestDefaultExportFolder, [&](QString* answer) { *answer = folder; });
+        ZarMsgBox::setGuiEnabled(false);
+        QSignalSpy loadMessages(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        // Opened by the panel itself: the window's load action reaches the
+        // panel with the panel's action handling.
+        auto* panel = window.findChild<WavePanel*>();
+        QVERIFY(panel);
+        QCOMPARE(panel->OpenFile(path), 0);
+        QVERIFY(ZarTest::WaitFor([&] { return panel->DataBaseState().IsOpen(); }, 20000));
+        QCOMPARE(loadMessages.count(), 0);
+
+        QToolButton* button = nullptr;
+        for (QToolButton* b : window.findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("Export waves"))
+                button = b;
+        QVERIFY(button);
+        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        QString shownFolder;
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isEnabled())
+                return;
+            shownFolder = dialog->OutputFolder();
+            dialog->SetFormat(SdfExportDialog::CsvTransitions);
+            dialog->on_export_pushButton_clicked();
+        });
+        driver.start();
+        button->click();
+        QVERIFY(ZarTest::WaitFor([&] { return channel.count() > 0; }, 20000));
+        driver.stop();
+        QCOMPARE(channel.at(0).at(0).toString(), QStringLiteral("Data exported successfully."));
+        QCOMPARE(shownFolder, folder);
+        QCOMPARE(ReadFile(folder + QStringLiteral("/export.csv")),
+                 QByteArray("# Sample Nr,a,nib\n# -,1,4\n# -,hex,hex\n\n0,0,03\n4,1,03\n7,1,09\n"));
+    }
+};
+
 ZAR_TEST(ExportDialogTest)
+ZAR_TEST(ExportFromWindowTest)
 #include "tst_exportdialog.moc"

@@ -12,6 +12,7 @@
 #include "viewer/ExImSdfWriter.h"
 #include "viewer/ExportSdf.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <zlib.h>
@@ -21,29 +22,6 @@ using namespace ClientFixture;
 
 namespace {
 
-// A stand-in unit on loopback with the user logged in.
-struct UnitBench
-{
-    std::unique_ptr<DruneStandinProcess> unit;
-    std::unique_ptr<DruneIntf> intf;
-    DcCfgLink* link = nullptr;
-
-    bool Start(const QString& name)
-    {
-        unit = StandinFixture::Start(name, ClientFixture::Config());
-        if (!unit)
-            return false;
-        intf = std::make_unique<DruneIntf>(false, nullptr);
-        Isolate(intf->Client(), *unit, name);
-        link = AddUnit(*intf);
-        if (!link)
-            return false;
-        const ZarRes res = ConnectUser(*intf, link, UserName, UserPassword);
-        if (res.HasError())
-            qWarning("%s", qPrintable(ZarRes(res).MessagesText(false)));
-        return !res.HasError();
-    }
-};
 
 QString Folder(const QString& name)
 {
@@ -72,7 +50,7 @@ class UnitExportTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(bench.Start(QStringLiteral("unit-export")));
+        QVERIFY(bench.Start(QStringLiteral("unit-export"), false));
         local = ExportFixture::TenSamples(QStringLiteral("unit-export"));
         QVERIFY(!local.isEmpty());
         QDir().mkpath(bench.unit->HomeFolder() + QStringLiteral("/cap"));
@@ -186,7 +164,7 @@ class RawFileCopyTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(bench.Start(QStringLiteral("raw-copy"))); }
+    void initTestCase() { QVERIFY(bench.Start(QStringLiteral("raw-copy"), false)); }
     void cleanup() { ZarMsgBox::setGuiEnabled(true); }
 
     void namesBesideTheDatabase()
@@ -255,6 +233,95 @@ private Q_SLOTS:
     }
 };
 
+// A unit of our own that sends given slices: the copy inflates each slice
+// and fails on a damaged one.
+class SliceUnit : public UnitExportIntf
+{
+public:
+    QList<QByteArray> slices;
+    // Streams end only once aborted, as a long file would.
+    bool untilAborted = false;
+    std::atomic<int> aborts{0};
+    QSemaphore aborted;
+    ZarRes StreamUnitFile(const QString&, const SliceHandler& handler) override
+    {
+        for (const QByteArray& slice : qAsConst(slices))
+            handler(slice.constData(), slice.size(), 100);
+        if (untilAborted && aborted.tryAcquire(1, 10000))
+            aborted.release();
+        return ZarRes();
+    }
+    ZarRes AbortUnitFileStream() override
+    {
+        ++aborts;
+        aborted.release();
+        return ZarRes();
+    }
+    ZarRes ExportSdfOnUnit(const QString&, const QString&, const SdfExportChoice&, const ProgressHandler&,
+                           bool*) override
+    {
+        return ZarRes();
+    }
+    ZarRes AbortSdfExportOnUnit() override { return ZarRes(); }
+};
+
+class RawSliceTest : public QObject
+{
+    Q_OBJECT
+    // Ten bytes of zlib stream that inflate to 25 zero bytes.
+    const QByteArray tenToTwentyFive = QByteArray::fromHex("789c63c0050000190001");
+
+private Q_SLOTS:
+    void cleanup() { ZarMsgBox::setGuiEnabled(true); }
+
+    void slicesInflateAndAppend()
+    {
+        SliceUnit unit;
+        unit.slices = {tenToTwentyFive, tenToTwentyFive};
+        const QString out = Folder(QStringLiteral("slices"));
+        CopyRawFiles copy(&unit);
+        copy.SetPaths(QStringLiteral("HOME/x.sdf"), out);
+        QCOMPARE(copy.Run(nullptr), 0);
+        QCOMPARE(ReadFile(out + QStringLiteral("/x.rawd")), QByteArray(50, '\0'));
+        QCOMPARE(ReadFile(out + QStringLiteral("/x.rawt")), QByteArray(50, '\0'));
+    }
+
+    // A truncated slice is no short success: the copy fails, the stream is
+    // aborted and nothing stays behind.
+    void truncatedSliceFails()
+    {
+        SliceUnit unit;
+        unit.slices = {tenToTwentyFive, tenToTwentyFive.left(6)};
+        const QString out = Folder(QStringLiteral("truncated"));
+        ZarMsgBox::setGuiEnabled(false);
+        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        CopyRawFiles copy(&unit);
+        copy.SetPaths(QStringLiteral("HOME/x.sdf"), out);
+        QCOMPARE(copy.Run(nullptr), -1);
+        QCOMPARE(unit.aborts.load(), 1);
+        QCOMPARE(channel.count(), 1);
+        QVERIFY(channel.at(0).at(0).toString().contains(QStringLiteral("buffer error")));
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    }
+
+    void abortRemovesTheFiles()
+    {
+        SliceUnit unit;
+        unit.slices = {tenToTwentyFive};
+        unit.untilAborted = true;
+        const QString out = Folder(QStringLiteral("aborted"));
+        CopyRawFiles copy(&unit);
+        connect(&copy, &CopyRawFiles::Progress, &copy, &CopyRawFiles::Abort);
+        copy.SetPaths(QStringLiteral("HOME/x.sdf"), out);
+        bool aborted = false;
+        QCOMPARE(copy.Run(&aborted), 0);
+        QVERIFY(aborted);
+        QVERIFY(unit.aborts.load() >= 1);
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    }
+};
+
 ZAR_TEST(UnitExportTest)
+ZAR_TEST(RawSliceTest)
 ZAR_TEST(RawFileCopyTest)
 #include "tst_exportunit.moc"
