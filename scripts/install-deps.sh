@@ -13,12 +13,12 @@ packages=(
 )
 # The stand-in Vivado's datagrams (Tcl's udp package).
 packages+=(tcl-udp)
+# A VCD reader we did not write: the export tests convert with vcd2fst and fst2vcd.
+packages+=(gtkwave)
 # The HDL checks of the debug IP's generated and shipped sources.
 packages+=(ghdl iverilog verilator)
 # The viewer's font: Liberation Sans stands in for Arial with the same metrics.
 packages+=(fonts-liberation)
-# A VCD reader we did not write: the export tests convert with vcd2fst and fst2vcd.
-packages+=(gtkwave)
 # Optional: clang with libFuzzer for the fuzz targets.
 optional=(clang libclang-rt-14-dev)
 
