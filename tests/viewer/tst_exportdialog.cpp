@@ -2,6 +2,7 @@
 
 #include "ExportFixture.h"
 #include "ScratchFiles.h"
+#include "WavesCfgFixture.h"
 
 #include "common/ZarMsgBox.h"
 #include "sdf/SdfFile.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -183,6 +186,62 @@ private Q_SLOTS:
         if (!bytes.isEmpty())
             QCOMPARE(ReadFile(file), bytes);
         QVERIFY(dialog.isEnabled());
+    }
+
+    // Script use: the named waves are selected (groups and others
+    // deselected) and exported; a signal shown twice is written once. An
+    // empty list exports all signals and leaves the selection alone.
+    void exportSignalsByName()
+    {
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(ExportFixture::TenSamples(QStringLiteral("named-waves")))), 0);
+        WavesCfg cfg(&sdf);
+        cfg.Reset(true);
+        WaveCfg* a = AddWave(cfg, &cfg, 1, QStringLiteral("a"));
+        WaveCfg* nib = AddWave(cfg, &cfg, 2, QStringLiteral("nib"), 4);
+        WaveCfg* again = AddWave(cfg, &cfg, 2, QStringLiteral("nib"), 4);
+        a->SetSelected(true);
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/named-waves-out");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+
+        SyrinthPersistentSettings settings(FreshIni());
+        SdfExportDialog dialog(nullptr, &settings);
+        dialog.SetSdfIntf(&sdf);
+        dialog.SetWavesCfg(&cfg);
+        QVERIFY(dialog.SetFormat(SdfExportDialog::CsvTransitions));
+        QVERIFY(dialog.SetOutputFolder(folder));
+        ZarMsgBox::setGuiEnabled(false);
+        dialog.ExportSignals({QStringLiteral("nib")});
+        QCOMPARE(dialog.SignalsIndex(), 2);
+        QVERIFY(!a->Selected());
+        QVERIFY(nib->Selected() && again->Selected());
+        QCOMPARE(ReadFile(folder + QStringLiteral("/export.csv")),
+                 QByteArray("# Sample Nr,nib\n# -,4\n# -,hex\n\n0,03\n7,09\n"));
+
+        dialog.ExportSignals({});
+        QCOMPARE(dialog.SignalsIndex(), 0);
+        QVERIFY(nib->Selected() && !a->Selected());
+        QVERIFY(ReadFile(folder + QStringLiteral("/export.csv")).startsWith("# Sample Nr,a,nib\n"));
+    }
+
+    // The progress window shows 100 ms after it is made and hides for good
+    // at exactly 100; an export done sooner never shows it.
+    void progressWindow()
+    {
+        SdfExportProgressDialog slow;
+        QSignalSpy abort(&slow, &SdfExportProgressDialog::Abort);
+        slow.setPos(42.7);
+        QVERIFY(ZarTest::WaitFor([&] { return slow.isVisible(); }, 5000));
+        QCOMPARE(slow.findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 42);
+        slow.findChild<QPushButton*>(QStringLiteral("abort_pushButton"))->click();
+        QCOMPARE(abort.count(), 1);
+        slow.setPos(100);
+        QVERIFY(!slow.isVisible());
+
+        SdfExportProgressDialog quick;
+        quick.setPos(100);
+        QVERIFY(!ZarTest::WaitFor([&] { return quick.isVisible(); }, 300));
     }
 
     void outputFromSdf()
