@@ -13,6 +13,8 @@ packages=(
 )
 # The stand-in Vivado's datagrams (Tcl's udp package).
 packages+=(tcl-udp)
+# A VCD reader we did not write: the export tests convert with vcd2fst and fst2vcd.
+packages+=(gtkwave)
 # The HDL checks of the debug IP's generated and shipped sources.
 packages+=(ghdl iverilog verilator)
 # The viewer's font: Liberation Sans stands in for Arial with the same metrics.

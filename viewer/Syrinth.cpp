@@ -4,6 +4,7 @@
 #include "MainToolbar.h"
 #include "SettingsExportImport.h"
 #include "SettingsExportImportDialog.h"
+#include "SdfExportDialog.h"
 #include "ShellActions.h"
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
@@ -203,9 +204,10 @@ void Syrinth::UiSetLock(UiFeatures feature, bool value)
     locker->SetLock(feature, value);
 }
 
-// The export dialog joins the window here; until then its entry has
-// nothing to show.
-void Syrinth::ExportWaves() {}
+void Syrinth::ExportWaves()
+{
+    ShowExportDialog(this, panel);
+}
 
 void Syrinth::EditSettings()
 {
