@@ -202,6 +202,7 @@ struct VcdSignalBuf
     std::vector<uchar> values;
     std::vector<quint64> times;
     int count = 0;
+    bool valued = false;  // a value was added since the start
     // Bus of bit selects: the value of this step, its time, and whether a
     // bit was reported since the last commit.
     std::vector<uchar> pending;
@@ -642,6 +643,7 @@ void VcdConversion::Add(VcdSignalBuf& buffer, const uchar* value)
     std::memcpy(&buffer.values[size_t(buffer.count) * bytes], value, bytes);
     buffer.times[size_t(buffer.count)] = currentTime;
     ++buffer.count;
+    buffer.valued = true;
 }
 
 void VcdConversion::Hand(VcdSignalBuf& buffer)
@@ -707,6 +709,16 @@ int VcdConversion::Finish()
 {
     // Bits reported after the last time line belong to its step.
     CommitTouched();
+    // A signal without any value reads 0, as x does: a database signal
+    // needs a first value.
+    std::fill(valueBuffer.begin(), valueBuffer.end(), uchar(0));
+    const quint64 lastTime = currentTime;
+    currentTime = 0;
+    for (const std::unique_ptr<VcdSignalBuf>& buffer : buffers) {
+        if (!buffer->valued)
+            Add(*buffer, valueBuffer.data());
+    }
+    currentTime = lastTime;
     for (const std::unique_ptr<VcdSignalBuf>& buffer : buffers)
         Hand(*buffer);
 
