@@ -15,6 +15,9 @@ packages=(
 packages+=(tcl-udp)
 # The HDL checks of the debug IP's generated and shipped sources.
 packages+=(ghdl iverilog verilator)
+# vcd2fst, which the VCD import benchmark (bench/vcd_import_bench) runs
+# beside the import.
+packages+=(gtkwave)
 # The viewer's font: Liberation Sans stands in for Arial with the same metrics.
 packages+=(fonts-liberation)
 # Optional: clang with libFuzzer for the fuzz targets.
