@@ -49,6 +49,11 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     // the name, which the user agreed to replace, is left as it was.
     if (result != 0 || !converter.ErrorText().isEmpty()) {
         *errorText = converter.ErrorText();
+        // Not a refused text: the dump could not be read or the database
+        // not be made.
+        if (errorText->isEmpty())
+            ZarMsgBox::critical(DialogParent(), QStringLiteral("File Error"),
+                                QStringLiteral("File %1 could not be converted into %2.").arg(fileName, sdf));
         return ImportCode::Failed;
     }
     if (converter.IsAborted() || cancelled)

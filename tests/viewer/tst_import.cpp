@@ -10,6 +10,7 @@
 #include "viewer/ImportVcd.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -156,6 +157,55 @@ private Q_SLOTS:
             QCOMPARE(ReadFile(old), QByteArray("the database the user keeps"));
         if (!named.isEmpty())
             QCOMPARE(Dump(named), QString::fromLatin1(SmallVcdDump));
+    }
+
+    // Yes on a database that cannot be removed (here a folder).
+    void databaseNotRemoved()
+    {
+        const QString folder = Folder(QStringLiteral("notremoved"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.vcd"), SmallVcd));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/run.sdf/inside")));
+        ImportWatcher watcher;
+        watcher.answer = QMessageBox::Yes;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.vcd"), nullptr, &sdf), -1);
+        QCOMPARE(watcher.Boxes().size(), 2);
+        QCOMPARE(watcher.Boxes()[1].title, QStringLiteral("Failed to Delete File"));
+        QCOMPARE(watcher.Boxes()[1].text, QStringLiteral("File %1/run.sdf could not be deleted.").arg(folder));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/run.sdf/inside")).isDir());
+    }
+
+    // Save As onto the dump itself is refused; the dump stays.
+    void saveAsOntoTheDump()
+    {
+        const QString folder = Folder(QStringLiteral("ontodump"));
+        const QString vcd = folder + QStringLiteral("/run.vcd");
+        QVERIFY(WriteFile(vcd, SmallVcd));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.sdf"), "old"));
+        ImportWatcher watcher;
+        watcher.On(QStringLiteral("QMessageBox"), [](QDialog* dialog) {
+            auto* box = static_cast<QMessageBox*>(dialog);
+            if (box->windowTitle() == QLatin1String("Overwrite File"))
+                ClickButton(box, QStringLiteral("Save As"));
+            else if (box->button(QMessageBox::Yes))
+                box->button(QMessageBox::Yes)->click();  // the file dialog's "replace?"
+            else
+                box->accept();
+        });
+        watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* dialog) {
+            auto* files = static_cast<QFileDialog*>(dialog);
+            files->setDirectory(folder);
+            files->selectFile(QStringLiteral("run.vcd"));
+            // Later, so that the watcher is free to answer the question the
+            // file dialog asks inside accept.
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+        });
+        QString sdf;
+        QCOMPARE(ImportWaveFile(vcd, nullptr, &sdf), -1);
+        QCOMPARE(watcher.Boxes().last().title, QStringLiteral("File Error"));
+        QCOMPARE(watcher.Boxes().last().text, QStringLiteral("File %1 is the file being imported.").arg(vcd));
+        QCOMPARE(ReadFile(vcd), SmallVcd);
+        QCOMPARE(ReadFile(folder + QStringLiteral("/run.sdf")), QByteArray("old"));
     }
 
     void otherSuffixesImportNothing_data()
