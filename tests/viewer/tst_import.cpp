@@ -307,6 +307,45 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(sdf + QStringLiteral(".tmp")));
     }
 
+    // Cancel during the encoding keeps the database of an earlier import,
+    // leaves no temporary file, and names nothing to open.
+    void rawCaptureCancelled()
+    {
+        const QString folder = Folder(QStringLiteral("rawcancel"));
+        const QString rawi = folder + QStringLiteral("/run.rawi");
+        QList<RawCaptureFiles::SignalField> fields{RawCaptureFiles::SignalField{QStringLiteral("count"), 16, 0, 0}};
+        RawCaptureFiles::CaptureFields capture;
+        capture.nrOfCaptures = 1;
+        QVERIFY(RawCaptureFiles::WriteInfoFile(rawi, fields, capture));
+        QByteArray rows(48 << 20, '\0');
+        for (int i = 0; i < rows.size() / 2; ++i)
+            rows[2 * i] = char(i * 7);
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.rawd"), rows));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.sdf"), "earlier"));
+
+        ImportIntf import;
+        int cancelledAt = -1;
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, [&] {
+            ZarProgressDialog* dialog = import.ProgressDialog();
+            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+            if (cancelledAt >= 0 || !bar || bar->value() < 1)
+                return;
+            cancelledAt = bar->value();
+            dialog->findChild<QPushButton*>(QStringLiteral("cancel_pushButton"))->click();
+        });
+        poll.start();
+        ImportWatcher watcher;
+        QString sdf = QStringLiteral("stale");
+        QCOMPARE(import.ImportFile(rawi, &sdf), 0);
+        QVERIFY2(cancelledAt >= 1 && cancelledAt < 100, qPrintable(QString::number(cancelledAt)));
+        QVERIFY(sdf.isEmpty());
+        QCOMPARE(ReadFile(folder + QStringLiteral("/run.sdf")), QByteArray("earlier"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"run.rawd", "run.rawi", "run.sdf"}));
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
     void rawInfoRefused_data()
     {
         QTest::addColumn<QByteArray>("xml");
