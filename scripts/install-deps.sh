@@ -13,7 +13,9 @@ packages=(
 )
 # The stand-in Vivado's datagrams (Tcl's udp package).
 packages+=(tcl-udp)
-# A VCD reader we did not write: the export tests convert with vcd2fst and fst2vcd.
+# A VCD reader we did not write: the export tests convert with vcd2fst and
+# fst2vcd, and the VCD import benchmark (bench/vcd_import_bench) runs vcd2fst
+# beside the import.
 packages+=(gtkwave)
 # The HDL checks of the debug IP's generated and shipped sources.
 packages+=(ghdl iverilog verilator)

@@ -1,5 +1,6 @@
 #include "Syrinth.h"
 
+#include "ImportIntf.h"
 #include "MainMenu.h"
 #include "MainToolbar.h"
 #include "SettingsExportImport.h"
@@ -20,6 +21,29 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+namespace {
+
+// The panel opens a dump or a raw capture on its action worker; the import
+// shows its progress dialog and boxes, so it runs on the window's thread
+// while the worker waits.
+class SyrinthImporter : public WaveFileImporter
+{
+public:
+    explicit SyrinthImporter(QWidget* window) : window(window) {}
+    qint32 ImportFile(const QString& fileName, QString* sdfPath) override
+    {
+        qint32 result = -1;
+        if (!ZarGuiRequest::Run(window, [&] { result = ImportWaveFile(fileName, window, sdfPath); }))
+            return -1;
+        return result;
+    }
+
+private:
+    QWidget* window;
+};
+
+}  // namespace
 
 // Q_INIT_RESOURCE must stand outside any namespace.
 static void InitSyrinthResources()
@@ -72,6 +96,8 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
     connect(panel, &WavePanel::ConnectDrune, this, &Syrinth::ConnectDrune);
     connect(panel, &WavePanel::Log, this, &Syrinth::Log);
     panel->Attach(settings, locker.get(), waitCursor.get());
+    importer = std::make_unique<SyrinthImporter>(this);
+    panel->SetImporter(importer.get());
 
     connect(panel, &WavePanel::UiSetLock, this, &Syrinth::UiSetLock);
     connect(panel, &WavePanel::DataBaseChanged, this, &Syrinth::DataBaseChanged);
@@ -96,6 +122,7 @@ Syrinth::~Syrinth()
     // handlers and the controls they touch still exist.
     queue.reset();
     panel->StopHandling();
+    panel->SetImporter(nullptr);
     scriptContext.reset();
     rootHandler.reset();
     windowHandler.reset();
