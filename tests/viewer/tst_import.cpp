@@ -7,12 +7,15 @@
 #include "sdf/RawCaptureFiles.h"
 #include "viewer/ImportDruneRawData.h"
 #include "viewer/ImportIntf.h"
+#include "viewer/Syrinth.h"
+#include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/ImportVcd.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +57,24 @@ private Q_SLOTS:
         QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.vcd"), &window, &sdf), 0);
         QCOMPARE(sdf, folder + QStringLiteral("/run.sdf"));
         QCOMPARE(Dump(sdf), QString::fromLatin1(SmallVcdDump));
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
+    // As the user meets it: File > Load of a dump in the viewer window
+    // converts it and opens the database beside it.
+    void windowOpensADumpThroughTheImport()
+    {
+        const QString folder = Folder(QStringLiteral("window"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.vcd"), SmallVcd));
+        SyrinthPersistentSettings settings(folder + QStringLiteral("/viewer.ini"));
+        Syrinth window(nullptr, &settings);
+        ImportWatcher watcher;
+        QSignalSpy loaded(&window, &Syrinth::DataBaseLoaded);
+        window.QueueLoadSdfFile(folder + QStringLiteral("/run.vcd"));
+        QVERIFY(ZarTest::WaitFor([&] { return !loaded.isEmpty(); }));
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QCOMPARE(window.DataBase(), folder + QStringLiteral("/run.sdf"));
+        QCOMPARE(Dump(window.DataBase()), QString::fromLatin1(SmallVcdDump));
         QCOMPARE(watcher.Boxes().size(), 0);
     }
 
