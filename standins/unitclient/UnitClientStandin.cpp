@@ -28,6 +28,9 @@ struct UnitClientStandin::State
     QString captureState = QStringLiteral("Idle");
     int pollsUntilDone = 2;
     int pollsLeft = 0;
+    QStringList stateSequence;
+    qint64 storedCaptures = 3;
+    qint64 storedSamples = 250000;
     QByteArray log;
     bool damagedLogChunk = false;
 
@@ -296,7 +299,9 @@ public:
     {
         s->Record(QStringLiteral("GetCaptureState"));
         QMutexLocker guard(&s->lock);
-        if (s->captureState == QLatin1String("Armed") && s->pollsLeft-- <= 0)
+        if (!s->stateSequence.isEmpty()) {
+            s->captureState = s->stateSequence.size() > 1 ? s->stateSequence.takeFirst() : s->stateSequence.first();
+        } else if (s->captureState == QLatin1String("Armed") && s->pollsLeft-- <= 0)
             s->captureState = QStringLiteral("Done (1 capture)");
         reply->set_state(s->captureState.toStdString());
         return Status::OK;
@@ -304,13 +309,15 @@ public:
     Status GetStoredCaptures(ServerContext*, const pg::Empty*, pg::ValueLong* reply) override
     {
         s->Record(QStringLiteral("GetStoredCaptures"));
-        reply->set_value(3);
+        QMutexLocker guard(&s->lock);
+        reply->set_value(s->storedCaptures);
         return Status::OK;
     }
     Status GetStoredSamples(ServerContext*, const pg::Empty*, pg::ValueLong* reply) override
     {
         s->Record(QStringLiteral("GetStoredSamples"));
-        reply->set_value(250000);
+        QMutexLocker guard(&s->lock);
+        reply->set_value(s->storedSamples);
         return Status::OK;
     }
     Status GetTransferProgress(ServerContext*, const pg::Empty*, pg::Value* reply) override
@@ -512,6 +519,19 @@ void UnitClientStandin::SetPollsUntilDone(int polls)
 {
     QMutexLocker guard(&state->lock);
     state->pollsUntilDone = polls;
+}
+
+void UnitClientStandin::SetStateSequence(const QStringList& states)
+{
+    QMutexLocker guard(&state->lock);
+    state->stateSequence = states;
+}
+
+void UnitClientStandin::SetStored(qint64 captures, qint64 samples)
+{
+    QMutexLocker guard(&state->lock);
+    state->storedCaptures = captures;
+    state->storedSamples = samples;
 }
 
 void UnitClientStandin::SetLog(const QByteArray& text, bool damagedChunk)

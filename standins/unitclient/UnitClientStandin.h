@@ -51,6 +51,9 @@ public:
     void Refuse(const QString& rpc, qint32 errCode, const QString& errMsg);
     // How many GetCaptureState polls after a start still read "Armed".
     void SetPollsUntilDone(int polls);
+    // The state texts the next polls read, one each; the last one stays.
+    void SetStateSequence(const QStringList& states);
+    void SetStored(qint64 captures, qint64 samples);
     void SetLog(const QByteArray& text, bool damagedChunk = false);
 
     // The stream's side: items go out one reply each while it streams.
