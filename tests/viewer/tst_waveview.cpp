@@ -7,6 +7,7 @@
 #include "common/ZarMsgBox.h"
 #include "viewer/DrawingWidget.h"
 #include "viewer/Scrollbar64.h"
+#include "viewer/Splitter.h"
 #include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/UiLocker.h"
 #include "viewer/UserAction.h"
@@ -61,8 +62,11 @@ struct ViewFixture
                 scrolls.append(scroll->position);
             delete action;
         });
-        // 400 pixels of drawing area beside the 18 of the vertical bar.
-        panel.resize(418, 300);
+        // 400 pixels of drawing area beside the 18 of the vertical bar, right
+        // of the name and value columns and the two splitter handles; 282
+        // high above the time scale and the scroll bar.
+        panel.resize(100 + 3 + 50 + 3 + 418, 320);
+        panel.ColumnSplitter()->setSizes({100, 50, 418});
         panel.show();
         ZarTest::WaitFor([this] { return View().AreaSize().width() == 400; });
     }
