@@ -212,7 +212,8 @@ private Q_SLOTS:
     void zoomKeyInTheColumnRepaintsTheNewRange()
     {
         PanelFixture f;
-        f.panel.resize(418, 300);
+        f.panel.resize(100 + 3 + 50 + 3 + 418, 320);
+        f.panel.ColumnSplitter()->setSizes({100, 50, 418});
         f.panel.show();
         WaveView& view = *f.panel.View();
         QVERIFY(ZarTest::WaitFor([&] { return view.AreaSize().width() == 400; }));
