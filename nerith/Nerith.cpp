@@ -5,11 +5,11 @@
 #include "ui_Nerith.h"
 
 #include "common/ZarMsgBox.h"
+#include "common/ZarStyle.h"
 
 #include <qtadvanceddocking/DockManager.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 
 // Resources of static libraries are linked only when named; the macros
@@ -21,30 +21,13 @@ static void InitNerithResources()
     Q_INIT_RESOURCE(SyrinthResources);
 }
 
-namespace {
-
-// The style sheet shared by all programs, as Latin-1 text up to its first
-// NUL byte.
-QString NerithStyleSheet()
-{
-    QFile file(QStringLiteral(":resources/styles/default_style_linux.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray text = file.readAll();
-    const int nul = text.indexOf('\0');
-    if (nul >= 0)
-        text.truncate(nul);
-    return QString::fromLatin1(text);
-}
-
-}  // namespace
-
 Nerith::Nerith(const NerithOptions& options, QWidget* parent)
     : QMainWindow(parent), ui(new Ui::Nerith), options(options)
 {
     InitNerithResources();
     ui->setupUi(this);
-    qApp->setStyleSheet(NerithStyleSheet());
+    // The style sheet shared by all programs.
+    qApp->setStyleSheet(StyleSheetText(QStringLiteral(":resources/styles/default_style_linux.qss")));
 
     // Before the manager exists: it reads them as it builds itself. The
     // library compresses its layout bytes by default; that stays.
@@ -74,32 +57,31 @@ bool Nerith::Send(NerithCmd& cmd)
     return false;
 }
 
-void Nerith::on_actionLoad_Project_or_Waves_triggered()
+void Nerith::SendProjectFile(bool NerithCmd::*operation)
 {
     NerithCmd cmd;
-    cmd.load = true;
+    cmd.*operation = true;
     Send(cmd);
+}
+
+void Nerith::on_actionLoad_Project_or_Waves_triggered()
+{
+    SendProjectFile(&NerithCmd::load);
 }
 
 void Nerith::on_actionSave_Project_triggered()
 {
-    NerithCmd cmd;
-    cmd.save = true;
-    Send(cmd);
+    SendProjectFile(&NerithCmd::save);
 }
 
 void Nerith::on_actionSave_Project_As_triggered()
 {
-    NerithCmd cmd;
-    cmd.saveAs = true;
-    Send(cmd);
+    SendProjectFile(&NerithCmd::saveAs);
 }
 
 void Nerith::on_actionClose_Project_triggered()
 {
-    NerithCmd cmd;
-    cmd.close = true;
-    Send(cmd);
+    SendProjectFile(&NerithCmd::close);
 }
 
 void Nerith::on_actionExit_triggered()

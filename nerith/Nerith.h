@@ -51,6 +51,8 @@ private:
     // Hands the command over; an error is shown in a critical box. True
     // when the command succeeded.
     bool Send(NerithCmd& cmd);
+    // Sends ProjectFile with that operation's flag set.
+    void SendProjectFile(bool NerithCmd::*operation);
 
     Ui::Nerith* ui;
     ads::CDockManager* dockManager = nullptr;  // child widget of the window

@@ -6,6 +6,7 @@
 
 #include "ZarTest.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/viewer/ScratchFiles.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
 
 #include "nerith/Nerith.h"
@@ -52,20 +53,6 @@ inline QString MakeSdf(const QString& path)
     if (EncodeSamples(path, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(64)) != 0)
         return QString();
     return path;
-}
-
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-inline bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 inline QList<ads::CDockWidget*> Tabs(Nerith& window)

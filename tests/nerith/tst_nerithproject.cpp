@@ -100,7 +100,7 @@ private Q_SLOTS:
             Action(*w.window, "actionSave_Project_As")->trigger();
             QCOMPARE(w.Boxes(), QStringList());
             QCOMPARE(w.window->windowTitle(), QStringLiteral("Nerith - ") + project);
-            const QByteArray written = ReadAll(project);
+            const QByteArray written = ReadFile(project);
             QVERIFY(written.contains("<Syrinth tabName=\"foo\" dataBase=\"data/foo.sdf\" id=\"1\"/>"));
             QVERIFY(written.contains("<Syrinth tabName=\"bar\" dataBase=\"data/bar.sdf\" id=\"2\"/>"));
             QVERIFY(written.contains("<Syrinth tabName=\"baz\" dataBase=\"baz.sdf\" id=\"3\"/>"));
@@ -129,7 +129,7 @@ private Q_SLOTS:
     {
         const ProjectFolder p(QStringLiteral("moved"));
         MakeSdf(p.File(QStringLiteral("data/foo.sdf")));
-        QVERIFY(WriteAll(p.File("p.ner"), Document("  <Syrinth tabName=\"foo\" dataBase=\"data/foo.sdf\" id=\"1\"/>\n"
+        QVERIFY(WriteFile(p.File("p.ner"), Document("  <Syrinth tabName=\"foo\" dataBase=\"data/foo.sdf\" id=\"1\"/>\n"
                                                      "  <Syrinth tabName=\"gone\" dataBase=\"\" id=\"2\"/>\n")
                                                .toUtf8()));
         const QString moved = p.path + QStringLiteral("-moved");
@@ -152,7 +152,7 @@ private Q_SLOTS:
         const ProjectFolder p(QStringLiteral("order"));
         MakeSdf(p.File(QStringLiteral("a.sdf")));
         MakeSdf(p.File(QStringLiteral("b.sdf")));
-        QVERIFY(WriteAll(p.File("p.ner"), Document("  <Syrinth tabName=\"a\" dataBase=\"a.sdf\" id=\"1\"/>\n"
+        QVERIFY(WriteFile(p.File("p.ner"), Document("  <Syrinth tabName=\"a\" dataBase=\"a.sdf\" id=\"1\"/>\n"
                                                      "  <Syrinth tabName=\"b\" dataBase=\"b.sdf\" id=\"2\"/>\n"
                                                      "  <Syrinth tabName=\"a :2\" dataBase=\"a.sdf\" id=\"10\"/>\n")
                                                .toUtf8()));
@@ -166,7 +166,7 @@ private Q_SLOTS:
 
         Action(*w.window, "actionSave_Project")->trigger();
         QCOMPARE(w.Boxes(), QStringList());
-        const QByteArray written = ReadAll(p.File(QStringLiteral("p.ner")));
+        const QByteArray written = ReadFile(p.File(QStringLiteral("p.ner")));
         const QList<QByteArray> lines = written.split('\n');
         QCOMPARE(lines.size(), 8);
         QCOMPARE(lines[0], QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(w.Seen(), QStringList());
         QCOMPARE(NerithSettings::ProjectFile(), written);
         QCOMPARE(QDir(QStringLiteral("C:/p")).entryList(QDir::Files), QStringList{QFileInfo(written).fileName()});
-        QVERIFY(ReadAll(written).contains("<Syrinth tabName=\"Empty\" dataBase=\"\" id=\"1\"/>"));
+        QVERIFY(ReadFile(written).contains("<Syrinth tabName=\"Empty\" dataBase=\"\" id=\"1\"/>"));
         // Saving does not name the project in the title.
         QCOMPARE(w.window->windowTitle(), QStringLiteral("Nerith"));
     }
@@ -215,7 +215,7 @@ private Q_SLOTS:
         Window w;
         QVERIFY(w.started);
         Action(*w.window, "actionSave_Project")->trigger();
-        const QByteArray written = ReadAll(p.File(QStringLiteral("p.ner")));
+        const QByteArray written = ReadFile(p.File(QStringLiteral("p.ner")));
         const int start = written.indexOf("state=\"") + 7;
         const QByteArray hex = written.mid(start, written.indexOf('"', start) - start);
         QCOMPARE(hex, w.window->DockManager()->saveState(0).toHex());
@@ -245,7 +245,7 @@ private Q_SLOTS:
         MakeSdf(p.File(QStringLiteral("x.sdf")));
         const QString foo = MakeSdf(p.File(QStringLiteral("foo.sdf")));
         const QString bad = p.File(QStringLiteral("bad.ner"));
-        QVERIFY(WriteAll(bad, bytes));
+        QVERIFY(WriteFile(bad, bytes));
         Window w;
         QVERIFY(w.started);
         w.Config().LoadSdf(foo);
@@ -258,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(TabNames(*w.window), (QStringList{"foo", "Empty"}));
         QCOMPARE(w.window->windowTitle(), QStringLiteral("Nerith"));
         QCOMPARE(NerithSettings::ProjectFile(), bad);
-        QCOMPARE(ReadAll(bad), bytes);
+        QCOMPARE(ReadFile(bad), bytes);
     }
 
     // Read like a valid file, and reported all the same.
@@ -267,7 +267,7 @@ private Q_SLOTS:
         const ProjectFolder p(QStringLiteral("nouuid"));
         MakeSdf(p.File(QStringLiteral("x.sdf")));
         const QString project = p.File(QStringLiteral("p.ner"));
-        QVERIFY(WriteAll(project, "<?xml version=\"1.0\"?>\n<Nerith><Syrinth tabName=\"x\" dataBase=\"x.sdf\" "
+        QVERIFY(WriteFile(project, "<?xml version=\"1.0\"?>\n<Nerith><Syrinth tabName=\"x\" dataBase=\"x.sdf\" "
                                   "id=\"5\"/></Nerith>\n"));
         Window w(NerithOptions{true, project});
         QVERIFY(w.started);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         MakeSdf(p.File(QStringLiteral("b.sdf")));
         MakeSdf(p.File(QStringLiteral("c.sdf")));
         const QString project = p.File(QStringLiteral("p.ner"));
-        QVERIFY(WriteAll(project, Document("<Syrinth tabName=\"a\" dataBase=\"a.sdf\" id=\"4\"/>"
+        QVERIFY(WriteFile(project, Document("<Syrinth tabName=\"a\" dataBase=\"a.sdf\" id=\"4\"/>"
                                            "<Syrinth tabName=\"b\" dataBase=\"b.sdf\" id=\"4\"/>"
                                            "<Syrinth tabName=\"c\" dataBase=\"c.sdf\"/>")
                                       .toUtf8()));
@@ -354,7 +354,7 @@ private Q_SLOTS:
         Window w;
         QVERIFY(w.started);
         Action(*w.window, "actionSave_Project")->trigger();
-        const QByteArray saved = ReadAll(before);
+        const QByteArray saved = ReadFile(before);
         QVERIFY(saved.contains("<Syrinth tabName=\"Empty\""));
 
         const QString missingFolder = p.File(QStringLiteral("no-such-folder/x.ner"));
@@ -376,7 +376,7 @@ private Q_SLOTS:
 
         AddButton(Tabs(*w.window).first()->dockAreaWidget())->click();
         Action(*w.window, "actionSave_Project")->trigger();
-        QVERIFY(ReadAll(before).contains("<Syrinth tabName=\"Empty :2\""));
+        QVERIFY(ReadFile(before).contains("<Syrinth tabName=\"Empty :2\""));
         QCOMPARE(QDir(p.path).entryList(QDir::Files), QStringList{"before.ner"});
     }
 
@@ -407,12 +407,12 @@ private Q_SLOTS:
         w.Config().LoadSdf(foo);
         QVERIFY(WaitLoaded(*w.window, 1));
         Action(*w.window, "actionSave_Project")->trigger();
-        QVERIFY(ReadAll(project).contains("dataBase=\"foo.sdf\""));
+        QVERIFY(ReadFile(project).contains("dataBase=\"foo.sdf\""));
         Action(*w.window, "actionClose_Project")->trigger();
         QCOMPARE(TabNames(*w.window), QStringList{"Empty"});
         QCOMPARE(NerithSettings::ProjectFile(), project);
         Action(*w.window, "actionSave_Project")->trigger();
-        const QByteArray written = ReadAll(project);
+        const QByteArray written = ReadFile(project);
         QVERIFY(written.contains("<Syrinth tabName=\"Empty\" dataBase=\"\" id=\"1\"/>"));
         QVERIFY(!written.contains("foo"));
     }
@@ -422,9 +422,9 @@ private Q_SLOTS:
     void aTabWhoseFileFailedKeepsItInTheProject()
     {
         const ProjectFolder p(QStringLiteral("failed"));
-        QVERIFY(WriteAll(p.File(QStringLiteral("net/later.sdf")), "not a signal database"));
+        QVERIFY(WriteFile(p.File(QStringLiteral("net/later.sdf")), "not a signal database"));
         const QString project = p.File(QStringLiteral("p.ner"));
-        QVERIFY(WriteAll(project, Document("<Syrinth tabName=\"later\" dataBase=\"net/later.sdf\" id=\"3\"/>")
+        QVERIFY(WriteFile(project, Document("<Syrinth tabName=\"later\" dataBase=\"net/later.sdf\" id=\"3\"/>")
                                       .toUtf8()));
         Window w(NerithOptions{true, project});
         QVERIFY(w.started);
@@ -433,7 +433,7 @@ private Q_SLOTS:
         QCOMPARE(TabNames(*w.window), QStringList{"later"});
         QCOMPARE(NerithConfig::Viewer(Tabs(*w.window).first())->DataBase(), QString());
         Action(*w.window, "actionSave_Project")->trigger();
-        QVERIFY(ReadAll(project).contains("<Syrinth tabName=\"later\" dataBase=\"net/later.sdf\" id=\"3\"/>"));
+        QVERIFY(ReadFile(project).contains("<Syrinth tabName=\"later\" dataBase=\"net/later.sdf\" id=\"3\"/>"));
     }
 
 private:

@@ -68,7 +68,7 @@ private Q_SLOTS:
         const QString folder = FreshFolder(QStringLiteral("start"));
         MakeSdf(folder + QStringLiteral("/foo.sdf"));
         const QString project = folder + QStringLiteral("/p.ner");
-        QVERIFY(WriteAll(project, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        QVERIFY(WriteFile(project, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                   "<Nerith uuid=\"5cc5eea6-85e2-417b-94f3-8c608c40c1e8\">\n"
                                   "  <Syrinth tabName=\"foo\" dataBase=\"foo.sdf\" id=\"7\"/>\n"
                                   "</Nerith>\n"));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(w.window->windowTitle(), QStringLiteral("Nerith"));
         QCOMPARE(NerithSettings::ProjectFile(), missing);
         Action(*w.window, "actionSave_Project")->trigger();
-        QVERIFY(ReadAll(missing).contains("<Syrinth tabName=\"Empty\" dataBase=\"\" id=\"1\"/>"));
+        QVERIFY(ReadFile(missing).contains("<Syrinth tabName=\"Empty\" dataBase=\"\" id=\"1\"/>"));
     }
 
     // A file of another suffix on the command line is ignored; the window
@@ -165,7 +165,7 @@ private Q_SLOTS:
     {
         const QString folder = FreshFolder(QStringLiteral("ignore"));
         const QString upper = folder + QStringLiteral("/x.NER");
-        QVERIFY(WriteAll(upper, "<?xml version=\"1.0\"?>\n<Nerith uuid=\"5cc5eea6-85e2-417b-94f3-8c608c40c1e8\"/>"));
+        QVERIFY(WriteFile(upper, "<?xml version=\"1.0\"?>\n<Nerith uuid=\"5cc5eea6-85e2-417b-94f3-8c608c40c1e8\"/>"));
         Window w;
         QVERIFY(w.started);
         w.AnswerFileDialog(QString());
