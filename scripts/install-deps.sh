@@ -23,6 +23,9 @@ packages+=(ghdl iverilog verilator)
 packages+=(fonts-liberation)
 # The trigger diagram's labels: Carlito stands in for Calibri with the same metrics.
 packages+=(fonts-crosextra-carlito)
+# The docking library draws its title-bar buttons from SVG pictures: without
+# Qt's SVG plugins they stay blank (Nerith's tab areas).
+packages+=(libqt5svg5)
 # Optional: clang with libFuzzer for the fuzz targets.
 optional=(clang libclang-rt-14-dev)
 
