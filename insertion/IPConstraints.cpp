@@ -45,12 +45,7 @@ void IPConstraints::SetConfiguration(CfgDB* root)
 
 void IPConstraints::SetVivado(VivadoIntf* intf)
 {
-    if (vivado)
-        disconnect(vivado, nullptr, this, nullptr);
-    vivado = intf;
-    if (vivado)
-        connect(vivado, &VivadoIntf::Log, this,
-                [this](QString text, quint32 type, bool msgBox) { Q_EMIT Log(text, ZarLog::MessageType(type), msgBox); });
+    AttachVivadoLog(this, &vivado, intf);
 }
 
 quint32 IPConstraints::CheckNames()

@@ -195,12 +195,7 @@ IPInsertXil::~IPInsertXil()
 
 void IPInsertXil::SetVivado(VivadoIntf* intf)
 {
-    if (vivado)
-        disconnect(vivado, nullptr, this, nullptr);
-    vivado = intf;
-    if (vivado)
-        connect(vivado, &VivadoIntf::Log, this,
-                [this](QString text, quint32 type, bool msgBox) { Q_EMIT Log(text, ZarLog::MessageType(type), msgBox); });
+    AttachVivadoLog(this, &vivado, intf);
 }
 
 QStringList IPInsertXil::UnsafeNames() const
