@@ -237,13 +237,13 @@ void EventsWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void EventsWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (plotRect.contains(event->pos())) {
+    if (plotRect.contains(event->pos()))
         Hover(event->pos());
-        if (dragAnchor != -1 && plotRect.width() > 0) {
-            const int x = event->pos().x() - plotRect.x();
-            const double samplesPerPixel = double(range.last - range.first + 1) / plotRect.width();
-            CenterOn(dragAnchor - qint64(samplesPerPixel * (x - pressPosition.x())), false);
-        }
+    // A drag follows the pointer past the plot's edges too, until release.
+    if (dragAnchor != -1 && plotRect.width() > 0) {
+        const int x = event->pos().x() - plotRect.x();
+        const double samplesPerPixel = double(range.last - range.first + 1) / plotRect.width();
+        CenterOn(dragAnchor - qint64(samplesPerPixel * (x - pressPosition.x())), false);
     }
     QWidget::mouseMoveEvent(event);
 }

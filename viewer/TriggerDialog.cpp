@@ -143,5 +143,15 @@ void TriggerDialog::ScrollbarToRange(qulonglong firstSample, qulonglong lastSamp
     }
     visible = {qint64(firstSample), qint64(lastSample)};
     scrollPosition = visible.first;
-    scrollBar->SetValue64(firstSample);
+    // The bar ends a minimum page before the last sample, so it cannot
+    // always take the start: left to follow through its valueChanged, a
+    // clamped value would pull both timelines back by the difference, and
+    // an unchanged one would leave the other timeline behind. The bar only
+    // shows the start; the timelines get the range here.
+    {
+        const QSignalBlocker blocker(scrollBar);
+        scrollBar->SetValue64(firstSample);
+    }
+    for (EventsWidget* timeline : timelines)
+        timeline->SetRange(visible.first, visible.last);
 }

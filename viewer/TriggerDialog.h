@@ -3,8 +3,8 @@
 // the trigger table at the right. The dialog owns the common visible range:
 // every zoom a timeline asks for comes here and goes to both timelines and
 // the scroll bar, so the two always show the same samples. A timeline that
-// pans by itself reports its range, which reaches the other one through the
-// scroll bar.
+// pans by itself reports its range, which the dialog hands to the other one
+// and shows on the scroll bar.
 #pragma once
 
 #include "TriggerViewRange.h"

@@ -472,9 +472,37 @@ private Q_SLOTS:
         QVERIFY2(moved.first < 5850, qPrintable(f.Range()));
         QCOMPARE(moved.Span(), qint64(3900));
         QVERIFY(f.InStep());
-        SendButton(f.Triggers(), QEvent::MouseButtonRelease, start + QPoint(100, 0));
+        // Past the plot's left edge the drag goes on, back to the start.
+        SendMove(f.Triggers(), QPoint(0, start.y()), Qt::LeftButton);
+        const TriggerRange back = f.dialog->VisibleRange();
+        QVERIFY2(back.first > 5850, qPrintable(f.Range()));
+        QVERIFY(f.InStep());
+        SendButton(f.Triggers(), QEvent::MouseButtonRelease, QPoint(0, start.y()));
         SendMove(f.Triggers(), start + QPoint(300, 0));
-        QCOMPARE(RangeOf(moved), f.Range());
+        QCOMPARE(RangeOf(back), f.Range());
+    }
+
+    void panningPastTheScrollBarsEndKeepsBothInStep()
+    {
+        DialogFixture f;
+        // Ten samples at the end: the bar stops a minimum page (623) before
+        // the last sample, at 14977.
+        Q_EMIT f.Triggers()->ZoomRangeReq(15590, 15599);
+        QCOMPARE(f.dialog->ScrollBar()->Value64(), quint64(14977));
+        // One sample back, then a drag: neither pulls the view back to the
+        // bar's end, and the other timeline follows both.
+        SendWheel(f.Triggers(), f.Triggers()->PlotRect().center(), 120, Qt::NoModifier);
+        QCOMPARE(f.Range(), QStringLiteral("15589..15598"));
+        QCOMPARE(RangeOf(f.Triggers()), f.Range());
+        QCOMPARE(RangeOf(f.Missed()), f.Range());
+        const QPoint start = f.Missed()->PlotRect().center();
+        SendButton(f.Missed(), QEvent::MouseButtonPress, start);
+        SendMove(f.Missed(), start + QPoint(-200, 0), Qt::LeftButton);
+        SendButton(f.Missed(), QEvent::MouseButtonRelease, start + QPoint(-200, 0));
+        QCOMPARE(f.Range(), QStringLiteral("15590..15599"));
+        QCOMPARE(RangeOf(f.Triggers()), f.Range());
+        QCOMPARE(RangeOf(f.Missed()), f.Range());
+        QCOMPARE(f.dialog->ScrollBar()->Value64(), quint64(14977));
     }
 
     void scrollBarMovesBothTimelines()
