@@ -26,6 +26,11 @@ TriggerTimingTest::TriggerTimingTest() : QObject(nullptr) {}
 
 TriggerTimingTest::~TriggerTimingTest()
 {
+    Close();
+}
+
+void TriggerTimingTest::Close()
+{
     if (dialog)
         dialog->reject();
 }

@@ -4,8 +4,9 @@
 // Done follows once it is closed.
 //
 // Run must execute on the GUI thread (the wave panel's action handler moves
-// the object there and queues Run). Deleting the object while its dialog is
-// open closes the dialog; Done is then not emitted.
+// the object there and queues Run). Close ends a running test as the user
+// would; deleting the object while its dialog is open closes the dialog too,
+// and Done is then not emitted.
 #pragma once
 
 #include <QObject>
@@ -30,6 +31,8 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void Run();
+    // Closes the dialog of a running test; nothing otherwise.
+    void Close();
 
 private:
     QPointer<TriggerDialog> dialog;

@@ -23,10 +23,12 @@ WavePanelUah::WavePanelUah(WavePanel* panel, QObject* parent) : UserActionHandle
 
 WavePanelUah::~WavePanelUah()
 {
-    // Deferred, as its Run may still be on the stack in the dialog's own
-    // event loop.
-    if (TriggerTimingTest* test = timingTest.exchange(nullptr))
+    // A dialog still open closes; the test goes once its Run has returned
+    // (deferred, as Run may still be on the stack in the dialog's loop).
+    if (TriggerTimingTest* test = timingTest.exchange(nullptr)) {
+        QMetaObject::invokeMethod(test, "Close");
         test->deleteLater();
+    }
 }
 
 void WavePanelUah::StartTriggerTimingTest()

@@ -121,22 +121,26 @@ struct DialogFixture
     std::unique_ptr<TriggerDialog> dialog;
 };
 
-// Calls check with the first trigger dialog shown while it runs, then
-// closes it with Escape as a user would.
+// Calls check once with each trigger dialog shown, then closes it with
+// Escape as a user would (unless told not to).
 class DialogCloser : public QObject
 {
 public:
-    explicit DialogCloser(std::function<void(TriggerDialog*)> check) : check(std::move(check))
+    explicit DialogCloser(std::function<void(TriggerDialog*)> check, bool escape = true)
+        : check(std::move(check)), escape(escape)
     {
         connect(&timer, &QTimer::timeout, this, [this] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<TriggerDialog*>(widget);
                 if (!dialog || !dialog->isVisible())
                     continue;
+                if (dialog == last)
+                    continue;
                 ++seen;
                 last = dialog;
                 this->check(dialog);
-                QTest::keyClick(dialog, Qt::Key_Escape);
+                if (this->escape && last)
+                    QTest::keyClick(dialog, Qt::Key_Escape);
             }
         });
         timer.start(10);
@@ -147,6 +151,7 @@ public:
 
 private:
     std::function<void(TriggerDialog*)> check;
+    bool escape;
     QTimer timer;
 };
 
@@ -587,6 +592,15 @@ private Q_SLOTS:
         // Again: the earlier test object is gone, a new one runs.
         QVERIFY(f.Act(ShellActions::RunTriggerTimingTest()));
         QVERIFY(ZarTest::WaitFor([&] { return closer.seen == 2 && !closer.last; }));
+    }
+
+    void closingThePanelClosesTheDialog()
+    {
+        auto f = std::make_unique<PanelFixture>();
+        DialogCloser closer([&](TriggerDialog*) { f.reset(); }, false);
+        f->queue->Add(ShellActions::RunTriggerTimingTest());
+        QVERIFY(ZarTest::WaitFor([&] { return closer.seen == 1 && !closer.last; }));
+        QVERIFY(!f);
     }
 };
 
