@@ -72,10 +72,13 @@ bool EventsWidget::IsHighlighted(const EventBin& bin) const
     qint64 timestamp = 0;
     if (ValidIndex(highlightedIndex, timestamp) && bin.Holds(timestamp))
         return true;
-    for (qint64 index : highlightedIndices)
-        if (ValidIndex(index, timestamp) && bin.Holds(timestamp))
-            return true;
-    return false;
+    if (highlightedTimestamps.empty() || bin.timestamps.empty())
+        return false;
+    // A bar holds a run of neighbouring entries: every entry timestamp
+    // between its first and its last is one of its own.
+    const auto found = std::lower_bound(highlightedTimestamps.cbegin(), highlightedTimestamps.cend(),
+                                        *bin.timestamps.cbegin());
+    return found != highlightedTimestamps.cend() && *found <= *bin.timestamps.crbegin();
 }
 
 QList<qint64> EventsWidget::HoveredTimestamps(double from, double to) const
@@ -216,6 +219,12 @@ void EventsWidget::HighLightEvent(qlonglong index)
 void EventsWidget::HighlightEvents(QList<qint64> indices)
 {
     highlightedIndices = indices;
+    highlightedTimestamps.clear();
+    qint64 timestamp = 0;
+    for (qint64 index : highlightedIndices)
+        if (ValidIndex(index, timestamp))
+            highlightedTimestamps.push_back(timestamp);
+    std::sort(highlightedTimestamps.begin(), highlightedTimestamps.end());
     update();
 }
 

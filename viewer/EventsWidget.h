@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -97,6 +98,9 @@ protected:
     double hoverTo = -1;
     qint64 highlightedIndex = -1;
     QList<qint64> highlightedIndices;
+    // Their timestamps, ascending: a paint tests each bar against them by
+    // one search instead of a walk over every index.
+    std::vector<qint64> highlightedTimestamps;
     QLabel* tip = nullptr;
     qint64 dragAnchor = -1;
     QPoint pressPosition;

@@ -71,7 +71,7 @@ TriggerListDelegate::TriggerListDelegate(QObject* parent) : QStyledItemDelegate(
 
 bool TriggerListDelegate::InHoverLook(int row) const
 {
-    return row == hoverRow || highlightedRows.contains(row);
+    return row == hoverRow || highlightedSet.contains(row);
 }
 
 void TriggerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -120,6 +120,7 @@ TriggerList::~TriggerList()
 void TriggerList::HighlightRows(QList<qint64> rows)
 {
     delegate->highlightedRows = rows;
+    delegate->highlightedSet = QSet<qint64>(rows.cbegin(), rows.cend());
     if (!rows.isEmpty())
         scrollTo(model()->index(int(rows.first()), 0), QAbstractItemView::PositionAtCenter);
     viewport()->update();

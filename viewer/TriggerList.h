@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 class TriggerTimestamps;
@@ -41,6 +42,7 @@ public:
 
     qint64 hoverRow = -1;
     QList<qint64> highlightedRows;
+    QSet<qint64> highlightedSet;  // the same rows, for the paint's lookups
 
 public Q_SLOTS:
     void HoverIndexChanged(qlonglong row);
