@@ -77,8 +77,8 @@ bool EventsWidget::IsHighlighted(const EventBin& bin) const
     // A bar holds a run of neighbouring entries: every entry timestamp
     // between its first and its last is one of its own.
     const auto found = std::lower_bound(highlightedTimestamps.cbegin(), highlightedTimestamps.cend(),
-                                        *bin.timestamps.cbegin());
-    return found != highlightedTimestamps.cend() && *found <= *bin.timestamps.crbegin();
+                                        bin.timestamps.front());
+    return found != highlightedTimestamps.cend() && *found <= bin.timestamps.back();
 }
 
 QList<qint64> EventsWidget::HoveredTimestamps(double from, double to) const

@@ -79,29 +79,50 @@ EventBinList TriggerTimestamps::BuildBins(int width, int height, qint64 first, q
     // A one-sample range would divide by zero: it is drawn as two samples
     // wide.
     const double range = double(std::max<qint64>(last - first, 1));
-    EventBin bin;
+    // The open bin: its first entry, position and sums. Its timestamps are
+    // gathered only when it is kept, so that entries out of view cost no
+    // allocation.
+    bool open = false;
+    quint64 start = 0;
+    double binX = 0.0;
+    qint64 count = 0;
+    qint64 missed = 0;
     for (quint64 i = 0; i < written; ++i) {
         const qint64 timestamp = qint64(entries[i].timestamp);
         const bool inside = first <= timestamp && timestamp <= last;
-        const double x = double(timestamp - first) * width / range;
-        if (bin.count == 0)
-            bin.x = x;
-        bin.timestamps.insert(timestamp);
-        ++bin.count;
-        bin.missed += MissedOf(i);
+        if (!open) {
+            open = true;
+            start = i;
+            binX = double(timestamp - first) * width / range;
+            count = 0;
+            missed = 0;
+        }
+        ++count;
+        missed += MissedOf(i);
         if (i + 1 < written) {
             // Taken unsigned: a following entry before the first visible
             // sample lands far to the right and never joins.
             const quint64 distance = quint64(entries[i + 1].timestamp) - quint64(first);
             const double nx = double(distance) * width / range;
-            if (nx - bin.x < 1.0)
+            if (nx - binX < 1.0)
                 continue;
         }
-        if (inside)
-            list.bins.push_back(bin);
-        list.largestCount = std::max(list.largestCount, bin.count);
-        list.largestMissed = std::max(list.largestMissed, bin.missed);
-        bin = EventBin();
+        if (inside) {
+            EventBin bin;
+            bin.x = binX;
+            bin.count = count;
+            bin.missed = missed;
+            bin.timestamps.reserve(std::size_t(i - start + 1));
+            for (quint64 k = start; k <= i; ++k) {
+                const qint64 stamp = qint64(entries[k].timestamp);
+                if (bin.timestamps.empty() || bin.timestamps.back() != stamp)
+                    bin.timestamps.push_back(stamp);
+            }
+            list.bins.push_back(std::move(bin));
+        }
+        list.largestCount = std::max(list.largestCount, count);
+        list.largestMissed = std::max(list.largestMissed, missed);
+        open = false;
     }
     for (EventBin& kept : list.bins) {
         kept.triggerBarHeight = int(double(height) * double(kept.count) / double(list.largestCount));

@@ -10,14 +10,16 @@
 #include <QHash>
 #include <QList>
 
-#include <set>
+#include <algorithm>
 #include <vector>
 
 // One bar: the triggers that fall within one pixel column of the first of
 // them.
 struct EventBin
 {
-    std::set<qint64> timestamps;
+    // Ascending, each once: a set kept as one sorted block, since a bar may
+    // hold a great many triggers.
+    std::vector<qint64> timestamps;
     double x = 0.0;  // plot pixels, the position of the bin's first trigger
     qint64 count = 0;
     int triggerBarHeight = 0;
@@ -26,7 +28,10 @@ struct EventBin
     qint64 missed = 0;
     int missedBarHeight = 0;
 
-    bool Holds(qint64 timestamp) const { return timestamps.count(timestamp) != 0; }
+    bool Holds(qint64 timestamp) const
+    {
+        return std::binary_search(timestamps.cbegin(), timestamps.cend(), timestamp);
+    }
 };
 
 // The bins kept for display (those whose last trigger is visible), in
