@@ -325,7 +325,7 @@ void TriggerEventsWidget::RebuildEvents()
 
 void TriggerEventsWidget::DrawEvent(QPainter& painter, const EventBin& bin, bool highlighted)
 {
-    DrawBar(painter, bin, bin.triggerBarHeight, Qt::red, highlighted);
+    DrawBar(painter, bin, BarHeight(bin), Qt::red, highlighted);
 }
 
 QList<double> TriggerEventsWidget::HoveredPositions(double from, double to) const
@@ -352,7 +352,7 @@ void MissedTriggersEventsWidget::RebuildEvents()
 
 void MissedTriggersEventsWidget::DrawEvent(QPainter& painter, const EventBin& bin, bool highlighted)
 {
-    DrawBar(painter, bin, bin.missedBarHeight, Qt::blue, highlighted);
+    DrawBar(painter, bin, BarHeight(bin), Qt::blue, highlighted);
 }
 
 QList<double> MissedTriggersEventsWidget::HoveredPositions(double from, double to) const

@@ -11,9 +11,8 @@
 // it there and disposes of it once its dialog has closed.
 //
 // Still to come with their parts of the display: markers, the editing
-// operations, the searches, drag and drop and the all-signals browser. Their
-// actions stay unhandled until then, and the
-// queue deletes them.
+// operations, the searches, drag and drop and the all-signals browser.
+// Their actions stay unhandled until then, and the queue deletes them.
 #pragma once
 
 #include "UserActionHandler.h"
