@@ -1,5 +1,6 @@
 #include "WavePanelUah.h"
 
+#include "TriggerTimingTest.h"
 #include "UserAction.h"
 #include "WavePanel.h"
 
@@ -19,6 +20,37 @@ bool FromViews(qint32 source)
 }  // namespace
 
 WavePanelUah::WavePanelUah(WavePanel* panel, QObject* parent) : UserActionHandler(parent), panel(panel) {}
+
+WavePanelUah::~WavePanelUah()
+{
+    // A dialog still open closes; the test goes once its Run has returned
+    // (deferred, as Run may still be on the stack in the dialog's loop).
+    if (TriggerTimingTest* test = timingTest.exchange(nullptr)) {
+        QMetaObject::invokeMethod(test, "Close");
+        test->deleteLater();
+    }
+}
+
+void WavePanelUah::StartTriggerTimingTest()
+{
+    auto* test = new TriggerTimingTest;
+    if (QCoreApplication::instance())
+        test->moveToThread(QCoreApplication::instance()->thread());
+    connect(test, &TriggerTimingTest::Done, this, &WavePanelUah::TriggerTimingTestDone);
+    if (TriggerTimingTest* previous = timingTest.exchange(test))
+        previous->deleteLater();
+    QMetaObject::invokeMethod(test, "Run", Qt::QueuedConnection);
+}
+
+void WavePanelUah::TriggerTimingTestDone()
+{
+    auto* test = qobject_cast<TriggerTimingTest*>(sender());
+    if (!test)
+        return;
+    test->deleteLater();
+    TriggerTimingTest* expected = test;
+    timingTest.compare_exchange_strong(expected, nullptr);
+}
 
 void WavePanelUah::LockHandler()
 {
@@ -101,6 +133,14 @@ bool WavePanelUah::Dispatch(UserAction* action)
         case UserActionType::ResetSettings:
             panel->ResetSettings();
             return true;
+        case UserActionType::TriggerTimingTest: {
+            auto* timeStamps = dynamic_cast<UserActionTimeStamps*>(action);
+            if (!timeStamps)
+                return false;
+            if (timeStamps->run)
+                StartTriggerTimingTest();
+            return true;
+        }
         default:
             return false;
         }

@@ -7,10 +7,12 @@
 // dropped. A long import frees the mutex while it runs and takes it back
 // before the action ends.
 //
+// The trigger timing test runs on the GUI thread: the handler only starts
+// it there and disposes of it once its dialog has closed.
+//
 // Still to come with their parts of the display: markers, the editing
-// operations, the searches, drag and drop, the all-signals browser and the
-// trigger timing test. Their actions stay unhandled until then, and the
-// queue deletes them.
+// operations, the searches, drag and drop and the all-signals browser.
+// Their actions stay unhandled until then, and the queue deletes them.
 #pragma once
 
 #include "UserActionHandler.h"
@@ -20,6 +22,7 @@
 
 #include <atomic>
 
+class TriggerTimingTest;
 class UserAction;
 class UserActionMouse;
 class WavePanel;
@@ -29,6 +32,7 @@ class WavePanelUah : public UserActionHandler
     Q_OBJECT
 public:
     explicit WavePanelUah(WavePanel* panel, QObject* parent = nullptr);
+    ~WavePanelUah() override;
 
     void Handle(UserAction* action) override;
 
@@ -49,7 +53,14 @@ Q_SIGNALS:
     // After a load requested by the host or File > Load.
     void DataBaseLoaded(bool success);
 
+private Q_SLOTS:
+    // The running timing test's dialog has closed: the test goes once its
+    // Run has returned.
+    void TriggerTimingTestDone();
+
 private:
+    void StartTriggerTimingTest();
+
     // The operation for the action; false when the panel has none (yet).
     bool Dispatch(UserAction* action);
     bool DispatchMouse(const UserActionMouse& mouse);
@@ -59,4 +70,6 @@ private:
     QMutex handlerMutex;
     std::atomic<QThread*> holder{nullptr};
     std::atomic<bool> stopped{false};
+    // Set on the action thread, cleared on the GUI thread.
+    std::atomic<TriggerTimingTest*> timingTest{nullptr};
 };
