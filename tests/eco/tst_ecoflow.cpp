@@ -11,6 +11,7 @@
 #include "eco/EcoDesignBrowser.h"
 #include "eco/EcoFlow.h"
 #include "eco/EcoOperation.h"
+#include "eco/EcoScripts.h"
 #include "eco/EcoSourceProbes.h"
 #include "eco/EcoTasksDialog.h"
 
@@ -215,6 +216,17 @@ private Q_SLOTS:
         run.EditProbes();
         QSignalSpy log(&run.eco, &Eco::Log);
         QSignalSpy busy(&run.eco, &Eco::Busy);
+        // While a task runs, the tree and the run are locked.
+        QList<quint32> refusals;
+        QObject::connect(&run.eco, &Eco::Busy, [&run, &refusals](bool on) {
+            if (!on)
+                return;
+            EcoOperation grounds;
+            grounds.type = EcoOpTypeConnectPendingNets;
+            refusals << run.eco.ApplyOperation(grounds).Codes();
+            bool again = false;
+            refusals << run.eco.Run(again).Codes();
+        });
 
         bool aborted = true;
         const ZarRes res = run.eco.Run(aborted);
@@ -268,7 +280,14 @@ private Q_SLOTS:
         QVERIFY(log.last().at(2).toBool());
         QVERIFY(!texts.contains(QStringLiteral("Placing design...")));
         QCOMPARE(busy.size(), 4);
+        QCOMPARE(refusals, (QList<quint32>{0x80010C16u, 0x80010C16u, 0x80010C16u, 0x80010C16u}));
         QVERIFY(!run.eco.IsRunning());
+
+        // The probe-source query reads the new nets from the netlist.
+        EcoProbeSources sources(&project, &run.linked.program.intf, &run.source);
+        QStringList found;
+        QVERIFY(!sources.Query(0, 0, found).HasError());
+        QCOMPARE(found, (QStringList{"new_b[0]", "new_b[1]", "new_b[2]", "new_b[3]"}));
     }
 
     void bitstreamDisabled()
@@ -276,11 +295,18 @@ private Q_SLOTS:
         EcoRun run(QStringLiteral("eco-nobit"));
         QVERIFY(run.Link(QString()));
         run.linked.project.CoreInsertion()->EcoFlow()->SetBitstreamEnable(false);
+        run.linked.project.CoreInsertion()->SetEcoId(0xFFFF);
         run.EditProbes();
         QSignalSpy log(&run.eco, &Eco::Log);
         bool aborted = true;
         QVERIFY(!run.eco.Run(aborted).HasError());
         QVERIFY(!Steps(run.linked.vivado, run.linkEvents).contains(QStringLiteral("write_bitstream")));
+        // After the largest identification value comes 0.
+        QCOMPARE(run.linked.project.CoreInsertion()->EcoId(), quint16(0));
+        for (int bit = 0; bit < 16; ++bit)
+            QCOMPARE(run.EcoRegisterNet(bit), QStringLiteral("<const0>"));
+        QCOMPARE(run.Query(QStringLiteral("get_property NET [get_pins {u0_zip/ctrl/reg_eco_id_reg[15]/CE}]")),
+                 QStringLiteral("<const1>"));
         QCOMPARE(log.last().at(0).toString(),
                  QStringLiteral("ECO flow finished successfully.\n\nThe following steps are:\n\t1. Run the bitstream "
                                 "generation in Vivado\n\t2. Reload the FPGA with the generated bitstream."));
@@ -382,6 +408,46 @@ private Q_SLOTS:
         QCOMPARE(run.linked.vivado.Events().size(), before);
         QVERIFY(run.eco.CheckIpEcoCompatibility().HasCode(0x80010C15u));
         QCOMPARE(run.linked.vivado.Events().size(), before);
+    }
+
+    void failedCheckpointIsNotTrusted()
+    {
+        EcoRun run(QStringLiteral("eco-ckpt"));
+        QVERIFY(run.Link(QStringLiteral("eco_fail {write_checkpoint}\n")));
+        run.linked.project.CoreInsertion()->EcoFlow()->SetDesignCheckpointEnable(true);
+        run.EditProbes();
+        QSignalSpy log(&run.eco, &Eco::Log);
+        bool aborted = true;
+        const ZarRes res = run.eco.Run(aborted);
+        QCOMPARE(res.Codes(), QList<quint32>{0x8001041Eu});
+        QVERIFY(res.Entry(0).text.startsWith(QStringLiteral("ERROR: ")));
+        QVERIFY(res.Entry(0).text.endsWith(QStringLiteral("\nFailed to write design checkpoint.")));
+        const QStringList expected{QStringLiteral("get_hierarchy_separator"), QStringLiteral("GetEcoIdNets.tcl"),
+                                   QStringLiteral("write_checkpoint"), QStringLiteral("read_checkpoint")};
+        QCOMPARE(Steps(run.linked.vivado, run.linkEvents), expected);
+        // The empty file was not taken for a checkpoint: the design stays.
+        QCOMPARE(run.DataPinNet(0), QStringLiteral("old_a[0]"));
+        QVERIFY(Texts(log).contains(QStringLiteral("Restoring design checkpoint...")));
+    }
+
+    void sharedProbeStaysInTheDictionary()
+    {
+        EcoRun run(QStringLiteral("eco-shared"));
+        QVERIFY(run.Link(QString()));
+        CfgDB& project = run.linked.project;
+        CfgDBCaptureUnit* unit = project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
+        AddProjectGroup(project, unit, {{"old_a[3..0]", 4, true, false}});
+        const qint32 oldId = project.ProbesDictionary()->FindProbe(QStringLiteral("old_a[3..0]"), 4)->Id();
+        run.EditProbes();
+        bool aborted = true;
+        QVERIFY(!run.eco.Run(aborted).HasError());
+        // Group 1 still probes old_a: its probe keeps its id; the new bus got
+        // the next one.
+        const CfgDBProbe* kept = project.ProbesDictionary()->FindProbe(QStringLiteral("old_a[3..0]"), 4);
+        QVERIFY(kept);
+        QCOMPARE(kept->Id(), oldId);
+        QCOMPARE(unit->DataGroupAt(1)->SignalAt(0)->Probe(), kept);
+        QVERIFY(project.ProbesDictionary()->FindProbe(QStringLiteral("new_b[3..0]"), 4)->Id() > oldId);
     }
 
     void failedSaveKeepsTheChange()

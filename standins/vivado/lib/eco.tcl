@@ -223,7 +223,8 @@ proc ::write_checkpoint {args} {
     if {[file exists $path] && ![dict exists $options -force]} {
         ::standin::fail "Common 17-215" "File '$path' exists; use -force."
     }
-    ::standin::eco::write_text $path [list [array get ::standin::design::names] [array get ::standin::design::props]]
+    ::standin::eco::write_text $path [list standin_checkpoint [array get ::standin::design::names] \
+                                          [array get ::standin::design::props]]
     return $path
 }
 
@@ -235,8 +236,12 @@ proc ::read_checkpoint {args} {
         ::standin::fail "Common 17-69" "Checkpoint '$path' not found."
     }
     set channel [open $path r]
-    lassign [read $channel] names props
+    set text [read $channel]
     close $channel
+    if {[catch {llength $text} count] || $count != 3 || [lindex $text 0] ne "standin_checkpoint"} {
+        ::standin::fail "Designutils 20-1" "'$path' is not a design checkpoint."
+    }
+    lassign $text marker names props
     array unset ::standin::design::names
     array unset ::standin::design::props
     array set ::standin::design::names $names
