@@ -8,6 +8,7 @@
 #include "eco/EcoDesignBrowser.h"
 #include "eco/EcoOperation.h"
 #include "eco/EcoSourceProbes.h"
+#include "eco/EcoTasksDialog.h"
 
 #include <QSignalSpy>
 
@@ -239,6 +240,36 @@ private Q_SLOTS:
         eco.ApplyOperation(resetGroup);
         QCOMPARE(Layout(eco.Tree()->DataGroupAt(0, 1)),
                  QStringLiteral("t:2@0/1 four:4@2/1 const0_cu0_dg1_Data[11..4]:8@6/1"));
+    }
+
+    void tasksText()
+    {
+        CfgDB project;
+        CfgDBCaptureUnit* unit = project.CoreInsertion()->CaptureUnits()->AddCaptureUnit(false);
+        unit->SetName(QStringLiteral("Main"));
+        AddProjectGroup(project, unit, {{"a", 1, true, true}})->SetName(QStringLiteral("first"));
+        AddProjectGroup(project, unit, {{"b", 1, true, true}})->SetName(QStringLiteral("second"));
+        EcoSourceProbes source;
+        source.Build(&project);
+        Eco eco;
+        EcoOperation reset = Op(EcoOpTypeResetAll, -1, -1);
+        reset.sourceProbes = &source.CaptureUnits();
+        eco.ApplyOperation(reset);
+        auto* extra = new EcoItemProbe;
+        extra->SetName(QStringLiteral("extra"));
+        extra->SetWidth(1);
+        extra->SetOffset(1);
+        extra->SetState(EcoConnected);
+        eco.Tree()->DataGroupAt(0, 1)->AppendProbe(extra);
+
+        EcoPendingTasks tasks;
+        EcoPendingTasks::Build(source.CaptureUnits(), *eco.Tree(), tasks);
+        EcoTasksDialog dialog;
+        dialog.WriteTasks(tasks, *eco.Tree());
+        // Only the second group has work, and only probes to connect.
+        QCOMPARE(dialog.Text(), QStringLiteral("\nCapture Unit 1 (Main)\n\nData Group 2 (second)\nConnect probes:\nextra\n"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Pending ECO Tasks"));
+        QVERIFY(!dialog.IsApplied());
     }
 
     void engineClearsSelectionAndReportsFailures()
