@@ -372,31 +372,25 @@ ZarRes EcoProbeSources::Query(int cu, int dg, QStringList& sources)
 {
     ZarRes res;
     const EcoSourceDataGroup* group = source ? source->DataGroup(cu, dg) : nullptr;
-    const QString unitName = source && cu >= 0 && cu < source->CaptureUnits().size()
-                                 ? source->CaptureUnits().at(cu)->name
-                                 : QString();
+    const QString unitName = group ? source->CaptureUnits().at(cu)->name : QString();
     const QString groupName = group ? group->name : QString();
+    // "... capture unit %1 (%2), data group %3 (%4)." for both failures.
+    const auto fail = [&](quint32 code, const QString& text) {
+        AddFailure(res, code, text.arg(cu).arg(unitName).arg(dg).arg(groupName));
+    };
+    const QString failed = QStringLiteral("Failed to get probe sources for capture unit %1 (%2), data group %3 (%4).");
     const QString ipInstanceName = source ? source->IpInstanceName() : QString();
-    if (!group || !EcoScripts::CheckIpInstanceName(ipInstanceName, res)) {
-        if (!res.HasError())
-            AddFailure(res, 0x80010C09,
-                       QStringLiteral("Failed to get probe sources for capture unit %1 (%2), data group %3 (%4).")
-                           .arg(cu)
-                           .arg(unitName)
-                           .arg(dg)
-                           .arg(groupName));
+    if (!group) {
+        fail(0x80010C09, failed);
         return res;
     }
+    if (!EcoScripts::CheckIpInstanceName(ipInstanceName, res))
+        return res;
     const int nTrig = group->TriggerWidth();
     const int nData = group->DataOnlyWidth();
     QString reply;
     if (!vivado || vivado->SourceScriptText(QueryScript(ipInstanceName, cu, dg, nTrig, nData), &reply) != 0) {
-        AddFailure(res, 0x80010C09,
-                   QStringLiteral("Failed to get probe sources for capture unit %1 (%2), data group %3 (%4).")
-                       .arg(cu)
-                       .arg(unitName)
-                       .arg(dg)
-                       .arg(groupName));
+        fail(0x80010C09, failed);
         return res;
     }
     const CfgDBCaptureUnit* unit = project ? project->CoreInsertion()->CaptureUnits()->CaptureUnitAt(cu) : nullptr;
@@ -404,12 +398,7 @@ ZarRes EcoProbeSources::Query(int cu, int dg, QStringList& sources)
     QStringList found = ParseSegments(reply, maxWidth, group->BitNames(true));
     NameGroundedSources(found, cu, dg, nTrig);
     if (found.isEmpty()) {
-        AddFailure(res, 0x80010C0B,
-                   QStringLiteral("No probe sources found for capture unit %1 (%2), data group %3 (%4).")
-                       .arg(cu)
-                       .arg(unitName)
-                       .arg(dg)
-                       .arg(groupName));
+        fail(0x80010C0B, QStringLiteral("No probe sources found for capture unit %1 (%2), data group %3 (%4)."));
         return res;
     }
     sources = found;

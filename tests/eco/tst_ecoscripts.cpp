@@ -8,6 +8,7 @@
 #include "eco/Eco.h"
 #include "eco/EcoFlow.h"
 #include "eco/EcoScripts.h"
+#include "eco/EcoSourceProbes.h"
 
 class EcoScriptsTest : public QObject
 {
@@ -112,6 +113,27 @@ private Q_SLOTS:
         QStringList sources = EcoProbeSources::ParseSegments(reply, 3, expected);
         EcoProbeSources::NameGroundedSources(sources, 0, 0, 1);
         QTEST(sources, "sources");
+    }
+
+    void probeSourceQueryFailures()
+    {
+        CfgDB project;
+        project.CoreInsertion()->RunInsertion()->SetIpInstanceName(QStringLiteral("zip"));
+        CfgDBCaptureUnit* unit = project.CoreInsertion()->CaptureUnits()->AddCaptureUnit(false);
+        unit->SetName(QStringLiteral("Main"));
+        AddProjectGroup(project, unit, {{"a", 1, true, true}})->SetName(QStringLiteral("g"));
+        EcoSourceProbes source;
+        source.Build(&project);
+        EcoProbeSources sources(&project, nullptr, &source);
+        QStringList found{QStringLiteral("kept")};
+        const ZarRes res = sources.Query(0, 0, found);
+        QCOMPARE(res.Codes(), QList<quint32>{0x80010C09u});
+        QCOMPARE(res.Entry(0).text,
+                 QStringLiteral("Failed to get probe sources for capture unit 0 (Main), data group 0 (g)."));
+        QVERIFY(res.Entry(0).msgBox);
+        QCOMPARE(found, QStringList{"kept"});
+        QCOMPARE(sources.Query(3, 0, found).Entry(0).text,
+                 QStringLiteral("Failed to get probe sources for capture unit 3 (), data group 0 ()."));
     }
 
     void routingErrorCount_data()
