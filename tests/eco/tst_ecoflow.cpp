@@ -32,7 +32,9 @@ namespace {
 // Core u0_zip with 16 ECO identification registers (D on ground, CE on
 // power) and data pins cu0_dg0_Data[0..3] on old_a[0..3]; the user's nets
 // new_b[0..3] carry MARK_DEBUG and DONT_TOUCH.
-QString Design(const QString& extra, bool withEcoRegisters = true)
+// With sharedSite, two LUTs of one slice read old_a[1] through two segments
+// of it, so that rewiring the probe tangles their site.
+QString Design(const QString& extra, bool withEcoRegisters = true, bool sharedSite = false)
 {
     QStringList cells{QStringLiteral("{NAME u0_zip REF_NAME zip_wrapper IS_PRIMITIVE 0}"),
                       QStringLiteral("{NAME u0_zip/ctrl REF_NAME ctrl IS_PRIMITIVE 0}"),
@@ -50,6 +52,16 @@ QString Design(const QString& extra, bool withEcoRegisters = true)
         nets << QStringLiteral("{NAME new_b[%1] TYPE SIGNAL IS_INTERNAL 0 MARK_DEBUG 1 DONT_TOUCH 1}").arg(i);
         pins << QStringLiteral("{NAME u0_zip/cu0_dg0_Data[%1] CELL u0_zip DIRECTION IN NET old_a[%1] IS_CONNECTED 1}")
                     .arg(i);
+    }
+    if (sharedSite) {
+        cells << QStringLiteral("{NAME u_drv REF_NAME FDRE IS_PRIMITIVE 1 STATUS PLACED BEL SLICE_X9Y9/AFF}")
+              << QStringLiteral("{NAME u_l1 REF_NAME LUT2 IS_PRIMITIVE 1 STATUS PLACED BEL SLICE_X0Y0/A6LUT}")
+              << QStringLiteral("{NAME u_x REF_NAME sub IS_PRIMITIVE 0}")
+              << QStringLiteral("{NAME u_x/u_l2 REF_NAME LUT2 IS_PRIMITIVE 1 STATUS PLACED BEL SLICE_X0Y0/A5LUT}");
+        nets << QStringLiteral("{NAME u_x/seg1 TYPE SIGNAL PARENT_NET old_a[1]}");
+        pins << QStringLiteral("{NAME u_drv/Q CELL u_drv DIRECTION OUT NET old_a[1] IS_CONNECTED 1}")
+             << QStringLiteral("{NAME u_l1/I0 CELL u_l1 DIRECTION IN NET old_a[1] IS_CONNECTED 1}")
+             << QStringLiteral("{NAME u_x/u_l2/I0 CELL u_x/u_l2 DIRECTION IN NET u_x/seg1 IS_CONNECTED 1}");
     }
     return QStringLiteral("version 2022.2\nseparator /\ncells {\n%1\n}\nnets {\n%2\n}\npins {\n%3\n}\n%4")
         .arg(cells.join(QLatin1Char('\n')), nets.join(QLatin1Char('\n')), pins.join(QLatin1Char('\n')), extra);
@@ -133,9 +145,9 @@ struct EcoRun
     }
 
     // Events before the run (those of linking) are not the flow's.
-    bool Link(const QString& extra, bool withEcoRegisters = true)
+    bool Link(const QString& extra, bool withEcoRegisters = true, bool sharedSite = false)
     {
-        const bool linkedUp = linked.folder.WriteDesign(Design(extra, withEcoRegisters)) && linked.Link();
+        const bool linkedUp = linked.folder.WriteDesign(Design(extra, withEcoRegisters, sharedSite)) && linked.Link();
         linkEvents = linked.vivado.Events().size();
         return linkedUp;
     }
@@ -288,6 +300,28 @@ private Q_SLOTS:
         QStringList found;
         QVERIFY(!sources.Query(0, 0, found).HasError());
         QCOMPARE(found, (QStringList{"new_b[0]", "new_b[1]", "new_b[2]", "new_b[3]"}));
+    }
+
+    void tangledSiteIsPlacedAgain()
+    {
+        EcoRun run(QStringLiteral("eco-place"));
+        QVERIFY(run.Link(QString(), true, true));
+        run.EditProbes();
+        QSignalSpy log(&run.eco, &Eco::Log);
+        bool aborted = true;
+        QVERIFY(!run.eco.Run(aborted).HasError());
+        const QStringList expected = ScriptsBeforeRouting + QStringList{QStringLiteral("place_design"),
+                                                                        QStringLiteral("route_design"),
+                                                                        QStringLiteral("report_route_status"),
+                                                                        QStringLiteral("report_timing_summary"),
+                                                                        QStringLiteral("write_bitstream")};
+        QCOMPARE(Steps(run.linked.vivado, run.linkEvents), expected);
+        QVERIFY(Texts(log).contains(QStringLiteral("Placing design...")));
+        // Both LUTs of the slice were taken off it, then placed again.
+        QCOMPARE(run.Query(QStringLiteral("get_property BEL [get_cells u_x/u_l2]")), QString());
+        QCOMPARE(run.Query(QStringLiteral("get_property STATUS [get_cells u_l1]")), QStringLiteral("PLACED"));
+        QCOMPARE(run.Query(QStringLiteral("get_property BEL [get_cells u_drv]")), QStringLiteral("SLICE_X9Y9/AFF"));
+        QCOMPARE(run.DataPinNet(1), QStringLiteral("new_b[1]"));
     }
 
     void bitstreamDisabled()

@@ -17,6 +17,11 @@
 # netlist back as it was. Each sourced script is announced by an event line
 # "sourced <its first line>" (the Vivado-side application only).
 #
+# A net may be a segment of another one (PARENT_NET): get_nets -segments
+# gives every segment of the nets found, and get_pins -leaf the pins of
+# primitive cells on any segment, as Vivado sees one net through the
+# hierarchy.
+#
 # (Renamed procedures stay in their namespace, which their bodies name.)
 # Objects are names here: a query given names of existing objects returns
 # them wherever the current instance is (Vivado passes its objects through),
@@ -62,8 +67,72 @@ proc ::standin::query::compare {class name comparison} {
     return [expr {$op eq "=~" ? ($hit || $again) : ($hit && $again)}]
 }
 
+# Every segment of the net's parent net, the parent included.
+proc ::standin::eco::segments {net} {
+    set parent $net
+    if {[::standin::design::has net $net PARENT_NET] && [::standin::design::value net $net PARENT_NET] ne ""} {
+        set parent [::standin::design::value net $net PARENT_NET]
+    }
+    set found {}
+    if {[::standin::design::exists net $parent]} {
+        lappend found $parent
+    }
+    foreach other [::standin::design::where net PARENT_NET $parent] {
+        if {$other ni $found} {
+            lappend found $other
+        }
+    }
+    if {$net ni $found} {
+        lappend found $net
+    }
+    return $found
+}
+
 rename ::standin::query::select ::standin::query::eco_select_base
 proc ::standin::query::select {class command arguments} {
+    variable queryOptions
+    lassign [parse $command $arguments $queryOptions] options patterns
+    if {$class eq "net" && [dict exists $options -segments]} {
+        set found {}
+        foreach net [eco_plain_select $class $command $arguments] {
+            foreach segment [::standin::eco::segments $net] {
+                if {$segment ni $found} {
+                    lappend found $segment
+                }
+            }
+        }
+        return [expr {[llength $found] == 1 ? [lindex $found 0] : $found}]
+    }
+    if {$class eq "pin" && [dict exists $options -leaf] && [dict exists $options -of_objects]} {
+        set nets {}
+        foreach object [concat {*}[dict get $options -of_objects]] {
+            if {[::standin::design::exists net $object]} {
+                lappend nets {*}[::standin::eco::segments $object]
+            }
+        }
+        set filter {}
+        if {[dict exists $options -filter]} {
+            set filter [compile_filter [dict get $options -filter]]
+        }
+        set found {}
+        foreach pin [::standin::design::objects pin] {
+            if {![::standin::design::has pin $pin NET] || [::standin::design::value pin $pin NET] ni $nets} {
+                continue
+            }
+            set cell [::standin::design::value pin $pin CELL]
+            if {![::standin::design::has cell $cell IS_PRIMITIVE] || ![::standin::design::value cell $cell IS_PRIMITIVE]} {
+                continue
+            }
+            if {![llength $filter] || [passes pin $pin $filter]} {
+                lappend found $pin
+            }
+        }
+        return [expr {[llength $found] == 1 ? [lindex $found 0] : $found}]
+    }
+    return [eco_plain_select $class $command $arguments]
+}
+
+proc ::standin::query::eco_plain_select {class command arguments} {
     variable queryOptions
     lassign [parse $command $arguments $queryOptions] options patterns
     set patterns [concat {*}$patterns]
@@ -73,12 +142,12 @@ proc ::standin::query::select {class command arguments} {
             set plain 0
         }
     }
-    # Only full names below a current instance: elsewhere the usual rules
-    # find them already.
+    # Full names, at the top or below the current instance (names of
+    # several depths in one query, too).
     set scope $::standin::session::instance
     set prefix "$scope[::standin::design::separator]"
     foreach pattern $patterns {
-        if {$scope eq "" || [string first $prefix $pattern] != 0 || ![::standin::design::exists $class $pattern]} {
+        if {($scope ne "" && [string first $prefix $pattern] != 0) || ![::standin::design::exists $class $pattern]} {
             set plain 0
         }
     }
