@@ -484,6 +484,23 @@ private Q_SLOTS:
         QVERIFY(project.ProbesDictionary()->FindProbe(QStringLiteral("new_b[3..0]"), 4)->Id() > oldId);
     }
 
+    void vivadoNotLinked()
+    {
+        CfgDB project;
+        project.CoreInsertion()->RunInsertion()->SetIpInstanceName(QStringLiteral("zip"));
+        project.CoreInsertion()->EcoFlow()->SetDesignCheckpointEnable(true);
+        VivadoIntf intf(&project);
+        EcoFlow flow(&project, nullptr, nullptr, &intf);
+        QSignalSpy log(&flow, &EcoFlow::Log);
+        const ZarRes res = flow.Run();
+        QCOMPARE(res.Codes(), QList<quint32>{0x8001040Eu});
+        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to read separator from Vivado."));
+        // No checkpoint was written, so none is read back; the deletion step
+        // still runs.
+        QCOMPARE(Texts(log), QStringList{"Deleting design checkpoint..."});
+        QCOMPARE(project.CoreInsertion()->EcoId(), quint16(0));
+    }
+
     void failedSaveKeepsTheChange()
     {
         EcoRun run(QStringLiteral("eco-save"));
