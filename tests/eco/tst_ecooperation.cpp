@@ -242,6 +242,24 @@ private Q_SLOTS:
                  QStringLiteral("t:2@0/1 four:4@2/1 const0_cu0_dg1_Data[11..4]:8@6/1"));
     }
 
+    void operationIsAMetaType()
+    {
+        Browser browser;
+        EcoOperation op = Op(EcoOpTypeConnect, 1, 2);
+        op.selectedNets = EcoSelectedNets({browser.net});
+        QVERIFY(QMetaType::type("EcoOperation") != QMetaType::UnknownType);
+        QVERIFY(QMetaType::type("EcoSelectedNets") != QMetaType::UnknownType);
+        // A queued call copies the record member by member.
+        EcoOperation received;
+        QObject receiver;
+        QMetaObject::invokeMethod(&receiver, [&received, op] { received = op; }, Qt::QueuedConnection);
+        QVERIFY(ZarTest::WaitFor([&received] { return received.type == EcoOpTypeConnect; }));
+        QCOMPARE(received.dataGroup, 2);
+        QCOMPARE(received.selectedNets.value(0), browser.net);
+        const QVariant value = QVariant::fromValue(op);
+        QCOMPARE(value.value<EcoOperation>().captureUnit, 1);
+    }
+
     void tasksText()
     {
         CfgDB project;
