@@ -52,6 +52,11 @@ QString Design(const QString& extra, bool withEcoRegisters = true, bool sharedSi
         nets << QStringLiteral("{NAME new_b[%1] TYPE SIGNAL IS_INTERNAL 0 MARK_DEBUG 1 DONT_TOUCH 1}").arg(i);
         pins << QStringLiteral("{NAME u0_zip/cu0_dg0_Data[%1] CELL u0_zip DIRECTION IN NET old_a[%1] IS_CONNECTED 1}")
                     .arg(i);
+        // A second data group, which only some tests edit.
+        nets << QStringLiteral("{NAME old_c[%1] TYPE SIGNAL IS_INTERNAL 0}").arg(i);
+        nets << QStringLiteral("{NAME new_d[%1] TYPE SIGNAL IS_INTERNAL 0}").arg(i);
+        pins << QStringLiteral("{NAME u0_zip/cu0_dg1_Data[%1] CELL u0_zip DIRECTION IN NET old_c[%1] IS_CONNECTED 1}")
+                    .arg(i);
     }
     if (sharedSite) {
         cells << QStringLiteral("{NAME u_drv REF_NAME FDRE IS_PRIMITIVE 1 STATUS PLACED BEL SLICE_X9Y9/AFF}")
@@ -153,25 +158,41 @@ struct EcoRun
     }
 
     // The user's edit: old_a[3..0] out, new_b[3..0] in its place.
-    void EditProbes()
+    // With the second group, old_c[3..0] of data group 1 makes way for
+    // new_d[3..0] too.
+    void EditProbes(bool secondGroup = false)
     {
         source.Build(&linked.project);
         EcoOperation reset;
         reset.type = EcoOpTypeResetAll;
         reset.sourceProbes = &source.CaptureUnits();
         eco.ApplyOperation(reset);
+        Replace(0, bus);
+        if (secondGroup) {
+            auto* other = new EcoDesignBrowserItem(EcoDesignBrowserItem::Bus, QStringLiteral("new_d[3..0]"), top);
+            top->AddChild(other);
+            for (int i = 0; i < 4; ++i)
+                other->AddChild(
+                    new EcoDesignBrowserItem(EcoDesignBrowserItem::Net, QStringLiteral("new_d[%1]").arg(i), other));
+            Replace(1, other);
+        }
+    }
+
+    // The first probe of the group disconnected, the bus in its place.
+    void Replace(int dataGroup, EcoDesignBrowserItem* with)
+    {
         EcoOperation disconnect;
         disconnect.type = EcoOpTypeDisconnect;
         disconnect.captureUnit = 0;
-        disconnect.dataGroup = 0;
+        disconnect.dataGroup = dataGroup;
         disconnect.rows = {0};
         eco.ApplyOperation(disconnect);
         EcoOperation connect;
         connect.type = EcoOpTypeConnect;
         connect.captureUnit = 0;
-        connect.dataGroup = 0;
+        connect.dataGroup = dataGroup;
         connect.probeRow = 0;
-        connect.selectedNets = EcoSelectedNets({bus});
+        connect.selectedNets = EcoSelectedNets({with});
         eco.ApplyOperation(connect);
     }
 
@@ -306,11 +327,18 @@ private Q_SLOTS:
     {
         EcoRun run(QStringLiteral("eco-place"));
         QVERIFY(run.Link(QString(), true, true));
-        run.EditProbes();
+        // Two changed groups: only the first tangles a slice, and the second
+        // does not clear that.
+        CfgDBCaptureUnit* unit = run.linked.project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
+        AddProjectGroup(run.linked.project, unit, {{"old_c[3..0]", 4, true, false}});
+        run.EditProbes(true);
         QSignalSpy log(&run.eco, &Eco::Log);
         bool aborted = true;
         QVERIFY(!run.eco.Run(aborted).HasError());
-        const QStringList expected = ScriptsBeforeRouting + QStringList{QStringLiteral("place_design"),
+        QStringList scripts = ScriptsBeforeRouting;
+        scripts.insert(4, QStringLiteral("RemoveDebugAttributes"));
+        scripts.insert(5, QStringLiteral("ReconnectProbes.tcl"));
+        const QStringList expected = scripts + QStringList{QStringLiteral("place_design"),
                                                                         QStringLiteral("route_design"),
                                                                         QStringLiteral("report_route_status"),
                                                                         QStringLiteral("report_timing_summary"),
@@ -322,6 +350,8 @@ private Q_SLOTS:
         QCOMPARE(run.Query(QStringLiteral("get_property STATUS [get_cells u_l1]")), QStringLiteral("PLACED"));
         QCOMPARE(run.Query(QStringLiteral("get_property BEL [get_cells u_drv]")), QStringLiteral("SLICE_X9Y9/AFF"));
         QCOMPARE(run.DataPinNet(1), QStringLiteral("new_b[1]"));
+        QCOMPARE(run.Query(QStringLiteral("get_property NET [get_pins {u0_zip/cu0_dg1_Data[3]}]")),
+                 QStringLiteral("new_d[3]"));
     }
 
     void bitstreamDisabled()
