@@ -1,0 +1,65 @@
+// Small item trees and projects for the ECO tests.
+#pragma once
+
+#include "eco/EcoItems.h"
+
+#include "config/CfgDB.h"
+#include "config/CfgDBCaptureUnit.h"
+#include "config/CfgDBDataGroup.h"
+
+#include <QString>
+
+struct ProbeSpec
+{
+    int type;
+    int width;
+    int state;
+    const char* name;
+};
+
+// A data group of the given probes, offsets the running sums.
+inline EcoItemDataGroup* MakeGroup(std::initializer_list<ProbeSpec> specs, const QString& name = QString())
+{
+    auto* group = new EcoItemDataGroup(name);
+    int offset = 0;
+    for (const ProbeSpec& spec : specs) {
+        auto* probe = new EcoItemProbe;
+        probe->SetType(spec.type);
+        probe->SetWidth(spec.width);
+        probe->SetState(spec.state);
+        probe->SetName(QString::fromLatin1(spec.name));
+        probe->SetOffset(offset);
+        offset += spec.width;
+        group->AppendProbe(probe);
+    }
+    return group;
+}
+
+// A tree of one capture unit per list of groups.
+inline void AddUnit(EcoItemTree& tree, std::initializer_list<EcoItemDataGroup*> groups,
+                    const QString& name = QStringLiteral("CU"))
+{
+    auto* unit = new EcoItemCaptureUnit(name);
+    for (EcoItemDataGroup* group : groups)
+        unit->AppendDataGroup(group);
+    tree.AppendCaptureUnit(unit);
+}
+
+// A project signal: probe name, width, data and trigger flags.
+struct SignalSpec
+{
+    const char* name;
+    int width;
+    bool data;
+    bool trigger;
+};
+
+inline CfgDBDataGroup* AddProjectGroup(CfgDB& project, CfgDBCaptureUnit* unit, std::initializer_list<SignalSpec> specs)
+{
+    CfgDBDataGroup* group = unit->AddDataGroup();
+    for (const SignalSpec& spec : specs) {
+        CfgDBProbe* probe = project.ProbesDictionary()->AddProbe(QString::fromLatin1(spec.name), spec.width);
+        group->AddSignal(new CfgDBCaptureUnitSignal(probe, spec.data, spec.trigger));
+    }
+    return group;
+}
