@@ -1,0 +1,460 @@
+// The insertion run as the user starts it from its page (and as scripts do
+// through run_insertion): the private Vivado of the generation and the
+// user's Vivado are the stand-ins, on loopback. A whole 7-series run
+// generates the IP, inserts and connects it in the user's design, writes
+// its constraints; cancels, the IP cache, the automatic save, the page's
+// checks and the kept work folder.
+#include "tests/ipgen/IpGenTestSupport.h"
+
+#include "insertion/InsertionProgress.h"
+#include "insertion/RunInsertion.h"
+#include "insertion/RunInsertionThread.h"
+
+#include "common/ZarMsgBox.h"
+#include "config/CfgDBCaptureUnits.h"
+#include "config/CfgDBDataGroup.h"
+#include "config/CfgDBProbesDictionary.h"
+#include "config/CfgDBRunInsertion.h"
+#include "transceiver/Mgt.h"
+
+#include "LinkedVivado.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace IpGenTest;
+
+namespace {
+
+// The user's design: cnt[0..3] driven, clk a clock net behind a clock
+// buffer (a synthesized design, not placed).
+QString UserDesign()
+{
+    return QStringLiteral("version 2022.2\nseparator /\n"
+                          "cells {\n"
+                          "    {NAME clk_BUFG_inst REF_NAME BUFG PRIMITIVE_LEVEL LEAF IS_PRIMITIVE 1 STATUS UNPLACED}\n"
+                          "}\n"
+                          "nets {\n"
+                          "    {NAME clk TYPE GLOBAL_CLOCK DRIVER_COUNT 1}\n"
+                          "    {NAME cnt[0] TYPE SIGNAL DRIVER_COUNT 1}\n"
+                          "    {NAME cnt[1] TYPE SIGNAL DRIVER_COUNT 1}\n"
+                          "    {NAME cnt[2] TYPE SIGNAL DRIVER_COUNT 1}\n"
+                          "    {NAME cnt[3] TYPE SIGNAL DRIVER_COUNT 1}\n"
+                          "}\n"
+                          "ports {\n}\n");
+}
+
+// A netlist-flow Kintex-7 project (one upstream lane on bank 115, a
+// transceiver downstream link, 125 MHz reference clock, one capture unit on
+// "clk" probing cnt[3..0]), the user's Vivado linked to the program, the
+// private Vivado of the generation in a folder of its own, and the run page.
+struct Run
+{
+    QTemporaryDir scratch{ZarTest::ScratchDir() + QStringLiteral("/runins-XXXXXX")};
+    VivadoStandinFolder shellVivado{scratch.path() + QStringLiteral("/vivado")};
+    LinkedVivado linked;
+    CfgDB& cfg;
+    RunInsertion page;
+    QStringList logs;
+    QList<int> startedItems;
+    int saves = 0;
+    bool saveSucceeds = true;
+
+    explicit Run(const QString& name) : linked(name), cfg(linked.project)
+    {
+        CfgDBLinkSettings* link = cfg.CoreInsertion()->LinkSettings();
+        link->Fpga().SetFamily(QStringLiteral("Kintex-7"));
+        link->Fpga().SetSpeedGrade(QStringLiteral("-2"));
+        link->Fpga().SetPackage(QStringLiteral("ffg900"));
+        link->Fpga().SetPartText(QStringLiteral("xc7k325tffg900-2"));
+        link->Upstream().SetMGTType(QStringLiteral("GTX"));
+        link->Downstream().SetMGTType(QStringLiteral("GTX"));
+        link->Upstream().SetBank(QStringLiteral("115"));
+        for (int i = 0; i < 4; ++i)
+            link->Upstream().SetMgtEnabled(i, i == 0);
+        link->Downstream().SetLinkType(1);
+        for (int i = 0; i < 4; ++i)
+            link->Downstream().SetLaneEnabled(i, i == 0);
+        link->Downstream().SetSymLink(false);
+        link->RefClock().SetBank(QStringLiteral("115"));
+        link->RefClock().SetFrequency(125e6);
+        link->RefClock().SetLineRate(Q_UINT64_C(6250000000));
+        cfg.SetFlow(CfgDB::FlowNetlist);
+        MgtXil::SetModelsCfg(MgtXil::Instances(), link);
+        CfgDBCaptureUnit* unit = cfg.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+        unit->SetSamplingFrequency(100000000);
+        unit->SetSamplingClock(QStringLiteral("clk"));
+        unit->DataGroupAt(0)->AddSignal(
+            new CfgDBCaptureUnitSignal(cfg.ProbesDictionary()->AddProbe(QStringLiteral("cnt[3..0]"), 4)));
+        unit->UpdateMaxGroupWidths();
+
+        shellVivado.UseAsVivadoPath();
+        cfg.CoreInsertion()->RunInsertion()->SetEdaToolPath(shellVivado.Folder());
+        cfg.CoreInsertion()->RunInsertion()->SetIpInstanceName(QStringLiteral("dbg"));
+        cfg.CoreInsertion()->RunInsertion()->SetUseCache(false);
+        WriteSwitches(QByteArray());
+
+        page.SetCfg(&cfg);
+        page.SetVivadoIntf(&linked.program.intf);
+        page.UpdateFromConfiguration();
+        page.SetWorkerSetup([this](RunInsertionThread* worker) {
+            worker->SetDebugSwitchesFile(Switches());
+            worker->SetShellBackConnectTimeout(60000);
+            QObject::connect(worker, &RunInsertionThread::ProgressUpdate, &page, [this](InsertionProgressState state) {
+                if (state.status == InsertionProgressState::Running && !startedItems.contains(state.item))
+                    startedItems << state.item;
+            });
+        });
+        QObject::connect(&page, &RunInsertion::Log, &page,
+                         [this](const QString& text, quint32, bool) { logs << text; });
+        QObject::connect(&page, &RunInsertion::SaveProjectFile, &page, [this](bool* success) {
+            ++saves;
+            *success = saveSucceeds;
+        });
+    }
+    ~Run() { MgtXil::SetModelsCfg(MgtXil::Instances(), nullptr); }
+
+    QString Switches() const { return scratch.path() + QStringLiteral("/DbgCfg.ini"); }
+    void WriteSwitches(const QByteArray& text) const { WriteText(Switches(), text); }
+    bool LinkUserVivado() { return linked.folder.WriteDesign(UserDesign()) && linked.Link(); }
+    bool WaitForEnd() { return ZarTest::WaitFor([this] { return !page.IsRunning(); }, 240000); }
+    QString Property(const QString& command)
+    {
+        QString reply;
+        return linked.program.intf.SendCmd(command, &reply) == 0 ? reply
+                                                                  : QStringLiteral("<failed: %1>").arg(reply);
+    }
+    QString AllLogs() const
+    {
+        QStringList kept;
+        for (const QString& line : logs)
+            if (!line.startsWith(QLatin1String("Vivado command")) && !line.startsWith(QLatin1String("Filtered Vivado")))
+                kept << line;
+        return kept.join(QLatin1Char('\n'));
+    }
+};
+
+}  // namespace
+
+class RunInsertionTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        FpgaDb::Instance()->Open(ZarTest::SourceDir() + QStringLiteral("/tests/coreinsertion/data/FpgaDb/FpgaDb.xml"));
+        FpgaDb::Instance()->UsingPartSlot(QStringLiteral("xc7k325tffg900-2"));
+    }
+    void init() { ZarMsgBox::setGuiEnabled(false); }
+
+    // The whole run from the page's button: steps in the order of a
+    // 7-series netlist run, the core inserted and connected in the user's
+    // design, its constraints read, the new IP archived and the project
+    // saved before the insertion.
+    void sevenSeriesNetlistRun()
+    {
+        Run run(QStringLiteral("run-7series"));
+        QVERIFY(run.LinkUserVivado());
+        const QUuid before = run.cfg.CoreInsertion()->Uuid();
+        run.cfg.CoreInsertion()->SetEcoId(3);
+        const int archives = run.cfg.Archives()->Count();
+        run.cfg.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->SetTriggerUnitType(0);
+
+        run.page.InsertButton()->click();
+        QVERIFY(run.page.IsRunning());
+        QVERIFY(run.WaitForEnd());
+
+        QVERIFY2(run.logs.contains(QStringLiteral("Zarnith IP insertion completed successfully.")),
+                 qPrintable(run.AllLogs()));
+        QCOMPARE(run.startedItems, (QList<int>{10, 11, 12, 15, 16, 17, 18, 19, 21, 22, 23}));
+        QCOMPARE(run.page.InsertButton()->text(), QStringLiteral("Insert Zarnith IP    "));
+        // A new IP: fresh Uuid, EcoId 0, archived and saved.
+        QVERIFY(run.cfg.CoreInsertion()->Uuid() != before);
+        QCOMPARE(run.cfg.CoreInsertion()->EcoId(), quint16(0));
+        QCOMPARE(run.cfg.Archives()->Count(), archives + 1);
+        QCOMPARE(run.saves, 1);
+        QVERIFY(run.cfg.CoreInsertion()->LinkSettings()->Downstream().SymLink());
+        QCOMPARE(run.cfg.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->TriggerUnitType(), qint8(1));
+        // The core in the user's design, connected.
+        QCOMPARE(run.Property(QStringLiteral("get_property REF_NAME [get_cells u0_dbg]")),
+                 QStringLiteral("u0_dbg_wrapper"));
+        QCOMPARE(run.Property(QStringLiteral("get_property NET [get_pins u0_dbg/cu0_Clk]")), QStringLiteral("clk"));
+        QCOMPARE(run.Property(QStringLiteral("get_property NET [get_pins {u0_dbg/cu0_dg0_Trig[0]}]")),
+                 QStringLiteral("cnt[0]"));
+        QVERIFY(!run.page.IsRunning());
+    }
+
+    // A run with the cache on takes the IP that an earlier run of the same
+    // configuration stored: the project keeps its Uuid, the reuse is logged
+    // with it, the generation steps are skipped, no archive and no save.
+    void cacheHitKeepsTheUuid()
+    {
+        {
+            Run first(QStringLiteral("run-cache-store"));
+            QVERIFY(first.LinkUserVivado());
+            QCOMPARE(first.page.StartRun(), 0);
+            QVERIFY(first.WaitForEnd());
+            QVERIFY2(first.logs.contains(QStringLiteral("Zarnith IP insertion completed successfully.")),
+                     qPrintable(first.AllLogs()));
+        }
+        Run run(QStringLiteral("run-cache-hit"));
+        QVERIFY(run.LinkUserVivado());
+        run.cfg.CoreInsertion()->RunInsertion()->SetUseCache(true);
+        run.page.UpdateFromConfiguration();
+        QVERIFY(run.page.UseIpCache());
+        const QUuid own = run.cfg.CoreInsertion()->Uuid();
+        const int archives = run.cfg.Archives()->Count();
+        QCOMPARE(run.page.StartRun(), 0);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY2(run.logs.contains(QStringLiteral("Reused Zarnith IP %1 from cache.").arg(own.toString(QUuid::WithBraces))),
+                 qPrintable(run.AllLogs()));
+        QVERIFY2(run.logs.contains(QStringLiteral("Zarnith IP insertion completed successfully.")),
+                 qPrintable(run.AllLogs()));
+        QCOMPARE(run.cfg.CoreInsertion()->Uuid(), own);
+        QCOMPARE(run.cfg.Archives()->Count(), archives);
+        QCOMPARE(run.saves, 0);
+        QCOMPARE(run.page.Progress()->Item(15)->Status(), QStringLiteral("Skipped : used cache"));
+        QCOMPARE(run.Property(QStringLiteral("get_property NET [get_pins u0_dbg/cu0_Clk]")), QStringLiteral("clk"));
+    }
+
+    // A failed automatic save stops the run before the insertion.
+    void failedSaveStopsTheRun()
+    {
+        Run run(QStringLiteral("run-nosave"));
+        QVERIFY(run.LinkUserVivado());
+        run.saveSucceeds = false;
+        QCOMPARE(run.page.StartRun(), 0);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY2(run.logs.contains(QStringLiteral("Failed to save the project file.\nZARNITH IP insertion aborted.")),
+                 qPrintable(run.AllLogs()));
+        QVERIFY2(run.logs.contains(QStringLiteral("Zarnith IP insertion failed. Failed to save project file.")),
+                 qPrintable(run.AllLogs()));
+        QVERIFY(!run.startedItems.contains(21));
+        QCOMPARE(run.Property(QStringLiteral("get_cells -quiet u0_dbg")), QString());
+        // A failed run puts the SymLink flag back.
+        QVERIFY(!run.cfg.CoreInsertion()->LinkSettings()->Downstream().SymLink());
+    }
+
+    // A cancel before the generation: "cancelled", Uuid, EcoId and SymLink
+    // as they were, and the button back once the thread is gone.
+    void cancelBeforeGeneration()
+    {
+        Run run(QStringLiteral("run-cancel"));
+        QVERIFY(run.LinkUserVivado());
+        const QUuid before = run.cfg.CoreInsertion()->Uuid();
+        run.cfg.CoreInsertion()->SetEcoId(5);
+        // The cancel comes as the tool version is read.
+        bool cancelled = false;
+        QObject::connect(&run.page, &RunInsertion::Log, &run.page, [&](const QString& text, quint32, bool) {
+            if (text == QLatin1String("Reading EDA tool version...") && !cancelled) {
+                cancelled = true;
+                run.page.CancelRun();
+                QVERIFY(!run.page.InsertButton()->isEnabled());
+                QVERIFY(run.page.CancelDialog());
+            }
+        });
+        QCOMPARE(run.page.LaunchThread(), 0u);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY(cancelled);
+        QVERIFY(ZarTest::WaitFor([&] { return run.page.InsertButton()->isEnabled(); }));
+        QVERIFY(!run.page.CancelDialog());
+        QVERIFY2(run.logs.contains(QStringLiteral("Cancelling Zarnith IP insertion...")), qPrintable(run.AllLogs()));
+        QVERIFY2(run.logs.contains(QStringLiteral("Zarnith IP insertion cancelled.")), qPrintable(run.AllLogs()));
+        QCOMPARE(run.cfg.CoreInsertion()->Uuid(), before);
+        QCOMPARE(run.cfg.CoreInsertion()->EcoId(), quint16(5));
+        QVERIFY(!run.cfg.CoreInsertion()->LinkSettings()->Downstream().SymLink());
+    }
+
+    // vivado.bat missing: the run ends as cancelled without a final line.
+    void missingVivadoEndsTheRun()
+    {
+        Run run(QStringLiteral("run-novivado"));
+        run.cfg.CoreInsertion()->RunInsertion()->SetEdaToolPath(run.scratch.path());
+        QCOMPARE(run.page.LaunchThread(), 0u);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY(run.logs.contains(QStringLiteral("Could not find Vivado executable.")));
+        QVERIFY(!run.AllLogs().contains(QStringLiteral("cancelled.")));
+        QVERIFY(!run.AllLogs().contains(QStringLiteral("failed.")));
+        QVERIFY(run.startedItems.isEmpty());
+        QVERIFY(run.page.InsertButton()->isEnabled());
+    }
+
+    // The page's own checks stop a launch before any thread exists.
+    void launchChecks_data()
+    {
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<QString>("instance");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("no instance name") << 0 << "" << "" << 0x8003041cu;
+        QTest::newRow("RTL flow without output folder") << 1 << "dbg" << "" << 0x8003041du;
+        // Without boxes the question is answered Yes; below a file no
+        // folder can be made.
+        QTest::newRow("RTL flow, output folder cannot be made") << 1 << "dbg" << "FILE/out" << 0x8003041fu;
+    }
+
+    void launchChecks()
+    {
+        QFETCH(int, flow);
+        QFETCH(QString, instance);
+        QFETCH(QString, output);
+        QFETCH(quint32, code);
+        Run run(QStringLiteral("run-checks"));
+        run.cfg.SetFlow(flow);
+        run.page.SetInstanceName(instance);
+        const QString file = run.scratch.path() + QStringLiteral("/a-file");
+        WriteText(file, "x");
+        run.page.SetOutputFolder(QString(output).replace(QStringLiteral("FILE"), file));
+        run.cfg.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->SetTriggerUnitType(0);
+        QCOMPARE(run.page.LaunchThread(), code);
+        QVERIFY(!run.page.IsRunning());
+        QCOMPARE(run.cfg.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->TriggerUnitType(), qint8(0));
+    }
+
+    // Flow 0 needs the linked Vivado: without it nothing starts.
+    void netlistRunNeedsTheLinkedVivado()
+    {
+        Run run(QStringLiteral("run-unlinked"));
+        QCOMPARE(run.page.BeginRun(), -1);
+        QVERIFY(!run.page.IsRunning());
+    }
+
+    // The script context: fields, flags, start twice, stop, status.
+    void scriptContext()
+    {
+        Run run(QStringLiteral("run-script"));
+        QVERIFY(run.LinkUserVivado());
+        auto send = [&](const QString& verb, const QString& name, const QString& args, ScriptCmdReply* out) {
+            ScriptCmd cmd(verb, QStringLiteral("run_insertion.") + name, args);
+            ScriptCmdReply reply;
+            run.page.ScriptContext()->Handle(cmd, reply);
+            *out = reply;
+            return cmd.handled();
+        };
+        ScriptCmdReply reply;
+        QVERIFY(send("get_property", "status", "", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("Idle"));
+        QVERIFY(send("set_property", "use_cache", "yes", &reply));
+        QCOMPARE(reply.code(), -1);
+        QCOMPARE(reply.message(), QStringLiteral("Command use_cache accepts two paramaters: true or false."));
+        QVERIFY(send("set_property", "use_cache", "true", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("Set use cache to true."));
+        QVERIFY(run.cfg.CoreInsertion()->RunInsertion()->UseCache());
+        QVERIFY(send("set_property", "instance_name", "dbg2", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("Set Zarnith IP instance name to \"dbg2\"."));
+        QCOMPARE(run.cfg.CoreInsertion()->RunInsertion()->IpInstanceName(), QStringLiteral("dbg2"));
+        // A folder that does not exist: success text, red edit, stored
+        // folder unchanged.
+        const QString stored = run.cfg.CoreInsertion()->RunInsertion()->EdaToolPath();
+        QVERIFY(send("set_property", "vivado_installation_folder", "/nonexistent/vivado", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("Set Vivado folder to \"/nonexistent/vivado\"."));
+        QCOMPARE(run.cfg.CoreInsertion()->RunInsertion()->EdaToolPath(), stored);
+        QVERIFY(send("get_property", "vivado_installation_folder", "", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("/nonexistent/vivado"));
+        QVERIFY(!send("get_property", "Vivado_installation_folder", "", &reply));
+        QVERIFY(send("set_property", "vivado_installation_folder", stored, &reply));
+        QVERIFY(send("set_property", "implement_design", "true", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("Set implement design to true."));
+        QVERIFY(run.cfg.CoreInsertion()->RunInsertion()->Implementation().Enable());
+        QVERIFY(send("set_property", "implement_design", "false", &reply));
+        QVERIFY(!send("set_property", "running", "true", &reply));
+        QVERIFY(send("execute", "stop", "", &reply));
+        QCOMPARE(reply.message(), QStringLiteral("Not running!"));
+
+        run.page.SetInstanceName(QStringLiteral("dbg"));
+        QVERIFY(send("execute", "start", "", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("Started."));
+        QVERIFY(send("execute", "start", "", &reply));
+        QCOMPARE(reply.code(), -1);
+        QCOMPARE(reply.message(), QStringLiteral("Already running!"));
+        QVERIFY(send("get_property", "running", "", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("true"));
+        QVERIFY(send("execute", "stop", "", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("Stopping, this can take a while...."));
+        QVERIFY(run.WaitForEnd());
+        QVERIFY(send("get_property", "running", "", &reply));
+        QCOMPARE(reply.result(), QStringLiteral("false"));
+        QVERIFY2(run.logs.contains(QStringLiteral("Cancelling Zarnith IP insertion...")), qPrintable(run.AllLogs()));
+        QVERIFY(!run.AllLogs().contains(QStringLiteral("completed successfully")));
+    }
+
+    // In the RTL flow there is no implementation row.
+    void scriptImplementationInRtlFlow()
+    {
+        Run run(QStringLiteral("run-script-rtl"));
+        run.cfg.SetFlow(CfgDB::FlowRtl);
+        run.page.SetCfg(&run.cfg);
+        ScriptCmd cmd(QStringLiteral("set_property"), QStringLiteral("run_insertion.implement_design"),
+                      QStringLiteral("true"));
+        ScriptCmdReply reply;
+        run.page.ScriptContext()->Handle(cmd, reply);
+        QVERIFY(cmd.handled());
+        QCOMPARE(reply.code(), 0);
+        QCOMPARE(reply.result(), QStringLiteral("An design implementation can't be selected in RTL mode."));
+        QVERIFY(!run.cfg.CoreInsertion()->RunInsertion()->Implementation().Enable());
+    }
+
+    // The fields are read-only while a run exists.
+    void fieldsAreReadOnlyDuringARun()
+    {
+        Run run(QStringLiteral("run-readonly"));
+        QVERIFY(run.LinkUserVivado());
+        QSignalSpy states(&run.page, &RunInsertion::RunStateChanged);
+        QCOMPARE(run.page.LaunchThread(), 0u);
+        auto* edit = run.page.findChild<QLineEdit*>(QStringLiteral("zarnithIpInstanceName_lineEdit"));
+        QVERIFY(edit);
+        QVERIFY(edit->isReadOnly());
+        run.page.CancelRun();
+        QVERIFY(run.WaitForEnd());
+        QVERIFY(!edit->isReadOnly());
+        QCOMPARE(states.size(), 2);
+        QCOMPARE(states.at(0).at(0).toBool(), true);
+        QCOMPARE(states.at(1).at(0).toBool(), false);
+    }
+
+    // Destroying the page during a run cancels it and waits for the thread.
+    void destroyingThePageEndsTheRun()
+    {
+        Run run(QStringLiteral("run-destroy"));
+        QVERIFY(run.LinkUserVivado());
+        auto* page = new RunInsertion;
+        page->SetCfg(&run.cfg);
+        page->SetVivadoIntf(&run.linked.program.intf);
+        page->SetWorkerSetup([&](RunInsertionThread* worker) { worker->SetDebugSwitchesFile(run.Switches()); });
+        QCOMPARE(page->LaunchThread(), 0u);
+        QThread* thread = page->findChild<QThread*>(QStringLiteral("RunInsertionThread"));
+        QVERIFY(thread);
+        delete page;
+        // Reaching here means the thread has ended and was deleted.
+        QVERIFY(!run.cfg.CoreInsertion()->LinkSettings()->Downstream().SymLink());
+    }
+
+    // KeepTempDir keeps a copy of the work folder, beside an older copy.
+    void keepTempDirCopiesTheWorkFolder()
+    {
+        QTemporaryDir scratch(ZarTest::ScratchDir() + QStringLiteral("/keep-XXXXXX"));
+        const QString work = scratch.path() + QStringLiteral("/ZarnithCoreInsertion.abc");
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/scripts")));
+        WriteText(work + QStringLiteral("/scripts/InsertIp.tcl"), "puts hi\n");
+        QCOMPARE(RunInsertionThread::SavedFolderName(work), work + QStringLiteral("-saved"));
+        QVERIFY(QDir().mkpath(work + QStringLiteral("-saved")));
+        QCOMPARE(RunInsertionThread::SavedFolderName(work), work + QStringLiteral("-saved-2"));
+        QVERIFY(QDir().mkpath(work + QStringLiteral("-saved-2")));
+        QCOMPARE(RunInsertionThread::SavedFolderName(work), work + QStringLiteral("-saved-3"));
+
+        // Files already at the destination stay.
+        const QString copy = work + QStringLiteral("-saved-2");
+        QVERIFY(QDir().mkpath(copy + QStringLiteral("/scripts")));
+        WriteText(copy + QStringLiteral("/scripts/InsertIp.tcl"), "kept\n");
+        WriteText(work + QStringLiteral("/top.edf"), "(edif)\n");
+        RunInsertionThread::CopyFolderTree(work, copy);
+        QCOMPARE(ReadAll(copy + QStringLiteral("/scripts/InsertIp.tcl")), QByteArray("kept\n"));
+        QCOMPARE(ReadAll(copy + QStringLiteral("/top.edf")), QByteArray("(edif)\n"));
+    }
+};
+
+ZAR_TEST(RunInsertionTest)
+#include "tst_runinsertion.moc"
