@@ -31,9 +31,10 @@ namespace {
 
 // The user's design: cnt[0..3] driven, clk a clock net behind a clock
 // buffer (a synthesized design, not placed).
-QString UserDesign()
+QString UserDesign(const QString& extra = QString())
 {
-    return QStringLiteral("version 2022.2\nseparator /\n"
+    return QStringLiteral("version 2022.2\nseparator /\n") + extra +
+           QStringLiteral(
                           "cells {\n"
                           "    {NAME clk_BUFG_inst REF_NAME BUFG PRIMITIVE_LEVEL LEAF IS_PRIMITIVE 1 STATUS UNPLACED}\n"
                           "}\n"
@@ -59,6 +60,7 @@ struct Run
     CfgDB& cfg;
     RunInsertion page;
     QStringList logs;
+    QStringList boxed;
     QList<int> startedItems;
     int saves = 0;
     bool saveSucceeds = true;
@@ -109,7 +111,11 @@ struct Run
             });
         });
         QObject::connect(&page, &RunInsertion::Log, &page,
-                         [this](const QString& text, quint32, bool) { logs << text; });
+                         [this](const QString& text, quint32, bool msgBox) {
+                             logs << text;
+                             if (msgBox)
+                                 boxed << text;
+                         });
         QObject::connect(&page, &RunInsertion::SaveProjectFile, &page, [this](bool* success) {
             ++saves;
             *success = saveSucceeds;
@@ -119,7 +125,10 @@ struct Run
 
     QString Switches() const { return scratch.path() + QStringLiteral("/DbgCfg.ini"); }
     void WriteSwitches(const QByteArray& text) const { WriteText(Switches(), text); }
-    bool LinkUserVivado() { return linked.folder.WriteDesign(UserDesign()) && linked.Link(); }
+    bool LinkUserVivado(const QString& extra = QString())
+    {
+        return linked.folder.WriteDesign(UserDesign(extra)) && linked.Link();
+    }
     bool WaitForEnd() { return ZarTest::WaitFor([this] { return !page.IsRunning(); }, 240000); }
     QString Property(const QString& command)
     {
@@ -218,6 +227,45 @@ private Q_SLOTS:
         QCOMPARE(run.saves, 0);
         QCOMPARE(run.page.Progress()->Item(15)->Status(), QStringLiteral("Skipped : used cache"));
         QCOMPARE(run.Property(QStringLiteral("get_property NET [get_pins u0_dbg/cu0_Clk]")), QStringLiteral("clk"));
+    }
+
+    // The RTL flow of a 7-series part: no linked Vivado, no insertion; the
+    // constraints and the export into the output folder.
+    void sevenSeriesRtlRun()
+    {
+        Run run(QStringLiteral("run-rtl"));
+        run.cfg.SetFlow(CfgDB::FlowRtl);
+        run.page.SetCfg(&run.cfg);
+        const QString out = run.scratch.path() + QStringLiteral("/out");
+        run.page.SetOutputFolder(out);
+        QCOMPARE(run.page.LaunchThread(), 0u);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY2(run.logs.contains(QStringLiteral("Zarnith IP generation completed successfully.")),
+                 qPrintable(run.AllLogs()));
+        QCOMPARE(run.startedItems, (QList<int>{10, 11, 12, 15, 16, 17, 18, 19, 23, 25}));
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/dbg_wrapper.edf")));
+    }
+
+    // Implementation enabled: the insertion's line without a box, then the
+    // implementation (item 24) and its own line with one.
+    void implementationFollowsTheInsertion()
+    {
+        Run run(QStringLiteral("run-impl"));
+        QVERIFY(run.LinkUserVivado(QStringLiteral("impl_step_ms 20\nruns {\n"
+                                                  "    {NAME impl_1 STATUS {Not started} PROGRESS 0% IS_IMPLEMENTATION 1}\n"
+                                                  "}\n")));
+        CfgDBImplementation& impl = run.cfg.CoreInsertion()->RunInsertion()->Implementation();
+        impl.SetEnable(true);
+        impl.SetCurrent(QStringLiteral("impl_1"));
+        run.page.UpdateFromConfiguration();
+        QCOMPARE(run.page.StartRun(), 0);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY2(run.logs.contains(QStringLiteral("Implementation completed successfully.")),
+                 qPrintable(run.AllLogs()));
+        QVERIFY(run.logs.contains(QStringLiteral("Zarnith IP insertion completed successfully.")));
+        QVERIFY(!run.boxed.contains(QStringLiteral("Zarnith IP insertion completed successfully.")));
+        QVERIFY(run.boxed.contains(QStringLiteral("Implementation completed successfully.")));
+        QCOMPARE(run.startedItems.last(), 24);
     }
 
     // A failed automatic save stops the run before the insertion.
