@@ -65,9 +65,34 @@ struct Run
     int saves = 0;
     bool saveSucceeds = true;
 
-    explicit Run(const QString& name) : linked(name), cfg(linked.project)
+    // versal: a Versal Prime part with the link of the generation tests
+    // (two lanes, 10 Gb/s from 156.25 MHz) instead.
+    explicit Run(const QString& name, bool versal = false) : linked(name), cfg(linked.project)
     {
         CfgDBLinkSettings* link = cfg.CoreInsertion()->LinkSettings();
+        if (versal)
+            MakeProject(cfg, VersalPrime());
+        else
+            SetKintex7(link);
+        link->Downstream().SetSymLink(false);
+        cfg.SetFlow(CfgDB::FlowNetlist);
+        MgtXil::SetModelsCfg(MgtXil::Instances(), link);
+        CfgDBCaptureUnit* unit = cfg.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+        unit->SetSamplingFrequency(100000000);
+        unit->SetSamplingClock(QStringLiteral("clk"));
+        unit->DataGroupAt(0)->AddSignal(
+            new CfgDBCaptureUnitSignal(cfg.ProbesDictionary()->AddProbe(QStringLiteral("cnt[3..0]"), 4)));
+        unit->UpdateMaxGroupWidths();
+
+        shellVivado.UseAsVivadoPath();
+        cfg.CoreInsertion()->RunInsertion()->SetEdaToolPath(shellVivado.Folder());
+        cfg.CoreInsertion()->RunInsertion()->SetIpInstanceName(QStringLiteral("dbg"));
+        cfg.CoreInsertion()->RunInsertion()->SetUseCache(false);
+        WriteSwitches(QByteArray());
+        Bind();
+    }
+    static void SetKintex7(CfgDBLinkSettings* link)
+    {
         link->Fpga().SetFamily(QStringLiteral("Kintex-7"));
         link->Fpga().SetSpeedGrade(QStringLiteral("-2"));
         link->Fpga().SetPackage(QStringLiteral("ffg900"));
@@ -84,27 +109,17 @@ struct Run
         link->RefClock().SetBank(QStringLiteral("115"));
         link->RefClock().SetFrequency(125e6);
         link->RefClock().SetLineRate(Q_UINT64_C(6250000000));
-        cfg.SetFlow(CfgDB::FlowNetlist);
-        MgtXil::SetModelsCfg(MgtXil::Instances(), link);
-        CfgDBCaptureUnit* unit = cfg.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
-        unit->SetSamplingFrequency(100000000);
-        unit->SetSamplingClock(QStringLiteral("clk"));
-        unit->DataGroupAt(0)->AddSignal(
-            new CfgDBCaptureUnitSignal(cfg.ProbesDictionary()->AddProbe(QStringLiteral("cnt[3..0]"), 4)));
-        unit->UpdateMaxGroupWidths();
-
-        shellVivado.UseAsVivadoPath();
-        cfg.CoreInsertion()->RunInsertion()->SetEdaToolPath(shellVivado.Folder());
-        cfg.CoreInsertion()->RunInsertion()->SetIpInstanceName(QStringLiteral("dbg"));
-        cfg.CoreInsertion()->RunInsertion()->SetUseCache(false);
-        WriteSwitches(QByteArray());
-
+    }
+    void Bind()
+    {
         page.SetCfg(&cfg);
         page.SetVivadoIntf(&linked.program.intf);
         page.UpdateFromConfiguration();
         page.SetWorkerSetup([this](RunInsertionThread* worker) {
             worker->SetDebugSwitchesFile(Switches());
             worker->SetShellBackConnectTimeout(60000);
+            QObject::connect(worker, &RunInsertionThread::StartElapsedTimer, &page,
+                             [this](WrapperProgress::Step step) { startedItems << int(step); });
             QObject::connect(worker, &RunInsertionThread::ProgressUpdate, &page, [this](InsertionProgressState state) {
                 if (state.status == InsertionProgressState::Running && !startedItems.contains(state.item))
                     startedItems << state.item;
@@ -504,5 +519,79 @@ private Q_SLOTS:
     }
 };
 
+// A Versal part in the netlist flow: the wrapper is in the user's design;
+// the run exports the core into the output folder (item 20) and inserts it
+// into the wrapper (item 21); no constraints step.
+class RunInsertionVersalTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The program's database holds the Versal parts of the generation
+        // tests (appended after the sample one, whose Kintex-7 comes first).
+        if (!FpgaDb::Instance()->FindFamily(QStringLiteral("Versal Prime")))
+            FpgaDb::Instance()->OpenFolder(ZarTest::BinaryDir() + QStringLiteral("/bin"));
+    }
+    void init() { ZarMsgBox::setGuiEnabled(false); }
+
+    void versalNetlistRun()
+    {
+        Run run(QStringLiteral("run-versal"), true);
+        const QString out = run.scratch.path() + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(out));
+        run.cfg.CoreInsertion()->RunInsertion()->SetOutputFolder(out);
+        run.page.UpdateFromConfiguration();
+        QVERIFY(run.linked.folder.WriteDesign(QStringLiteral(
+            "version 2022.2\nseparator /\n"
+            "cells {\n"
+            "    {NAME u_wrap REF_NAME dbg_wrapper}\n"
+            "    {NAME u_wrap/i_zri_top_core REF_NAME dbg_core_dummy}\n"
+            "}\n"
+            "nets {\n"
+            "    {NAME clk TYPE GLOBAL_CLOCK DRIVER_COUNT 1}\n"
+            "    {NAME cnt[0] TYPE SIGNAL DRIVER_COUNT 1}\n"
+            "    {NAME cnt[1] TYPE SIGNAL DRIVER_COUNT 1}\n"
+            "    {NAME cnt[2] TYPE SIGNAL DRIVER_COUNT 1}\n"
+            "    {NAME cnt[3] TYPE SIGNAL DRIVER_COUNT 1}\n"
+            "}\n"
+            "ports {\n}\n")));
+        QVERIFY(run.linked.Link());
+
+        QCOMPARE(run.page.LaunchThread(), 0u);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY2(run.logs.contains(QStringLiteral("Zarnith IP insertion completed successfully.")),
+                 qPrintable(run.AllLogs()));
+        QCOMPARE(run.startedItems, (QList<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/insert_ip_core.tcl")));
+        QCOMPARE(run.Property(QStringLiteral("get_property REF_NAME [get_cells u_wrap/i_zri_top_core]")),
+                 QStringLiteral("dbg_core_wrapper"));
+        QCOMPARE(run.Property(QStringLiteral("get_property NET [get_pins u_wrap/i_zri_top_core/cu0_Clk]")),
+                 QStringLiteral("clk"));
+        QCOMPARE(run.Property(QStringLiteral("get_property NET [get_pins {u_wrap/i_zri_top_core/cu0_dg0_Trig[2]}]")),
+                 QStringLiteral("cnt[2]"));
+    }
+
+    // A Versal part in the RTL flow: the wrapper steps 1 to 6 replace the
+    // configuration check; the run ends with the export of the core.
+    void versalRtlRun()
+    {
+        Run run(QStringLiteral("run-versal-rtl"), true);
+        run.cfg.SetFlow(CfgDB::FlowRtl);
+        const QString out = run.scratch.path() + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(out));
+        run.cfg.CoreInsertion()->RunInsertion()->SetOutputFolder(out);
+        run.page.SetCfg(&run.cfg);
+        run.page.UpdateFromConfiguration();
+        QCOMPARE(run.page.LaunchThread(), 0u);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY2(run.logs.contains(QStringLiteral("Zarnith IP generation completed successfully.")),
+                 qPrintable(run.AllLogs()));
+        QCOMPARE(run.startedItems, (QList<int>{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 17, 18, 19, 25}));
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/dbg_core_wrapper.edf")));
+    }
+};
+
 ZAR_TEST(RunInsertionTest)
+ZAR_TEST(RunInsertionVersalTest)
 #include "tst_runinsertion.moc"
