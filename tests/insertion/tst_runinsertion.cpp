@@ -245,10 +245,14 @@ private Q_SLOTS:
     }
 
     // The RTL flow of a 7-series part: no linked Vivado, no insertion; the
-    // constraints and the export into the output folder.
+    // constraints and the export into the output folder. KeepTempDir keeps
+    // a copy of the work folder.
     void sevenSeriesRtlRun()
     {
         Run run(QStringLiteral("run-rtl"));
+        run.WriteSwitches("KeepTempDir = true\n");
+        const QStringList filter{QStringLiteral("ZarnithCoreInsertion*-saved")};
+        const QStringList savedBefore = QDir::temp().entryList(filter, QDir::Dirs);
         run.cfg.SetFlow(CfgDB::FlowRtl);
         run.page.SetCfg(&run.cfg);
         const QString out = run.scratch.path() + QStringLiteral("/out");
@@ -259,6 +263,16 @@ private Q_SLOTS:
                  qPrintable(run.AllLogs()));
         QCOMPARE(run.startedItems, (QList<int>{10, 11, 12, 15, 16, 17, 18, 19, 23, 25}));
         QVERIFY(QFileInfo::exists(out + QStringLiteral("/dbg_wrapper.edf")));
+        QStringList saved = QDir::temp().entryList(filter, QDir::Dirs);
+        for (const QString& name : savedBefore)
+            saved.removeAll(name);
+        QCOMPARE(saved.size(), 1);
+        const QString copy = QDir::temp().filePath(saved.first());
+        const bool hasScripts = QFileInfo(copy + QStringLiteral("/scripts")).isDir();
+        const bool hasPinout = QFileInfo::exists(copy + QStringLiteral("/dbg_wrapper_pinout.xdc"));
+        QDir(copy).removeRecursively();
+        QVERIFY(hasScripts);
+        QVERIFY(hasPinout);
     }
 
     // Implementation enabled: the insertion's line without a box, then the
