@@ -429,10 +429,13 @@ private Q_SLOTS:
         QVERIFY(send("set_property", "vivado_installation_folder", "/nonexistent/vivado", &reply));
         QCOMPARE(reply.result(), QStringLiteral("Set Vivado folder to \"/nonexistent/vivado\"."));
         QCOMPARE(run.cfg.CoreInsertion()->RunInsertion()->EdaToolPath(), stored);
+        auto* folderEdit = run.page.findChild<QLineEdit*>(QStringLiteral("vivadoInstallationFolder_lineEdit"));
+        QCOMPARE(folderEdit->styleSheet(), QStringLiteral("color: red"));
         QVERIFY(send("get_property", "vivado_installation_folder", "", &reply));
         QCOMPARE(reply.result(), QStringLiteral("/nonexistent/vivado"));
         QVERIFY(!send("get_property", "Vivado_installation_folder", "", &reply));
         QVERIFY(send("set_property", "vivado_installation_folder", stored, &reply));
+        QCOMPARE(folderEdit->styleSheet(), QString());
         QVERIFY(send("set_property", "implement_design", "true", &reply));
         QCOMPARE(reply.result(), QStringLiteral("Set implement design to true."));
         QVERIFY(run.cfg.CoreInsertion()->RunInsertion()->Implementation().Enable());
@@ -456,6 +459,40 @@ private Q_SLOTS:
         QCOMPARE(reply.result(), QStringLiteral("false"));
         QVERIFY2(run.logs.contains(QStringLiteral("Cancelling Zarnith IP insertion...")), qPrintable(run.AllLogs()));
         QVERIFY(!run.AllLogs().contains(QStringLiteral("completed successfully")));
+    }
+
+    // Which output fields show and which take edits, by family and flow.
+    void fieldVisibility_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<bool>("folderShown");
+        QTest::addColumn<bool>("browseShown");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("Versal, netlist flow: filled by the wrapper page") << "Versal Prime" << 0 << true << false << false;
+        QTest::newRow("Versal, RTL flow") << "Versal Prime" << 1 << true << true << true;
+        QTest::newRow("other family, RTL flow") << "Kintex-7" << 1 << true << true << true;
+        QTest::newRow("other family, netlist flow") << "Kintex-7" << 0 << false << false << true;
+    }
+
+    void fieldVisibility()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, flow);
+        QFETCH(bool, folderShown);
+        QFETCH(bool, browseShown);
+        QFETCH(bool, editable);
+        Run run(QStringLiteral("run-fields"));
+        run.cfg.CoreInsertion()->LinkSettings()->Fpga().SetFamily(family);
+        run.cfg.SetFlow(flow);
+        run.page.DeviceChanged();
+        auto* folder = run.page.findChild<QLineEdit*>(QStringLiteral("outputFolder_lineEdit"));
+        auto* browse = run.page.findChild<QPushButton*>(QStringLiteral("outputFolder_pushButton"));
+        auto* name = run.page.findChild<QLineEdit*>(QStringLiteral("zarnithIpInstanceName_lineEdit"));
+        QCOMPARE(folder->isVisibleTo(&run.page), folderShown);
+        QCOMPARE(browse->isVisibleTo(&run.page), browseShown);
+        QCOMPARE(!name->isReadOnly(), editable);
+        QCOMPARE(!folder->isReadOnly(), editable);
     }
 
     // In the RTL flow there is no implementation row.
