@@ -451,6 +451,9 @@ int RunInsertion::BeginRun()
 
 quint32 RunInsertion::LaunchThread()
 {
+    // One run at a time; without a project there is nothing to run.
+    if (IsRunning() || !cfg)
+        return 0;
     {
         IPInsertXil checks;
         checks.SetConfiguration(cfg);

@@ -80,7 +80,7 @@ public:
     // Vivado is not usable (netlist flow), else LaunchThread's code.
     int BeginRun();
     // Instance name and output folder checks, then the thread; 0 or the
-    // check's code.
+    // check's code. Nothing (0) while a run exists or without a project.
     quint32 LaunchThread();
     void CancelRun();
 

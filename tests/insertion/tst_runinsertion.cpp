@@ -511,7 +511,7 @@ private Q_SLOTS:
         QVERIFY(!run.cfg.CoreInsertion()->RunInsertion()->Implementation().Enable());
     }
 
-    // The fields are read-only while a run exists.
+    // The fields are read-only while a run exists; the button cancels.
     void fieldsAreReadOnlyDuringARun()
     {
         Run run(QStringLiteral("run-readonly"));
@@ -521,7 +521,12 @@ private Q_SLOTS:
         auto* edit = run.page.findChild<QLineEdit*>(QStringLiteral("zarnithIpInstanceName_lineEdit"));
         QVERIFY(edit);
         QVERIFY(edit->isReadOnly());
-        run.page.CancelRun();
+        // A second launch does nothing; the button cancels.
+        RunInsertionThread* worker = run.page.Worker();
+        QCOMPARE(run.page.LaunchThread(), 0u);
+        QCOMPARE(run.page.Worker(), worker);
+        run.page.InsertButton()->click();
+        QVERIFY(run.page.CancelDialog());
         QVERIFY(run.WaitForEnd());
         QVERIFY(!edit->isReadOnly());
         QCOMPARE(states.size(), 2);
