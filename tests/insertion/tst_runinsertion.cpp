@@ -297,6 +297,41 @@ private Q_SLOTS:
         QCOMPARE(run.startedItems.last(), 24);
     }
 
+    // A cancel while the implementation runs: Vivado's run is reset, the
+    // implementation's line says cancelled, row 24 shows it.
+    void cancelDuringImplementation()
+    {
+        Run run(QStringLiteral("run-impl-cancel"));
+        QVERIFY(run.LinkUserVivado(QStringLiteral("impl_step_ms 400\nruns {\n"
+                                                  "    {NAME impl_1 STATUS {Not started} PROGRESS 0% IS_IMPLEMENTATION 1}\n"
+                                                  "}\n")));
+        CfgDBImplementation& impl = run.cfg.CoreInsertion()->RunInsertion()->Implementation();
+        impl.SetEnable(true);
+        impl.SetCurrent(QStringLiteral("impl_1"));
+        run.page.UpdateFromConfiguration();
+        bool cancelled = false;
+        QObject::connect(&run.page, &RunInsertion::Log, &run.page, [&](const QString& text, quint32, bool) {
+            if (text.startsWith(QLatin1String("Setting maximum threads for implementation"))) {
+                if (!cancelled) {
+                    cancelled = true;
+                    run.page.CancelRun();
+                }
+            }
+        });
+        QCOMPARE(run.page.StartRun(), 0);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY(cancelled);
+        QVERIFY2(run.logs.contains(QStringLiteral("Implementation cancelled.")), qPrintable(run.AllLogs()));
+        QVERIFY(run.logs.contains(QStringLiteral("Zarnith IP insertion completed successfully.")));
+        int resets = 0;
+        for (const QString& line : run.linked.vivado.Events())
+            if (line.startsWith(QLatin1String("command reset_run")))
+                ++resets;
+        QCOMPARE(resets, 2);
+        QVERIFY2(run.page.Progress()->Item(24)->Status().startsWith(QLatin1String("Cancelled")),
+                 qPrintable(run.page.Progress()->Item(24)->Status()));
+    }
+
     // A failed automatic save stops the run before the insertion.
     void failedSaveStopsTheRun()
     {
