@@ -17,6 +17,7 @@
 #include "config/CfgDBRunInsertion.h"
 #include "transceiver/Mgt.h"
 
+#include "Kintex7Project.h"
 #include "LinkedVivado.h"
 
 #include <QCheckBox>
@@ -48,6 +49,16 @@ QString UserDesign(const QString& extra = QString())
                           "ports {\n}\n");
 }
 
+// The design lines of an implementation run impl_1 whose steps take that
+// long each.
+QString ImplementationRun(int stepMs)
+{
+    return QStringLiteral("impl_step_ms %1\nruns {\n"
+                          "    {NAME impl_1 STATUS {Not started} PROGRESS 0% IS_IMPLEMENTATION 1}\n"
+                          "}\n")
+        .arg(stepMs);
+}
+
 // A netlist-flow Kintex-7 project (one upstream lane on bank 115, a
 // transceiver downstream link, 125 MHz reference clock, one capture unit on
 // "clk" probing cnt[3..0]), the user's Vivado linked to the program, the
@@ -70,10 +81,12 @@ struct Run
     explicit Run(const QString& name, bool versal = false) : linked(name), cfg(linked.project)
     {
         CfgDBLinkSettings* link = cfg.CoreInsertion()->LinkSettings();
-        if (versal)
+        if (versal) {
             MakeProject(cfg, VersalPrime());
-        else
-            SetKintex7(link);
+        } else {
+            SetKintex7Link(link);
+            link->Downstream().SetMGTType(QStringLiteral("GTX"));
+        }
         link->Downstream().SetSymLink(false);
         cfg.SetFlow(CfgDB::FlowNetlist);
         MgtXil::SetModelsCfg(MgtXil::Instances(), link);
@@ -91,24 +104,12 @@ struct Run
         WriteSwitches(QByteArray());
         Bind();
     }
-    static void SetKintex7(CfgDBLinkSettings* link)
+    void EnableImplementation()
     {
-        link->Fpga().SetFamily(QStringLiteral("Kintex-7"));
-        link->Fpga().SetSpeedGrade(QStringLiteral("-2"));
-        link->Fpga().SetPackage(QStringLiteral("ffg900"));
-        link->Fpga().SetPartText(QStringLiteral("xc7k325tffg900-2"));
-        link->Upstream().SetMGTType(QStringLiteral("GTX"));
-        link->Downstream().SetMGTType(QStringLiteral("GTX"));
-        link->Upstream().SetBank(QStringLiteral("115"));
-        for (int i = 0; i < 4; ++i)
-            link->Upstream().SetMgtEnabled(i, i == 0);
-        link->Downstream().SetLinkType(1);
-        for (int i = 0; i < 4; ++i)
-            link->Downstream().SetLaneEnabled(i, i == 0);
-        link->Downstream().SetSymLink(false);
-        link->RefClock().SetBank(QStringLiteral("115"));
-        link->RefClock().SetFrequency(125e6);
-        link->RefClock().SetLineRate(Q_UINT64_C(6250000000));
+        CfgDBImplementation& impl = cfg.CoreInsertion()->RunInsertion()->Implementation();
+        impl.SetEnable(true);
+        impl.SetCurrent(QStringLiteral("impl_1"));
+        page.UpdateFromConfiguration();
     }
     void Bind()
     {
@@ -169,8 +170,7 @@ class RunInsertionTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        FpgaDb::Instance()->Open(ZarTest::SourceDir() + QStringLiteral("/tests/coreinsertion/data/FpgaDb/FpgaDb.xml"));
-        FpgaDb::Instance()->UsingPartSlot(QStringLiteral("xc7k325tffg900-2"));
+        OpenSampleDeviceDatabase();
     }
     void init() { ZarMsgBox::setGuiEnabled(false); }
 
@@ -280,13 +280,8 @@ private Q_SLOTS:
     void implementationFollowsTheInsertion()
     {
         Run run(QStringLiteral("run-impl"));
-        QVERIFY(run.LinkUserVivado(QStringLiteral("impl_step_ms 20\nruns {\n"
-                                                  "    {NAME impl_1 STATUS {Not started} PROGRESS 0% IS_IMPLEMENTATION 1}\n"
-                                                  "}\n")));
-        CfgDBImplementation& impl = run.cfg.CoreInsertion()->RunInsertion()->Implementation();
-        impl.SetEnable(true);
-        impl.SetCurrent(QStringLiteral("impl_1"));
-        run.page.UpdateFromConfiguration();
+        QVERIFY(run.LinkUserVivado(ImplementationRun(20)));
+        run.EnableImplementation();
         QCOMPARE(run.page.StartRun(), 0);
         QVERIFY(run.WaitForEnd());
         QVERIFY2(run.logs.contains(QStringLiteral("Implementation completed successfully.")),
@@ -302,13 +297,8 @@ private Q_SLOTS:
     void cancelDuringImplementation()
     {
         Run run(QStringLiteral("run-impl-cancel"));
-        QVERIFY(run.LinkUserVivado(QStringLiteral("impl_step_ms 400\nruns {\n"
-                                                  "    {NAME impl_1 STATUS {Not started} PROGRESS 0% IS_IMPLEMENTATION 1}\n"
-                                                  "}\n")));
-        CfgDBImplementation& impl = run.cfg.CoreInsertion()->RunInsertion()->Implementation();
-        impl.SetEnable(true);
-        impl.SetCurrent(QStringLiteral("impl_1"));
-        run.page.UpdateFromConfiguration();
+        QVERIFY(run.LinkUserVivado(ImplementationRun(400)));
+        run.EnableImplementation();
         bool cancelled = false;
         QObject::connect(&run.page, &RunInsertion::Log, &run.page, [&](const QString& text, quint32, bool) {
             if (text.startsWith(QLatin1String("Setting maximum threads for implementation"))) {
