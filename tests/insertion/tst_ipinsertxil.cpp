@@ -14,6 +14,7 @@
 #include "config/CfgDBRunInsertion.h"
 #include "transceiver/Mgt.h"
 
+#include "Kintex7Project.h"
 #include "LinkedVivado.h"
 
 #include <QSignalSpy>
@@ -23,10 +24,8 @@ using namespace IpGenTest;
 
 namespace {
 
-// A netlist-flow Kintex-7 project that passes the common checks: one
-// upstream lane on bank 115 (first transmit pin AA1), a transceiver
-// downstream link, a 125 MHz reference clock, one capture unit on "clk"
-// probing cnt[3..0].
+// A netlist-flow Kintex-7 project that passes the common checks, one
+// capture unit on "clk" probing cnt[3..0].
 struct Project
 {
     QTemporaryDir work{ZarTest::ScratchDir() + QStringLiteral("/insertxil-XXXXXX")};
@@ -37,20 +36,7 @@ struct Project
     explicit Project(const char* probe = "cnt[3..0]", int width = 4)
     {
         CfgDBLinkSettings* link = Link();
-        link->Fpga().SetFamily(QStringLiteral("Kintex-7"));
-        link->Fpga().SetSpeedGrade(QStringLiteral("-2"));
-        link->Fpga().SetPackage(QStringLiteral("ffg900"));
-        link->Fpga().SetPartText(QStringLiteral("xc7k325tffg900-2"));
-        link->Upstream().SetMGTType(QStringLiteral("GTX"));
-        link->Upstream().SetBank(QStringLiteral("115"));
-        for (int i = 0; i < 4; ++i)
-            link->Upstream().SetMgtEnabled(i, i == 0);
-        link->Downstream().SetLinkType(1);
-        for (int i = 0; i < 4; ++i)
-            link->Downstream().SetLaneEnabled(i, i == 0);
-        link->RefClock().SetBank(QStringLiteral("115"));
-        link->RefClock().SetFrequency(125e6);
-        link->RefClock().SetLineRate(Q_UINT64_C(6250000000));
+        SetKintex7Link(link);
         cfg.SetFlow(CfgDB::FlowNetlist);
         cfg.CoreInsertion()->RunInsertion()->SetIpInstanceName(QStringLiteral("dbg"));
         MgtXil::SetModelsCfg(MgtXil::Instances(), link);
@@ -126,10 +112,7 @@ class IPInsertXilTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // The sample database of the link pages, whose Kintex-7 part has
-        // its transceiver pins.
-        FpgaDb::Instance()->Open(ZarTest::SourceDir() + QStringLiteral("/tests/coreinsertion/data/FpgaDb/FpgaDb.xml"));
-        FpgaDb::Instance()->UsingPartSlot(QStringLiteral("xc7k325tffg900-2"));
+        OpenSampleDeviceDatabase();
     }
     void init() { ZarMsgBox::setGuiEnabled(false); }
 

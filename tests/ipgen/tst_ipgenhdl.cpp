@@ -150,8 +150,8 @@ private Q_SLOTS:
         // wait for the transceiver and synthesis steps.
         QCOMPARE(run.Templates(),
                  (QStringList{"7serie/zri_gt_family_pkg_gtp_x.vhd", "7serie/zri_gt_family_pkg_gtx_x.vhd",
-                              "generate_gt_link_bd_x.tcl", "generate_ip_x.tcl", "non_project_mode_read_files_x.tcl",
-                              "project_mode_add_files_x.tcl", "vio_txdiffctrl_x.tcl", "zri_gt_x.tcl", "zri_gth7s_x.tcl",
+                              "generate_gt_link_bd_x.tcl", "generate_ip_x.tcl", "insert_ip_core_x.tcl",
+                              "non_project_mode_read_files_x.tcl", "project_mode_add_files_x.tcl", "vio_txdiffctrl_x.tcl", "zri_gt_x.tcl", "zri_gth7s_x.tcl",
                               "zri_gtp7s_x.tcl", "zri_gtx7s_x.tcl", "zri_pll_up_x.tcl", "zri_pll_versal_x.tcl"}));
         for (const char* file : {"zri_gt_pkg.vhd", "7serie/zri_gt_family_pkg_gth.vhd"})
             QVERIFY2(run.Exists(QLatin1String(file)), file);

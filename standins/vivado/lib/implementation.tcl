@@ -85,7 +85,7 @@ namespace eval ::standin::implementation {
 }
 
 proc ::read_xdc {args} {
-    lassign [::standin::query::parse read_xdc $args {-no_add 0 -cells 1 -quiet 0 -unmanaged 0}] options rest
+    lassign [::standin::query::parse read_xdc $args {-no_add 0 -cells 1 -ref 1 -quiet 0 -unmanaged 0}] options rest
     if {[llength $rest] != 1} {
         ::standin::fail "Common 17-163" "'read_xdc' needs one file name."
     }
@@ -96,6 +96,8 @@ proc ::read_xdc {args} {
     set scope ""
     if {[dict exists $options -cells]} {
         set scope [dict get $options -cells]
+    } elseif {[dict exists $options -ref]} {
+        set scope [dict get $options -ref]
     }
     lappend ::standin::implementation::constraints [list $path $scope]
     set channel [open $path r]

@@ -161,7 +161,8 @@ proc ::standin::synthesis::write_output {command extension arguments} {
     }
     set channel [open $path w]
     if {$extension eq "edf"} {
-        puts -nonewline $channel [::standin::synthesis::edif_text]
+        set ports [::standin::synthesis::entity_ports [file dirname $path] [file rootname [file tail $path]]]
+        puts -nonewline $channel [::standin::synthesis::edif_text $ports]
     } else {
         puts $channel "# stand-in $command of $::standin::project::current ($::standin::synthesis::opened)"
     }
@@ -172,8 +173,18 @@ proc ::standin::synthesis::write_output {command extension arguments} {
 # A small netlist shaped as synthesis writes one: the generated core's top
 # cell zri_top with its core cell zri_top_core, named again by the design
 # and by references (the export renames the top cell after the instance).
-proc ::standin::synthesis::edif_text {} {
+# The interface of the top cell lists the ports given as {name direction}
+# pairs.
+proc ::standin::synthesis::edif_text {{ports {}}} {
     set written "$::standin::project::current ($::standin::synthesis::opened)"
+    set interface "        (interface)"
+    if {[llength $ports]} {
+        set interface "        (interface"
+        foreach {name direction} $ports {
+            append interface "\n          (port $name (direction $direction))"
+        }
+        append interface ")"
+    }
     return [join [list \
         "(edif zri_top" \
         "  (edifversion 2 0 0)" \
@@ -187,7 +198,7 @@ proc ::standin::synthesis::edif_text {} {
         "      (view netlist (viewtype NETLIST) (interface)))" \
         "    (cell zri_top (celltype GENERIC)" \
         "      (view netlist (viewtype NETLIST)" \
-        "        (interface)" \
+        $interface \
         "        (contents" \
         "          (instance u_core (viewref netlist (cellref zri_top_core (libraryref work))))" \
         "          (instance u_top_ref (property ORIG_REF_NAME (string \"zri_top\"))))))" \
@@ -204,4 +215,69 @@ proc ::write_edif {args} {
 
 proc ::write_xdc {args} {
     ::standin::synthesis::write_output write_xdc xdc $args
+}
+
+# The ports of the entity that a netlist is named after, as synthesis would
+# leave them: every "name : in|out|inout std_logic" line of the entity, and
+# of a std_logic_vector(a downto b) one port per bit (name[i]). The entity
+# is looked for in the VHDL sources below the netlist's folder (the work
+# folder's src), then in the project's sources (a netlist written into the
+# IP cache). A one-bit vector also answers to its base name, as Vivado
+# finds a bus by its base name; a vector whose bounds are not plain numbers
+# gives its bit 0.
+proc ::standin::synthesis::entity_ports {folder top} {
+    if {![regexp {^\w+$} $top]} {
+        return {}
+    }
+    set files [concat [glob -nocomplain -directory $folder -- src/*.vhd] \
+                      [glob -nocomplain -directory $folder -- src/*/*.vhd]]
+    set files [lsort $files]
+    foreach path $::standin::synthesis::files {
+        if {[string match -nocase *.vhd $path] && $path ni $files} {
+            lappend files $path
+        }
+    }
+    foreach path $files {
+        set channel [open $path r]
+        set text [read $channel]
+        close $channel
+        if {![regexp -nocase -indices "entity\\s+$top\\s+is" $text where]} {
+            continue
+        }
+        set body [string range $text [lindex $where 1] end]
+        regexp -nocase -indices {\nend\s} $body end
+        if {[info exists end]} {
+            set body [string range $body 0 [lindex $end 0]]
+        }
+        set ports {}
+        set line {^\s*(\w+)\s*:\s*(inout|in|out)\s+std_logic(_vector\s*\((.+)\s+downto\s+(.+)\))?}
+        foreach text [split $body "\n"] {
+            if {![regexp -nocase $line $text all name direction vector high low]} {
+                continue
+            }
+            set direction [dict get {in INPUT out OUTPUT inout INOUT} [string tolower $direction]]
+            if {$vector eq ""} {
+                lappend ports $name $direction
+                continue
+            }
+            set bounds {}
+            foreach bound [list $high $low] {
+                if {[regexp {^[0-9+\-* ()]+$} $bound] && ![catch {expr $bound} value]} {
+                    lappend bounds $value
+                }
+            }
+            if {[llength $bounds] != 2} {
+                set bounds {0 0}
+            }
+            lassign $bounds high low
+            for {set bit $low} {$bit <= $high} {incr bit} {
+                lappend ports "$name\[$bit\]" $direction
+            }
+            if {$high == $low} {
+                lappend ports $name $direction
+            }
+        }
+        return $ports
+    }
+    return {}
 }

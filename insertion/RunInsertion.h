@@ -1,0 +1,161 @@
+// The "Run Insertion" step page of core insertion: the Vivado installation
+// folder, the IP instance name and output folder, the start/cancel button
+// and the progress list of the run. Starting checks what must hold before a
+// run, then hands the run to a RunInsertionThread on a QThread of its own;
+// the page relays what needs the GUI thread (the automatic save, the button)
+// and tears the thread down at the end. The page owns the script context
+// run_insertion, which drives the same operations from the Tcl shell and the
+// Python API.
+//
+// While a run exists the page's fields are read-only and RunStateChanged
+// tells the pages that edit the same records to be read-only too: the run
+// reads and writes them from its own thread without a lock.
+#pragma once
+
+#include "common/ScriptCmd.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CfgDB;
+class CfgDBCoreInsertion;
+class CfgDBRunInsertion;
+class InsertionProgress;
+class InsertionProgressImpl;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressDialog;
+class QPushButton;
+class QThread;
+class RunInsertion;
+class RunInsertionThread;
+class VivadoIntf;
+
+// The script context core_insertion.run_insertion.
+class chCiRunInsertion : public ScriptCmdContext
+{
+public:
+    explicit chCiRunInsertion(RunInsertion* page);
+
+private:
+    RunInsertion* page;  // not owned; the page owns the context
+};
+
+class RunInsertion : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RunInsertion(QWidget* parent = nullptr);
+    // A run in progress is cancelled and its thread waited for first.
+    ~RunInsertion() override;
+
+    // Called by the core-insertion page.
+    void SetCfg(CfgDB* cfg);
+    void SetVivadoIntf(VivadoIntf* intf);
+    void UpdateFromConfiguration();
+    void UpdateFieldVisibility();
+
+    // Called by the script context (GUI thread).
+    bool IsRunning() const { return worker != nullptr; }
+    // BeginRun unless a run exists; 0.
+    int StartRun();
+    // The script's stop: cancels the run like the button does.
+    void ReleaseRunControls();
+    QString CurrentStep() const;
+    QString VivadoFolder() const;
+    QString InstanceName() const;
+    QString OutputFolder() const;
+    bool UseIpCache() const;
+    void SetVivadoFolder(const QString& folder);
+    void SetInstanceName(const QString& name);
+    void SetOutputFolder(const QString& folder);
+    void SetUseIpCache(bool use);
+    InsertionProgressImpl* ImplementationItem() const;
+
+    // The checks and the summary, then LaunchThread; -1 when the linked
+    // Vivado is not usable (netlist flow), else LaunchThread's code.
+    int BeginRun();
+    // Instance name and output folder checks, then the thread; 0 or the
+    // check's code. Nothing (0) while a run exists or without a project.
+    quint32 LaunchThread();
+    void CancelRun();
+
+    ScriptCmdHandler* ScriptContext() const { return scriptContext.get(); }
+    InsertionProgress* Progress() const { return progress; }
+    QPushButton* InsertButton() const { return insertButton; }
+    QProgressDialog* CancelDialog() const { return cancelDialog; }
+    RunInsertionThread* Worker() const { return worker; }
+    // Applied to every new worker before it starts (tests: debug switches,
+    // shell time-outs).
+    void SetWorkerSetup(std::function<void(RunInsertionThread*)> setup) { workerSetup = std::move(setup); }
+    // Replaces the folder dialogs (tests): given the title and the starting
+    // folder, returns the chosen one or an empty text.
+    void SetFolderChooser(std::function<QString(const QString&, const QString&)> chooser)
+    {
+        folderChooser = std::move(chooser);
+    }
+
+Q_SIGNALS:
+    void SaveProjectFile(bool* success);
+    void Log(QString text, quint32 type, bool msgBox = false);
+    void AutoSaveProjectFileDone(int code);
+    void RequestSelect();
+    void StartThread();
+    void StopThread();
+    // True when a run starts, false when its thread is gone.
+    void RunStateChanged(bool running);
+
+public Q_SLOTS:
+    void SetButtonInsert();
+    void SetButtonCancel();
+    int AutoSaveProjectFile();
+    void CancelInsertionDone();
+    void DeviceChanged();
+    void InstanceNameChanged(QString newName);
+    void OutputFolderChanged(QString newFolder);
+    void on_insert_pushButton_clicked();
+    void on_vivadoInstallationFolder_lineEdit_textChanged(const QString& text);
+    void on_vivadoInstallationFolder_pushButton_clicked();
+    void on_useIpCache_checkBox_stateChanged(int state);
+    void on_manageCache_pushButton_clicked();
+    void on_zarnithIpInstanceName_lineEdit_textChanged(const QString& text);
+    void on_outputFolder_lineEdit_textChanged(const QString& text);
+    void on_outputFolder_pushButton_clicked();
+    void ThreadDone();
+
+private:
+    void BuildForm();
+    bool Versal() const;
+    QString What() const;
+    // The fields stay still while a run reads the records.
+    void SetFieldsEditable();
+    QString ChooseFolder(const QString& title, const QString& start);
+
+    QPushButton* insertButton = nullptr;
+    QLineEdit* vivadoFolderEdit = nullptr;
+    QPushButton* vivadoFolderButton = nullptr;
+    QLabel* useIpCacheLabel = nullptr;
+    QCheckBox* useIpCacheCheck = nullptr;
+    QPushButton* manageCacheButton = nullptr;
+    QLineEdit* instanceNameEdit = nullptr;
+    QLabel* outputFolderLabel = nullptr;
+    QLineEdit* outputFolderEdit = nullptr;
+    QPushButton* outputFolderButton = nullptr;
+    InsertionProgress* progress = nullptr;
+    QString folderEditStyle;
+
+    CfgDB* cfg = nullptr;                          // borrowed
+    CfgDBCoreInsertion* coreInsertion = nullptr;   // borrowed
+    CfgDBRunInsertion* runInsertion = nullptr;     // borrowed
+    VivadoIntf* vivado = nullptr;                  // borrowed
+    QProgressDialog* cancelDialog = nullptr;       // owned while cancelling
+    RunInsertionThread* worker = nullptr;          // owned while a run exists
+    QThread* thread = nullptr;                     // owned while a run exists
+    std::unique_ptr<chCiRunInsertion> scriptContext;
+    std::function<void(RunInsertionThread*)> workerSetup;
+    std::function<QString(const QString&, const QString&)> folderChooser;
+};
