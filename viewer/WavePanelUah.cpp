@@ -1,6 +1,7 @@
 #include "WavePanelUah.h"
 
 #include "UserAction.h"
+#include "WaveEditor.h"
 #include "WavePanel.h"
 
 #include <QCoreApplication>
@@ -176,7 +177,7 @@ bool WavePanelUah::Dispatch(UserAction* action)
             return false;
         return true;
     default:
-        return false;
+        return panel->Editor().Dispatch(action);
     }
 }
 
