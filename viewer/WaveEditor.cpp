@@ -315,6 +315,9 @@ void WaveEditor::ShowContextMenu(const QPoint& position, qint32, const QPoint& g
         panel->Refresh(8);
     }
     WaveContextMenu menu(panel, &Cfg(), panel->settings);
+    // Nothing selected: an empty menu, which is not shown.
+    if (menu.actions().isEmpty())
+        return;
     connect(&menu, &WaveContextMenu::UserActionEvent, panel, &WavePanel::UserActionEvent);
     menu.exec(globalPosition);
 }

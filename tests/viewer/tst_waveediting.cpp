@@ -14,6 +14,7 @@
 #include "viewer/ShellActions.h"
 #include "viewer/SmallWaveDialogs.h"
 #include "viewer/WaveEditor.h"
+#include "viewer/WaveLabelView.h"
 
 #include <QClipboard>
 #include <QCheckBox>
@@ -333,6 +334,67 @@ private Q_SLOTS:
         copy->value = true;
         QVERIFY(f.Act(copy));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("a, 1\nb\n"));
+    }
+
+    void editingKeysOfTheDefaultSet_data()
+    {
+        QTest::addColumn<qint32>("source");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("radix");
+        QTest::newRow("Ctrl+T in the wave column: two's complement") << qint32(UserActionSource::WaveArea) << int(Qt::Key_T) << 4;
+        QTest::newRow("Ctrl+S in the name column: sign bit") << qint32(UserActionSource::NameColumn) << int(Qt::Key_S) << 5;
+        QTest::newRow("Ctrl+B in the value column: binary") << qint32(UserActionSource::ValueColumn) << int(Qt::Key_B) << 1;
+    }
+    void editingKeysOfTheDefaultSet()
+    {
+        QFETCH(qint32, source);
+        QFETCH(int, key);
+        QFETCH(int, radix);
+        EditFixture f;
+        f.panel.SetModifierSource([] { return Qt::KeyboardModifiers(Qt::ControlModifier); });
+        f.Select({"data"});
+        auto* press = new UserActionKeyboard(source, UserActionType::Keyboard);
+        press->key = key;
+        press->pressed = true;
+        QVERIFY(f.Act(press));
+        QCOMPARE(static_cast<WaveCfg*>(f.Row("data"))->Radix(), radix);
+        QCOMPARE(static_cast<WaveCfg*>(f.Row("a"))->Radix(), 2);
+    }
+
+    void createBusByItsKey()
+    {
+        EditFixture f;
+        f.settings.SetBusSignalOrderShowDialog(false);
+        f.panel.SetModifierSource([] { return Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier); });
+        auto key = [] {
+            auto* press = new UserActionKeyboard(UserActionSource::NameColumn, UserActionType::Keyboard);
+            press->key = Qt::Key_B;
+            press->pressed = true;
+            return press;
+        };
+        // A row wider than one bit has no single bit to give.
+        f.Select({"data", "a"});
+        QVERIFY(f.Act(key()));
+        QCOMPARE(f.Rows(), QString("data a b c nib"));
+        f.Select({"b", "c"});
+        QVERIFY(f.Act(key()));
+        QCOMPARE(f.Rows(), QString("data a b[1..0] nib"));
+    }
+
+    void pressOnABusExpanderExpandsIt()
+    {
+        EditFixture f;
+        f.panel.resize(800, 400);
+        f.panel.show();
+        QVERIFY(ZarTest::WaitFor([&] { return f.panel.NameView()->Labels().size() == 5; }));
+        CfgObject* nib = f.Row("nib");
+        nib->SetName("x");
+        auto* press = new UserActionMouse(UserActionSource::NameColumn, UserActionType::Mouse, UserActionThread::Worker);
+        press->button = Qt::LeftButton;
+        press->press = true;
+        press->position = QPoint(1, nib->VerticalOffset() + int(nib->Height()) / 2);
+        QVERIFY(f.Act(press));
+        QCOMPARE(f.Rows(), QString("data a b c x .x[3] .x[2] .x[1] .x[0]"));
     }
 
     void defaultColorsOfASelection()
