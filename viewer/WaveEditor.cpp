@@ -43,6 +43,23 @@ QString SdfNameOf(SdfIntf& sdf, quint32 signalId, const QString& fallback)
     return name;
 }
 
+// A one-bit member wave of the bus for the signal id, named name[bit]; its
+// database name is the one the database gives the bus's bit (bus[index]).
+WaveCfg* NewMemberWave(WavesCfg& cfg, SdfIntf& sdf, WaveCfg* bus, quint32 signalId, int bit, int index)
+{
+    cfg.HiddenWaves().Remove(signalId);
+    auto* member = new WaveCfg(&cfg.Shared());
+    member->SetType(CfgObject::Wave);
+    member->SetId(member->NextId());
+    member->SetSignalId(signalId);
+    member->SetLevel(bus->Level() + 1);
+    member->SetWidth(1);
+    member->SetName(QStringLiteral("%1[%2]").arg(bus->Name()).arg(bit));
+    member->SetSdfName(SdfNameOf(sdf, signalId, QStringLiteral("%1[%2]").arg(bus->SdfName()).arg(index)));
+    member->SetParent(bus);
+    return member;
+}
+
 }  // namespace
 
 WaveEditor::WaveEditor(WavePanel* panel) : panel(panel) {}
@@ -77,95 +94,79 @@ void WaveEditor::EndEdit(qint32 refreshKind)
 // ---------------------------------------------------------------------------
 // Dispatch
 
+namespace {
+
+// Runs run on the action as its class; false when it is of another class.
+template <typename Action, typename Run>
+bool As(UserAction* action, Run run)
+{
+    auto* typed = dynamic_cast<Action*>(action);
+    if (!typed)
+        return false;
+    run(*typed);
+    return true;
+}
+
+}  // namespace
+
 bool WaveEditor::Dispatch(UserAction* action)
 {
     switch (action->getType()) {
     case UserActionType::SetWaveHeight:
         AskWaveHeight();
         return true;
-    case UserActionType::SetWaveColor: {
-        auto* color = dynamic_cast<UserActionWaveSetColor*>(action);
-        if (!color)
-            return false;
-        SetColor(color->target);
-        return true;
-    }
-    case UserActionType::SetRadix: {
-        auto* radix = dynamic_cast<UserActionWaveSetRadix*>(action);
-        if (!radix)
-            return false;
-        SetRadix(radix->radix);
-        return true;
-    }
-    case UserActionType::SetFormat: {
-        auto* format = dynamic_cast<UserActionWaveSetFormat*>(action);
-        if (!format)
-            return false;
-        SetFormat(format->format != 0);
-        return true;
-    }
+    case UserActionType::SetWaveColor:
+        return As<UserActionWaveSetColor>(action, [this](auto& a) { SetColor(a.target); });
+    case UserActionType::SetRadix:
+        return As<UserActionWaveSetRadix>(action, [this](auto& a) { SetRadix(a.radix); });
+    case UserActionType::SetFormat:
+        return As<UserActionWaveSetFormat>(action, [this](auto& a) { SetFormat(a.format != 0); });
     case UserActionType::RenameWave:
         Rename();
         return true;
-    case UserActionType::ReorderWaves: {
-        auto* reorderAction = dynamic_cast<UserActionWaveReorder*>(action);
-        if (!reorderAction)
-            return false;
-        if (reorderAction->copy)
-            CopyWaves();
-        else if (reorderAction->cut)
-            CutWaves();
-        else if (reorderAction->paste)
-            PasteWaves();
-        else if (reorderAction->remove)
-            DeleteWaves();
-        else if (reorderAction->swap)
-            SwapSignals();
-        return true;
-    }
-    case UserActionType::WaveBus: {
-        auto* bus = dynamic_cast<UserActionWaveBus*>(action);
-        if (!bus)
-            return false;
-        if (bus->create)
-            CreateBus();
-        else if (bus->split)
-            SplitBus();
-        else if (bus->swap)
-            SwapBus();
-        return true;
-    }
+    case UserActionType::ReorderWaves:
+        // The first flag set wins.
+        return As<UserActionWaveReorder>(action, [this](auto& a) {
+            if (a.copy)
+                CopyWaves();
+            else if (a.cut)
+                CutWaves();
+            else if (a.paste)
+                PasteWaves();
+            else if (a.remove)
+                DeleteWaves();
+            else if (a.swap)
+                SwapSignals();
+        });
+    case UserActionType::WaveBus:
+        return As<UserActionWaveBus>(action, [this](auto& a) {
+            if (a.create)
+                CreateBus();
+            else if (a.split)
+                SplitBus();
+            else if (a.swap)
+                SwapBus();
+        });
     case UserActionType::TimeScaleButton:
         ToggleShortNames();
         return true;
     case UserActionType::AddSeparator:
         AddSeparator();
         return true;
-    case UserActionType::WaveGroup: {
-        auto* group = dynamic_cast<UserActionWaveGroup*>(action);
-        if (!group)
-            return false;
-        if (group->make)
-            MakeGroup();
-        else if (group->split)
-            SplitGroup();
-        return true;
-    }
-    case UserActionType::CopyNameValue: {
-        auto* copy = dynamic_cast<UserActionCopyNameValue*>(action);
-        if (!copy)
-            return false;
-        CopyNamesValues(copy->name, copy->value);
-        return true;
-    }
-    case UserActionType::TimeUnit: {
-        auto* unit = dynamic_cast<UserActionTimeUnit*>(action);
-        if (!unit)
-            return false;
-        if (unit->apply)
-            SetTimeUnit(unit->unit);
-        return true;
-    }
+    case UserActionType::WaveGroup:
+        return As<UserActionWaveGroup>(action, [this](auto& a) {
+            if (a.make)
+                MakeGroup();
+            else if (a.split)
+                SplitGroup();
+        });
+    case UserActionType::CopyNameValue:
+        return As<UserActionCopyNameValue>(action, [this](auto& a) { CopyNamesValues(a.name, a.value); });
+    case UserActionType::TimeUnit:
+        return As<UserActionTimeUnit>(action, [this](auto& a) {
+            if (a.apply)
+                SetTimeUnit(a.unit);
+        });
     default:
         return false;
     }
@@ -176,112 +177,59 @@ bool WaveEditor::ShortcutKey(qint32 key, Qt::KeyboardModifiers modifiers)
     const ShortcutSet* shortcuts = panel->activeShortcuts;
     if (!shortcuts)
         return false;
-    auto matches = [&](const char* id) { return shortcuts->Matches(QLatin1String(id), key, modifiers); };
-    static const struct
-    {
-        const char* id;
-        qint32 target;
-    } colors[] = {{"SC_COLOR_NAME", 0x30001},
-                  {"SC_COLOR_VALUE", 0x30002},
-                  {"SC_COLOR_WAVE", 0x30003},
-                  {"SC_COLOR_ALL", 0x30004},
-                  {"SC_COLOR_DEFAULT", 0x30005}};
-    static const char* const radixes[] = {"SC_RADIX_BIN", "SC_RADIX_HEX", "SC_RADIX_UNSIGNED",
-                                          "SC_RADIX_TWOS_COMPLEMENT", "SC_RADIX_SIGN_BIT"};
-    if (matches("SC_BUS_CREATE")) {
-        CreateBus();
-        return true;
-    }
-    if (matches("SC_BUS_SPLIT")) {
-        SplitBus();
-        return true;
-    }
-    if (matches("SC_BUS_SWAP")) {
-        SwapBus();
-        return true;
-    }
-    for (const auto& color : colors) {
-        if (matches(color.id)) {
-            SetColor(color.target);
-            return true;
-        }
-    }
-    if (matches("SC_COPY_NAME")) {
-        CopyNamesValues(true, false);
-        return true;
-    }
-    if (matches("SC_COPY_VALUE")) {
-        CopyNamesValues(false, true);
-        return true;
-    }
-    if (matches("SC_COPY_NAME_AND_VALUE")) {
-        CopyNamesValues(true, true);
-        return true;
-    }
-    if (matches("SC_GROUP_CREATE")) {
-        MakeGroup();
-        return true;
-    }
-    if (matches("SC_GROUP_SPLIT")) {
-        SplitGroup();
-        return true;
-    }
-    if (matches("SC_FIND_SIGNAL") || matches("SC_FIND_VALUE")) {
-        const bool signal = matches("SC_FIND_SIGNAL");
-        auto* find = new UserActionFind(signal ? UserActionSource::NameColumn : UserActionSource::WaveArea,
-                                        UserActionType::Find, UserActionThread::Gui);
-        find->forward = true;
-        find->openFindSignal = signal;
-        find->openFindValue = !signal;
-        Q_EMIT panel->UserActionEvent(find);
-        return true;
-    }
-    for (int i = 0; i < 5; ++i) {
-        if (matches(radixes[i])) {
-            SetRadix(i + 1);
-            return true;
-        }
-    }
-    if (matches("SC_SEPRATOR_ADD")) {
-        AddSeparator();
-        return true;
-    }
-    if (matches("SC_SELECT_ALL")) {
+    auto find = [this](bool signal) {
+        auto* action = new UserActionFind(signal ? UserActionSource::NameColumn : UserActionSource::WaveArea,
+                                          UserActionType::Find, UserActionThread::Gui);
+        action->forward = true;
+        action->openFindSignal = signal;
+        action->openFindValue = !signal;
+        Q_EMIT panel->UserActionEvent(action);
+    };
+    auto selectAll = [this] {
         {
             WaveRefreshLocker lock(*panel->refresher);
             for (CfgObject* object : Cfg().DisplayList())
                 object->SetSelected(true);
         }
         panel->Refresh(27);
-        return true;
-    }
-    if (matches("SC_WAVE_COPY")) {
-        CopyWaves();
-        return true;
-    }
-    if (matches("SC_WAVE_CUT")) {
-        CutWaves();
-        return true;
-    }
-    if (matches("SC_WAVE_PASTE")) {
-        PasteWaves();
-        return true;
-    }
-    if (matches("SC_WAVE_DELETE")) {
-        DeleteWaves();
-        return true;
-    }
-    if (matches("SC_WAVE_RENAME")) {
-        Rename();
-        return true;
-    }
-    if (matches("SC_WAVE_HEIGHT")) {
-        AskWaveHeight();
-        return true;
-    }
-    if (matches("SC_WAVE_SWAP")) {
-        SwapSignals();
-        return true;
+    };
+    // The first match wins, in this order.
+    const std::pair<const char*, std::function<void()>> table[] = {
+        {"SC_BUS_CREATE", [this] { CreateBus(); }},
+        {"SC_BUS_SPLIT", [this] { SplitBus(); }},
+        {"SC_BUS_SWAP", [this] { SwapBus(); }},
+        {"SC_COLOR_NAME", [this] { SetColor(UserActionWaveSetColor::Name); }},
+        {"SC_COLOR_VALUE", [this] { SetColor(UserActionWaveSetColor::Value); }},
+        {"SC_COLOR_WAVE", [this] { SetColor(UserActionWaveSetColor::Wave); }},
+        {"SC_COLOR_ALL", [this] { SetColor(UserActionWaveSetColor::All); }},
+        {"SC_COLOR_DEFAULT", [this] { SetColor(UserActionWaveSetColor::Default); }},
+        {"SC_COPY_NAME", [this] { CopyNamesValues(true, false); }},
+        {"SC_COPY_VALUE", [this] { CopyNamesValues(false, true); }},
+        {"SC_COPY_NAME_AND_VALUE", [this] { CopyNamesValues(true, true); }},
+        {"SC_GROUP_CREATE", [this] { MakeGroup(); }},
+        {"SC_GROUP_SPLIT", [this] { SplitGroup(); }},
+        {"SC_FIND_SIGNAL", [find] { find(true); }},
+        {"SC_FIND_VALUE", [find] { find(false); }},
+        {"SC_RADIX_BIN", [this] { SetRadix(WaveCfg::Binary); }},
+        {"SC_RADIX_HEX", [this] { SetRadix(WaveCfg::Hexadecimal); }},
+        {"SC_RADIX_UNSIGNED", [this] { SetRadix(WaveCfg::Unsigned); }},
+        {"SC_RADIX_TWOS_COMPLEMENT", [this] { SetRadix(WaveCfg::SignedTwos); }},
+        {"SC_RADIX_SIGN_BIT", [this] { SetRadix(WaveCfg::SignedSignBit); }},
+        {"SC_SEPRATOR_ADD", [this] { AddSeparator(); }},
+        {"SC_SELECT_ALL", selectAll},
+        {"SC_WAVE_COPY", [this] { CopyWaves(); }},
+        {"SC_WAVE_CUT", [this] { CutWaves(); }},
+        {"SC_WAVE_PASTE", [this] { PasteWaves(); }},
+        {"SC_WAVE_DELETE", [this] { DeleteWaves(); }},
+        {"SC_WAVE_RENAME", [this] { Rename(); }},
+        {"SC_WAVE_HEIGHT", [this] { AskWaveHeight(); }},
+        {"SC_WAVE_SWAP", [this] { SwapSignals(); }},
+    };
+    for (const auto& entry : table) {
+        if (shortcuts->Matches(QLatin1String(entry.first), key, modifiers)) {
+            entry.second();
+            return true;
+        }
     }
     return false;
 }
@@ -474,19 +422,9 @@ void WaveEditor::ExpandBus(WaveCfg* bus)
                 delete bus->TakeById(child->Id());
             const int count = ids.size();
             for (int i = 0; i < count; ++i) {
-                cfg.HiddenWaves().Remove(ids[i]);
-                auto* member = new WaveCfg(&cfg.Shared());
-                member->SetType(CfgObject::Wave);
-                member->SetId(member->NextId());
-                member->SetSignalId(ids[i]);
-                member->SetLevel(bus->Level() + 1);
-                member->SetWidth(1);
                 const int bit = bus->SwappedBus() ? count - 1 - i : i;
-                member->SetName(QStringLiteral("%1[%2]").arg(bus->Name()).arg(bit));
-                member->SetSdfName(SdfNameOf(*sdf, ids[i], QStringLiteral("%1[%2]").arg(bus->SdfName()).arg(i)));
-                member->SetParent(bus);
                 // Each at the top: the highest bit ends up first.
-                bus->InsertChild(0, member);
+                bus->InsertChild(0, NewMemberWave(cfg, *sdf, bus, ids[i], bit, i));
             }
             cfg.UpdateDisplayList();
             cfg.UpdateTextWidths();
@@ -495,14 +433,18 @@ void WaveEditor::ExpandBus(WaveCfg* bus)
         19);
 }
 
+WaveCfg* WaveEditor::SelectedBus()
+{
+    const QVector<CfgObject*> selected = Cfg().SelectedObjects();
+    WaveCfg* bus = selected.isEmpty() ? nullptr : AsWave(selected.first());
+    return bus && bus->Width() >= 2 ? bus : nullptr;
+}
+
 void WaveEditor::SplitBus()
 {
     WavesCfg& cfg = Cfg();
-    const QVector<CfgObject*> selected = cfg.SelectedObjects();
-    if (selected.isEmpty())
-        return;
-    WaveCfg* bus = AsWave(selected.first());
-    if (!bus || bus->Width() < 2)
+    WaveCfg* bus = SelectedBus();
+    if (!bus)
         return;
     SdfIntf* sdf = &panel->database->Sdf();
     const quint32 busSignal = bus->SignalId();
@@ -521,19 +463,8 @@ void WaveEditor::SplitBus()
             const QVector<quint32> ids = action->TargetIds();
             if (!bus->HasChildren()) {
                 // Bit 0 on top.
-                for (int i = 0; i < ids.size(); ++i) {
-                    cfg.HiddenWaves().Remove(ids[i]);
-                    auto* member = new WaveCfg(&cfg.Shared());
-                    member->SetType(CfgObject::Wave);
-                    member->SetId(member->NextId());
-                    member->SetSignalId(ids[i]);
-                    member->SetWidth(1);
-                    member->SetName(QStringLiteral("%1[%2]").arg(bus->Name()).arg(i));
-                    member->SetSdfName(
-                        SdfNameOf(*sdf, ids[i], QStringLiteral("%1[%2]").arg(bus->SdfName()).arg(i)));
-                    member->SetParent(bus);
-                    bus->AddChild(member);
-                }
+                for (int i = 0; i < ids.size(); ++i)
+                    bus->AddChild(NewMemberWave(cfg, *sdf, bus, ids[i], i, i));
             }
             const QList<CfgObject*>& kids = bus->Children();
             QVector<CfgObject*> members(kids.begin(), kids.end());
@@ -551,11 +482,8 @@ void WaveEditor::SplitBus()
 void WaveEditor::SwapBus()
 {
     WavesCfg& cfg = Cfg();
-    const QVector<CfgObject*> selected = cfg.SelectedObjects();
-    if (selected.isEmpty())
-        return;
-    WaveCfg* bus = AsWave(selected.first());
-    if (!bus || bus->Width() < 2)
+    WaveCfg* bus = SelectedBus();
+    if (!bus)
         return;
     SdfIntf* sdf = &panel->database->Sdf();
     const quint32 busSignal = bus->SignalId();
@@ -704,14 +632,7 @@ void WaveEditor::AskWaveHeight()
 
 void WaveEditor::SetHeight(quint32 height)
 {
-    {
-        WaveRefreshLocker lock(*panel->refresher);
-        for (CfgObject* object : Cfg().SelectedObjects()) {
-            object->SetHeight(height);
-            object->SetRedraw(true);
-        }
-    }
-    EndEdit(15);
+    EditSelected(false, [height](CfgObject* object) { object->SetHeight(height); }, 15);
 }
 
 void WaveEditor::SetColor(qint32 target)
@@ -775,40 +696,33 @@ void WaveEditor::SetColor(qint32 target)
     }
 }
 
-void WaveEditor::SetNameColor(const QColor& color)
+void WaveEditor::EditSelected(bool wavesOnly, const std::function<void(CfgObject*)>& edit, qint32 refreshKind)
 {
     {
         WaveRefreshLocker lock(*panel->refresher);
         for (CfgObject* object : Cfg().SelectedObjects()) {
-            object->SetNameColor(color);
+            if (wavesOnly && !IsWave(object))
+                continue;
+            edit(object);
             object->SetRedraw(true);
         }
     }
-    EndEdit(16);
+    EndEdit(refreshKind);
+}
+
+void WaveEditor::SetNameColor(const QColor& color)
+{
+    EditSelected(false, [&color](CfgObject* object) { object->SetNameColor(color); }, 16);
 }
 
 void WaveEditor::SetValueColor(const QColor& color)
 {
-    {
-        WaveRefreshLocker lock(*panel->refresher);
-        for (WaveCfg* wave : Cfg().SelectedWaves()) {
-            wave->SetValueColor(color);
-            wave->SetRedraw(true);
-        }
-    }
-    EndEdit(16);
+    EditSelected(true, [&color](CfgObject* object) { static_cast<WaveCfg*>(object)->SetValueColor(color); }, 16);
 }
 
 void WaveEditor::SetWaveColor(const QColor& color)
 {
-    {
-        WaveRefreshLocker lock(*panel->refresher);
-        for (WaveCfg* wave : Cfg().SelectedWaves()) {
-            wave->SetWaveColor(color);
-            wave->SetRedraw(true);
-        }
-    }
-    EndEdit(16);
+    EditSelected(true, [&color](CfgObject* object) { static_cast<WaveCfg*>(object)->SetWaveColor(color); }, 16);
 }
 
 void WaveEditor::SetRadix(qint32 radix)

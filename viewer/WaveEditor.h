@@ -93,7 +93,13 @@ private:
     void RunBusOperation(const QString& text, const std::function<SdfAction*()>& makeAction,
                          const std::function<bool(SdfAction* action)>& change, qint32 refreshKind);
     void EndEdit(qint32 refreshKind);
+    // Runs edit on each selected object (each selected wave with
+    // wavesOnly) under the refresh lock, marks it for repainting, stores
+    // and refreshes.
+    void EditSelected(bool wavesOnly, const std::function<void(CfgObject*)>& edit, qint32 refreshKind);
     QString AskName(const QString& title, const QString& label, bool wide);
+    // The first selected object when it is a wave of two bits or more.
+    WaveCfg* SelectedBus();
 
     WavePanel* panel;
     std::unique_ptr<ObjectReorder> reorder;
