@@ -17,6 +17,8 @@
 #include "viewer/WaveLabelView.h"
 
 #include <QClipboard>
+#include <QColorDialog>
+#include <QInputDialog>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -395,6 +397,110 @@ private Q_SLOTS:
         press->position = QPoint(1, nib->VerticalOffset() + int(nib->Height()) / 2);
         QVERIFY(f.Act(press));
         QCOMPARE(f.Rows(), QString("data a b c x .x[3] .x[2] .x[1] .x[0]"));
+    }
+
+    void heightDialogStartsAt18ForSeveralWaves_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("one wave: its height") << QStringList{"a"} << 30;
+        QTest::newRow("several waves: 18") << QStringList{"a", "b"} << 18;
+    }
+    void heightDialogStartsAt18ForSeveralWaves()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(int, shown);
+        EditFixture f;
+        f.Row("a")->SetHeight(30);
+        f.Select(selected);
+        int seen = -1;
+        WhenShown<QInputDialog>([&seen](QInputDialog* dialog) {
+            seen = dialog->intValue();
+            dialog->setIntValue(3);
+            dialog->accept();
+        });
+        QVERIFY(f.Act(new UserAction(UserActionSource::WaveArea, UserActionType::SetWaveHeight, UserActionThread::Worker)));
+        QCOMPARE(seen, shown);
+        // Below 5 is raised to 5.
+        for (const QString& name : selected)
+            QCOMPARE(f.Row(name)->Height(), 5u);
+    }
+
+    void nameColourFromTheColourDialog()
+    {
+        EditFixture f;
+        f.Row("b")->SetNameColor(Qt::blue);
+        f.Select({"b", "c"});
+        QColor preset;
+        WhenShown<QColorDialog>([&preset](QColorDialog* dialog) {
+            preset = dialog->currentColor();
+            dialog->setCurrentColor(Qt::yellow);
+            dialog->accept();
+        });
+        auto* color = new UserActionWaveSetColor(UserActionSource::WaveArea, UserActionType::SetWaveColor);
+        color->target = UserActionWaveSetColor::Name;
+        QVERIFY(f.Act(color));
+        QCOMPARE(preset, QColor(Qt::blue));
+        QCOMPARE(f.Row("b")->NameColor(), QColor(Qt::yellow));
+        QCOMPARE(f.Row("c")->NameColor(), QColor(Qt::yellow));
+        QCOMPARE(static_cast<WaveCfg*>(f.Row("b"))->WaveColor(), f.settings.DefaultWaveColor());
+    }
+
+    void valuesOfASeparatorCopyAnEmptyLine()
+    {
+        EditFixture f;
+        f.promptAnswer = "sep";
+        f.Select({"a"});
+        QVERIFY(f.Act(new UserAction(UserActionSource::WaveArea, UserActionType::AddSeparator, UserActionThread::Gui)));
+        f.Select({"sep"});
+        QGuiApplication::clipboard()->clear();
+        auto* copy =
+            new UserActionCopyNameValue(UserActionSource::WaveArea, UserActionType::CopyNameValue, UserActionThread::Gui);
+        copy->value = true;
+        QVERIFY(f.Act(copy));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("\n"));
+    }
+
+    void tooWideForAnalog()
+    {
+        EditFixture f;
+        static_cast<WaveCfg*>(f.Row("data"))->SetWidth(72);
+        f.Select({"data"});
+        auto* format = new UserActionWaveSetFormat(UserActionSource::WaveArea, UserActionType::SetFormat,
+                                                   UserActionThread::Gui);
+        format->format = 1;
+        QVERIFY(f.Act(format));
+        QVERIFY(f.messages.join('\n').contains("Analog buses are limited to 64 bits."));
+        QVERIFY(!static_cast<WaveCfg*>(f.Row("data"))->Analog());
+    }
+
+    void editsSurviveAReload()
+    {
+        EditFixture f;
+        f.promptAnswer = "G";
+        f.Select({"b"});
+        QVERIFY(f.Reorder(false, false, false, true, false));
+        f.Select({"c", "nib"});
+        auto* make = new UserActionWaveGroup(UserActionSource::WaveArea, UserActionType::WaveGroup, UserActionThread::Gui);
+        make->make = true;
+        QVERIFY(f.Act(make));
+        QVERIFY(f.Act(new UserAction(UserActionSource::Window, UserActionType::ReloadFile, UserActionThread::Worker)));
+        QCOMPARE(f.Rows(), QString("data a G .c .nib"));
+        QVERIFY(f.Cfg().HiddenWaves().Contains(3));
+    }
+
+    void timeUnitAndShortNames()
+    {
+        EditFixture f;
+        auto* unit = new UserActionTimeUnit;
+        unit->apply = true;
+        unit->unit = "us";
+        QVERIFY(f.Act(unit));
+        QCOMPARE(f.Cfg().ViewerUnit(), QString("us"));
+        QVERIFY(!f.Cfg().ShortSignalNames());
+        QVERIFY(f.Act(new UserAction(UserActionSource::NameColumn, UserActionType::TimeScaleButton,
+                                     UserActionThread::Worker)));
+        QVERIFY(f.Cfg().ShortSignalNames());
     }
 
     void defaultColorsOfASelection()
