@@ -100,9 +100,8 @@ void WavePanel::KeyPressed(qint32 source, qint32 key)
         return;
     if (editor->ShortcutKey(key, modifiers))
         return;
-    // The selection keys of the name and value columns and the editing
-    // shortcuts of all three come with the label views and the editing
-    // operations.
+    // The selection keys of the name and value columns come with the
+    // selection.
 }
 
 void WavePanel::KeyReleased(qint32 source, qint32 key)
