@@ -10,6 +10,7 @@
 #include "WaveContextMenu.h"
 #include "WaveLabelView.h"
 #include "WavePanel.h"
+#include "WavePanelTrackProgress.h"
 
 #include "common/ZarGuiRequest.h"
 #include "common/ZarMsgBox.h"
@@ -289,9 +290,14 @@ void WaveEditor::RunBusOperation(const QString& text, const std::function<SdfAct
         if (cfg.Actions().FindEquivalent(action, exact)) {
             succeeded = true;
         } else {
+            // The busy dialog shows how far the database's edit has come.
             std::atomic<quint8> progress{0};
+            WavePanelTrackProgress tracker;
+            connect(&tracker, &WavePanelTrackProgress::UpdateProgress, panel, &WavePanel::UpdateProgress);
+            tracker.Start(&progress);
             bool modified = false;
             succeeded = action->Apply(&progress, &modified) == 0;
+            tracker.Stop();
             // An edit the database had already made adds no signal.
             newSignal = succeeded && modified;
         }
