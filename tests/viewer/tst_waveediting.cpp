@@ -216,6 +216,19 @@ private Q_SLOTS:
         QCOMPARE(static_cast<WaveCfg*>(f.Row("data"))->SignalId(), first);
     }
 
+    void aFailedBusActionChangesNothingAndReleasesTheLock()
+    {
+        EditFixture f;
+        // A row whose signal the database does not have: the split fails.
+        static_cast<WaveCfg*>(f.Row("nib"))->SetSignalId(99);
+        f.Select({"nib"});
+        const int signalsBefore = f.SignalCount();
+        QVERIFY(f.Bus(false, true, false));
+        QCOMPARE(f.Rows(), QString("data a b c nib"));
+        QCOMPARE(f.SignalCount(), signalsBefore);
+        QVERIFY(ZarTest::WaitFor([&] { return f.target.Trace().endsWith("lock1 unlock1"); }));
+    }
+
     void reversingFourSelectedWaves()
     {
         EditFixture f;
