@@ -516,6 +516,25 @@ private Q_SLOTS:
         QVERIFY(f.Cfg().ShortSignalNames());
     }
 
+    void defaultColorsOfASelectionStartingWithAGroup()
+    {
+        EditFixture f;
+        f.promptAnswer = "G";
+        f.Select({"a"});
+        auto* make = new UserActionWaveGroup(UserActionSource::WaveArea, UserActionType::WaveGroup, UserActionThread::Gui);
+        make->make = true;
+        QVERIFY(f.Act(make));
+        auto* b = static_cast<WaveCfg*>(f.Row("b"));
+        b->SetValueColor(Qt::red);
+        f.Select({"G", "b"});
+        auto* color = new UserActionWaveSetColor(UserActionSource::WaveArea, UserActionType::SetWaveColor);
+        color->target = UserActionWaveSetColor::Default;
+        QVERIFY(f.Act(color));
+        QCOMPARE(f.Row("G")->NameColor(), QColor(Qt::black));
+        QCOMPARE(b->NameColor(), QColor(Qt::black));
+        QCOMPARE(b->ValueColor(), QColor(Qt::red));
+    }
+
     void defaultColorsOfASelection()
     {
         EditFixture f;
