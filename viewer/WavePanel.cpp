@@ -11,6 +11,7 @@
 #include "WaveRuler.h"
 #include "WavePanelUah.h"
 #include "WaveView.h"
+#include "WaveEditor.h"
 
 #include "common/ZarGuiRequest.h"
 
@@ -52,6 +53,7 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     // action worker would not be safe.
     modifierSource = [] { return QGuiApplication::keyboardModifiers(); };
     CreateViews();
+    editor = std::make_unique<WaveEditor>(this);
 }
 
 void WavePanel::CreateViews()

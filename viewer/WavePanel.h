@@ -41,6 +41,7 @@ class SyrinthPersistentSettings;
 class UserAction;
 class UserActionHandler;
 class WaitCursor;
+class WaveEditor;
 struct DefaultWaveSettings;
 class WaveView;
 class WaveNameView;
@@ -149,6 +150,8 @@ public:
 
     // The panel's link of the window's action chain.
     UserActionHandler* ActionHandler() const;
+    // The editing operations, their shortcuts and the context menu.
+    WaveEditor& Editor() const { return *editor; }
 
     // --- questions the operations ask on the GUI thread, from any thread
     // "Set Height": the new height (the old one when cancelled), at least 5;
@@ -249,6 +252,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    friend class WaveEditor;
+
     // Creates the name, value and wave columns in the splitter, lays them
     // out and makes the wave column the view port.
     void CreateViews();
@@ -291,4 +296,5 @@ private:
     WaveFileImporter* importer = nullptr;
     QPointer<ProgressDialog> progressDialog;
     std::function<Qt::KeyboardModifiers()> modifierSource;
+    std::unique_ptr<WaveEditor> editor;
 };

@@ -5,6 +5,9 @@
 
 #include "KeyMap.h"
 #include "UserAction.h"
+#include "WaveEditor.h"
+
+#include <QCursor>
 
 #include <QMetaObject>
 
@@ -95,9 +98,10 @@ void WavePanel::KeyPressed(qint32 source, qint32 key)
     const Qt::KeyboardModifiers modifiers = Modifiers();
     if (source == UserActionSource::WaveArea && WaveColumnKey(key, modifiers))
         return;
-    // The selection keys of the name and value columns and the editing
-    // shortcuts of all three come with the label views and the editing
-    // operations.
+    if (editor->ShortcutKey(key, modifiers))
+        return;
+    // The selection keys of the name and value columns come with the
+    // selection.
 }
 
 void WavePanel::KeyReleased(qint32 source, qint32 key)
@@ -124,6 +128,8 @@ void WavePanel::MousePressed(qint32 button, const QPoint& position, qint32 sourc
     if (button == Qt::LeftButton && source == UserActionSource::NameColumn) {
         const Qt::KeyboardModifiers selecting = Qt::ShiftModifier | Qt::ControlModifier;
         if ((modifiers & ~selecting) || modifiers == selecting)
+            return;
+        if (editor->NamePressed(position))
             return;
         Refresh(8);
     } else if (button == Qt::LeftButton && source == UserActionSource::WaveArea) {
@@ -175,6 +181,8 @@ void WavePanel::MouseReleased(qint32 button, const QPoint& position, qint32 sour
         // The selection takes the click once the label views exist.
         if (!zoomEnded)
             Refresh(8);
+    } else if (button == Qt::RightButton) {
+        editor->ShowContextMenu(position, source, QCursor::pos());
     } else if (button == Qt::MiddleButton) {
         EndZoomDrag(position);
     }

@@ -2,6 +2,7 @@
 
 #include "TriggerTimingTest.h"
 #include "UserAction.h"
+#include "WaveEditor.h"
 #include "WavePanel.h"
 
 #include <QCoreApplication>
@@ -216,7 +217,7 @@ bool WavePanelUah::Dispatch(UserAction* action)
             return false;
         return true;
     default:
-        return false;
+        return panel->Editor().Dispatch(action);
     }
 }
 
