@@ -1161,6 +1161,8 @@ void MainWindow::DruneConnected(bool connected)
 void MainWindow::SessionConnected(bool connected)
 {
     designDebuggingPage->SetSessionConnected(connected);
+    // The viewers open captures on the unit through its session.
+    designDebuggingPage->SetRemoteFileIntf(connected ? druneIntf : nullptr, connected ? druneIntf : nullptr);
 }
 
 void MainWindow::PreCloseConnection(QString serialNr)
