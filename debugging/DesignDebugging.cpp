@@ -200,6 +200,13 @@ void DesignDebugging::SetRemoteFileIntf(RemoteFileIntf* files, const UnitConnect
         Page(i)->SetRemoteFileIntf(files, newUnit);
 }
 
+int DesignDebugging::UpdateCaptureRanges()
+{
+    for (int i = 0; i < PageCount(); ++i)
+        Page(i)->UpdateCaptureRanges();
+    return tabWidget->count();
+}
+
 int DesignDebugging::SelectCaptureUnit(const QString& name)
 {
     for (int i = 0; i < tabWidget->count(); ++i) {

@@ -144,6 +144,8 @@ private Q_SLOTS:
         QCOMPARE(page->TabWidget()->currentIndex(), 0);
         QVERIFY(!page->CurrentPage());
         QCOMPARE(page->SelectCaptureUnit(QStringLiteral("no such unit")), -1);
+        // Without a unit session no page gets ranges; the count still comes.
+        QCOMPARE(page->UpdateCaptureRanges(), 3);
     }
 
     void progressReachesItsTab()
@@ -350,6 +352,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(page.SelectTab(2), 2);
         DesignDebuggingSingleCaptureUnit* unitPage = page.Page(1);
+        QSignalSpy loaded(unitPage->WaveViewer()->Viewer(), &Syrinth::DataBaseLoaded);
 
         QTest::mouseClick(unitPage->CaptureSettings()->findChild<ClickableLabel*>(QStringLiteral("immediateRun_label")),
                           Qt::LeftButton);
@@ -360,10 +363,17 @@ private Q_SLOTS:
         const QString pointer = QDir(folder.path()).filePath(QStringLiteral("road_cu1_dg0.rsdf"));
         QVERIFY(QFile::exists(pointer));
         Syrinth* viewer = unitPage->WaveViewer()->Viewer();
-        QVERIFY2(ZarTest::WaitFor([&] { return !viewer->DataBase().isEmpty(); }, 20000), qPrintable(CaptureRoadLog(log)));
+        QVERIFY2(ZarTest::WaitFor([&] { return loaded.count() > 0; }, 20000), qPrintable(CaptureRoadLog(log)));
+        QVERIFY(loaded.first().at(0).toBool());
+        QVERIFY(!viewer->DataBase().isEmpty());
+        const CfgDBWaveViewer& record =
+            project.DesignDebugging()->CaptureUnitSettingsAt(1)->TriggerSettings().TriggerSettingsAt(0)->WaveViewer();
+        QCOMPARE(record.SdfFile(), pointer);
+        QVERIFY(record.Remote());
+        // For a look at the page: ZAR_DDPAGES_SCREENSHOT names the picture.
         const QString shot = qEnvironmentVariable("ZAR_DDPAGES_SCREENSHOT");
         if (!shot.isEmpty()) {
-            QTest::qWait(0);
+            QTest::qWait(1000);
             page.grab().save(shot);
         }
         QTRY_COMPARE_WITH_TIMEOUT(control.Tracking()->WorkerCount(), 0, 5000);
