@@ -74,8 +74,14 @@ DesignDebuggingSingleCaptureUnit::DesignDebuggingSingleCaptureUnit(QWidget* pare
             &DesignDebuggingSingleCaptureUnit::CancelDownloadData);
     connect(captureSettings, &CaptureSettingsWidget::CancelDataEncoding, this,
             &DesignDebuggingSingleCaptureUnit::CancelDataEncoding);
+    // The panel clears the unit's copy after every finished capture; a
+    // capture unit not yet placed on a unit (a capture started for it from
+    // the multi capture panel) has no copy of its own to clear.
     connect(captureSettings, &CaptureSettingsWidget::DeleteCapture, this,
-            &DesignDebuggingSingleCaptureUnit::DeleteCapture);
+            [this](CaptureTarget target, bool updateSdf) {
+                if (!target.getDeviceSerialNr().isEmpty() && target.getLogicalUnit() >= 0)
+                    Q_EMIT DeleteCapture(target, updateSdf);
+            });
     connect(captureSettings, &CaptureSettingsWidget::Log, this, &DesignDebuggingSingleCaptureUnit::Log);
     connect(waveViewer, &WaveViewerWidget::DefaultSettingsChanged, this,
             &DesignDebuggingSingleCaptureUnit::DefaultSettingsChanged);
@@ -262,6 +268,11 @@ void DesignDebuggingSingleCaptureUnit::SetMultiCaptureRunning(bool running)
 
 bool DesignDebuggingSingleCaptureUnit::UpdateCaptureRanges()
 {
+    // A capture unit not yet placed on a unit's logical unit has no ranges
+    // to ask for; asking would only log a failed request.
+    CfgDBCaptureUnitSettings* settings = Settings();
+    if (!settings || settings->Target().getDeviceSerialNr().isEmpty() || settings->Target().getLogicalUnit() < 0)
+        return false;
     return captureSettings->RequestCaptureRanges();
 }
 

@@ -72,7 +72,7 @@ private Q_SLOTS:
         page->MultiStartCapture(CaptureTarget(QStringLiteral("DRS-0001"), qint32(LogicalUnitUuid), 0), true);
         QVERIFY(ZarTest::WaitFor(
             [&] { return !progress.isEmpty() && progress.last().at(1).value<CaptureProgress>().IsDone(); }, 30000));
-        QCOMPARE(log.count(), 0);
+        QVERIFY2(log.isEmpty(), log.isEmpty() ? "" : qPrintable(log.first().at(0).toString()));
         const CaptureProgress done = progress.last().at(1).value<CaptureProgress>();
         QVERIFY(!done.networkError);
         bool exists = false;
