@@ -329,14 +329,9 @@ void MainWindow::ConnectActions()
 
 void MainWindow::ApplyStyleSheet()
 {
-    QFile file(QStringLiteral(":/styles/default_style_windows.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray bytes = file.readAll();
-    const int end = bytes.indexOf('\0');
-    if (end >= 0)
-        bytes.truncate(end);
-    qApp->setStyleSheet(QString::fromLatin1(bytes));
+    const QString styleSheet = StyleSheetText(QStringLiteral(":/styles/default_style_windows.qss"));
+    if (!styleSheet.isEmpty())
+        qApp->setStyleSheet(styleSheet);
 }
 
 void MainWindow::ApplyEditionRemovals()

@@ -1,5 +1,6 @@
 #include "ZarStyle.h"
 
+#include <QFile>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,18 @@ QString SplitterRule()
 }
 
 }  // namespace
+
+QString StyleSheetText(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    const int end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    return QString::fromLatin1(bytes);
+}
 
 void SetMainWindowStyle(QWidget* widget)
 {

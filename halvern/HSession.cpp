@@ -1,11 +1,16 @@
 #include "HSession.h"
 
+#include "HDruneIntf.h"
 #include "HalvernCfg.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
 
-HSession::HSession(HalvernCfg* project, QObject* parent) : QObject(parent), project(project) {}
+HSession::HSession(HalvernCfg* project, QObject* parent)
+    : QObject(parent), project(project), druneIntf(new HDruneIntf(project, this))
+{
+    connect(druneIntf, &HDruneIntf::Action, this, &HSession::ActionSlot);
+}
 
 QString HSession::StateText() const
 {
@@ -121,6 +126,12 @@ HSession* HSessions::SessionOfIp(const HIp* ip) const
             return session;
     }
     return nullptr;
+}
+
+HDruneIntf* HSessions::DruneIntfOfCaptureUnit(const HCaptureUnit* unit) const
+{
+    HSession* session = unit ? SessionOfIp(unit->Ip()) : nullptr;
+    return session ? session->DruneIntf() : nullptr;
 }
 
 HSession* HSessions::MasterSession() const

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QObject>
 
+class HDruneIntf;
 class HalvernCfg;
 
 class HSession : public QObject
@@ -34,6 +35,10 @@ public:
     };
 
     explicit HSession(HalvernCfg* project, QObject* parent = nullptr);
+
+    // The scripting client of this session's unit-client instance, owned;
+    // its actions go through ActionSlot.
+    HDruneIntf* DruneIntf() const { return druneIntf; }
 
     qint32 GetState() const { return state; }
     void SetState(qint32 value) { state = value; }
@@ -81,6 +86,7 @@ public Q_SLOTS:
 
 private:
     HalvernCfg* project;
+    HDruneIntf* druneIntf;
     qint32 state = Disconnected;
     HIp* ip = nullptr;
     QHostAddress address;
@@ -106,6 +112,9 @@ public:
 
     bool AnyActive() const;
     HSession* SessionOfIp(const HIp* ip) const;
+    // The scripting client of the session of the capture unit's IP; null
+    // when no session holds that IP.
+    HDruneIntf* DruneIntfOfCaptureUnit(const HCaptureUnit* unit) const;
     // The first session with a master capture unit, else the last one;
     // null for an empty list.
     HSession* MasterSession() const;

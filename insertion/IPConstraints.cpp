@@ -1,5 +1,12 @@
 #include "IPConstraints.h"
 
+#include "IPInsert.h"
+#include "RefClockSharing.h"
+#include "VivadoIntf.h"
+
+#include "common/CommandLineArgs.h"
+#include "ipgen/WrapperFiles.h"
+
 #include "config/CfgDB.h"
 #include "config/Fpga.h"
 #include "config/FpgaDb.h"
@@ -14,6 +21,9 @@
 namespace {
 
 constexpr quint32 PinoutOpenFailed = 0x80030505;
+constexpr quint32 PinoutReadFailed = 0x80030506;
+constexpr quint32 WrapperXdcReadFailed = 0x8003050a;
+constexpr int ConstraintsItem = 23;
 
 }  // namespace
 
@@ -31,6 +41,32 @@ void IPConstraints::SetConfiguration(CfgDB* root)
     captureUnits = core ? core->CaptureUnits() : nullptr;
     linkSettings = core ? core->LinkSettings() : nullptr;
     runInsertion = core ? core->RunInsertion() : nullptr;
+}
+
+void IPConstraints::SetVivado(VivadoIntf* intf)
+{
+    AttachVivadoLog(this, &vivado, intf);
+}
+
+quint32 IPConstraints::CheckNames()
+{
+    QStringList bad;
+    if (!WrapperFiles::IsPlainInstanceName(runInsertion->IpInstanceName()))
+        bad << QStringLiteral("instance name \"%1\"").arg(runInsertion->IpInstanceName());
+    const CfgDBDownstream& downstream = linkSettings->Downstream();
+    if (downstream.LinkType() == 0) {
+        if (!WrapperFiles::IsSafeDesignName(downstream.SclPin()))
+            bad << QStringLiteral("SCL pin \"%1\"").arg(downstream.SclPin());
+        if (!WrapperFiles::IsSafeDesignName(downstream.SdaPin()))
+            bad << QStringLiteral("SDA pin \"%1\"").arg(downstream.SdaPin());
+    }
+    if (bad.isEmpty())
+        return 0;
+    EmitLog(QStringLiteral("Cannot write constraints for the %1: an instance name takes letters, digits and "
+                           "underscores only, a pin name no brace, backslash, quote, blank or line break.")
+                .arg(bad.join(QStringLiteral(", "))),
+            ZarLog::Error, true);
+    return PinoutOpenFailed;
 }
 
 quint32 IPConstraints::OpenFile()
@@ -112,7 +148,9 @@ quint32 IPConstraints::WriteTransceiverConstraints(bool withClock)
             if (downstream.LinkType() != 0) {
                 if (!downstream.LaneEnabled(channel))
                     continue;
-            } else if (rtl || IsVersalFamily(family)) {
+            } else if (rtl || IsVersalFamily(family) || portIndex.value(channel) != 0) {
+                // The I2C link's core has one receive pair: that of the
+                // first enabled channel.
                 continue;
             }
             port = QStringLiteral("%1_%2_%3").arg(core, QStringLiteral("gt_RX"), polarity);
@@ -143,6 +181,62 @@ quint32 IPConstraints::WriteTransceiverConstraints(bool withClock)
     return 0;
 }
 
+quint32 IPConstraints::ReadPinout(QString* error)
+{
+    if (stream)
+        stream->flush();
+    if (!vivado)
+        return PinoutReadFailed;
+    QString reply;
+    const int code = vivado->SendCmd(QStringLiteral("read_xdc -no_add %1").arg(CommandLineArgs::TclWord(pinoutPath)),
+                                     &reply);
+    if (code == 0)
+        return 0;
+    if (error)
+        *error = vivado->LastReply();
+    return quint32(code);
+}
+
+quint32 IPConstraints::WriteConstraints()
+{
+    quint32 code = CheckNames();
+    if (code == 0)
+        code = OpenFile();
+    if (code != 0)
+        return code;
+    WriteI2cConstraints();
+    WriteTransceiverConstraints(true);
+    if (configuration->Flow() == CfgDB::FlowNetlist) {
+        QString error;
+        if (ReadPinout(&error) != 0)
+            code = PinoutReadFailed;
+    }
+    ReleaseFile();
+    return code;
+}
+
+quint32 IPConstraints::Run()
+{
+    StartItem(ConstraintsItem);
+    EmitLog(QStringLiteral("Generating constraints..."), ZarLog::Info, false);
+    Q_EMIT ProgressUpdate(InsertionProgressState(ConstraintsItem, InsertionProgressState::Running));
+    quint32 code = WriteConstraints();
+    if (code == 0)
+        code = ReadWrapperConstraints();
+    if (code == 0) {
+        Q_EMIT ProgressUpdate(InsertionProgressState(ConstraintsItem, InsertionProgressState::Done));
+        FinishItem(FinishDone);
+        return 0;
+    }
+    Q_EMIT ProgressUpdate(InsertionProgressState(ConstraintsItem, InsertionProgressState::Failed));
+    if (configuration->Flow() == CfgDB::FlowNetlist && vivado && (code == PinoutReadFailed || code == WrapperXdcReadFailed))
+        EmitLog(IPInsert::VivadoErrorText(code, vivado->LastReply()), ZarLog::Error, true);
+    else if (code != PinoutOpenFailed)  // the open failure and the name check log their own text
+        LogCode(int(code), ZarLog::Error, true);
+    FinishItem(FinishError);
+    return code;
+}
+
 void IPConstraints::ClockLine(QTextStream& stream, const QString& port, const QString& period)
 {
     Q_UNUSED(stream)
@@ -159,6 +253,38 @@ void IPConstraints::ExtraPinLines(QTextStream& stream, const QString& port)
 // ---------------------------------------------------------------------------
 
 IPConstraintsXil::IPConstraintsXil(QObject* parent) : IPConstraints(parent) {}
+
+quint32 IPConstraintsXil::Run()
+{
+    RefClockSharing sharing(linkSettings, runInsertion, FpgaDb::Instance(), vivado, this);
+    refClockShared = sharing.IsShared();
+    return IPConstraints::Run();
+}
+
+quint32 IPConstraintsXil::ReadWrapperXdc(QString* error)
+{
+    if (!vivado)
+        return WrapperXdcReadFailed;
+    const QString xdc = QStringLiteral("%1/%2.xdc").arg(WorkFolder(), runInsertion->WrapperName());
+    QString reply;
+    const int code = vivado->SendCmd(QStringLiteral("read_xdc -no_add -cells %1 %2")
+                                         .arg(CommandLineArgs::TclWord(runInsertion->CoreInstanceName()),
+                                              CommandLineArgs::TclWord(xdc)),
+                                     &reply);
+    if (code == 0)
+        return 0;
+    if (error)
+        *error = vivado->LastReply();
+    return quint32(code);
+}
+
+quint32 IPConstraintsXil::ReadWrapperConstraints()
+{
+    if (configuration->Flow() == CfgDB::FlowRtl)
+        return 0;
+    QString error;
+    return ReadWrapperXdc(&error) == 0 ? 0 : WrapperXdcReadFailed;
+}
 
 quint32 IPConstraintsXil::WriteTransceiverConstraints(bool withClock)
 {

@@ -4,10 +4,11 @@
 // period, written as an XDC file. IPConstraintsXil supplies the Xilinx
 // lines.
 //
-// Minimal: the file writer that the RTL wrapper generation needs (open,
-// the I2C and transceiver sections, close). The step of the insertion run
-// (progress item 23) with the reading of the file into the user's design
-// and the reference-clock sharing analysis comes with the insertion flow.
+// The step of the insertion run (progress item 23, every family but
+// Versal) writes the file and, in the netlist flow, reads it and the core
+// wrapper's own timing constraints into the design open in Vivado. The RTL
+// wrapper generation uses the file writer alone (open, transceiver
+// sections, close).
 #pragma once
 
 #include "ipgen/IpInsertBase.h"
@@ -24,6 +25,7 @@ class CfgDBRunInsertion;
 class FpgaPinMgt;
 class QFile;
 class QTextStream;
+class VivadoIntf;
 
 class IPConstraints : public IpInsertBase
 {
@@ -34,6 +36,24 @@ public:
 
     // Keeps the project and its sections (not owned).
     void SetConfiguration(CfgDB* root);
+    // The linked Vivado (not owned); its log lines go out through Log.
+    void SetVivado(VivadoIntf* intf);
+    void SetToolVersion(const QString& version) { toolVersion = version; }
+
+    // Progress item 23: writes the constraints and, in the netlist flow,
+    // reads them into Vivado; 0 or the failure's code (reported).
+    virtual quint32 Run();
+    // The names that go into the file and the commands (the core instance
+    // name and the I2C pins) are safe to write: 0, or 0x80030505 with the
+    // offending name logged, before anything is written.
+    quint32 CheckNames();
+    // The whole file and, in the netlist flow, its reading: 0, 0x80030505
+    // or 0x80030506.
+    quint32 WriteConstraints();
+    // read_xdc of the pin-out file; on failure Vivado's reply in *error.
+    quint32 ReadPinout(QString* error);
+    // The core's own timing constraints; 0 where there is nothing to read.
+    virtual quint32 ReadWrapperConstraints() = 0;
     // The folder of the pin-out file; the work folder when not set.
     void SetOutputFolder(const QString& folder) { outputFolder = folder; }
     QString PinoutPath() const { return pinoutPath; }
@@ -65,6 +85,8 @@ protected:
     CfgDBCaptureUnits* captureUnits = nullptr; // not owned
     CfgDBLinkSettings* linkSettings = nullptr; // not owned
     CfgDBRunInsertion* runInsertion = nullptr; // not owned
+    VivadoIntf* vivado = nullptr;              // not owned
+    QString toolVersion;
     QString outputFolder;
     QString pinoutPath;
     std::unique_ptr<QFile> file;
@@ -76,8 +98,16 @@ class IPConstraintsXil : public IPConstraints
 public:
     explicit IPConstraintsXil(QObject* parent = nullptr);
 
-    // The reference clock is taken as not shared.
+    // Asks whether the reference clock pin is shared with the user design
+    // (then no clock section is written), then runs the step.
+    quint32 Run() override;
+    // The clock section only when the reference clock is not shared (taken
+    // as not shared until Run asks).
     quint32 WriteTransceiverConstraints(bool withClock) override;
+    // read_xdc of the wrapper's XDC, scoped to the core cell.
+    quint32 ReadWrapperXdc(QString* error);
+    // Netlist flow: ReadWrapperXdc, a failure giving 0x8003050a.
+    quint32 ReadWrapperConstraints() override;
 
 protected:
     QString PackagePinLine(const QString& pin, const QString& port) const override;

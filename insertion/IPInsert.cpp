@@ -1,5 +1,7 @@
 #include "IPInsert.h"
 
+#include "VivadoIntf.h"
+
 #include "common/ReturnMessages.h"
 #include "common/ZarLog.h"
 #include "common/ZarMsgBox.h"
@@ -343,4 +345,15 @@ QString IPInsert::VivadoErrorText(quint32 code, const QString& reply)
 {
     return QStringLiteral("%1\n\n").arg(CodeText(code)) +
            QStringLiteral("%1 returned error:\n%2\n").arg(QStringLiteral("Vivado"), reply);
+}
+
+void AttachVivadoLog(IpInsertBase* step, VivadoIntf** held, VivadoIntf* intf)
+{
+    if (*held)
+        QObject::disconnect(*held, nullptr, step, nullptr);
+    *held = intf;
+    if (intf)
+        QObject::connect(intf, &VivadoIntf::Log, step, [step](QString text, quint32 type, bool msgBox) {
+            Q_EMIT step->Log(text, ZarLog::MessageType(type), msgBox);
+        });
 }

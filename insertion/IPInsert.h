@@ -25,9 +25,14 @@ class CfgDBImplementation;
 class CfgDBLinkSettings;
 class CfgDBRunInsertion;
 class CfgDBUpstream;
+class VivadoIntf;
 
 // One bit of a user net and the probe pin of the inserted core it drives;
 // exactly one of the two pins is set.
+// Moves a step's Vivado link from *held to intf: the Tcl console's lines
+// (the commands and their replies) reach the step's log as its own.
+void AttachVivadoLog(IpInsertBase* step, VivadoIntf** held, VivadoIntf* intf);
+
 struct ProbeNetConnection
 {
     QString net;

@@ -3,7 +3,10 @@
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnits.h"
 #include "config/CfgDBCoreInsertion.h"
+#include "config/CfgDBLinkSettings.h"
 #include "config/CfgDBSystem.h"
+
+#include <QUuid>
 
 int BitWidthOf(qint32 value)
 {
@@ -26,27 +29,40 @@ int CeilLog2(quint64 value)
     return bits;
 }
 
-// ceil(log2 q), at least 1, of q = memory bits / units / perCapture / w /
-// ceil(D / w). A unit without data still takes one job word per capture,
-// and a zero count gives one bit: neither may divide by zero.
-int JobCounterBits(const CfgDBSystem& system, const CfgDBCoreInsertion& coreInsertion,
-                   const CfgDBCaptureUnit& unit, quint64 perCapture)
+// The width of a counter of n values for n = S * 8388608 / C / perCapture
+// / K / Q, as the core's generics expect it.
+int JobCounterBits(qint64 memorySize, const CfgDBCoreInsertion& coreInsertion, const CfgDBCaptureUnit& unit,
+                   quint64 perCapture, QString* error)
 {
-    const quint64 units = quint64(qMax(1, coreInsertion.CaptureUnits()->Count()));
-    const quint64 width = quint64(qMax(1, coreInsertion.LinkSettings()->Upstream().LinkDataWidth()));
+    const quint64 units = quint64(qMax(0, coreInsertion.CaptureUnits()->Count()));
+    const quint64 width = quint64(qMax(0, coreInsertion.LinkSettings()->Upstream().LinkDataWidth()));
     const quint64 data = quint64(qMax(0, unit.MaxDataGroupDataWidth()));
-    const quint64 words = qMax<quint64>(1, (data + width - 1) / width);
-    const quint64 memoryBits = quint64(qMax<qint64>(0, system.Value())) * 8388608u;
-    const quint32 q = quint32(memoryBits / units / qMax<quint64>(1, perCapture) / width / words);
-    if (q <= 1)
+    QString problem;
+    if (units == 0)
+        problem = QStringLiteral("The project has no capture unit.");
+    else if (data == 0)
+        problem = QStringLiteral("The capture unit has no data width.");
+    else if (width == 0)
+        problem = QStringLiteral("The upstream link has no data width.");
+    else if (perCapture == 0)
+        problem = QStringLiteral("The capture unit's FIFO depth is below 4.");
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return -1;
+    }
+    const quint64 words = (data + width - 1) / width;
+    const quint64 memoryBits = quint64(memorySize) * 8388608u;
+    const quint32 n = quint32(memoryBits / units / perCapture / width / words);
+    if (n == 1)
         return 1;
-    return qMax(1, BitWidthOf(qint32(q - 1)));
+    return BitWidthOf(qint32(n - 1));
 }
 
 }  // namespace
 
-CaptureUnitConfigBits CaptureUnitConfigSize(const CfgDBCoreInsertion& coreInsertion,
-                                            const CfgDBDesignDebugging* designDebugging, int unitIndex)
+CaptureUnitConfigBits CuConfigurationBytes(const CfgDBCoreInsertion& coreInsertion,
+                                           const CfgDBDesignDebugging* designDebugging, int unitIndex)
 {
     Q_UNUSED(designDebugging)
     CaptureUnitConfigBits bits;
@@ -75,14 +91,28 @@ CaptureUnitConfigBits CaptureUnitConfigSize(const CfgDBCoreInsertion& coreInsert
     return bits;
 }
 
-int CaptureUnitCapturesPerJobBits(const CfgDBSystem& system, const CfgDBCoreInsertion& coreInsertion,
-                                  const CfgDBCaptureUnit& unit)
+int CapturesPerJobBits(qint64 memorySize, const CfgDBCoreInsertion& coreInsertion, const CfgDBCaptureUnit& unit,
+                       QString* error)
 {
-    return JobCounterBits(system, coreInsertion, unit, 32);
+    return JobCounterBits(memorySize, coreInsertion, unit, 32, error);
 }
 
-int CaptureUnitRunLengthBits(const CfgDBSystem& system, const CfgDBCoreInsertion& coreInsertion,
-                             const CfgDBCaptureUnit& unit)
+int RunLengthCounterBits(qint64 memorySize, const CfgDBCoreInsertion& coreInsertion, const CfgDBCaptureUnit& unit,
+                         QString* error)
 {
-    return JobCounterBits(system, coreInsertion, unit, quint64(qMax(0, unit.FifoDepth())) / 4);
+    return JobCounterBits(memorySize, coreInsertion, unit, quint64(qMax(0, unit.FifoDepth())) / 4, error);
+}
+
+QByteArray UuidToBytes(const QUuid& uuid)
+{
+    return QByteArray::fromHex(uuid.toString(QUuid::Id128).toLatin1());
+}
+
+int CapturePipelineDepth(quint32 ipType, const CfgDBCaptureUnit& unit)
+{
+    int depth = ipType == 0 ? 19 : ipType == 1 ? 13 : 0;
+    depth += unit.NrOfPipes();
+    if (ipType == 1 && unit.DataResync())
+        depth += 2;
+    return depth;
 }

@@ -5,7 +5,11 @@
 // flow, so that both the generation and the insertion use one rule.
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <QtGlobal>
+
+class QUuid;
 
 class CfgDBCaptureUnit;
 class CfgDBCoreInsertion;
@@ -35,15 +39,28 @@ struct CaptureUnitConfigBits
 
 // The configuration vector of the unit at that index of the section's
 // capture units (all zero for an index outside the list).
-CaptureUnitConfigBits CaptureUnitConfigSize(const CfgDBCoreInsertion& coreInsertion,
-                                            const CfgDBDesignDebugging* designDebugging, int unitIndex);
+CaptureUnitConfigBits CuConfigurationBytes(const CfgDBCoreInsertion& coreInsertion,
+                                           const CfgDBDesignDebugging* designDebugging, int unitIndex);
 
 // Width of the counter of captures per job: with S the capture memory
-// (MiB), n units, D the unit's largest data width and w the upstream job
-// width, q = S * 8388608 / n / 32 / w / ceil(D / w) (unsigned, cut to 32
-// bits); ceil(log2 q), at least 1.
-int CaptureUnitCapturesPerJobBits(const CfgDBSystem& system, const CfgDBCoreInsertion& coreInsertion,
-                                  const CfgDBCaptureUnit& unit);
-// The same with FifoDepth / 4 in place of 32.
-int CaptureUnitRunLengthBits(const CfgDBSystem& system, const CfgDBCoreInsertion& coreInsertion,
-                             const CfgDBCaptureUnit& unit);
+// value of the System section, C the units, D the unit's largest data
+// width, K the upstream job width and Q = ceil(D / K),
+// n = S * 8388608 / C / 32 / K / Q (64-bit product, unsigned divisions left
+// to right, cut to 32 bits); 1 for n = 1, else the bit width of n - 1 (32
+// for n = 0). -1, with *error set, when a divisor would be zero: no capture
+// unit, no data or job width.
+int CapturesPerJobBits(qint64 memorySize, const CfgDBCoreInsertion& coreInsertion, const CfgDBCaptureUnit& unit,
+                       QString* error = nullptr);
+// The same with FifoDepth / 4 in place of 32; -1 also for a FifoDepth
+// below 4.
+int RunLengthCounterBits(qint64 memorySize, const CfgDBCoreInsertion& coreInsertion, const CfgDBCaptureUnit& unit,
+                         QString* error = nullptr);
+
+// The 16 bytes of the Uuid, in the order of its text form.
+QByteArray UuidToBytes(const QUuid& uuid);
+
+// The clock cycles from a probe to the capture memory: 19 for the standard
+// IP (type 0), 13 for the extended-width IP (type 1), 0 for other types;
+// plus the unit's pipeline stages, plus 2 for the extended-width IP with
+// data resynchronisation.
+int CapturePipelineDepth(quint32 ipType, const CfgDBCaptureUnit& unit);

@@ -2,6 +2,7 @@
 
 #include "HdlArchive.h"
 #include "IPGenShell.h"
+#include "WrapperFiles.h"
 
 #include "common/AppEdition.h"
 #include "common/ZarDbgCfg.h"
@@ -23,9 +24,11 @@ constexpr int SynthGenerateFailed = int(0x80030481u);
 constexpr int SynthPllOpenFailed = int(0x80030491u);
 constexpr int SynthPllWriteFailed = int(0x80030492u);
 
+// One Tcl word whatever the text holds: the instance name comes from the
+// project file, and a quote or bracket in it must not run a command.
 QString SynthQuoted(const QString& text)
 {
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    return WrapperFiles::TclQuoted(text);
 }
 
 // The family word of the generation script.

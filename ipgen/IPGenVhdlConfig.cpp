@@ -94,6 +94,9 @@ int IPGenVhdl::FillCaptureUnitConstants(QByteArray& text) const
         std::function<qint64(const CfgDBCaptureUnit&, int)> value;
     };
     const qint64 ipType = qint64(coreInsertion->IpType());
+    // Set when a counter width cannot be sized (the configuration checks
+    // normally refuse such a unit first): the package is not written.
+    QString sizingError;
     auto dataPort = [](const CfgDBCaptureUnit& unit) {
         return qint64(unit.MaxDataGroupDataWidth()) - qint64(unit.MaxDataGroupTriggerWidth());
     };
@@ -109,7 +112,7 @@ int IPGenVhdl::FillCaptureUnitConstants(QByteArray& text) const
         {"<FrontendType>", 0, [&](const CfgDBCaptureUnit&, int) { return ipType; }},
         {"<NrOfBytesForCUConfiguration>", 1,
          [&](const CfgDBCaptureUnit&, int index) {
-             return qint64(CaptureUnitConfigSize(*coreInsertion, designDebugging, index).bytes);
+             return qint64(CuConfigurationBytes(*coreInsertion, designDebugging, index).bytes);
          }},
         {"<WithEventCounter>", 0, [](const CfgDBCaptureUnit& u, int) { return qint64(u.CounterWidth() != 0); }},
         {"<EventCounterWidth>", 0,
@@ -123,10 +126,12 @@ int IPGenVhdl::FillCaptureUnitConstants(QByteArray& text) const
          [](const CfgDBCaptureUnit& u, int) { return qint64(BitWidthOf(u.FifoDepth() - 1)); }},
         {"<NumberOfCapturesPerJob>", 1,
          [&](const CfgDBCaptureUnit& u, int) {
-             return qint64(CaptureUnitCapturesPerJobBits(*system, *coreInsertion, u));
+             return qint64(CapturesPerJobBits(system->Value(), *coreInsertion, u, &sizingError));
          }},
         {"<WidthOfTheRunLengthCounter>", 1,
-         [&](const CfgDBCaptureUnit& u, int) { return qint64(CaptureUnitRunLengthBits(*system, *coreInsertion, u)); }},
+         [&](const CfgDBCaptureUnit& u, int) {
+             return qint64(RunLengthCounterBits(system->Value(), *coreInsertion, u, &sizingError));
+         }},
     };
     for (const Column& column : columns) {
         QList<qint64> values;
@@ -134,7 +139,7 @@ int IPGenVhdl::FillCaptureUnitConstants(QByteArray& text) const
             values.append(column.value(*captureUnits->CaptureUnitAt(i), i));
         Replace(text, column.token, SixteenSlotList(values, column.absent));
     }
-    return 0;
+    return sizingError.isEmpty() ? 0 : PackageWriteFailed;
 }
 
 int IPGenVhdl::FillTimestamp(QByteArray& text) const

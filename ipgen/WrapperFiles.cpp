@@ -298,3 +298,27 @@ QString OutputPath(const QString& templatePath)
 }
 
 }  // namespace WrapperFiles
+
+bool WrapperFiles::IsPlainInstanceName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+bool WrapperFiles::IsSafeDesignName(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char('\\') || c == QLatin1Char('"') ||
+            c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}

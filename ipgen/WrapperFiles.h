@@ -66,6 +66,14 @@ void Fill(QByteArray& text, const Values& values);
 // a command.
 QString TclQuoted(const QString& text);
 
+// Whether a name can stand as it is in a generated script or constraints
+// file. An instance name must be letters, digits and underscores (it also
+// names ports and cells made from it); a design object name (net, clock,
+// package pin) must hold no brace, backslash, double quote, blank or line
+// break, so that bus bits such as data[3] pass.
+bool IsPlainInstanceName(const QString& name);
+bool IsSafeDesignName(const QString& name);
+
 // The divider of the transceiver wrapper's initialisation clock for a
 // reference clock (Hz) and line rate (bit/s): the smallest ratio whose
 // clock stays below the slower user clock. The 3-bit divider holds at most

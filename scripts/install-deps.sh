@@ -13,12 +13,19 @@ packages=(
 )
 # The stand-in Vivado's datagrams (Tcl's udp package).
 packages+=(tcl-udp)
+# A VCD reader we did not write: the export tests convert with vcd2fst and
+# fst2vcd, and the VCD import benchmark (bench/vcd_import_bench) runs vcd2fst
+# beside the import.
+packages+=(gtkwave)
 # The HDL checks of the debug IP's generated and shipped sources.
 packages+=(ghdl iverilog verilator)
 # The viewer's font: Liberation Sans stands in for Arial with the same metrics.
 packages+=(fonts-liberation)
 # The trigger diagram's labels: Carlito stands in for Calibri with the same metrics.
 packages+=(fonts-crosextra-carlito)
+# The docking library draws its title-bar buttons from SVG pictures: without
+# Qt's SVG plugins they stay blank (Nerith's tab areas).
+packages+=(libqt5svg5)
 # Optional: clang with libFuzzer for the fuzz targets.
 optional=(clang libclang-rt-14-dev)
 

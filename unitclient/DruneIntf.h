@@ -8,6 +8,7 @@
 #include "common/RemoteFileIntf.h"
 #include "common/SdfBusEditIntf.h"
 #include "common/UnitConnectionStatus.h"
+#include "common/UnitExportIntf.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -57,7 +58,11 @@ protected:
     DruneClient* druneClient = nullptr;
 };
 
-class DruneIntf : public DruneIntfBase, public RemoteFileIntf, public SdfBusEditIntf, public UnitConnectionStatus
+class DruneIntf : public DruneIntfBase,
+                  public RemoteFileIntf,
+                  public SdfBusEditIntf,
+                  public UnitConnectionStatus,
+                  public UnitExportIntf
 {
     Q_OBJECT
 public:
@@ -68,15 +73,7 @@ public:
         std::function<void(void* context, const char* data, qint64 count, quint32 progress, bool last)>;
 
     // What an export on the unit writes.
-    struct SdfExportOptions
-    {
-        int rangeType = 0;  // 0 all samples, 1 visible, 2 range of captures, 3 range of samples
-        QString ranges;     // "n" or "a-b", joined with ","
-        int signalSelection = 0;  // 0 all, 1 visible, 2 selected
-        QList<quint32> signalIds;
-        int format = 0;  // 0 CSV, 1 CSV transitions only, 2 VCD
-        int radix = 0;   // 0 binary, 1 hexadecimal, 2 unsigned, 3 two's complement, 4 sign bit
-    };
+    using SdfExportOptions = UnitExportIntf::SdfExportChoice;
 
     // The main program builds a plain unit client: localServer false.
     DruneIntf(bool localServer, CfgDB* project, QObject* parent = nullptr);
@@ -133,6 +130,13 @@ public:
     // connected one.
     bool IsUnitConnected() const override;
     bool IsConnectedUnitAddress(const QHostAddress& address) const override;
+
+    // The same for the viewer's exports (DruneIntfExport.cpp).
+    ZarRes StreamUnitFile(const QString& path, const SliceHandler& handler) override;
+    ZarRes AbortUnitFileStream() override;
+    ZarRes ExportSdfOnUnit(const QString& sdfPath, const QString& targetPath, const SdfExportChoice& choice,
+                           const ProgressHandler& progress, bool* aborted) override;
+    ZarRes AbortSdfExportOnUnit() override;
 
     // Remote files of the connected unit.
     ZarRes Open(const QString& fileName, quint32 openMode, qint32& handle) override;

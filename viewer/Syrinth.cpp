@@ -1,9 +1,11 @@
 #include "Syrinth.h"
 
+#include "ImportIntf.h"
 #include "MainMenu.h"
 #include "MainToolbar.h"
 #include "SettingsExportImport.h"
 #include "SettingsExportImportDialog.h"
+#include "SdfExportDialog.h"
 #include "ShellActions.h"
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
@@ -19,6 +21,29 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+namespace {
+
+// The panel opens a dump or a raw capture on its action worker; the import
+// shows its progress dialog and boxes, so it runs on the window's thread
+// while the worker waits.
+class SyrinthImporter : public WaveFileImporter
+{
+public:
+    explicit SyrinthImporter(QWidget* window) : window(window) {}
+    qint32 ImportFile(const QString& fileName, QString* sdfPath) override
+    {
+        qint32 result = -1;
+        if (!ZarGuiRequest::Run(window, [&] { result = ImportWaveFile(fileName, window, sdfPath); }))
+            return -1;
+        return result;
+    }
+
+private:
+    QWidget* window;
+};
+
+}  // namespace
 
 // Q_INIT_RESOURCE must stand outside any namespace.
 static void InitSyrinthResources()
@@ -71,6 +96,8 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
     connect(panel, &WavePanel::ConnectDrune, this, &Syrinth::ConnectDrune);
     connect(panel, &WavePanel::Log, this, &Syrinth::Log);
     panel->Attach(settings, locker.get(), waitCursor.get());
+    importer = std::make_unique<SyrinthImporter>(this);
+    panel->SetImporter(importer.get());
 
     connect(panel, &WavePanel::UiSetLock, this, &Syrinth::UiSetLock);
     connect(panel, &WavePanel::DataBaseChanged, this, &Syrinth::DataBaseChanged);
@@ -95,6 +122,7 @@ Syrinth::~Syrinth()
     // handlers and the controls they touch still exist.
     queue.reset();
     panel->StopHandling();
+    panel->SetImporter(nullptr);
     scriptContext.reset();
     rootHandler.reset();
     windowHandler.reset();
@@ -203,9 +231,10 @@ void Syrinth::UiSetLock(UiFeatures feature, bool value)
     locker->SetLock(feature, value);
 }
 
-// The export dialog joins the window here; until then its entry has
-// nothing to show.
-void Syrinth::ExportWaves() {}
+void Syrinth::ExportWaves()
+{
+    ShowExportDialog(this, panel);
+}
 
 void Syrinth::EditSettings()
 {

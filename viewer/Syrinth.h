@@ -29,6 +29,7 @@ class UserActionHandler;
 class UnitConnectionStatus;
 class UserActionQueue;
 class WaitCursor;
+class WaveFileImporter;
 class WavePanel;
 class chSyrinth;
 
@@ -104,4 +105,6 @@ private:
     std::unique_ptr<UserActionQueue> queue;
     std::unique_ptr<SyrinthUah> windowHandler;
     std::unique_ptr<chSyrinth> scriptContext;
+    // Converts .vcd and .rawi files the user opens into databases.
+    std::unique_ptr<WaveFileImporter> importer;
 };

@@ -2,6 +2,7 @@
 
 #include "CfgObject.h"
 #include "WaveEvent.h"
+#include "WaveLabel.h"
 
 #include "sdf/SignalValue.h"
 
@@ -226,20 +227,6 @@ void WaveAnalog::DrawEvents(bool folded)
             line.DrawRaw(e, n, first, isLast);
         first = false;
     });
-}
-
-// ---------------------------------------------------------------------------
-// Separators and groups
-
-void WaveSeparator::Draw(const WavePaintStyle& style)
-{
-    if (!cfg)
-        return;
-    const int height = std::max<int>(int(cfg->Height()), 1);
-    if (!image || image->width() != std::max(width, 1) || image->height() != height)
-        MakeImage(height);
-    painter->fillRect(image->rect(), style.background);
-    SetDirty(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -193,26 +193,9 @@ private:
     DrawAnalogLine line;
 };
 
-// Separator and group rows in the wave column: the row's height in the
-// background colour. Minimal: the label views give them their text.
-class WaveSeparator : public WaveObject
-{
-public:
-    using WaveObject::WaveObject;
-    int Kind() const override { return 4; }
-    // Prepares the image when its size changed and fills it.
-    virtual void Draw(const WavePaintStyle& style);
-};
-
-class WaveGroup : public WaveSeparator
-{
-public:
-    using WaveSeparator::WaveSeparator;
-    int Kind() const override { return 5; }
-};
-
 // The object for a row: WaveBit below 2 bits, WaveAnalog when analog, else
-// WaveBus; WaveSeparator and WaveGroup for those rows; null for any other.
+// WaveBus; WaveSeparator and WaveGroup (WaveLabel.h) for those rows; null
+// for any other.
 WaveObject* MakeWaveObject(CfgObject* cfg, QRecursiveMutex* labelLock);
 // Whether object was made for the row as it is now (same row id, kind,
 // signal and width), so that it may be reused.

@@ -1,10 +1,14 @@
 #include "WavePanel.h"
 
+#include "DrawingWidget.h"
 #include "GuiSettingsDialog.h"
 #include "KeyMap.h"
 #include "ProgressDialog.h"
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
+#include "Splitter.h"
+#include "WaveLabelView.h"
+#include "WaveRuler.h"
 #include "WavePanelUah.h"
 #include "WaveView.h"
 
@@ -47,12 +51,29 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     // The state of the last input event: asking the window system from the
     // action worker would not be safe.
     modifierSource = [] { return QGuiApplication::keyboardModifiers(); };
-    AttachWaveView();
+    CreateViews();
 }
 
-void WavePanel::AttachWaveView()
+void WavePanel::CreateViews()
 {
-    waveView = new WaveView(this, &database->Cfg());
+    splitter = new Splitter(Qt::Horizontal, this);
+    splitter->setBackgroundRole(QPalette::Highlight);
+    connect(splitter, &Splitter::UserActionEvent, this, &WavePanel::UserActionEvent);
+    // The time scale draws nothing itself: its three parts go below the
+    // three columns, and it takes the presses that reach the panel.
+    timeScale = new WaveTimeScale(this);
+    timeScale->hide();
+    connect(timeScale, &WaveTimeScale::UserActionEvent, this, &WavePanel::UserActionEvent);
+    waveView = new WaveView(splitter, &database->Cfg(), timeScale->Ruler());
+    nameView = new WaveNameView(splitter, &database->Cfg(), waveView->LabelLock(), timeScale->Buttons());
+    valueView = new WaveValueView(splitter, &database->Cfg(), waveView->LabelLock(), timeScale->Label());
+    for (WaveLabelView* view : {static_cast<WaveLabelView*>(nameView), static_cast<WaveLabelView*>(valueView)}) {
+        // The label columns scroll with the waves.
+        view->SetOffsetSource([this] { return waveView->VerticalOffset(); });
+        connect(view, &WaveLabelView::UserActionEvent, this, &WavePanel::UserActionEvent);
+        splitter->addWidget(view);
+    }
+    splitter->addWidget(waveView);
     waveView->SetRangeSource([this] { return viewState->VisibleRange(); });
     connect(waveView, &WaveView::UserActionEvent, this, &WavePanel::UserActionEvent);
     // The state changes on the action worker; the view follows on its own thread.
@@ -60,9 +81,14 @@ void WavePanel::AttachWaveView()
             Qt::QueuedConnection);
     connect(viewState.get(), &WaveViewState::VerticalOffsetChanged, waveView, &WaveView::SetVerticalOffset,
             Qt::QueuedConnection);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 0);
+    splitter->setStretchFactor(2, 1);
     auto* columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->addWidget(waveView);
+    columns->addWidget(splitter);
+    splitter->setSizes({100, 50, 700});
+    timeScale->SetWavesCfg(&database->Cfg());
     SetViewPort(waveView);
 }
 
@@ -86,9 +112,17 @@ void WavePanel::Attach(SyrinthPersistentSettings* newSettings, UiLocker* newLock
         WaveRefreshLocker lock(*refresher);
         database = std::make_unique<WaveDataBase>(settings);
         ConnectDataBase(this, database.get());
-        waveView->SetConfiguration(&database->Cfg());
+        AttachWavesCfg(&database->Cfg());
     }
     ReloadKeyMap();
+}
+
+void WavePanel::AttachWavesCfg(WavesCfg* cfg)
+{
+    waveView->SetConfiguration(cfg);
+    nameView->SetConfiguration(cfg);
+    valueView->SetConfiguration(cfg);
+    timeScale->SetWavesCfg(cfg);
 }
 
 UserActionHandler* WavePanel::ActionHandler() const
@@ -194,6 +228,12 @@ void WavePanel::resizeEvent(QResizeEvent* event)
         Q_EMIT UserActionEvent(new UserAction(UserActionSource::Resize, UserActionType::Resized, UserActionThread::Any));
 }
 
+void WavePanel::mousePressEvent(QMouseEvent* event)
+{
+    // Presses no column took: a right click chooses the time unit.
+    timeScale->mousePressEvent(event);
+}
+
 void WavePanel::Refresh(qint32 refreshFlag)
 {
     refresher->RequestRefresh(refreshFlag);
@@ -264,6 +304,9 @@ void WavePanel::SetFeatureLock(UiFeatures feature, bool value)
 void WavePanel::RepaintAll()
 {
     update();
+    // The label columns compose their images when painted.
+    nameView->Drawing()->update();
+    valueView->Drawing()->update();
 }
 
 WaveSampleRange WavePanel::VisibleRange() const
@@ -295,9 +338,32 @@ void WavePanel::RunRefreshStep(const WaveRefreshStep& step)
     case WaveRefreshStep::ApplyVisibleRange:
         ApplyVisibleRange();
         break;
+    case WaveRefreshStep::ClearViews:
+        nameView->Clear();
+        valueView->Clear();
+        break;
+    case WaveRefreshStep::UpdateNameView:
+        nameView->Refresh(step.a, step.b);
+        nameView->MarkAllRedraw(step.c);
+        break;
+    case WaveRefreshStep::UpdateValues:
+        valueView->Refresh(step.a, step.b);
+        valueView->MarkAllRedraw(step.c);
+        break;
+    case WaveRefreshStep::UpdateTimeScale: {
+        const WaveSampleRange range = viewState->VisibleRange();
+        timeScale->SetRange(range.first, range.last);
+        timeScale->EnableButtons(step.a);
+        break;
+    }
+    case WaveRefreshStep::RepaintRulers: {
+        const WaveSampleRange range = viewState->VisibleRange();
+        timeScale->SetRange(range.first, range.last);
+        break;
+    }
     default:
-        // The columns recompute the other steps; the label views, markers
-        // and rulers are still to come.
+        // The wave column recomputes the other steps; markers and the
+        // capture bar are still to come.
         break;
     }
     // The wave column's part of the step, after the panel's own: it takes

@@ -9,9 +9,9 @@
 // importing), WavePanelInput.cpp (keys, mouse, wheel, zoom and the visible
 // range).
 //
-// The columns (names, values, waves) are still to come: the wave view
-// attaches itself through WaveViewPort and follows WaveViewState's signals;
-// until then the steps and inputs that need it do nothing.
+// The three columns (names, values, waves) sit side by side in a Splitter;
+// the wave view attaches itself through WaveViewPort and follows
+// WaveViewState's signals, the label columns follow its vertical offset.
 #pragma once
 
 #include "UiLocker.h"
@@ -43,6 +43,10 @@ class UserActionHandler;
 class WaitCursor;
 struct DefaultWaveSettings;
 class WaveView;
+class WaveNameView;
+class WaveValueView;
+class Splitter;
+class WaveTimeScale;
 
 // Converts a raw capture (.rawi) or a value change dump (.vcd) into a new
 // local signal database; the panel then opens that. Installed by the
@@ -119,8 +123,14 @@ public:
     WaveViewState& ViewState() { return *viewState; }
     // The wave view (not owned), once it exists; null detaches it.
     void SetViewPort(WaveViewPort* port) { viewPort = port; }
-    // The wave column.
+    // The wave column and the two label columns, side by side in the
+    // splitter.
     WaveView* View() const { return waveView; }
+    WaveNameView* NameView() const { return nameView; }
+    WaveValueView* ValueView() const { return valueView; }
+    Splitter* ColumnSplitter() const { return splitter; }
+    // The strip of times below the columns.
+    WaveTimeScale* TimeScale() const { return timeScale; }
     // The refresh engine; its lock is the one loads and tree edits hold.
     WavePanelRefresh& RefreshEngine() { return *refresher; }
     // Runs one refresh step; on the refresh thread, under the refresh lock.
@@ -236,10 +246,14 @@ public:
 protected:
     // A resize becomes an action: the visible range is stored again.
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    // Creates the wave column, lays it out and makes it the view port.
-    void AttachWaveView();
+    // Creates the name, value and wave columns in the splitter, lays them
+    // out and makes the wave column the view port.
+    void CreateViews();
+    // Hands the configuration to the columns.
+    void AttachWavesCfg(WavesCfg* cfg);
     qint32 OpenLocalSdf(const QString& fileName);
     qint32 OpenRemoteSdf(const QString& rsdfPath);
     // Before a pointer file is opened: with a unit connected, 0 when the
@@ -263,6 +277,10 @@ private:
     std::unique_ptr<WaveViewState> viewState;
     WaveViewPort* viewPort = nullptr;
     WaveView* waveView = nullptr;
+    Splitter* splitter = nullptr;
+    WaveNameView* nameView = nullptr;
+    WaveValueView* valueView = nullptr;
+    WaveTimeScale* timeScale = nullptr;
     std::unique_ptr<WavePanelUah> actionHandler;
     std::unique_ptr<KeyMap> keyMap;
     ShortcutSet* activeShortcuts = nullptr;

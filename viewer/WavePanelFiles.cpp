@@ -65,12 +65,12 @@ qint32 WavePanel::ImportFile(const QString& fileName)
     const qint32 result = importer->ImportFile(fileName, &sdfPath);
     if (released)
         actionHandler->RetakeAfterLongWork();
-    if (result != 0) {
+    // A cancelled import (or nothing to convert) leaves no database to open.
+    if (result != 0 || sdfPath.isEmpty()) {
         SetFeatureLock(UiFeatureOpenFile, false);
         return result;
     }
-    LoadSdfFile(new SdfFileLocal(sdfPath), true);
-    return 0;
+    return OpenLocalSdf(sdfPath);
 }
 
 qint32 WavePanel::OpenLocalSdf(const QString& fileName)

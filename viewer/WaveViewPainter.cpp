@@ -3,6 +3,7 @@
 #include "CfgObject.h"
 #include "SyrinthPersistentSettings.h"
 #include "WaveObject.h"
+#include "WaveLabel.h"
 #include "WaveViewModel.h"
 #include "WavesCfg.h"
 
@@ -247,7 +248,7 @@ int WaveViewPainter::PaintAll(WavesCfg& cfg, const Geometry& geometry, bool all)
             continue;
         if (row->Type() != CfgObject::Wave) {
             object->SetWidth(imageWidth);
-            static_cast<WaveSeparator*>(object)->Draw(style);
+            static_cast<WaveLabel*>(object)->DrawBlank(style);
             continue;
         }
         auto* wave = static_cast<Wave*>(object);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the viewer's SVG pictures into the PNG files that the resources
 # hold: each toolbar icon at 24 pixels and at 48 (the "@2x" file, used on
-# high-density screens), the window icon at 96 and the dialogs' icon file. Not part of the build: run
+# high-density screens), the window icons at 96 and the dialogs' icon file. Not part of the build: run
 # it after changing a picture and commit the result. Needs rsvg-convert
 # (Debian package librsvg2-bin).
 set -euo pipefail
@@ -12,6 +12,8 @@ for svg in icons/*.svg; do
   rsvg-convert -w 48 -h 48 "$svg" -o "${svg%.svg}@2x.png"
 done
 rsvg-convert -w 96 -h 96 Syrinth.svg -o Syrinth_96.png
+# The docking viewer's window icon.
+rsvg-convert -w 96 -h 96 Nerith.svg -o Nerith.png
 # The dialogs' window icon: 16, 32 and 48 pixels in one icon file.
 tmp=$(mktemp -d)
 for size in 16 32 48; do

@@ -5,6 +5,7 @@
 // was asked. What a client relies on is served as a unit would: rights,
 // refusals, progress, abort and the output file.
 #include "StandinCalls.h"
+#include "StandinSdfExport.h"
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -301,17 +302,20 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
             std::this_thread::sleep_for(std::chrono::milliseconds(qMin(10, stepMs - waited)));
     }
 
-    QSaveFile file(target);
-    QByteArray text = vcd ? QByteArrayLiteral("$comment\n") : QByteArray();
-    text += (vcd ? "" : "# ") + QByteArrayLiteral("Export of ") + info.fileName().toUtf8() + '\n';
-    text += (vcd ? "" : "# ") + QByteArray("range type ") + QByteArray::number(req->rangetype()) + ", ranges "
-            + QByteArray::fromStdString(req->ranges()) + ", signals " + QByteArray::number(req->signalid_size())
-            + ", radix " + QByteArray::number(int(req->radix())) + '\n';
-    if (vcd)
-        text += "$end\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    StandinSdfExportJob job;
+    job.source = source;
+    job.target = target;
+    job.rangeType = req->rangetype();
+    job.ranges = QStr(req->ranges());
+    job.signalSelection = req->signalselection();
+    for (const quint32 id : req->signalid())
+        job.signalIds.append(id);
+    job.format = int(req->format());
+    job.radix = int(req->radix());
+    QString why;
+    if (!StandinWriteSdfExport(job, &why)) {
         Lock lock(s.mutex);
-        SetError(*c, DcErr::FileWrite, s.storage.ToUnitPath(target));
+        SetError(*c, DcErr::FileWrite, s.storage.ToUnitPath(target) + QStringLiteral(": ") + why);
         lock.unlock();
         writer->Write(refused);
         return Ok;

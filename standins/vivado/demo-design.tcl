@@ -54,5 +54,5 @@ clocks {
 }
 runs {
     {NAME synth_1 STATUS {synth_design Complete!} PROGRESS 100%}
-    {NAME impl_1 STATUS {Not started} PROGRESS 0%}
+    {NAME impl_1 STATUS {Not started} PROGRESS 0% IS_IMPLEMENTATION 1}
 }

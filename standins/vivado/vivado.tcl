@@ -25,7 +25,7 @@ namespace eval ::standin {
     variable done 0
 }
 
-foreach part {messages design session queries project synthesis datagram tclmode application} {
+foreach part {messages design session queries project synthesis implementation netlist datagram tclmode application} {
     source [file join $::standin::home lib $part.tcl]
 }
 

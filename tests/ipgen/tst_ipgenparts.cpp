@@ -590,6 +590,31 @@ private Q_SLOTS:
         QCOMPARE(run.recorder.FinalStatus(IpInsertItem::Synthesize).left(5), QStringLiteral("Done "));
     }
 
+    // The instance name comes from the project file: Tcl reads it back as
+    // the very text, and nothing in it runs.
+    void instanceNameReachesTclAsOneWord_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "u0_dbg";
+        QTest::newRow("quote, semicolon, command") << "a\"; exit 3; set b \"";
+        QTest::newRow("brackets and dollar") << "x[exit 4]$y";
+        QTest::newRow("braces and backslash") << "p}{q\\";
+    }
+
+    void instanceNameReachesTclAsOneWord()
+    {
+        QFETCH(QString, name);
+        Run run;
+        run.project.CoreInsertion()->RunInsertion()->SetIpInstanceName(name);
+        WriteText(run.work.Src() + QStringLiteral("/generate_ip_x.tcl"),
+                  "set ip_instance_name <ip_instance_name>\nputs -nonewline $ip_instance_name\n");
+        QCOMPARE(run.step.Run(run.work.Path()), 0);
+        QString output;
+        QCOMPARE(RunTool(Tool("tclsh"), {run.work.Src() + QStringLiteral("/generate_ip.tcl")}, run.work.Path(), &output),
+                 0);
+        QCOMPARE(output, name);
+    }
+
     // Only the template's "_x" goes, not one in the work folder's path.
     void workFolderWithX()
     {

@@ -126,4 +126,36 @@ inline ZarRes Disconnect(DruneIntf& intf, DcCfgLink* link)
     return Send(intf, disconnect);
 }
 
+// A unit interface on a stand-in of its own, with alice connected to the
+// session when asked.
+struct UnitBench
+{
+    std::unique_ptr<DruneStandinProcess> unit;
+    std::unique_ptr<DruneIntf> intf;
+    DcCfgLink* link = nullptr;
+
+    bool Start(const QString& name, bool withSession, const QString& user = StandinFixture::UserName,
+               const QString& password = StandinFixture::UserPassword)
+    {
+        unit = StandinFixture::Start(name, ClientFixture::Config());
+        if (!unit)
+            return false;
+        intf = std::make_unique<DruneIntf>(false, nullptr);
+        Isolate(intf->Client(), *unit, name);
+        link = AddUnit(*intf);
+        if (!link) {
+            qWarning("the unit was not found");
+            return false;
+        }
+        ZarRes res = ConnectUser(*intf, link, user, password);
+        if (!res.HasError() && withSession)
+            res = ConnectSession(*intf, link, StandinFixture::SessionUuid);
+        // Why a start failed is worth seeing when it happens once in many runs.
+        if (res.HasError())
+            qWarning("%s", qPrintable(res.MessagesText(false)));
+        return !res.HasError();
+    }
+    DcCfgDrune* Unit() const { return link->Drune(); }
+};
+
 }  // namespace ClientFixture

@@ -4,6 +4,7 @@
 // files, link diagnostics and exports on the unit.
 
 #include "ClientFixture.h"
+#include "tests/sdf/SdfProducerTestUtil.h"
 
 #include "unitclient/DcCmdFiles.h"
 #include "unitclient/DcCmdHandlers.h"
@@ -25,37 +26,7 @@ using namespace ClientFixture;
 
 namespace {
 
-// A unit interface on a stand-in of its own, with alice connected to the
-// session when asked.
-struct Bench
-{
-    std::unique_ptr<DruneStandinProcess> unit;
-    std::unique_ptr<DruneIntf> intf;
-    DcCfgLink* link = nullptr;
-
-    bool Start(const QString& name, bool withSession, const QString& user = UserName,
-               const QString& password = UserPassword)
-    {
-        unit = StandinFixture::Start(name, ClientFixture::Config());
-        if (!unit)
-            return false;
-        intf = std::make_unique<DruneIntf>(false, nullptr);
-        Isolate(intf->Client(), *unit, name);
-        link = AddUnit(*intf);
-        if (!link) {
-            qWarning("the unit was not found");
-            return false;
-        }
-        ZarRes res = ConnectUser(*intf, link, user, password);
-        if (!res.HasError() && withSession)
-            res = ConnectSession(*intf, link, SessionUuid);
-        // Why a start failed is worth seeing when it happens once in many runs.
-        if (res.HasError())
-            qWarning("%s", qPrintable(res.MessagesText(false)));
-        return !res.HasError();
-    }
-    DcCfgDrune* Unit() const { return link->Drune(); }
-};
+using Bench = UnitBench;
 
 // The session as another login sees it on the unit.
 bool SessionInUse(const DruneStandinProcess& unit)
@@ -638,7 +609,9 @@ private Q_SLOTS:
     {
         Bench bench;
         QVERIFY(bench.Start(QStringLiteral("export"), false));
-        QVERIFY(WriteLocal(bench.unit->HomeFolder() + QStringLiteral("/cap/c.sdf"), "sdf"));
+        const QString sdf = bench.unit->HomeFolder() + QStringLiteral("/cap/c.sdf");
+        QVERIFY(WriteLocal(sdf, QByteArray()));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(sdf, {{1, 1, "a", 1, 0}}, 1, QByteArray("\x00\x01\x01", 3)), 0);
         QSignalSpy progress(bench.intf.get(), &DruneIntfBase::SdfExportProgress);
         const QString target = ZarTest::ScratchDir() + QStringLiteral("/export/out.txt");
         DruneIntf::SdfExportOptions options;
@@ -646,7 +619,7 @@ private Q_SLOTS:
         bool aborted = true;
         VERIFY_OK(bench.intf->SdfExport(QStringLiteral("HOME/cap/c.sdf"), target, options, &aborted));
         QVERIFY(!aborted);
-        QVERIFY(ReadLocal(target + QStringLiteral(".csv")).startsWith("# Export of c.sdf"));
+        QCOMPARE(ReadLocal(target + QStringLiteral(".csv")), QByteArray("# Sample Nr,a\n# -,1\n# -,bin\n\n0,0\n1,1\n2,1\n"));
         QVERIFY(!QFile::exists(bench.unit->HomeFolder() + QStringLiteral("/cap/c.csv")));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).value<short>(), short(100));

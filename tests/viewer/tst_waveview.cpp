@@ -1,11 +1,13 @@
 #include "ZarTest.h"
 
+#include "PanelFixture.h"
 #include "ScratchFiles.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
 
 #include "common/ZarMsgBox.h"
 #include "viewer/DrawingWidget.h"
 #include "viewer/Scrollbar64.h"
+#include "viewer/Splitter.h"
 #include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/UiLocker.h"
 #include "viewer/UserAction.h"
@@ -60,8 +62,11 @@ struct ViewFixture
                 scrolls.append(scroll->position);
             delete action;
         });
-        // 400 pixels of drawing area beside the 18 of the vertical bar.
-        panel.resize(418, 300);
+        // 400 pixels of drawing area beside the 18 of the vertical bar, right
+        // of the name and value columns and the two splitter handles; 282
+        // high above the time scale and the scroll bar.
+        panel.resize(100 + 3 + 50 + 3 + 418, 320);
+        panel.ColumnSplitter()->setSizes({100, 50, 418});
         panel.show();
         ZarTest::WaitFor([this] { return View().AreaSize().width() == 400; });
     }
@@ -199,6 +204,35 @@ private Q_SLOTS:
         QVERIFY(en.pixelColor(300, 15) == Black);
         // A full view of 250 samples a pixel reads folded cells.
         QVERIFY(f.View().Painter().WavesDecoded() == 3);
+    }
+
+    // The user's path end to end: a key pressed in the wave column goes
+    // through the panel's action queue into its view state, and the column
+    // paints the narrower range the state settled on.
+    void zoomKeyInTheColumnRepaintsTheNewRange()
+    {
+        PanelFixture f;
+        f.panel.resize(100 + 3 + 50 + 3 + 418, 320);
+        f.panel.ColumnSplitter()->setSizes({100, 50, 418});
+        f.panel.show();
+        WaveView& view = *f.panel.View();
+        QVERIFY(ZarTest::WaitFor([&] { return view.AreaSize().width() == 400; }));
+        QCOMPARE(f.panel.OpenFile(fixture), 0);
+        QVERIFY(f.Settle());
+        QCOMPARE(view.LastSample(), FixtureSamples - 1);
+
+        QTest::keyClick(view.Drawing(), Qt::Key_I);
+        QVERIFY(f.Settle());
+        const WaveSampleRange range = f.panel.VisibleRange();
+        QVERIFY(range.first > 0 && range.last < FixtureSamples - 1);
+        QVERIFY(ZarTest::WaitFor([&] { return view.FirstSample() == range.first && view.LastSample() == range.last; }));
+        // en rises at 60000: its edge is drawn where that sample now lies.
+        Wave* en = dynamic_cast<Wave*>(view.Painter().Objects()->value(1));
+        QVERIFY(en && en->Image());
+        const int x = int((60000 - range.first) * 400 / (range.last - range.first + 1));
+        const QImage image = en->Image()->copy();
+        QVERIFY2(CountInColumn(image, x, 0, RowHeight, Green) + CountInColumn(image, x + 1, 0, RowHeight, Green) >= 14,
+                 qPrintable(QStringLiteral("no edge at x %1 for %2..%3").arg(x).arg(range.first).arg(range.last)));
     }
 
     void zoomedRowsShowTransitionsAndTexts()

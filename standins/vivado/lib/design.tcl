@@ -132,6 +132,15 @@ proc ::standin::design::add_object {class name properties} {
     set props($class,$name) $upper
 }
 
+proc ::standin::design::remove_object {class name} {
+    variable names
+    variable props
+    if {[info exists props($class,$name)]} {
+        unset props($class,$name)
+        set names($class) [lsearch -all -inline -not -exact $names($class) $name]
+    }
+}
+
 proc ::standin::design::remove_objects {class} {
     variable names
     variable props

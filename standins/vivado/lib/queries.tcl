@@ -6,7 +6,7 @@
 namespace eval ::standin::query {
     # Options of the object queries: name -> takes a value.
     variable queryOptions {-hierarchical 0 -quiet 0 -regexp 0 -nocase 0 -filter 1 -of_objects 1
-                           -match_style 1 -include_replicated_objects 0 -verbose 0}
+                           -match_style 1 -include_replicated_objects 0 -verbose 0 -segments 0}
     variable selection {}
 }
 
@@ -52,6 +52,10 @@ proc ::standin::query::matches {name patterns options leaf} {
     set nocase [dict exists $options -nocase]
     foreach pattern $patterns {
         foreach candidate [list $name $leaf] {
+            # Bus bits (data[3]) name themselves, as in Vivado.
+            if {$pattern eq $candidate} {
+                return 1
+            }
             if {[dict exists $options -regexp]} {
                 set hit [expr {$nocase ? [regexp -nocase -- "^(?:$pattern)\$" $candidate]
                                        : [regexp -- "^(?:$pattern)\$" $candidate]}]
@@ -193,6 +197,11 @@ proc ::standin::query::select {class command arguments} {
     }
     if {![llength $found] && [llength $patterns] && ![dict exists $options -quiet]} {
         ::standin::warn "Vivado 12-180" "No ${class}s matched '[join $patterns]'."
+    }
+    # One object prints as its name, as Vivado prints it ("data[3]", not
+    # "{data[3]}"), so that scripts may compare it with the name.
+    if {[llength $found] == 1} {
+        return [lindex $found 0]
     }
     return $found
 }

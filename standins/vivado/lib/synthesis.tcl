@@ -91,7 +91,24 @@ proc ::get_sites {args} {
 }
 
 proc ::launch_runs {args} {
-    lassign [::standin::query::parse launch_runs $args {-jobs 1 -quiet 0}] options rest
+    lassign [::standin::query::parse launch_runs $args {-jobs 1 -quiet 0 -to_step 1}] options rest
+    set implementation {}
+    foreach run [concat {*}$rest] {
+        if {[::standin::implementation::is_implementation $run]} {
+            lappend implementation $run
+        }
+    }
+    if {[llength $implementation] > 0} {
+        set lastStep route_design
+        if {[dict exists $options -to_step]} {
+            set lastStep [dict get $options -to_step]
+        }
+        foreach run $implementation {
+            ::standin::implementation::launch $run $lastStep
+            ::standin::say "\[[clock format [clock seconds]]\] Launched $run..."
+        }
+        return
+    }
     ::standin::project::require_project
     set folder $::standin::project::folder
     if {$folder eq ""} {

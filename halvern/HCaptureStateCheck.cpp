@@ -1,0 +1,152 @@
+#include "HCaptureStateCheck.h"
+
+#include "HDruneIntf.h"
+#include "HProjectItems.h"
+#include "HSession.h"
+
+namespace {
+
+const int metricsMapTypeId = qRegisterMetaType<CaptureMetricsMap*>("CaptureMetricsMap*");
+const int runningUnitsTypeId = qRegisterMetaType<RunningHCaptureUnits*>("RunningHCaptureUnits*");
+const int zarResPtrTypeId = qRegisterMetaType<ZarRes*>("ZarRes*");
+
+}  // namespace
+
+HCaptureStateCheckWorker::HCaptureStateCheckWorker(const HSessions* sessions) : sessions(sessions) {}
+
+void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits,
+                                   ZarRes* zarRes)
+{
+    RunningHCaptureUnits units = runningHCaptureUnits ? *runningHCaptureUnits : RunningHCaptureUnits();
+    QHash<const HCaptureUnit*, HDruneIntf*> clients;
+    const HCaptureUnit* selected = nullptr;
+    bool overflow = false;
+    int failedReads = 0;
+
+    while (!units.isEmpty() && !stopRequested) {
+        HCaptureUnit* unit = units.first();
+        HDruneIntf* client = clients.value(unit);
+        if (!client) {
+            client = sessions ? sessions->DruneIntfOfCaptureUnit(unit) : nullptr;
+            clients.insert(unit, client);
+        }
+        if (!client) {
+            // No session holds the unit's IP: nothing can be read for it.
+            units.removeFirst();
+            continue;
+        }
+        if (unit != selected) {
+            zarRes->AddMessages(client->SelectCaptureUnit(unit->Name()));
+            selected = unit;
+        }
+        QString state;
+        const ZarRes stateRes = client->GetCaptureState(state);
+        zarRes->AddMessages(stateRes);
+        failedReads = stateRes.HasError() ? failedReads + 1 : 0;
+
+        unsigned percent = NoPercent;
+        if (state.contains(QLatin1String("Capturing"))) {
+            quint64 storedCaptures = 0;
+            quint64 storedSamples = 0;
+            zarRes->AddMessages(client->GetStoredCaptures(storedCaptures));
+            zarRes->AddMessages(client->GetStoredSamples(storedSamples));
+            const CaptureMetrics metrics = captureMetricsMap ? captureMetricsMap->value(unit) : CaptureMetrics();
+            const quint64 total = metrics.nrOfCaptures * metrics.nrOfSamples;
+            const quint64 current = metrics.nrOfSamples * storedCaptures + storedSamples;
+            percent = total == 0 ? 0u : unsigned(current * 100 / total);
+        } else if (state.contains(QLatin1String("Transferring data"))) {
+            quint8 progress = 0;
+            zarRes->AddMessages(client->GetTransferProgress(progress));
+            percent = progress;
+        } else if (state.contains(QLatin1String("aborted"))) {
+            percent = 0;
+        } else if (state.contains(QLatin1String("Done with overflow"))) {
+            const HIp* ip = unit->Ip();
+            Q_EMIT Log(QStringLiteral("Overflow detected on slot %1, connector %2, capture unit %3.")
+                           .arg(ip ? ip->Slot() : 0)
+                           .arg(ip ? ip->Connector() : 0)
+                           .arg(unit->Name()),
+                       ZarLog::Error, false);
+            overflow = true;
+        }
+        Q_EMIT Progress(percent, state);
+
+        if (state.startsWith(QLatin1String("Done"))) {
+            units.removeFirst();
+            continue;
+        }
+        if (failedReads >= MaxFailedReads) {
+            // A client that stopped answering would otherwise keep the run
+            // (and its growing result) going until the program ends.
+            zarRes->AddEntry(ErrNoAnswer,
+                             QStringLiteral("The capture state of capture unit %1 could not be read; polling stopped.")
+                                 .arg(unit->Name()),
+                             ZarRes::SevError);
+            break;
+        }
+        QThread::msleep(100);
+    }
+    if (overflow) {
+        zarRes->AddEntry(ErrOverflow, QStringLiteral("Capture failed with overflow."), ZarRes::SevError);
+        Q_EMIT Progress(0, QStringLiteral("Done with overflow"));
+    }
+    Q_EMIT Done(overflow);
+}
+
+HCaptureStateCheck::HCaptureStateCheck(QObject* parent) : QObject(parent)
+{
+    ZarLog::RegisterMetaType();
+}
+
+HCaptureStateCheck::~HCaptureStateCheck()
+{
+    if (worker)
+        worker->RequestStop();
+    StopThread();
+}
+
+void HCaptureStateCheck::Start(CaptureMetricsMap* captureMetricsMap, const HSessions* sessions,
+                               RunningHCaptureUnits* runningHCaptureUnits)
+{
+    if (worker)
+        return;
+    result.DeleteMessages();
+    worker = new HCaptureStateCheckWorker(sessions);
+    worker->setObjectName(QStringLiteral("HCaptureStateCheck"));
+    worker->moveToThread(&thread);
+    connect(this, &HCaptureStateCheck::StartThread, worker, &HCaptureStateCheckWorker::Run);
+    connect(worker, &HCaptureStateCheckWorker::Progress, this, &HCaptureStateCheck::Progress);
+    connect(worker, &HCaptureStateCheckWorker::Done, this, &HCaptureStateCheck::ThreadDone);
+    connect(worker, &HCaptureStateCheckWorker::Log, this,
+            [this](const QString& text, ZarLog::MessageType type, bool msgBox) { Q_EMIT Log(text, type, msgBox); });
+    thread.start(QThread::InheritPriority);
+    Q_EMIT StartThread(captureMetricsMap, runningHCaptureUnits, &result);
+}
+
+void HCaptureStateCheck::StopThread()
+{
+    if (!thread.isRunning() && !worker)
+        return;
+    thread.quit();
+    if (!thread.wait(1000)) {
+        // The run reacts to a stop request within one poll.
+        if (worker)
+            worker->RequestStop();
+        if (!thread.wait(5000)) {
+            thread.terminate();
+            thread.wait(1000);
+        }
+    }
+    delete worker;
+    worker = nullptr;
+}
+
+void HCaptureStateCheck::ThreadDone(bool overflow)
+{
+    StopThread();
+    if (result.HasError()) {
+        const bool markShown = true;
+        Q_EMIT Log(result.MessagesText(markShown), ZarLog::CriticalError, false);
+    }
+    Q_EMIT Done(overflow);
+}

@@ -1,0 +1,264 @@
+#include "NerithConfig.h"
+
+#include "About.h"
+#include "NerithSettings.h"
+#include "NerithTabNames.h"
+
+#include "viewer/Syrinth.h"
+
+#include <qtadvanceddocking/DockAreaTitleBar.h>
+#include <qtadvanceddocking/DockAreaWidget.h>
+#include <qtadvanceddocking/DockManager.h>
+#include <qtadvanceddocking/DockWidget.h>
+#include <qtadvanceddocking/DockWidgetTab.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+const char* const AddTabButtonName = "addTabButton";
+// The file a tab was opened for, kept on its dock widget.
+const char* const TabFileProperty = "nerithTabFile";
+
+void ShowAbout()
+{
+    About dialog;
+    dialog.exec();
+}
+
+}  // namespace
+
+NerithConfig::NerithConfig(ads::CDockManager* dockManager, QMenu* viewMenu, SyrinthPersistentSettings* viewerSettings)
+    : dockManager(dockManager), viewMenu(viewMenu), viewerSettings(viewerSettings)
+{
+    // Every dock area the library builds (a new tab's, a floating window's,
+    // a restored layout's) gets its button as it is made.
+    connect(dockManager, &ads::CDockManager::dockAreaCreated, this,
+            [this](ads::CDockAreaWidget* area) { ConnectAddTab(area->titleBar()); });
+}
+
+NerithConfig::~NerithConfig()
+{
+    CloseAllTabs(false);
+}
+
+Syrinth* NerithConfig::Viewer(ads::CDockWidget* dock)
+{
+    return dock ? qobject_cast<Syrinth*>(dock->widget()) : nullptr;
+}
+
+QString NerithConfig::TabFile(ads::CDockWidget* dock)
+{
+    if (!dock)
+        return QString();
+    Syrinth* viewer = Viewer(dock);
+    const QString shown = viewer ? viewer->DataBase() : QString();
+    return shown.isEmpty() ? dock->property(TabFileProperty).toString() : shown;
+}
+
+ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer, const std::optional<QString>& name,
+                                       int id, ads::CDockAreaWidget* area)
+{
+    const QString tabName = name ? *name : TabName(fileName);
+    const QString toolTip = TabToolTip(fileName);
+    // The registry and the saved layout know a tab by its id: two tabs of
+    // one id would leave one of them out of both.
+    if (id <= 0 || dockManager->findDockWidget(QString::number(id)))
+        id = NextTabId();
+
+    auto* dock = new ads::CDockWidget(tabName);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+    dock->setProperty(TabFileProperty, fileName.isEmpty() ? QString() : AbsolutePath(fileName));
+
+    if (!viewer)
+        viewer = new Syrinth(nullptr, viewerSettings);
+    viewer->SetMenuBarVisible(false);
+    viewer->SetAboutHandler(ShowAbout);
+    // Queued: the viewer reports from its action worker.
+    QPointer<Syrinth> sender(viewer);
+    connect(viewer, &Syrinth::DataBaseChanged, this, [this, sender](const QString& loaded, bool) {
+        if (sender)
+            DataBaseChanged(sender, loaded);
+    });
+
+    dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);
+    dock->setTabToolTip(toolTip);
+    dock->setObjectName(QString::number(id));
+    connect(dock, &ads::CDockWidget::closed, this, &NerithConfig::DockClosed);
+    viewMenu->addAction(dock->toggleViewAction());
+
+    if (area)
+        dockManager->addDockWidgetTabToArea(dock, area);
+    else
+        dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    if (dock->dockAreaWidget())
+        ConnectAddTab(dock->dockAreaWidget()->titleBar());
+    return dock;
+}
+
+QStringList NerithConfig::TabTexts(ads::CDockWidget* except) const
+{
+    QStringList texts;
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    for (ads::CDockWidget* dock : tabs)
+        if (dock != except)
+            texts << dock->tabWidget()->text();
+    return texts;
+}
+
+QString NerithConfig::TabName(const QString& fileName) const
+{
+    return UniqueTabName(TabBaseName(fileName), TabTexts());
+}
+
+QString NerithConfig::TabToolTip(const QString& fileName) const
+{
+    return fileName.isEmpty() ? QString() : RelativePath(fileName);
+}
+
+int NerithConfig::NextTabId() const
+{
+    return ::NextTabId(dockManager->dockWidgetsMap().keys());
+}
+
+void NerithConfig::DataBaseChanged(Syrinth* viewer, const QString& fileName)
+{
+    ads::CDockWidget* tab = nullptr;
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    for (ads::CDockWidget* dock : tabs)
+        if (Viewer(dock) == viewer)
+            tab = dock;
+    if (!tab)
+        return;
+    // The file the tab was opened for keeps its name, whichever tab of the
+    // same base finished loading first: a project reopens as it was saved.
+    const QString opened = tab->property(TabFileProperty).toString();
+    if (!opened.isEmpty() && QFileInfo(opened) == QFileInfo(fileName))
+        return;
+    tab->setProperty(TabFileProperty, fileName);
+    // Its own name does not count.
+    const QString name = UniqueTabName(TabBaseName(fileName), TabTexts(tab));
+    if (name == tab->tabWidget()->text())
+        return;
+    // The title too: a floating window shows it.
+    tab->setWindowTitle(name);
+    tab->tabWidget()->setText(name);
+    tab->setTabToolTip(TabToolTip(fileName));
+    tab->toggleViewAction()->setText(name);
+}
+
+void NerithConfig::DockClosed()
+{
+    if (!rearranging && OpenTabCount() == 0)
+        NewTab(QString(), nullptr, std::nullopt, 0, nullptr);
+}
+
+void NerithConfig::AddNewTab(ads::CDockAreaWidget* area)
+{
+    if (area)
+        NewTab(QString(), nullptr, std::nullopt, 0, area);
+}
+
+void NerithConfig::ConnectAddTab(ads::CDockAreaTitleBar* titleBar)
+{
+    if (!titleBar || titleBar->findChild<QToolButton*>(QLatin1String(AddTabButtonName), Qt::FindDirectChildrenOnly))
+        return;
+    QPointer<ads::CDockAreaWidget> area;
+    for (QObject* up = titleBar->parent(); up && !area; up = up->parent())
+        area = qobject_cast<ads::CDockAreaWidget*>(up);
+    if (!area)
+        return;
+
+    auto* button = new QToolButton(titleBar);
+    button->setObjectName(QLatin1String(AddTabButtonName));
+    button->setIcon(QIcon(QStringLiteral(":/resources/images/Add.png")));
+    button->setToolTip(tr("Add new tab"));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    // At the right end of the tab strip, behind the stretch that follows
+    // the tabs and before the area's own buttons.
+    titleBar->insertWidget(titleBar->indexOf(titleBar->button(ads::TitleBarButtonTabsMenu)), button);
+    connect(button, &QToolButton::clicked, this, [this, area] { AddNewTab(area); });
+}
+
+ZarRes NerithConfig::LoadSdf(const QString& fileName)
+{
+    if (IsSingleEmptyTab())
+        CloseAllTabs(false);
+    // A name given relative to the working folder (on the command line)
+    // stays that file when the project's folder is another.
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    auto* viewer = new Syrinth(nullptr, viewerSettings);
+    viewer->QueueLoadSdfFile(path);
+    NewTab(path, viewer, std::nullopt, 0, nullptr);
+    return ZarRes();
+}
+
+bool NerithConfig::IsSingleEmptyTab() const
+{
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    return tabs.size() == 1 && TabFile(tabs.first()).isEmpty();
+}
+
+int NerithConfig::OpenTabCount() const
+{
+    int open = 0;
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    for (ads::CDockWidget* dock : tabs)
+        if (!dock->isClosed())
+            ++open;
+    return open;
+}
+
+void NerithConfig::CloseAllTabs(bool addEmptyTab)
+{
+    rearranging = true;
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    for (ads::CDockWidget* dock : tabs) {
+        viewMenu->removeAction(dock->toggleViewAction());
+        dockManager->removeDockWidget(dock);
+        delete Viewer(dock);
+        delete dock;
+    }
+    rearranging = false;
+    if (addEmptyTab)
+        NewTab(QString(), nullptr, std::nullopt, 0, nullptr);
+}
+
+QString NerithConfig::ProjectFile()
+{
+    return NerithSettings::ProjectFile();
+}
+
+void NerithConfig::SetProjectFile(const QString& fileName)
+{
+    NerithSettings::SetProjectFile(fileName);
+}
+
+QString NerithConfig::ProjectFolder() const
+{
+    const QString project = ProjectFile();
+    return project.isEmpty() ? QString() : QFileInfo(project).absolutePath();
+}
+
+QString NerithConfig::AbsolutePath(const QString& stored) const
+{
+    if (stored.isEmpty() || !QFileInfo(stored).isRelative())
+        return stored;
+    const QString folder = ProjectFolder();
+    return folder.isEmpty() ? QFileInfo(stored).absoluteFilePath() : QDir(folder).absoluteFilePath(stored);
+}
+
+QString NerithConfig::RelativePath(const QString& path) const
+{
+    if (path.isEmpty())
+        return path;
+    const QString folder = ProjectFolder();
+    return folder.isEmpty() ? QFileInfo(path).absoluteFilePath() : QDir(folder).relativeFilePath(path);
+}

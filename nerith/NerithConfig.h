@@ -1,0 +1,113 @@
+// The docking viewer's tabs: each tab is a dock widget of the docking
+// library holding one Syrinth viewer. NerithConfig makes every tab (unique
+// name, numeric id as object name, View-menu entry), renames a tab when its
+// viewer loads another database, keeps one tab open after the user closed
+// the last, gives every dock area an add-tab button, and reads and writes
+// the project file (.ner) over the remembered project file name.
+//
+// The set of tabs is the docking library's registry of dock widgets (object
+// name to dock widget); every walk over the tabs takes a copy of it and
+// visits it in its order, object names ascending as text (1, 10, 2).
+// Everything runs on the GUI thread.
+#pragma once
+
+#include "common/ZarRes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QMenu;
+class Syrinth;
+class SyrinthPersistentSettings;
+
+namespace ads {
+class CDockAreaTitleBar;
+class CDockAreaWidget;
+class CDockManager;
+class CDockWidget;
+}  // namespace ads
+
+class NerithConfig : public QObject
+{
+    Q_OBJECT
+public:
+    // dockManager and viewMenu belong to the main window; viewerSettings
+    // (shared by every viewer; null: each viewer keeps its own) must
+    // outlive this object.
+    NerithConfig(ads::CDockManager* dockManager, QMenu* viewMenu, SyrinthPersistentSettings* viewerSettings = nullptr);
+    // Closes every tab, without opening an empty one.
+    ~NerithConfig() override;
+
+    // Makes a tab. fileName: the database it is opened for (empty: none).
+    // viewer: the content (null: a new empty viewer). name: the tab's text
+    // (none: TabName of the file). id: its id; 0, or an id another tab
+    // carries, gives NextTabId. area: the dock area to append it to (null:
+    // the centre of the dock manager).
+    ads::CDockWidget* NewTab(const QString& fileName, Syrinth* viewer, const std::optional<QString>& name, int id,
+                             ads::CDockAreaWidget* area);
+
+    // The unique name for a new tab of that file (empty: "Empty").
+    QString TabName(const QString& fileName) const;
+    // The file relative to the project's folder; empty without a file.
+    QString TabToolTip(const QString& fileName) const;
+    int NextTabId() const;
+
+    // Opens the database in a new tab at the centre; a lone empty tab gives
+    // way to it. Succeeds whatever the file holds: the viewer reports its
+    // own load errors.
+    ZarRes LoadSdf(const QString& fileName);
+
+    // One tab, opened for no file, whose viewer shows none (open or closed).
+    bool IsSingleEmptyTab() const;
+    // The registered tabs that are not closed.
+    int OpenTabCount() const;
+    // Removes every tab (entry, dock widget, viewer); with addEmptyTab then
+    // opens one empty tab, which gets id 1 and the name "Empty".
+    void CloseAllTabs(bool addEmptyTab);
+
+    // The remembered project file (NerithSettings).
+    static QString ProjectFile();
+    static void SetProjectFile(const QString& fileName);
+    // A stored path resolved against the folder of the remembered project
+    // file (absolute paths unchanged); and a path made relative to it (kept
+    // absolute where it cannot be, and while no project is remembered).
+    QString AbsolutePath(const QString& stored) const;
+    QString RelativePath(const QString& path) const;
+
+    // Writes the tabs and the layout to the remembered project file
+    // (".ner" appended when its suffix is not exactly "ner"), atomically;
+    // with no tab writes nothing. On success remembers the name written.
+    ZarRes WriteProject();
+    // Replaces the tabs and the layout with those of the remembered project
+    // file. A file of another kind or a damaged one changes nothing; one
+    // that cannot be opened leaves one empty tab.
+    ZarRes ReadProject();
+
+    // The database file a tab stands for: the one its viewer shows, else
+    // the one it was opened for (a load still queued, or one that failed).
+    static QString TabFile(ads::CDockWidget* dock);
+    static Syrinth* Viewer(ads::CDockWidget* dock);
+
+public Q_SLOTS:
+    // A tab was closed or hidden: opens an empty tab when none is open.
+    void DockClosed();
+    // The add-tab button of that area was pressed: one empty tab, appended.
+    void AddNewTab(ads::CDockAreaWidget* area);
+    // Gives the area of that title bar its add-tab button (once).
+    void ConnectAddTab(ads::CDockAreaTitleBar* titleBar);
+
+private:
+    void DataBaseChanged(Syrinth* viewer, const QString& fileName);
+    QStringList TabTexts(ads::CDockWidget* except = nullptr) const;
+    QString ProjectFolder() const;
+
+    ads::CDockManager* dockManager;
+    QMenu* viewMenu;
+    SyrinthPersistentSettings* viewerSettings;
+    // While tabs are removed or a layout restored, hidden tabs are no
+    // user's close: no empty tab may come of them.
+    bool rearranging = false;
+};

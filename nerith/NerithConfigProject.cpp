@@ -1,0 +1,102 @@
+// The project file operations of NerithConfig: the tabs and the dock layout
+// to and from the remembered .ner file.
+#include "NerithCodes.h"
+#include "NerithConfig.h"
+#include "NerithProjectFile.h"
+
+#include "viewer/Syrinth.h"
+
+#include <qtadvanceddocking/DockManager.h>
+#include <qtadvanceddocking/DockWidget.h>
+#include <qtadvanceddocking/DockWidgetTab.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+void AddNerithError(ZarRes& res, quint32 code, const QString& fileName)
+{
+    res.AddEntry(code, NerithCodeText(code, fileName), ZarRes::SevError);
+}
+
+}  // namespace
+
+ZarRes NerithConfig::WriteProject()
+{
+    ZarRes res;
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    if (tabs.isEmpty())
+        return res;
+
+    QString fileName = ProjectFile();
+    if (QFileInfo(fileName).suffix() != QLatin1String("ner"))
+        fileName += QStringLiteral(".%1").arg(QStringLiteral("ner"));
+
+    QList<NerithProjectFile::Tab> stored;
+    for (ads::CDockWidget* dock : tabs) {
+        const QString file = TabFile(dock);
+        stored.append({dock->tabWidget()->text(), file.isEmpty() ? QString() : RelativePath(file),
+                       dock->objectName().toInt()});
+    }
+
+    // Written beside the old file and renamed over it: a failure leaves the
+    // old project as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        AddNerithError(res, NerithCode::ProjectOpen, fileName);
+        return res;
+    }
+    if (!NerithProjectFile::Write(file, stored, dockManager->saveState(0)) || !file.commit()) {
+        file.cancelWriting();
+        AddNerithError(res, NerithCode::ProjectWrite, fileName);
+        return res;
+    }
+    SetProjectFile(fileName);
+    return res;
+}
+
+ZarRes NerithConfig::ReadProject()
+{
+    ZarRes res;
+    const QString fileName = ProjectFile();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AddNerithError(res, NerithCode::ProjectOpen, fileName);
+        CloseAllTabs(true);
+        AddNerithError(res, NerithCode::ProjectInvalid, fileName);
+        return res;
+    }
+    // Read whole before anything changes: a file of another kind, or one
+    // cut short or damaged, leaves the tabs as they are.
+    const NerithProjectFile::Document doc = NerithProjectFile::Read(file);
+    file.close();
+    using Document = NerithProjectFile::Document;
+    if (doc.kind == Document::NotNerith || doc.kind == Document::WrongUuid || doc.damaged) {
+        AddNerithError(res, NerithCode::ProjectInvalid, fileName);
+        return res;
+    }
+
+    CloseAllTabs(false);
+    for (const NerithProjectFile::Tab& tab : doc.tabs) {
+        // A tab without a file is not re-created.
+        if (tab.dataBase.isEmpty())
+            continue;
+        auto* viewer = new Syrinth(nullptr, viewerSettings);
+        viewer->QueueLoadSdfFile(AbsolutePath(tab.dataBase));
+        NewTab(tab.dataBase, viewer, tab.tabName, tab.id, nullptr);
+    }
+    // The tabs are registered under their ids: the library finds them in
+    // the layout by object name. Its answer is not checked: a layout it
+    // cannot read leaves the tabs where they were placed.
+    if (doc.hasDockState) {
+        rearranging = true;
+        dockManager->restoreState(doc.dockState, 0);
+        rearranging = false;
+    }
+    // Read like a valid file, and still reported.
+    if (doc.kind == Document::NoUuid)
+        AddNerithError(res, NerithCode::ProjectInvalid, fileName);
+    return res;
+}

@@ -1,0 +1,75 @@
+// A unit-client instance's scripting service (PythonGrpc) as Halvern uses
+// it, for tests: every call is recorded as one line ("CaptureStartMulti B
+// forced=0"), the capture state reads "Armed" until it has been polled a set
+// number of times after a start and then "Done", any rpc can be made to
+// refuse, and the IP link-state stream can be fed, stopped or broken.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class UnitClientStandinService;
+
+namespace grpc {
+class Server;
+}
+
+class UnitClientStandin
+{
+public:
+    struct LinkState
+    {
+        quint32 slotNr = 0;
+        quint32 connectorNr = 0;
+        bool linkUp = false;
+    };
+
+    UnitClientStandin();
+    ~UnitClientStandin();
+    UnitClientStandin(const UnitClientStandin&) = delete;
+    UnitClientStandin& operator=(const UnitClientStandin&) = delete;
+
+    // Serves on 127.0.0.1 at a port the system chooses; false on failure.
+    bool Start();
+    void Stop();
+    quint16 Port() const { return boundPort; }
+
+    // The calls so far, oldest first, one line each.
+    QStringList Calls() const;
+    void ClearCalls();
+    // The data sizes of the messages of the last ProjectFileSend, the start
+    // message first.
+    QList<int> LastFileMessages() const;
+    QByteArray LastFileData() const;
+
+    // The named rpc answers with success false and this error.
+    void Refuse(const QString& rpc, qint32 errCode, const QString& errMsg);
+    // How many GetCaptureState polls after a start still read "Armed".
+    void SetPollsUntilDone(int polls);
+    // The state texts the next polls read, one each; the last one stays.
+    void SetStateSequence(const QStringList& states);
+    void SetStored(qint64 captures, qint64 samples);
+    void SetLog(const QByteArray& text, bool damagedChunk = false);
+
+    // The stream's side: items go out one reply each while it streams.
+    void PushLinkStates(const QList<LinkState>& states);
+    // Ends the open stream without "stopped", as a vanished instance would.
+    void BreakStream();
+    bool Streaming() const;
+    // How many stop requests arrived, and the process id of the last.
+    int StopRequests() const;
+    quint32 LastStopPid() const;
+
+private:
+    friend class UnitClientStandinService;
+    struct State;
+    std::unique_ptr<State> state;
+    std::unique_ptr<UnitClientStandinService> service;
+    std::unique_ptr<grpc::Server> server;
+    quint16 boundPort = 0;
+};

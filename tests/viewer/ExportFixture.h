@@ -1,0 +1,46 @@
+// Signal database files of the export cases, made with the sample encoder.
+#pragma once
+
+#include "ZarTest.h"
+
+#include "tests/sdf/SdfProducerTestUtil.h"
+
+#include <QDir>
+
+namespace ExportFixture {
+
+// Ten samples of one byte: "a" (id 1) is bit 0 and rises at sample 4;
+// "nib" (id 2) is bits 1-4, 3 up to sample 6 and 9 from sample 7.
+inline QString TenSamples(const QString& name)
+{
+    const QString folder = ZarTest::ScratchDir() + QStringLiteral("/export-sdf");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".sdf");
+    QFile::remove(path);
+    QByteArray samples;
+    for (int t = 0; t < 10; ++t)
+        samples.append(char((t >= 4 ? 1 : 0) | ((t < 7 ? 3 : 9) << 1)));
+    if (SdfProducerTestUtil::EncodeSamples(path, {{1, 1, "a", 1, 0}, {2, 2, "nib", 4, 1}}, 1, samples) != 0)
+        return QString();
+    return path;
+}
+
+// count samples of one byte: "t" (id 1) is bit 0 and toggles every third
+// sample, "slow" (id 2) bits 1-7 counting every 50 samples.
+inline QString Toggling(const QString& name, int count, QByteArray* samplesOut = nullptr)
+{
+    const QString folder = ZarTest::ScratchDir() + QStringLiteral("/export-sdf");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".sdf");
+    QFile::remove(path);
+    QByteArray samples;
+    for (int t = 0; t < count; ++t)
+        samples.append(char(((t / 3) & 1) | (((t / 50) & 0x7F) << 1)));
+    if (samplesOut)
+        *samplesOut = samples;
+    if (SdfProducerTestUtil::EncodeSamples(path, {{1, 1, "t", 1, 0}, {2, 2, "slow", 7, 1}}, 1, samples) != 0)
+        return QString();
+    return path;
+}
+
+}  // namespace ExportFixture

@@ -1,0 +1,327 @@
+#include "ZarTest.h"
+
+#include "ExportFixture.h"
+#include "ScratchFiles.h"
+#include "tests/unitclient/ClientFixture.h"
+
+#include "common/ZarMsgBox.h"
+#include "sdf/SdfFile.h"
+#include "sdf/SdfIntf.h"
+#include "sdf/SdfSignal.h"
+#include "viewer/CopyRawFiles.h"
+#include "viewer/ExImSdfWriter.h"
+#include "viewer/ExportSdf.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+
+#include <zlib.h>
+
+using namespace StandinFixture;
+using namespace ClientFixture;
+
+namespace {
+
+
+QString Folder(const QString& name)
+{
+    const QString folder = ZarTest::ScratchDir() + QStringLiteral("/unit-export/") + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The bytes after the first line (the VCD's $date).
+QByteArray Body(const QByteArray& bytes, int format)
+{
+    return format == 2 ? bytes.mid(bytes.indexOf('\n') + 1) : bytes;
+}
+
+}  // namespace
+
+// The unit writes exports of databases in its storage with the same writers
+// as a local export: the file it sends equals the local one.
+class UnitExportTest : public QObject
+{
+    Q_OBJECT
+    UnitBench bench;
+    QString local;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(bench.Start(QStringLiteral("unit-export"), false));
+        local = ExportFixture::TenSamples(QStringLiteral("unit-export"));
+        QVERIFY(!local.isEmpty());
+        QDir().mkpath(bench.unit->HomeFolder() + QStringLiteral("/cap"));
+        QVERIFY(QFile::copy(local, bench.unit->HomeFolder() + QStringLiteral("/cap/c.sdf")));
+    }
+    void cleanup() { ZarMsgBox::setGuiEnabled(true); }
+
+    void sameAsLocal_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("radix");
+        QTest::newRow("CSV") << 0 << 2;
+        QTest::newRow("CSV transitions") << 1 << 0;
+        QTest::newRow("VCD") << 2 << 1;
+    }
+    void sameAsLocal()
+    {
+        QFETCH(int, format);
+        QFETCH(int, radix);
+        const QList<SampleRange> ranges = {{0, 4}, {6, 9}};
+
+        SdfIntf localSdf;
+        QCOMPARE(localSdf.Open(new SdfFileLocal(local)), 0);
+        ExImSdfWriter writer(&localSdf);
+        writer.SetOutput(format, Folder(QStringLiteral("local-%1").arg(format)), QStringLiteral("export"), radix);
+        QVector<const SdfSignal*> all;
+        for (const SdfSignal* s : localSdf.Signals())
+            all.append(s);
+        writer.SetSignals(all);
+        const std::atomic<bool> abort{false};
+        QCOMPARE(writer.Run(ranges, abort), 0);
+
+        // The database read on the unit, through the unit's file operations.
+        SdfIntf remoteSdf;
+        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/cap/c.sdf"), bench.intf.get())), 0);
+        ExportSdfRemote task(bench.intf.get());
+        QSignalSpy progress(&task, &ExportSdf::Progress);
+        task.SetSdfIntf(&remoteSdf);
+        task.SetRangeType(3);
+        task.SetFileFormat(format);
+        task.SetRadix(radix);
+        const QString folder = Folder(QStringLiteral("remote-%1").arg(format));
+        task.SetOutputFolder(folder);
+        task.SetFileName(QStringLiteral("export"));
+        QCOMPARE(task.SetRanges(ranges), 0);
+        bool aborted = true;
+        QCOMPARE(task.Run(&aborted), 0);
+        QVERIFY(!aborted);
+        const QString suffix = format == 2 ? QStringLiteral(".vcd") : QStringLiteral(".csv");
+        QCOMPARE(Body(ReadFile(folder + QStringLiteral("/export") + suffix), format),
+                 Body(ReadFile(writer.FilePath()), format));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toReal(), 100.0);
+        QVERIFY(!QFile::exists(bench.unit->HomeFolder() + QStringLiteral("/cap/c") + suffix));
+    }
+
+    // Chosen signals go to the unit by id.
+    void chosenSignalsById()
+    {
+        UnitExportIntf::SdfExportChoice choice;
+        choice.rangeType = 3;
+        choice.ranges = QStringLiteral("6-9");
+        choice.signalSelection = 2;
+        choice.signalIds = {2};
+        choice.format = 1;
+        choice.radix = 1;
+        const QString target = Folder(QStringLiteral("ids")) + QStringLiteral("/nib.csv");
+        bool aborted = true;
+        const ZarRes res =
+            bench.intf->ExportSdfOnUnit(QStringLiteral("HOME/cap/c.sdf"), target, choice, nullptr, &aborted);
+        QVERIFY(!res.HasError());
+        QCOMPARE(ReadFile(target), QByteArray("# Sample Nr,nib\n# -,4\n# -,hex\n\n0,03\n1,09\n"));
+    }
+
+    // A range beyond the file fails on the unit; the task reports a code
+    // and logs the unit's message.
+    void refusedOnUnit()
+    {
+        SdfIntf remoteSdf;
+        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/cap/c.sdf"), bench.intf.get())), 0);
+        ExportSdfRemote task(bench.intf.get());
+        QSignalSpy log(&task, &Export::Log);
+        task.SetSdfIntf(&remoteSdf);
+        task.SetRangeType(3);
+        task.SetOutputFolder(Folder(QStringLiteral("refused")));
+        // Checked here first in real use; sent as it stands to see the unit refuse.
+        ZarMsgBox::setGuiEnabled(false);
+        QCOMPARE(task.SetRanges({{5, 20}}), -2);
+        bool aborted = true;
+        const int result = task.Run(&aborted);
+        QVERIFY(result != 0);
+        QCOMPARE(log.count(), 1);
+        QCOMPARE(log.at(0).at(1).value<ZarLog::MessageType>(), ZarLog::Error);
+        QVERIFY(!QFile::exists(Folder(QStringLiteral("refused")) + QStringLiteral("/export.csv")));
+    }
+};
+
+// The raw capture files beside a database on the unit come over the file
+// stream, slice by slice, and are inflated into the output folder.
+class RawFileCopyTest : public QObject
+{
+    Q_OBJECT
+    UnitBench bench;
+
+    static QByteArray Pattern(int size, char seed)
+    {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(seed + (i * 7) % 251);
+        return bytes;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(bench.Start(QStringLiteral("raw-copy"), false)); }
+    void cleanup() { ZarMsgBox::setGuiEnabled(true); }
+
+    void namesBesideTheDatabase()
+    {
+        QCOMPARE(CopyRawFiles::RawFileNames(QStringLiteral("/data/run1/cap.sdf")),
+                 QStringList({"/data/run1/cap.rawd", "/data/run1/cap.rawi", "/data/run1/cap.rawt"}));
+        QCOMPARE(CopyRawFiles::RawFileNames(QStringLiteral("HOME/a.b.sdf")).first(), QStringLiteral("HOME/a.b.rawd"));
+    }
+
+    void copiesTheThreeFiles()
+    {
+        const QString home = bench.unit->HomeFolder() + QStringLiteral("/run1");
+        QDir().mkpath(home);
+        const QByteArray rawd = Pattern(3 * 1024 * 1024 + 17, 1);
+        const QByteArray rawi = Pattern(1000, 2);
+        const QByteArray rawt = Pattern(10, 3);
+        QVERIFY(WriteFile(home + QStringLiteral("/a.b.rawd"), rawd));
+        QVERIFY(WriteFile(home + QStringLiteral("/a.b.rawi"), rawi));
+        QVERIFY(WriteFile(home + QStringLiteral("/a.b.rawt"), rawt));
+        const QString out = Folder(QStringLiteral("raw"));
+        CopyRawFiles copy(bench.intf.get());
+        QSignalSpy progress(&copy, &CopyRawFiles::Progress);
+        copy.SetPaths(QStringLiteral("HOME/run1/a.b.sdf"), out);
+        bool aborted = true;
+        QCOMPARE(copy.Run(&aborted), 0);
+        QVERIFY(!aborted);
+        QCOMPARE(ReadFile(out + QStringLiteral("/a.b.rawd")), rawd);
+        QCOMPARE(ReadFile(out + QStringLiteral("/a.b.rawi")), rawi);
+        QCOMPARE(ReadFile(out + QStringLiteral("/a.b.rawt")), rawt);
+        QVERIFY(!progress.isEmpty());
+    }
+
+    // A file missing on the unit fails the copy: "Export Error", and the
+    // files copied before it are removed.
+    void missingFileRemovesTheOthers()
+    {
+        const QString home = bench.unit->HomeFolder() + QStringLiteral("/run2");
+        QDir().mkpath(home);
+        QVERIFY(WriteFile(home + QStringLiteral("/cap.rawd"), Pattern(100, 4)));
+        QVERIFY(WriteFile(home + QStringLiteral("/cap.rawi"), Pattern(100, 5)));
+        const QString out = Folder(QStringLiteral("raw-missing"));
+        ZarMsgBox::setGuiEnabled(false);
+        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        CopyRawFiles copy(bench.intf.get());
+        copy.SetPaths(QStringLiteral("HOME/run2/cap.sdf"), out);
+        bool aborted = true;
+        QCOMPARE(copy.Run(&aborted), -1);
+        QVERIFY(!aborted);
+        QCOMPARE(channel.count(), 1);
+        QVERIFY(channel.at(0).at(0).toString().contains(QStringLiteral("Failed to stream file.")));
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    }
+
+    void unwritableDestination()
+    {
+        ZarMsgBox::setGuiEnabled(false);
+        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        CopyRawFiles copy(bench.intf.get());
+        const QString out = ZarTest::ScratchDir() + QStringLiteral("/no/such/folder");
+        copy.SetPaths(QStringLiteral("HOME/run1/a.b.sdf"), out);
+        bool aborted = true;
+        QCOMPARE(copy.Run(&aborted), -1);
+        QCOMPARE(channel.count(), 1);
+        QCOMPARE(channel.at(0).at(0).toString(),
+                 QStringLiteral("Failed to open destination file '%1/a.b.rawd'.").arg(out));
+    }
+};
+
+// A unit of our own that sends given slices: the copy inflates each slice
+// and fails on a damaged one.
+class SliceUnit : public UnitExportIntf
+{
+public:
+    QList<QByteArray> slices;
+    // Streams end only once aborted, as a long file would.
+    bool untilAborted = false;
+    std::atomic<int> aborts{0};
+    QSemaphore aborted;
+    ZarRes StreamUnitFile(const QString&, const SliceHandler& handler) override
+    {
+        for (const QByteArray& slice : qAsConst(slices))
+            handler(slice.constData(), slice.size(), 100);
+        if (untilAborted && aborted.tryAcquire(1, 10000))
+            aborted.release();
+        return ZarRes();
+    }
+    ZarRes AbortUnitFileStream() override
+    {
+        ++aborts;
+        aborted.release();
+        return ZarRes();
+    }
+    ZarRes ExportSdfOnUnit(const QString&, const QString&, const SdfExportChoice&, const ProgressHandler&,
+                           bool*) override
+    {
+        return ZarRes();
+    }
+    ZarRes AbortSdfExportOnUnit() override { return ZarRes(); }
+};
+
+class RawSliceTest : public QObject
+{
+    Q_OBJECT
+    // Ten bytes of zlib stream that inflate to 25 zero bytes.
+    const QByteArray tenToTwentyFive = QByteArray::fromHex("789c63c0050000190001");
+
+private Q_SLOTS:
+    void cleanup() { ZarMsgBox::setGuiEnabled(true); }
+
+    void slicesInflateAndAppend()
+    {
+        SliceUnit unit;
+        unit.slices = {tenToTwentyFive, tenToTwentyFive};
+        const QString out = Folder(QStringLiteral("slices"));
+        CopyRawFiles copy(&unit);
+        copy.SetPaths(QStringLiteral("HOME/x.sdf"), out);
+        QCOMPARE(copy.Run(nullptr), 0);
+        QCOMPARE(ReadFile(out + QStringLiteral("/x.rawd")), QByteArray(50, '\0'));
+        QCOMPARE(ReadFile(out + QStringLiteral("/x.rawt")), QByteArray(50, '\0'));
+    }
+
+    // A truncated slice is no short success: the copy fails, the stream is
+    // aborted and nothing stays behind.
+    void truncatedSliceFails()
+    {
+        SliceUnit unit;
+        unit.slices = {tenToTwentyFive, tenToTwentyFive.left(6)};
+        const QString out = Folder(QStringLiteral("truncated"));
+        ZarMsgBox::setGuiEnabled(false);
+        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        CopyRawFiles copy(&unit);
+        copy.SetPaths(QStringLiteral("HOME/x.sdf"), out);
+        QCOMPARE(copy.Run(nullptr), -1);
+        QCOMPARE(unit.aborts.load(), 1);
+        QCOMPARE(channel.count(), 1);
+        QVERIFY(channel.at(0).at(0).toString().contains(QStringLiteral("buffer error")));
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    }
+
+    void abortRemovesTheFiles()
+    {
+        SliceUnit unit;
+        unit.slices = {tenToTwentyFive};
+        unit.untilAborted = true;
+        const QString out = Folder(QStringLiteral("aborted"));
+        CopyRawFiles copy(&unit);
+        connect(&copy, &CopyRawFiles::Progress, &copy, &CopyRawFiles::Abort);
+        copy.SetPaths(QStringLiteral("HOME/x.sdf"), out);
+        bool aborted = false;
+        QCOMPARE(copy.Run(&aborted), 0);
+        QVERIFY(aborted);
+        QVERIFY(unit.aborts.load() >= 1);
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    }
+};
+
+ZAR_TEST(UnitExportTest)
+ZAR_TEST(RawSliceTest)
+ZAR_TEST(RawFileCopyTest)
+#include "tst_exportunit.moc"

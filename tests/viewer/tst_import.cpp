@@ -1,0 +1,413 @@
+// Opening a value change dump or a raw capture as the wave panel does it
+// (ImportWaveFile with a window): the database it names, the boxes the user
+// answers (offscreen, through the dialogs themselves), the progress dialog's
+// Cancel, and the files left behind.
+#include "ImportTestUtil.h"
+
+#include "sdf/RawCaptureFiles.h"
+#include "viewer/ImportDruneRawData.h"
+#include "viewer/ImportIntf.h"
+#include "viewer/Syrinth.h"
+#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/ImportVcd.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+using namespace ImportTestUtil;
+
+namespace {
+
+const QByteArray SmallVcd = "$scope module top $end\n$var wire 1 ! clk $end\n$var wire 2 # st [1:0] $end\n"
+                            "$upscope $end\n$enddefinitions $end\n#0\n0!\nb10 #\n#5\n1!\n#10\n0!\nb01 #\n";
+const char* const SmallVcdDump = "samples 11\n/top/clk 1: 0=0 5=1 10=0\n/top/st 2: 0=10 10=01";
+
+// Clicks the button of a message box that carries this text.
+void ClickButton(QDialog* dialog, const QString& text)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    }
+    dialog->reject();
+}
+
+}  // namespace
+
+class ImportTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void convertsBesideTheDump()
+    {
+        const QString folder = Folder(QStringLiteral("beside"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.vcd"), SmallVcd));
+        QWidget window;
+        ImportWatcher watcher;
+        QString sdf = QStringLiteral("stale");
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.vcd"), &window, &sdf), 0);
+        QCOMPARE(sdf, folder + QStringLiteral("/run.sdf"));
+        QCOMPARE(Dump(sdf), QString::fromLatin1(SmallVcdDump));
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
+    // As the user meets it: File > Load of a dump in the viewer window
+    // converts it and opens the database beside it.
+    void windowOpensADumpThroughTheImport()
+    {
+        const QString folder = Folder(QStringLiteral("window"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.vcd"), SmallVcd));
+        SyrinthPersistentSettings settings(folder + QStringLiteral("/viewer.ini"));
+        Syrinth window(nullptr, &settings);
+        ImportWatcher watcher;
+        QSignalSpy loaded(&window, &Syrinth::DataBaseLoaded);
+        window.QueueLoadSdfFile(folder + QStringLiteral("/run.vcd"));
+        QVERIFY(ZarTest::WaitFor([&] { return !loaded.isEmpty(); }));
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QCOMPARE(window.DataBase(), folder + QStringLiteral("/run.sdf"));
+        QCOMPARE(Dump(window.DataBase()), QString::fromLatin1(SmallVcdDump));
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
+    void databaseNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sdf");
+        QTest::newRow("rawi") << "C:/cap/run.rawi" << "C:/cap/run.sdf";
+        QTest::newRow("rawi in a folder named so") << "C:/rawi_x/run.rawi" << "C:/rawi_x/run.sdf";
+        QTest::newRow("vcd") << "/cap/run.vcd" << "/cap/run.sdf";
+        QTest::newRow("vcd in a folder named so") << "/x.vcd/run.vcd.vcd" << "/x.vcd/run.vcd.sdf";
+    }
+
+    void databaseNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sdf);
+        if (file.endsWith(QLatin1String(".rawi")))
+            QCOMPARE(ImportDruneRawData::SdfNameOf(file), sdf);
+        else
+            QCOMPARE(ImportVcd::SdfNameOf(file), sdf);
+    }
+
+    void realValueEndsInSyntaxErrorBox()
+    {
+        const QString folder = Folder(QStringLiteral("real"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.vcd"),
+                          "$var real 64 % r $end\n$var wire 1 ! clk $end\n$enddefinitions $end\n#0\n1!\nr1.5 %\n"));
+        QWidget window;
+        ImportWatcher watcher;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.vcd"), &window, &sdf), -1);
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes()[0].title, QStringLiteral("Syntax Error"));
+        QCOMPARE(watcher.Boxes()[0].text,
+                 QStringLiteral("Real values are not supported.\nLine nr is : 6\nLine content is : r1.5 %"));
+        QVERIFY(sdf.isEmpty());
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/run.sdf")));
+    }
+
+    // The box "Overwrite File" answered No or Yes, and Save As with the
+    // file dialog answered or cancelled.
+    void existingDatabase_data()
+    {
+        QTest::addColumn<QString>("answer");  // the button, then the file chosen
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("sdf");      // the name handed back
+        QTest::addColumn<bool>("oldKept");
+        QTest::newRow("No leaves both files") << "No" << -1 << "" << true;
+        QTest::newRow("Yes replaces the database") << "Yes" << 0 << "run.sdf" << false;
+        QTest::newRow("Save As writes the chosen file") << "Save As:other.sdf" << 0 << "other.sdf" << true;
+        QTest::newRow("Save As adds the suffix") << "Save As:plain" << 0 << "plain.sdf" << true;
+        QTest::newRow("Save As cancelled") << "Save As:" << -1 << "" << true;
+    }
+
+    void existingDatabase()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, code);
+        QFETCH(QString, sdf);
+        QFETCH(bool, oldKept);
+        const QString folder = Folder(QStringLiteral("existing"));
+        const QString vcd = folder + QStringLiteral("/run.vcd");
+        const QString old = folder + QStringLiteral("/run.sdf");
+        QVERIFY(WriteFile(vcd, SmallVcd));
+        QVERIFY(WriteFile(old, "the database the user keeps"));
+
+        QWidget window;
+        ImportWatcher watcher;
+        const QString button = answer.section(QLatin1Char(':'), 0, 0);
+        const QString chosen = answer.section(QLatin1Char(':'), 1);
+        watcher.On(QStringLiteral("QMessageBox"), [&](QDialog* dialog) {
+            auto* box = static_cast<QMessageBox*>(dialog);
+            if (button == QLatin1String("No"))
+                box->button(QMessageBox::No)->click();
+            else if (button == QLatin1String("Yes"))
+                box->button(QMessageBox::Yes)->click();
+            else
+                ClickButton(box, button);
+        });
+        watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* dialog) {
+            auto* files = static_cast<QFileDialog*>(dialog);
+            QCOMPARE(files->windowTitle(), QStringLiteral("Select Signal Database File"));
+            QCOMPARE(files->nameFilters(), (QStringList{"Signal Database File (*.sdf)", "All files (*.*)"}));
+            if (chosen.isEmpty()) {
+                files->reject();
+                return;
+            }
+            files->setDirectory(folder);
+            files->selectFile(chosen);
+            dialog->accept();  // QFileDialog::accept, through the public base
+        });
+        QString named;
+        QCOMPARE(ImportWaveFile(vcd, &window, &named), code);
+
+        QCOMPARE(watcher.Boxes().first().title, QStringLiteral("Overwrite File"));
+        QCOMPARE(watcher.Boxes().first().text, QStringLiteral("Are you sure you want to overwrite file %1?").arg(old));
+        QCOMPARE(named, sdf.isEmpty() ? QString() : folder + QLatin1Char('/') + sdf);
+        QCOMPARE(ReadFile(vcd), SmallVcd);
+        if (oldKept)
+            QCOMPARE(ReadFile(old), QByteArray("the database the user keeps"));
+        if (!named.isEmpty())
+            QCOMPARE(Dump(named), QString::fromLatin1(SmallVcdDump));
+    }
+
+    // Yes on a database that cannot be removed (here a folder).
+    void databaseNotRemoved()
+    {
+        const QString folder = Folder(QStringLiteral("notremoved"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.vcd"), SmallVcd));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/run.sdf/inside")));
+        ImportWatcher watcher;
+        watcher.answer = QMessageBox::Yes;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.vcd"), nullptr, &sdf), -1);
+        QCOMPARE(watcher.Boxes().size(), 2);
+        QCOMPARE(watcher.Boxes()[1].title, QStringLiteral("Failed to Delete File"));
+        QCOMPARE(watcher.Boxes()[1].text, QStringLiteral("File %1/run.sdf could not be deleted.").arg(folder));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/run.sdf/inside")).isDir());
+    }
+
+    // Save As onto the dump itself is refused; the dump stays.
+    void saveAsOntoTheDump()
+    {
+        const QString folder = Folder(QStringLiteral("ontodump"));
+        const QString vcd = folder + QStringLiteral("/run.vcd");
+        QVERIFY(WriteFile(vcd, SmallVcd));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.sdf"), "old"));
+        ImportWatcher watcher;
+        watcher.On(QStringLiteral("QMessageBox"), [](QDialog* dialog) {
+            auto* box = static_cast<QMessageBox*>(dialog);
+            if (box->windowTitle() == QLatin1String("Overwrite File"))
+                ClickButton(box, QStringLiteral("Save As"));
+            else if (box->button(QMessageBox::Yes))
+                box->button(QMessageBox::Yes)->click();  // the file dialog's "replace?"
+            else
+                box->accept();
+        });
+        watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* dialog) {
+            auto* files = static_cast<QFileDialog*>(dialog);
+            files->setDirectory(folder);
+            files->selectFile(QStringLiteral("run.vcd"));
+            // Later, so that the watcher is free to answer the question the
+            // file dialog asks inside accept.
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+        });
+        QString sdf;
+        QCOMPARE(ImportWaveFile(vcd, nullptr, &sdf), -1);
+        QCOMPARE(watcher.Boxes().last().title, QStringLiteral("File Error"));
+        QCOMPARE(watcher.Boxes().last().text, QStringLiteral("File %1 is the file being imported.").arg(vcd));
+        QCOMPARE(ReadFile(vcd), SmallVcd);
+        QCOMPARE(ReadFile(folder + QStringLiteral("/run.sdf")), QByteArray("old"));
+    }
+
+    void otherSuffixesImportNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("upper case VCD") << "run.VCD";
+        QTest::newRow("upper case RAWI") << "run.RAWI";
+        QTest::newRow("no suffix") << "run";
+        QTest::newRow("empty name") << "";
+    }
+
+    void otherSuffixesImportNothing()
+    {
+        QFETCH(QString, name);
+        const QString folder = Folder(QStringLiteral("suffix"));
+        const QString path = name.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+        if (!path.isEmpty())
+            QVERIFY(WriteFile(path, SmallVcd));
+        ImportWatcher watcher;
+        QString sdf = QStringLiteral("stale");
+        QCOMPARE(ImportWaveFile(path, nullptr, &sdf), 0);
+        QVERIFY(sdf.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), name.isEmpty() ? QStringList() : QStringList{name});
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
+    void missingDumpIsTold()
+    {
+        const QString folder = Folder(QStringLiteral("nodump"));
+        ImportWatcher watcher;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/gone.vcd"), nullptr, &sdf), -1);
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes()[0].title, QStringLiteral("File Error"));
+        QCOMPARE(watcher.Boxes()[0].text, QStringLiteral("File %1/gone.vcd not found.").arg(folder));
+    }
+
+    // Cancel in the progress dialog while the reader is in the body: no
+    // database, code 0, and the panel is handed no name to open.
+    void cancelInTheBody()
+    {
+        const QString folder = Folder(QStringLiteral("cancel"));
+        const QString vcd = folder + QStringLiteral("/big.vcd");
+        QByteArray text = "$scope module top $end\n$var wire 1 ! a $end\n$var wire 16 # b [15:0] $end\n"
+                          "$upscope $end\n$enddefinitions $end\n";
+        text.reserve(24 << 20);
+        for (int t = 0; text.size() < (24 << 20); ++t) {
+            text += '#' + QByteArray::number(t) + (t % 2 ? "\n1!\n" : "\n0!\n");
+            text += 'b' + QByteArray::number(t & 0xFFFF, 2) + " #\n";
+        }
+        QVERIFY(WriteFile(vcd, text));
+
+        ImportIntf import;
+        int cancelledAt = -1;
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, [&] {
+            ZarProgressDialog* dialog = import.ProgressDialog();
+            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+            if (cancelledAt >= 0 || !bar || bar->value() < 1)
+                return;
+            cancelledAt = bar->value();
+            dialog->findChild<QPushButton*>(QStringLiteral("cancel_pushButton"))->click();
+        });
+        poll.start();
+        ImportWatcher watcher;
+        QString sdf = QStringLiteral("stale");
+        QCOMPARE(import.ImportFile(vcd, &sdf), 0);
+        QVERIFY2(cancelledAt >= 1 && cancelledAt < 100, qPrintable(QString::number(cancelledAt)));
+        QVERIFY(sdf.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"big.vcd"});
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
+    // The raw capture run.rawi with run.rawd beside it replaces run.sdf
+    // without a question.
+    void rawCaptureReplacesDatabase()
+    {
+        const QString folder = Folder(QStringLiteral("raw"));
+        const QString rawi = folder + QStringLiteral("/run.rawi");
+        QList<RawCaptureFiles::SignalField> fields;
+        fields << RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0}
+               << RawCaptureFiles::SignalField{QStringLiteral("data"), 7, 0, 1};
+        RawCaptureFiles::CaptureFields capture;
+        capture.nrOfCaptures = 1;
+        capture.samplesPerCapture = 4;
+        QVERIFY(RawCaptureFiles::WriteInfoFile(rawi, fields, capture));
+        // Rows of 16 bits: clk is bit 0, data bits 1 to 7.
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.rawd"), QByteArray("\x00\x00\x03\x00\x02\x00\xFF\x00", 8)));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.sdf"), "old"));
+
+        QWidget window;
+        ImportWatcher watcher;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(rawi, &window, &sdf), 0);
+        QCOMPARE(sdf, folder + QStringLiteral("/run.sdf"));
+        QCOMPARE(Dump(sdf), QStringLiteral("samples 4\nclk 1: 0=0 1=1 2=0 3=1\ndata 7: 0=0000000 1=0000001 3=1111111"));
+        QCOMPARE(watcher.Boxes().size(), 0);
+        QVERIFY(!QFile::exists(sdf + QStringLiteral(".tmp")));
+    }
+
+    // Cancel during the encoding keeps the database of an earlier import,
+    // leaves no temporary file, and names nothing to open.
+    void rawCaptureCancelled()
+    {
+        const QString folder = Folder(QStringLiteral("rawcancel"));
+        const QString rawi = folder + QStringLiteral("/run.rawi");
+        QList<RawCaptureFiles::SignalField> fields{RawCaptureFiles::SignalField{QStringLiteral("count"), 16, 0, 0}};
+        RawCaptureFiles::CaptureFields capture;
+        capture.nrOfCaptures = 1;
+        QVERIFY(RawCaptureFiles::WriteInfoFile(rawi, fields, capture));
+        QByteArray rows(48 << 20, '\0');
+        for (int i = 0; i < rows.size() / 2; ++i)
+            rows[2 * i] = char(i * 7);
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.rawd"), rows));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.sdf"), "earlier"));
+
+        ImportIntf import;
+        int cancelledAt = -1;
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, [&] {
+            ZarProgressDialog* dialog = import.ProgressDialog();
+            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+            if (cancelledAt >= 0 || !bar || bar->value() < 1)
+                return;
+            cancelledAt = bar->value();
+            dialog->findChild<QPushButton*>(QStringLiteral("cancel_pushButton"))->click();
+        });
+        poll.start();
+        ImportWatcher watcher;
+        QString sdf = QStringLiteral("stale");
+        QCOMPARE(import.ImportFile(rawi, &sdf), 0);
+        QVERIFY2(cancelledAt >= 1 && cancelledAt < 100, qPrintable(QString::number(cancelledAt)));
+        QVERIFY(sdf.isEmpty());
+        QCOMPARE(ReadFile(folder + QStringLiteral("/run.sdf")), QByteArray("earlier"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"run.rawd", "run.rawi", "run.sdf"}));
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
+    void rawInfoRefused_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("wrong uuid")
+            << QByteArray("<RawDataInfo Uuid=\"{2c1a4d14-9391-11eb-a8b3-0242ac130003}\"><Signals>"
+                          "<Signal Name=\"clk\" Width=\"1\"/></Signals></RawDataInfo>")
+            << 0x8004000Au;
+        QTest::newRow("not XML") << QByteArray("<RawDataInfo") << 0x80040009u;
+    }
+
+    void rawInfoRefused()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(quint32, code);
+        const QString folder = Folder(QStringLiteral("rawbad"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.rawi"), xml));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.rawd"), QByteArray(8, '\0')));
+        ImportWatcher watcher;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.rawi"), nullptr, &sdf), qint32(code));
+        QVERIFY(sdf.isEmpty());
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/run.sdf")));
+        // The reason is shown.
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes()[0].title, QStringLiteral("Syntax Error"));
+    }
+
+    void rawSamplesMissing()
+    {
+        const QString folder = Folder(QStringLiteral("rawnodata"));
+        QList<RawCaptureFiles::SignalField> fields{RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0}};
+        QVERIFY(RawCaptureFiles::WriteInfoFile(folder + QStringLiteral("/run.rawi"), fields, {}));
+        ImportWatcher watcher;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.rawi"), nullptr, &sdf), qint32(0x80050003u));
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes()[0].text, QStringLiteral("Failed to open raw sample file %1/run.rawd.").arg(folder));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"run.rawi"});
+    }
+};
+
+ZAR_TEST(ImportTest)
+#include "tst_import.moc"

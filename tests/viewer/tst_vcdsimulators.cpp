@@ -1,0 +1,146 @@
+// Dumps written by real simulators, Icarus Verilog (iverilog, vvp) and GHDL
+// (--vcd), of small designs of the test's own, opened as the wave panel
+// opens them: the values they dump, x, z and GHDL's U read as 0. Skipped
+// when the simulator is not installed.
+#include "ImportTestUtil.h"
+
+#include "viewer/ImportIntf.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace ImportTestUtil;
+
+namespace {
+
+// Runs a program in folder; empty when it ran and exited with 0, else what
+// went wrong.
+QString RunTool(const QString& folder, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 %2: %3").arg(program, arguments.join(QLatin1Char(' ')),
+                                                QString::fromLocal8Bit(process.readAll()));
+    return QString();
+}
+
+// A clock of period 10 up to 30, a counter value set at 12 and 22 (unknown
+// before), and a bit registered from it at each rising edge; the clock and
+// the counter also seen through the ports of a sub module.
+const char* const CounterVerilog = R"(`timescale 1ns/1ns
+module sub(input clk, input [7:0] cnt, output reg q);
+  always @(posedge clk) q <= cnt[0];
+endmodule
+module top;
+  reg clk = 0;
+  reg [7:0] cnt;
+  wire q;
+  sub u(.clk(clk), .cnt(cnt), .q(q));
+  always #5 clk = ~clk;
+  initial begin
+    $dumpfile("top.vcd");
+    $dumpvars(0, top);
+    #12 cnt = 8'd3;
+    #10 cnt = 8'd200;
+    #10 $finish;
+  end
+endmodule
+)";
+
+const char* const CounterVhdl = R"(library ieee;
+use ieee.std_logic_1164.all;
+use ieee.numeric_std.all;
+entity tb is end entity;
+architecture sim of tb is
+  signal clk : std_logic := '0';
+  signal cnt : unsigned(7 downto 0);
+  signal q : std_logic;
+begin
+  clk <= not clk after 5 ns when now < 30 ns;
+  process begin
+    wait for 12 ns; cnt <= to_unsigned(3, 8);
+    wait for 10 ns; cnt <= to_unsigned(200, 8);
+    wait;
+  end process;
+  process (clk) begin
+    if rising_edge(clk) then q <= cnt(0); end if;
+  end process;
+end architecture;
+)";
+
+QString Import(const QString& vcd)
+{
+    ImportWatcher watcher;
+    QString sdf;
+    const qint32 code = ImportWaveFile(vcd, nullptr, &sdf);
+    if (code != 0)
+        return QStringLiteral("import failed with %1: %2").arg(code).arg(watcher.Boxes().isEmpty() ? QString() : watcher.Boxes()[0].text);
+    return Dump(sdf);
+}
+
+}  // namespace
+
+class VcdSimulatorsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void icarusVerilog()
+    {
+        const QString iverilog = QStandardPaths::findExecutable(QStringLiteral("iverilog"));
+        const QString vvp = QStandardPaths::findExecutable(QStringLiteral("vvp"));
+        if (iverilog.isEmpty() || vvp.isEmpty())
+            QSKIP("Icarus Verilog (iverilog, vvp) is not installed");
+        const QString folder = Folder(QStringLiteral("icarus"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/top.v"), CounterVerilog));
+        QCOMPARE(RunTool(folder, iverilog, {QStringLiteral("-o"), QStringLiteral("top.vvp"), QStringLiteral("top.v")}),
+                 QString());
+        QCOMPARE(RunTool(folder, vvp, {QStringLiteral("-n"), QStringLiteral("top.vvp")}), QString());
+        const QByteArray dump = ReadFile(folder + QStringLiteral("/top.vcd"));
+        // What makes this dump worth reading: multi-line header blocks, bx
+        // values, and codes shared by a net and the port it reaches.
+        QVERIFY(dump.contains("$date\n"));
+        QVERIFY(dump.contains("bx "));
+
+        QCOMPARE(Import(folder + QStringLiteral("/top.vcd")),
+                 QStringLiteral("samples 33\n"
+                                "/top/q 1: 0=0 15=1 25=0\n"
+                                "/top/clk 1: 0=0 5=1 10=0 15=1 20=0 25=1 30=0\n"
+                                "/top/cnt 8: 0=00000000 12=00000011 22=11001000\n"
+                                "/top/u/clk 1: 0=0 5=1 10=0 15=1 20=0 25=1 30=0\n"
+                                "/top/u/cnt 8: 0=00000000 12=00000011 22=11001000\n"
+                                "/top/u/q 1: 0=0 15=1 25=0"));
+    }
+
+    void ghdl()
+    {
+        const QString ghdl = QStandardPaths::findExecutable(QStringLiteral("ghdl"));
+        if (ghdl.isEmpty())
+            QSKIP("GHDL is not installed");
+        const QString folder = Folder(QStringLiteral("ghdl"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/tb.vhd"), CounterVhdl));
+        QCOMPARE(RunTool(folder, ghdl, {QStringLiteral("-a"), QStringLiteral("tb.vhd")}), QString());
+        QCOMPARE(RunTool(folder, ghdl, {QStringLiteral("-e"), QStringLiteral("tb")}), QString());
+        QCOMPARE(RunTool(folder, ghdl,
+                         {QStringLiteral("-r"), QStringLiteral("tb"), QStringLiteral("--vcd=tb.vcd"),
+                          QStringLiteral("--stop-time=32ns")}),
+                 QString());
+        const QByteArray dump = ReadFile(folder + QStringLiteral("/tb.vcd"));
+        // Names with their range in one word, and U values.
+        QVERIFY(dump.contains(" cnt[7:0] $end"));
+        QVERIFY(dump.contains("bUUUUUUUU"));
+
+        // Times in femtoseconds.
+        QCOMPARE(Import(folder + QStringLiteral("/tb.vcd")),
+                 QStringLiteral("samples 30000001\n"
+                                "/tb/clk 1: 0=0 5000000=1 10000000=0 15000000=1 20000000=0 25000000=1 30000000=0\n"
+                                "/tb/cnt[7:0] 8: 0=00000000 12000000=00000011 22000000=11001000\n"
+                                "/tb/q 1: 0=0 15000000=1 25000000=0"));
+    }
+};
+
+ZAR_TEST(VcdSimulatorsTest)
+#include "tst_vcdsimulators.moc"

@@ -1,0 +1,75 @@
+// Writes chosen signals of an open signal database over a list of sample
+// ranges into one CSV or VCD file: the walk that both the viewer's local
+// export and the unit's own export run.
+//
+// CSV files number the samples of each range from 0. A VCD file's time only
+// grows: the samples of each range continue where the earlier ranges ended,
+// so that readers keep every range.
+#pragma once
+
+#include "ExImFileIntf.h"
+#include "ExImSignalReaders.h"
+#include "SampleRange.h"
+
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+
+class SdfIntf;
+class SdfSignal;
+
+class ExImSdfWriter
+{
+public:
+    // The database is not owned; it must stay open while Run works.
+    explicit ExImSdfWriter(SdfIntf* sdf = nullptr);
+    ~ExImSdfWriter();
+    ExImSdfWriter(const ExImSdfWriter&) = delete;
+    ExImSdfWriter& operator=(const ExImSdfWriter&) = delete;
+
+    void SetSdf(SdfIntf* database) { sdf = database; }
+    // format: 0 CSV, 1 CSV of the transitions, 2 VCD; radix: 0 binary,
+    // 1 hexadecimal, 2 unsigned, 3 two's complement, 4 sign bit.
+    void SetOutput(int format, const QString& outputFolder, const QString& fileName, int radix,
+                   bool withTimestamp = false);
+    // The signals in column order; a signal listed twice is written once.
+    void SetSignals(const QVector<const SdfSignal*>& definitions);
+
+    // Writes the ranges (checked against the database by the caller) under
+    // the database's lock. 0; -1 when the file cannot be created; the
+    // writer's code when it cannot be opened. An abort ends the range at
+    // the next sample step and skips the rest; what was written stays.
+    int Run(const QList<SampleRange>& ranges, const std::atomic<bool>& abort, bool* aborted = nullptr);
+
+    // Per cent of the samples of all ranges passed; any thread.
+    double Progress() const;
+    // The file Run writes (valid after SetOutput).
+    QString FilePath();
+
+private:
+    void PrepareSignals(ExImSignalReaders& readers);
+    void ExportRange(ExImSignalReaders& readers, quint64 first, quint64 last, const std::atomic<bool>& abort);
+    void WriteAt(quint64 sampleNr);
+
+    SdfIntf* sdf;
+    ExImSettings settings;
+    std::unique_ptr<ExImFileIntf> writer;
+    ExImDataSignals data;
+    int radix = 1;
+    bool withTimestamp = false;
+    struct Column
+    {
+        quint32 id;
+        QString name;
+        quint32 width;
+    };
+    QVector<Column> columns;
+    // Sample numbers continue across ranges (VCD) or restart (CSV).
+    quint64 numberBase = 0;
+    quint64 rangeFirst = 0;
+    std::atomic<quint64> total{0};
+    std::atomic<quint64> passed{0};
+};

@@ -1,0 +1,170 @@
+#include "ExImSignalReaders.h"
+
+#include "ExImFileIntf.h"
+
+#include "sdf/SdfIntf.h"
+#include "sdf/SignalValue.h"
+
+#include <cstring>
+
+quint64 ExImSampleRecord::SampleNr() const
+{
+    quint64 value;
+    std::memcpy(&value, record, 8);
+    return value;
+}
+
+void ExImSampleRecord::SetSampleNr(quint64 sampleNr)
+{
+    std::memcpy(record, &sampleNr, 8);
+}
+
+void ExImSampleRecord::SetValue(const uchar* value)
+{
+    if (valueBytes)
+        std::memcpy(record + 8, value, valueBytes);
+}
+
+void ExImSignalReader::SetSignal(ExImSignal* exported)
+{
+    signal = exported;
+    valueBytes = exported ? exported->byteCount : 0;
+    recordSize = valueBytes + 8;
+    ring = std::make_unique<uchar[]>(std::size_t(recordSize) * RingRecords);
+    view.SetValueBytes(valueBytes);
+    readIndex = writeIndex = count = 0;
+    endOfData = false;
+    hasNewest = false;
+}
+
+void ExImSignalReader::Append(quint64 sampleNr, const uchar* value)
+{
+    view.SetRecord(Slot(writeIndex));
+    view.SetSampleNr(sampleNr);
+    view.SetValue(value);
+    writeIndex = (writeIndex + 1) % RingRecords;
+    ++count;
+    hasNewest = true;
+    newest = sampleNr;
+}
+
+void ExImSignalReader::Fill()
+{
+    while (count < RingRecords && !endOfData) {
+        if (current > last)
+            return;
+        SignalValue* next = sdf->NextTransition();
+        if (!next) {
+            endOfData = true;
+            return;
+        }
+        current = next->Timestamp();
+        // A refill passes the changes that the ring holds already.
+        if (hasNewest && current <= newest)
+            continue;
+        Append(current, next->Data(SignalValue::Value));
+    }
+}
+
+void ExImSignalReader::Start(quint64 firstSample, quint64 lastSample)
+{
+    first = firstSample;
+    last = lastSample;
+    readIndex = writeIndex = count = 0;
+    endOfData = false;
+    hasNewest = false;
+    if (!sdf || !ring)
+        return;
+    sdf->SelectSignal(signalId);
+    SignalValue* value = sdf->ValueAt(first);
+    if (!value) {
+        endOfData = true;
+        return;
+    }
+    current = value->Timestamp();
+    Append(current, value->Data(SignalValue::Value));
+    Fill();
+}
+
+bool ExImSignalReader::NextChange(quint64& sampleNr) const
+{
+    if (count == 0)
+        return false;
+    quint64 value;
+    std::memcpy(&value, ring.get() + std::size_t(readIndex) * recordSize, 8);
+    sampleNr = value;
+    return true;
+}
+
+void ExImSignalReader::UpdateValue(quint64 sampleNr)
+{
+    if (count == 0 || !signal)
+        return;
+    view.SetRecord(Slot(readIndex));
+    if (view.SampleNr() <= sampleNr)
+        signal->SetValue(view.Value());
+}
+
+void ExImSignalReader::Advance(quint64 sampleNr)
+{
+    if (count == 0)
+        return;
+    view.SetRecord(Slot(readIndex));
+    if (view.SampleNr() > sampleNr)
+        return;
+    readIndex = (readIndex + 1) % RingRecords;
+    --count;
+    if (count >= 2 || endOfData || !sdf)
+        return;
+    // Nothing more is needed once the ring holds a change beyond the range.
+    if (hasNewest && newest > last)
+        return;
+    SignalValue* value = sdf->SeekSignal(signalId, sampleNr);
+    if (!value) {
+        endOfData = true;
+        return;
+    }
+    current = value->Timestamp();
+    Fill();
+}
+
+void ExImSignalReaders::Add(quint32 signalId, ExImSignal* signal)
+{
+    auto reader = std::make_unique<ExImSignalReader>(sdf);
+    reader->SetSignalId(signalId);
+    reader->SetSignal(signal);
+    readers.push_back(std::move(reader));
+}
+
+void ExImSignalReaders::StartAll(quint64 first, quint64 last)
+{
+    for (auto& reader : readers)
+        reader->Start(first, last);
+}
+
+void ExImSignalReaders::UpdateAll(quint64 sampleNr)
+{
+    for (auto& reader : readers)
+        reader->UpdateValue(sampleNr);
+}
+
+void ExImSignalReaders::AdvanceAll(quint64 sampleNr)
+{
+    for (auto& reader : readers)
+        reader->Advance(sampleNr);
+}
+
+bool ExImSignalReaders::NextChange(quint64& sampleNr) const
+{
+    sampleNr = ~quint64(0);
+    bool any = false;
+    for (const auto& reader : readers) {
+        quint64 next;
+        if (reader->NextChange(next)) {
+            any = true;
+            if (next < sampleNr)
+                sampleNr = next;
+        }
+    }
+    return any;
+}

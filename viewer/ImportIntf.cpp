@@ -1,0 +1,82 @@
+#include "ImportIntf.h"
+
+#include "ImportDruneRawData.h"
+#include "ImportVcd.h"
+
+#include "common/ZarMsgBox.h"
+#include "common/ZarProgressDialog.h"
+
+ImportIntf::ImportIntf(QWidget* dialogParent) : dialogParent(dialogParent) {}
+
+ImportIntf::~ImportIntf()
+{
+    delete progressDialog;
+}
+
+qint32 ImportIntf::ImportFile(const QString& fileName, QString* sdfName)
+{
+    QString ignored;
+    if (!sdfName)
+        sdfName = &ignored;
+    sdfName->clear();
+    if (fileName.isEmpty())
+        return ImportCode::Ok;
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
+    qint32 result = ImportCode::Ok;
+    if (suffix == QLatin1String("vcd")) {
+        vcdImport = new ImportVcd(this);
+        result = RunImporter(vcdImport, fileName, sdfName);
+        delete vcdImport;
+        vcdImport = nullptr;
+    } else if (suffix == QLatin1String("rawi")) {
+        rawImport = new ImportDruneRawData(this);
+        result = RunImporter(rawImport, fileName, sdfName);
+        delete rawImport;
+        rawImport = nullptr;
+    }
+    return result;
+}
+
+qint32 ImportIntf::RunImporter(ImportBase* importer, const QString& fileName, QString* sdfName)
+{
+    importer->SetDialogParent(dialogParent);
+    progressDialog = new ZarProgressDialog(QStringLiteral("Importing file..."), QStringLiteral("Cancel"), 0, 100,
+                                           dialogParent);
+    progressDialog->setWindowModality(Qt::WindowModal);
+    progressDialog->setMinimumDuration(100);
+    connect(importer, &ImportBase::ProgressValue, this, &ImportIntf::ProgressValue);
+    connect(importer, &ImportBase::ProgressText, progressDialog, &ZarProgressDialog::setLabelText);
+    connect(importer, &ImportBase::ProgressBusy, progressDialog, &ZarProgressDialog::setBusy);
+    connect(progressDialog, &ZarProgressDialog::canceled, this, &ImportIntf::ImportCanceled);
+    // Escape and the window's close button cancel as well.
+    connect(progressDialog, &QDialog::rejected, this, &ImportIntf::ImportCanceled);
+
+    QString errorText;
+    const qint32 result = importer->Import(fileName, sdfName, &errorText);
+    delete progressDialog;
+
+    if (result != 0 && !errorText.isEmpty())
+        ZarMsgBox::critical(dialogParent, QStringLiteral("Syntax Error"), errorText);
+    return result;
+}
+
+void ImportIntf::ProgressValue(quint8 percent)
+{
+    if (progressDialog)
+        progressDialog->setValue(percent);
+}
+
+void ImportIntf::ImportCanceled()
+{
+    if (vcdImport)
+        vcdImport->Cancel();
+    if (rawImport)
+        rawImport->Cancel();
+}
+
+qint32 ImportWaveFile(const QString& fileName, QWidget* dialogParent, QString* sdfName)
+{
+    ImportIntf import(dialogParent);
+    return import.ImportFile(fileName, sdfName);
+}

@@ -1,0 +1,70 @@
+#include "ImportVcd.h"
+
+#include "VcdReader.h"
+
+#include "common/ZarMsgBox.h"
+
+#include <QFileInfo>
+
+QString ImportVcd::SdfNameOf(const QString& vcdFile)
+{
+    QString name = vcdFile;
+    if (name.endsWith(QLatin1String(".vcd")))
+        name.chop(4);
+    return name + QStringLiteral(".sdf");
+}
+
+qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* errorText)
+{
+    sdfName->clear();
+    if (!QFileInfo(fileName).isFile()) {
+        ZarMsgBox::information(DialogParent(), QStringLiteral("File Error"),
+                               QStringLiteral("File %1 not found.").arg(fileName));
+        return ImportCode::Failed;
+    }
+    QString sdf = SdfNameOf(fileName);
+    const qint32 checked = CheckSdfFile(&sdf);
+    if (checked != 0)
+        return checked;
+    // "Save As" onto the dump itself would write over what is being read.
+    if (QFileInfo(sdf).canonicalFilePath() == QFileInfo(fileName).canonicalFilePath()) {
+        ZarMsgBox::critical(DialogParent(), QStringLiteral("File Error"),
+                            QStringLiteral("File %1 is the file being imported.").arg(sdf));
+        return ImportCode::Failed;
+    }
+
+    VcdReader converter;
+    connect(&converter, &VcdReader::ProgressValue, this, &ImportBase::ProgressValue);
+    connect(&converter, &VcdReader::ProgressText, this, &ImportBase::ProgressText);
+    connect(&converter, &VcdReader::ProgressBusy, this, &ImportBase::ProgressBusy);
+    converter.SetFileNames(fileName, sdf);
+    cancelled = false;
+    reader = &converter;
+    int result = -1;
+    RunAndWait([&converter, &result] { result = converter.Run(); });
+    reader = nullptr;
+
+    // The reader makes the new file only when it converted everything; a
+    // refused or cancelled one left nothing behind, and an older file of
+    // the name, which the user agreed to replace, is left as it was.
+    if (result != 0 || !converter.ErrorText().isEmpty()) {
+        *errorText = converter.ErrorText();
+        // Not a refused text: the dump could not be read or the database
+        // not be made.
+        if (errorText->isEmpty())
+            ZarMsgBox::critical(DialogParent(), QStringLiteral("File Error"),
+                                QStringLiteral("File %1 could not be converted into %2.").arg(fileName, sdf));
+        return ImportCode::Failed;
+    }
+    if (converter.IsAborted() || cancelled)
+        return ImportCode::Ok;
+    *sdfName = sdf;
+    return ImportCode::Ok;
+}
+
+void ImportVcd::Cancel()
+{
+    cancelled = true;
+    if (reader)
+        reader->Abort();
+}

@@ -1,0 +1,637 @@
+#include "SdfExportDialog.h"
+
+#include "CfgObject.h"
+#include "CopyRawFiles.h"
+#include "ExportSdf.h"
+#include "SampleRange.h"
+#include "Syrinth.h"
+#include "SyrinthPersistentSettings.h"
+#include "WavePanel.h"
+#include "WavesCfg.h"
+#include "common/RemoteFileIntf.h"
+#include "common/UnitExportIntf.h"
+#include "common/ZarMsgBox.h"
+#include "sdf/SdfFile.h"
+#include "sdf/SdfIntf.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ExportFormatEntry
+{
+    int code;
+    const char* text;
+};
+
+const ExportFormatEntry ExportFormats[] = {{SdfExportDialog::Csv, "Comma Separated Value"},
+                                           {SdfExportDialog::CsvTransitions, "Comma Separated Value (Transitions only)"},
+                                           {SdfExportDialog::Vcd, "VCD Format"},
+                                           {SdfExportDialog::RawFiles, "Raw Files"}};
+
+QFrame* ExportLine(const QString& name)
+{
+    auto* line = new QFrame;
+    line->setObjectName(name);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QLabel* ExportLabel(const QString& name, const QString& text, bool bold, int indent)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setIndent(indent);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        font.setWeight(75);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// Selects the entry of that text; an unknown text leaves the box alone.
+void SelectText(QComboBox* box, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const int index = box->findText(text);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+SdfExportProgressDialog::SdfExportProgressDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("Exporting Waves..."));
+    resize(509, 45);
+    auto* layout = new QHBoxLayout(this);
+    layout->setObjectName(QStringLiteral("horizontalLayout"));
+    progressBar = new QProgressBar;
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setMinimumWidth(400);
+    progressBar->setValue(0);
+    progressBar->setFormat(QStringLiteral("%p%"));
+    abortButton = new QPushButton(QStringLiteral("Abort"));
+    abortButton->setObjectName(QStringLiteral("abort_pushButton"));
+    layout->addWidget(progressBar);
+    layout->addWidget(abortButton);
+    connect(abortButton, &QPushButton::clicked, this, &SdfExportProgressDialog::Clicked);
+    // An export that ends sooner never shows the window.
+    QTimer::singleShot(100, this, [this] {
+        if (!finished)
+            show();
+    });
+}
+
+void SdfExportProgressDialog::setPos(qreal pos)
+{
+    progressBar->setValue(int(pos));
+    if (pos == 100) {
+        finished = true;
+        hide();
+    }
+}
+
+void SdfExportProgressDialog::Clicked(bool)
+{
+    Q_EMIT Abort();
+}
+
+// ---------------------------------------------------------------------------
+
+SdfExportDialog::SdfExportDialog(QWidget* parent, SyrinthPersistentSettings* settings)
+    : QDialog(parent), settings(settings)
+{
+    BuildForm();
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    fileNameEdit->setText(QStringLiteral("export"));
+    SetFormats(Csv | CsvTransitions | Vcd | RawFiles);
+    // The second listed format's code (2) as an index: "VCD Format".
+    formatBox->setCurrentIndex(formatCodes.value(1));
+    radixBox->setCurrentIndex(1);
+    exportButton->setFocus();
+    RestoreSettings();
+}
+
+SdfExportDialog::~SdfExportDialog()
+{
+    delete progress;
+}
+
+void SdfExportDialog::BuildForm()
+{
+    setObjectName(QStringLiteral("SdfExportDialog"));
+    setWindowTitle(QStringLiteral("Export Waves"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/SyrinthIcon.ico")));
+    resize(578, 399);
+    auto* vertical = new QVBoxLayout(this);
+    vertical->setObjectName(QStringLiteral("verticalLayout"));
+    form = new QFormLayout;
+    form->setObjectName(QStringLiteral("formLayout"));
+    vertical->addLayout(form);
+
+    form->addRow(ExportLabel(QStringLiteral("selectionTitle_label"), QStringLiteral("Selection"), true, 0));
+    form->addRow(ExportLine(QStringLiteral("selection_line")));
+    rangeBox = new QComboBox;
+    rangeBox->setObjectName(QStringLiteral("range_comboBox"));
+    rangeBox->addItems({QStringLiteral("All samples"), QStringLiteral("Visible samples"),
+                        QStringLiteral("Range of captures"), QStringLiteral("Range of samples")});
+    samplesLabel = ExportLabel(QStringLiteral("samples_label"), QStringLiteral("Samples"), false, 20);
+    form->addRow(samplesLabel, rangeBox);
+    signalsBox = new QComboBox;
+    signalsBox->setObjectName(QStringLiteral("signals_comboBox"));
+    signalsBox->addItems(
+        {QStringLiteral("All signals"), QStringLiteral("Visible signals"), QStringLiteral("Selected signals")});
+    form->addRow(ExportLabel(QStringLiteral("signals_label"), QStringLiteral("Signals"), false, 20), signalsBox);
+    form->addItem(new QSpacerItem(20, 10));
+    form->addRow(ExportLabel(QStringLiteral("outputTitle_label"), QStringLiteral("Output"), true, 0));
+    form->addRow(ExportLine(QStringLiteral("output_line")));
+    auto* folderRow = new QHBoxLayout;
+    folderRow->setObjectName(QStringLiteral("horizontalLayout_2"));
+    folderEdit = new QLineEdit;
+    folderEdit->setObjectName(QStringLiteral("outputFolder_lineEdit"));
+    folderEdit->setMinimumWidth(400);
+    auto* browse = new QPushButton(QStringLiteral("..."));
+    browse->setObjectName(QStringLiteral("outputFolderBrowse_pushButton"));
+    browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    browse->setFixedWidth(30);
+    folderRow->addWidget(folderEdit);
+    folderRow->addWidget(browse);
+    form->addRow(ExportLabel(QStringLiteral("outputFolder_label"), QStringLiteral("Output folder"), false, 20),
+                 folderRow);
+    fileNameEdit = new QLineEdit;
+    fileNameEdit->setObjectName(QStringLiteral("fileName_lineEdit"));
+    form->addRow(ExportLabel(QStringLiteral("fileName_label"), QStringLiteral("File name"), false, 20), fileNameEdit);
+    formatBox = new QComboBox;
+    formatBox->setObjectName(QStringLiteral("fileFormat_comboBox"));
+    form->addRow(ExportLabel(QStringLiteral("fileFormat_label"), QStringLiteral("File format"), false, 20), formatBox);
+    form->addItem(new QSpacerItem(20, 10));
+    form->addRow(ExportLabel(QStringLiteral("signalsTitle_label"), QStringLiteral("Signals"), true, 0));
+    form->addRow(ExportLine(QStringLiteral("signals_line")));
+    radixBox = new QComboBox;
+    radixBox->setObjectName(QStringLiteral("radix_comboBox"));
+    radixBox->addItems({QStringLiteral("Binary"), QStringLiteral("Hexadecimal"), QStringLiteral("Unsigned"),
+                        QStringLiteral("Signed (two's complement)"), QStringLiteral("Signed (sign bit)")});
+    form->addRow(ExportLabel(QStringLiteral("radix_label"), QStringLiteral("Radix"), false, 20), radixBox);
+
+    vertical->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancel_pushButton"));
+    exportButton = new QPushButton(QStringLiteral("Export"));
+    exportButton->setObjectName(QStringLiteral("export_pushButton"));
+    exportButton->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(exportButton);
+    vertical->addLayout(buttons);
+
+    setTabOrder(rangeBox, signalsBox);
+    setTabOrder(signalsBox, folderEdit);
+    setTabOrder(folderEdit, browse);
+    setTabOrder(browse, formatBox);
+    setTabOrder(formatBox, cancel);
+    setTabOrder(cancel, exportButton);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void SdfExportDialog::SetFormats(int mask)
+{
+    formatBox->clear();
+    formatCodes.clear();
+    for (const ExportFormatEntry& entry : ExportFormats) {
+        if (mask & entry.code) {
+            formatCodes.append(entry.code);
+            formatBox->addItem(QString::fromLatin1(entry.text));
+        }
+    }
+}
+
+void SdfExportDialog::RestoreSettings()
+{
+    if (!settings)
+        return;
+    restoring = true;
+    if (!settings->ExportRange().isEmpty())
+        rangeText = settings->ExportRange();
+    SelectText(rangeBox, settings->ExportRangeType());
+    SelectText(signalsBox, settings->ExportSignals());
+    if (!settings->ExportFileName().isEmpty())
+        fileNameEdit->setText(settings->ExportFileName());
+    SelectText(formatBox, settings->ExportFileFormat());
+    SelectText(radixBox, settings->ExportRadix());
+    restoring = false;
+}
+
+void SdfExportDialog::SaveSettings()
+{
+    if (!settings || restoring)
+        return;
+    settings->SetExportRangeType(rangeBox->currentText());
+    settings->SetExportRange(rangeText);
+    settings->SetExportSignals(signalsBox->currentText());
+    settings->SetExportFileName(fileNameEdit->text());
+    settings->SetExportFileFormat(formatBox->currentText());
+    settings->SetExportRadix(radixBox->currentText());
+}
+
+void SdfExportDialog::showEvent(QShowEvent* event)
+{
+    if (folderEdit->text().isEmpty()) {
+        QString folder;
+        Q_EMIT RequestDefaultExportFolder(&folder);
+        folderEdit->setText(folder);
+    }
+    QDialog::showEvent(event);
+}
+
+void SdfExportDialog::SetVisibleSamples(qint64 first, qint64 last)
+{
+    firstVisible = first;
+    lastVisible = last;
+}
+
+int SdfExportDialog::CurrentFormat() const
+{
+    return formatCodes.value(formatBox->currentIndex(), 0);
+}
+
+QString SdfExportDialog::FileName() const
+{
+    return fileNameEdit->text();
+}
+
+QString SdfExportDialog::OutputFolder() const
+{
+    return folderEdit->text();
+}
+
+int SdfExportDialog::RadixIndex() const
+{
+    return radixBox->currentIndex();
+}
+
+int SdfExportDialog::RangeTypeIndex() const
+{
+    return rangeBox->currentIndex();
+}
+
+int SdfExportDialog::SignalsIndex() const
+{
+    return signalsBox->currentIndex();
+}
+
+bool SdfExportDialog::SetFormat(int code)
+{
+    const int index = formatCodes.indexOf(code);
+    if (index < 0)
+        return false;
+    formatBox->setCurrentIndex(index);
+    SaveSettings();
+    return true;
+}
+
+bool SdfExportDialog::SetRadix(int index)
+{
+    if (index < 0 || index >= radixBox->count())
+        return false;
+    radixBox->setCurrentIndex(index);
+    SaveSettings();
+    return true;
+}
+
+bool SdfExportDialog::SetRangeType(int index)
+{
+    if (index < 0 || index >= rangeBox->count())
+        return false;
+    rangeBox->setCurrentIndex(index);
+    SaveSettings();
+    return true;
+}
+
+bool SdfExportDialog::SetFileName(const QString& name)
+{
+    fileNameEdit->setText(name);
+    SaveSettings();
+    return true;
+}
+
+bool SdfExportDialog::SetOutputFolder(const QString& folder)
+{
+    folderEdit->setText(folder);
+    SaveSettings();
+    return true;
+}
+
+bool SdfExportDialog::SetRange(const QString& text)
+{
+    rangeText = text;
+    if (rangeEdit)
+        rangeEdit->setText(text);
+    SaveSettings();
+    return true;
+}
+
+void SdfExportDialog::RangeChanged(QString str)
+{
+    rangeText = str;
+}
+
+void SdfExportDialog::on_range_comboBox_currentIndexChanged(int index)
+{
+    ShowRangeRow(index);
+}
+
+void SdfExportDialog::ShowRangeRow(int index)
+{
+    if (index == 2 || index == 3) {
+        if (!rangeEdit) {
+            rangeLabel = new QLabel(QStringLiteral("Range"));
+            rangeLabel->setIndent(20);
+            rangeEdit = new QLineEdit(rangeText);
+            rangeEdit->setObjectName(QStringLiteral("range_lineEdit"));
+            rangeEdit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("^[0-9]+(?:(?:\\s*,\\s*|-)[0-9]+)*$")), rangeEdit));
+            connect(rangeEdit, &QLineEdit::textChanged, this, &SdfExportDialog::RangeChanged);
+            int row = 0;
+            QFormLayout::ItemRole role;
+            form->getWidgetPosition(samplesLabel, &row, &role);
+            form->insertRow(row + 1, rangeLabel, rangeEdit);
+        }
+    } else if (rangeEdit) {
+        form->removeWidget(rangeLabel);
+        form->removeWidget(rangeEdit);
+        delete rangeLabel;
+        delete rangeEdit;
+        rangeLabel = nullptr;
+        rangeEdit = nullptr;
+        // The emptied row goes too.
+        for (int row = form->rowCount() - 1; row >= 0; --row) {
+            if (!form->itemAt(row, QFormLayout::LabelRole) && !form->itemAt(row, QFormLayout::FieldRole)
+                && !form->itemAt(row, QFormLayout::SpanningRole)) {
+                form->removeRow(row);
+                break;
+            }
+        }
+    }
+    form->invalidate();
+    form->update();
+}
+
+void SdfExportDialog::on_outputFolderBrowse_pushButton_clicked()
+{
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Select Output Folder"),
+                                                             folderEdit->text(), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        folderEdit->setText(folder);
+}
+
+void SdfExportDialog::on_fileFormat_comboBox_currentIndexChanged(int index)
+{
+    const QStringList names = {QStringLiteral("samples_label"),   QStringLiteral("range_comboBox"),
+                               QStringLiteral("signals_label"),   QStringLiteral("signals_comboBox"),
+                               QStringLiteral("fileName_label"),  QStringLiteral("fileName_lineEdit"),
+                               QStringLiteral("radix_label"),     QStringLiteral("radix_comboBox")};
+    const int code = formatCodes.value(index, 0);
+    for (const QString& name : names) {
+        QWidget* widget = findChild<QWidget*>(name);
+        if (!widget)
+            continue;
+        bool enabled = true;
+        if (code == RawFiles)
+            enabled = false;
+        else if (code == Vcd && name.startsWith(QLatin1String("radix")))
+            enabled = false;
+        widget->setEnabled(enabled);
+    }
+}
+
+void SdfExportDialog::on_cancel_pushButton_clicked()
+{
+    close();
+}
+
+void SdfExportDialog::on_export_pushButton_clicked()
+{
+    if (!sdf || !sdf->IsOpen()) {
+        ZarMsgBox::information(this, QCoreApplication::applicationName(), QStringLiteral("No waves to export."));
+        return;
+    }
+    setEnabled(false);
+    SaveSettings();
+    RunExport();
+    close();
+    setEnabled(true);
+}
+
+void SdfExportDialog::RunExport()
+{
+    if (CurrentFormat() == RawFiles)
+        ExportRawFiles();
+    else
+        ExportWaveData();
+}
+
+void SdfExportDialog::ExportRawFiles()
+{
+    const SdfFile* file = sdf->File();
+    if (dynamic_cast<const SdfFileLocal*>(file)) {
+        ZarMsgBox::warning(nullptr, QStringLiteral("Raw File Export"),
+                           QStringLiteral("Raw file export is only available when connected to a Drune."));
+        return;
+    }
+    const auto* remote = dynamic_cast<const SdfFileRemote*>(file);
+    if (!remote)
+        return;
+    UnitExportIntf* unit = dynamic_cast<UnitExportIntf*>(remote->Unit() ? remote->Unit() : remoteFiles);
+    if (!unit) {
+        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), QStringLiteral("No link to the Drune found."));
+        return;
+    }
+    rawCopy = new CopyRawFiles(unit);
+    rawCopy->SetPaths(file->FileName(), folderEdit->text());
+    if (ZarMsgBox::guiEnabled()) {
+        progress = new SdfExportProgressDialog(this);
+        connect(rawCopy, &CopyRawFiles::Progress, progress, &SdfExportProgressDialog::setPos);
+        connect(progress, &SdfExportProgressDialog::Abort, this, &SdfExportDialog::Abort);
+    }
+    hide();
+    bool aborted = false;
+    rawCopy->Run(&aborted);
+    delete rawCopy;
+    rawCopy = nullptr;
+    delete progress;
+    progress = nullptr;
+}
+
+QList<SampleRange> SdfExportDialog::SampleRanges() const
+{
+    SampleRangeList list;
+    switch (rangeBox->currentIndex()) {
+    case 0:
+        list.append({0, qint64(sdf->NrOfSamples()) - 1});
+        break;
+    case 1:
+        list.append({firstVisible, lastVisible});
+        break;
+    case 2:
+        list.scale = qint64(sdf->SamplesPerCapture());
+        list.Parse(rangeText);
+        break;
+    case 3:
+        list.Parse(rangeText);
+        break;
+    default:
+        break;
+    }
+    return list;
+}
+
+void SdfExportDialog::ExportWaveData()
+{
+    const SdfFile* file = sdf->File();
+    if (dynamic_cast<const SdfFileLocal*>(file)) {
+        waveExport = new ExportSdfLocal;
+    } else if (const auto* remote = dynamic_cast<const SdfFileRemote*>(file)) {
+        waveExport = new ExportSdfRemote(
+            dynamic_cast<UnitExportIntf*>(remote->Unit() ? remote->Unit() : remoteFiles));
+    } else {
+        return;
+    }
+    connect(waveExport, &ExportSdf::Progress, this, [this](qreal percent) { Q_EMIT SdfExportProgress(short(percent)); });
+    connect(waveExport, &ExportSdf::Log, this, &SdfExportDialog::Log);
+    waveExport->SetSdfIntf(sdf);
+    waveExport->SetWavesCfg(wavesCfg);
+    waveExport->SetRangeType(rangeBox->currentIndex());
+    waveExport->SetSignalSelection(signalsBox->currentIndex());
+    waveExport->SetOutputFolder(folderEdit->text());
+    const int code = CurrentFormat();
+    waveExport->SetFileFormat(code == Csv ? 0 : code == CsvTransitions ? 1 : 2);
+    waveExport->SetFileName(fileNameEdit->text());
+    waveExport->SetRadix(radixBox->currentIndex());
+    if (waveExport->SetRanges(SampleRanges()) != 0) {
+        delete waveExport;
+        waveExport = nullptr;
+        return;
+    }
+    if (ZarMsgBox::guiEnabled()) {
+        progress = new SdfExportProgressDialog(this);
+        connect(waveExport, &ExportSdf::Progress, progress, &SdfExportProgressDialog::setPos);
+        connect(progress, &SdfExportProgressDialog::Abort, this, &SdfExportDialog::Abort);
+    }
+    hide();
+    bool aborted = false;
+    const int result = waveExport->Run(&aborted);
+    delete waveExport;
+    waveExport = nullptr;
+    delete progress;
+    progress = nullptr;
+
+    if (result == 0) {
+        ZarMsgBox::information(nullptr, QString(),
+                               aborted ? QStringLiteral("Data export aborted.")
+                                       : QStringLiteral("Data exported successfully."));
+    } else if (result == -1) {
+        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), QStringLiteral("Failed to export the database."));
+    } else if (quint32(result) == 0x90090004u) {
+        ZarMsgBox::warning(nullptr, QStringLiteral("Export Warning"),
+                           QStringLiteral("\nFailed to delete target file %1/%2, target file has been renamed.")
+                               .arg(folderEdit->text(), fileNameEdit->text()));
+    } else {
+        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"),
+                            QStringLiteral("Failed to export the database (Error : 0x%1).")
+                                .arg(quint32(result), 8, 16, QLatin1Char('0')));
+    }
+}
+
+void SdfExportDialog::Abort()
+{
+    if (waveExport) {
+        waveExport->Abort();
+        if (auto* remote = qobject_cast<ExportSdfRemote*>(waveExport))
+            remote->AbortOnUnit();
+    }
+    if (rawCopy)
+        rawCopy->Abort();
+}
+
+void SdfExportDialog::SetOutputFromSdf(QString* path)
+{
+    QString name = sdf && sdf->File() ? sdf->File()->FileName() : QString();
+    name.remove(QStringLiteral(".sdf"));
+    const int code = CurrentFormat();
+    if (code == Csv || code == CsvTransitions)
+        name += QStringLiteral(".csv");
+    else if (code == Vcd)
+        name += QStringLiteral(".vcd");
+    const QFileInfo info(name);
+    folderEdit->setText(info.path());
+    SaveSettings();
+    fileNameEdit->setText(info.fileName());
+    SaveSettings();
+    if (path)
+        *path = name;
+}
+
+void SdfExportDialog::ExportSignals(const QStringList& names)
+{
+    if (!names.isEmpty()) {
+        signalsBox->setCurrentIndex(2);
+        if (wavesCfg) {
+            for (CfgObject* object : wavesCfg->DisplayList())
+                object->SetSelected(object->Type() == CfgObject::Wave && names.contains(object->Name()));
+        }
+    } else {
+        signalsBox->setCurrentIndex(0);
+    }
+    on_export_pushButton_clicked();
+}
+
+// ---------------------------------------------------------------------------
+
+SdfExportDialog* ExportDialogOf(Syrinth* window)
+{
+    auto* dialog = window->findChild<SdfExportDialog*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dialog) {
+        dialog = new SdfExportDialog(window, window->Settings());
+        QObject::connect(dialog, &SdfExportDialog::RequestDefaultExportFolder, window,
+                         &Syrinth::RequestDefaultExportFolder, Qt::DirectConnection);
+        QObject::connect(dialog, &SdfExportDialog::Log, window, &Syrinth::Log);
+    }
+    return dialog;
+}
+
+void ShowExportDialog(Syrinth* window, WavePanel* panel)
+{
+    SdfExportDialog* dialog = ExportDialogOf(window);
+    WaveDataBase& database = panel->DataBaseState();
+    dialog->SetSdfIntf(&database.Sdf());
+    dialog->SetWavesCfg(&database.Cfg());
+    dialog->SetRemoteFileIntf(panel->RemoteFiles());
+    const WaveSampleRange visible = panel->VisibleRange();
+    dialog->SetVisibleSamples(qint64(visible.first), qint64(visible.last));
+    dialog->exec();
+}

@@ -1,0 +1,146 @@
+// The modal "Export Waves" dialog of the viewer window and the small
+// "Exporting Waves..." progress window of a running export.
+//
+// The dialog exports the waves of the open database as CSV (every sample,
+// or the transitions only) or VCD, or copies the unit's raw capture files;
+// it keeps its choices in the viewer settings, runs the task that fits the
+// format, relays Abort and reports the result in a message box.
+#pragma once
+
+#include "common/ZarLog.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class CopyRawFiles;
+class ExportSdf;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class RemoteFileIntf;
+class SdfIntf;
+class SyrinthPersistentSettings;
+class WavesCfg;
+
+class SdfExportProgressDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SdfExportProgressDialog(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void Abort();
+
+public Q_SLOTS:
+    // Shows pos as per cent; at exactly 100 the window hides for good.
+    void setPos(qreal pos);
+    void Clicked(bool checked = false);
+
+private:
+    QProgressBar* progressBar;
+    QPushButton* abortButton;
+    bool finished = false;
+};
+
+class SdfExportDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Format codes, bit values.
+    enum ExportFormat { Csv = 1, CsvTransitions = 2, Vcd = 4, RawFiles = 8 };
+
+    // settings: the viewer settings that keep the choices (not owned).
+    explicit SdfExportDialog(QWidget* parent = nullptr, SyrinthPersistentSettings* settings = nullptr);
+    ~SdfExportDialog() override;
+
+    void SetSdfIntf(SdfIntf* database) { sdf = database; }
+    void SetWavesCfg(WavesCfg* cfg) { wavesCfg = cfg; }
+    void SetRemoteFileIntf(RemoteFileIntf* unit) { remoteFiles = unit; }
+    void SetVisibleSamples(qint64 first, qint64 last);
+
+    int CurrentFormat() const;
+    QString FileName() const;
+    int RadixIndex() const;
+    int RangeTypeIndex() const;
+    int SignalsIndex() const;
+    QString Range() const { return rangeText; }
+    QString OutputFolder() const;
+    bool SetFormat(int code);
+    bool SetRadix(int index);
+    bool SetRangeType(int index);
+    bool SetFileName(const QString& name);
+    bool SetOutputFolder(const QString& folder);
+    bool SetRange(const QString& text);
+    // The open database's path without ".sdf", with the format's suffix:
+    // its folder and file name go into the boxes.
+    void SetOutputFromSdf(QString* path);
+    // Selects the named waves (all signals for an empty list) and exports.
+    void ExportSignals(const QStringList& names);
+
+Q_SIGNALS:
+    void SdfExportProgress(short progress);
+    void RequestDefaultExportFolder(QString* folder);
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+
+public Q_SLOTS:
+    void on_export_pushButton_clicked();
+    void RangeChanged(QString str);
+    void Abort();
+
+private Q_SLOTS:
+    void on_range_comboBox_currentIndexChanged(int index);
+    void on_outputFolderBrowse_pushButton_clicked();
+    void on_fileFormat_comboBox_currentIndexChanged(int index);
+    void on_cancel_pushButton_clicked();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildForm();
+    void SetFormats(int mask);
+    void SaveSettings();
+    void RestoreSettings();
+    void RunExport();
+    void ExportRawFiles();
+    void ExportWaveData();
+    void ShowRangeRow(int index);
+    QList<struct SampleRange> SampleRanges() const;
+
+    SyrinthPersistentSettings* settings;
+    QComboBox* rangeBox = nullptr;
+    QComboBox* signalsBox = nullptr;
+    QComboBox* formatBox = nullptr;
+    QComboBox* radixBox = nullptr;
+    QLineEdit* folderEdit = nullptr;
+    QLineEdit* fileNameEdit = nullptr;
+    QPushButton* exportButton = nullptr;
+    QFormLayout* form = nullptr;
+    QLabel* samplesLabel = nullptr;
+    QLabel* rangeLabel = nullptr;
+    QLineEdit* rangeEdit = nullptr;
+    QString rangeText;
+    QList<int> formatCodes;
+    SdfIntf* sdf = nullptr;
+    WavesCfg* wavesCfg = nullptr;
+    RemoteFileIntf* remoteFiles = nullptr;
+    qint64 firstVisible = 0;
+    qint64 lastVisible = 0;
+    SdfExportProgressDialog* progress = nullptr;
+    CopyRawFiles* rawCopy = nullptr;
+    ExportSdf* waveExport = nullptr;
+    bool restoring = false;
+};
+
+// The window's Export action: the one export dialog of the window (made on
+// first use as its child, its folder request and log relayed to the
+// window's) with the panel's database, configuration, unit interface and
+// visible samples, run modally.
+class Syrinth;
+class WavePanel;
+SdfExportDialog* ExportDialogOf(Syrinth* window);
+void ShowExportDialog(Syrinth* window, WavePanel* panel);
