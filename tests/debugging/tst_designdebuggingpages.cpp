@@ -20,6 +20,8 @@
 #include "debugging/WaveViewerWidget.h"
 #include "sdf/RsdfFileInfo.h"
 #include "viewer/Syrinth.h"
+#include "viewer/WaveDataBase.h"
+#include "viewer/WavePanel.h"
 
 #include <QDir>
 #include <QFile>
@@ -363,11 +365,21 @@ private Q_SLOTS:
         const QString pointer = QDir(folder.path()).filePath(QStringLiteral("road_cu1_dg0.rsdf"));
         QVERIFY(QFile::exists(pointer));
         Syrinth* viewer = unitPage->WaveViewer()->Viewer();
-        // The viewer is asked to open the capture. Its open of the remote
-        // database still reports failure on this road; until that is found,
-        // only the request is checked.
+        // The client edition's viewer opens the capture on the unit through
+        // the pointer file.
         QVERIFY2(ZarTest::WaitFor([&] { return !loaded.isEmpty(); }, 20000), qPrintable(CaptureRoadLog(log)));
-        Q_UNUSED(viewer);
+        QVERIFY2(loaded.first().at(0).toBool(), qPrintable(CaptureRoadLog(log)));
+        // The unit's database of this capture unit and data group, with the
+        // one capture of 256 samples that was asked for.
+        QVERIFY2(viewer->DataBase().endsWith(QStringLiteral("/cu1_dg0.sdf")), qPrintable(viewer->DataBase()));
+        auto* panel = viewer->findChild<WavePanel*>();
+        QVERIFY(panel);
+        panel->DataBaseState().Sdf().Lock(false);
+        const quint64 samples = panel->DataBaseState().Sdf().NrOfSamples();
+        const int signalCount = panel->DataBaseState().Sdf().Signals().size();
+        panel->DataBaseState().Sdf().Unlock();
+        QCOMPARE(samples, quint64(256));
+        QVERIFY(signalCount >= 2);
         const CfgDBWaveViewer& record =
             project.DesignDebugging()->CaptureUnitSettingsAt(1)->TriggerSettings().TriggerSettingsAt(0)->WaveViewer();
         QCOMPARE(record.SdfFile(), pointer);
