@@ -17,7 +17,9 @@
 #include "config/CfgDBTriggerSettings.h"
 #include "sdf/RsdfFileInfo.h"
 
+#include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 DesignDebuggingSingleCaptureUnit::DesignDebuggingSingleCaptureUnit(QWidget* parent) : QWidget(parent)
@@ -57,6 +59,13 @@ DesignDebuggingSingleCaptureUnit::DesignDebuggingSingleCaptureUnit(QWidget* pare
     captureSettings = new CaptureSettingsWidget;
     captureSettingsHost->AttachDragItem(captureSettings);
     captureSettingsHost->SetName(captureSettings->Title());
+    // The settings column is as wide as the settings' labels and values, so
+    // that the trigger editor beside it does not squeeze the values out.
+    if (auto* scroll = captureSettings->findChild<QScrollArea*>(QStringLiteral("scrollArea")))
+        if (QWidget* contents = scroll->widget())
+            left->setMinimumWidth(contents->sizeHint().width() +
+                                  scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                  2 * scroll->frameWidth());
     waveViewer = new WaveViewerWidget;
     waveViewerHost->AttachDragItem(waveViewer);
     waveViewerHost->SetName(waveViewer->Title());
