@@ -30,6 +30,10 @@ public:
     void SetAddress(const QHostAddress& value) { address = value; }
     HIpList& Ips() { return ips; }
     const HIpList& Ips() const { return ips; }
+    // Up and running as the unit state check last saw it; a unit that is
+    // not up gets no unit client. True until a check says otherwise.
+    bool Up() const { return up; }
+    void SetUp(bool value) { up = value; }
 
     // The "Drune" element with its "IP" children.
     ZarRes Read(QXmlStreamReader& reader, const QString& projectFolder);
@@ -39,6 +43,7 @@ private:
     QString name;
     QHostAddress address;
     HIpList ips;
+    bool up = true;
 };
 
 // The two unit lists: every unit known to the project (owned) and the units
