@@ -1,5 +1,11 @@
 #include "HActionHandler.h"
 
+#include "HCaptureActions.h"
+#include "HProjectActions.h"
+#include "HalvernCfg.h"
+#include "HalvernSettings.h"
+
+#include <QFileInfo>
 #include <QMetaObject>
 
 HActionHandler::HActionHandler(HWindowOps* window, HalvernCfg* project, HActionSink* druneHandler,
@@ -31,6 +37,9 @@ void HActionHandler::HandleOwn(HAction* action)
     // served by the project and unit handlers that the window brings; until
     // then they pass down the chain undone.
     switch (action->Type()) {
+    case HActionType::HalvernProject:
+        HandleProjectAction(action);
+        break;
     case HActionType::ShowSelectedSignalsDialog:
         if (window)
             window->ShowSelectedSignalsDialog();
@@ -61,4 +70,135 @@ void HActionHandler::HandleOwn(HAction* action)
     default:
         break;
     }
+}
+
+void HActionHandler::EnableProjectActions(bool enabled)
+{
+    auto* action = new HAWidgets({{HAWidgets::ProjectActions, enabled}});
+    action->SetRunInGuiThread(true);
+    emitter.EmitAction(action, false);
+}
+
+void HActionHandler::ResetViews(bool clear)
+{
+    if (!window)
+        return;
+    window->RefreshSignalLists(clear);
+    window->ClearUnitPanels();
+    window->UpdateSignalViews(false);
+    window->ResetCapturePanel();
+}
+
+void HActionHandler::HandleProjectAction(HAction* action)
+{
+    auto* request = static_cast<HAHalvernProject*>(action);
+    if (request->load)
+        LoadProject(action);
+    else if (request->save)
+        SaveProject(action);
+    else if (request->saveAs)
+        SaveProjectAs(action);
+    else if (request->close)
+        CloseProject(action);
+}
+
+void HActionHandler::LoadProject(HAction* action)
+{
+    auto* request = static_cast<HAHalvernProject*>(action);
+    project->Clear();
+    ResetViews(true);
+    const QString previousLast = ReadLastProject();
+    WriteLastProject(request->fileName);
+    project->SetFileName(request->fileName);
+    ZarRes res;
+    res.AddMessages(project->Load());
+    if (project->GetMode() == HalvernCfg::Undefined)
+        project->SetMode(HalvernCfg::Drune);
+    if (!res.HasError() && window) {
+        window->SetProjectTitle(request->fileName);
+        window->ApplyProjectMode();
+        if (project->IsProbeMode()) {
+            HWindowOps* target = window;
+            QMetaObject::invokeMethod(
+                window->ContextObject(), [target] { target->StartProbeMode(); }, Qt::QueuedConnection);
+        }
+    }
+    if (!res.HasError()) {
+        ResetViews(false);
+        auto* refresh = new HAction(HActionType::SignalsProjectLoaded);
+        refresh->SetRunInGuiThread(true);
+        emitter.EmitAction(refresh, false);
+        if (!project->IsProbeMode())
+            emitter.EmitAction(new HAction(HActionType::DruneCheckState), false);
+    }
+    if (res.HasError()) {
+        WriteLastProject(previousLast);
+        Q_EMIT Log(QStringLiteral("Failed to load project file '%1'.").arg(request->fileName), ZarLog::CriticalError);
+    } else {
+        projectOpen = true;
+        if (window)
+            window->AddRecentProject(request->fileName, project->GetMode());
+        EnableProjectActions(true);
+        Q_EMIT Log(QStringLiteral("Loaded project file '%1'.").arg(request->fileName));
+    }
+    action->SetDone(true);
+}
+
+void HActionHandler::SaveProject(HAction* action)
+{
+    if (projectOpen) {
+        ZarRes res;
+        res.AddMessages(project->Save());
+        if (res.HasError()) {
+            Q_EMIT Log(QStringLiteral("Failed to save project '%1'.").arg(project->FileName()), ZarLog::CriticalError);
+            if (action->Result())
+                action->Result()->AddMessages(res);
+        } else {
+            Q_EMIT Log(QStringLiteral("Project '%1' saved.").arg(project->FileName()));
+        }
+    }
+    action->SetDone(true);
+}
+
+void HActionHandler::SaveProjectAs(HAction* action)
+{
+    auto* request = static_cast<HAHalvernProject*>(action);
+    QString path = request->fileName;
+    if (QFileInfo(path).fileName().section(QLatin1Char('.'), -1) != QLatin1String("hvn") ||
+        !QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        path += QStringLiteral(".hvn");
+    project->SetFileName(path);
+    ZarRes res;
+    res.AddMessages(project->Save());
+    if (res.HasError()) {
+        Q_EMIT Log(QStringLiteral("Failed to save project as '%1'.").arg(path), ZarLog::CriticalError);
+        if (action->Result())
+            action->Result()->AddMessages(res);
+    } else {
+        if (window)
+            window->SetProjectTitle(path);
+        WriteLastProject(path);
+        const qint32 mode = request->mode == 0 ? qint32(project->GetMode()) : request->mode;
+        if (window)
+            window->AddRecentProject(path, mode);
+        projectOpen = true;
+        Q_EMIT Log(QStringLiteral("Saved project as '%1'.").arg(path));
+    }
+    EnableProjectActions(true);
+    action->SetDone(true);
+}
+
+void HActionHandler::CloseProject(HAction* action)
+{
+    project->Clear();
+    ResetViews(true);
+    const bool wasOpen = projectOpen;
+    projectOpen = false;
+    project->SetFileName(QString());
+    EnableProjectActions(false);
+    if (wasOpen)
+        Q_EMIT Log(QStringLiteral("Project closed."));
+    if (window)
+        window->SetProjectTitle(QString());
+    action->SetDone(true);
 }
