@@ -27,17 +27,25 @@ private Q_SLOTS:
     {
         // The fusion tool announces itself to this mediator and serves on
         // loopback only.
-        QVERIFY(mediator.Start());
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        mediator.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"));
         qputenv("ZAR_TEST_LISTEN_HOST", "127.0.0.1");
         qputenv("ZAR_TEST_MEDIATOR_PORT", QByteArray::number(mediator.Port()));
         qputenv("ZAR_TEST_MERGENT_PROGRAM", (ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent")).toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    void localFusionOfTwoUnits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("Probe: the tool runs on this PC") << int(HalvernCfg::Probe);
+        QTest::newRow("Drune: the unit's host mediator starts it") << int(HalvernCfg::Drune);
+    }
     void localFusionOfTwoUnits()
     {
+        QFETCH(int, mode);
         HCaptureFixture fx;
-        fx.project.SetMode(HalvernCfg::Probe);
+        fx.project.SetMode(mode);
         fx.a->SetCrossTriggering(Master);
         fx.b->SetCrossTriggering(Slave);
         fx.d->SetCrossTriggering(Bypass);
@@ -45,8 +53,9 @@ private Q_SLOTS:
         for (HSignal* signal : {fx.sA, fx.sB, fx.sC})
             signal->SetWidth(8);
         HCapture capture(&fx.project);
+        capture.SetMediatorPort(mediator.HostPort());
         QVERIFY(capture.CreateSessions().IsEmpty());
-        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/fusion");
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/fusion%1").arg(mode);
         for (HSession* session : capture.Sessions()->Items())
             session->SetProjectFolder(folder + QLatin1Char('/') + session->Ip()->Name());
         QVERIFY(RawCaptureWriter::Write(folder + QStringLiteral("/ip1/ip1/cu0_dg0"), QStringLiteral("sA"), 1000, 0, 1000));
@@ -72,6 +81,8 @@ private Q_SLOTS:
         QVERIFY(!percents.isEmpty());
         // The tool was closed: its client is gone from the session.
         QVERIFY(master->DruneIntf()->Mergent() == nullptr);
+        if (mode == HalvernCfg::Drune)
+            QVERIFY(!mediator.Calls().isEmpty() && mediator.Calls().last().rpc == QLatin1String("ClientDisconnect"));
     }
 };
 
