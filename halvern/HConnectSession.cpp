@@ -4,16 +4,14 @@
 #include "HDebugSwitches.h"
 #include "HDruneIntf.h"
 #include "HIpActions.h"
+#include "HLocalHandshake.h"
 #include "HSession.h"
 #include "HalvernCfg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcess>
-#include <QUuid>
 
 HConnectSessionWorker::HConnectSessionWorker(HalvernCfg* project, HSession* session)
     : project(project), session(session), emitter(new HActionEmit(this))
@@ -33,21 +31,12 @@ HConnectSessionWorker::~HConnectSessionWorker()
 
 quint32 HConnectSessionWorker::HandshakePort(const QByteArray& text)
 {
-    bool ok = false;
-    const uint port = QString::fromLatin1(text).trimmed().toUInt(&ok, 10);
-    return ok ? port : 0;
+    return HLocalHandshake::PortFromText(text);
 }
 
 QString HConnectSessionWorker::ClientProgram()
 {
-    const QString given = qEnvironmentVariable("ZAR_TEST_CLIENT_PROGRAM");
-    if (!given.isEmpty())
-        return given;
-#ifdef Q_OS_WIN
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Vantor.exe");
-#else
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Vantor");
-#endif
+    return HProgramBeside(QStringLiteral("Vantor"), "ZAR_TEST_CLIENT_PROGRAM");
 }
 
 QStringList HConnectSessionWorker::ClientArguments(const QString& handshakeName, bool showLocalClient)
@@ -266,40 +255,18 @@ ZarRes HConnectSessionWorker::StartClient()
 ZarRes HConnectSessionWorker::StartLocalClient(const QHostAddress& address)
 {
     ZarRes res;
-    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QLocalServer* server = new QLocalServer(this);
-    server->listen(name);
-    qint64 port = -1;
-    connect(server, &QLocalServer::newConnection, this, [server, &port] {
-        QLocalSocket* socket = server->nextPendingConnection();
-        if (!socket)
-            return;
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, &port] {
-            port = HandshakePort(socket->readAll());
-            socket->close();
-            socket->deleteLater();
-        });
-    });
+    HLocalHandshake handshake;
     process = new QProcess(this);
     process->setWorkingDirectory(QCoreApplication::applicationDirPath());
-    process->start(ClientProgram(), ClientArguments(name, HDebugSwitches().showLocalClient), QIODevice::ReadWrite);
-    QElapsedTimer timer;
-    timer.start();
-    while (port == -1) {
-        if (timer.elapsed() > HandshakeTimeoutMs || Stopping()) {
-            // The lambdas above hold the address of port: no handshake may
-            // land after this frame is gone.
-            delete server;
-            if (Stopping())
-                return res;
+    process->start(ClientProgram(), ClientArguments(handshake.Name(), HDebugSwitches().showLocalClient),
+                   QIODevice::ReadWrite);
+    const qint64 port = handshake.WaitForPort(HandshakeTimeoutMs, [this] { return Stopping(); });
+    if (port == -1) {
+        if (!Stopping())
             res.AddEntry(ErrLocalClient, QStringLiteral("Failed to start local %1 Client.\n").arg(project->ModeName()),
                          ZarRes::SevError);
-            return res;
-        }
-        QThread::msleep(10);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return res;
     }
-    delete server;
     res.AddMessages(session->DruneIntf()->CreateChannel(QHostAddress::LocalHost, quint32(port)));
     if (!res.HasError())
         res.AddMessages(session->DruneIntf()->SetDruneConnection(address, project->LoginUser(),

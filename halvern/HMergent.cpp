@@ -3,6 +3,7 @@
 #include "HCapture.h"
 #include "HDebugSwitches.h"
 #include "HDruneIntf.h"
+#include "HLocalHandshake.h"
 #include "HMergentCfg.h"
 #include "HSession.h"
 #include "HalvernCfg.h"
@@ -12,11 +13,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMutex>
 #include <QProcess>
-#include <QUuid>
 
 #include <grpcpp/grpcpp.h>
 
@@ -220,14 +218,7 @@ HMergentWorker::~HMergentWorker()
 
 QString HMergentWorker::MergentProgram()
 {
-    const QString given = qEnvironmentVariable("ZAR_TEST_MERGENT_PROGRAM");
-    if (!given.isEmpty())
-        return given;
-#ifdef Q_OS_WIN
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Mergent.exe");
-#else
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Mergent");
-#endif
+    return HProgramBeside(QStringLiteral("Mergent"), "ZAR_TEST_MERGENT_PROGRAM");
 }
 
 QString HMergentWorker::UnitPath(const QString& path)
@@ -294,40 +285,19 @@ void HMergentWorker::Run(ZarRes* zarRes)
 ZarRes HMergentWorker::StartLocalMergent()
 {
     ZarRes res;
-    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    auto* server = new QLocalServer(this);
-    server->listen(name);
-    qint64 port = -1;
-    connect(server, &QLocalServer::newConnection, this, [server, &port] {
-        QLocalSocket* socket = server->nextPendingConnection();
-        if (!socket)
-            return;
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, &port] {
-            bool ok = false;
-            const uint value = QString::fromLatin1(socket->readAll()).trimmed().toUInt(&ok, 10);
-            port = ok ? value : 0;
-            socket->close();
-        });
-    });
+    HLocalHandshake handshake;
     process = new QProcess(this);
     process->setWorkingDirectory(QCoreApplication::applicationDirPath());
-    QStringList arguments{QStringLiteral("--console_uuid"), name};
+    QStringList arguments{QStringLiteral("--console_uuid"), handshake.Name()};
     if (!HDebugSwitches().showLocalClient)
         arguments.prepend(QStringLiteral("--offscreen"));
     process->start(MergentProgram(), arguments, QIODevice::ReadWrite);
-    QElapsedTimer timer;
-    timer.start();
-    while (port == -1) {
-        if (timer.elapsed() > 9999) {
-            delete server;
-            res.AddEntry(ErrLocalMergent, QStringLiteral("Failed to start local Mergent.\n"), ZarRes::SevError);
-            return res;
-        }
-        QThread::msleep(10);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 port = handshake.WaitForPort(9999);
+    if (port == -1) {
+        res.AddEntry(ErrLocalMergent, QStringLiteral("Failed to start local Mergent.\n"), ZarRes::SevError);
+        return res;
     }
-    delete server;
-    return masterSession->DruneIntf()->ConnectMergent(QHostAddress::LocalHost, quint32(port), name);
+    return masterSession->DruneIntf()->ConnectMergent(QHostAddress::LocalHost, quint32(port), handshake.Name());
 }
 
 ZarRes HMergentWorker::StartRemoteMergent(HSession* session)

@@ -66,20 +66,6 @@ public:
                          ZarRes::SevError);
     }
 
-    template <typename Reply>
-    Status Unit(qint32 type, Reply* reply, const std::function<void(HADrune*)>& fill,
-                const std::function<void(Reply*)>& answer = nullptr)
-    {
-        QMutexLocker locker(&oneCall);
-        ZarRes res;
-        auto* action = new HADrune(type);
-        fill(action);
-        Run(action, res);
-        if (answer)
-            answer(reply);
-        return Status::OK;
-    }
-
     Status Ping(ServerContext*, const api::Value* request, api::Value* reply) override
     {
         reply->set_value(request->value());
@@ -249,25 +235,25 @@ public:
     }
 
 private:
-    Status Drune(qint32 type, api::Success* reply, const std::function<void(HADrune*)>& fill)
+    // A request whose reply is a Success alone.
+    template <typename RequestAction>
+    Status Request(qint32 type, api::Success* reply, const std::function<void(RequestAction*)>& fill)
     {
         QMutexLocker locker(&oneCall);
         ZarRes res;
-        auto* action = new HADrune(type);
+        auto* action = new RequestAction(type);
         fill(action);
         Run(action, res);
         FillSuccess(res, reply);
         return Status::OK;
     }
+    Status Drune(qint32 type, api::Success* reply, const std::function<void(HADrune*)>& fill)
+    {
+        return Request<HADrune>(type, reply, fill);
+    }
     Status Ip(qint32 type, api::Success* reply, const std::function<void(HAIp*)>& fill)
     {
-        QMutexLocker locker(&oneCall);
-        ZarRes res;
-        auto* action = new HAIp(type);
-        fill(action);
-        Run(action, res);
-        FillSuccess(res, reply);
-        return Status::OK;
+        return Request<HAIp>(type, reply, fill);
     }
     QString IpText(qint32 type, const std::string& druneName, const std::string& ipName, api::Success* success)
     {
