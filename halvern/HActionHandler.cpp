@@ -1,6 +1,7 @@
 #include "HActionHandler.h"
 
 #include "HCaptureActions.h"
+#include "HIpProject.h"
 #include "HProjectActions.h"
 #include "HalvernCfg.h"
 #include "HalvernSettings.h"
@@ -39,6 +40,9 @@ void HActionHandler::HandleOwn(HAction* action)
     switch (action->Type()) {
     case HActionType::HalvernProject:
         HandleProjectAction(action);
+        break;
+    case HActionType::DpfProject:
+        LoadIpProject(action);
         break;
     case HActionType::ShowSelectedSignalsDialog:
         if (window)
@@ -124,6 +128,12 @@ void HActionHandler::LoadProject(HAction* action)
         }
     }
     if (!res.HasError()) {
+        ZarRes ipRes = HIpProject::LoadAll(project->Drunes());
+        project->RebuildIpList();
+        if (ipRes.HasError())
+            Q_EMIT Log(ipRes.MessagesText(true), ZarLog::Error, false);
+    }
+    if (!res.HasError()) {
         ResetViews(false);
         auto* refresh = new HAction(HActionType::SignalsProjectLoaded);
         refresh->SetRunInGuiThread(true);
@@ -200,5 +210,29 @@ void HActionHandler::CloseProject(HAction* action)
         Q_EMIT Log(QStringLiteral("Project closed."));
     if (window)
         window->SetProjectTitle(QString());
+    action->SetDone(true);
+}
+
+void HActionHandler::LoadIpProject(HAction* action)
+{
+    auto* request = static_cast<HADpfProject*>(action);
+    if (!request->ip)
+        return;
+    ZarRes res = HIpProject::Load(request->ip);
+    project->RebuildIpList();
+    const bool failed = res.HasError();
+    if (window) {
+        window->RefreshSignalLists(failed);
+        window->UpdateSignalViews(failed);
+    }
+    auto* notice = new HADpfProject;
+    notice->loaded = true;
+    notice->SetRunInGuiThread(true);
+    emitter.EmitAction(notice, false);
+    if (failed)
+        Q_EMIT Log(QStringLiteral("Failed to load project file '%1'.").arg(request->ip->ProjectFile()),
+                   ZarLog::CriticalError);
+    else if (!request->ip->ProjectFile().isEmpty())
+        Q_EMIT Log(QStringLiteral("Loaded project file '%1'.").arg(request->ip->ProjectFile()));
     action->SetDone(true);
 }

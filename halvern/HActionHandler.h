@@ -64,6 +64,7 @@ private:
     void SaveProject(HAction* action);
     void SaveProjectAs(HAction* action);
     void CloseProject(HAction* action);
+    void LoadIpProject(HAction* action);
     // The views emptied and refreshed around a load or close.
     void ResetViews(bool clear);
 
