@@ -44,6 +44,14 @@ void HActionHandler::HandleOwn(HAction* action)
     case HActionType::DpfProject:
         LoadIpProject(action);
         break;
+    case HActionType::DruneRemove:
+        // The unit handler removes the unit itself afterwards: left undone.
+        RemoveUnitIps(static_cast<HDruneAction*>(action));
+        break;
+    case HActionType::IpRemove:
+        project->RemoveIp(static_cast<HIpAction*>(action)->ip);
+        EmitRefreshSignalViews();
+        break;
     case HActionType::ShowSelectedSignalsDialog:
         if (window)
             window->ShowSelectedSignalsDialog();
@@ -235,4 +243,21 @@ void HActionHandler::LoadIpProject(HAction* action)
     else if (!request->ip->ProjectFile().isEmpty())
         Q_EMIT Log(QStringLiteral("Loaded project file '%1'.").arg(request->ip->ProjectFile()));
     action->SetDone(true);
+}
+
+void HActionHandler::EmitRefreshSignalViews()
+{
+    auto* refresh = new HAction(HActionType::RefreshSignalViews);
+    refresh->SetRunInGuiThread(true);
+    emitter.EmitAction(refresh, false);
+}
+
+void HActionHandler::RemoveUnitIps(HDruneAction* action)
+{
+    const QList<HDrune*>* list = action->column == 0   ? &project->Drunes().All()
+                                 : action->column == 1 ? &project->Drunes().Selected()
+                                                       : nullptr;
+    if (list && action->index >= 0 && action->index < list->size())
+        project->RemoveUnitIps(list->at(action->index));
+    EmitRefreshSignalViews();
 }

@@ -9,6 +9,7 @@
 #include "common/ZarLog.h"
 
 class HalvernCfg;
+class HDruneAction;
 
 // What the handler asks of the main window; every call comes on the GUI
 // thread (the actions that need them are marked runInGuiThread).
@@ -65,6 +66,8 @@ private:
     void SaveProjectAs(HAction* action);
     void CloseProject(HAction* action);
     void LoadIpProject(HAction* action);
+    void RemoveUnitIps(HDruneAction* action);
+    void EmitRefreshSignalViews();
     // The views emptied and refreshed around a load or close.
     void ResetViews(bool clear);
 

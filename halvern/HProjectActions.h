@@ -74,3 +74,25 @@ public:
     qint32 connectorNr = -1;
     QString* text = nullptr;
 };
+
+// A unit-list request of the window (types 64-70): the unit at index of the
+// list column names (0 All, 1 Selected).
+class HDruneAction : public HAction
+{
+public:
+    explicit HDruneAction(qint32 type) : HAction(type) {}
+
+    qint32 column = -1;
+    qint32 second = -1;
+    qint32 index = -1;
+};
+
+// An IP request of the window (types 192, 193).
+class HIpAction : public HAction
+{
+public:
+    explicit HIpAction(qint32 type) : HAction(type) {}
+
+    qint32 value = -1;
+    HIp* ip = nullptr;
+};

@@ -66,6 +66,9 @@ public:
     // The IPs of the selected units, unit by unit, each unit's in order.
     void CollectIps(HIpList& list) const;
     HDrune* Find(const QString& name, const QHostAddress& address) const;
+    // Takes the IP out of the first unit of All that holds it and deletes it
+    // when that unit owns it; the other units are not searched.
+    void RemoveIp(HIp* ip);
 
     ZarRes Read(QXmlStreamReader& reader, const QString& projectFolder);
     ZarRes Write(QXmlStreamWriter& writer, const QString& projectFolder) const;
@@ -139,6 +142,12 @@ public:
     quint32 TriggerEquation() const { return triggerEquation; }
     void SetTriggerEquation(quint32 value) { triggerEquation = value; }
     HCaptureCfg* CaptureCfg() { return &captureCfg; }
+
+    // The IP's signals leave both signal lists (not deleted), then the IP
+    // leaves its unit; the IP list is rebuilt.
+    void RemoveIp(HIp* ip);
+    // The same for every IP of the unit.
+    void RemoveUnitIps(HDrune* unit);
 
     // The first unit of All whose IPs hold the IP; null if none.
     HDrune* FindUnitOfIp(const HIp* ip) const;
