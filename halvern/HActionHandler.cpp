@@ -44,6 +44,9 @@ void HActionHandler::HandleOwn(HAction* action)
     case HActionType::DpfProject:
         LoadIpProject(action);
         break;
+    case HActionType::TabWidgetChanged:
+        TabChanged(action);
+        break;
     case HActionType::DruneRemove:
         // The unit handler removes the unit itself afterwards: left undone.
         RemoveUnitIps(static_cast<HDruneAction*>(action));
@@ -260,4 +263,26 @@ void HActionHandler::RemoveUnitIps(HDruneAction* action)
     if (list && action->index >= 0 && action->index < list->size())
         project->RemoveUnitIps(list->at(action->index));
     EmitRefreshSignalViews();
+}
+
+void HActionHandler::TabChanged(HAction* action)
+{
+    const qint32 current = static_cast<HATabWidgetChanged*>(action)->currentIndex;
+    if (current == 2) {
+        if (window)
+            window->OnCaptureTabSelected();
+    } else {
+        if (window)
+            window->OnCaptureTabLeft();
+        // The signal selection page needs every IP's signals; load errors
+        // were reported when the project opened.
+        if (current == 1 && !HIpProject::AllLoaded(project->Drunes()) &&
+            !HIpProject::LoadAll(project->Drunes()).HasError()) {
+            project->RebuildIpList();
+            project->Ips().RebuildSignals();
+            if (window)
+                window->UpdateSignalViews(false);
+        }
+    }
+    action->SetDone(true);
 }

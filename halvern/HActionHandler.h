@@ -32,6 +32,9 @@ public:
     virtual void ApplyProjectMode() {}
     virtual void StartProbeMode() {}
     virtual void AddRecentProject(const QString& path, qint32 mode) { Q_UNUSED(path) Q_UNUSED(mode) }
+    // The run-capture page (index 2) was shown or left.
+    virtual void OnCaptureTabSelected() {}
+    virtual void OnCaptureTabLeft() {}
 };
 
 class HActionHandler : public QObject, public HActionSink
@@ -67,6 +70,7 @@ private:
     void CloseProject(HAction* action);
     void LoadIpProject(HAction* action);
     void RemoveUnitIps(HDruneAction* action);
+    void TabChanged(HAction* action);
     void EmitRefreshSignalViews();
     // The views emptied and refreshed around a load or close.
     void ResetViews(bool clear);

@@ -150,6 +150,42 @@ private Q_SLOTS:
         QVERIFY(emitted.contains(HActionType::DruneCheckState));
         QVERIFY(emitted.contains(HActionType::Widgets));
     }
+
+    // The signal selection page (tab 1) reads design projects not read yet;
+    // the run-capture page (tab 2) is told it was shown.
+    void tabChangeReadsMissingIps()
+    {
+        struct Window : HWindowOps
+        {
+            void ShowSelectedSignalsDialog() override {}
+            void UpdateSignalViews(bool clear) override { calls << QStringLiteral("views %1").arg(clear); }
+            void SetTabEnabled(int, bool) override {}
+            void CloseFromAction() override {}
+            QObject* ContextObject() override { return &context; }
+            void OnCaptureTabSelected() override { calls << QStringLiteral("capture shown"); }
+            void OnCaptureTabLeft() override { calls << QStringLiteral("capture left"); }
+            QStringList calls;
+            QObject context;
+        } window;
+        HalvernCfg cfg;
+        auto* unit = new HDrune(true);
+        auto* ip = new HIp(true);
+        ip->SetProjectFile(WriteProject());
+        unit->Ips().Append(ip);
+        cfg.Drunes().All().append(unit);
+        cfg.Drunes().Selected().append(unit);
+        HActionHandler handler(&window, &cfg, nullptr, nullptr, nullptr);
+        HATabWidgetChanged toSignals;
+        toSignals.currentIndex = 1;
+        handler.Handle(&toSignals);
+        QVERIFY(toSignals.Done());
+        QCOMPARE(ip->CaptureUnits().size(), 1);
+        QCOMPARE(cfg.Ips().AllSignals().Count(), 4);
+        HATabWidgetChanged toCapture;
+        toCapture.currentIndex = 2;
+        handler.Handle(&toCapture);
+        QCOMPARE(window.calls, QStringList({"capture left", "views 0", "capture shown"}));
+    }
 };
 
 ZAR_TEST(IpProjectTest)
