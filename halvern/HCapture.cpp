@@ -16,11 +16,20 @@ HCapture::HCapture(HalvernCfg* project, QObject* parent)
 
 HCapture::~HCapture()
 {
+    // The polling and fusion threads use the sessions: they end first.
+    fsm.reset();
     CloseAll();
 }
 
 ZarRes HCapture::CreateSessions()
 {
+    // A run polls these very sessions from its own thread.
+    if (fsm->IsBusy()) {
+        ZarRes res;
+        res.AddEntry(ErrCaptureRunning, QStringLiteral("The sessions cannot be rebuilt while a capture runs."),
+                     ZarRes::SevError);
+        return res;
+    }
     CloseClients();
     QMutexLocker locker(&listLock);
     sessions.Clear();

@@ -25,12 +25,15 @@ class HCapture : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr quint32 ErrCaptureRunning = 0x8300100f;
+
     explicit HCapture(HalvernCfg* project, QObject* parent = nullptr);
     ~HCapture() override;
 
     HSessions* Sessions() { return &sessions; }
     HCaptureFsm* Fsm() const { return fsm.get(); }
 
+    // Refused while a capture runs or fuses (its threads use the sessions).
     ZarRes CreateSessions();
     ZarRes ConnectSessions();
     ZarRes CloseClients();

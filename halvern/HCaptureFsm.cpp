@@ -26,6 +26,12 @@ HCaptureFsm::~HCaptureFsm()
     delete fusion;
 }
 
+bool HCaptureFsm::IsBusy() const
+{
+    // A failed fusion leaves its (ended) run object behind.
+    return running != 0 || stateCheck.IsRunning() || (fusion && fusion->IsRunning());
+}
+
 HSessions* HCaptureFsm::Sessions() const
 {
     return capture->Sessions();

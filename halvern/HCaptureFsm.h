@@ -41,6 +41,8 @@ public:
                         quint32 triggerEquation);
     ZarRes StopCapture();
     bool IsRunning() const { return running != 0; }
+    // Running, still polling after a stop, or fusing.
+    bool IsBusy() const;
     void SetViewer(HWaveViewerIntf* value) { viewer = value; }
 
     // The started units in polling order, and what each was configured with.

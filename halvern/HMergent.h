@@ -118,6 +118,7 @@ public:
 
     // One run at a time; ignored while one is going on.
     void Start(HalvernCfg* cfg, HCapture* capture, HSession* masterSession);
+    bool IsRunning() const { return worker != nullptr; }
     ZarRes Result() const { return result; }
     QString OutputFileName() const { return outputFileName; }
 

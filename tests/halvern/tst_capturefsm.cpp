@@ -161,6 +161,8 @@ private Q_SLOTS:
         QVERIFY(logs.contains("0 Starting Mergent..."));
         // No fusion tool could be started here.
         QVERIFY(logs.contains("3 Mergent failed."));
+        // After the failed fusion the sessions can be rebuilt again.
+        QVERIFY(!capture->Fsm()->IsBusy());
         QCOMPARE(actions.lines.first(), QStringLiteral("widgets 3:0 5:0 6:0 7:1 0:0 2:0"));
         QVERIFY(actions.lines.contains("widgets 7:1"));
         QCOMPARE(actions.lines.last(), QStringLiteral("widgets 3:1 5:1 6:1 7:0 0:1 2:1"));
@@ -223,6 +225,11 @@ private Q_SLOTS:
         QVERIFY(capture->StartCapture(1, 1000, false, 0).IsEmpty());
         QCOMPARE(client1->Calls().filter("CaptureStart").size(), callsBefore);
         QCOMPARE(logs.size(), logsBefore);
+
+        // The polling thread uses the sessions: they stay.
+        HSession* first = capture->Sessions()->Items().first();
+        QCOMPARE(capture->CreateSessions().Codes(), QList<quint32>({HCapture::ErrCaptureRunning}));
+        QCOMPARE(capture->Sessions()->Items().first(), first);
 
         // The stop goes to the master first; the bypass unit gets none.
         client1->ClearCalls();
