@@ -41,8 +41,14 @@ ZarRes HCapture::CreateSessions()
         connect(session, &HSession::Action, this, &HCapture::Action);
         connect(session, &HSession::Log, this, &HCapture::Log);
         session->SetIp(ip);
-        if (unit)
+        if (unit) {
             session->SetAddress(unit->Address());
+            qint32 sessionId = -1;
+            qint32 secondNumber = -1;
+            unit->SessionOfIp(ip, &sessionId, &secondNumber);
+            session->SetSessionId(sessionId);
+            session->SetSecondNumber(secondNumber);
+        }
         session->DruneIntf()->SetMediatorPort(mediatorPort);
         sessions.Add(session);
     }
