@@ -1,5 +1,6 @@
 #include "CoreInsertion.h"
 
+#include "CaptureUnits.h"
 #include "CiLinkCfg.h"
 #include "GenerateWrapper.h"
 
@@ -134,7 +135,10 @@ void CoreInsertion::BuildForm()
     generateWrapperPage = new GenerateWrapper;
     generateWrapperPage->setObjectName(QStringLiteral("generateWrapper_page"));
     stackedWidget->addWidget(generateWrapperPage);
-    for (const char* name : {"captureUnits_page", "runInsertion_page", "eco_page"}) {
+    captureUnitsPage = new CaptureUnits;
+    captureUnitsPage->setObjectName(QStringLiteral("captureUnits_page"));
+    stackedWidget->addWidget(captureUnitsPage);
+    for (const char* name : {"runInsertion_page", "eco_page"}) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(name));
         stackedWidget->addWidget(page);
@@ -148,6 +152,13 @@ void CoreInsertion::BuildForm()
     connect(linkCfgPage, &CiLinkCfg::RequestSelect, this, &CoreInsertion::on_linkCfg_pushButton_clicked);
     connect(linkCfgPage, &CiLinkCfg::Log, this, &CoreInsertion::Log);
     connect(generateWrapperPage, &GenerateWrapper::Log, this, &CoreInsertion::Log);
+    connect(linkCfgPage, &CiLinkCfg::DeviceChanged, captureUnitsPage, &CaptureUnits::DeviceChanged);
+    connect(linkCfgPage, &CiLinkCfg::LinkChanged, captureUnitsPage, &CaptureUnits::LinkChanged);
+    connect(linkCfgPage, &CiLinkCfg::RefClockChanged, captureUnitsPage, &CaptureUnits::RefClockChanged);
+    connect(linkCfgPage, &CiLinkCfg::LineRateChanged, captureUnitsPage, &CaptureUnits::LineRateChanged);
+    connect(captureUnitsPage, &CaptureUnits::CfgUpdated, this, &CoreInsertion::CfgUpdated);
+    connect(captureUnitsPage, &CaptureUnits::Log, this, &CoreInsertion::Log);
+    connect(captureUnitsPage, &CaptureUnits::RequestSelect, this, &CoreInsertion::on_captureUnits_pushButton_clicked);
     connect(generateWrapperPage, &GenerateWrapper::RequestSelect, this,
             &CoreInsertion::on_generateWrapper_pushButton_clicked);
 
@@ -163,14 +174,19 @@ void CoreInsertion::SetVivadoIntf(VivadoIntf* intf)
 {
     vivadoIntf = intf;
     linkCfgPage->SetVivadoIntf(intf);
+    captureUnitsPage->SetVivadoIntf(intf);
 }
 
 void CoreInsertion::SetNetlistExplorer(NetlistExplorer* explorer)
 {
     netlistExplorer = explorer;
+    captureUnitsPage->SetNetlistExplorer(explorer);
 }
 
-void CoreInsertion::ResetPages() {}
+void CoreInsertion::ResetPages()
+{
+    captureUnitsPage->Reset();
+}
 
 void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
 {
@@ -179,6 +195,7 @@ void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
     // window calls once the rest of the project is bound as well.
     linkCfgPage->SetCfg(cfg, init);
     generateWrapperPage->SetConfiguration(cfg);
+    captureUnitsPage->SetCfg(cfg, init);
     HighlightStep(linkCfgButton);
     UpdateStepVisibility();
 }
@@ -187,6 +204,7 @@ void CoreInsertion::UpdateFromConfiguration()
 {
     linkCfgPage->UpdateFromCfg();
     generateWrapperPage->UpdateFromConfiguration();
+    captureUnitsPage->UpdateFromCfg();
     UpdateStepVisibility();
 }
 

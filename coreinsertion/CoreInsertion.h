@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class CaptureUnits;
 class CfgDB;
 class CiLinkCfg;
 class GenerateWrapper;
@@ -47,6 +48,7 @@ public:
     QStackedWidget* Steps() const { return stackedWidget; }
     CiLinkCfg* LinkCfgPage() const { return linkCfgPage; }
     GenerateWrapper* GenerateWrapperPage() const { return generateWrapperPage; }
+    CaptureUnits* CaptureUnitsPage() const { return captureUnitsPage; }
 
 Q_SIGNALS:
     void CfgUpdated();
@@ -83,6 +85,7 @@ private:
     QStackedWidget* stackedWidget = nullptr;
     CiLinkCfg* linkCfgPage = nullptr;
     GenerateWrapper* generateWrapperPage = nullptr;
+    CaptureUnits* captureUnitsPage = nullptr;
     QPushButton* linkCfgButton = nullptr;
     QPushButton* generateWrapperButton = nullptr;
     QPushButton* captureUnitsButton = nullptr;
