@@ -4,6 +4,7 @@
 #include "DataGroup.h"
 #include "IPTree.h"
 #include "SingleIpCrossTriggerClockFreq.h"
+#include "chCiCaptureCfg.h"
 
 #include "insertion/AttributeFlow.h"
 #include "insertion/AttributeFlowDialog.h"
@@ -78,10 +79,21 @@ CaptureUnits::CaptureUnits(QWidget* parent) : QWidget(parent)
     connect(ipTree, &IPTree::NrOfCaptureUnitsChanged, this, &CaptureUnits::NrOfCaptureUnitsChanged);
     connect(ipTree, &IPTree::NewNrOfDataGroups, this, &CaptureUnits::NewNrOfDataGroups);
     QMetaObject::connectSlotsByName(this);
+    scriptContext = std::make_unique<chCiCaptureCfg>(this);
     UpdateCrossTriggeringWidgets();
 }
 
 CaptureUnits::~CaptureUnits() = default;
+
+ScriptCmdHandler* CaptureUnits::ScriptContext() const
+{
+    return scriptContext.get();
+}
+
+int CaptureUnits::CurrentIpType() const
+{
+    return extendedWidthIpButton->isChecked() ? 1 : 0;
+}
 
 void CaptureUnits::BuildForm()
 {

@@ -7,7 +7,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class CaptureUnit;
+class ScriptCmdHandler;
+class chCiCaptureCfg;
 class CfgDB;
 class CfgDBCaptureUnits;
 class CfgDBCoreInsertion;
@@ -44,9 +48,11 @@ public:
     QStackedWidget* Pages() const { return stackedWidget; }
     int CurrentCaptureUnit() const { return currentCaptureUnit; }
     int CurrentDataGroup() const { return currentDataGroup; }
+    ScriptCmdHandler* ScriptContext() const;
 
     // Script operations (0, or -1 for a refused value).
     int Select();
+    int CurrentIpType() const;
     int SetIpType(int type);
     int GetCrossTriggering(bool& enabled) const;
     int SetCrossTriggering(bool enabled);
@@ -102,6 +108,7 @@ private:
     DataGroup* dataGroupPage = nullptr;
     int currentCaptureUnit = -1;
     int currentDataGroup = -1;
+    std::unique_ptr<chCiCaptureCfg> scriptContext;
 
     QRadioButton* standardIpButton = nullptr;
     QRadioButton* extendedWidthIpButton = nullptr;

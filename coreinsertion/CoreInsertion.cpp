@@ -5,6 +5,7 @@
 #include "GenerateWrapper.h"
 
 #include "common/AppEdition.h"
+#include "common/ScriptCmd.h"
 #include "config/CfgDB.h"
 #include "config/FpgaFamilyRules.h"
 
@@ -76,9 +77,20 @@ QWidget* ArrowGroup(int group, QWidget* parent)
 
 }  // namespace
 
+// The script context core_insertion: it answers nothing itself and offers
+// each command to the step pages' contexts.
+class chCoreInsertion : public ScriptCmdContext
+{
+public:
+    chCoreInsertion() : ScriptCmdContext(QStringLiteral("core_insertion")) {}
+};
+
 CoreInsertion::CoreInsertion(QWidget* parent) : QWidget(parent)
 {
     BuildForm();
+    scriptContext = std::make_unique<chCoreInsertion>();
+    scriptContext->AddContext(generateWrapperPage->ScriptContext());
+    scriptContext->AddContext(captureUnitsPage->ScriptContext());
     selectedStyle = QStringLiteral("QPushButton { color: rgb(%1) }").arg(QStringLiteral("255, 83, 34"));
     unselectedStyle = QString();
     HighlightStep(linkCfgButton);
@@ -86,6 +98,11 @@ CoreInsertion::CoreInsertion(QWidget* parent) : QWidget(parent)
 }
 
 CoreInsertion::~CoreInsertion() = default;
+
+ScriptCmdHandler* CoreInsertion::ScriptContext() const
+{
+    return scriptContext.get();
+}
 
 void CoreInsertion::BuildForm()
 {
@@ -265,6 +282,10 @@ void CoreInsertion::HighlightStep(QPushButton* button)
         step->setChecked(false);
         step->clearFocus();
     }
+    const QString ip = QStringLiteral("Zarnith IP");
+    runInsertionButton->setText(cfg->Flow() == 0   ? QStringLiteral("Insert\n%1").arg(ip)
+                                : cfg->Flow() == 1 ? QStringLiteral("Generate\n%1").arg(ip)
+                                                   : QString());
     button->setStyleSheet(selectedStyle);
     button->setChecked(true);
 }

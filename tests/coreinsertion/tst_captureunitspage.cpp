@@ -10,6 +10,8 @@
 #include "coreinsertion/IPTree.h"
 #include "coreinsertion/SingleIpCrossTriggerClockFreq.h"
 
+#include "common/ScriptCmd.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -50,6 +52,19 @@ struct StepPage
     CoreInsertion page;
     CaptureUnits* units = nullptr;
 };
+
+// One scripted command on the core_insertion context; the result, or the
+// message of a refusal.
+QString Run(CoreInsertion& page, const QString& verb, const QString& path, const QString& args = QString(),
+            int* code = nullptr)
+{
+    ScriptCmd cmd(verb, QStringLiteral("core_insertion.") + path, args);
+    ScriptCmdReply reply;
+    page.ScriptContext()->Handle(cmd, reply);
+    if (code)
+        *code = reply.code();
+    return reply.code() == 0 ? reply.result() : reply.message();
+}
 
 }  // namespace
 
@@ -197,6 +212,41 @@ private Q_SLOTS:
         QCOMPARE(f.units->SetCrossTriggeringTopology(QStringLiteral("ring")), -1);
         QCOMPARE(f.units->SetGatedClockSupport(true), 0);
         QVERIFY(f.Records()->ClockGating());
+    }
+
+    void scriptedCaptureConfiguration()
+    {
+        StepPage f(1);
+        int code = 0;
+        Run(f.page, "set_property", "capture_configuration.capture_unit.nr_of_data_probes", "8", &code);
+        QCOMPARE(code, 0);
+        Run(f.page, "set_property", "capture_configuration.capture_unit.nr_of_data_only_probes", "2", &code);
+        QCOMPARE(code, 0);
+        QStringList names;
+        for (const CfgDBCaptureUnitSignal* signal : f.Records()->CaptureUnitAt(0)->DataGroupAt(0)->Signals())
+            names.append(signal->Probe()->Name());
+        QCOMPARE(names, (QStringList{"cu0_dg0_Trig[0]", "cu0_dg0_Trig[1]", "cu0_dg0_Trig[2]", "cu0_dg0_Trig[3]",
+                                     "cu0_dg0_Trig[4]", "cu0_dg0_Trig[5]", "cu0_dg0_Data[0]", "cu0_dg0_Data[1]"}));
+        QCOMPARE(Run(f.page, "get_property", "capture_configuration.capture_unit.nr_of_data_probes"),
+                 QStringLiteral("8"));
+        Run(f.page, "set_property", "capture_configuration.capture_unit.nr_of_data_probes", "-4", &code);
+        QCOMPARE(code, -1);
+        QCOMPARE(f.Records()->CaptureUnitAt(0)->DataGroupAt(0)->NrOfSignals(), 8);
+
+        Run(f.page, "set_property", "capture_configuration.capture_unit.link_bandwith_optimization", "1", &code);
+        QCOMPARE(code, 0);
+        QVERIFY(f.Records()->CaptureUnitAt(0)->LinkBandwidthOptimization());
+        Run(f.page, "set_property", "capture_configuration.capture_units.cross_triggering_topology", "multiple_ips",
+            &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(f.Records()->IpTopology(), 1);
+        Run(f.page, "set_property", "capture_configuration.ip_type", "1", &code);
+        QCOMPARE(f.project.CoreInsertion()->IpType(), 1u);
+        Run(f.page, "set_property", "capture_configuration.ip_type", "7", &code);
+        QCOMPARE(code, -1);
+        f.page.on_linkCfg_pushButton_clicked();
+        Run(f.page, "execute", "capture_configuration.select", QString(), &code);
+        QCOMPARE(f.page.Steps()->currentWidget(), f.units);
     }
 };
 
