@@ -3,13 +3,13 @@
 // loopback): browsing, adding buses and bits, the probe limit, the clock
 // choice, and the data group page's Edit Probes round trip.
 #include "CaptureFixture.h"
+#include "NetDialogSteps.h"
 
 #include "coreinsertion/DataGroup.h"
 #include "coreinsertion/NetConnectionsDialog.h"
 
 #include "insertion/NetlistExplorer.h"
 #include "tests/insertion/LinkedVivado.h"
-#include "tests/insertion/ModalDialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,30 +61,6 @@ struct DialogFixture : CaptureFixture
     NetlistExplorer explorer;
 };
 int DialogFixture::count = 0;
-
-// Runs the step on the dialog once shown; a failed check inside the step
-// still closes the dialog, so the test ends instead of waiting.
-void OnDialog(const std::function<void(NetConnectionsDialog*)>& step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        auto* shown = qobject_cast<NetConnectionsDialog*>(QApplication::activeModalWidget());
-        if (!shown || !shown->isVisible())
-            return;
-        // The hierarchy is built on the dialog's first turn: wait for it.
-        auto* tree = shown->findChild<QTreeWidget*>(QStringLiteral("DesignHierarchy_treeWidget"));
-        auto* status = shown->findChild<QLabel*>(QStringLiteral("status_label"));
-        if (!tree || tree->topLevelItemCount() == 0 || status->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(shown);
-        if (shown->isVisible())
-            shown->reject();
-    });
-    timer->start();
-}
 
 template <class W>
 W* Child(QWidget* dialog, const char* name)
@@ -186,7 +162,7 @@ private Q_SLOTS:
         f.Configure(dialog, NetConnectionsDialog::DataMode);
         dialog.SetDataSignals({"clk"});
         bool checked = false;
-        OnDialog([&](NetConnectionsDialog* shown) {
+        OnNetDialog([&](NetConnectionsDialog* shown) {
             checked = true;
             QVERIFY(OpenCell(shown, QStringLiteral("u_core")));
             QTreeWidget* found = Child<QTreeWidget>(shown, "FoundSignals_treeWidget");
@@ -224,7 +200,7 @@ private Q_SLOTS:
         NetConnectionsDialog dialog(f.unit);
         f.Configure(dialog, NetConnectionsDialog::DataMode);
         dialog.SetDataSignals({"big[1021..0]"});
-        OnDialog([&](NetConnectionsDialog* shown) {
+        OnNetDialog([&](NetConnectionsDialog* shown) {
             QVERIFY(OpenCell(shown, QStringLiteral("u_core")));
             QPushButton* done = Child<QPushButton>(shown, "Done_pushButton");
             QVERIFY(done->isEnabled());
@@ -252,7 +228,7 @@ private Q_SLOTS:
         NetConnectionsDialog dialog(f.unit);
         f.Configure(dialog, NetConnectionsDialog::ClockMode);
         dialog.SetClock(QStringLiteral("u_core/core_clk"));
-        OnDialog([&](NetConnectionsDialog* shown) {
+        OnNetDialog([&](NetConnectionsDialog* shown) {
             // The dialog opens on the clock's cell and selects it.
             QTreeWidget* found = Child<QTreeWidget>(shown, "FoundSignals_treeWidget");
             QVERIFY(ZarTest::WaitFor([&] { return found->currentItem() != nullptr; }));
@@ -282,7 +258,7 @@ private Q_SLOTS:
         page.show();
         QPushButton* edit = Child<QPushButton>(&page, "EditProbes_pushButton");
         bool seen = false;
-        OnDialog([&](NetConnectionsDialog* shown) {
+        OnNetDialog([&](NetConnectionsDialog* shown) {
             seen = true;
             QVERIFY(!edit->isEnabled());
             QVERIFY(OpenCell(shown, QStringLiteral("u_core")));
