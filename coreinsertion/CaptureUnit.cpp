@@ -218,6 +218,7 @@ void CaptureUnit::Reset()
 {
     unit = nullptr;
     flow = 0;
+    status->Update(nullptr, nullptr);
     ShowStandardIpLayout();
 }
 

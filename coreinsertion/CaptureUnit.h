@@ -8,7 +8,10 @@
 // netlist flow the counts follow the probes of the data group pages.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include "config/CfgDBCaptureUnit.h"
 
 class CaptureUnitStatus;
 class CfgDBCaptureUnit;
@@ -164,6 +167,7 @@ private:
     CfgDBProbesDictionary* probes = nullptr;
     CfgDBLinkSettings* linkSettings = nullptr;
     CfgDBCoreInsertion* coreInsertion = nullptr;
-    CfgDBCaptureUnit* unit = nullptr;
+    // Weak: a project whose records were replaced leaves the page empty.
+    QPointer<CfgDBCaptureUnit> unit;
     int flow = 0;
 };

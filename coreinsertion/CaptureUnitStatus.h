@@ -5,9 +5,11 @@
 #pragma once
 
 #include "common/ZarTableWidget.h"
+#include "config/CfgDBCaptureUnit.h"
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QWidget>
 
 class CfgDBCaptureUnit;
@@ -109,7 +111,7 @@ private:
     int CurrentColumn() const;
 
     CfgDBLinkSettings* linkSettings = nullptr;
-    CfgDBCaptureUnit* unit = nullptr;
+    QPointer<CfgDBCaptureUnit> unit;
     QVBoxLayout* targetLayout = nullptr;
     QList<QPair<int, QString>> messages;
     PerformanceTable* table;

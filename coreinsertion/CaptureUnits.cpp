@@ -203,6 +203,10 @@ void CaptureUnits::BuildForm()
 
 void CaptureUnits::SetCfg(CfgDB* project, bool addFirstUnit)
 {
+    // The pages may still show records of the project bound before.
+    captureUnitPage->Reset();
+    dataGroupPage->Reset();
+    ipTree->Clear();
     cfg = project;
     probes = project ? project->ProbesDictionary() : nullptr;
     coreInsertion = project ? project->CoreInsertion() : nullptr;
@@ -258,6 +262,7 @@ void CaptureUnits::UpdateFromCfg()
 void CaptureUnits::Reset()
 {
     captureUnitPage->Reset();
+    dataGroupPage->Reset();
     if (!standardIpButton->isChecked())
         standardIpButton->setChecked(true);
     ipTree->Clear();

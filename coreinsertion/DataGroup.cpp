@@ -66,6 +66,11 @@ DataGroup::DataGroup(QWidget* parent) : QWidget(parent)
 
 DataGroup::~DataGroup() = default;
 
+CfgDBDataGroup* DataGroup::CurrentDataGroup() const
+{
+    return BoundDataGroup(m_captureUnit, m_dataGroup);
+}
+
 void DataGroup::SetDataGroup(CfgDBProbesDictionary* probes, CfgDBCoreInsertion* coreInsertion,
                              CfgDBCaptureUnit* captureUnit, CfgDBDataGroup* dataGroup, int flow)
 {
@@ -80,9 +85,9 @@ void DataGroup::SetDataGroup(CfgDBProbesDictionary* probes, CfgDBCoreInsertion* 
 
 void DataGroup::Refresh()
 {
-    if (!m_dataGroup)
+    if (!CurrentDataGroup())
         return;
-    titleLabel->setText(m_dataGroup->DisplayName());
+    titleLabel->setText(CurrentDataGroup()->DisplayName());
     const bool netlist = m_flow == 0;
     editProbesButton->setVisible(netlist);
     signalList->setVisible(netlist);
@@ -96,6 +101,16 @@ void DataGroup::Refresh()
     verticalLayout->invalidate();
 }
 
+void DataGroup::Reset()
+{
+    m_probes = nullptr;
+    m_coreInsertion = nullptr;
+    m_captureUnit = nullptr;
+    m_dataGroup = nullptr;
+    signalList->SetDataGroup(nullptr, nullptr);
+    titleLabel->setText(QStringLiteral("Data Group"));
+}
+
 QString DataGroup::ManualFlowText() const
 {
     const qint32 nodes = m_captureUnit ? m_captureUnit->MaxDataGroupDataWidth() : 0;
@@ -107,7 +122,7 @@ QString DataGroup::ManualFlowText() const
 
 void DataGroup::on_EditProbes_pushButton_clicked()
 {
-    if (!m_vivado || !m_captureUnit || !m_dataGroup)
+    if (!m_vivado || !m_captureUnit || !CurrentDataGroup())
         return;
     if (!m_vivado->CheckConnected(true) || !m_vivado->CheckSynthesizedDesign(true))
         return;
@@ -128,16 +143,16 @@ void DataGroup::on_EditProbes_pushButton_clicked()
 
 void DataGroup::ApplySignalNames(const QStringList& names)
 {
-    if (!m_dataGroup || !m_captureUnit || !m_probes)
+    if (!CurrentDataGroup() || !m_captureUnit || !m_probes)
         return;
     const QStringList before = signalList->SignalNames();
     const QSet<QString> held(before.cbegin(), before.cend());
     const QSet<QString> wanted(names.cbegin(), names.cend());
-    for (int i = m_dataGroup->NrOfSignals() - 1; i >= 0; --i) {
-        const CfgDBCaptureUnitSignal* signal = m_dataGroup->SignalAt(i);
+    for (int i = CurrentDataGroup()->NrOfSignals() - 1; i >= 0; --i) {
+        const CfgDBCaptureUnitSignal* signal = CurrentDataGroup()->SignalAt(i);
         const QString name = signal && signal->Probe() ? signal->Probe()->Name() : QString();
         if (!wanted.contains(name))
-            m_dataGroup->RemoveSignalAt(i);
+            CurrentDataGroup()->RemoveSignalAt(i);
     }
 
     const qint32 maxData = m_captureUnit->MaxDataProbes();
@@ -148,7 +163,7 @@ void DataGroup::ApplySignalNames(const QStringList& names)
         if (held.contains(name))
             continue;
         const int width = BusWidthFromName(name);
-        if (qint64(m_dataGroup->DataWidth()) + m_dataGroup->TriggerWidth() + width > maxData) {
+        if (qint64(CurrentDataGroup()->DataWidth()) + CurrentDataGroup()->TriggerWidth() + width > maxData) {
             Q_EMIT Log(QStringLiteral("Discarded the last signals to fit into the maximum of %1 probes.").arg(maxData),
                        ZarLog::Warning, false);
             break;
@@ -159,27 +174,27 @@ void DataGroup::ApplySignalNames(const QStringList& names)
         if (!probe)
             continue;
         CfgDBCaptureUnitSignal* signal = new CfgDBCaptureUnitSignal(probe, true, true);
-        if (qint64(m_dataGroup->TriggerWidth()) + width > maxTrigger)
+        if (qint64(CurrentDataGroup()->TriggerWidth()) + width > maxTrigger)
             signal->SetTrigger(false);
-        m_dataGroup->AddSignal(signal);
+        CurrentDataGroup()->AddSignal(signal);
     }
 
-    signalList->SetDataGroup(m_captureUnit, m_dataGroup);
+    signalList->SetDataGroup(m_captureUnit, CurrentDataGroup());
     m_captureUnit->UpdateMaxGroupWidths();
     Q_EMIT CfgUpdated();
 }
 
 void DataGroup::TriggerToggled(qint32 index)
 {
-    if (!m_dataGroup || !m_captureUnit)
+    if (!CurrentDataGroup() || !m_captureUnit)
         return;
-    const CfgDBCaptureUnitSignal* signal = m_dataGroup->SignalAt(index);
+    const CfgDBCaptureUnitSignal* signal = CurrentDataGroup()->SignalAt(index);
     if (!signal)
         return;
     // The unit keeps the largest data-minus-trigger width of its groups; a
     // toggle moves it by the signal's width until the next full count.
     m_captureUnit->AdjustDataMinusTriggerWidth(signal->Trigger() ? -signal->ProbeWidth() : signal->ProbeWidth());
-    m_dataGroup->RecomputeWidths();
+    CurrentDataGroup()->RecomputeWidths();
 }
 
 void DataGroup::SignalsRemoved()

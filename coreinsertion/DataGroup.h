@@ -8,8 +8,11 @@
 // the same operations (0 for success, -1 for a refused value).
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
+
+#include "config/CfgDBCaptureUnit.h"
 
 class CfgDBCaptureUnit;
 class CfgDBCoreInsertion;
@@ -38,7 +41,10 @@ public:
     void SetDataGroup(CfgDBProbesDictionary* probes, CfgDBCoreInsertion* coreInsertion, CfgDBCaptureUnit* captureUnit,
                       CfgDBDataGroup* dataGroup, int flow);
     void Refresh();
-    CfgDBDataGroup* CurrentDataGroup() const { return m_dataGroup; }
+    // Drops the group shown (its project is going); the page shows nothing.
+    void Reset();
+    // The group shown, while its capture unit still holds it.
+    CfgDBDataGroup* CurrentDataGroup() const;
     CfgDBCaptureUnit* CurrentCaptureUnit() const { return m_captureUnit; }
     DgSignalList* SignalList() const { return signalList; }
 
@@ -85,7 +91,7 @@ private:
     NetlistExplorer* m_netlistExplorer = nullptr;    // not owned
     CfgDBProbesDictionary* m_probes = nullptr;       // not owned
     CfgDBCoreInsertion* m_coreInsertion = nullptr;   // not owned
-    CfgDBCaptureUnit* m_captureUnit = nullptr;       // not owned
+    QPointer<CfgDBCaptureUnit> m_captureUnit;        // not owned
     CfgDBDataGroup* m_dataGroup = nullptr;           // not owned
     int m_flow = 0;
 };

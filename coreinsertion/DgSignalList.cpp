@@ -29,7 +29,22 @@ const QColor PlainRowColour(46, 46, 46, 100);
 
 }  // namespace
 
+CfgDBDataGroup* BoundDataGroup(CfgDBCaptureUnit* unit, CfgDBDataGroup* group)
+{
+    if (!unit || !group)
+        return nullptr;
+    for (int i = 0; i < unit->NrOfDataGroups(); ++i)
+        if (unit->DataGroupAt(i) == group)
+            return group;
+    return nullptr;
+}
+
 // --- Model ---
+
+CfgDBDataGroup* DgSignalListModel::Group() const
+{
+    return BoundDataGroup(m_captureUnit, m_dataGroup);
+}
 
 DgSignalListModel::DgSignalListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -43,9 +58,10 @@ void DgSignalListModel::SetDataGroup(CfgDBCaptureUnit* captureUnit, CfgDBDataGro
 
 int DgSignalListModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_dataGroup)
+    CfgDBDataGroup* group = Group();
+    if (parent.isValid() || !group)
         return 0;
-    return m_dataGroup->NrOfSignals();
+    return group->NrOfSignals();
 }
 
 int DgSignalListModel::columnCount(const QModelIndex& parent) const
@@ -55,7 +71,8 @@ int DgSignalListModel::columnCount(const QModelIndex& parent) const
 
 QVariant DgSignalListModel::data(const QModelIndex& index, int role) const
 {
-    const CfgDBCaptureUnitSignal* signal = m_dataGroup ? m_dataGroup->SignalAt(index.row()) : nullptr;
+    CfgDBDataGroup* group = Group();
+    const CfgDBCaptureUnitSignal* signal = group ? group->SignalAt(index.row()) : nullptr;
     if (!signal)
         return QVariant();
     switch (index.column()) {
@@ -103,11 +120,12 @@ void DgSignalListModel::clicked(const QModelIndex& index)
 
 void DgSignalListModel::ToggleTrigger(const QModelIndex& index)
 {
-    CfgDBCaptureUnitSignal* signal = m_dataGroup ? m_dataGroup->SignalAt(index.row()) : nullptr;
+    CfgDBDataGroup* group = Group();
+    CfgDBCaptureUnitSignal* signal = group ? group->SignalAt(index.row()) : nullptr;
     if (!signal || !m_captureUnit)
         return;
     const qint32 maxTriggers = m_captureUnit->MaxTriggerProbes();
-    if (!signal->Trigger() && qint64(signal->ProbeWidth()) + m_dataGroup->TriggerWidth() > maxTriggers) {
+    if (!signal->Trigger() && qint64(signal->ProbeWidth()) + group->TriggerWidth() > maxTriggers) {
         const QString name = signal->Probe() ? signal->Probe()->Name() : QString();
         ZarMsgBox::warning(nullptr,
                            QStringLiteral("Adding signal '%1' to the triggers would exceed the maximum of %2 triggers.")
@@ -245,6 +263,7 @@ void DgSignalList::SetDataGroup(CfgDBCaptureUnit* captureUnit, CfgDBDataGroup* d
     ResetModel();
 }
 
+
 void DgSignalList::ResetModel()
 {
     m_model->SetDataGroup(m_captureUnit, m_dataGroup);
@@ -260,12 +279,12 @@ QStringList DgSignalList::SignalNames() const
 
 int DgSignalList::SignalCount() const
 {
-    return m_dataGroup ? m_dataGroup->NrOfSignals() : 0;
+    return DataGroup() ? DataGroup()->NrOfSignals() : 0;
 }
 
 QString DgSignalList::SignalNameAt(int row) const
 {
-    const CfgDBCaptureUnitSignal* signal = m_dataGroup ? m_dataGroup->SignalAt(row) : nullptr;
+    const CfgDBCaptureUnitSignal* signal = DataGroup() ? DataGroup()->SignalAt(row) : nullptr;
     return signal && signal->Probe() ? signal->Probe()->Name() : QString();
 }
 
@@ -283,9 +302,9 @@ int DgSignalList::SelectSignal(const QString& name)
 
 CfgDBCaptureUnitSignal* DgSignalList::SelectedSignal() const
 {
-    if (m_selectedSignal < 0 || !m_dataGroup)
+    if (m_selectedSignal < 0 || !DataGroup())
         return nullptr;
-    return m_dataGroup->SignalAt(m_selectedSignal);
+    return DataGroup()->SignalAt(m_selectedSignal);
 }
 
 bool DgSignalList::SelectedSignalTrigger() const
@@ -316,25 +335,26 @@ QList<qint32> DgSignalList::SelectedRows() const
 
 void DgSignalList::MoveRows(const QList<qint32>& rows, int target)
 {
-    if (!m_dataGroup)
+    CfgDBDataGroup* group = DataGroup();
+    if (!group)
         return;
     // Taken from the highest row down, so that each row number still names
     // the signal it named when the move began, whatever order the view
     // listed the rows in.
     QList<qint32> sorted;
     for (qint32 row : rows)
-        if (row >= 0 && row < m_dataGroup->NrOfSignals() && !sorted.contains(row))
+        if (row >= 0 && row < group->NrOfSignals() && !sorted.contains(row))
             sorted.append(row);
     std::sort(sorted.begin(), sorted.end());
     QList<CfgDBCaptureUnitSignal*> taken;
     for (int i = sorted.size() - 1; i >= 0; --i) {
         const qint32 row = sorted.at(i);
-        taken.append(m_dataGroup->TakeSignalAt(row));
+        taken.append(group->TakeSignalAt(row));
         if (row <= target)
             --target;
     }
     for (CfgDBCaptureUnitSignal* signal : qAsConst(taken))
-        m_dataGroup->InsertSignal(target + 1, signal);
+        group->InsertSignal(target + 1, signal);
 }
 
 void DgSignalList::ShowContextMenu(const QPoint& position)
@@ -356,7 +376,7 @@ void DgSignalList::ApplyMenuChoice(int choice, const QPoint& position)
     case DgSignalListMenu::DisableTriggers: {
         const bool enable = choice == DgSignalListMenu::EnableTriggers;
         for (qint32 row : rows) {
-            const CfgDBCaptureUnitSignal* signal = m_dataGroup ? m_dataGroup->SignalAt(row) : nullptr;
+            const CfgDBCaptureUnitSignal* signal = DataGroup() ? DataGroup()->SignalAt(row) : nullptr;
             if (signal && signal->Trigger() != enable)
                 m_model->ToggleTriggerRow(row);
         }
@@ -376,8 +396,8 @@ void DgSignalList::ApplyMenuChoice(int choice, const QPoint& position)
         std::sort(doomed.begin(), doomed.end(), std::greater<qint32>());
         doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
         for (qint32 row : qAsConst(doomed))
-            if (m_dataGroup)
-                m_dataGroup->RemoveSignalAt(row);
+            if (DataGroup())
+                DataGroup()->RemoveSignalAt(row);
         Q_EMIT SignalsRemoved();
         break;
     }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMenu>
 #include <QPoint>
+#include <QPointer>
 
 class CfgDBCaptureUnit;
 class CfgDBCaptureUnitSignal;
@@ -45,9 +46,16 @@ public Q_SLOTS:
     void clicked(const QModelIndex& index);
 
 private:
-    CfgDBCaptureUnit* m_captureUnit = nullptr;  // not owned
-    CfgDBDataGroup* m_dataGroup = nullptr;      // not owned
+    // The group while its unit still holds it: a project whose records were
+    // replaced leaves the list empty instead of pointing at freed ones.
+    CfgDBDataGroup* Group() const;
+
+    QPointer<CfgDBCaptureUnit> m_captureUnit;  // not owned
+    CfgDBDataGroup* m_dataGroup = nullptr;     // not owned
 };
+
+// The group while the unit still holds it; null otherwise.
+CfgDBDataGroup* BoundDataGroup(CfgDBCaptureUnit* unit, CfgDBDataGroup* group);
 
 // Paints rows with hover and selection colours.
 class DgSignalItemDelegated : public QItemDelegate
@@ -116,7 +124,7 @@ public:
     ~DgSignalList() override;
 
     void SetDataGroup(CfgDBCaptureUnit* captureUnit, CfgDBDataGroup* dataGroup);
-    CfgDBDataGroup* DataGroup() const { return m_dataGroup; }
+    CfgDBDataGroup* DataGroup() const { return BoundDataGroup(m_captureUnit, m_dataGroup); }
     DgSignalListModel* Model() const { return m_model; }
 
     QStringList SignalNames() const;
@@ -171,7 +179,7 @@ protected:
 private:
     void ResetModel();
 
-    CfgDBCaptureUnit* m_captureUnit = nullptr;  // not owned
+    QPointer<CfgDBCaptureUnit> m_captureUnit;  // not owned
     CfgDBDataGroup* m_dataGroup = nullptr;      // not owned
     DgSignalListModel* m_model;
     DgSignalLabel m_labelDelegate;

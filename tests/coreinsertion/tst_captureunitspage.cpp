@@ -7,12 +7,14 @@
 #include "coreinsertion/CaptureUnits.h"
 #include "coreinsertion/CoreInsertion.h"
 #include "coreinsertion/DataGroup.h"
+#include "coreinsertion/DgSignalList.h"
 #include "coreinsertion/IPTree.h"
 #include "coreinsertion/SingleIpCrossTriggerClockFreq.h"
 
 #include "common/ScriptCmd.h"
 
 #include <QCheckBox>
+#include <memory>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -83,6 +85,45 @@ private Q_SLOTS:
         QCOMPARE(f.units->Pages()->currentIndex(), 0);
         QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(0));
         QCOMPARE(f.units->DataGroupPage()->CurrentDataGroup(), f.Records()->CaptureUnitAt(0)->DataGroupAt(0));
+    }
+
+    void anotherProjectReplacesTheShownRecords()
+    {
+        StepPage f;
+        f.units->Tree()->AddCaptureUnitNamed(QStringLiteral("old"));
+        f.units->Tree()->setCurrentItem(f.units->Tree()->topLevelItem(1)->child(0));
+        // The old project goes, as the main window replaces it on load.
+        auto next = std::make_unique<CfgDB>();
+        f.page.ResetPages();
+        f.project.CoreInsertion()->CaptureUnits()->RemoveAllCaptureUnits();
+        f.page.SetCfg(next.get(), false);
+        f.page.UpdateFromConfiguration();
+        QCOMPARE(next->CoreInsertion()->CaptureUnits()->Count(), 0);
+        QVERIFY(!f.units->DataGroupPage()->CurrentDataGroup());
+        QVERIFY(!f.units->CaptureUnitPage()->Unit());
+        QCOMPARE(f.units->Tree()->topLevelItemCount(), 1);
+        f.page.ResetPages();
+        f.page.SetCfg(&f.project, false);
+    }
+
+    void replacedRecordsLeaveThePagesEmpty()
+    {
+        StepPage f(0);
+        IPTree* tree = f.units->Tree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        f.units->DataGroupPage()->ApplySignalNames({"a", "b"});
+        QCOMPARE(f.units->DataGroupPage()->SignalList()->model()->rowCount(), 2);
+        // Remapping and archive restores replace the capture unit records.
+        CfgDB other;
+        other.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+        f.project.ApplyCoreInsertionFrom(other);
+        QCoreApplication::processEvents();  // the views lay out again
+        QVERIFY(!f.units->DataGroupPage()->CurrentDataGroup());
+        QCOMPARE(f.units->DataGroupPage()->SignalList()->model()->rowCount(), 0);
+        QVERIFY(!f.units->CaptureUnitPage()->Unit());
+        // Loaded again, the pages show the new records.
+        f.page.UpdateFromConfiguration();
+        QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(0));
     }
 
     void theStepButtonShowsThePage()
