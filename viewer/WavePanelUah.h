@@ -7,7 +7,7 @@
 // dropped. A long import frees the mutex while it runs and takes it back
 // before the action ends.
 //
-// Still to come with their parts of the display: markers, the editing
+// Still to come with their parts of the display: the editing
 // operations, the searches, drag and drop, the all-signals browser and the
 // trigger timing test. Their actions stay unhandled until then, and the
 // queue deletes them.
