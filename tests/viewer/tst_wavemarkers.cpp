@@ -499,14 +499,55 @@ private Q_SLOTS:
                                       UserActionThread::Gui);
         QVERIFY(f.Act(button));
         QVERIFY(f.panel.DataBaseState().Cfg().ShortSignalNames());
-        // Right after: a drag of the splitter between names and values.
-        SplitterHandle* handle = f.panel.ColumnSplitter()->Handles().at(1);
-        const int names = f.panel.NameView()->width();
-        SendMouse(handle, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, QPoint(1, 5));
-        SendMouse(handle, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, Qt::NoModifier, QPoint(21, 5));
-        SendMouse(handle, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, QPoint(21, 5));
+    }
+
+    // The columns of the panel itself, right after the names went short:
+    // each handle drags the column it stands beside.
+    void splitterDragsMoveTheColumns_data()
+    {
+        QTest::addColumn<int>("handle");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("namesGrow");
+        QTest::addColumn<int>("valuesGrow");
+        // In steps of the distance the handle went.
+        QTest::newRow("names|values: the values move") << 1 << int(Qt::NoModifier) << 1 << 0;
+        QTest::newRow("shift names|values: the names grow into the values")
+            << 1 << int(Qt::ShiftModifier) << 1 << -1;
+        QTest::newRow("values|waves: the values grow") << 2 << int(Qt::NoModifier) << 0 << 1;
+        QTest::newRow("shift values|waves: the values move") << 2 << int(Qt::ShiftModifier) << 1 << 0;
+    }
+    void splitterDragsMoveTheColumns()
+    {
+        QFETCH(int, handle);
+        QFETCH(int, modifiers);
+        QFETCH(int, namesGrow);
+        QFETCH(int, valuesGrow);
+        MarkerPanel f;
+        QVERIFY(f.Act(new UserAction(UserActionSource::NameColumn, UserActionType::TimeScaleButton,
+                                     UserActionThread::Gui)));
+        QVERIFY(f.panel.DataBaseState().Cfg().ShortSignalNames());
+        Splitter* splitter = f.panel.ColumnSplitter();
+        const QList<int> before = splitter->sizes();
+        SplitterHandle* h = splitter->Handles().at(handle);
+        // The handle stands between the column before it and its own.
+        QVERIFY(h->x() > splitter->widget(handle - 1)->x());
+        QVERIFY(h->x() <= splitter->widget(handle)->x());
+        const int handleX = h->x();
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        f.modifiers = mods;
+        // Two steps of 10 pixels: the handle follows the pointer, so each
+        // step is 10 pixels right of where the handle is.
+        SendMouse(h, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, mods, QPoint(1, 5));
+        SendMouse(h, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, mods, QPoint(11, 5));
+        SendMouse(h, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, mods, QPoint(11, 5));
+        SendMouse(h, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, mods, QPoint(1, 5));
         QVERIFY(f.Settle());
-        QVERIFY(ZarTest::WaitFor([&] { return f.panel.NameView()->width() > names; }));
+        const QList<int> after = splitter->sizes();
+        const int moved = h->x() - handleX;
+        QVERIFY2(moved >= 15 && moved <= 20, qPrintable(QString::number(moved)));
+        QCOMPARE(after.at(0) - before.at(0), namesGrow * moved);
+        QCOMPARE(after.at(1) - before.at(1), valuesGrow * moved);
+        QCOMPARE(after.at(0) + after.at(1) + after.at(2), before.at(0) + before.at(1) + before.at(2));
     }
 
     void aClickOnAnExpanderOpensTheGroup()
