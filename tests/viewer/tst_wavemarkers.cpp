@@ -30,7 +30,7 @@ using namespace SdfProducerTestUtil;
 
 // clk toggles every sample; en is 0 up to sample 499 and 1 from 500 on;
 // data (8 bits) counts every 100 samples. Times in ps.
-QString MarkerSdf(int samples)
+QString MarkerSdf(int samples, quint64 captures = 1)
 {
     const QString path = FreshPath(QStringLiteral("markers%1.sdf"));
     QFile::remove(SdfIntf::WaveConfigPath(path));
@@ -40,7 +40,7 @@ QString MarkerSdf(int samples)
         bytes[2 * t] = char((t % 2) | (t >= 500 ? 2 : 0));
         bytes[2 * t + 1] = char(t / 100);
     }
-    if (EncodeSamples(path, layout, 2, bytes, 1, QStringLiteral("ps")) != 0)
+    if (EncodeSamples(path, layout, 2, bytes, captures, QStringLiteral("ps")) != 0)
         return QString();
     return path;
 }
@@ -71,13 +71,13 @@ UserActionZoom* VisibleRange(quint64 first, quint64 last)
 // A shown panel with a database of 1000 samples open.
 struct MarkerPanel : PanelFixture
 {
-    explicit MarkerPanel(int samples = 1000)
+    explicit MarkerPanel(int samples = 1000, quint64 captures = 1)
     {
         panel.SetModifierSource([this] { return modifiers; });
         panel.resize(900, 400);
         panel.show();
         ZarTest::WaitFor([this] { return panel.View()->Drawing()->width() > 0; });
-        path = MarkerSdf(samples);
+        path = MarkerSdf(samples, captures);
         opened = panel.OpenFile(path) == 0;
         Settle();
     }
@@ -316,6 +316,50 @@ private Q_SLOTS:
         SendMouse(waves, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, QPoint(300, 10));
         QVERIFY(f.Settle());
         QCOMPARE(pointer->X(), 300);
+    }
+
+    void dragOnAMarkerRowMovesThatMarker()
+    {
+        MarkerPanel f;
+        QVERIFY(f.PlaceMarkers({100, 600}));
+        WaveMarker* first = f.Bar()->Markers().at(0);
+        QVERIFY(f.Bar()->CurrentMarker() != first);
+        WaveMarkerPointer* row = first->Pointer();
+        SendMouse(row, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+        SendMouse(row, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, Qt::NoModifier, QPoint(320, 10));
+        SendMouse(row, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, QPoint(320, 10));
+        QVERIFY(f.Settle());
+        QCOMPARE(f.Bar()->CurrentMarker(), first);
+        QCOMPARE(row->X(), 320);
+        QCOMPARE(f.Samples().at(1), quint64(600));
+    }
+
+    void theRowsShowTheTimeAndTheDistance()
+    {
+        MarkerPanel f;
+        QVERIFY(f.PlaceMarkers({200, 600}));
+        f.panel.RepaintAll();
+        WaveMarkerPointer* top = f.Bar()->Markers().at(0)->Pointer();
+        WaveMarkerPointer* below = f.Bar()->Markers().at(1)->Pointer();
+        // The bar hands each row the markers below it when it paints.
+        QVERIFY(ZarTest::WaitFor([&] {
+            QApplication::processEvents();
+            return !top->BoxRect().isEmpty() && !below->BoxRect().isEmpty();
+        }));
+        const QImage image = top->grab().toImage();
+        // The box of the (not current) first marker, centred on its pixel,
+        // in dark yellow.
+        const QRect box = top->BoxRect();
+        QVERIFY(qAbs(box.center().x() - top->SampleX()) <= 1);
+        QVERIFY(HasColour(image, box.left(), box.left(), box.center().y(), Qt::darkYellow));
+        // The line of the current marker below crosses this row in yellow.
+        QVERIFY(HasColour(image, below->SampleX() - 1, below->SampleX() + 1, 2, Qt::yellow));
+        // Between the two boxes a light grey distance line at half height.
+        bool grey = false;
+        for (int y = 0; y < image.height(); ++y)
+            grey = grey || HasColour(image, box.right() + 5, box.right() + 15, y, Qt::lightGray);
+        QVERIFY(grey);
+        QCOMPARE(top->TimeText(), QString("0.200 ns"));
     }
 
     void keysWalkFromMarkerToMarker()
@@ -610,6 +654,29 @@ private Q_SLOTS:
     }
 
     // --- the capture bar
+
+    void thePanelShowsEveryTriggerOfItsCaptures()
+    {
+        MarkerPanel f(3000, 3);
+        QCOMPARE(f.panel.DataBaseState().Cfg().SamplesPerCapture(), quint64(1000));
+        WaveCapturesRuler* ruler = f.panel.Captures()->Ruler();
+        QCOMPARE(ruler->Summary(), QString());
+        const QImage image = ruler->Image();
+        QCOMPARE(image.width(), f.panel.View()->Drawing()->width());
+        // A red flag at the start of each capture (the trigger at 0).
+        const int w = image.width();
+        for (int capture = 0; capture < 3; ++capture) {
+            const int x = capture * w / 3;
+            QVERIFY2(HasColour(image, x - 1, x + 1, image.height() - 3, Qt::red), qPrintable(QString::number(x)));
+        }
+        // Over the waves the dotted trigger lines.
+        const QImage view = f.WaveViewImage();
+        const int y = f.panel.View()->Drawing()->geometry().top() + 40;
+        bool red = false;
+        for (int dy = 0; dy < 4; ++dy)
+            red = red || HasColour(view, w / 3 - 1, w / 3 + 1, y + dy, Qt::red);
+        QVERIFY(red);
+    }
 
     void manyCapturesShowTheirNumber()
     {
