@@ -370,7 +370,12 @@ WaveMarkers::~WaveMarkers()
 
 void WaveMarkers::RunOnGui(const std::function<void()>& work)
 {
-    ZarGuiRequest::Run(this, work);
+    // Checked on the GUI thread: the request may have been queued before
+    // the window began to close.
+    ZarGuiRequest::Run(this, [this, &work] {
+        if (!frozen)
+            work();
+    });
 }
 
 QString WaveMarkers::DataBaseName() const
@@ -410,6 +415,8 @@ WaveMarker* WaveMarkers::NewMarker(bool atCursor)
                             tr("The maximum number of %1 markers has been reached.").arg(WaveMarkerRules::MaxMarkers), QMessageBox::Ok);
         return nullptr;
     }
+    if (frozen)
+        return nullptr;
     qint32 cursorX = 0;
     const bool cursorKnown = atCursor && cursorSource && cursorSource(&cursorX);
     WaveMarker* marker = nullptr;

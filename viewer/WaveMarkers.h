@@ -24,6 +24,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 
 class UserAction;
@@ -200,6 +201,11 @@ public:
     // tests stand in for the menu here.
     void SetMenuRunner(std::function<QAction*(WaveMarkerContextMenu&)> runner) { menuRunner = std::move(runner); }
 
+    // The window closes: from now on the bar leaves its widgets and the
+    // columns' rows alone (a refresh still running would otherwise add rows
+    // to columns that are being torn down). Any thread.
+    void Freeze() { frozen = true; }
+
     // --- operations of the panel (its workers or the GUI thread)
     // Adds a marker at the pointer, or in the middle of the visible range;
     // refuses a 17th one with a message. The new marker, or null.
@@ -276,6 +282,7 @@ private:
     // marker that was current when they were kept.
     QMap<QString, QVector<WaveMarker*>> store;
     WaveMarker* remembered = nullptr;
+    std::atomic<bool> frozen{false};
     std::function<bool(qint32*)> cursorSource;
     std::function<QAction*(WaveMarkerContextMenu&)> menuRunner;
 };

@@ -118,6 +118,7 @@ void WavePanel::CreateViews()
 
 WavePanel::~WavePanel()
 {
+    BeginClose();
     refresher->StopRequests();
     // The engine's thread runs steps on this panel: it ends first.
     refresher.reset();
@@ -294,6 +295,11 @@ void WavePanel::WaitIdle()
 {
     actionHandler->WaitIdle();
     refresher->WaitIdle();
+}
+
+void WavePanel::BeginClose()
+{
+    markers->Freeze();
 }
 
 void WavePanel::StopHandling()

@@ -152,6 +152,9 @@ public:
     void WaitIdle();
     // Waits until idle; later actions are dropped.
     void StopHandling();
+    // The window closes: what still runs leaves the widgets of the panel's
+    // bars alone. Before the window's own queue is stopped.
+    void BeginClose();
     // Closes the open database; with refresh, under feature lock
     // UiFeatureCloseFile and followed by a refresh of the columns.
     void CloseFile(bool refresh);
@@ -223,8 +226,8 @@ public:
     void SetTimeUnit(const QString& unit);
     // Long or short signal names in the name column.
     void ToggleShortNames();
-    // A left press in the name column: on an expander the row opens or
-    // closes (true); else false.
+    // A left press in the name column: on a group's expander the group
+    // opens or closes (true); else false.
     bool NamePressed(const QPoint& position);
 
     // The shortcut set that key presses are matched against (null when

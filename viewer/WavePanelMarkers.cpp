@@ -224,8 +224,14 @@ bool WavePanel::NamePressed(const QPoint& position)
     bool expanded = false;
     {
         WaveRefreshLocker lock(*refresher);
-        if (!nameView->ToggleExpand(position, &id, &expanded))
+        if (!nameView->HitExpander(position, &id))
             return false;
+        // A bus opens into rows of its bits, which the bus editing makes;
+        // here only groups open and close.
+        const CfgObject* row = nameView->ObjectAt(position);
+        if (!row || row->Type() != CfgObject::Group)
+            return false;
+        nameView->ToggleExpand(position, &id, &expanded);
     }
     database->Cfg().StoreCfgFile(false);
     Refresh(25);
