@@ -7,13 +7,14 @@
 // dropped. A long import frees the mutex while it runs and takes it back
 // before the action ends.
 //
-// The editing actions go to the panel's WaveEditor. The trigger timing test
-// runs on the GUI thread: the handler only starts it there and disposes of
-// it once its dialog has closed.
+// The editing actions go to the panel's WaveEditor; the markers' actions
+// to the panel's marker bar. The trigger timing test runs on the GUI thread:
+// the handler only starts it there and disposes of it once its dialog has
+// closed.
 //
-// Still to come with their parts of the display: markers, the searches,
-// drag and drop and the all-signals browser. Their actions stay unhandled
-// until then, and the queue deletes them.
+// Still to come with their parts of the display: the searches, drag and
+// drop and the all-signals browser. Their actions stay unhandled until
+// then, and the queue deletes them.
 #pragma once
 
 #include "UserActionHandler.h"
