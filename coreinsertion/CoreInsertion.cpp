@@ -8,6 +8,7 @@
 #include "common/ScriptCmd.h"
 #include "config/CfgDB.h"
 #include "config/FpgaFamilyRules.h"
+#include "insertion/RunInsertion.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -91,6 +92,7 @@ CoreInsertion::CoreInsertion(QWidget* parent) : QWidget(parent)
     scriptContext = std::make_unique<chCoreInsertion>();
     scriptContext->AddContext(generateWrapperPage->ScriptContext());
     scriptContext->AddContext(captureUnitsPage->ScriptContext());
+    scriptContext->AddContext(runInsertionPage->ScriptContext());
     selectedStyle = QStringLiteral("QPushButton { color: rgb(%1) }").arg(QStringLiteral("255, 83, 34"));
     unselectedStyle = QString();
     HighlightStep(linkCfgButton);
@@ -155,11 +157,12 @@ void CoreInsertion::BuildForm()
     captureUnitsPage = new CaptureUnits;
     captureUnitsPage->setObjectName(QStringLiteral("captureUnits_page"));
     stackedWidget->addWidget(captureUnitsPage);
-    for (const char* name : {"runInsertion_page", "eco_page"}) {
-        auto* page = new QWidget;
-        page->setObjectName(QLatin1String(name));
-        stackedWidget->addWidget(page);
-    }
+    runInsertionPage = new RunInsertion;
+    runInsertionPage->setObjectName(QStringLiteral("runInsertion_page"));
+    stackedWidget->addWidget(runInsertionPage);
+    auto* ecoPage = new QWidget;
+    ecoPage->setObjectName(QStringLiteral("eco_page"));
+    stackedWidget->addWidget(ecoPage);
     stackedWidget->setCurrentIndex(0);
     layout->addWidget(stackedWidget, 1);
 
@@ -178,6 +181,24 @@ void CoreInsertion::BuildForm()
     connect(captureUnitsPage, &CaptureUnits::RequestSelect, this, &CoreInsertion::on_captureUnits_pushButton_clicked);
     connect(generateWrapperPage, &GenerateWrapper::RequestSelect, this,
             &CoreInsertion::on_generateWrapper_pushButton_clicked);
+    // The automatic save of a run happens while the run waits for its
+    // answer, so the request goes straight through to the window.
+    connect(runInsertionPage, &RunInsertion::SaveProjectFile, this, &CoreInsertion::SaveProjectFile,
+            Qt::DirectConnection);
+    connect(runInsertionPage, &RunInsertion::Log, this, &CoreInsertion::Log);
+    connect(runInsertionPage, &RunInsertion::RequestSelect, this, &CoreInsertion::on_runInsertion_pushButton_clicked);
+    connect(linkCfgPage, &CiLinkCfg::DeviceChanged, runInsertionPage, &RunInsertion::DeviceChanged);
+    connect(generateWrapperPage, &GenerateWrapper::InstanceNameChanged, runInsertionPage,
+            &RunInsertion::InstanceNameChanged);
+    connect(generateWrapperPage, &GenerateWrapper::OutputFolderChanged, runInsertionPage,
+            &RunInsertion::OutputFolderChanged);
+    // A run reads the link, wrapper and capture records: they stay as they
+    // are until it ends.
+    connect(runInsertionPage, &RunInsertion::RunStateChanged, this, [this](bool running) {
+        for (QWidget* page : {static_cast<QWidget*>(linkCfgPage), static_cast<QWidget*>(generateWrapperPage),
+                              static_cast<QWidget*>(captureUnitsPage)})
+            page->setEnabled(!running);
+    });
 
     // Only the client edition offers the step into design debugging.
     if (AppEdition::Current() != AppEdition::DruneClient) {
@@ -192,6 +213,7 @@ void CoreInsertion::SetVivadoIntf(VivadoIntf* intf)
     vivadoIntf = intf;
     linkCfgPage->SetVivadoIntf(intf);
     captureUnitsPage->SetVivadoIntf(intf);
+    runInsertionPage->SetVivadoIntf(intf);
 }
 
 void CoreInsertion::SetNetlistExplorer(NetlistExplorer* explorer)
@@ -213,6 +235,7 @@ void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
     linkCfgPage->SetCfg(cfg, init);
     generateWrapperPage->SetConfiguration(cfg);
     captureUnitsPage->SetCfg(cfg, init);
+    runInsertionPage->SetCfg(cfg);
     HighlightStep(linkCfgButton);
     UpdateStepVisibility();
 }
@@ -222,6 +245,7 @@ void CoreInsertion::UpdateFromConfiguration()
     linkCfgPage->UpdateFromCfg();
     generateWrapperPage->UpdateFromConfiguration();
     captureUnitsPage->UpdateFromCfg();
+    runInsertionPage->UpdateFromConfiguration();
     UpdateStepVisibility();
 }
 

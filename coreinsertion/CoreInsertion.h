@@ -17,6 +17,7 @@ class GenerateWrapper;
 class NetlistExplorer;
 class QPushButton;
 class QStackedWidget;
+class RunInsertion;
 class ScriptCmdHandler;
 class chCoreInsertion;
 class VivadoIntf;
@@ -52,6 +53,7 @@ public:
     CiLinkCfg* LinkCfgPage() const { return linkCfgPage; }
     GenerateWrapper* GenerateWrapperPage() const { return generateWrapperPage; }
     CaptureUnits* CaptureUnitsPage() const { return captureUnitsPage; }
+    RunInsertion* RunInsertionPage() const { return runInsertionPage; }
 
 Q_SIGNALS:
     void CfgUpdated();
@@ -89,6 +91,7 @@ private:
     CiLinkCfg* linkCfgPage = nullptr;
     GenerateWrapper* generateWrapperPage = nullptr;
     CaptureUnits* captureUnitsPage = nullptr;
+    RunInsertion* runInsertionPage = nullptr;
     QPushButton* linkCfgButton = nullptr;
     QPushButton* generateWrapperButton = nullptr;
     QPushButton* captureUnitsButton = nullptr;

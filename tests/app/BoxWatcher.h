@@ -33,6 +33,8 @@ public:
                         button->click();
                     else
                         box->done(QMessageBox::Ok);
+                    // The answer may close windows: the list is stale now.
+                    break;
                 }
             }
         });

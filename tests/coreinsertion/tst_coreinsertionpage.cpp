@@ -1,11 +1,15 @@
 #include "LinkCfgFixture.h"
 
+#include "coreinsertion/CaptureUnits.h"
 #include "coreinsertion/CoreInsertion.h"
+#include "coreinsertion/GenerateWrapper.h"
+#include "insertion/RunInsertion.h"
 
 #include "common/AppEdition.h"
 #include "common/ZarMsgBox.h"
 #include "transceiver/Mgt.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -162,6 +166,42 @@ private Q_SLOTS:
         QVERIFY(!link->isChecked());
         QVERIFY(link->styleSheet().isEmpty());
         QCOMPARE(page.Steps()->currentWidget()->objectName(), QStringLiteral("runInsertion_page"));
+    }
+    // The run step is the insertion run: the wrapper's names reach it, its
+    // automatic save reaches the window, and while it runs the pages whose
+    // records it reads cannot be edited.
+    void runStepHostsTheInsertionRun()
+    {
+        OpenTestDeviceDatabase();
+        CfgDB project;
+        CoreInsertion page;
+        page.SetCfg(&project, true);
+        QVERIFY(page.LinkCfgPage()->SetPart(QStringLiteral("xcvm1802")));
+        RunInsertion* run = page.RunInsertionPage();
+        QVERIFY(run);
+        QCOMPARE(page.Steps()->widget(3), static_cast<QWidget*>(run));
+
+        auto* wrapper = page.findChild<GenerateWrapper*>(QStringLiteral("generateWrapper_page"));
+        QVERIFY(wrapper);
+        Q_EMIT wrapper->InstanceNameChanged(QStringLiteral("dbg_core"));
+        QCOMPARE(run->findChild<QLineEdit*>(QStringLiteral("zarnithIpInstanceName_lineEdit"))->text(),
+                 QStringLiteral("dbg_core"));
+
+        QSignalSpy saves(&page, &CoreInsertion::SaveProjectFile);
+        bool saved = false;
+        Q_EMIT run->SaveProjectFile(&saved);
+        QCOMPARE(saves.count(), 1);
+
+        Q_EMIT run->RunStateChanged(true);
+        QVERIFY(!page.LinkCfgPage()->isEnabled());
+        QVERIFY(!page.CaptureUnitsPage()->isEnabled());
+        QVERIFY(!wrapper->isEnabled());
+        Q_EMIT run->RunStateChanged(false);
+        QVERIFY(page.LinkCfgPage()->isEnabled());
+        QVERIFY(page.CaptureUnitsPage()->isEnabled());
+
+        Q_EMIT run->RequestSelect();
+        QCOMPARE(page.Steps()->currentWidget(), static_cast<QWidget*>(run));
     }
 };
 

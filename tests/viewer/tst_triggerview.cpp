@@ -130,6 +130,8 @@ public:
         : check(std::move(check)), escape(escape)
     {
         connect(&timer, &QTimer::timeout, this, [this] {
+            // One dialog per tick: the check or the Escape may close the
+            // panel and delete other top-level widgets of the list.
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<TriggerDialog*>(widget);
                 if (!dialog || !dialog->isVisible())
@@ -140,7 +142,8 @@ public:
                 last = dialog;
                 this->check(dialog);
                 if (this->escape && last)
-                    QTest::keyClick(dialog, Qt::Key_Escape);
+                    QTest::keyClick(last.data(), Qt::Key_Escape);
+                break;
             }
         });
         timer.start(10);
