@@ -312,7 +312,7 @@ ZarRes EcoDesignBrowserWidget::LoadNets(EcoDesignBrowserItem* node)
     return res;
 }
 
-ZarRes EcoDesignBrowserWidget::LoadChildCellsOfMany(const QList<EcoDesignBrowserItem*>& nodes)
+ZarRes EcoDesignBrowserWidget::LoadMany(const QList<EcoDesignBrowserItem*>& nodes, bool cells)
 {
     QMap<QString, QStringList> map;
     for (EcoDesignBrowserItem* node : nodes)
@@ -320,26 +320,18 @@ ZarRes EcoDesignBrowserWidget::LoadChildCellsOfMany(const QList<EcoDesignBrowser
     ZarRes res;
     if (!map.isEmpty()) {
         EcoDesignQuery* designQuery = query;
-        res = WaitForTask(QtConcurrent::run([designQuery, &map] { return designQuery->ChildCellsOfMany(map); }),
+        res = WaitForTask(QtConcurrent::run([designQuery, &map, cells] {
+                              return cells ? designQuery->ChildCellsOfMany(map) : designQuery->NetsOfMany(map);
+                          }),
                           NoInput);
     }
-    for (EcoDesignBrowserItem* node : nodes)
-        AppendCells(node, Relative(node, map.value(node->HierarchicalName())));
-    return res;
-}
-
-ZarRes EcoDesignBrowserWidget::LoadNetsOfMany(const QList<EcoDesignBrowserItem*>& nodes)
-{
-    QMap<QString, QStringList> map;
-    for (EcoDesignBrowserItem* node : nodes)
-        map.insert(node->HierarchicalName(), QStringList());
-    ZarRes res;
-    if (!map.isEmpty()) {
-        EcoDesignQuery* designQuery = query;
-        res = WaitForTask(QtConcurrent::run([designQuery, &map] { return designQuery->NetsOfMany(map); }), NoInput);
+    for (EcoDesignBrowserItem* node : nodes) {
+        const QStringList names = Relative(node, map.value(node->HierarchicalName()));
+        if (cells)
+            AppendCells(node, names);
+        else
+            AppendNets(node, names);
     }
-    for (EcoDesignBrowserItem* node : nodes)
-        AppendNets(node, Relative(node, map.value(node->HierarchicalName())));
     return res;
 }
 
@@ -352,8 +344,8 @@ void EcoDesignBrowserWidget::expanded(const QModelIndex& index)
         if (child->kind == EcoDesignBrowserItem::Cell && !child->cellsLoaded)
             cells.append(child);
     if (!cells.isEmpty())
-        LoadChildCellsOfMany(cells);
-    LoadNetsOfMany(cells);
+        LoadMany(cells, true);
+    LoadMany(cells, false);
     Q_EMIT Busy(false);
 }
 

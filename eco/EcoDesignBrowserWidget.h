@@ -93,8 +93,8 @@ private:
     ZarRes LoadTop();
     ZarRes LoadChildCells(EcoDesignBrowserItem* node);
     ZarRes LoadNets(EcoDesignBrowserItem* node);
-    ZarRes LoadChildCellsOfMany(const QList<EcoDesignBrowserItem*>& nodes);
-    ZarRes LoadNetsOfMany(const QList<EcoDesignBrowserItem*>& nodes);
+    // Child cells (or nets) of many nodes with one query.
+    ZarRes LoadMany(const QList<EcoDesignBrowserItem*>& nodes, bool cells);
     void AppendCells(EcoDesignBrowserItem* node, const QStringList& names);
     QStringList Relative(const EcoDesignBrowserItem* node, QStringList names) const;
     QModelIndex IndexOf(EcoDesignBrowserItem* node) const;

@@ -121,6 +121,19 @@ struct Page
         QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, CellCentre(row, 1));
     }
     QList<int> Ticked() { return table->Selection().rows; }
+    // The browser connected (without Vivado: an empty tree) and given a
+    // top holding the nets.
+    EcoDesignBrowserItem* Browse(const QStringList& nets)
+    {
+        browser->Refresh(true);
+        EcoDesignBrowserItem* root = browser->Root();
+        auto* top = new EcoDesignBrowserItem(EcoDesignBrowserItem::Top, QStringLiteral("top"), root);
+        browser->Model()->BeginReset();
+        root->AddChild(top);
+        browser->Model()->EndReset();
+        browser->AppendNets(top, nets);
+        return top;
+    }
 
     CfgDB project;
     EcoUi page;
@@ -408,18 +421,9 @@ private Q_SLOTS:
         Page p;
         p.Click(0);
         QTest::mouseClick(p.disconnect, Qt::LeftButton);
-        p.browser->Refresh(true);
+        EcoDesignBrowserItem* top = p.Browse({"n[0]", "n[1]", "n[2]", "n[3]"});
         EcoDesignBrowserTreeView* view = p.browser->View();
         QVERIFY(view);
-        EcoDesignBrowserItem* root = p.browser->Root();
-        auto* top = new EcoDesignBrowserItem(EcoDesignBrowserItem::Top, QStringLiteral("top"), root);
-        p.browser->Model()->BeginReset();
-        root->AddChild(top);
-        p.browser->Model()->EndReset();
-        QStringList names;
-        for (int i = 0; i < 4; ++i)
-            names << QStringLiteral("n[%1]").arg(i);
-        p.browser->AppendNets(top, names);
         EcoDesignBrowserItem* bus = top->children.first();
         const QPoint at = p.CellCentre(0, 1);
         const QStringList before{"<available>", "b", "c[1..0]"};
@@ -447,6 +451,7 @@ private Q_SLOTS:
         QCOMPARE(p.table->item(0, 1)->foreground().color(), QColor(Qt::cyan));
     }
 };
+
 
 class EcoUiTest : public QObject
 {
@@ -563,7 +568,8 @@ private Q_SLOTS:
         page.SetCfg(&project);
         page.SetVivadoIntf(&linked.program.intf);
         page.Engine()->SetDbgCfgPath(folder + QStringLiteral("/NoDbgCfg.ini"));
-        page.Engine()->SetConfirmation([](const EcoPendingTasks&, const EcoItemTree&) { return true; });
+        bool confirm = false;
+        page.Engine()->SetConfirmation([&confirm](const EcoPendingTasks&, const EcoItemTree&) { return confirm; });
         QSignalSpy log(&page, &EcoUi::Log);
         page.resize(1318, 684);
         page.show();
@@ -577,7 +583,7 @@ private Q_SLOTS:
             return texts.join(QLatin1Char('\n'));
         };
         // The reference now shows what drives the pins.
-        QVERIFY2(Column(source, 0) == QStringList{"old_a[3..0]"}, qPrintable(logged() + linked.vivado.Events().join(QLatin1Char('\n'))));
+        QVERIFY2(Column(source, 0) == QStringList{"old_a[3..0]"}, qPrintable(logged()));
         QCOMPARE(Column(table, 1), QStringList{"old_a[3..0]"});
 
         QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("refreshBrowser_pushButton")), Qt::LeftButton);
@@ -605,11 +611,16 @@ private Q_SLOTS:
         QVERIFY(table->DropNets(mime.get(), view, table->visualRect(table->model()->index(0, 1)).center()));
         QCOMPARE(Column(table, 1), QStringList{"new_b[3..0]"});
 
-        QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("runEco_pushButton")), Qt::LeftButton);
-        QStringList texts;
-        for (const QList<QVariant>& call : log)
-            texts << call.at(0).toString();
-        QCOMPARE(project.CoreInsertion()->EcoId(), quint16(1));
+        // Cancelling the pending tasks keeps the edits and changes nothing.
+        auto* run = page.findChild<QPushButton*>(QStringLiteral("runEco_pushButton"));
+        QTest::mouseClick(run, Qt::LeftButton);
+        QCOMPARE(project.CoreInsertion()->EcoId(), quint16(0));
+        QCOMPARE(Column(table, 1), QStringList{"new_b[3..0]"});
+        QCOMPARE(Column(source, 0), QStringList{"old_a[3..0]"});
+
+        confirm = true;
+        QTest::mouseClick(run, Qt::LeftButton);
+        QVERIFY2(project.CoreInsertion()->EcoId() == 1, qPrintable(logged()));
         const CfgDBDataGroup* group = project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->DataGroupAt(0);
         QCOMPARE(group->NrOfSignals(), 1);
         QCOMPARE(group->SignalAt(0)->Probe()->Name(), QStringLiteral("new_b[3..0]"));
