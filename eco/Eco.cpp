@@ -1,4 +1,5 @@
 #include "Eco.h"
+#include "EcoWait.h"
 
 #include "EcoFlow.h"
 #include "EcoSourceProbes.h"
@@ -18,19 +19,6 @@
 
 #include <memory>
 
-namespace {
-
-// Waits on the GUI thread for a background task, serving events meanwhile.
-ZarRes WaitForTask(const QFuture<ZarRes>& future, QEventLoop::ProcessEventsFlags flags)
-{
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(flags);
-        QThread::msleep(1);
-    }
-    return future.result();
-}
-
-}  // namespace
 
 Eco::Eco(QObject* parent) : QObject(parent)
 {

@@ -299,7 +299,11 @@ ZarRes EcoDesignQuery::NamesBelow(const QString& path, const QString& command, q
         res.AddEntry(code, CatalogueText(code), ZarRes::SevError);
         return res;
     }
-    QStringList found = reply.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Vivado lists names with brackets as braced Tcl words ({d[0]}); names
+    // with braces of their own are refused before they reach a script.
+    reply.remove(QLatin1Char('{'));
+    reply.remove(QLatin1Char('}'));
+    QStringList found = reply.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     SortNames(found);
     names = found;
     return res;
