@@ -8,6 +8,7 @@
 #include "common/ScriptCmd.h"
 #include "config/CfgDB.h"
 #include "config/FpgaFamilyRules.h"
+#include "eco/EcoUi.h"
 #include "insertion/RunInsertion.h"
 
 #include <QFrame>
@@ -160,7 +161,7 @@ void CoreInsertion::BuildForm()
     runInsertionPage = new RunInsertion;
     runInsertionPage->setObjectName(QStringLiteral("runInsertion_page"));
     stackedWidget->addWidget(runInsertionPage);
-    auto* ecoPage = new QWidget;
+    ecoPage = new EcoUi;
     ecoPage->setObjectName(QStringLiteral("eco_page"));
     stackedWidget->addWidget(ecoPage);
     stackedWidget->setCurrentIndex(0);
@@ -186,6 +187,8 @@ void CoreInsertion::BuildForm()
     connect(runInsertionPage, &RunInsertion::SaveProjectFile, this, &CoreInsertion::SaveProjectFile,
             Qt::DirectConnection);
     connect(runInsertionPage, &RunInsertion::Log, this, &CoreInsertion::Log);
+    connect(ecoPage, &EcoUi::Log, this,
+            [this](const QString& text, ZarLog::MessageType type, bool msgBox) { Q_EMIT Log(text, type, msgBox); });
     connect(runInsertionPage, &RunInsertion::RequestSelect, this, &CoreInsertion::on_runInsertion_pushButton_clicked);
     connect(linkCfgPage, &CiLinkCfg::DeviceChanged, runInsertionPage, &RunInsertion::DeviceChanged);
     connect(generateWrapperPage, &GenerateWrapper::InstanceNameChanged, runInsertionPage,
@@ -214,6 +217,7 @@ void CoreInsertion::SetVivadoIntf(VivadoIntf* intf)
     linkCfgPage->SetVivadoIntf(intf);
     captureUnitsPage->SetVivadoIntf(intf);
     runInsertionPage->SetVivadoIntf(intf);
+    ecoPage->SetVivadoIntf(intf);
 }
 
 void CoreInsertion::SetNetlistExplorer(NetlistExplorer* explorer)
@@ -225,6 +229,7 @@ void CoreInsertion::SetNetlistExplorer(NetlistExplorer* explorer)
 void CoreInsertion::ResetPages()
 {
     captureUnitsPage->Reset();
+    ecoPage->ResetPage();
 }
 
 void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
@@ -236,6 +241,7 @@ void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
     generateWrapperPage->SetConfiguration(cfg);
     captureUnitsPage->SetCfg(cfg, init);
     runInsertionPage->SetCfg(cfg);
+    ecoPage->SetCfg(cfg);
     HighlightStep(linkCfgButton);
     UpdateStepVisibility();
 }
@@ -289,6 +295,9 @@ void CoreInsertion::on_runInsertion_pushButton_clicked()
 
 void CoreInsertion::on_eco_pushButton_clicked()
 {
+    // Opening the page reads the netlist back and drops edits not run.
+    if (cfg)
+        ecoPage->ShowPage();
     ShowStep(4, ecoButton);
 }
 

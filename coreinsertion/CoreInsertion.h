@@ -18,6 +18,7 @@ class NetlistExplorer;
 class QPushButton;
 class QStackedWidget;
 class RunInsertion;
+class EcoUi;
 class ScriptCmdHandler;
 class chCoreInsertion;
 class VivadoIntf;
@@ -54,6 +55,7 @@ public:
     GenerateWrapper* GenerateWrapperPage() const { return generateWrapperPage; }
     CaptureUnits* CaptureUnitsPage() const { return captureUnitsPage; }
     RunInsertion* RunInsertionPage() const { return runInsertionPage; }
+    EcoUi* EcoPage() const { return ecoPage; }
 
 Q_SIGNALS:
     void CfgUpdated();
@@ -92,6 +94,7 @@ private:
     GenerateWrapper* generateWrapperPage = nullptr;
     CaptureUnits* captureUnitsPage = nullptr;
     RunInsertion* runInsertionPage = nullptr;
+    EcoUi* ecoPage = nullptr;
     QPushButton* linkCfgButton = nullptr;
     QPushButton* generateWrapperButton = nullptr;
     QPushButton* captureUnitsButton = nullptr;
