@@ -3,6 +3,9 @@
 #include "coreinsertion/CaptureUnits.h"
 #include "coreinsertion/CoreInsertion.h"
 #include "coreinsertion/GenerateWrapper.h"
+#include "config/CfgDBCoreInsertion.h"
+#include "config/CfgDBEcoFlow.h"
+#include "eco/EcoUi.h"
 #include "insertion/RunInsertion.h"
 
 #include "common/AppEdition.h"
@@ -202,6 +205,23 @@ private Q_SLOTS:
 
         Q_EMIT run->RequestSelect();
         QCOMPARE(page.Steps()->currentWidget(), static_cast<QWidget*>(run));
+    }
+    // The ECO step opens the ECO page on the project: it shows the
+    // project's bitstream name without writing it.
+    void ecoStepOpensTheEcoPage()
+    {
+        OpenTestDeviceDatabase();
+        ZarMsgBox::setGuiEnabled(false);
+        CfgDB project;
+        project.CoreInsertion()->EcoFlow()->SetBitstreamFileName(QStringLiteral("/tmp/eco_top.bit"));
+        CoreInsertion page;
+        page.SetCfg(&project, true);
+        QCOMPARE(page.Steps()->widget(4), static_cast<QWidget*>(page.EcoPage()));
+        page.findChild<QPushButton*>(QStringLiteral("eco_pushButton"))->click();
+        QCOMPARE(page.Steps()->currentWidget(), static_cast<QWidget*>(page.EcoPage()));
+        QCOMPARE(page.EcoPage()->findChild<QLineEdit*>(QStringLiteral("bitstreamFile_lineEdit"))->text(),
+                 QStringLiteral("/tmp/eco_top.bit"));
+        QCOMPARE(project.CoreInsertion()->EcoFlow()->BitstreamFileName(), QStringLiteral("/tmp/eco_top.bit"));
     }
 };
 
