@@ -12,6 +12,7 @@
 #include "WavePanelUah.h"
 #include "WaveView.h"
 #include "WaveEditor.h"
+#include "WavePanelSearch.h"
 
 #include "common/ZarGuiRequest.h"
 
@@ -54,6 +55,7 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     modifierSource = [] { return QGuiApplication::keyboardModifiers(); };
     CreateViews();
     editor = std::make_unique<WaveEditor>(this);
+    searches = std::make_unique<WavePanelSearch>(this);
 }
 
 void WavePanel::CreateViews()
@@ -100,6 +102,8 @@ WavePanel::~WavePanel()
     // The engine's thread runs steps on this panel: it ends first.
     refresher.reset();
     delete progressDialog;
+    // A running value search reads the database until it ends.
+    searches.reset();
     actionHandler.reset();
     database.reset();
 }

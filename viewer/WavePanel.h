@@ -42,6 +42,7 @@ class UserAction;
 class UserActionHandler;
 class WaitCursor;
 class WaveEditor;
+class WavePanelSearch;
 struct DefaultWaveSettings;
 class WaveView;
 class WaveNameView;
@@ -152,6 +153,8 @@ public:
     UserActionHandler* ActionHandler() const;
     // The editing operations, their shortcuts and the context menu.
     WaveEditor& Editor() const { return *editor; }
+    // The name, event, trigger and value searches and their dialogs.
+    WavePanelSearch& Searches() const { return *searches; }
 
     // --- questions the operations ask on the GUI thread, from any thread
     // "Set Height": the new height (the old one when cancelled), at least 5;
@@ -297,4 +300,5 @@ private:
     QPointer<ProgressDialog> progressDialog;
     std::function<Qt::KeyboardModifiers()> modifierSource;
     std::unique_ptr<WaveEditor> editor;
+    std::unique_ptr<WavePanelSearch> searches;
 };

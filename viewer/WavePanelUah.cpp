@@ -216,6 +216,8 @@ bool WavePanelUah::Dispatch(UserAction* action)
         else
             return false;
         return true;
+    case UserActionType::Find:
+        return panel->Searches().Dispatch(action);
     default:
         return panel->Editor().Dispatch(action);
     }
