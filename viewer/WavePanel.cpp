@@ -13,6 +13,7 @@
 #include "WaveView.h"
 #include "WaveEditor.h"
 #include "WavePanelSearch.h"
+#include "DragAndDrop.h"
 
 #include "common/ZarGuiRequest.h"
 
@@ -56,6 +57,10 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     CreateViews();
     editor = std::make_unique<WaveEditor>(this);
     searches = std::make_unique<WavePanelSearch>(this);
+    dragAndDrop = new DragAndDrop(&database->Cfg(), nameView, &editor->Reorder(), waveView->LabelLock(),
+                                  refresher.get());
+    dragAndDrop->SetOffsetSource([this] { return waveView->VerticalOffset(); });
+    connect(dragAndDrop, &DragAndDrop::UserActionEvent, this, &WavePanel::UserActionEvent);
 }
 
 void WavePanel::CreateViews()
@@ -129,6 +134,8 @@ void WavePanel::AttachWavesCfg(WavesCfg* cfg)
     nameView->SetConfiguration(cfg);
     valueView->SetConfiguration(cfg);
     timeScale->SetWavesCfg(cfg);
+    if (dragAndDrop)
+        dragAndDrop->SetConfiguration(cfg, &editor->Reorder());
 }
 
 UserActionHandler* WavePanel::ActionHandler() const

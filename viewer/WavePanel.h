@@ -42,6 +42,7 @@ class UserAction;
 class UserActionHandler;
 class WaitCursor;
 class WaveEditor;
+class DragAndDrop;
 class WavePanelSearch;
 struct DefaultWaveSettings;
 class WaveView;
@@ -155,6 +156,8 @@ public:
     WaveEditor& Editor() const { return *editor; }
     // The name, event, trigger and value searches and their dialogs.
     WavePanelSearch& Searches() const { return *searches; }
+    // Drags of rows on the name column and drops on it.
+    DragAndDrop* Drops() const { return dragAndDrop; }
 
     // --- questions the operations ask on the GUI thread, from any thread
     // "Set Height": the new height (the old one when cancelled), at least 5;
@@ -301,4 +304,5 @@ private:
     std::function<Qt::KeyboardModifiers()> modifierSource;
     std::unique_ptr<WaveEditor> editor;
     std::unique_ptr<WavePanelSearch> searches;
+    DragAndDrop* dragAndDrop = nullptr;
 };

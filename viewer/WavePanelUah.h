@@ -11,9 +11,10 @@
 // runs on the GUI thread: the handler only starts it there and disposes of
 // it once its dialog has closed.
 //
-// Still to come with their parts of the display: markers, the searches,
-// drag and drop and the all-signals browser. Their actions stay unhandled
-// until then, and the queue deletes them.
+// The find actions go to the panel's searches (WavePanelSearch), the drag
+// actions to its DragAndDrop. Still to come with their parts of the
+// display: markers and the all-signals browser. Their actions stay
+// unhandled until then, and the queue deletes them.
 #pragma once
 
 #include "UserActionHandler.h"
