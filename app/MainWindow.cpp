@@ -37,6 +37,7 @@
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnitSettings.h"
 #include "config/CfgDBCaptureUnits.h"
+#include "config/CfgDBDesignDebugging.h"
 #include "config/FpgaDb.h"
 #include "coreinsertion/CfgDBGuiQuestions.h"
 #include "coreinsertion/CoreInsertion.h"
@@ -66,6 +67,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -878,13 +880,17 @@ void MainWindow::ShutDown()
     rootContext->RemoveContext(coreInsertionPage->ScriptContext());
     rootContext->RemoveContext(designDebuggingPage->ScriptContext());
 
+    // The viewers read databases on the unit through the unit interface
+    // (closing one closes its file there): they let go of them while it
+    // still exists, also when the connection was lost before and no
+    // PreCloseConnection released them.
+    designDebuggingPage->ClosePages();
+
     delete captureControl;
     captureControl = nullptr;
     // Ends the unit client engine and its command queue thread.
     delete druneIntf;
     druneIntf = nullptr;
-
-    designDebuggingPage->ClosePages();
 
     delete logWindow;
     logWindow = nullptr;
@@ -1155,7 +1161,23 @@ void MainWindow::DruneConnected(bool connected)
 
 void MainWindow::SessionConnected(bool connected)
 {
+    // Every capture unit is captured on the session's logical unit: the
+    // pages' requests name it from now on.
+    QString serialNr;
+    qint32 logicalUnit = -1;
+    if (connected && druneIntf && druneIntf->Client()) {
+        DruneClient* client = druneIntf->Client();
+        QMutexLocker lock(&client->CfgMutex());
+        const DcCfgList* units = client->Cfg();
+        if (units && units->Current() && units->CurrentLogicalUnit()) {
+            serialNr = units->Current()->serialNumber;
+            logicalUnit = qint32(units->CurrentLogicalUnit()->uuid);
+        }
+    }
+    project.DesignDebugging()->SetCaptureTargets(serialNr, logicalUnit);
     designDebuggingPage->SetSessionConnected(connected);
+    // The viewers open captures on the unit through its session.
+    designDebuggingPage->SetRemoteFileIntf(connected ? druneIntf : nullptr, connected ? druneIntf : nullptr);
 }
 
 void MainWindow::PreCloseConnection(QString serialNr)

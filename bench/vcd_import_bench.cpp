@@ -4,10 +4,12 @@
 // database with the viewer's VCD reader, then converts the same file with
 // vcd2fst (gtkwave's converter, when installed), and prints the wall-clock
 // seconds, MB/s and output sizes of both. The files are written to a
-// temporary folder and removed afterwards.
+// temporary folder and removed afterwards. With --runs N both run N times,
+// taking turns so that both meet the same load, and the best time of each
+// counts; the load average is printed with it.
 //
-// Usage: vcd_import_bench [MB] [FOLDER]
-//        vcd_import_bench --vcd FILE      (an existing dump instead)
+// Usage: vcd_import_bench [--runs N] [MB] [FOLDER]
+//        vcd_import_bench [--runs N] --vcd FILE      (an existing dump instead)
 
 #include "viewer/VcdReader.h"
 
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -101,17 +104,35 @@ double Mb(qint64 bytes)
     return double(bytes) / 1e6;
 }
 
+QString LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    int runs = 1;
+    const int runsAt = args.indexOf(QStringLiteral("--runs"));
+    if (runsAt > 0) {
+        runs = runsAt + 1 < args.size() ? args[runsAt + 1].toInt() : 0;
+        args.erase(args.begin() + runsAt, args.begin() + std::min(int(args.size()), runsAt + 2));
+    }
+    if (runs <= 0) {
+        std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER] | [--runs N] --vcd FILE\n");
+        return 2;
+    }
     const bool given = args.size() > 2 && args[1] == QLatin1String("--vcd");
     const qint64 megabytes = args.size() > 1 && !given ? args[1].toLongLong() : 50;
     QTemporaryDir tmp(args.size() > 2 && !given ? args[2] + QStringLiteral("/vcdbench-XXXXXX") : QString());
     if (!tmp.isValid() || megabytes <= 0) {
-        std::fprintf(stderr, "usage: vcd_import_bench [MB] [FOLDER] | --vcd FILE\n");
+        std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER] | [--runs N] --vcd FILE\n");
         return 2;
     }
     const QString vcd = given ? args[2] : tmp.filePath(QStringLiteral("synthetic.vcd"));
@@ -137,36 +158,47 @@ int main(int argc, char** argv)
         }
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    VcdReader reader;
-    reader.SetFileNames(vcd, sdf);
-    const int result = reader.Run();
-    const double importSeconds = double(timer.nsecsElapsed()) / 1e9;
-    if (result != 0) {
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(reader.ErrorText()));
-        return 1;
-    }
-    std::printf("VCD import: %.2f s, %.1f MB/s, SDF %.1f MB\n", importSeconds, Mb(vcdBytes) / importSeconds,
-                Mb(QFileInfo(sdf).size()));
-
     const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
+    double bestImport = 0;
+    double bestFst = 0;
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(sdf);
+        QElapsedTimer timer;
+        timer.start();
+        VcdReader reader;
+        reader.SetFileNames(vcd, sdf);
+        const int result = reader.Run();
+        const double importSeconds = double(timer.nsecsElapsed()) / 1e9;
+        if (result != 0) {
+            std::fprintf(stderr, "import failed: %s\n", qPrintable(reader.ErrorText()));
+            return 1;
+        }
+        bestImport = run == 0 ? importSeconds : std::min(bestImport, importSeconds);
+        std::printf("VCD import: %.2f s, %.1f MB/s, SDF %.1f MB\n", importSeconds, Mb(vcdBytes) / importSeconds,
+                    Mb(QFileInfo(sdf).size()));
+        if (vcd2fst.isEmpty())
+            continue;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        timer.restart();
+        process.start(vcd2fst, {vcd, fst});
+        const bool finished = process.waitForFinished(-1);
+        const double fstSeconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!finished || process.exitCode() != 0) {
+            std::fprintf(stderr, "vcd2fst failed\n");
+            return 1;
+        }
+        bestFst = run == 0 ? fstSeconds : std::min(bestFst, fstSeconds);
+        std::printf("vcd2fst:    %.2f s, %.1f MB/s, FST %.1f MB\n", fstSeconds, Mb(vcdBytes) / fstSeconds,
+                    Mb(QFileInfo(fst).size()));
+        std::printf("import speed / vcd2fst speed: %.2f\n", fstSeconds / importSeconds);
+    }
     if (vcd2fst.isEmpty()) {
         std::printf("vcd2fst: not installed (Debian package gtkwave)\n");
         return 0;
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    timer.restart();
-    process.start(vcd2fst, {vcd, fst});
-    const bool finished = process.waitForFinished(-1);
-    const double fstSeconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!finished || process.exitCode() != 0) {
-        std::fprintf(stderr, "vcd2fst failed\n");
-        return 1;
-    }
-    std::printf("vcd2fst:    %.2f s, %.1f MB/s, FST %.1f MB\n", fstSeconds, Mb(vcdBytes) / fstSeconds,
-                Mb(QFileInfo(fst).size()));
-    std::printf("import speed / vcd2fst speed: %.2f\n", fstSeconds / importSeconds);
+    if (runs > 1)
+        std::printf("best of %d: import %.2f s, vcd2fst %.2f s, import speed / vcd2fst speed: %.2f (load %s)\n", runs,
+                    bestImport, bestFst, bestFst / bestImport, qPrintable(LoadAverage()));
     return 0;
 }

@@ -113,6 +113,9 @@ public:
     void UpdateMaxGroupWidths();
     qint32 MaxDataWidth() const { return maxDataWidth; }
     qint32 DataMinusTriggerWidth() const { return dataMinusTriggerWidth; }
+    // A signal's Trigger flag changed in place: moves the kept
+    // data-minus-trigger width by its width until the next update.
+    void AdjustDataMinusTriggerWidth(qint32 delta) { dataMinusTriggerWidth += delta; }
 
     // Probe limits of the present IP type; -1 for an unknown type.
     qint32 MaxDataProbes();

@@ -29,6 +29,9 @@ CfgDBDesignDebugging& CfgDBDesignDebugging::operator=(const CfgDBDesignDebugging
         records.append(record);
     }
     probesDictionary = other.probesDictionary;
+    // An archive or an edited copy knows nothing of the unit connected now.
+    if (!targetSerialNr.isEmpty())
+        RetargetRecords();
     return *this;
 }
 
@@ -66,7 +69,7 @@ int CfgDBDesignDebugging::SyncCaptureUnits(const CfgDBCaptureUnits& units)
     const int count = units.Count();
     while (records.size() < count) {
         auto* record = new CfgDBCaptureUnitSettings(probesDictionary);
-        record->Target().AddCaptureUnitIndex(records.size());
+        record->SetTarget(CaptureTarget(targetSerialNr, targetLogicalUnit, records.size()));
         record->SetCaptureUnitNumber(units.CaptureUnitAt(records.size())->Number());
         records.append(record);
     }
@@ -74,10 +77,26 @@ int CfgDBDesignDebugging::SyncCaptureUnits(const CfgDBCaptureUnits& units)
         for (int i = records.size() - 1; i >= 0; --i)
             if (!units.CaptureUnitById(records.at(i)->CaptureUnitNumber()))
                 delete records.takeAt(i);
+        // The records after a removed one moved up: their targets name
+        // their new positions.
+        RetargetRecords();
     }
     for (int i = 0; i < qMin(records.size(), count); ++i)
         records.at(i)->SyncDataGroups(*units.CaptureUnitAt(i));
     return count;
+}
+
+void CfgDBDesignDebugging::SetCaptureTargets(const QString& deviceSerialNr, qint32 logicalUnit)
+{
+    targetSerialNr = deviceSerialNr;
+    targetLogicalUnit = deviceSerialNr.isEmpty() ? -1 : logicalUnit;
+    RetargetRecords();
+}
+
+void CfgDBDesignDebugging::RetargetRecords()
+{
+    for (int i = 0; i < records.size(); ++i)
+        records.at(i)->SetTarget(CaptureTarget(targetSerialNr, targetLogicalUnit, i));
 }
 
 void CfgDBDesignDebugging::PruneEquationSignals(const CfgDBCaptureUnits& units)
@@ -128,7 +147,7 @@ void CfgDBDesignDebugging::ReadXml(const QDomElement& element)
          e = e.nextSiblingElement(QStringLiteral("CaptureUnitSettings"))) {
         auto* record = new CfgDBCaptureUnitSettings(probesDictionary);
         record->ReadXml(e);
-        record->Target().AddCaptureUnitIndex(records.size());
+        record->SetTarget(CaptureTarget(targetSerialNr, targetLogicalUnit, records.size()));
         record->SetCaptureUnitNumber(records.size() + 1);
         records.append(record);
     }

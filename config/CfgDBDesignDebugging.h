@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 class CfgDBCaptureUnitSettings;
 class CfgDBCaptureUnits;
@@ -44,6 +45,15 @@ public:
     // Records for new units, none for removed ones, and each record's data
     // groups in step with its unit. Returns the number of units.
     int SyncCaptureUnits(const CfgDBCaptureUnits& units);
+    // The unit and logical unit that the capture units are captured on: from
+    // now on every record's target names them, with the record's position as
+    // its capture-unit index (also for records added later and after a
+    // removal). An empty serial number leaves the targets naming no unit.
+    // Not stored in the file, and kept when records are copied in.
+    void SetCaptureTargets(const QString& deviceSerialNr, qint32 logicalUnit);
+    QString TargetSerialNr() const { return targetSerialNr; }
+    qint32 TargetLogicalUnit() const { return targetLogicalUnit; }
+
     // Drops the conditions whose probe left the data group or changed width.
     void PruneEquationSignals(const CfgDBCaptureUnits& units);
     // Drops the conditions whose probe id is not in the list.
@@ -58,6 +68,10 @@ public:
     void ReadXml(const QDomElement& element);
 
 private:
+    void RetargetRecords();
+
     CfgDBProbesDictionary* probesDictionary = nullptr;  // not owned
+    QString targetSerialNr;
+    qint32 targetLogicalUnit = -1;
     QList<CfgDBCaptureUnitSettings*> records;           // owned
 };

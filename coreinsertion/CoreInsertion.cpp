@@ -1,9 +1,11 @@
 #include "CoreInsertion.h"
 
+#include "CaptureUnits.h"
 #include "CiLinkCfg.h"
 #include "GenerateWrapper.h"
 
 #include "common/AppEdition.h"
+#include "common/ScriptCmd.h"
 #include "config/CfgDB.h"
 #include "config/FpgaFamilyRules.h"
 
@@ -75,9 +77,20 @@ QWidget* ArrowGroup(int group, QWidget* parent)
 
 }  // namespace
 
+// The script context core_insertion: it answers nothing itself and offers
+// each command to the step pages' contexts.
+class chCoreInsertion : public ScriptCmdContext
+{
+public:
+    chCoreInsertion() : ScriptCmdContext(QStringLiteral("core_insertion")) {}
+};
+
 CoreInsertion::CoreInsertion(QWidget* parent) : QWidget(parent)
 {
     BuildForm();
+    scriptContext = std::make_unique<chCoreInsertion>();
+    scriptContext->AddContext(generateWrapperPage->ScriptContext());
+    scriptContext->AddContext(captureUnitsPage->ScriptContext());
     selectedStyle = QStringLiteral("QPushButton { color: rgb(%1) }").arg(QStringLiteral("255, 83, 34"));
     unselectedStyle = QString();
     HighlightStep(linkCfgButton);
@@ -85,6 +98,11 @@ CoreInsertion::CoreInsertion(QWidget* parent) : QWidget(parent)
 }
 
 CoreInsertion::~CoreInsertion() = default;
+
+ScriptCmdHandler* CoreInsertion::ScriptContext() const
+{
+    return scriptContext.get();
+}
 
 void CoreInsertion::BuildForm()
 {
@@ -134,7 +152,10 @@ void CoreInsertion::BuildForm()
     generateWrapperPage = new GenerateWrapper;
     generateWrapperPage->setObjectName(QStringLiteral("generateWrapper_page"));
     stackedWidget->addWidget(generateWrapperPage);
-    for (const char* name : {"captureUnits_page", "runInsertion_page", "eco_page"}) {
+    captureUnitsPage = new CaptureUnits;
+    captureUnitsPage->setObjectName(QStringLiteral("captureUnits_page"));
+    stackedWidget->addWidget(captureUnitsPage);
+    for (const char* name : {"runInsertion_page", "eco_page"}) {
         auto* page = new QWidget;
         page->setObjectName(QLatin1String(name));
         stackedWidget->addWidget(page);
@@ -148,6 +169,13 @@ void CoreInsertion::BuildForm()
     connect(linkCfgPage, &CiLinkCfg::RequestSelect, this, &CoreInsertion::on_linkCfg_pushButton_clicked);
     connect(linkCfgPage, &CiLinkCfg::Log, this, &CoreInsertion::Log);
     connect(generateWrapperPage, &GenerateWrapper::Log, this, &CoreInsertion::Log);
+    connect(linkCfgPage, &CiLinkCfg::DeviceChanged, captureUnitsPage, &CaptureUnits::DeviceChanged);
+    connect(linkCfgPage, &CiLinkCfg::LinkChanged, captureUnitsPage, &CaptureUnits::LinkChanged);
+    connect(linkCfgPage, &CiLinkCfg::RefClockChanged, captureUnitsPage, &CaptureUnits::RefClockChanged);
+    connect(linkCfgPage, &CiLinkCfg::LineRateChanged, captureUnitsPage, &CaptureUnits::LineRateChanged);
+    connect(captureUnitsPage, &CaptureUnits::CfgUpdated, this, &CoreInsertion::CfgUpdated);
+    connect(captureUnitsPage, &CaptureUnits::Log, this, &CoreInsertion::Log);
+    connect(captureUnitsPage, &CaptureUnits::RequestSelect, this, &CoreInsertion::on_captureUnits_pushButton_clicked);
     connect(generateWrapperPage, &GenerateWrapper::RequestSelect, this,
             &CoreInsertion::on_generateWrapper_pushButton_clicked);
 
@@ -163,14 +191,19 @@ void CoreInsertion::SetVivadoIntf(VivadoIntf* intf)
 {
     vivadoIntf = intf;
     linkCfgPage->SetVivadoIntf(intf);
+    captureUnitsPage->SetVivadoIntf(intf);
 }
 
 void CoreInsertion::SetNetlistExplorer(NetlistExplorer* explorer)
 {
     netlistExplorer = explorer;
+    captureUnitsPage->SetNetlistExplorer(explorer);
 }
 
-void CoreInsertion::ResetPages() {}
+void CoreInsertion::ResetPages()
+{
+    captureUnitsPage->Reset();
+}
 
 void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
 {
@@ -179,6 +212,7 @@ void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
     // window calls once the rest of the project is bound as well.
     linkCfgPage->SetCfg(cfg, init);
     generateWrapperPage->SetConfiguration(cfg);
+    captureUnitsPage->SetCfg(cfg, init);
     HighlightStep(linkCfgButton);
     UpdateStepVisibility();
 }
@@ -187,6 +221,7 @@ void CoreInsertion::UpdateFromConfiguration()
 {
     linkCfgPage->UpdateFromCfg();
     generateWrapperPage->UpdateFromConfiguration();
+    captureUnitsPage->UpdateFromCfg();
     UpdateStepVisibility();
 }
 
@@ -247,6 +282,10 @@ void CoreInsertion::HighlightStep(QPushButton* button)
         step->setChecked(false);
         step->clearFocus();
     }
+    const QString ip = QStringLiteral("Zarnith IP");
+    runInsertionButton->setText(cfg->Flow() == 0   ? QStringLiteral("Insert\n%1").arg(ip)
+                                : cfg->Flow() == 1 ? QStringLiteral("Generate\n%1").arg(ip)
+                                                   : QString());
     button->setStyleSheet(selectedStyle);
     button->setChecked(true);
 }

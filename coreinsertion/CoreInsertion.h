@@ -8,6 +8,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class CaptureUnits;
 class CfgDB;
 class CiLinkCfg;
 class GenerateWrapper;
@@ -15,6 +18,7 @@ class NetlistExplorer;
 class QPushButton;
 class QStackedWidget;
 class ScriptCmdHandler;
+class chCoreInsertion;
 class VivadoIntf;
 
 class CoreInsertion : public QWidget
@@ -41,12 +45,13 @@ public:
     CfgDB* Cfg() const { return cfg; }
     VivadoIntf* Vivado() const { return vivadoIntf; }
     NetlistExplorer* Explorer() const { return netlistExplorer; }
-    // The page's script context; null until the core-insertion contexts
-    // exist.
-    ScriptCmdHandler* ScriptContext() const { return scriptContext; }
+    // The page's script context core_insertion, with the contexts of the
+    // step pages below it.
+    ScriptCmdHandler* ScriptContext() const;
     QStackedWidget* Steps() const { return stackedWidget; }
     CiLinkCfg* LinkCfgPage() const { return linkCfgPage; }
     GenerateWrapper* GenerateWrapperPage() const { return generateWrapperPage; }
+    CaptureUnits* CaptureUnitsPage() const { return captureUnitsPage; }
 
 Q_SIGNALS:
     void CfgUpdated();
@@ -78,11 +83,12 @@ private:
     CfgDB* cfg = nullptr;
     VivadoIntf* vivadoIntf = nullptr;
     NetlistExplorer* netlistExplorer = nullptr;
-    ScriptCmdHandler* scriptContext = nullptr;
+    std::unique_ptr<chCoreInsertion> scriptContext;
 
     QStackedWidget* stackedWidget = nullptr;
     CiLinkCfg* linkCfgPage = nullptr;
     GenerateWrapper* generateWrapperPage = nullptr;
+    CaptureUnits* captureUnitsPage = nullptr;
     QPushButton* linkCfgButton = nullptr;
     QPushButton* generateWrapperButton = nullptr;
     QPushButton* captureUnitsButton = nullptr;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,6 +16,8 @@ SelectTargetPlatformDialog::SelectTargetPlatformDialog(CfgDB* project, QWidget* 
     setObjectName(QStringLiteral("SelectTargetPlatformDialog"));
     setWindowTitle(QStringLiteral("Select Target Platform"));
     setModal(true);
+    resize(400, 136);
+    setMinimumWidth(400);
 
     platformComboBox = new QComboBox(this);
     platformComboBox->setObjectName(QStringLiteral("targetPlatform_comboBox"));
@@ -25,7 +28,7 @@ SelectTargetPlatformDialog::SelectTargetPlatformDialog(CfgDB* project, QWidget* 
     form->addRow(QStringLiteral("Target platform"), platformComboBox);
 
     explanationLabel = new QLabel(this);
-    explanationLabel->setObjectName(QStringLiteral("explanation_label"));
+    explanationLabel->setObjectName(QStringLiteral("warning_label"));
     explanationLabel->setWordWrap(true);
 
     applyButton = new QPushButton(QStringLiteral("Apply"), this);
@@ -55,7 +58,18 @@ SelectTargetPlatformDialog::SelectTargetPlatformDialog(CfgDB* project, QWidget* 
     const bool known = present >= CfgDB::PlatformZp1 && present <= CfgDB::PlatformDrune;
     platformComboBox->setCurrentIndex(known ? present : int(CfgDB::PlatformDrune));
 
+    adjustSize();
+
     connect(applyButton, &QPushButton::clicked, this, &SelectTargetPlatformDialog::on_apply_pushButton_clicked);
+}
+
+void SelectTargetPlatformDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void SelectTargetPlatformDialog::on_apply_pushButton_clicked()

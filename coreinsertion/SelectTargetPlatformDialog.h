@@ -8,6 +8,7 @@
 
 class CfgDB;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -21,6 +22,10 @@ public:
     QComboBox* PlatformComboBox() const { return platformComboBox; }
     QLabel* ExplanationLabel() const { return explanationLabel; }
     QPushButton* ApplyButton() const { return applyButton; }
+
+protected:
+    // Escape does not close the dialog: only Apply (or the title bar) does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private Q_SLOTS:
     void on_apply_pushButton_clicked();

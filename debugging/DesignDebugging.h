@@ -16,9 +16,12 @@
 #include <QWidget>
 
 class CfgDB;
+class DesignDebuggingSingleCaptureUnit;
 class MultiCaptureWidget;
 class QTabWidget;
+class RemoteFileIntf;
 class ScriptCmdHandler;
+class UnitConnectionStatus;
 struct CaptureRangesReply;
 struct CaptureRangesRequest;
 
@@ -42,6 +45,13 @@ public:
     // The index, or -1 when it is not below the tab count.
     int SelectTab(int index);
     QString CurrentTabText() const;
+    // The current tab's capture-unit page; null on the multi capture tab.
+    DesignDebuggingSingleCaptureUnit* CurrentPage() const;
+    // The page of the capture unit at that index; null when there is none.
+    DesignDebuggingSingleCaptureUnit* Page(int captureUnitIndex) const;
+    // The connected unit's file interface for every page's viewer (null when
+    // no unit is connected); pages added later get it too.
+    void SetRemoteFileIntf(RemoteFileIntf* files, const UnitConnectionStatus* unit);
     void EmitRequestSelect();
     // Stores the flag and hands it to every capture-unit page when it
     // differs from the one held.
@@ -83,6 +93,8 @@ public Q_SLOTS:
 
 private:
     void RemoveCaptureUnitPages();
+    void AddPages(bool showProgress, const QList<qint32>& numbers);
+    int PageCount() const;
 
     QTabWidget* tabWidget;
     QPointer<MultiCaptureWidget> multiCapture;
@@ -91,4 +103,6 @@ private:
     QList<qint32> shownNumbers;
     bool sessionConnected = false;
     ScriptCmdHandler* scriptContext = nullptr;
+    RemoteFileIntf* remoteFiles = nullptr;
+    const UnitConnectionStatus* unit_ = nullptr;
 };

@@ -12,6 +12,8 @@ const int actionMetaTypeId = qRegisterMetaType<HAction*>("HAction*");
 void HAction::SetDone(bool value)
 {
     done = value;
+    if (finishedFlag)
+        *finishedFlag = value;
     if (semaphore)
         semaphore->release();
 }
@@ -42,7 +44,7 @@ void HActionEmit::EmitAction(HAction* action, bool wait)
         return;
     }
     const QCoreApplication* app = QCoreApplication::instance();
-    const bool onGuiThread = app && thread() == app->thread();
+    const bool onGuiThread = app && QThread::currentThread() == app->thread();
     const bool guiAction = action->RunInGuiThread();
     action->SetSemaphore(&semaphore);
     Q_EMIT Action(action);

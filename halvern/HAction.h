@@ -29,6 +29,8 @@ enum : qint32 {
     ApiIpLast = 88,
     SignalFirst = 128,
     RefreshSignalViews = 134,
+    // Resolves the signal placeholders of a loaded project.
+    SignalsProjectLoaded = 136,
     SignalLast = 137,
     IpEdit = 192,
     IpRemove = 193,
@@ -63,6 +65,8 @@ public:
     void SetResult(ZarRes* value) { result = value; }
     QSemaphore* Semaphore() const { return semaphore; }
     void SetSemaphore(QSemaphore* value) { semaphore = value; }
+    // Receives the done value when the action is marked, before a waiting
+    // requester is released; left false when no handler took the action.
     bool* FinishedFlag() const { return finishedFlag; }
     void SetFinishedFlag(bool* value) { finishedFlag = value; }
 

@@ -9,6 +9,7 @@
 #include "common/ZarLog.h"
 
 class HalvernCfg;
+class HDruneAction;
 
 // What the handler asks of the main window; every call comes on the GUI
 // thread (the actions that need them are marked runInGuiThread).
@@ -22,6 +23,18 @@ public:
     virtual void CloseFromAction() = 0;
     // The object the close timer runs in the context of.
     virtual QObject* ContextObject() = 0;
+    // What the window does around a project load, save and close; nothing
+    // by default.
+    virtual void RefreshSignalLists(bool clear) { Q_UNUSED(clear) }
+    virtual void ClearUnitPanels() {}
+    virtual void ResetCapturePanel() {}
+    virtual void SetProjectTitle(const QString& path) { Q_UNUSED(path) }
+    virtual void ApplyProjectMode() {}
+    virtual void StartProbeMode() {}
+    virtual void AddRecentProject(const QString& path, qint32 mode) { Q_UNUSED(path) Q_UNUSED(mode) }
+    // The run-capture page (index 2) was shown or left.
+    virtual void OnCaptureTabSelected() {}
+    virtual void OnCaptureTabLeft() {}
 };
 
 class HActionHandler : public QObject, public HActionSink
@@ -43,8 +56,24 @@ Q_SIGNALS:
     void Action(HAction* action);
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
+public:
+    // Emits, without waiting, the widgets action that enables or disables
+    // Save and Close Project.
+    void EnableProjectActions(bool enabled);
+
 private:
     void HandleOwn(HAction* action);
+    void HandleProjectAction(HAction* action);
+    void LoadProject(HAction* action);
+    void SaveProject(HAction* action);
+    void SaveProjectAs(HAction* action);
+    void CloseProject(HAction* action);
+    void LoadIpProject(HAction* action);
+    void RemoveUnitIps(HDruneAction* action);
+    void TabChanged(HAction* action);
+    void EmitRefreshSignalViews();
+    // The views emptied and refreshed around a load or close.
+    void ResetViews(bool clear);
 
     HWindowOps* window;
     HalvernCfg* project;

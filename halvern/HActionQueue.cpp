@@ -60,6 +60,10 @@ void HActionQueueWorker::Run()
         } else {
             handler->Handle(action);
         }
+        // No handler took it: a waiting requester resumes all the same (its
+        // finished flag tells it so) instead of waiting for ever.
+        if (!action->Done() && action->Semaphore())
+            action->Semaphore()->release();
         if (action->AutoDelete())
             delete action;
     }

@@ -1,7 +1,9 @@
 #include "HDruneIntf.h"
 
+#include "HAction.h"
 #include "HCaptureCfg.h"
 #include "HDruneStub.h"
+#include "HMergent.h"
 #include "HalvernCfg.h"
 #include "MediatorClient.h"
 
@@ -158,6 +160,36 @@ ZarRes HDruneIntf::ConnectRemote(const QHostAddress& address, const QString& use
     if (!res.HasError())
         res.AddMessages(SetDruneConnection(address, userName, password, true));
     return res;
+}
+
+ZarRes HDruneIntf::ConnectMergent(const QHostAddress& address, quint32 port, const QString& callerUuid)
+{
+    if (mergent)
+        return ZarRes();
+    mergent.reset(new HMergentGrpc);
+    return mergent->Connect(address, port, callerUuid);
+}
+
+ZarRes HDruneIntf::StartRemoteMergent(const QHostAddress& address)
+{
+    ZarRes res;
+    MediatorClient mediator(cfg);
+    mediator.SetMediatorPort(mediatorPort);
+    quint32 port = 0;
+    res.AddMessages(mediator.RequestRemoteMergent(address, port));
+    // The mediator starts the tool with this client's uuid as its caller.
+    if (!res.HasError())
+        res.AddMessages(ConnectMergent(address, port, mediator.ClientUuid()));
+    return res;
+}
+
+ZarRes HDruneIntf::CloseMergent()
+{
+    if (mergent) {
+        mergent->Close();
+        mergent.reset();
+    }
+    return ZarRes();
 }
 
 ZarRes HDruneIntf::EnableMsgStream(bool enable)

@@ -17,6 +17,7 @@
 #include <memory>
 
 class HAction;
+class HMergentGrpc;
 class HalvernCfg;
 class QIODevice;
 class RemoteDirItem;
@@ -87,6 +88,18 @@ public:
     // device (opened for writing by the caller, left open).
     ZarRes GetLogFile(const QString& fileName, QIODevice* device);
 
+    // The fusion service this session's fusion run talks to: created once
+    // (a second connect keeps the first, also after its failure) and
+    // dropped by CloseMergent. callerUuid is the uuid the tool was started
+    // with; every call names it.
+    ZarRes ConnectMergent(const QHostAddress& address, quint32 port, const QString& callerUuid);
+    // Has the host mediator at address start a fusion tool there, then
+    // connects to it.
+    ZarRes StartRemoteMergent(const QHostAddress& address);
+    // Closes the fusion tool (its failure is not reported) and drops it.
+    ZarRes CloseMergent();
+    HMergentGrpc* Mergent() const { return mergent.get(); }
+
     QString ProjectFile() const { return projectFile; }
     // The host mediator's port for ConnectRemote (tests run a stand-in).
     void SetMediatorPort(quint16 port) { mediatorPort = port; }
@@ -108,4 +121,5 @@ private:
     std::unique_ptr<HDruneStub> stub;
     QString projectFile;
     PythonGrpcMsgClient msgClient;
+    std::unique_ptr<HMergentGrpc> mergent;
 };

@@ -42,8 +42,12 @@ qint32 HMergentCfg::RawFileId(const HIp* ip, int unitPosition)
 QString HMergentCfg::OutputFolder(const HIp* ip) const
 {
     const HSession* session = sessions ? sessions->SessionOfIp(ip) : nullptr;
-    return QStringLiteral("%1/%2").arg(session ? session->ProjectFolder() : QString(),
-                                      QFileInfo(ip->ProjectFile()).completeBaseName());
+    // A local unit client (Probe mode) was given no project folder: its raw
+    // captures lie below the capture folder it reported before the fusion.
+    QString folder;
+    if (session)
+        folder = session->ProjectFolder().isEmpty() ? session->CaptureFolder() : session->ProjectFolder();
+    return QStringLiteral("%1/%2").arg(folder, QFileInfo(ip->ProjectFile()).completeBaseName());
 }
 
 QString HMergentCfg::MergedFileName(const HIp* ip) const

@@ -1,5 +1,6 @@
 #include "HSession.h"
 
+#include "HConnectSession.h"
 #include "HDruneIntf.h"
 #include "HalvernCfg.h"
 
@@ -10,6 +11,43 @@ HSession::HSession(HalvernCfg* project, QObject* parent)
     : QObject(parent), project(project), druneIntf(new HDruneIntf(project, this))
 {
     connect(druneIntf, &HDruneIntf::Action, this, &HSession::ActionSlot);
+}
+
+HSession::~HSession()
+{
+    Disconnect();
+}
+
+ZarRes HSession::Connect(bool& started)
+{
+    QMutexLocker locker(&lock);
+    started = false;
+    if (connection)
+        return ZarRes();
+    state = Connecting;
+    started = true;
+    connection = new HConnectSession(project, this);
+    connect(connection, &HConnectSession::Action, this, &HSession::Action, Qt::DirectConnection);
+    connect(connection, &HConnectSession::Log, this, &HSession::Log, Qt::DirectConnection);
+    connection->Start();
+    return ZarRes();
+}
+
+ZarRes HSession::Disconnect()
+{
+    QMutexLocker locker(&lock);
+    if (!connection)
+        return ZarRes();
+    connection->Close();
+    ZarRes res = connection->Result();
+    delete connection;
+    connection = nullptr;
+    return res;
+}
+
+void HSession::EnableMessages(bool enable)
+{
+    druneIntf->EnableMsgStream(enable);
 }
 
 QString HSession::StateText() const
@@ -86,10 +124,14 @@ ZarRes HSession::SetDisconnected()
 
 void HSession::ActionSlot(HAction* action)
 {
-    // The session connection, which takes its share of the actions first,
-    // joins with the unit-client interface.
+    // The session connection takes the link-state changes it waits for;
+    // those end here.
+    if (connection)
+        connection->OnAction(action);
     if (!action->Done())
         Q_EMIT Action(action);
+    else if (action->AutoDelete())
+        delete action;
 }
 
 HSessions::HSessions(QObject* parent) : QObject(parent) {}

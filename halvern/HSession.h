@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QObject>
 
+class HConnectSession;
 class HDruneIntf;
 class HalvernCfg;
 
@@ -35,6 +36,8 @@ public:
     };
 
     explicit HSession(HalvernCfg* project, QObject* parent = nullptr);
+    // Ends a running connection first.
+    ~HSession() override;
 
     // The scripting client of this session's unit-client instance, owned;
     // its actions go through ActionSlot.
@@ -74,6 +77,18 @@ public:
 
     // Back to Disconnected, under the session's lock.
     ZarRes SetDisconnected();
+    // Without a running connection: state Connecting, and a session
+    // connection is created and started (started tells). With one, nothing.
+    ZarRes Connect(bool& started);
+    // Ends the running connection and returns what it accumulated; the state
+    // is left to the caller.
+    ZarRes Disconnect();
+    bool HasConnection() const { return connection != nullptr; }
+    // Switches the unit client's message stream on or off.
+    void EnableMessages(bool enable);
+    // The folder the unit client stores the raw captures in (Probe mode).
+    QString CaptureFolder() const { return captureFolder; }
+    void SetCaptureFolder(const QString& value) { captureFolder = value; }
 
 Q_SIGNALS:
     void Action(HAction* action);
@@ -94,6 +109,8 @@ private:
     qint32 secondNumber = -1;
     qint32 ready = 0;
     QString projectFolder;
+    QString captureFolder;
+    HConnectSession* connection = nullptr;
     QMutex lock;
 };
 

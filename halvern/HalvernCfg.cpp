@@ -355,3 +355,37 @@ void HalvernCfg::SplitCaptureUnits(QList<HCaptureUnit*>& triggerUnits, QList<HCa
     if (triggerUnits.isEmpty() && !otherUnits.isEmpty())
         triggerUnits.append(otherUnits.takeFirst());
 }
+
+void HDrunes::RemoveIp(HIp* ip)
+{
+    for (HDrune* unit : all) {
+        QList<HIp*>& items = unit->Ips().Items();
+        if (!items.contains(ip))
+            continue;
+        items.removeOne(ip);
+        if (unit->Ips().OwnsItems())
+            delete ip;
+        return;
+    }
+}
+
+void HalvernCfg::RemoveIp(HIp* ip)
+{
+    triggerSignals.RemoveIpSignals(ip);
+    selectedSignals.RemoveIpSignals(ip);
+    drunes.RemoveIp(ip);
+    RebuildIpList();
+    ips.RebuildSignals();
+}
+
+void HalvernCfg::RemoveUnitIps(HDrune* unit)
+{
+    const QList<HIp*> unitIps = unit->Ips().Items();
+    for (HIp* ip : unitIps) {
+        triggerSignals.RemoveIpSignals(ip);
+        selectedSignals.RemoveIpSignals(ip);
+        drunes.RemoveIp(ip);
+    }
+    RebuildIpList();
+    ips.RebuildSignals();
+}

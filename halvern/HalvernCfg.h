@@ -12,13 +12,24 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QString>
 
+class HalvernCfg;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
+// Who serves a (slot, connector) of a unit: the unit-side session and its
+// logical unit.
+struct HSlotConnector
+{
+    qint32 connector = -1;
+    qint32 sessionId = -1;
+    qint32 logicalUnitId = -1;
+};
+
 // A unit of the project, as far as the document keeps it: its name, its
-// address and its IPs.
+// address and its IPs, and what the last state check read from the unit.
 class HDrune
 {
 public:
@@ -30,6 +41,23 @@ public:
     void SetAddress(const QHostAddress& value) { address = value; }
     HIpList& Ips() { return ips; }
     const HIpList& Ips() const { return ips; }
+    // Up and running as the unit state check last saw it; a unit that is
+    // not up gets no unit client. True until a check says otherwise.
+    bool Up() const { return up; }
+    void SetUp(bool value) { up = value; }
+    QString StateText() const { return stateText; }
+
+    // Asks the unit whether it is up ("?" when it cannot be asked,
+    // "TimeOut." or "Unknown." as the unit answers) and, when it is, reads
+    // its sessions with the project mode's login (ReadSessions).
+    ZarRes CheckState(const HalvernCfg* project, const QHostAddress& address, bool waitUntilUp, bool* upOut,
+                      quint32 port = 5000);
+    // Rebuilds the slot table: each session is placed at the first (slot,
+    // connector) of its first logical unit.
+    ZarRes ReadSessions(const HalvernCfg* project, const QHostAddress& address, quint32 port = 5000);
+    // The session and logical unit serving the IP's slot and connector;
+    // false (outputs untouched) when the unit offers no such place.
+    bool SessionOfIp(const HIp* ip, qint32* sessionId, qint32* logicalUnitId) const;
 
     // The "Drune" element with its "IP" children.
     ZarRes Read(QXmlStreamReader& reader, const QString& projectFolder);
@@ -39,6 +67,9 @@ private:
     QString name;
     QHostAddress address;
     HIpList ips;
+    bool up = true;
+    QString stateText = QStringLiteral("?");
+    QMap<qint32, QList<HSlotConnector>> slotTable;
 };
 
 // The two unit lists: every unit known to the project (owned) and the units
@@ -61,6 +92,9 @@ public:
     // The IPs of the selected units, unit by unit, each unit's in order.
     void CollectIps(HIpList& list) const;
     HDrune* Find(const QString& name, const QHostAddress& address) const;
+    // Takes the IP out of the first unit of All that holds it and deletes it
+    // when that unit owns it; the other units are not searched.
+    void RemoveIp(HIp* ip);
 
     ZarRes Read(QXmlStreamReader& reader, const QString& projectFolder);
     ZarRes Write(QXmlStreamWriter& writer, const QString& projectFolder) const;
@@ -134,6 +168,12 @@ public:
     quint32 TriggerEquation() const { return triggerEquation; }
     void SetTriggerEquation(quint32 value) { triggerEquation = value; }
     HCaptureCfg* CaptureCfg() { return &captureCfg; }
+
+    // The IP's signals leave both signal lists (not deleted), then the IP
+    // leaves its unit; the IP list is rebuilt.
+    void RemoveIp(HIp* ip);
+    // The same for every IP of the unit.
+    void RemoveUnitIps(HDrune* unit);
 
     // The first unit of All whose IPs hold the IP; null if none.
     HDrune* FindUnitOfIp(const HIp* ip) const;

@@ -91,7 +91,7 @@ int NetlistExplorer::ModuleHierarchy(const QList<Cell*>& cells, QStringList* chi
         QStringLiteral("current_instance\n") + QStringLiteral("set module_names { ") + names + QStringLiteral("}; ") +
         QStringLiteral("if {[info exists res_list]} { unset res_list }; ") +
         QStringLiteral("for {set i 0} {$i < [llength $module_names]} {incr i} { ") +
-        QStringLiteral("   set res [list [get_cells -filter {IS_PRIMITIVE==false} [lindex $module_names $i]/*]]; ") +
+        QStringLiteral("   set res [list [get_cells -quiet -filter {IS_PRIMITIVE==false} [lindex $module_names $i]/*]]; ") +
         QStringLiteral("   append res_list \"$res \" ") + QStringLiteral("}; ") + QStringLiteral("return $res_list");
     QString reply;
     const int result = intf->SourceScriptText(script, &reply);

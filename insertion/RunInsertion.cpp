@@ -9,6 +9,7 @@
 
 #include "common/ZarLog.h"
 #include "config/CfgDB.h"
+#include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnits.h"
 #include "config/CfgDBCoreInsertion.h"
 #include "config/FpgaFamilyRules.h"

@@ -368,31 +368,51 @@ void SbToSpSignalsWorker::Process(const QList<int>& batch)
 // ---------------------------------------------------------------------------
 
 SbToSpBufferWorker::SbToSpBufferWorker(InputSignalsBuffer* signalsBuffer, SignalsPool* signalsPool, int handOnValues)
-    : signalsWorker(new SbToSpSignalsWorker(signalsBuffer, signalsPool, handOnValues))
 {
+    const int count = std::max(1, std::min(TransferWorkerCount(), signalsBuffer->Definitions()->Count()));
+    // Round robin in definition order, so that each worker gets its share
+    // of the signals whatever their ids.
+    int next = 0;
+    for (const SdfSignalDefinition* definition : signalsBuffer->Definitions()->Map())
+        workerOf.insert(definition->id, next++ % count);
     connect(signalsBuffer, &InputSignalsBuffer::ReadBufferReady, this, &SbToSpBufferWorker::ReadBufferReady,
             Qt::QueuedConnection);
-    thread.setObjectName(QStringLiteral("SbToSpSignalsWorker"));
-    signalsWorker->moveToThread(&thread);
-    connect(this, &SbToSpBufferWorker::StartThread, signalsWorker, &SbToSpSignalsWorker::Run, Qt::QueuedConnection);
-    thread.start(QThread::InheritPriority);
+    for (int i = 0; i < count; ++i) {
+        auto* signalsWorker = new SbToSpSignalsWorker(signalsBuffer, signalsPool, handOnValues);
+        std::unique_ptr<QThread> thread(new QThread);
+        thread->setObjectName(QStringLiteral("SbToSpSignalsWorker"));
+        signalsWorker->moveToThread(thread.get());
+        connect(this, &SbToSpBufferWorker::StartThread, signalsWorker, &SbToSpSignalsWorker::Run,
+                Qt::QueuedConnection);
+        thread->start(QThread::InheritPriority);
+        signalsWorkers.push_back(signalsWorker);
+        threads.push_back(std::move(thread));
+    }
     Q_EMIT StartThread();
 }
 
 SbToSpBufferWorker::~SbToSpBufferWorker()
 {
-    signalsWorker->RequestStop();
-    while (signalsWorker->StopPending()) {
-        signalsWorker->Wake();
-        QThread::msleep(1);
+    for (size_t i = 0; i < signalsWorkers.size(); ++i) {
+        SbToSpSignalsWorker* signalsWorker = signalsWorkers[i];
+        signalsWorker->RequestStop();
+        while (signalsWorker->StopPending()) {
+            signalsWorker->Wake();
+            QThread::msleep(1);
+        }
+        StopInputThread(*threads[i]);
+        delete signalsWorker;
     }
-    StopInputThread(thread);
-    delete signalsWorker;
+}
+
+int SbToSpBufferWorker::TransferWorkerCount()
+{
+    return std::max(1, SdfEncoderThreadCount() / 2);
 }
 
 void SbToSpBufferWorker::ReadBufferReady(int signalId)
 {
-    signalsWorker->AddReady(signalId);
+    signalsWorkers[size_t(workerOf.value(signalId, 0))]->AddReady(signalId);
 }
 
 // ---------------------------------------------------------------------------

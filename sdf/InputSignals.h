@@ -4,7 +4,8 @@
 // step keeps only the value changes of each list; a transfer step gathers
 // them per signal in the signals pool, from which the store-and-fold stage
 // (StoreAndFoldThread.h) encodes the blocks. Every step runs in parallel
-// across signals and keeps each signal's values in time order.
+// across signals and keeps each signal's values in time order; the
+// transfer on several threads, each signal always on the same one.
 //
 //     producer --lists--> input buffer --DecodeInputSignals tasks-->
 //       signals buffer --SbToSp--> SignalsPool --> store and fold --> file
@@ -33,6 +34,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class SdfFileWriter;
 class SdfSignalDefinition;
@@ -198,12 +200,20 @@ private:
     std::atomic<bool> stop{false};
 };
 
+// Spreads the signals over transfer workers, each on a thread of its own:
+// a signal always goes to the same worker, which keeps its lists in order,
+// while the copies into the pool items (and the first touch of the items'
+// memory, which dominates) run in parallel across signals.
 class SbToSpBufferWorker : public QObject
 {
     Q_OBJECT
 public:
+    // TransferWorkerCount workers, at most one a signal.
     SbToSpBufferWorker(InputSignalsBuffer* signalsBuffer, SignalsPool* signalsPool, int handOnValues);
     ~SbToSpBufferWorker() override;
+
+    // Half the encoder threads, at least 1.
+    static int TransferWorkerCount();
 
 Q_SIGNALS:
     void StartThread();
@@ -212,8 +222,9 @@ public Q_SLOTS:
     void ReadBufferReady(int signalId);
 
 private:
-    QThread thread;
-    SbToSpSignalsWorker* signalsWorker;
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<SbToSpSignalsWorker*> signalsWorkers;  // owned
+    QHash<int, int> workerOf;                          // signal id -> worker index
 };
 
 // A thread with one worker; both owned. Teardown: the thread is asked to

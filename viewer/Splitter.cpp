@@ -15,15 +15,22 @@ Splitter::Splitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(ori
 QSplitterHandle* Splitter::createHandle()
 {
     auto* handle = new SplitterHandle(orientation(), this);
-    handles.append(handle);
     connect(handle, &SplitterHandle::Pressed, this, &Splitter::HandlePressed);
     connect(handle, &SplitterHandle::Moved, this, &Splitter::Moved);
     return handle;
 }
 
-bool Splitter::IsFirstHandle(const SplitterHandle* handle) const
+QList<SplitterHandle*> Splitter::Handles() const
 {
-    return handles.size() > 1 && handles.at(1) == handle;
+    QList<SplitterHandle*> inOrder;
+    for (int i = 0; i < count(); ++i)
+        inOrder.append(static_cast<SplitterHandle*>(handle(i)));
+    return inOrder;
+}
+
+bool Splitter::IsFirstHandle(const SplitterHandle* splitterHandle) const
+{
+    return count() > 1 && handle(1) == splitterHandle;
 }
 
 void Splitter::HandlePressed(SplitterHandle* handle, bool shiftKey)

@@ -21,9 +21,11 @@ class Splitter : public QSplitter
 public:
     Splitter(Qt::Orientation orientation, QWidget* parent = nullptr);
 
-    // The handles in the order they were made; handle 0 stands in front of
-    // the first widget and is never shown.
-    const QList<SplitterHandle*>& Handles() const { return handles; }
+    // The handles from left to right: handle i stands in front of widget i,
+    // so handle 0 is never shown. (Columns made with the splitter as their
+    // parent get their handles before they are placed: the order in which
+    // handles are made says nothing about where they stand.)
+    QList<SplitterHandle*> Handles() const;
 
 Q_SIGNALS:
     void UserActionEvent(UserAction* action);
@@ -39,7 +41,6 @@ private:
     // Whether the handle is the one between the name and the value column.
     bool IsFirstHandle(const SplitterHandle* handle) const;
 
-    QList<SplitterHandle*> handles;
     bool shift = false;
 };
 

@@ -118,6 +118,9 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
 
 Syrinth::~Syrinth()
 {
+    // A refresh still running must not add rows to columns that go with
+    // the window's parent.
+    panel->BeginClose();
     // Serves or drops what still waits and stops the worker, while the
     // handlers and the controls they touch still exist.
     queue.reset();

@@ -7,7 +7,10 @@
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
 #include "Splitter.h"
+#include "WaveCaptures.h"
 #include "WaveLabelView.h"
+#include "WaveMarkers.h"
+#include "WaveSelection.h"
 #include "WaveRuler.h"
 #include "WavePanelUah.h"
 #include "WaveView.h"
@@ -41,6 +44,7 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     UiLocker::RegisterMetaTypes();
     qRegisterMetaType<qint8>("qint8");
     viewState = std::make_unique<WaveViewState>();
+    selection = std::make_unique<WaveSelection>();
     actionHandler = std::make_unique<WavePanelUah>(this);
     connect(actionHandler.get(), &WavePanelUah::DataBaseLoaded, this, &WavePanel::DataBaseLoaded);
     database = std::make_unique<WaveDataBase>();
@@ -73,9 +77,18 @@ void WavePanel::CreateViews()
     timeScale = new WaveTimeScale(this);
     timeScale->hide();
     connect(timeScale, &WaveTimeScale::UserActionEvent, this, &WavePanel::UserActionEvent);
-    waveView = new WaveView(splitter, &database->Cfg(), timeScale->Ruler());
-    nameView = new WaveNameView(splitter, &database->Cfg(), waveView->LabelLock(), timeScale->Buttons());
-    valueView = new WaveValueView(splitter, &database->Cfg(), waveView->LabelLock(), timeScale->Label());
+    // The capture bar above the columns and the marker rows below them
+    // give each column a strip; both bars then lie over the wave view.
+    captures = new WaveCaptures(this);
+    connect(captures, &WaveCaptures::UserActionEvent, this, &WavePanel::UserActionEvent);
+    markers = new WaveMarkers(this);
+    connect(markers, &WaveMarkers::UserActionEvent, this, &WavePanel::UserActionEvent);
+    waveView = new WaveView(splitter, &database->Cfg(), timeScale->Ruler(), markers->WaveLayout(), captures->Ruler());
+    nameView = new WaveNameView(splitter, &database->Cfg(), waveView->LabelLock(), timeScale->Buttons(),
+                                markers->NameLayout(), captures->NameLabel());
+    valueView = new WaveValueView(splitter, &database->Cfg(), waveView->LabelLock(), timeScale->Label(),
+                                  markers->ValueLayout(), captures->ValueLabel());
+    captures->TriggerMarker()->SetLabelLock(waveView->LabelLock());
     for (WaveLabelView* view : {static_cast<WaveLabelView*>(nameView), static_cast<WaveLabelView*>(valueView)}) {
         // The label columns scroll with the waves.
         view->SetOffsetSource([this] { return waveView->VerticalOffset(); });
@@ -96,19 +109,35 @@ void WavePanel::CreateViews()
     auto* columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->addWidget(splitter);
+    captures->setParent(waveView);
+    markers->setParent(waveView);
+    captures->show();
+    markers->show();
     splitter->setSizes({100, 50, 700});
-    timeScale->SetWavesCfg(&database->Cfg());
+    // The bars measure the pointer as the wave area does: both start at
+    // the view's left edge.
+    markers->SetCursorSource([this](qint32* x) { return viewPort && viewPort->PointerX(x); });
+    // Every range shown reaches the bars on the thread that sets it, under
+    // the refresh lock that every range change holds.
+    connect(viewState.get(), &WaveViewState::VisibleRangeChanged, this,
+            [this](quint64 first, quint64 last, bool) { RangeToBars(first, last); }, Qt::DirectConnection);
+    AttachWavesCfg(&database->Cfg());
     SetViewPort(waveView);
 }
 
 WavePanel::~WavePanel()
 {
+    BeginClose();
     refresher->StopRequests();
     // The engine's thread runs steps on this panel: it ends first.
     refresher.reset();
-    delete progressDialog;
-    // A running value search reads the database until it ends.
+    // A running value search reads the database and moves the current
+    // marker until it ends: it goes before the marker bar.
     searches.reset();
+    // The marker rows sit in the columns: the bar goes while they exist.
+    delete markers;
+    markers = nullptr;
+    delete progressDialog;
     actionHandler.reset();
     database.reset();
 }
@@ -134,6 +163,9 @@ void WavePanel::AttachWavesCfg(WavesCfg* cfg)
     nameView->SetConfiguration(cfg);
     valueView->SetConfiguration(cfg);
     timeScale->SetWavesCfg(cfg);
+    captures->SetWavesCfg(cfg);
+    markers->SetWavesCfg(cfg);
+    selection->SetWavesCfg(cfg);
     if (dragAndDrop)
         dragAndDrop->SetConfiguration(cfg, &editor->Reorder());
 }
@@ -279,6 +311,11 @@ void WavePanel::WaitIdle()
     refresher->WaitIdle();
 }
 
+void WavePanel::BeginClose()
+{
+    markers->Freeze();
+}
+
 void WavePanel::StopHandling()
 {
     actionHandler->Stop();
@@ -320,6 +357,11 @@ void WavePanel::RepaintAll()
     // The label columns compose their images when painted.
     nameView->Drawing()->update();
     valueView->Drawing()->update();
+    captures->update();
+    captures->Ruler()->update();
+    captures->TriggerMarker()->update();
+    // The bar hands each marker row its neighbours when it paints.
+    markers->update();
 }
 
 WaveSampleRange WavePanel::VisibleRange() const
@@ -360,8 +402,17 @@ void WavePanel::RunRefreshStep(const WaveRefreshStep& step)
         nameView->MarkAllRedraw(step.c);
         break;
     case WaveRefreshStep::UpdateValues:
+        UpdateValuesAtMarker();
         valueView->Refresh(step.a, step.b);
         valueView->MarkAllRedraw(step.c);
+        break;
+    case WaveRefreshStep::UpdateMarkers:
+        UpdateMarkers(step.a, step.b, step.c, step.d);
+        break;
+    case WaveRefreshStep::UpdateGeometry:
+        waveView->SetZoomArea(contentsRect());
+        markers->SetDrawingRect(waveView->MarkersArea());
+        captures->SetDrawingRect(waveView->CapturesArea());
         break;
     case WaveRefreshStep::UpdateTimeScale: {
         const WaveSampleRange range = viewState->VisibleRange();
@@ -372,11 +423,11 @@ void WavePanel::RunRefreshStep(const WaveRefreshStep& step)
     case WaveRefreshStep::RepaintRulers: {
         const WaveSampleRange range = viewState->VisibleRange();
         timeScale->SetRange(range.first, range.last);
+        captures->SetRange(range.first, range.last);
         break;
     }
     default:
-        // The wave column recomputes the other steps; markers and the
-        // capture bar are still to come.
+        // The wave column recomputes the other steps.
         break;
     }
     // The wave column's part of the step, after the panel's own: it takes

@@ -50,6 +50,9 @@ class WaveNameView;
 class WaveValueView;
 class Splitter;
 class WaveTimeScale;
+class WaveMarkers;
+class WaveCaptures;
+class WaveSelection;
 
 // Converts a raw capture (.rawi) or a value change dump (.vcd) into a new
 // local signal database; the panel then opens that. Installed by the
@@ -134,6 +137,12 @@ public:
     Splitter* ColumnSplitter() const { return splitter; }
     // The strip of times below the columns.
     WaveTimeScale* TimeScale() const { return timeScale; }
+    // The markers over the waves, with their rows below the columns.
+    WaveMarkers* Markers() const { return markers; }
+    // The capture ruler above the waves and its trigger overlay.
+    WaveCaptures* Captures() const { return captures; }
+    // Which rows are selected, and the name search.
+    WaveSelection& Selection() { return *selection; }
     // The refresh engine; its lock is the one loads and tree edits hold.
     WavePanelRefresh& RefreshEngine() { return *refresher; }
     // Runs one refresh step; on the refresh thread, under the refresh lock.
@@ -146,6 +155,9 @@ public:
     void WaitIdle();
     // Waits until idle; later actions are dropped.
     void StopHandling();
+    // The window closes: what still runs leaves the widgets of the panel's
+    // bars alone. Before the window's own queue is stopped.
+    void BeginClose();
     // Closes the open database; with refresh, under feature lock
     // UiFeatureCloseFile and followed by a refresh of the columns.
     void CloseFile(bool refresh);
@@ -198,6 +210,25 @@ public:
     void ApplyVisibleRange();
     // Where the modifiers held now are read; tests hand in their own.
     void SetModifierSource(std::function<Qt::KeyboardModifiers()> source);
+
+    // --- markers (action worker)
+    // A marker at the pointer or in the middle of the view (at most 16).
+    void AddMarker(bool atPointer);
+    // The current marker, unless it is the only one.
+    void RemoveCurrentMarker();
+    void ToggleMarkerLock();
+    // The current marker to pixel x of the wave area.
+    void MoveCurrentMarker(qint32 x);
+    // The next (or previous) marker becomes current and is brought into view.
+    void FindMarker(bool forward);
+    void CenterOnCurrentMarker();
+    // Moves the current marker to the nearest transition of the selected
+    // waves around it, when snapping is on and one lies close to the pointer.
+    void SnapMarkerToTransition();
+    // The samples of the previous and next transition of the first selected
+    // wave around the current marker (-1: none); false without a current
+    // marker or a selected wave.
+    bool TransitionsAroundMarker(qint64* previous, qint64* next);
 
     // The shortcut set that key presses are matched against (null when
     // there is none), chosen by "Keymap/Shortcuts".
@@ -281,6 +312,12 @@ private:
     bool WaveColumnKey(qint32 key, Qt::KeyboardModifiers modifiers);
     // Takes the feature lock when a locker is attached.
     void SetFeatureLock(UiFeatures feature, bool value);
+    // The visible range reaches the marker bar and the capture bar.
+    void RangeToBars(quint64 first, quint64 last);
+    // The refresh step of the markers (see WaveRefreshStep::UpdateMarkers).
+    void UpdateMarkers(bool removeAll, bool addAtPointer, bool store, bool restore);
+    // The values of the displayed waves at the current marker.
+    void UpdateValuesAtMarker();
 
     SyrinthPersistentSettings* settings = nullptr;
     std::unique_ptr<WaveDataBase> database;
@@ -292,6 +329,9 @@ private:
     WaveNameView* nameView = nullptr;
     WaveValueView* valueView = nullptr;
     WaveTimeScale* timeScale = nullptr;
+    WaveMarkers* markers = nullptr;
+    WaveCaptures* captures = nullptr;
+    std::unique_ptr<WaveSelection> selection;
     std::unique_ptr<WavePanelUah> actionHandler;
     std::unique_ptr<KeyMap> keyMap;
     ShortcutSet* activeShortcuts = nullptr;

@@ -3,9 +3,13 @@
 // zoom history.
 #include "WavePanel.h"
 
+#include "CfgObject.h"
 #include "KeyMap.h"
 #include "UserAction.h"
 #include "WaveEditor.h"
+#include "WaveLabelView.h"
+#include "WaveMarkers.h"
+#include "WaveSelection.h"
 
 #include <QCursor>
 
@@ -69,6 +73,10 @@ bool WavePanel::WaveColumnKey(qint32 key, Qt::KeyboardModifiers modifiers)
         ZoomFull();
     else if (matches("SC_ZOOM_LAST"))
         ZoomLast();
+    else if (matches("SC_FIND_MARKER_FORWARDS"))
+        FindMarker(true);
+    else if (matches("SC_FIND_MARKER_BACKWARDS"))
+        FindMarker(false);
     else if (matches("SC_MOVE_LEFT") || matches("SC_MOVE_RIGHT")) {
         if (viewPort)
             viewPort->ScrollHorizontal(matches("SC_MOVE_LEFT"), 1);
@@ -85,7 +93,7 @@ bool WavePanel::WaveColumnKey(qint32 key, Qt::KeyboardModifiers modifiers)
         if (viewPort)
             viewPort->ScrollToBottom();
     } else {
-        // The marker, trigger and transition searches come with the markers.
+        // The trigger and transition searches come with the searches.
         return false;
     }
     return true;
@@ -129,6 +137,7 @@ void WavePanel::MousePressed(qint32 button, const QPoint& position, qint32 sourc
         const Qt::KeyboardModifiers selecting = Qt::ShiftModifier | Qt::ControlModifier;
         if ((modifiers & ~selecting) || modifiers == selecting)
             return;
+        // A press on an expander opens or closes the row and nothing more.
         if (editor->NamePressed(position))
             return;
         Refresh(8);
@@ -139,7 +148,8 @@ void WavePanel::MousePressed(qint32 button, const QPoint& position, qint32 sourc
             PostCursor(Qt::SizeAllCursor);
             viewState->StartPanning(position);
         } else if (modifiers == Qt::NoModifier) {
-            // The current marker follows the press once the markers exist.
+            markers->MoveCurrentToPos(position.x());
+            SnapMarkerToTransition();
             Refresh(7);
         }
     } else if (button == Qt::MiddleButton && modifiers == Qt::NoModifier) {
@@ -165,6 +175,7 @@ void WavePanel::MouseMoved(const QPoint& position, qint32 source)
             Refresh(5);
         }
     } else if (button == Qt::LeftButton && modifiers == Qt::NoModifier) {
+        markers->MoveCurrentToPos(position.x());
         Refresh(7);
     }
 }
@@ -178,9 +189,14 @@ void WavePanel::MouseReleased(qint32 button, const QPoint& position, qint32 sour
             if (viewState->StopPanning())
                 PostCursor(Qt::ArrowCursor);
         }
-        // The selection takes the click once the label views exist.
-        if (!zoomEnded)
+        if (!zoomEnded) {
+            const CfgObject* row = nameView->ObjectAt(position);
+            {
+                WaveRefreshLocker lock(*refresher);
+                selection->Click(row ? qint32(row->Id()) : -1, Modifiers(), true);
+            }
             Refresh(8);
+        }
     } else if (button == Qt::RightButton) {
         editor->ShowContextMenu(position, source, QCursor::pos());
     } else if (button == Qt::MiddleButton) {

@@ -4,6 +4,8 @@
 #include "FindValue.h"
 #include "UserAction.h"
 #include "WavePanel.h"
+#include "WaveMarkers.h"
+#include "WaveSelection.h"
 #include "WaveView.h"
 #include "WavesCfg.h"
 
@@ -17,11 +19,38 @@ bool OnGuiThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+// The current marker of the panel's marker bar. Moved from the action
+// worker (event and trigger searches) or the GUI thread (the find-value
+// dialog), as the panel's own marker moves are.
+class BarMarkerAccess : public WaveMarkerAccess
+{
+public:
+    explicit BarMarkerAccess(WaveMarkers* bar) : bar(bar) {}
+
+    bool CurrentMarkerSample(quint64* sample) const override
+    {
+        if (!bar || !bar->CurrentMarker())
+            return false;
+        *sample = bar->CurrentSample();
+        return true;
+    }
+    void MoveCurrentMarker(quint64 sample) override
+    {
+        if (bar)
+            bar->MoveCurrentToSample(sample);
+    }
+
+private:
+    QPointer<WaveMarkers> bar;
+};
+
 }  // namespace
 
 WavePanelSearch::WavePanelSearch(WavePanel* panel) : QObject(nullptr), panel(panel)
 {
-    search.SetSelection(&selection);
+    search.SetSelection(&panel->Selection());
+    barMarkers = std::make_unique<BarMarkerAccess>(panel->Markers());
+    search.SetMarkers(barMarkers.get());
     AttachOpenDataBase();
 }
 
@@ -47,11 +76,10 @@ void WavePanelSearch::AttachOpenDataBase()
     WavesCfg* cfg = &database.Cfg();
     search.SetCfg(cfg);
     search.SetSdf(&database.Sdf());
-    // The anchor belongs to the configuration it was found in.
-    if (cfgAttached != cfg) {
-        selection.SetCfg(cfg);
-        cfgAttached = cfg;
-    }
+    // The panel attaches each new configuration to its selection; this
+    // only catches one that has not reached it yet.
+    if (panel->Selection().Cfg() != cfg)
+        panel->Selection().SetWavesCfg(cfg);
 }
 
 bool WavePanelSearch::Dispatch(UserAction* action)
@@ -99,10 +127,10 @@ void WavePanelSearch::FindByName(const UserActionFind& find)
     bool found = false;
     {
         WaveRefreshLocker lock(panel->RefreshEngine());
-        found = selection.FindName(find.text, find.forward);
+        found = panel->Selection().FindName(find.text, find.forward);
     }
     if (found) {
-        ScrollToObject(selection.Anchor());
+        ScrollToObject(panel->Selection().Anchor());
         panel->Refresh(8);
     } else {
         // The search cleared every selection.
@@ -130,7 +158,7 @@ void WavePanelSearch::ShowCurrentMarker()
     quint64 sample = 0;
     if (search.Markers() && search.Markers()->CurrentMarkerSample(&sample))
         panel->CenterOnSample(sample);
-    panel->Refresh(14);
+    panel->Refresh(7);
 }
 
 void WavePanelSearch::OpenFindSignal()
@@ -164,7 +192,7 @@ void WavePanelSearch::OpenFindValue()
     connect(this, &WavePanelSearch::FindValueUpdateSignal, findValue, &FindValue::UpdateSignal);
     connect(findValue, &FindValue::ValueFound, this, [this](quint64 found) {
         panel->CenterOnSample(found);
-        panel->Refresh(14);
+        panel->Refresh(7);
     });
     findValue->show();
 }

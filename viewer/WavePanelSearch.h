@@ -1,17 +1,19 @@
-// The wave panel's searches: the selection anchor with the name search,
-// the event, trigger and value searches, and the two find dialogs, at most
-// one of each open. The panel's action handler gives every find action to
-// Dispatch.
+// The wave panel's searches: the name search (on the panel's row
+// selection), the event, trigger and value searches, and the two find
+// dialogs, at most one of each open. The panel's action handler gives every
+// find action to Dispatch.
 //
-// The marker searches need the current marker: until one is attached
-// (SetMarkers) they do nothing, as without a current marker.
+// The marker searches move the current marker of the panel's marker bar;
+// tests hand in their own marker with SetMarkers. Without a current marker
+// they do nothing.
 #pragma once
 
 #include "WaveSearch.h"
-#include "WaveSelection.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class FindSignal;
 class FindValue;
@@ -27,7 +29,6 @@ public:
     explicit WavePanelSearch(WavePanel* panel);
     ~WavePanelSearch() override;
 
-    WaveSelection& Selection() { return selection; }
     WaveSearch& Search() { return search; }
     void SetMarkers(WaveMarkerAccess* markers) { search.SetMarkers(markers); }
 
@@ -61,9 +62,9 @@ private:
     void ScrollToObject(qint64 objectId);
 
     WavePanel* panel;
-    WaveSelection selection;
+    // The panel's marker bar as the searches see it.
+    std::unique_ptr<WaveMarkerAccess> barMarkers;
     WaveSearch search;
     QPointer<FindSignal> findSignal;
     QPointer<FindValue> findValue;
-    WavesCfg* cfgAttached = nullptr;
 };

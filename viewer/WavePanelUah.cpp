@@ -208,6 +208,29 @@ bool WavePanelUah::Dispatch(UserAction* action)
         panel->DataBaseState().Cfg().StoreCfgFile(false);
         panel->Refresh(22);
         return true;
+    case UserActionType::AddMarker:
+        panel->AddMarker(false);
+        return true;
+    case UserActionType::RemoveMarker:
+        panel->RemoveCurrentMarker();
+        return true;
+    case UserActionType::LockUnlockMarker:
+        panel->ToggleMarkerLock();
+        return true;
+    case UserActionType::MarkerMenu: {
+        auto* marker = dynamic_cast<UserActionMarker*>(action);
+        if (!marker || source != UserActionSource::WaveArea)
+            return false;
+        if (marker->addNew)
+            panel->AddMarker(marker->fromMarkerMenu);
+        else if (marker->remove)
+            panel->RemoveCurrentMarker();
+        else if (marker->lockUnlock)
+            panel->ToggleMarkerLock();
+        else if (marker->moved)
+            panel->MoveCurrentMarker(marker->position);
+        return true;
+    }
     case UserActionType::ScrollHorizontal:
         // The name or value labels were scrolled sideways.
         if (source == UserActionSource::NameColumn)

@@ -7,14 +7,15 @@
 // dropped. A long import frees the mutex while it runs and takes it back
 // before the action ends.
 //
-// The editing actions go to the panel's WaveEditor. The trigger timing test
-// runs on the GUI thread: the handler only starts it there and disposes of
-// it once its dialog has closed.
+// The editing actions go to the panel's WaveEditor; the markers' actions
+// to the panel's marker bar. The trigger timing test runs on the GUI thread:
+// the handler only starts it there and disposes of it once its dialog has
+// closed.
 //
 // The find actions go to the panel's searches (WavePanelSearch), the drag
-// actions to its DragAndDrop. Still to come with their parts of the
-// display: markers and the all-signals browser. Their actions stay
-// unhandled until then, and the queue deletes them.
+// actions to its DragAndDrop. Still to come with its part of the display:
+// the all-signals browser. Its actions stay unhandled until then, and the
+// queue deletes them.
 #pragma once
 
 #include "UserActionHandler.h"

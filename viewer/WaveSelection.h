@@ -1,28 +1,50 @@
-// The panel's selection anchor and the search of a wave by name.
+// Which rows of the wave configuration are selected, and the search of a
+// wave by name.
 //
-// The anchor is the object last selected by a click or found by a name
-// search; a name search starts after it (or before it, backwards) in the
-// display list, so members of collapsed groups are never found.
+// Clicks in the columns change the selection: a plain click selects one
+// row, Ctrl toggles one, Shift selects the range from the anchor. The
+// marks are the rows' own selected flags; a row whose mark changes is
+// flagged for redrawing.
+//
+// The anchor is the row that the last single selection chose, by a click
+// or by a name search; a name search starts after it (or before it,
+// backwards) in the display list, so members of collapsed groups are never
+// found.
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
+class CfgObject;
 class WavesCfg;
 
 class WaveSelection
 {
 public:
-    explicit WaveSelection(WavesCfg* cfg = nullptr) : cfg(cfg) {}
+    // Attaching a configuration drops the anchor: it belonged to the last.
+    void SetWavesCfg(WavesCfg* configuration);
+    WavesCfg* Cfg() const { return cfg; }
 
-    void SetCfg(WavesCfg* newCfg)
-    {
-        cfg = newCfg;
-        anchor = -1;
-    }
-    // The id of the anchor object, -1 when there is none.
-    qint64 Anchor() const { return anchor; }
-    void SetAnchor(qint64 objectId) { anchor = objectId; }
+    // A click on the row with this id (-1: below the last row) with these
+    // modifiers; release tells a release from a press. Whether the click
+    // was taken: a press on a row already selected is not (so that a
+    // selection of several rows can still be dragged), nor a click with
+    // modifiers other than exactly Ctrl or exactly Shift.
+    bool Click(qint32 objectId, Qt::KeyboardModifiers modifiers, bool release);
+    void Select(qint32 objectId);
+    bool IsSelected(qint32 objectId) const;
+    QVector<qint32> SelectedIds() const;
+    void ClearAll();
+    void SelectOnly(qint32 objectId);
+    void Toggle(qint32 objectId);
+    // Selects the rows from a to b (either order) and deselects the rows
+    // above them; rows below are not touched.
+    void SelectRange(qint32 a, qint32 b);
+
+    // The id of the anchor row, -1 when there is none.
+    qint32 Anchor() const { return anchor; }
+    void SetAnchor(qint32 objectId) { anchor = objectId; }
 
     // Clears every selection of the display list, then selects the next
     // (forward) or previous wave whose name matches text under the
@@ -37,6 +59,8 @@ public:
     static bool NameMatches(const QString& name, const QString& text, bool wholeWord, bool matchCase);
 
 private:
-    WavesCfg* cfg;
-    qint64 anchor = -1;
+    CfgObject* Row(qint32 objectId) const;
+
+    WavesCfg* cfg = nullptr;
+    qint32 anchor = -1;
 };

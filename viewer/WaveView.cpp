@@ -53,7 +53,7 @@ WaveView::WaveView(QWidget* parent, WavesCfg* configuration, QWidget* timeScale,
         layout->addWidget(timeScaleWidget, 2, 0);
     if (markerLayout) {
         layout->addLayout(markerLayout, 3, 0);
-        markerRows = markerLayout->count();
+        markerRows = markerLayout;
     }
     layout->addWidget(hScrollbar, 4, 0);
     layout->setRowStretch(1, 1);
@@ -397,7 +397,9 @@ QRect WaveView::MarkersArea() const
 QRect WaveView::CapturesArea() const
 {
     QRect area = MarkersArea();
-    area.setHeight(area.height() - 20 * markerRows);
+    // Each marker row below the waves takes 20 pixels.
+    const int rows = markerRows ? markerRows->count() : 0;
+    area.setHeight(area.height() - 20 * rows);
     return area;
 }
 

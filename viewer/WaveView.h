@@ -22,8 +22,10 @@
 #include "WaveViewPainter.h"
 #include "WaveViewState.h"
 
+#include <QLayout>
 #include <QMutex>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QRecursiveMutex>
 
@@ -159,7 +161,7 @@ private:
     QGridLayout* layout = nullptr;
     QWidget* timeScaleWidget;
     QWidget* topWidget;
-    int markerRows = 0;
+    QPointer<QLayout> markerRows;
 
     mutable QMutex modelMutex;  // both scroll models and the range
     WaveHScrollModel hModel;

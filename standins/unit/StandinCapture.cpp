@@ -488,9 +488,11 @@ quint32 StandinCaptures::Delete(quint32 logicalUnit, quint32 index, bool updateS
     }
     for (const char* suffix : {".rawd", ".rawi", ".rawt"})
         QFile::remove(base + QLatin1String(suffix));
-    // The database holds nothing once its captures are gone.
-    if (updateSdf)
-        QFile::remove(base + QStringLiteral(".sdf"));
+    // The raw captures go; the database stays: the capture page points the
+    // viewer at it right after asking for this. With updateSdf a unit would
+    // bring the database up to date here; the stand-in's is complete once
+    // encoded.
+    Q_UNUSED(updateSdf);
     return 0;
 }
 

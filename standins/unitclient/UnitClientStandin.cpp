@@ -25,7 +25,8 @@ struct UnitClientStandin::State
     QList<int> fileMessages;
     QByteArray fileData;
     QString selectedUnit;
-    QString captureState = QStringLiteral("Idle");
+    QString captureState = QStringLiteral("-");
+    QString captureFolder = QStringLiteral("/captures");
     int pollsUntilDone = 2;
     int pollsLeft = 0;
     QStringList stateSequence;
@@ -160,7 +161,8 @@ public:
     Status GetCaptureFolder(ServerContext*, const pg::Empty*, pg::Name* reply) override
     {
         s->Record(QStringLiteral("GetCaptureFolder"));
-        reply->set_name("/captures");
+        QMutexLocker guard(&s->lock);
+        reply->set_name(s->captureFolder.toStdString());
         return Status::OK;
     }
     Status GetCaptureRange(ServerContext*, const pg::GetCaptureRangeRequest* r, pg::GetCaptureRangeReply* reply) override
@@ -292,7 +294,7 @@ public:
     {
         Simple(QStringLiteral("CaptureStop"), QStringLiteral("CaptureStop %1").arg(Text(r->name())), reply);
         QMutexLocker guard(&s->lock);
-        s->captureState = QStringLiteral("Stopped");
+        s->captureState = QStringLiteral("Done (aborted)");
         return Status::OK;
     }
     Status GetCaptureState(ServerContext*, const pg::Empty*, pg::CaptureState* reply) override
@@ -532,6 +534,12 @@ void UnitClientStandin::SetStored(qint64 captures, qint64 samples)
     QMutexLocker guard(&state->lock);
     state->storedCaptures = captures;
     state->storedSamples = samples;
+}
+
+void UnitClientStandin::SetCaptureFolder(const QString& folder)
+{
+    QMutexLocker guard(&state->lock);
+    state->captureFolder = folder;
 }
 
 void UnitClientStandin::SetLog(const QByteArray& text, bool damagedChunk)

@@ -1,8 +1,9 @@
 // A unit-client instance's scripting service (PythonGrpc) as Halvern uses
 // it, for tests: every call is recorded as one line ("CaptureStartMulti B
-// forced=0"), the capture state reads "Armed" until it has been polled a set
-// number of times after a start and then "Done", any rpc can be made to
-// refuse, and the IP link-state stream can be fed, stopped or broken.
+// forced=0"), the capture state reads "-" before any start, "Armed" until it
+// has been polled a set number of times after a start and then "Done", and
+// "Done (aborted)" after a stop; any rpc can be made to refuse, and the IP
+// link-state stream can be fed, stopped or broken.
 #pragma once
 
 #include <QByteArray>
@@ -54,6 +55,8 @@ public:
     // The state texts the next polls read, one each; the last one stays.
     void SetStateSequence(const QStringList& states);
     void SetStored(qint64 captures, qint64 samples);
+    // What GetCaptureFolder answers ("/captures" at first).
+    void SetCaptureFolder(const QString& folder);
     void SetLog(const QByteArray& text, bool damagedChunk = false);
 
     // The stream's side: items go out one reply each while it streams.

@@ -247,6 +247,50 @@ private Q_SLOTS:
         QCOMPARE(section.CaptureUnitSettingsAt(0)->CaptureUnitNumber(), u.units.CaptureUnitAt(0)->Number());
     }
 
+    // Every record names the connected unit and its own position; a unit
+    // added later or moved up by a removal too, and a copied-in section
+    // (an archive, an edited copy) does not take the unit away.
+    void targetsNameTheUnitAndPosition()
+    {
+        Units u;
+        u.units.AddCaptureUnit(true);
+        CfgDBDesignDebugging section;
+        section.SetProbesDictionary(&u.dict);
+        section.SyncCaptureUnits(u.units);
+        section.SetCaptureTargets(QStringLiteral("DRS-9"), 70);
+        for (int k = 0; k < 3; ++k) {
+            const CaptureTarget& t = section.CaptureUnitSettingsAt(k)->Target();
+            QCOMPARE(t.getDeviceSerialNr(), QStringLiteral("DRS-9"));
+            QCOMPARE(t.getLogicalUnit(), 70);
+            QCOMPARE(t.CaptureUnitIndexCount(), 1);
+            QCOMPARE(t.CaptureUnitIndex(0), k);
+        }
+
+        u.units.RemoveCaptureUnit(u.units.CaptureUnitAt(0));
+        section.SyncCaptureUnits(u.units);
+        QCOMPARE(section.CaptureUnitSettingsAt(0)->Target().CaptureUnitIndex(0), 0);
+        QCOMPARE(section.CaptureUnitSettingsAt(1)->Target().CaptureUnitIndex(0), 1);
+        QCOMPARE(section.CaptureUnitSettingsAt(1)->Target().CaptureUnitIndexCount(), 1);
+
+        u.units.AddCaptureUnit(true);
+        section.SyncCaptureUnits(u.units);
+        QCOMPARE(section.CaptureUnitSettingsAt(2)->Target().getDeviceSerialNr(), QStringLiteral("DRS-9"));
+        QCOMPARE(section.CaptureUnitSettingsAt(2)->Target().CaptureUnitIndex(0), 2);
+
+        CfgDBDesignDebugging archived;
+        archived = section;
+        archived.CaptureUnitSettingsAt(0)->SetTarget(CaptureTarget());
+        section = archived;
+        QCOMPARE(section.CaptureUnitSettingsAt(0)->Target().getDeviceSerialNr(), QStringLiteral("DRS-9"));
+        QCOMPARE(section.CaptureUnitSettingsAt(0)->Target().CaptureUnitIndex(0), 0);
+
+        // Disconnected: the targets name no unit, their indexes stay.
+        section.SetCaptureTargets(QString(), 70);
+        QVERIFY(section.CaptureUnitSettingsAt(1)->Target().getDeviceSerialNr().isEmpty());
+        QCOMPARE(section.CaptureUnitSettingsAt(1)->Target().getLogicalUnit(), -1);
+        QCOMPARE(section.CaptureUnitSettingsAt(1)->Target().CaptureUnitIndex(0), 1);
+    }
+
     void pruneByWidth()
     {
         Units u;

@@ -137,6 +137,32 @@ private Q_SLOTS:
         QVERIFY(page.LinkCfgPage()->SetPart(part));
         QCOMPARE(!wrapper->isHidden(), shown);
     }
+
+    void runStepNamesTheFlow_data()
+    {
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("netlist flow inserts") << 0 << "Insert\nZarnith IP";
+        QTest::newRow("RTL flow generates") << 1 << "Generate\nZarnith IP";
+    }
+    void runStepNamesTheFlow()
+    {
+        QFETCH(int, flow);
+        QFETCH(QString, text);
+        OpenTestDeviceDatabase();
+        CfgDB project;
+        project.SetFlow(flow);
+        CoreInsertion page;
+        page.SetCfg(&project, true);
+        auto* run = page.findChild<QPushButton*>(QStringLiteral("runInsertion_pushButton"));
+        auto* link = page.findChild<QPushButton*>(QStringLiteral("linkCfg_pushButton"));
+        run->click();
+        QCOMPARE(run->text(), text);
+        QVERIFY(run->isChecked());
+        QVERIFY(!link->isChecked());
+        QVERIFY(link->styleSheet().isEmpty());
+        QCOMPARE(page.Steps()->currentWidget()->objectName(), QStringLiteral("runInsertion_page"));
+    }
 };
 
 ZAR_TEST(CoreInsertionPageTest)

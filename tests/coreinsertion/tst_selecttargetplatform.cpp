@@ -99,6 +99,19 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    void escapeLeavesTheDialogOpen()
+    {
+        CfgDB project;
+        project.SetTargetPlatform(-1);
+        SelectTargetPlatformDialog dialog(&project);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(project.TargetPlatform(), -1);
+        dialog.ApplyButton()->click();
+        QCOMPARE(project.TargetPlatform(), 3);
+    }
+
     void knownPlatformIsPreselected()
     {
         CfgDB project;

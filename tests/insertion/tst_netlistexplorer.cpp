@@ -191,6 +191,11 @@ private Q_SLOTS:
         // Several cells in one exchange.
         QCOMPARE(explorer.ModuleHierarchy({&core, &sub}, &cells), 0);
         QCOMPARE(cells, (QStringList{"u_core/u_sub", "u_core/u_fifo", "u_core/u_sub/u_leaf"}));
+        // A cell without submodules among them: no warning spoils the list.
+        Cell io(&root);
+        io.name = QStringLiteral("u_io");
+        QCOMPARE(explorer.ModuleHierarchy({&io, &core}, &cells), 0);
+        QCOMPARE(cells, (QStringList{"u_core/u_sub", "u_core/u_fifo"}));
     }
 
     void findNetsAndClocks()

@@ -84,6 +84,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("threads");
         QTest::newRow("one thread") << 1;
+        // Two transfer workers share the signals.
+        QTest::newRow("four threads") << 4;
         QTest::newRow("every thread") << 0;
     }
 

@@ -125,10 +125,11 @@ private Q_SLOTS:
         QVERIFY(ReadLocal(CaptureFile("cu0_dg0.rawi")).contains("SignalPadding=\"3\""));
         QVERIFY(QFile::exists(CaptureFile("cu0_dg0.sdf")));
 
-        // Deleting with updateSdf takes the database too.
+        // Deleting takes the raw captures; the database stays for the viewer.
         VERIFY_OK(client->CaptureDelete(Lu, 0, true));
         QVERIFY(!QFile::exists(CaptureFile("cu0_dg0.rawd")));
-        QVERIFY(!QFile::exists(CaptureFile("cu0_dg0.sdf")));
+        QVERIFY(!QFile::exists(CaptureFile("cu0_dg0.rawi")));
+        QVERIFY(QFile::exists(CaptureFile("cu0_dg0.sdf")));
         QCOMPARE(StateOf(*client, 0).state, 0u);
     }
 

@@ -340,15 +340,18 @@ private Q_SLOTS:
     void copyNamesAndValues()
     {
         EditFixture f;
+        // Values as the value column shows them at the marker; a wave
+        // without one is copied by name alone.
         auto* a = static_cast<WaveCfg*>(f.Row("a"));
-        a->SetValueText("1");
+        a->SetValueText("7");
+        static_cast<WaveCfg*>(f.Row("b"))->SetValueText(QString());
         f.Select({"a", "b"});
         auto* copy =
             new UserActionCopyNameValue(UserActionSource::WaveArea, UserActionType::CopyNameValue, UserActionThread::Gui);
         copy->name = true;
         copy->value = true;
         QVERIFY(f.Act(copy));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString("a, 1\nb\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("a, 7\nb\n"));
     }
 
     void editingKeysOfTheDefaultSet_data()

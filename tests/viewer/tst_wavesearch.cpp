@@ -9,7 +9,9 @@
 #include "viewer/FindSignal.h"
 #include "viewer/FindValue.h"
 #include "viewer/ShellActions.h"
+#include "viewer/WaveMarkers.h"
 #include "viewer/WavePanelSearch.h"
+#include "viewer/WaveSelection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,10 +72,12 @@ public:
 
 struct SearchFixture : PanelFixture
 {
-    SearchFixture()
+    // Without testMarker the searches keep the panel's own marker bar.
+    explicit SearchFixture(bool testMarker = true)
     {
         Act(ShellActions::LoadFile(SearchSdf()));
-        panel.Searches().SetMarkers(&marker);
+        if (testMarker)
+            panel.Searches().SetMarkers(&marker);
     }
 
     WavesCfg& Cfg() { return panel.DataBaseState().Cfg(); }
@@ -208,7 +212,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, found);
         SearchFixture f;
-        WaveSelection& selection = f.panel.Searches().Selection();
+        WaveSelection& selection = f.panel.Selection();
         // The first search attaches the configuration; it leaves no anchor.
         f.Find(true, false);
         selection.SetAnchor(-1);
@@ -284,6 +288,23 @@ private Q_SLOTS:
             QCOMPARE(Message(dialog), QString());
         }
         QCOMPARE(f.Cfg().SearchHistory().FindValue().text, text);
+    }
+
+    void findValueMovesThePanelsCurrentMarker()
+    {
+        SearchFixture f(false);
+        WaveMarkers* bar = f.panel.Markers();
+        // The load placed a marker.
+        QVERIFY(bar->CurrentMarker());
+        bar->MoveCurrentToSample(0);
+        f.Select({"top/data_in"});
+        f.Open(false);
+        FindValue* dialog = f.panel.Searches().FindValueDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>("value_lineEdit")->setText("FF");
+        dialog->findChild<QPushButton*>("findNext_pushButton")->click();
+        QVERIFY(ZarTest::WaitFor([&] { return bar->CurrentSample() == 50; }));
+        QCOMPARE(Message(dialog), QString());
     }
 
     void findValueNeedsACurrentMarker()

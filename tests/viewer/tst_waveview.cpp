@@ -64,8 +64,9 @@ struct ViewFixture
         });
         // 400 pixels of drawing area beside the 18 of the vertical bar, right
         // of the name and value columns and the two splitter handles; 282
-        // high above the time scale and the scroll bar.
-        panel.resize(100 + 3 + 50 + 3 + 418, 320);
+        // high below the capture ruler (20) and above the time scale (20), the
+        // row of the marker that a load places (20) and the scroll bar (18).
+        panel.resize(100 + 3 + 50 + 3 + 418, 20 + 282 + 20 + 20 + 18);
         panel.ColumnSplitter()->setSizes({100, 50, 418});
         panel.show();
         ZarTest::WaitFor([this] { return View().AreaSize().width() == 400; });
@@ -273,7 +274,7 @@ private Q_SLOTS:
         const QImage shot = f.View().Drawing()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QString dir = qEnvironmentVariable("ZAR_SCREENSHOT_DIR", ZarTest::ScratchDir());
         shot.save(dir + QStringLiteral("/waveview.png"));
-        QCOMPARE(shot.size(), QSize(400, 300 - 18));
+        QCOMPARE(shot.size(), QSize(400, 282));
         // Black background below the three rows, green bit levels at y 2
         // and 15 of each 18-pixel row, white bus text in the third row.
         QVERIFY(!AnyIn(shot, QRect(0, 3 * RowHeight + 1, 400, 100), Green));

@@ -1,0 +1,194 @@
+#include "HCapture.h"
+
+#include "HCaptureActions.h"
+#include "HCaptureFsm.h"
+#include "HDruneIntf.h"
+#include "HalvernCfg.h"
+
+HCapture::HCapture(HalvernCfg* project, QObject* parent)
+    : QObject(parent), project(project), fsm(new HCaptureFsm(project, this))
+{
+    connect(&sessions, &HSessions::Log, this, &HCapture::Log);
+    connect(fsm.get(), &HCaptureFsm::Action, this, &HCapture::Action);
+    connect(fsm.get(), &HCaptureFsm::Log, this, &HCapture::Log);
+    connect(&emitter, &HActionEmit::Action, this, &HCapture::Action);
+}
+
+HCapture::~HCapture()
+{
+    // The polling and fusion threads use the sessions: they end first.
+    fsm.reset();
+    CloseAll();
+}
+
+ZarRes HCapture::CreateSessions()
+{
+    // A run polls these very sessions from its own thread.
+    if (fsm->IsBusy()) {
+        ZarRes res;
+        res.AddEntry(ErrCaptureRunning, QStringLiteral("The sessions cannot be rebuilt while a capture runs."),
+                     ZarRes::SevError);
+        return res;
+    }
+    CloseClients();
+    QMutexLocker locker(&listLock);
+    sessions.Clear();
+    HIpList ips(false);
+    project->Drunes().CollectIps(ips);
+    for (HIp* ip : ips.Items()) {
+        const HDrune* unit = project->FindUnitOfIp(ip);
+        auto* session = new HSession(project);
+        connect(session, &HSession::Action, this, &HCapture::Action);
+        connect(session, &HSession::Log, this, &HCapture::Log);
+        session->SetIp(ip);
+        if (unit) {
+            session->SetAddress(unit->Address());
+            qint32 sessionId = -1;
+            qint32 secondNumber = -1;
+            unit->SessionOfIp(ip, &sessionId, &secondNumber);
+            session->SetSessionId(sessionId);
+            session->SetSecondNumber(secondNumber);
+        }
+        session->DruneIntf()->SetMediatorPort(mediatorPort);
+        sessions.Add(session);
+    }
+    return ZarRes();
+}
+
+ZarRes HCapture::ConnectSessions()
+{
+    QMutexLocker locker(&listLock);
+    ZarRes res;
+    if (sessions.AnyActive())
+        return res;
+    ZarRes check = HSlotConnectorCheck(project, &sessions).Check();
+    if (check.HasError()) {
+        ZarRes shown(check);
+        bool msgBox = false;
+        const QString text = shown.MessagesText(true, nullptr, &msgBox);
+        Q_EMIT Log(text, ZarLog::Error, msgBox);
+        Q_EMIT ConnectSessionsFailed();
+        return check;
+    }
+    EmitConnectionStatus(true);
+    for (HSession* session : sessions.Items()) {
+        bool started = false;
+        res.AddMessages(session->Connect(started));
+        if (started)
+            connecting.append(session);
+        if (res.HasError())
+            break;
+    }
+    return res;
+}
+
+QString HCapture::ClientText(const QString& format, const HSession* session) const
+{
+    const HDrune* unit = project->FindUnitOfIp(session->Ip());
+    return format.arg(session->Slot())
+        .arg(session->Connector())
+        .arg(project->ModeName(), unit ? unit->Name() : QString(), session->Address().toString());
+}
+
+ZarRes HCapture::CloseClients()
+{
+    QMutexLocker locker(&listLock);
+    for (HSession* session : sessions.Items()) {
+        if (session->GetState() == HSession::Disconnected)
+            continue;
+        Q_EMIT Log(ClientText(QStringLiteral("Closing Client for slot %1, connector %2 on %3 '%4' (%5)..."), session));
+        if (connecting.contains(session)) {
+            session->Disconnect();
+            connecting.removeAll(session);
+        }
+        Q_EMIT Log(ClientText(QStringLiteral("Successfully closed Client for slot %1, connector %2 on %3 '%4' (%5)."),
+                              session));
+        session->SetDisconnected();
+        auto* refresh = new HCaptureAction;
+        refresh->refreshStatus = true;
+        refresh->SetRunInGuiThread(true);
+        emitter.EmitAction(refresh, false);
+        EmitUpdateCaptureLimits();
+    }
+    EmitConnectionStatus(false);
+    return ZarRes();
+}
+
+void HCapture::CloseAll()
+{
+    CloseClients();
+    QMutexLocker locker(&listLock);
+    connecting.clear();
+    sessions.Clear();
+}
+
+bool HCapture::AllLinksUpAndValid() const
+{
+    QMutexLocker locker(&listLock);
+    for (const HSession* session : connecting) {
+        if (session->GetState() != HSession::Ready || !session->IsReady())
+            return false;
+    }
+    return true;
+}
+
+bool HCapture::AllSessionsConnected() const
+{
+    QMutexLocker locker(&listLock);
+    for (const HSession* session : sessions.Items()) {
+        if (session->GetState() < HSession::Connected)
+            return false;
+    }
+    return true;
+}
+
+ZarRes HCapture::StartCapture(qint64 nrOfCaptures, qint64 captureLengthInNs, bool immediate, quint8 triggerPosition)
+{
+    return fsm->StartCapture(quint64(nrOfCaptures), quint64(captureLengthInNs), immediate, triggerPosition,
+                             project->TriggerEquation());
+}
+
+ZarRes HCapture::StopCapture()
+{
+    return fsm->StopCapture();
+}
+
+ZarRes HCapture::OnSessionReady(HSession*, bool)
+{
+    EmitConnectionStatus(false);
+    if (AllLinksUpAndValid())
+        EmitUpdateCaptureLimits();
+    return ZarRes();
+}
+
+ZarRes HCapture::OnSessionLinkDown(HSession*)
+{
+    EmitConnectionStatus(true);
+    return ZarRes();
+}
+
+void HCapture::SetSyrinthWrapper(HWaveViewerIntf* viewer)
+{
+    fsm->SetViewer(viewer);
+}
+
+void HCapture::EmitConnectionStatus(bool connecting)
+{
+    auto* action = new HConnectionStatusAction;
+    if (connecting) {
+        action->message = QStringLiteral("Connecting sessions...");
+        action->startSpinning = true;
+    } else {
+        action->stopSpinning = true;
+    }
+    action->SetRunInGuiThread(true);
+    emitter.EmitAction(action, false);
+}
+
+void HCapture::EmitUpdateCaptureLimits()
+{
+    auto* action = new HCaptureAction;
+    action->updateCaptureLimits = true;
+    action->SetRunInGuiThread(true);
+    emitter.EmitAction(action, false);
+}

@@ -1,0 +1,75 @@
+// Halvern's capture session controller: builds one session per IP of the
+// selected units, connects them (each through its own connection thread),
+// closes them, turns their notifications into status actions for the
+// window, and hands the start and stop of captures to the capture state
+// machine. Lives on the GUI thread.
+#pragma once
+
+#include "HAction.h"
+#include "HSession.h"
+
+#include "common/ZarLog.h"
+#include "common/ZarRes.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+#include <memory>
+
+class HCaptureFsm;
+class HWaveViewerIntf;
+class HalvernCfg;
+
+class HCapture : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint32 ErrCaptureRunning = 0x8300100f;
+
+    explicit HCapture(HalvernCfg* project, QObject* parent = nullptr);
+    ~HCapture() override;
+
+    HSessions* Sessions() { return &sessions; }
+    HCaptureFsm* Fsm() const { return fsm.get(); }
+
+    // Refused while a capture runs or fuses (its threads use the sessions).
+    ZarRes CreateSessions();
+    ZarRes ConnectSessions();
+    ZarRes CloseClients();
+    void CloseAll();
+    bool AllLinksUpAndValid() const;
+    bool AllSessionsConnected() const;
+
+    ZarRes StartCapture(qint64 nrOfCaptures, qint64 captureLengthInNs, bool immediate, quint8 triggerPosition);
+    ZarRes StopCapture();
+
+    ZarRes OnSessionReady(HSession* session, bool ok);
+    ZarRes OnSessionLinkDown(HSession* session);
+    void SetSyrinthWrapper(HWaveViewerIntf* viewer);
+    void EmitConnectionStatus(bool connecting);
+    void EmitUpdateCaptureLimits();
+
+    // The host mediator port the sessions' remote starts ask (7001; tests
+    // run a stand-in elsewhere).
+    void SetMediatorPort(quint16 port) { mediatorPort = port; }
+
+Q_SIGNALS:
+    void Action(HAction* action);
+    void ConnectSessionsFailed();
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+
+private:
+    QString ClientText(const QString& format, const HSession* session) const;
+
+    HalvernCfg* project;
+    HSessions sessions;
+    HActionEmit emitter;
+    // The sessions whose connection this controller started, in order.
+    QList<HSession*> connecting;
+    // Keeps the action-queue thread (connect, ready) and the GUI thread
+    // (create, close) apart on the session lists.
+    mutable QMutex listLock{QMutex::Recursive};
+    std::unique_ptr<HCaptureFsm> fsm;
+    quint16 mediatorPort = 7001;
+};

@@ -1,0 +1,272 @@
+#include "HCaptureFsm.h"
+
+#include "HCapture.h"
+#include "HCaptureActions.h"
+#include "HDruneIntf.h"
+#include "HFusionRun.h"
+#include "HMergent.h"
+#include "HSession.h"
+#include "HWaveViewerIntf.h"
+#include "HalvernCfg.h"
+
+#include "common/RemoteFileIntf.h"
+
+#include <QFileInfo>
+#include <QTime>
+
+HCaptureFsm::HCaptureFsm(HalvernCfg* cfg, HCapture* capture) : cfg(cfg), capture(capture)
+{
+    connect(&stateCheck, &HCaptureStateCheck::Done, this, &HCaptureFsm::CaptureDone);
+    connect(&stateCheck, &HCaptureStateCheck::Progress, this, &HCaptureFsm::Progress);
+    connect(&stateCheck, &HCaptureStateCheck::Log, this, &HCaptureFsm::Log);
+}
+
+HCaptureFsm::~HCaptureFsm()
+{
+    delete fusion;
+}
+
+bool HCaptureFsm::IsBusy() const
+{
+    // A failed fusion leaves its (ended) run object behind.
+    return running != 0 || stateCheck.IsRunning() || (fusion && fusion->IsRunning());
+}
+
+HSessions* HCaptureFsm::Sessions() const
+{
+    return capture->Sessions();
+}
+
+qint64 HCaptureFsm::SamplesPerCapture(quint64 samplingFrequency, quint64 captureLengthInNs)
+{
+    // The product of two 64-bit counts needs up to 128 bits.
+    const unsigned __int128 product = static_cast<unsigned __int128>(samplingFrequency) * captureLengthInNs;
+    return static_cast<qint64>(static_cast<quint64>(product / 1000000000u));
+}
+
+int HCaptureFsm::RadixFromText(const QString& text)
+{
+    static const QStringList radixes{QStringLiteral("bin"), QStringLiteral("dec"), QStringLiteral("sdec"),
+                                     QStringLiteral("hex")};
+    return radixes.indexOf(text);
+}
+
+QString HCaptureFsm::UnitText(const QString& format, const HSession* session) const
+{
+    const HDrune* unit = cfg->FindUnitOfIp(session->Ip());
+    return format.arg(cfg->ModeName(), unit ? unit->Name() : QString(), session->Ip() ? session->Ip()->Name() : QString())
+        .arg(session->Slot())
+        .arg(session->Connector());
+}
+
+void HCaptureFsm::Step(int& counter, int total)
+{
+    ++counter;
+    Progress(total ? unsigned(counter * 100 / total) : 0u, QStringLiteral("Preparing capture..."));
+}
+
+void HCaptureFsm::SetRunIdle(bool idle)
+{
+    auto* action = new HAWidgets({{HAWidgets::ConnectSessions, idle},
+                                  {HAWidgets::CaptureWithTrigger, idle},
+                                  {HAWidgets::CaptureImmediate, idle},
+                                  {HAWidgets::CaptureStop, !idle},
+                                  {HAWidgets::MenuBar, idle},
+                                  {HAWidgets::SignalTabs, idle}});
+    action->SetRunInGuiThread(true);
+    Q_EMIT Action(action);
+}
+
+void HCaptureFsm::SetStopEnabled(bool enabled)
+{
+    auto* action = new HAWidgets({{HAWidgets::CaptureStop, enabled}});
+    action->SetRunInGuiThread(true);
+    Q_EMIT Action(action);
+}
+
+void HCaptureFsm::Progress(unsigned percent, QString message)
+{
+    auto* action = new HCaptureActionState(percent, message, aborted);
+    action->SetRunInGuiThread(true);
+    Q_EMIT Action(action);
+}
+
+ZarRes HCaptureFsm::StartCapture(quint64 captures, quint64 lengthInNs, bool immediate, quint8 position,
+                                 quint32 equation)
+{
+    nrOfCaptures = captures;
+    captureLengthInNs = lengthInNs;
+    triggerPosition = position;
+    triggerEquation = equation;
+    ZarRes res;
+    if (running || stateCheck.IsRunning())
+        return res;
+    running = 1;
+    Q_EMIT Log(QStringLiteral("Preparing capture..."));
+    SetRunIdle(false);
+    SetStopEnabled(false);
+    Progress(0, QStringLiteral("Preparing capture..."));
+    runningCaptureUnits.clear();
+    captureMetrics.clear();
+    const int total = 3 * NrOfCaptureUnits();
+    int counter = 0;
+    res.AddMessages(CheckPendingCaptures(counter, total));
+    if (!res.HasError())
+        AssignCrossTriggering();
+    if (!res.HasError())
+        res.AddMessages(ConfigureCaptureUnits(counter, total));
+    if (!res.HasError())
+        res.AddMessages(StartCaptureUnits(immediate, counter, total));
+    SetStopEnabled(true);
+    if (res.HasError()) {
+        Q_EMIT Log(QStringLiteral("Capture failed."));
+        Progress(0, QStringLiteral("Capture failed."));
+        running = 0;
+        SetRunIdle(true);
+        return res;
+    }
+    Progress(HCaptureActionState::NoPercent, QStringLiteral("Capture running..."));
+    Q_EMIT Log(QStringLiteral("Capture running..."));
+    MoveMasterFirst();
+    stateCheck.Start(&captureMetrics, Sessions(), &runningCaptureUnits);
+    return res;
+}
+
+ZarRes HCaptureFsm::StopCapture()
+{
+    ZarRes res;
+    if (!running)
+        return res;
+    Q_EMIT Log(QStringLiteral("Stopping capture..."));
+    const bool masterStopped = masterSession && masterCaptureUnit;
+    if (masterStopped)
+        res.AddMessages(StopCaptureUnit(masterSession->DruneIntf(), masterCaptureUnit));
+    for (HSession* session : Sessions()->Items()) {
+        for (HCaptureUnit* unit : session->CaptureUnits()) {
+            const CrossTriggeringTypes type = unit->CrossTriggering();
+            if (type == PassThrough || type == Bypass || (type == Master && masterStopped))
+                continue;
+            res.AddMessages(StopCaptureUnit(session->DruneIntf(), unit));
+        }
+    }
+    masterSession = nullptr;
+    masterCaptureUnit = nullptr;
+    running = 0;
+    return res;
+}
+
+ZarRes HCaptureFsm::StopCaptureUnit(HDruneIntf* intf, HCaptureUnit* unit)
+{
+    aborted = true;
+    ZarRes res;
+    res.AddMessages(intf->SelectCaptureUnit(unit->Name()));
+    if (!res.HasError())
+        res.AddMessages(intf->StopCapture(unit->Name()));
+    return res;
+}
+
+void HCaptureFsm::CaptureDone(bool overflow)
+{
+    if (!aborted && !overflow) {
+        Q_EMIT Log(QStringLiteral("Capture done."));
+        captureMetrics.clear();
+        StartMergent();
+        return;
+    }
+    if (aborted)
+        Q_EMIT Log(QStringLiteral("Capture aborted."));
+    SetRunIdle(true);
+    running = 0;
+}
+
+void HCaptureFsm::StartMergent()
+{
+    Q_EMIT Log(QStringLiteral("Starting Mergent..."));
+    if (viewer)
+        viewer->CloseWaves();
+    if (cfg->IsProbeMode()) {
+        for (HSession* session : Sessions()->Items()) {
+            QString folder;
+            session->DruneIntf()->GetCaptureFolder(folder);
+            session->SetCaptureFolder(folder);
+        }
+    }
+    delete fusion;
+    fusion = new HMergent(Sessions());
+    connect(fusion, &HMergent::Done, this, &HCaptureFsm::MergentDone);
+    connect(fusion, &HMergent::Progress, this, [this](int percent, const QString& message) {
+        Progress(percent < 0 ? HCaptureActionState::NoPercent : unsigned(percent), message);
+    });
+    connect(fusion, &HMergent::Log, this, &HCaptureFsm::Log);
+    fusionTimer.start();
+    fusion->Start(cfg, capture, masterSession ? masterSession : Sessions()->MasterSession());
+    Q_EMIT Log(QStringLiteral("Mergent running..."));
+}
+
+void HCaptureFsm::LogEncodingTime()
+{
+    const QTime time = QTime(0, 0).addMSecs(int(fusionTimer.elapsed()));
+    Q_EMIT Log(QStringLiteral("Encoding time : %1").arg(time.toString(QStringLiteral("hh:mm:ss.zzz"))));
+}
+
+void HCaptureFsm::MergentDone()
+{
+    LogEncodingTime();
+    ZarRes res = fusion->Result();
+    if (res.HasError()) {
+        Q_EMIT Log(res.MessagesText(true), ZarLog::CriticalError);
+        Q_EMIT Log(QStringLiteral("Mergent failed."), ZarLog::CriticalError);
+    } else {
+        mergedFile = fusion->OutputFileName();
+        LogOutputFileSize();
+        Q_EMIT Log(QStringLiteral("Loading waves..."));
+        Progress(HCaptureActionState::NoPercent, QStringLiteral("Loading waves..."));
+        fusion->deleteLater();
+        fusion = nullptr;
+        LoadMergedWaves();
+        Progress(100, QStringLiteral("Done"));
+        Q_EMIT Log(QStringLiteral("Waves loaded."));
+    }
+    running = 0;
+    SetRunIdle(true);
+}
+
+void HCaptureFsm::LogOutputFileSize()
+{
+    HSession* session = masterSession ? masterSession : Sessions()->MasterSession();
+    if (!session)
+        return;
+    const int slash = mergedFile.lastIndexOf(QLatin1Char('/'));
+    const QString folder = mergedFile.left(slash);
+    const QString name = mergedFile.mid(slash + 1);
+    RemoteDirItem root;
+    session->DruneIntf()->GetDirInfo(folder, root);
+    for (int i = 0; i < root.ChildCount(); ++i) {
+        const RemoteDirItem* item = root.getChild(i);
+        if (item->name != name)
+            continue;
+        if (item->size != -1)
+            Q_EMIT Log(QStringLiteral("Output file size : %1").arg(ByteSizeText(item->size)));
+        return;
+    }
+}
+
+void HCaptureFsm::LoadMergedWaves()
+{
+    HSession* session = Sessions()->MasterSession();
+    if (!viewer || !session)
+        return;
+    ZarRes res;
+    if (cfg->IsProbeMode())
+        res.AddMessages(viewer->LoadLocal(mergedFile));
+    else
+        res.AddMessages(viewer->LoadRemote(session->Address(), mergedFile, cfg->LoginUser(), cfg->LoginPassword()));
+    if (res.HasError())
+        Q_EMIT Log(res.MessagesText(true), ZarLog::Error);
+}
+
+void HCaptureFsm::CloseMergedWaves()
+{
+    if (viewer)
+        viewer->CloseWaves();
+}

@@ -1,0 +1,67 @@
+// What Halvern reads from a unit itself: whether it is up, and which
+// unit-side session serves each slot and connector.
+
+#include "HalvernCfg.h"
+
+#include "unitclient/DcCfg.h"
+#include "unitclient/DcDruneVersion.h"
+
+#include <QCryptographicHash>
+
+ZarRes HDrune::CheckState(const HalvernCfg* project, const QHostAddress& address, bool waitUntilUp, bool* upOut,
+                          quint32 port)
+{
+    ZarRes res;
+    DcDruneVersion version;
+    DcDruneVersion::InitState state;
+    res.AddMessages(version.QueryInitState(address, waitUntilUp, state, port));
+    up = state.upAndRunning && !res.HasError();
+    if (upOut)
+        *upOut = up;
+    if (res.HasError())
+        stateText = QStringLiteral("?");
+    else if (state.timeOut)
+        stateText = QStringLiteral("TimeOut.");
+    else if (!state.featureImplemented)
+        stateText = QStringLiteral("Unknown.");
+    else
+        stateText = state.message;
+    if (!res.HasError() && up)
+        res.AddMessages(ReadSessions(project, address, port));
+    return res;
+}
+
+ZarRes HDrune::ReadSessions(const HalvernCfg* project, const QHostAddress& address, quint32 port)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(project->LoginPassword().toUtf8(), QCryptographicHash::Sha512).toHex();
+    QList<DcCfgSession*> sessions;
+    ZarRes res = DcReadSessions(address, port, project->LoginUser(), digest, sessions);
+    slotTable.clear();
+    for (const DcCfgSession* session : sessions) {
+        if (session->logicalUnits.isEmpty() || session->logicalUnits.first()->connectorIds.isEmpty())
+            continue;
+        const DcCfgLogicalUnit* logical = session->logicalUnits.first();
+        const QPair<quint16, quint16> place = logical->connectorIds.first();
+        slotTable[place.first].append(HSlotConnector{place.second, qint32(session->uuid), qint32(logical->uuid)});
+    }
+    qDeleteAll(sessions);
+    return res;
+}
+
+bool HDrune::SessionOfIp(const HIp* ip, qint32* sessionId, qint32* logicalUnitId) const
+{
+    const auto slot = slotTable.constFind(ip->Slot());
+    if (slot == slotTable.constEnd())
+        return false;
+    for (const HSlotConnector& entry : *slot) {
+        if (entry.connector != ip->Connector())
+            continue;
+        if (sessionId)
+            *sessionId = entry.sessionId;
+        if (logicalUnitId)
+            *logicalUnitId = entry.logicalUnitId;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,295 @@
+// The capture configuration step inside the core-insertion page: binding a
+// project, the tree driving the pages, the IP type, and the cross-triggering
+// settings with the counter frequency choice.
+#include "CaptureFixture.h"
+
+#include "coreinsertion/CaptureUnit.h"
+#include "coreinsertion/CaptureUnits.h"
+#include "coreinsertion/CoreInsertion.h"
+#include "coreinsertion/DataGroup.h"
+#include "coreinsertion/DgSignalList.h"
+#include "coreinsertion/IPTree.h"
+#include "coreinsertion/SingleIpCrossTriggerClockFreq.h"
+
+#include "common/ScriptCmd.h"
+
+#include <QCheckBox>
+#include <memory>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+namespace {
+
+struct StepPage
+{
+    explicit StepPage(int flow = 1, int platform = 3)
+    {
+        project.SetFlow(flow);
+        project.SetTargetPlatform(platform);
+        page.SetCfg(&project, true);
+        page.UpdateFromConfiguration();
+        page.resize(1200, 800);
+        page.show();
+        units = page.CaptureUnitsPage();
+    }
+    template <class W>
+    W* Child(const char* name)
+    {
+        return units->findChild<W*>(QLatin1String(name));
+    }
+    CfgDBCaptureUnits* Records() { return project.CoreInsertion()->CaptureUnits(); }
+    QStringList CounterItems()
+    {
+        QStringList items;
+        QComboBox* combo = Child<QComboBox>("crossTriggeringCounterFreq_comboBox");
+        for (int i = 0; i < combo->count(); ++i)
+            items.append(combo->itemText(i));
+        return items;
+    }
+
+    CfgDB project;
+    CoreInsertion page;
+    CaptureUnits* units = nullptr;
+};
+
+// One scripted command on the core_insertion context; the result, or the
+// message of a refusal.
+QString Run(CoreInsertion& page, const QString& verb, const QString& path, const QString& args = QString(),
+            int* code = nullptr)
+{
+    ScriptCmd cmd(verb, QStringLiteral("core_insertion.") + path, args);
+    ScriptCmdReply reply;
+    page.ScriptContext()->Handle(cmd, reply);
+    if (code)
+        *code = reply.code();
+    return reply.code() == 0 ? reply.result() : reply.message();
+}
+
+}  // namespace
+
+class CaptureUnitsPageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { ZarMsgBox::setGuiEnabled(false); }
+
+    void aNewProjectGetsItsFirstCaptureUnit()
+    {
+        StepPage f;
+        QCOMPARE(f.Records()->Count(), 1);
+        QCOMPARE(f.Records()->CaptureUnitAt(0)->NrOfDataGroups(), 1);
+        // Loaded into the widgets, the step shows the first capture unit.
+        QCOMPARE(f.units->Pages()->currentIndex(), 0);
+        QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(0));
+        QCOMPARE(f.units->DataGroupPage()->CurrentDataGroup(), f.Records()->CaptureUnitAt(0)->DataGroupAt(0));
+    }
+
+    void anotherProjectReplacesTheShownRecords()
+    {
+        StepPage f;
+        f.units->Tree()->AddCaptureUnitNamed(QStringLiteral("old"));
+        f.units->Tree()->setCurrentItem(f.units->Tree()->topLevelItem(1)->child(0));
+        // The old project goes, as the main window replaces it on load.
+        auto next = std::make_unique<CfgDB>();
+        f.page.ResetPages();
+        f.project.CoreInsertion()->CaptureUnits()->RemoveAllCaptureUnits();
+        f.page.SetCfg(next.get(), false);
+        f.page.UpdateFromConfiguration();
+        QCOMPARE(next->CoreInsertion()->CaptureUnits()->Count(), 0);
+        QVERIFY(!f.units->DataGroupPage()->CurrentDataGroup());
+        QVERIFY(!f.units->CaptureUnitPage()->Unit());
+        QCOMPARE(f.units->Tree()->topLevelItemCount(), 1);
+        f.page.ResetPages();
+        f.page.SetCfg(&f.project, false);
+    }
+
+    void replacedRecordsLeaveThePagesEmpty()
+    {
+        StepPage f(0);
+        IPTree* tree = f.units->Tree();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        f.units->DataGroupPage()->ApplySignalNames({"a", "b"});
+        QCOMPARE(f.units->DataGroupPage()->SignalList()->model()->rowCount(), 2);
+        // Remapping and archive restores replace the capture unit records.
+        CfgDB other;
+        other.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+        f.project.ApplyCoreInsertionFrom(other);
+        QCoreApplication::processEvents();  // the views lay out again
+        QVERIFY(!f.units->DataGroupPage()->CurrentDataGroup());
+        QCOMPARE(f.units->DataGroupPage()->SignalList()->model()->rowCount(), 0);
+        QVERIFY(!f.units->CaptureUnitPage()->Unit());
+        // Loaded again, the pages show the new records.
+        f.page.UpdateFromConfiguration();
+        QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(0));
+    }
+
+    void theStepButtonShowsThePage()
+    {
+        StepPage f;
+        f.page.findChild<QPushButton*>(QStringLiteral("captureUnits_pushButton"))->click();
+        QCOMPARE(f.page.Steps()->currentWidget(), f.units);
+        f.page.on_linkCfg_pushButton_clicked();
+        f.units->Select();
+        QCOMPARE(f.page.Steps()->currentWidget(), f.units);
+    }
+
+    void treeSelectionPicksThePage()
+    {
+        StepPage f;
+        IPTree* tree = f.units->Tree();
+        QCOMPARE(tree->AddCaptureUnitNamed(QStringLiteral("second")), 0);
+        QCOMPARE(f.Child<QLabel>("nrCaptureUnits_label")->text(), QStringLiteral("(2 out of max. 16)"));
+        tree->setCurrentItem(tree->topLevelItem(1));
+        QCOMPARE(f.units->Pages()->currentIndex(), 0);
+        QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(1));
+        tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+        QCOMPARE(f.units->Pages()->currentIndex(), 1);
+        QCOMPARE(f.units->DataGroupPage()->CurrentDataGroup(), f.Records()->CaptureUnitAt(1)->DataGroupAt(0));
+    }
+
+    void rtlCountsMakeProbesInEveryGroup()
+    {
+        StepPage f(1);
+        IPTree* tree = f.units->Tree();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        CaptureUnit* unitPage = f.units->CaptureUnitPage();
+        QCOMPARE(unitPage->SetNrOfDataProbes(4), 0);
+        QCOMPARE(unitPage->SetNrOfDataGroups(3), 0);
+        CfgDBCaptureUnit* unit = f.Records()->CaptureUnitAt(0);
+        QCOMPARE(unit->NrOfDataGroups(), 3);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 4);
+        for (int g = 0; g < 3; ++g)
+            QCOMPARE(unit->DataGroupAt(g)->CountDataWidth(), 4);
+        QCOMPARE(unit->DataGroupAt(2)->SignalAt(3)->Probe()->Name(), QStringLiteral("cu0_dg2_Trig[3]"));
+    }
+
+    void extendedWidthIpFromTheRadioButton()
+    {
+        StepPage f;
+        IPTree* tree = f.units->Tree();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        tree->AddDataGroupNamed(QStringLiteral("b"));
+        f.Child<QRadioButton>("extendedWidthIp_radioButton")->click();
+        QCOMPARE(f.project.CoreInsertion()->IpType(), 1u);
+        QCOMPARE(f.Records()->CaptureUnitAt(0)->NrOfDataGroups(), 1);
+        QVERIFY(f.Child<QLabel>("nrCaptureUnits_label")->isHidden());
+        QVERIFY(f.units->CaptureUnitPage()->IsExtendedWidthLayout());
+        f.Child<QRadioButton>("standardIp_radioButton")->click();
+        QCOMPARE(f.project.CoreInsertion()->IpType(), 0u);
+        QVERIFY(!f.units->CaptureUnitPage()->IsExtendedWidthLayout());
+        QCOMPARE(f.units->SetIpType(2), -1);
+    }
+
+    void topologyFollowsFlowAndPlatform_data()
+    {
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("netlist flow: single IP only") << 0 << 3 << false;
+        QTest::newRow("a USB probe platform: single IP only") << 1 << 1 << false;
+        QTest::newRow("RTL flow on the capture unit") << 1 << 3 << true;
+    }
+    void topologyFollowsFlowAndPlatform()
+    {
+        QFETCH(int, flow);
+        QFETCH(int, platform);
+        QFETCH(bool, enabled);
+        StepPage f(flow, platform);
+        f.Records()->SetIpTopology(1);
+        f.page.UpdateFromConfiguration();
+        QCOMPARE(f.units->SetCrossTriggering(true), 0);
+        QCOMPARE(f.Child<QComboBox>("crossTriggeringIpTopology_comboBox")->isEnabled(), enabled);
+        if (flow == 0)
+            QCOMPARE(f.Records()->IpTopology(), 0);
+    }
+
+    void sevenSeriesHasNoCrossTriggering()
+    {
+        StepPage f;
+        f.units->SetCrossTriggering(true);
+        f.project.CoreInsertion()->LinkSettings()->Fpga().SetFamily(QStringLiteral("Kintex-7"));
+        f.units->DeviceChanged();
+        QCheckBox* enable = f.Child<QCheckBox>("crossTriggeringEnable_checkBox");
+        QVERIFY(!enable->isChecked());
+        QVERIFY(!enable->isEnabled());
+    }
+
+    void counterChoiceForASingleIp()
+    {
+        StepPage f;
+        CfgDBLinkSettings* link = f.project.CoreInsertion()->LinkSettings();
+        link->RefClock().SetFrequency(156.25e6);
+        link->RefClock().SetLineRate(5000000000);  // link clock 156.25 MHz
+        f.Records()->CaptureUnitAt(0)->SetSamplingFrequency(100000000);
+        f.units->RefClockChanged();
+        // The link clock and the first PLL output read alike: shown once.
+        QCOMPARE(f.CounterItems(), (QStringList{"100.000", "156.250", "312.500 (PLL)", "468.750 (PLL)",
+                                                "625.000 (PLL)"}));
+        // A lone unit keeps its own clock.
+        QCOMPARE(f.Records()->Clock(), quint64(100000000));
+        QCOMPARE(f.Records()->CrossTriggerClock(), (CrossTriggerClockSetting{true, 0, 0, true, 0}));
+        QCOMPARE(f.units->SetCrossTriggerCounter(312500000), 0);
+        QCOMPARE(f.Records()->Clock(), quint64(312500000));
+        QCOMPARE(f.Records()->CrossTriggerClock(), (CrossTriggerClockSetting{true, 1, 0, false, 1}));
+        QCOMPARE(f.units->SetCrossTriggerCounter(123000000), -1);
+    }
+
+    void multipleIpsTakeATypedFrequency()
+    {
+        StepPage f;
+        f.units->SetCrossTriggering(true);
+        QCOMPARE(f.units->SetCrossTriggeringTopology(QStringLiteral("multiple_ips")), 0);
+        QComboBox* counter = f.Child<QComboBox>("crossTriggeringCounterFreq_comboBox");
+        QVERIFY(counter->isEditable());
+        QCOMPARE(f.Records()->CrossTriggerClock(), (CrossTriggerClockSetting{false, -1, 0, true, 0}));
+        QCOMPARE(f.units->SetCrossTriggerCounter(250000000), 0);
+        QCOMPARE(f.Records()->Clock(), quint64(250000000));
+        QString topology;
+        f.units->GetCrossTriggeringTopology(topology);
+        QCOMPARE(topology, QStringLiteral("multiple_ips"));
+        QCOMPARE(f.units->SetCrossTriggeringTopology(QStringLiteral("ring")), -1);
+        QCOMPARE(f.units->SetGatedClockSupport(true), 0);
+        QVERIFY(f.Records()->ClockGating());
+    }
+
+    void scriptedCaptureConfiguration()
+    {
+        StepPage f(1);
+        int code = 0;
+        Run(f.page, "set_property", "capture_configuration.capture_unit.nr_of_data_probes", "8", &code);
+        QCOMPARE(code, 0);
+        Run(f.page, "set_property", "capture_configuration.capture_unit.nr_of_data_only_probes", "2", &code);
+        QCOMPARE(code, 0);
+        QStringList names;
+        for (const CfgDBCaptureUnitSignal* signal : f.Records()->CaptureUnitAt(0)->DataGroupAt(0)->Signals())
+            names.append(signal->Probe()->Name());
+        QCOMPARE(names, (QStringList{"cu0_dg0_Trig[0]", "cu0_dg0_Trig[1]", "cu0_dg0_Trig[2]", "cu0_dg0_Trig[3]",
+                                     "cu0_dg0_Trig[4]", "cu0_dg0_Trig[5]", "cu0_dg0_Data[0]", "cu0_dg0_Data[1]"}));
+        QCOMPARE(Run(f.page, "get_property", "capture_configuration.capture_unit.nr_of_data_probes"),
+                 QStringLiteral("8"));
+        Run(f.page, "set_property", "capture_configuration.capture_unit.nr_of_data_probes", "-4", &code);
+        QCOMPARE(code, -1);
+        QCOMPARE(f.Records()->CaptureUnitAt(0)->DataGroupAt(0)->NrOfSignals(), 8);
+
+        Run(f.page, "set_property", "capture_configuration.capture_unit.link_bandwith_optimization", "1", &code);
+        QCOMPARE(code, 0);
+        QVERIFY(f.Records()->CaptureUnitAt(0)->LinkBandwidthOptimization());
+        Run(f.page, "set_property", "capture_configuration.capture_units.cross_triggering_topology", "multiple_ips",
+            &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(f.Records()->IpTopology(), 1);
+        Run(f.page, "set_property", "capture_configuration.ip_type", "1", &code);
+        QCOMPARE(f.project.CoreInsertion()->IpType(), 1u);
+        Run(f.page, "set_property", "capture_configuration.ip_type", "7", &code);
+        QCOMPARE(code, -1);
+        f.page.on_linkCfg_pushButton_clicked();
+        Run(f.page, "execute", "capture_configuration.select", QString(), &code);
+        QCOMPARE(f.page.Steps()->currentWidget(), f.units);
+    }
+};
+
+ZAR_TEST(CaptureUnitsPageTest)
+#include "tst_captureunitspage.moc"

@@ -1,0 +1,31 @@
+// Stands in for a unit-client program that Halvern starts locally: it writes
+// the text of ZAR_TEST_HANDSHAKE_TEXT to the local socket named by its
+// "-python_uuid:" argument; without that variable it never connects and
+// waits to be ended.
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QThread>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray text = qgetenv("ZAR_TEST_HANDSHAKE_TEXT");
+    QString name;
+    for (const QString& argument : app.arguments()) {
+        if (argument.startsWith(QLatin1String("-python_uuid:")))
+            name = argument.mid(int(qstrlen("-python_uuid:")));
+    }
+    if (text.isEmpty() || name.isEmpty()) {
+        QThread::sleep(60);
+        return 0;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(5000))
+        return 1;
+    socket.write(text);
+    socket.waitForBytesWritten(5000);
+    socket.disconnectFromServer();
+    return 0;
+}

@@ -1,0 +1,201 @@
+// Connecting capture sessions: the controller's checks and status actions,
+// and the connection of one session through a local unit-client start (a
+// helper program that only does the handshake) to a stand-in unit client
+// on loopback, its link watched until the session is closed.
+
+#include "HCaptureFixture.h"
+#include "ZarTest.h"
+
+#include "halvern/HConnectSession.h"
+#include "halvern/HSession.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+class ConnectSessionTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<HCaptureFixture> fx;
+    std::unique_ptr<UnitClientStandin> client;
+    std::unique_ptr<HCapture> capture;
+    ActionRecorder actions;
+    QStringList logs;
+
+    HSession* Session() const { return capture->Sessions()->Items().value(0); }
+    bool Logged(const QString& line) const { return logs.contains(line); }
+
+    // Serves the actions as the window's handler would: the session-opened
+    // request turns on the session's message stream.
+    void Serve(HAction* action)
+    {
+        if (action->Type() == HActionType::Capture) {
+            auto* request = static_cast<HCaptureAction*>(action);
+            if (request->startMsgStream)
+                request->session->EnableMessages(true);
+            if (request->sessionReady)
+                actions.lines << QStringLiteral("ready ok=%1").arg(request->sessionOk);
+            if (request->sessionLinkDown)
+                actions.lines << QStringLiteral("link lost");
+        }
+        actions.Take(action);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx.reset(new HCaptureFixture);
+        fx->project.SetMode(HalvernCfg::Probe);
+        // One session: IP 1 of unit Alpha.
+        fx->project.Drunes().Selected().removeLast();
+        client.reset(new UnitClientStandin);
+        QVERIFY(client->Start());
+        qputenv("ZAR_TEST_CLIENT_PROGRAM",
+                (ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client")).toLocal8Bit());
+        qputenv("ZAR_TEST_HANDSHAKE_TEXT", QByteArray::number(client->Port()));
+        capture.reset(new HCapture(&fx->project));
+        actions.lines.clear();
+        logs.clear();
+        connect(capture.get(), &HCapture::Action, this, [this](HAction* action) { Serve(action); });
+        connect(capture.get(), &HCapture::Log, this, [this](const QString& text, ZarLog::MessageType type, bool) {
+            logs << QStringLiteral("%1 %2").arg(type).arg(text);
+        });
+    }
+    void cleanup()
+    {
+        capture.reset();
+        client.reset();
+        fx.reset();
+        qunsetenv("ZAR_TEST_HANDSHAKE_TEXT");
+    }
+
+    void handshakePort_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<quint32>("port");
+        QTest::newRow("7005 is port 7005") << QByteArray("7005") << quint32(7005);
+        QTest::newRow("no number gives 0") << QByteArray("port") << quint32(0);
+        QTest::newRow("empty gives 0") << QByteArray() << quint32(0);
+    }
+    void handshakePort()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(quint32, port);
+        QCOMPARE(HConnectSessionWorker::HandshakePort(text), port);
+    }
+
+    void clientArguments()
+    {
+        QCOMPARE(HConnectSessionWorker::ClientArguments("u", false),
+                 QStringList({"-python_api", "-ui_mode", "headless", "-python_uuid:u"}));
+        // Shown: the client opens its window.
+        QCOMPARE(HConnectSessionWorker::ClientArguments("u", true), QStringList({"-python_api", "-python_uuid:u"}));
+    }
+
+    void emptyProjectStartsNothing()
+    {
+        fx->project.Drunes().Selected().clear();
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QCOMPARE(capture->Sessions()->Count(), 0);
+        actions.lines.clear();
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QCOMPARE(actions.lines, QStringList({"status 'Connecting sessions...' start=1 stop=0"}));
+        QVERIFY(capture->AllLinksUpAndValid());
+        QVERIFY(capture->AllSessionsConnected());
+    }
+
+    void oneConnectorTwiceStartsNothing()
+    {
+        fx->project.Drunes().Selected().append(fx->project.Drunes().All().last());
+        fx->ip2->SetSlot(1);
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        actions.lines.clear();
+        QSignalSpy failed(capture.get(), &HCapture::ConnectSessionsFailed);
+        ZarRes res = capture->ConnectSessions();
+        QCOMPARE(res.Codes(), QList<quint32>({0x83001004u}));
+        QCOMPARE(failed.count(), 1);
+        for (HSession* session : capture->Sessions()->Items())
+            QCOMPARE(session->GetState(), qint32(HSession::Disconnected));
+        QVERIFY(actions.lines.isEmpty());
+    }
+
+    void localClientConnectsAndFollowsTheLink()
+    {
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        // A second connect finds the session active and does nothing.
+        const int logsBefore = logs.size();
+        QVERIFY(capture->ConnectSessions().IsEmpty());
+        QVERIFY(logs.size() >= logsBefore);
+
+        QVERIFY(ZarTest::WaitFor([this] { return client->Streaming(); }));
+        QVERIFY(ZarTest::WaitFor([this] { return Logged("0 Waiting for link up for slot 1, connector 1..."); }));
+        QCOMPARE(Session()->GetState(), qint32(HSession::WaitingLinkUp));
+        QVERIFY(!capture->AllLinksUpAndValid());
+        client->PushLinkStates({{1, 1, true}});
+        QVERIFY(ZarTest::WaitFor([this] { return Session()->GetState() == HSession::Ready; }));
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=1"); }));
+        QVERIFY(capture->AllLinksUpAndValid());
+        QVERIFY(Session()->IsReady());
+
+        const QString clientLabel = QStringLiteral("Capture Client for 'Alpha' (127.0.0.1), slot 1, connector 1");
+        QVERIFY(Logged("0 Starting " + clientLabel + "..."));
+        QVERIFY(Logged("0 Successfully started " + clientLabel + "."));
+        QVERIFY(Logged("0 Successfully loaded project file '/projects/ip1.dpf' for slot 1, connector 1."));
+        QVERIFY(Logged("0 Successfully connect to the IP for slot 1, connector 1."));
+        QVERIFY(Logged("0 Successfully read capture range information from IP for slot 1, connector 1."));
+        const QStringList calls = client->Calls();
+        QVERIFY2(calls.first().startsWith("DruneConnection connect=1"), qPrintable(calls.join('|')));
+        for (const char* call : {"ProjectFile open=1 /projects/ip1.dpf", "IpValid", "GetCaptureRange A",
+                                 "GetCaptureRange B", "GetCaptureRange D"})
+            QVERIFY2(calls.contains(call), call);
+
+        // A lost link is waited for again.
+        client->PushLinkStates({{1, 1, false}});
+        QVERIFY(ZarTest::WaitFor([this] { return Logged("1 The link went down for slot 1, connector 1..."); }));
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("link lost"); }));
+        client->PushLinkStates({{1, 1, true}});
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.count("ready ok=1") == 2; }));
+        QCOMPARE(Session()->GetState(), qint32(HSession::Ready));
+
+        QVERIFY(capture->CloseClients().IsEmpty());
+        QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
+        QVERIFY(Logged("0 Closing Client for slot 1, connector 1 on Probe 'Alpha' (127.0.0.1)..."));
+        QVERIFY(Logged("0 Successfully closed Client for slot 1, connector 1 on Probe 'Alpha' (127.0.0.1)."));
+        QVERIFY(client->Calls().contains("Close"));
+    }
+
+    void closingWhileWaitingForTheLink()
+    {
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return Logged("0 Waiting for link up for slot 1, connector 1..."); }));
+        QElapsedTimer timer;
+        timer.start();
+        capture->CloseClients();
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(logs.filter("Successfully connect to").isEmpty());
+        QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
+    }
+
+    void clientWithoutHandshakeFailsAfterTenSeconds()
+    {
+        qunsetenv("ZAR_TEST_HANDSHAKE_TEXT");
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        const QString failure = QStringLiteral("3 Failed to start Capture Client for 'Alpha' (127.0.0.1), slot 1, "
+                                               "connector 1 (ERROR : 0x83001008).");
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(ZarTest::WaitFor([&] { return Logged(failure); }, 20000));
+        QVERIFY(timer.elapsed() >= 9000);
+        // The step's result is reported once, as an error with a box.
+        QVERIFY(ZarTest::WaitFor([this] { return !logs.filter("2 Failed to start local Probe Client.").isEmpty(); }));
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }));
+        QCOMPARE(Session()->GetState(), qint32(HSession::Connecting));
+        QVERIFY(client->Calls().isEmpty());
+    }
+};
+
+ZAR_TEST(ConnectSessionTest)
+#include "tst_connectsession.moc"

@@ -1,0 +1,252 @@
+// Halvern's API as a script meets it: a client on loopback calls the
+// service, whose requests run as actions through the real queue and
+// handler chain (units and IPs answered by a stand-in of the window's unit
+// handler); and the project actions behind SaveProject.
+
+#include "ZarTest.h"
+
+#include "halvern/HActionHandler.h"
+#include "halvern/HProjectActions.h"
+#include "halvern/HalvernApi.h"
+#include "halvern/HalvernCfg.h"
+
+#include "HalvernApiGrpc.grpc.pb.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <grpcpp/grpcpp.h>
+
+namespace {
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class Window : public HWindowOps
+{
+public:
+    void ShowSelectedSignalsDialog() override {}
+    void UpdateSignalViews(bool) override {}
+    void SetTabEnabled(int, bool) override {}
+    void CloseFromAction() override { closed = true; }
+    QObject* ContextObject() override { return &context; }
+    void SetProjectTitle(const QString& path) override { title = path; }
+
+    bool closed = false;
+    QString title;
+    QObject context;
+};
+
+// Knows unit "Alpha" with IP "ip1" on slot 3, connector 2; refuses other
+// names; leaves the state recheck unserved.
+class UnitHandler : public HActionSink
+{
+public:
+    void Handle(HAction* action) override
+    {
+        if (action->Type() < HAIp::Add || action->Type() > HAIp::SetConnector)
+            return;
+        auto* ip = static_cast<HAIp*>(action);
+        if (ip->druneName != QLatin1String("Alpha") || ip->ipName != QLatin1String("ip1")) {
+            action->Result()->AddEntry(0x83001006, QStringLiteral("No IP '%1' on '%2'.").arg(ip->ipName, ip->druneName),
+                                       ZarRes::SevError);
+        } else if (ip->Type() == HAIp::GetSlot) {
+            *ip->text = QStringLiteral("3");
+        } else if (ip->Type() == HAIp::GetConnector) {
+            *ip->text = QStringLiteral("2");
+        }
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        action->SetDone(true);
+    }
+    bool onGuiThread = false;
+};
+
+}  // namespace
+
+class HalvernApiTest : public QObject
+{
+    Q_OBJECT
+
+    HalvernCfg project;
+    Window window;
+    UnitHandler units;
+    std::unique_ptr<HActionHandler> handler;
+    std::unique_ptr<HActionQueue> queue;
+    std::unique_ptr<HalvernApi> api;
+    std::unique_ptr<halvernApiGrpc::HalvernApiGrpc::Stub> stub;
+    quint16 port = 0;
+
+    // Runs a call on a thread of its own while this thread serves the
+    // queue's GUI-thread actions, as the window's event loop does.
+    template <typename Call>
+    grpc::Status Served(Call call)
+    {
+        grpc::Status status;
+        std::atomic<bool> done{false};
+        std::thread caller([&] {
+            grpc::ClientContext context;
+            status = call(&context);
+            done = true;
+        });
+        ZarTest::WaitFor([&] { return done.load(); }, 20000);
+        caller.join();
+        return status;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        handler.reset(new HActionHandler(&window, &project, &units, nullptr, nullptr));
+        queue.reset(new HActionQueue(handler.get()));
+        api.reset(new HalvernApi);
+        queue->Attach(api.get(), &HalvernApi::Action);
+        QVERIFY(!HalvernApi::AllInterfaces());
+        QSignalSpy log(api.get(), &HalvernApi::Log);
+        port = FreePort();
+        QVERIFY(api->StartServer(port).IsEmpty());
+        QCOMPARE(log.count(), 1);
+        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Halvern API interface started on port %1.").arg(port));
+        stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+    }
+    void cleanupTestCase()
+    {
+        api.reset();
+        queue.reset();
+        handler.reset();
+    }
+
+    void pingAnswersItsValue()
+    {
+        halvernApiGrpc::Value request;
+        request.set_value(42);
+        halvernApiGrpc::Value reply;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->Ping(c, request, &reply); }).ok());
+        QCOMPARE(reply.value(), 42);
+    }
+
+    void ipRequestsRunAsActions()
+    {
+        halvernApiGrpc::GetIpSlotRequest request;
+        request.set_drunename("Alpha");
+        request.set_ipname("ip1");
+        halvernApiGrpc::GetIpSlotReply reply;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->GetIpSlot(c, request, &reply); }).ok());
+        QVERIFY(reply.success().success());
+        QCOMPARE(reply.slotnr(), 3);
+        QVERIFY(units.onGuiThread);
+
+        request.set_drunename("Gamma");
+        reply.Clear();
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->GetIpSlot(c, request, &reply); }).ok());
+        QVERIFY(!reply.success().success());
+        QCOMPARE(reply.success().errcode(), 0x83001006u);
+        QCOMPARE(QString::fromStdString(reply.success().errmsg()), QStringLiteral("No IP 'ip1' on 'Gamma'."));
+        QCOMPARE(reply.slotnr(), 0);
+    }
+
+    void requestNoHandlerServesIsRefused()
+    {
+        halvernApiGrpc::RecheckDruneStateRequest request;
+        request.set_drunename("Alpha");
+        halvernApiGrpc::Success reply;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->RecheckDruneState(c, request, &reply); }).ok());
+        QVERIFY(!reply.success());
+        QCOMPARE(reply.errcode(), 0x8300100eu);
+    }
+
+    void saveProjectWritesTheHvnFile()
+    {
+        QTemporaryDir dir;
+        halvernApiGrpc::SaveProjectRequest request;
+        request.set_filename(dir.filePath("run").toStdString());
+        halvernApiGrpc::Success reply;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->SaveProject(c, request, &reply); }).ok());
+        QVERIFY2(reply.success(), reply.errmsg().c_str());
+        QVERIFY(QFileInfo::exists(dir.filePath("run.hvn")));
+        QCOMPARE(window.title, dir.filePath("run.hvn"));
+        QVERIFY(handler->ProjectOpen());
+    }
+
+    void closeIsAnsweredThenTheWindowCloses()
+    {
+        halvernApiGrpc::Success reply;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->Close(c, {}, &reply); }).ok());
+        QVERIFY(reply.success());
+        QVERIFY(ZarTest::WaitFor([this] { return window.closed; }));
+    }
+
+    void portInUseIsReported()
+    {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        HalvernApi second;
+        QSignalSpy log(&second, &HalvernApi::Log);
+        QSignalSpy closeApp(&second, &HalvernApi::CloseApp);
+        second.StartServer(holder.serverPort());
+        QCOMPARE(log.at(0).at(0).toString(),
+                 QStringLiteral("Failed to start the Halvern API interface on port %1.").arg(holder.serverPort()));
+        QCOMPARE(closeApp.count(), 1);
+        QVERIFY(!second.Running());
+    }
+
+    void saveAsName_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix gets .hvn") << "run" << "run.hvn";
+        QTest::newRow(".hvn is kept") << "run.hvn" << "run.hvn";
+        QTest::newRow("the suffix is compared case-sensitively") << "run.HVN" << "run.HVN.hvn";
+    }
+    void saveAsName()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        HalvernCfg cfg;
+        HActionHandler own(nullptr, &cfg, nullptr, nullptr, nullptr);
+        QStringList logs;
+        connect(&own, &HActionHandler::Log, this, [&](const QString& text, ZarLog::MessageType, bool) { logs << text; });
+        connect(&own, &HActionHandler::Action, this, [](HAction* action) { delete action; });
+        HAHalvernProject saveAs;
+        saveAs.saveAs = true;
+        saveAs.fileName = dir.filePath(given);
+        saveAs.SetAutoDelete(false);
+        own.Handle(&saveAs);
+        QVERIFY(saveAs.Done());
+        QVERIFY(QFileInfo::exists(dir.filePath(written)));
+        QCOMPARE(logs, QStringList({"Saved project as '" + dir.filePath(written) + "'."}));
+    }
+
+    void saveWithoutProjectAndClose()
+    {
+        HalvernCfg cfg;
+        HActionHandler own(nullptr, &cfg, nullptr, nullptr, nullptr);
+        QStringList logs;
+        connect(&own, &HActionHandler::Log, this, [&](const QString& text, ZarLog::MessageType, bool) { logs << text; });
+        connect(&own, &HActionHandler::Action, this, [](HAction* action) { delete action; });
+        HAHalvernProject save;
+        save.save = true;
+        own.Handle(&save);
+        QVERIFY(save.Done());
+        HAHalvernProject close;
+        close.close = true;
+        own.Handle(&close);
+        QVERIFY(close.Done());
+        // Nothing was open: nothing saved, nothing closed.
+        QVERIFY(logs.isEmpty());
+        // No flag: left for others.
+        HAHalvernProject none;
+        own.Handle(&none);
+        QVERIFY(!none.Done());
+    }
+};
+
+ZAR_TEST(HalvernApiTest)
+#include "tst_halvernapi.moc"
