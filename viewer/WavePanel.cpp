@@ -15,6 +15,8 @@
 #include "WavePanelUah.h"
 #include "WaveView.h"
 #include "WaveEditor.h"
+#include "WavePanelSearch.h"
+#include "DragAndDrop.h"
 
 #include "common/ZarGuiRequest.h"
 
@@ -58,6 +60,11 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     modifierSource = [] { return QGuiApplication::keyboardModifiers(); };
     CreateViews();
     editor = std::make_unique<WaveEditor>(this);
+    searches = std::make_unique<WavePanelSearch>(this);
+    dragAndDrop = new DragAndDrop(&database->Cfg(), nameView, &editor->Reorder(), waveView->LabelLock(),
+                                  refresher.get());
+    dragAndDrop->SetOffsetSource([this] { return waveView->VerticalOffset(); });
+    connect(dragAndDrop, &DragAndDrop::UserActionEvent, this, &WavePanel::UserActionEvent);
 }
 
 void WavePanel::CreateViews()
@@ -124,6 +131,9 @@ WavePanel::~WavePanel()
     refresher->StopRequests();
     // The engine's thread runs steps on this panel: it ends first.
     refresher.reset();
+    // A running value search reads the database and moves the current
+    // marker until it ends: it goes before the marker bar.
+    searches.reset();
     // The marker rows sit in the columns: the bar goes while they exist.
     delete markers;
     markers = nullptr;
@@ -156,6 +166,8 @@ void WavePanel::AttachWavesCfg(WavesCfg* cfg)
     captures->SetWavesCfg(cfg);
     markers->SetWavesCfg(cfg);
     selection->SetWavesCfg(cfg);
+    if (dragAndDrop)
+        dragAndDrop->SetConfiguration(cfg, &editor->Reorder());
 }
 
 UserActionHandler* WavePanel::ActionHandler() const

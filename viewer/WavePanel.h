@@ -42,6 +42,8 @@ class UserAction;
 class UserActionHandler;
 class WaitCursor;
 class WaveEditor;
+class DragAndDrop;
+class WavePanelSearch;
 struct DefaultWaveSettings;
 class WaveView;
 class WaveNameView;
@@ -164,6 +166,10 @@ public:
     UserActionHandler* ActionHandler() const;
     // The editing operations, their shortcuts and the context menu.
     WaveEditor& Editor() const { return *editor; }
+    // The name, event, trigger and value searches and their dialogs.
+    WavePanelSearch& Searches() const { return *searches; }
+    // Drags of rows on the name column and drops on it.
+    DragAndDrop* Drops() const { return dragAndDrop; }
 
     // --- questions the operations ask on the GUI thread, from any thread
     // "Set Height": the new height (the old one when cancelled), at least 5;
@@ -337,4 +343,6 @@ private:
     QPointer<ProgressDialog> progressDialog;
     std::function<Qt::KeyboardModifiers()> modifierSource;
     std::unique_ptr<WaveEditor> editor;
+    std::unique_ptr<WavePanelSearch> searches;
+    DragAndDrop* dragAndDrop = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "UserAction.h"
 #include "WaveEditor.h"
 #include "WavePanel.h"
+#include "DragAndDrop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -239,6 +240,21 @@ bool WavePanelUah::Dispatch(UserAction* action)
         else
             return false;
         return true;
+    case UserActionType::Find:
+        return panel->Searches().Dispatch(action);
+    case UserActionType::DragAndDrop: {
+        auto* drag = dynamic_cast<UserActionDragAndDrop*>(action);
+        if (!drag || !panel->Drops())
+            return false;
+        // Drags run on the GUI thread: the action is of that thread type.
+        if (drag->startDrag)
+            panel->Drops()->StartDrag(drag->noModifier, drag->controlModifier);
+        else if (drag->startExternalDrag)
+            panel->Drops()->StartExternalDrag();
+        else if (drag->stopExternalDrag)
+            panel->Drops()->StopExternalDrag();
+        return true;
+    }
     default:
         return panel->Editor().Dispatch(action);
     }

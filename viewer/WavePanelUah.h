@@ -12,9 +12,10 @@
 // the handler only starts it there and disposes of it once its dialog has
 // closed.
 //
-// Still to come with their parts of the display: the searches, drag and
-// drop and the all-signals browser. Their actions stay unhandled until
-// then, and the queue deletes them.
+// The find actions go to the panel's searches (WavePanelSearch), the drag
+// actions to its DragAndDrop. Still to come with its part of the display:
+// the all-signals browser. Its actions stay unhandled until then, and the
+// queue deletes them.
 #pragma once
 
 #include "UserActionHandler.h"

@@ -1,10 +1,18 @@
-// Which rows of the wave configuration are selected, as clicks in the
-// columns change it: a plain click selects one row, Ctrl toggles one, Shift
-// selects the range from the anchor (the row the last single selection
-// chose). The marks are the rows' own selected flags; a row whose mark
-// changes is flagged for redrawing.
+// Which rows of the wave configuration are selected, and the search of a
+// wave by name.
+//
+// Clicks in the columns change the selection: a plain click selects one
+// row, Ctrl toggles one, Shift selects the range from the anchor. The
+// marks are the rows' own selected flags; a row whose mark changes is
+// flagged for redrawing.
+//
+// The anchor is the row that the last single selection chose, by a click
+// or by a name search; a name search starts after it (or before it,
+// backwards) in the display list, so members of collapsed groups are never
+// found.
 #pragma once
 
+#include <QString>
 #include <QVector>
 #include <QtGlobal>
 
@@ -14,7 +22,9 @@ class WavesCfg;
 class WaveSelection
 {
 public:
+    // Attaching a configuration drops the anchor: it belonged to the last.
     void SetWavesCfg(WavesCfg* configuration);
+    WavesCfg* Cfg() const { return cfg; }
 
     // A click on the row with this id (-1: below the last row) with these
     // modifiers; release tells a release from a press. Whether the click
@@ -31,7 +41,22 @@ public:
     // Selects the rows from a to b (either order) and deselects the rows
     // above them; rows below are not touched.
     void SelectRange(qint32 a, qint32 b);
+
+    // The id of the anchor row, -1 when there is none.
     qint32 Anchor() const { return anchor; }
+    void SetAnchor(qint32 objectId) { anchor = objectId; }
+
+    // Clears every selection of the display list, then selects the next
+    // (forward) or previous wave whose name matches text under the
+    // find-signal flags of the configuration's search history. True, with
+    // the anchor on the wave, when one was found; false leaves nothing
+    // selected. Call with the configuration lock held or from the action
+    // thread.
+    bool FindName(const QString& text, bool forward);
+
+    // Whether name matches text: lower-cased both unless matchCase; equal
+    // with wholeWord, else name contains text.
+    static bool NameMatches(const QString& name, const QString& text, bool wholeWord, bool matchCase);
 
 private:
     CfgObject* Row(qint32 objectId) const;
