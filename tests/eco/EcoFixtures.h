@@ -18,18 +18,18 @@ struct ProbeSpec
 };
 
 // A data group of the given probes, offsets the running sums.
-inline EcoItemDataGroup* MakeGroup(std::initializer_list<ProbeSpec> specs, const QString& name = QString())
+inline EcoItemDataGroup* MakeGroup(std::initializer_list<ProbeSpec> entries, const QString& name = QString())
 {
     auto* group = new EcoItemDataGroup(name);
     int offset = 0;
-    for (const ProbeSpec& spec : specs) {
+    for (const ProbeSpec& entry : entries) {
         auto* probe = new EcoItemProbe;
-        probe->SetType(spec.type);
-        probe->SetWidth(spec.width);
-        probe->SetState(spec.state);
-        probe->SetName(QString::fromLatin1(spec.name));
+        probe->SetType(entry.type);
+        probe->SetWidth(entry.width);
+        probe->SetState(entry.state);
+        probe->SetName(QString::fromLatin1(entry.name));
         probe->SetOffset(offset);
-        offset += spec.width;
+        offset += entry.width;
         group->AppendProbe(probe);
     }
     return group;
@@ -54,12 +54,12 @@ struct SignalSpec
     bool trigger;
 };
 
-inline CfgDBDataGroup* AddProjectGroup(CfgDB& project, CfgDBCaptureUnit* unit, std::initializer_list<SignalSpec> specs)
+inline CfgDBDataGroup* AddProjectGroup(CfgDB& project, CfgDBCaptureUnit* unit, std::initializer_list<SignalSpec> entries)
 {
     CfgDBDataGroup* group = unit->AddDataGroup();
-    for (const SignalSpec& spec : specs) {
-        CfgDBProbe* probe = project.ProbesDictionary()->AddProbe(QString::fromLatin1(spec.name), spec.width);
-        group->AddSignal(new CfgDBCaptureUnitSignal(probe, spec.data, spec.trigger));
+    for (const SignalSpec& entry : entries) {
+        CfgDBProbe* probe = project.ProbesDictionary()->AddProbe(QString::fromLatin1(entry.name), entry.width);
+        group->AddSignal(new CfgDBCaptureUnitSignal(probe, entry.data, entry.trigger));
     }
     return group;
 }
