@@ -1,53 +1,16 @@
-// The panel's marker operations, the values shown at the current marker,
-// and the small settings of the time scale (time unit, short names) and of
-// the name column's expanders.
+// The panel's marker operations and the values shown at the current
+// marker.
 #include "WavePanel.h"
 
 #include "CfgObject.h"
 #include "WaveCaptures.h"
 #include "WaveLabelView.h"
 #include "WaveMarkers.h"
+#include "WaveSearch.h"
 
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfTypes.h"
 #include "sdf/SignalValue.h"
-
-namespace {
-
-// Holds the database's access lock, without keeping decoded blocks.
-class SdfAccess
-{
-public:
-    explicit SdfAccess(SdfIntf& sdf) : sdf(sdf) { sdf.Lock(false); }
-    ~SdfAccess() { sdf.Unlock(); }
-    SdfAccess(const SdfAccess&) = delete;
-    SdfAccess& operator=(const SdfAccess&) = delete;
-
-private:
-    SdfIntf& sdf;
-};
-
-// The sample of the value change next to sample s of a signal: forward the
-// next change after s; backward the beginning of the value in effect at s
-// when that lies before s, else the change before it. -1 when none.
-qint64 AdjacentTransition(SdfIntf& sdf, quint32 signalId, quint64 s, bool forward)
-{
-    sdf.SetFoldingLevel(0);
-    sdf.SelectSignal(signalId);
-    SignalValue* value = sdf.ValueAt(s);
-    if (!value)
-        return -1;
-    if (forward) {
-        SignalValue* next = sdf.NextTransition();
-        return next ? qint64(next->Timestamp()) : -1;
-    }
-    if (value->Timestamp() < s)
-        return qint64(value->Timestamp());
-    SignalValue* previous = sdf.PreviousTransition();
-    return previous ? qint64(previous->Timestamp()) : -1;
-}
-
-}  // namespace
 
 void WavePanel::RangeToBars(quint64 first, quint64 last)
 {
@@ -87,7 +50,7 @@ void WavePanel::UpdateValuesAtMarker()
     for (CfgObject* row : cfg.DisplayList())
         if (row->Type() == CfgObject::Wave)
             waves.append(static_cast<WaveCfg*>(row));
-    SdfAccess access(sdf);
+    SdfReadLock access(sdf);
     // One request for all waves, so that a database on the unit is asked
     // once per refresh.
     QVector<DecodeCriteria*> criteria;
@@ -167,12 +130,12 @@ bool WavePanel::TransitionsAroundMarker(qint64* previous, qint64* next)
         return false;
     const quint64 sample = markers->CurrentSample();
     SdfIntf& sdf = database->Sdf();
-    SdfAccess access(sdf);
+    SdfReadLock access(sdf);
     *previous = -1;
     *next = -1;
     for (const WaveCfg* wave : waves) {
-        const qint64 before = AdjacentTransition(sdf, wave->SignalId(), sample, false);
-        const qint64 after = AdjacentTransition(sdf, wave->SignalId(), sample, true);
+        const qint64 before = WaveSearch::AdjacentEvent(sdf, wave->SignalId(), sample, false, WaveSearch::AnyChange);
+        const qint64 after = WaveSearch::AdjacentEvent(sdf, wave->SignalId(), sample, true, WaveSearch::AnyChange);
         if (before != -1 && (*previous == -1 || before > *previous))
             *previous = before;
         if (after != -1 && (*next == -1 || after < *next))
@@ -189,7 +152,7 @@ void WavePanel::SnapMarkerToTransition()
     // A marker already on a transition of the first selected wave stays.
     if (!waves.isEmpty()) {
         SdfIntf& sdf = database->Sdf();
-        SdfAccess access(sdf);
+        SdfReadLock access(sdf);
         sdf.SetFoldingLevel(0);
         sdf.SelectSignal(waves.first()->SignalId());
         SignalValue* value = sdf.ValueAt(markers->CurrentSample());

@@ -10,27 +10,24 @@
 
 WaveMarkerAccess::~WaveMarkerAccess() = default;
 
-namespace {
-
-// Holds the database lock for one search.
-class SdfLocked
+SdfReadLock::SdfReadLock(SdfIntf& sdf) : sdf(sdf)
 {
-public:
-    explicit SdfLocked(SdfIntf& sdf) : sdf(sdf) { sdf.Lock(false); }
-    ~SdfLocked() { sdf.Unlock(); }
-    SdfLocked(const SdfLocked&) = delete;
-    SdfLocked& operator=(const SdfLocked&) = delete;
+    sdf.Lock(false);
+}
 
-private:
-    SdfIntf& sdf;
-};
+SdfReadLock::~SdfReadLock()
+{
+    sdf.Unlock();
+}
+
+namespace {
 
 // Walks the values of one signal from start, in the search's candidate
 // order, until accept takes one; its beginning, or -1.
 qint64 WalkValues(SdfIntf& sdf, quint32 signalId, quint64 start, bool forward,
                   const std::function<bool(SignalValue*)>& accept)
 {
-    SdfLocked locked(sdf);
+    SdfReadLock locked(sdf);
     sdf.SetFoldingLevel(0);
     sdf.SelectSignal(signalId);
     SignalValue* value = sdf.ValueAt(start);
@@ -67,7 +64,7 @@ qint64 WaveSearch::AdjacentEvent(SdfIntf& sdf, quint32 signalId, quint64 start, 
 {
     bool oneBit = false;
     {
-        SdfLocked locked(sdf);
+        SdfReadLock locked(sdf);
         const SdfSignal* signal = sdf.SignalById(signalId);
         if (!signal)
             return -1;
@@ -123,7 +120,7 @@ bool WaveSearch::FindTrigger(bool forward)
         return false;
     qint64 found = -1;
     {
-        SdfLocked locked(*sdf);
+        SdfReadLock locked(*sdf);
         found = forward ? sdf->NextTriggerPosition(qint64(start)) : sdf->PreviousTriggerPosition(qint64(start));
     }
     if (found < 0)
@@ -140,7 +137,7 @@ bool WaveSearch::IsOnTransition()
     const QVector<CfgObject*> selected = cfg->SelectedObjects();
     if (selected.isEmpty() || selected.first()->Type() != CfgObject::Wave)
         return false;
-    SdfLocked locked(*sdf);
+    SdfReadLock locked(*sdf);
     sdf->SetFoldingLevel(0);
     sdf->SelectSignal(static_cast<WaveCfg*>(selected.first())->SignalId());
     SignalValue* value = sdf->ValueAt(start);

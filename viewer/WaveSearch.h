@@ -15,6 +15,20 @@ class WaveCfg;
 class WaveSelection;
 class WavesCfg;
 
+// Holds the database's access lock (without keeping decoded blocks) for
+// one reader; the lock is recursive, so readers may nest.
+class SdfReadLock
+{
+public:
+    explicit SdfReadLock(SdfIntf& sdf);
+    ~SdfReadLock();
+    SdfReadLock(const SdfReadLock&) = delete;
+    SdfReadLock& operator=(const SdfReadLock&) = delete;
+
+private:
+    SdfIntf& sdf;
+};
+
 // The current marker as the searches see it.
 class WaveMarkerAccess
 {
