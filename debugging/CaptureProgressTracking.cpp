@@ -9,9 +9,11 @@
 #include "config/CfgDBDesignDebugging.h"
 #include "unitclient/DruneIntf.h"
 
+#include <QPair>
 #include <QTimer>
 
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -165,13 +167,28 @@ void CaptureProgressTracking::StartTracking(const CaptureTarget& captureTarget)
     auto* worker = new CaptureProgressTrackingWorker(designDebugging, druneIntf);
     workers.insert(worker->Id(), worker);
     connect(worker, &CaptureProgressTrackingWorker::Log, this, &CaptureProgressTracking::Log);
-    connect(worker, &CaptureProgressTrackingWorker::Progress, this, &CaptureProgressTracking::Progress);
+    const quint32 id = worker->Id();
+    for (int i = 0; i < captureTarget.CaptureUnitIndexCount(); ++i)
+        reporters.insert(qMakePair(captureTarget.getLogicalUnit(), captureTarget.CaptureUnitIndex(i)), id);
+    connect(worker, &CaptureProgressTrackingWorker::Progress, this,
+            [this, id](RunningCapture running, CaptureProgress progress) { WorkerProgress(id, running, progress); });
     connect(worker, &CaptureProgressTrackingWorker::Done, this, &CaptureProgressTracking::WorkerDone);
     connect(this, &CaptureProgressTracking::StartTrackingSignal, worker, &CaptureProgressTrackingWorker::StartTracking);
     Q_EMIT StartTrackingSignal(captureTarget);
     // Every worker gets exactly one target.
     disconnect(this, &CaptureProgressTracking::StartTrackingSignal, worker,
                &CaptureProgressTrackingWorker::StartTracking);
+}
+
+void CaptureProgressTracking::WorkerProgress(quint32 workerId, const RunningCapture& runningCapture,
+                                             const CaptureProgress& progress)
+{
+    {
+        QMutexLocker lock(&mutex);
+        if (reporters.value(qMakePair(runningCapture.logicalUnit, runningCapture.captureUnitIndex)) != workerId)
+            return;
+    }
+    Q_EMIT Progress(runningCapture, progress);
 }
 
 int CaptureProgressTracking::WorkerCount()
@@ -187,6 +204,8 @@ void CaptureProgressTracking::WorkerDone(int id)
     if (!worker || !worker->IsIdle())
         return;
     workers.remove(quint32(id));
+    for (auto it = reporters.begin(); it != reporters.end();)
+        it = it.value() == quint32(id) ? reporters.erase(it) : std::next(it);
     worker->StopThread();
     delete worker;
 }

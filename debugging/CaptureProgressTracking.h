@@ -3,7 +3,10 @@
 // 100 ms and reports it as a CaptureProgress, until the unit reports the
 // capture unit idle (0) or done (9), or until the eleventh failed read in
 // a row, when it gives the capture unit up with a final Done report marked
-// networkError.
+// networkError. A capture unit followed again (a start after the
+// connection's own check, a download) is reported by its newest worker
+// only: an older one could otherwise report the unit idle once the
+// capture's data were deleted, after the newer one had reported it done.
 #pragma once
 
 #include "CaptureProgress.h"
@@ -71,7 +74,8 @@ public:
     // uses the unit interface after it is gone.
     ~CaptureProgressTracking() override;
 
-    // A worker of its own follows every capture unit of the target.
+    // A worker of its own follows every capture unit of the target; it
+    // takes their reports over from any worker that followed them before.
     void StartTracking(const CaptureTarget& captureTarget);
     // Workers still following captures.
     int WorkerCount();
@@ -85,8 +89,12 @@ public Q_SLOTS:
     void WorkerDone(int id);
 
 private:
+    void WorkerProgress(quint32 workerId, const RunningCapture& runningCapture, const CaptureProgress& progress);
+
     CfgDBDesignDebugging* designDebugging;
     DruneIntf* druneIntf;
     QMap<quint32, CaptureProgressTrackingWorker*> workers;
+    // The worker whose reports count, by logical unit and capture unit.
+    QHash<QPair<qint32, qint32>, quint32> reporters;
     QMutex mutex;
 };

@@ -21,6 +21,7 @@
 #include "unitclient/DruneConnection.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace ClientFixture;
@@ -206,6 +207,41 @@ private Q_SLOTS:
         bool exists = false;
         VERIFY_OK(road.intf->Exists(QStringLiteral("HOME/captures/lu70/cu1_dg0.sdf"), exists));
         QVERIFY(exists);
+    }
+
+    // A capture unit followed twice (the connection's own check not yet
+    // done when the start comes) is reported by the newest worker only:
+    // once the page has the capture done and deletes its raw data, the unit
+    // answers idle, and no other worker may report that after the Done.
+    void followedTwiceEndsOnDone()
+    {
+        CfgDBCaptureSettings& settings = road.project.DesignDebugging()->CaptureUnitSettingsAt(0)->CaptureSettings();
+        settings.SetTransferMode(0);
+        settings.SetNumberOfSegments(4);
+        settings.SetSamplesPerSegmentBurst(256);
+        const CaptureTarget target(Serial, LogicalUnit, 0);
+        QSignalSpy progress(control.get(), &CaptureControl::Progress);
+        QSignalSpy log(control.get(), &CaptureControl::Log);
+        bool deleted = false;
+        QMetaObject::Connection onDone = connect(control.get(), &CaptureControl::Progress, this,
+                                                 [&](RunningCapture, CaptureProgress p) {
+                                                     if (p.IsDone() && !deleted) {
+                                                         deleted = true;
+                                                         control->DeleteCapture(target, true);
+                                                     }
+                                                 });
+        auto disconnectDone = qScopeGuard([&] { disconnect(onDone); });
+        // The check's first read comes after the start: both follow it.
+        control->StartStateTracking(target, CaptureConfigDrune());
+        control->StartCapture(target, true);
+        QCOMPARE(control->Tracking()->WorkerCount(), 2);
+        QVERIFY2(ZarTest::WaitFor([&] { return control->Tracking()->WorkerCount() == 0; }, 30000),
+                 qPrintable(LogText(log)));
+        QCOMPARE(log.count(), 0);
+        QVERIFY(deleted);
+        CaptureProgress last;
+        QVERIFY(LastProgress(progress, 0, last));
+        QCOMPARE(last.getStateName(), QStringLiteral("Done"));
     }
 
     // Capture control stops the workers still following captures before it
