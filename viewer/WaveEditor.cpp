@@ -9,8 +9,10 @@
 #include "UserAction.h"
 #include "WaveContextMenu.h"
 #include "WaveLabelView.h"
+#include "WaveMarkers.h"
 #include "WavePanel.h"
 #include "WavePanelTrackProgress.h"
+#include "WaveViewState.h"
 
 #include "common/ZarGuiRequest.h"
 #include "common/ZarMsgBox.h"
@@ -115,6 +117,9 @@ bool WaveEditor::Dispatch(UserAction* action)
     switch (action->getType()) {
     case UserActionType::SetWaveHeight:
         AskWaveHeight();
+        return true;
+    case UserActionType::GoToSample:
+        GoToSample();
         return true;
     case UserActionType::SetWaveColor:
         return As<UserActionWaveSetColor>(action, [this](auto& a) { SetColor(a.target); });
@@ -225,6 +230,7 @@ bool WaveEditor::ShortcutKey(qint32 key, Qt::KeyboardModifiers modifiers)
         {"SC_WAVE_RENAME", [this] { Rename(); }},
         {"SC_WAVE_HEIGHT", [this] { AskWaveHeight(); }},
         {"SC_WAVE_SWAP", [this] { SwapSignals(); }},
+        {"SC_GO_TO_SAMPLE", [this] { GoToSample(); }},
     };
     for (const auto& entry : table) {
         if (shortcuts->Matches(QLatin1String(entry.first), key, modifiers)) {
@@ -634,6 +640,22 @@ void WaveEditor::AskWaveHeight()
     panel->RequestWaveHeight(&height);
     if (height != initial)
         SetHeight(height);
+}
+
+void WaveEditor::GoToSample()
+{
+    WaveMarkers* markers = panel->Markers();
+    const quint64 samples = panel->ViewState().NrOfSamples();
+    if (samples == 0 || !markers || !markers->CurrentMarker())
+        return;
+    quint64 sample = 0;
+    if (!panel->RequestGoToSample(samples - 1, qint64(markers->CurrentSample()), &sample))
+        return;
+    // The dialog refuses numbers past the end; a text that is no number
+    // reads as 0, which is a sample.
+    markers->MoveCurrentToSample(qMin(sample, samples - 1));
+    panel->CenterOnCurrentMarker();
+    panel->Refresh(7);
 }
 
 void WaveEditor::SetHeight(quint32 height)

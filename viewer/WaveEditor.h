@@ -63,6 +63,9 @@ public:
     void Rename();
     void RenameSelected(const QString& name);
     void AskWaveHeight();
+    // Moves the current marker to a sample the user enters and centres the
+    // view on it; nothing without samples or a current marker.
+    void GoToSample();
     void SetHeight(quint32 height);
     void SetColor(qint32 target);
     void SetNameColor(const QColor& color);

@@ -11,6 +11,7 @@
 #include "WaveLabelView.h"
 #include "WaveMarkers.h"
 #include "WaveSelection.h"
+#include "SmallWaveDialogs.h"
 #include "WaveRuler.h"
 #include "WavePanelUah.h"
 #include "WaveView.h"
@@ -26,6 +27,8 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMetaMethod>
+
+#include <limits>
 
 WaveFileImporter::~WaveFileImporter() = default;
 
@@ -236,6 +239,25 @@ bool WavePanel::RequestWaveHeight(quint32* height)
                 *height = quint32(chosen);
             // Thinner rows cannot be drawn.
             *height = qMax<quint32>(*height, 5);
+        },
+        ZarGuiRequest::Wait::ProcessEvents);
+    return accepted;
+}
+
+bool WavePanel::RequestGoToSample(quint64 maximum, qint64 current, quint64* sample)
+{
+    bool accepted = false;
+    ZarGuiRequest::Run(
+        this,
+        [&] {
+            GoToSampleDialog dialog(this);
+            dialog.SetMaximumSample(qint64(qMin<quint64>(maximum, quint64(std::numeric_limits<qint64>::max()))));
+            dialog.SetCurrentSample(current);
+            dialog.exec();
+            if (dialog.Accepted()) {
+                accepted = true;
+                *sample = dialog.Value();
+            }
         },
         ZarGuiRequest::Wait::ProcessEvents);
     return accepted;

@@ -177,6 +177,9 @@ public:
     bool RequestWaveHeight(quint32* height);
     // The colour dialog preset to *color; true (and *color) when accepted.
     bool RequestColor(QColor* color);
+    // "Go To Sample" for samples 0..maximum, preset to current (-1: none);
+    // true (and *sample) when accepted.
+    bool RequestGoToSample(quint64 maximum, qint64 current, quint64* sample);
     void SetClipboardText(const QString& text);
 
     // --- input and view operations (action worker unless said otherwise)

@@ -10,14 +10,18 @@
 
 #include "viewer/ProgressDialog.h"
 #include "viewer/ShellActions.h"
+#include "viewer/SmallWaveDialogs.h"
 #include "viewer/Syrinth.h"
 #include "viewer/WavePanelTrackProgress.h"
 #include "viewer/WavePanelUah.h"
+#include "viewer/WaveMarkers.h"
 #include "viewer/WaveViewState.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -608,6 +612,60 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return bar->maximum() == 0; }));
         Q_EMIT f.panel.ShowProgressBusDialog(QString(), false);
         QVERIFY(ZarTest::WaitFor([&] { return f.panel.ProgressBusDialog() == nullptr; }));
+    }
+
+    // Go To Sample from its key (Ctrl+G) and from the Find menu's action:
+    // the dialog offers the samples up to the last, preset to the current
+    // marker, and the marker moves where the user says.
+    void goToSampleMovesTheCurrentMarker_data()
+    {
+        QTest::addColumn<bool>("fromKey");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<qint64>("sample");
+        QTest::newRow("Ctrl+G, 40") << true << "40" << true << qint64(40);
+        QTest::newRow("menu action, the last sample") << false << "63" << true << qint64(63);
+        QTest::newRow("past the end keeps the last good number") << true << "64" << true << qint64(6);
+        QTest::newRow("cancelled") << false << "40" << false << qint64(-1);
+    }
+    void goToSampleMovesTheCurrentMarker()
+    {
+        QFETCH(bool, fromKey);
+        QFETCH(QString, typed);
+        QFETCH(bool, accept);
+        QFETCH(qint64, sample);
+        OpenPanel f;
+        QVERIFY(f.opened);
+        if (!f.panel.Markers()->CurrentMarker())
+            QVERIFY(f.Act(ShellActions::AddMarker()));
+        QVERIFY(f.panel.Markers()->CurrentMarker());
+        const quint64 before = f.panel.Markers()->CurrentSample();
+        QString preset;
+        QString maximum;
+        bool shown = false;
+        WhenShown<GoToSampleDialog>([&](GoToSampleDialog* dialog) {
+            shown = true;
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("sampleNumber_lineEdit"));
+            preset = edit->text();
+            maximum = dialog->findChild<QLabel*>(QStringLiteral("maximumValue_label"))->text();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            dialog->findChild<QPushButton*>(accept ? QStringLiteral("ok_pushButton")
+                                                   : QStringLiteral("cancel_pushButton"))
+                ->click();
+        });
+        if (fromKey) {
+            f.modifiers = Qt::ControlModifier;
+            QVERIFY(f.Act(Key(UserActionSource::WaveArea, Qt::Key_G)));
+        } else {
+            QVERIFY(f.Act(ShellActions::GoToSample()));
+        }
+        QVERIFY(shown);
+        QCOMPARE(preset, QString::number(before));
+        QCOMPARE(maximum, QStringLiteral("63"));
+        // -1: the marker stays.
+        const quint64 expected = sample < 0 ? before : quint64(sample);
+        QCOMPARE(f.panel.Markers()->CurrentSample(), expected);
     }
 
     // Asked from a worker thread, as the editing operations ask it.
