@@ -11,6 +11,8 @@
 #include "WaveLabelView.h"
 #include "WaveMarkers.h"
 #include "WaveSelection.h"
+#include "AllSignalsDialog.h"
+#include "WaveSearch.h"
 #include "SmallWaveDialogs.h"
 #include "WaveRuler.h"
 #include "WavePanelUah.h"
@@ -141,6 +143,7 @@ WavePanel::~WavePanel()
     delete markers;
     markers = nullptr;
     delete progressDialog;
+    delete allSignalsDialog;
     actionHandler.reset();
     database.reset();
 }
@@ -285,6 +288,45 @@ void WavePanel::OtherPanelSettingsChanged(void* source)
 {
     if (source != this)
         Refresh(RefreshDefaultsChanged);
+}
+
+void WavePanel::ToggleAllSignals()
+{
+    ZarGuiRequest::Run(this, [this] {
+        if (allSignalsDialog) {
+            delete allSignalsDialog;
+            return;
+        }
+        allSignalsDialog = new AllSignalsDialog(settings);
+        allSignalsOpen = true;
+        connect(allSignalsDialog, &QObject::destroyed, this, [this] { allSignalsOpen = false; });
+        {
+            SdfIntf& sdf = database->Sdf();
+            SdfReadLock access(sdf);
+            allSignalsDialog->Reload(database->IsOpen() ? &sdf : nullptr);
+        }
+        connect(allSignalsDialog, &AllSignalsDialog::UserActionEvent, this, &WavePanel::UserActionEvent);
+        // Closed by its button or the title bar: it goes.
+        connect(allSignalsDialog, &QDialog::finished, allSignalsDialog, &QObject::deleteLater);
+        allSignalsDialog->show();
+    });
+}
+
+AllSignalsDialog* WavePanel::AllSignalsWindow() const
+{
+    return allSignalsDialog;
+}
+
+void WavePanel::HideAllSignals()
+{
+    if (allSignalsOpen)
+        ZarGuiRequest::Run(this, [this] { delete allSignalsDialog; }, ZarGuiRequest::Wait::ProcessEvents);
+}
+
+void WavePanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    delete allSignalsDialog;
 }
 
 void WavePanel::resizeEvent(QResizeEvent* event)

@@ -22,12 +22,15 @@
 
 #include <QHostAddress>
 #include <QPointer>
+
+#include <atomic>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class AllSignalsDialog;
 class KeyMap;
 class ProgressDialog;
 class RemoteFileIntf;
@@ -181,6 +184,12 @@ public:
     // true (and *sample) when accepted.
     bool RequestGoToSample(quint64 maximum, qint64 current, quint64* sample);
     void SetClipboardText(const QString& text);
+    // Opens the "All Signals" window on the open database, or closes it
+    // when open; from any thread.
+    void ToggleAllSignals();
+    // Closes the "All Signals" window when open; from any thread.
+    void HideAllSignals();
+    AllSignalsDialog* AllSignalsWindow() const;
 
     // --- input and view operations (action worker unless said otherwise)
     // A key of the column that source names (UserActionSource), matched
@@ -289,6 +298,7 @@ public:
 protected:
     // A resize becomes an action: the visible range is stored again.
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -344,6 +354,10 @@ private:
     const UnitConnectionStatus* unitStatus = nullptr;
     WaveFileImporter* importer = nullptr;
     QPointer<ProgressDialog> progressDialog;
+    QPointer<AllSignalsDialog> allSignalsDialog;
+    // Whether the window exists, for the worker: closing a file without it
+    // needs no turn of the GUI thread.
+    std::atomic<bool> allSignalsOpen{false};
     std::function<Qt::KeyboardModifiers()> modifierSource;
     std::unique_ptr<WaveEditor> editor;
     std::unique_ptr<WavePanelSearch> searches;

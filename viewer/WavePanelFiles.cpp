@@ -185,6 +185,8 @@ void WavePanel::CloseFile(bool refresh)
         SetFeatureLock(UiFeatureCloseFile, true);
     if (waitCursor)
         waitCursor->Request();
+    // The window lists the names of the database that goes.
+    HideAllSignals();
     {
         WaveRefreshLocker lock(*refresher);
         database->Close();

@@ -135,6 +135,9 @@ bool WavePanelUah::Dispatch(UserAction* action)
         case UserActionType::ResetSettings:
             panel->ResetSettings();
             return true;
+        case UserActionType::AllSignals:
+            panel->ToggleAllSignals();
+            return true;
         case UserActionType::TriggerTimingTest: {
             auto* timeStamps = dynamic_cast<UserActionTimeStamps*>(action);
             if (!timeStamps)
