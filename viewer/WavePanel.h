@@ -321,8 +321,12 @@ private:
     // The sample under the pointer, else the middle of the visible range.
     quint64 SampleAtPointer() const;
     int DrawingWidth() const;
-    // The zoom and move shortcuts of the wave column; false when none matched.
+    // The zoom, move and search shortcuts of the wave column; false when
+    // none matched.
     bool WaveColumnKey(qint32 key, Qt::KeyboardModifiers modifiers);
+    // The trigger and transition search keys of the wave column: the
+    // current marker moves to what is found and the view follows it.
+    bool SearchKey(const std::function<bool(const char*)>& matches);
     // Takes the feature lock when a locker is attached.
     void SetFeatureLock(UiFeatures feature, bool value);
     // The visible range reaches the marker bar and the capture bar.

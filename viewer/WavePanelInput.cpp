@@ -3,6 +3,9 @@
 // zoom history.
 #include "WavePanel.h"
 
+#include "WavePanelSearch.h"
+#include "WaveSearch.h"
+
 #include "CfgObject.h"
 #include "KeyMap.h"
 #include "UserAction.h"
@@ -93,10 +96,44 @@ bool WavePanel::WaveColumnKey(qint32 key, Qt::KeyboardModifiers modifiers)
         if (viewPort)
             viewPort->ScrollToBottom();
     } else {
-        // The trigger and transition searches come with the searches.
-        return false;
+        return SearchKey(matches);
     }
     return true;
+}
+
+bool WavePanel::SearchKey(const std::function<bool(const char*)>& matches)
+{
+    // Key, forward, event kind (-1: the trigger search).
+    struct Entry
+    {
+        const char* id;
+        bool forward;
+        qint32 kind;
+    };
+    static const Entry entries[] = {
+        {"SC_FIND_TRIGGER_FORWARDS", true, -1},
+        {"SC_FIND_TRIGGER_BACKWARDS", false, -1},
+        {"SC_FIND_TRANSITION_ANY_EDGE_FORWARDS", true, WaveSearch::AnyChange},
+        {"SC_FIND_TRANSITION_ANY_EDGE_BACKWARDS", false, WaveSearch::AnyChange},
+        {"SC_FIND_TRANSITION_RISING_EDGE_FORWARDS", true, WaveSearch::RisingEdge},
+        {"SC_FIND_TRANSITION_RISING_EDGE_BACKWARDS", false, WaveSearch::RisingEdge},
+        {"SC_FIND_TRANSITION_FALLING_EDGE_FORWARDS", true, WaveSearch::FallingEdge},
+        {"SC_FIND_TRANSITION_FALLING_EDGE_BACKWARDS", false, WaveSearch::FallingEdge},
+    };
+    for (const Entry& entry : entries) {
+        if (!matches(entry.id))
+            continue;
+        // The same search as the Find menu's, on the database open now.
+        UserActionFind find(UserActionSource::WaveArea, UserActionType::Find, UserActionThread::Worker);
+        find.forward = entry.forward;
+        find.trigger = entry.kind < 0;
+        find.anyTransition = entry.kind == WaveSearch::AnyChange;
+        find.risingEdge = entry.kind == WaveSearch::RisingEdge;
+        find.fallingEdge = entry.kind == WaveSearch::FallingEdge;
+        searches->Dispatch(&find);
+        return true;
+    }
+    return false;
 }
 
 void WavePanel::KeyPressed(qint32 source, qint32 key)

@@ -350,6 +350,46 @@ private Q_SLOTS:
         QCOMPARE(quint64(f.marker.position), to);
     }
 
+    // The wave column's search keys move the panel's own current marker
+    // and the view follows it.
+    void searchKeysMoveThePanelsMarker_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<quint64>("from");
+        QTest::addColumn<quint64>("to");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+E: next event, the nearer of 120 and 80") << int(Qt::Key_E) << ctrl << quint64(10)
+                                                                       << quint64(80);
+        QTest::newRow("Shift+Ctrl+E: previous event") << int(Qt::Key_E) << ctrlShift << quint64(130) << quint64(120);
+        QTest::newRow("Ctrl+F: next falling edge") << int(Qt::Key_F) << ctrl << quint64(10) << quint64(100);
+        QTest::newRow("Shift+Ctrl+R: previous rising edge") << int(Qt::Key_R) << ctrlShift << quint64(110)
+                                                              << quint64(80);
+        QTest::newRow("T: no trigger in the database leaves the marker") << int(Qt::Key_T) << 0 << quint64(10)
+                                                                           << quint64(10);
+    }
+    void searchKeysMoveThePanelsMarker()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(quint64, from);
+        QFETCH(quint64, to);
+        SearchFixture f(false);
+        Qt::KeyboardModifiers held = Qt::KeyboardModifiers(modifiers);
+        f.panel.SetModifierSource([&held] { return held; });
+        WaveMarkers* bar = f.panel.Markers();
+        QVERIFY(bar->CurrentMarker());
+        bar->MoveCurrentToSample(from);
+        f.Select({"top/e1", "top/e2"});
+        auto* press = new UserActionKeyboard(UserActionSource::WaveArea, UserActionType::Keyboard);
+        press->key = key;
+        press->pressed = true;
+        QVERIFY(f.Act(press));
+        QCOMPARE(bar->CurrentSample(), to);
+        f.panel.SetModifierSource(nullptr);
+    }
+
     void transitionAnswers()
     {
         SearchFixture f;
