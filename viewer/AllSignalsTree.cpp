@@ -1,6 +1,7 @@
 #include "AllSignalsTree.h"
 
 #include "AllSignalsTreeModel.h"
+#include "DragOverlay.h"
 #include "UserAction.h"
 
 #include "sdf/SdfIntf.h"
@@ -199,9 +200,9 @@ void AllSignalsTree::StartDrag(QMouseEvent* event)
     drag->setMimeData(mime);
     QPixmap empty(1, 1);
     empty.fill(Qt::transparent);
-    drag->setPixmap(empty);
-    drag->setHotSpot(QPoint(empty.width() / 2, empty.height() / 2));
+    DragOverlay::SetDragPixmap(drag, empty, QPoint(empty.width() / 2, empty.height() / 2));
     drag->exec(Qt::CopyAction);
+    DragOverlay::Hide();
     delete drag;
 
     auto* stop = DragAction();

@@ -9,6 +9,8 @@
 #include "WavesCfg.h"
 
 #include <QApplication>
+#include "DragOverlay.h"
+
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -163,10 +165,10 @@ void DragAndDrop::StartDrag(bool moveDrag, bool copyDrag)
     currentDrag->setMimeData(mime);
     if (!image.isNull()) {
         const QPixmap pixmap = QPixmap::fromImage(image);
-        currentDrag->setPixmap(pixmap);
-        currentDrag->setHotSpot(QPoint(pixmap.width() / 2, pixmap.height() / 2));
+        DragOverlay::SetDragPixmap(currentDrag, pixmap, QPoint(pixmap.width() / 2, pixmap.height() / 2));
     }
     currentDrag->exec(copyDrag ? Qt::CopyAction : Qt::MoveAction);
+    DragOverlay::Hide();
     delete currentDrag;
     dragNumber = 0;
     dragActive = false;

@@ -6,6 +6,7 @@
 #include "PanelFixture.h"
 
 #include "viewer/DragAndDrop.h"
+#include "viewer/DragOverlay.h"
 #include "viewer/DrawingWidget.h"
 #include "viewer/ShellActions.h"
 #include "viewer/WaveEditor.h"
@@ -146,6 +147,34 @@ private Q_SLOTS:
         DropFixture f;
         f.Drop(f.HeightAt("data", false), DragAndDrop::AddSignalsMime, "c\n\nnib\n");
         QCOMPARE(f.Rows(), QString("data c nib G .a .b c nib"));
+    }
+
+    // The drag image window follows the drag over the application's
+    // widgets, hot spot under the cursor, and goes with Hide.
+    void overlayFollowsTheDrag()
+    {
+        QWidget target;
+        target.setGeometry(100, 100, 200, 200);
+        target.setAcceptDrops(true);
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QPixmap pixmap(20, 10);
+        pixmap.fill(Qt::red);
+        DragOverlay::Show(pixmap, QPoint(10, 5));
+        DragOverlay::Show(pixmap, QPoint(10, 5));  // shown again: one filter, one window
+        DragOverlayWindow* window = DragOverlay::Window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->size(), QSize(20, 10));
+        QMimeData mime;
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &enter);
+        // Moves reach a widget only inside a running drag; the enter shows
+        // the filter at work.
+        QCOMPARE(DragOverlay::LastDragPos(), target.mapToGlobal(QPoint(5, 5)));
+        QCOMPARE(window->pos(), target.mapToGlobal(QPoint(5, 5)) - QPoint(10, 5));
+        DragOverlay::Hide();
+        QVERIFY(!DragOverlay::Window());
+        DragOverlay::Hide();
     }
 };
 
