@@ -26,6 +26,8 @@ packages+=(fonts-crosextra-carlito)
 # The docking library draws its title-bar buttons from SVG pictures: without
 # Qt's SVG plugins they stay blank (Nerith's tab areas).
 packages+=(libqt5svg5)
+# Real pointer drags in the viewer tests, on a virtual X server.
+packages+=(xdotool)
 # Optional: clang with libFuzzer for the fuzz targets.
 optional=(clang libclang-rt-14-dev)
 
