@@ -5,6 +5,8 @@
 #pragma once
 
 #include "common/ScriptCmd.h"
+#include "scripting/TclConsoleWidget.h"
+#include "scripting/chMain.h"
 
 #include <QList>
 #include <QString>
@@ -36,4 +38,19 @@ public:
     QList<Call> calls;
     // Runs on the GUI thread while the Tcl thread waits for the reply.
     std::function<void()> onCommand;
+};
+
+// A console page whose script commands reach a root with a recorder as its
+// only child; the page goes first, before the tree it points at.
+struct RecordedConsole
+{
+    RecordedConsole() : root(nullptr, nullptr)
+    {
+        root.AddContext(&recorder);
+        page.SetCommandHandler(&root);
+    }
+
+    chMain root;
+    RecordingContext recorder;
+    TclConsoleWidget page;
 };

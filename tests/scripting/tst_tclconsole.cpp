@@ -304,11 +304,9 @@ private Q_SLOTS:
     // in order.
     void wordsReachTheTree()
     {
-        chMain root(nullptr, nullptr);
-        RecordingContext recorder;
-        root.AddContext(&recorder);
-        TclConsoleWidget page;
-        page.SetCommandHandler(&root);
+        RecordedConsole shell;
+        RecordingContext& recorder = shell.recorder;
+        TclConsoleWidget& page = shell.page;
         QString result;
         QVERIFY(page.Console()->ExecuteCommand(QStringLiteral("execute x.run {a b} c; set_property x.p {a b} c; "
                                                               "set_property x.q 1; execute x.only"),
@@ -373,11 +371,9 @@ private Q_SLOTS:
     // nowhere and is recorded nowhere; Tab does not complete meanwhile.
     void secondCommandWhileOneRuns()
     {
-        chMain root(nullptr, nullptr);
-        RecordingContext recorder;
-        root.AddContext(&recorder);
-        TclConsoleWidget page;
-        page.SetCommandHandler(&root);
+        RecordedConsole shell;
+        RecordingContext& recorder = shell.recorder;
+        TclConsoleWidget& page = shell.page;
         QtclConsole* console = page.Console();
         QString refused;
         QColor refusedColour;

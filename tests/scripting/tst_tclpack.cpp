@@ -295,11 +295,9 @@ private Q_SLOTS:
         QFETCH(QString, verb);
         QFETCH(QString, path);
         QFETCH(QString, args);
-        chMain root(nullptr, nullptr);
-        RecordingContext recorder;
-        root.AddContext(&recorder);
-        TclConsoleWidget page;
-        page.SetCommandHandler(&root);
+        RecordedConsole shell;
+        RecordingContext& recorder = shell.recorder;
+        TclConsoleWidget& page = shell.page;
         bool ok = false;
         QCOMPARE(Run(page.Console(), command, &ok), path);
         QVERIFY(ok);
@@ -313,11 +311,8 @@ private Q_SLOTS:
     // below it; a refusal makes the procedure fail with the reply's text.
     void contextStaysAfterAProcedure()
     {
-        chMain root(nullptr, nullptr);
-        RecordingContext recorder;
-        root.AddContext(&recorder);
-        TclConsoleWidget page;
-        page.SetCommandHandler(&root);
+        RecordedConsole shell;
+        TclConsoleWidget& page = shell.page;
         QtclConsole* console = page.Console();
         bool ok = false;
         Run(console, QStringLiteral("select_cu u1"), &ok);
@@ -340,11 +335,8 @@ private Q_SLOTS:
     // would).
     void everyProcedureRuns()
     {
-        chMain root(nullptr, nullptr);
-        RecordingContext recorder;
-        root.AddContext(&recorder);
-        TclConsoleWidget page;
-        page.SetCommandHandler(&root);
+        RecordedConsole shell;
+        TclConsoleWidget& page = shell.page;
         const bool dialogs = ZarMsgBox::guiEnabled();
         auto restore = qScopeGuard([dialogs] { ZarMsgBox::setGuiEnabled(dialogs); });
         QStringList procedures = PackProcedures();
