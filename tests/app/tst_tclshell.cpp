@@ -131,6 +131,7 @@ private Q_SLOTS:
         TclConsoleWidget* page = window->ConsolePage();
         QVERIFY(page->isWindow());
         QVERIFY(page->isVisible());
+        QCOMPARE(page->windowTitle(), QStringLiteral("Zarnith Kernwell-A"));
         QVERIFY(!window->isVisible());
         QtclConsole* console = page->Console();
         QVERIFY2(ZarTest::WaitFor([&] { return BlockWith(console, shown).isValid(); }),
