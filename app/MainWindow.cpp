@@ -570,7 +570,10 @@ void MainWindow::HandleCommandLine(const CommandLineArgs& args)
     if (apiRequested)
         StartPythonApi(args);
 
-    QTimer::singleShot(0, this, &MainWindow::HandleCommandLineSource);
+    // The file of the command line handled here (not necessarily the
+    // process's own) is sourced on the next turn.
+    const QString source = args.SourcePath();
+    QTimer::singleShot(0, this, [this, source] { HandleCommandLineSource(source); });
 }
 
 void MainWindow::StartPythonApi(const CommandLineArgs& args)
@@ -598,14 +601,13 @@ void MainWindow::StartPythonApi(const CommandLineArgs& args)
     PythonIntf::ReportPortToParent(args.PythonUuid(), port);
 }
 
-void MainWindow::HandleCommandLineSource()
+void MainWindow::HandleCommandLineSource(const QString& path)
 {
-    const CommandLineArgs& args = CommandLineArgs::Instance();
-    if (shutDown || args.SourceFile().isEmpty() || !consolePage)
+    if (shutDown || path.isEmpty() || !consolePage)
         return;
     // The path was made absolute when the command line was read: loading a
     // project has moved the current folder since.
-    consolePage->SourceFile(args.SourcePath(), true, true);
+    consolePage->SourceFile(path, true, true);
 }
 
 void MainWindow::CheckNewSwVersion(bool showDialog)

@@ -153,7 +153,7 @@ public Q_SLOTS:
     void UpdateDesignDebuggingCfg();
     void ReadFlashParams();
     void HandleCommandLineArguments();
-    void HandleCommandLineSource();
+    void HandleCommandLineSource(const QString& path);
     void UpdateCfg(bool showProgress = false);
 
     void IpLinkState(quint32 logicalLinkUuid, bool linkUp);

@@ -562,8 +562,15 @@ QStringList QConsole::PathCompletions(const QString&, QString& prefix)
     return QStringList();
 }
 
+bool QConsole::Busy()
+{
+    return false;
+}
+
 void QConsole::Complete()
 {
+    if (Busy())
+        return;
     bool paths = false;
     for (;;) {
         const QString command = CurrentCommand();
@@ -663,6 +670,16 @@ QString QtclConsole::RunCommand(const QString& command, int& resultCode)
     QConsole::RunCommand(text, resultCode);
     mutex.unlock();
     return result;
+}
+
+bool QtclConsole::Busy()
+{
+    // Only the GUI thread takes the mutex, so the answer holds until this
+    // thread runs a command itself.
+    if (!mutex.tryLock())
+        return true;
+    mutex.unlock();
+    return false;
 }
 
 QStringList QtclConsole::CommandCompletions(const QString& command, QString& prefix)

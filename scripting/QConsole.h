@@ -69,6 +69,9 @@ protected:
     // base offers none.
     virtual QStringList CommandCompletions(const QString& command, QString& prefix);
     virtual QStringList PathCompletions(const QString& command, QString& prefix);
+    // Whether a command is running; Tab then completes nothing (a key can
+    // reach the console while a script shows output).
+    virtual bool Busy();
 
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -125,6 +128,7 @@ protected:
     QStringList CommandCompletions(const QString& command, QString& prefix) override;
     // Entries of the folder the command's last path names or lies in.
     QStringList PathCompletions(const QString& command, QString& prefix) override;
+    bool Busy() override;
 
 private:
     QMutex mutex;

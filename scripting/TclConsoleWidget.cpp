@@ -14,6 +14,12 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void InitPackResources()
+{
+    Q_INIT_RESOURCE(TclScripts);
+}
+
 namespace {
 
 QString EditionIcon()
@@ -55,6 +61,7 @@ QStringList TclConsoleWidget::PackResources()
 
 void TclConsoleWidget::LoadProcedurePack()
 {
+    InitPackResources();
     const QStringList resources = PackResources();
     if (!QFile::exists(resources.first())) {
         // Without the pack the built-in commands serve alone.

@@ -1,8 +1,11 @@
 #include "ZarTest.h"
 
+#include "RecordingContext.h"
+
 #include "scripting/PopupCompleter.h"
 #include "scripting/QConsole.h"
 #include "scripting/TclConsoleWidget.h"
+#include "scripting/TclInterp.h"
 #include "scripting/chMain.h"
 
 #include "common/ZarMsgBox.h"
@@ -186,7 +189,7 @@ private Q_SLOTS:
         console->resize(400, 300);
         console->show();
 
-        Type(console, QStringLiteral("get_pr"), Qt::Key_Tab);
+        Type(console, QStringLiteral("get_propert"), Qt::Key_Tab);
         QCOMPARE(PromptLine(console), QStringLiteral("tcl> get_property"));
         QTest::keyClick(console, Qt::Key_Escape);
 
@@ -230,7 +233,7 @@ private Q_SLOTS:
             PopupAnswer answer([](PopupCompleter* popup) { QTest::keyClick(popup->List(), Qt::Key_Tab); });
             Type(console, QStringLiteral("puts [ex"), Qt::Key_Tab);
             QCOMPARE(answer.shown, 1);
-            QCOMPARE(answer.lists.first(), (QStringList{"exec", "execute", "exit", "expr"}));
+            QCOMPARE(answer.lists.first(), (QStringList{"exec", "execute", "exit", "export_wave", "expr"}));
             QCOMPARE(PromptLine(console), QStringLiteral("tcl> puts [") + answer.lists.first().first() + QLatin1Char(' '));
             QTest::keyClick(console, Qt::Key_Escape);
         }
@@ -295,6 +298,183 @@ private Q_SLOTS:
         // The history command lists what the console recorded.
         QVERIFY(page.Console()->ExecuteCommand(QStringLiteral("history"), false, false, &result));
         QVERIFY(result.startsWith(QStringLiteral("1\tget_property show_dialogs\n")));
+    }
+    // A braced word with a blank reaches execute quoted (one argument) and
+    // set_property unquoted; two commands in one script are two hand-offs,
+    // in order.
+    void wordsReachTheTree()
+    {
+        RecordedConsole shell;
+        RecordingContext& recorder = shell.recorder;
+        TclConsoleWidget& page = shell.page;
+        QString result;
+        QVERIFY(page.Console()->ExecuteCommand(QStringLiteral("execute x.run {a b} c; set_property x.p {a b} c; "
+                                                              "set_property x.q 1; execute x.only"),
+                                               false, true, &result));
+        QCOMPARE(result, QStringLiteral("x.only"));
+        QCOMPARE(recorder.calls.size(), 4);
+        QCOMPARE(recorder.calls.at(0).args, QStringLiteral("\"a b\" c"));
+        QCOMPARE(recorder.calls.at(1).args, QStringLiteral("a b c"));
+        QCOMPARE(recorder.calls.at(2).path, QStringLiteral("x.q"));
+        QCOMPARE(recorder.calls.at(3).args, QString());
+    }
+
+    void historyReference_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("!2 runs the second entry") << "!2" << "set b 2" << "2";
+        QTest::newRow("blanks after the number") << "! 1 " << "set a 1" << "1";
+        QTest::newRow("!0 runs as typed") << "!0" << "!0" << "invalid command name \"!0\"";
+        QTest::newRow("!x runs as typed") << "!x" << "!x" << "invalid command name \"!x\"";
+        QTest::newRow("beyond the history runs as typed") << "!3" << "!3" << "invalid command name \"!3\"";
+    }
+
+    // !N runs history entry N and records its text, not the reference.
+    void historyReference()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, recorded);
+        QFETCH(QString, result);
+        TclConsoleWidget page;
+        QtclConsole* console = page.Console();
+        Type(console, QStringLiteral("set a 1"), Qt::Key_Return);
+        Type(console, QStringLiteral("set b 2"), Qt::Key_Return);
+        Type(console, typed, Qt::Key_Return);
+        QCOMPARE(console->History().size(), 3);
+        QCOMPARE(console->History().last(), recorded);
+        QVERIFY2(console->toPlainText().endsWith(result + QStringLiteral("\ntcl> ")),
+                 qPrintable(console->toPlainText()));
+    }
+
+    void pathSeparators_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("drive letter path gets slashes") << "set p C:\\x\\y" << "C:/x/y";
+        QTest::newRow("without a drive the backslashes stay") << "string length {a\\b}" << "3";
+    }
+
+    void pathSeparators()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        TclConsoleWidget page;
+        Type(page.Console(), typed, Qt::Key_Return);
+        QVERIFY2(page.Console()->toPlainText().endsWith(QLatin1Char('\n') + result + QStringLiteral("\ntcl> ")),
+                 qPrintable(page.Console()->toPlainText()));
+    }
+
+    // Keys typed while a command runs reach the console (output lets them
+    // through): a second command is refused in the error colour, runs
+    // nowhere and is recorded nowhere; Tab does not complete meanwhile.
+    void secondCommandWhileOneRuns()
+    {
+        RecordedConsole shell;
+        RecordingContext& recorder = shell.recorder;
+        TclConsoleWidget& page = shell.page;
+        QtclConsole* console = page.Console();
+        QString refused;
+        QColor refusedColour;
+        QString afterTab;
+        recorder.onCommand = [&] {
+            QTest::keyClicks(console, QStringLiteral("set ::second 1"));
+            QTest::keyClick(console, Qt::Key_Return);
+            const QTextBlock block = console->document()->lastBlock().previous();
+            refused = block.text();
+            refusedColour = block.begin().fragment().charFormat().foreground().color();
+            QTest::keyClicks(console, QStringLiteral("se"));
+            QTest::keyClick(console, Qt::Key_Tab);
+            afterTab = console->document()->lastBlock().text();
+        };
+        QString result;
+        QVERIFY(console->ExecuteCommand(QStringLiteral("execute x.y"), false, true, &result));
+        QCOMPARE(refused, QStringLiteral("Command cannot be executed!"));
+        QCOMPARE(refusedColour, QConsole::ErrorColor());
+        QCOMPARE(afterTab, QStringLiteral("tcl> se"));
+        QCOMPARE(console->History(), QStringList{QStringLiteral("execute x.y")});
+        QVERIFY(console->ExecuteCommand(QStringLiteral("info exists ::second"), false, true, &result));
+        QCOMPARE(result, QStringLiteral("0"));
+    }
+
+    void output_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty puts shows nothing") << "puts {}" << "";
+        QTest::newRow("one word") << "puts abc" << "\nabc";
+        QTest::newRow("two pieces without line ends are two lines")
+            << "puts -nonewline a; puts -nonewline b" << "\na\nb";
+        QTest::newRow("standard error looks alike") << "puts stderr oops" << "\noops";
+    }
+
+    // What a script writes shows as it is written, one paragraph per piece.
+    void output()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        TclConsoleWidget page;
+        QtclConsole* console = page.Console();
+        const QString before = console->toPlainText();
+        QString result;
+        QVERIFY(console->ExecuteCommand(script, false, true, &result));
+        QCOMPARE(result, QString());
+        QCOMPARE(console->toPlainText(), before + shown + QStringLiteral("\ntcl> "));
+    }
+
+    // dir lists the current folder, "." and ".." included.
+    void dirOfAnEmptyFolder()
+    {
+        QTemporaryDir folder;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        auto restore = qScopeGuard([previous] { QDir::setCurrent(previous); });
+        TclConsoleWidget page;
+        QString result;
+        QVERIFY(page.Console()->ExecuteCommand(QStringLiteral("dir"), false, true, &result));
+        const QStringList lines = result.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.at(0), QStringLiteral("Directory of : ") + QDir(folder.path()).absolutePath());
+        QCOMPARE(lines.at(1), QString());
+        // Date and time in 16 columns, the kind in 5, the size in 10.
+        static const QRegularExpression dot(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d <DIR> [ \\d]{10} \\.$"));
+        static const QRegularExpression dotDot(
+            QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d <DIR> [ \\d]{10} \\.\\.$"));
+        QVERIFY2(dot.match(lines.at(2)).hasMatch(), qPrintable(lines.at(2)));
+        QVERIFY2(dotDot.match(lines.at(3)).hasMatch(), qPrintable(lines.at(3)));
+        QCOMPARE(lines.at(4), QStringLiteral("total 2"));
+        QCOMPARE(lines.at(5), QString());
+    }
+
+    // Enter on an empty prompt runs nothing; a command whose braces stay
+    // open waits for its end; Up and Down walk the history.
+    void enterAndRecall()
+    {
+        TclConsoleWidget page;
+        QtclConsole* console = page.Console();
+        QTest::keyClick(console, Qt::Key_Up);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> "));
+        QTest::keyClick(console, Qt::Key_Return);
+        QVERIFY(console->History().isEmpty());
+        QVERIFY(console->toPlainText().endsWith(QStringLiteral("tcl> \ntcl> ")));
+
+        Type(console, QStringLiteral("set a {"), Qt::Key_Return);
+        QVERIFY(console->History().isEmpty());
+        QTest::keyClick(console, Qt::Key_Return, Qt::ShiftModifier);
+        Type(console, QStringLiteral("}"), Qt::Key_Return);
+        QCOMPARE(console->History().size(), 1);
+
+        Type(console, QStringLiteral("set b 2"), Qt::Key_Return);
+        Type(console, QStringLiteral("set c 3"), Qt::Key_Return);
+        QTest::keyClick(console, Qt::Key_Up);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> set c 3"));
+        QTest::keyClick(console, Qt::Key_Up);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> set b 2"));
+        QTest::keyClick(console, Qt::Key_Down);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> set c 3"));
+        QTest::keyClick(console, Qt::Key_Down);
+        QCOMPARE(PromptLine(console), QStringLiteral("tcl> set c 3"));
     }
 };
 
