@@ -802,6 +802,39 @@ private Q_SLOTS:
         pump->PushIpLinkState(1, 0, false);
     }
 
+    // The stream that began last receives the events; an older one that
+    // ends does not take them from it.
+    void olderStreamEndingKeepsTheNewerOnesEvents()
+    {
+        Server server;
+        QVERIFY(server.Serving());
+        MsgStreamRequest start;
+        start.set_start(true);
+        MsgStreamReply reply;
+        grpc::ClientContext older;
+        older.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+        auto first = server.stub->MsgStream(&older);
+        QVERIFY(first->Write(start));
+        QVERIFY(first->Read(&reply));
+        grpc::ClientContext newer;
+        newer.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+        auto second = server.stub->MsgStream(&newer);
+        QVERIFY(second->Write(start));
+        QVERIFY(second->Read(&reply));
+        QVERIFY(reply.started());
+
+        QVERIFY(first->WritesDone());
+        QVERIFY(!first->Read(&reply));
+        QVERIFY(first->Finish().ok());
+
+        server.api.MsgStream()->PushIpLinkState(1, 0, true);
+        QVERIFY(second->Read(&reply));
+        QCOMPARE(Text(reply), QStringLiteral("ipLinkState { slotNr: 1 linkUp: true }"));
+        QVERIFY(second->WritesDone());
+        QVERIFY(!second->Read(&reply));
+        QVERIFY(second->Finish().ok());
+    }
+
     // A client that closes its side ends the call; the stream stays
     // started for the next call.
     void halfCloseEndsTheCallAndKeepsRunning()
