@@ -45,6 +45,7 @@
 #include "debugging/CaptureRanges.h"
 #include "debugging/DesignDebugging.h"
 #include "scripting/PythonIntf.h"
+#include "scripting/PythonMsgStream.h"
 #include "scripting/TclConsoleWidget.h"
 #include "scripting/chDruneConnection.h"
 #include "scripting/chMain.h"
@@ -1223,10 +1224,22 @@ void MainWindow::IpLinkState(quint32 logicalLinkUuid, bool linkUp)
 void MainWindow::ForwardIpLinkState(quint32 logicalLinkUuid, bool linkUp)
 {
     Q_UNUSED(logicalLinkUuid);
-    Q_UNUSED(linkUp);
-    // TODO: put the state on the Python API's message stream (with the slot
-    // and connector of the current unit's first link) once the API serves
-    // that stream.
+    PythonMsgStream* stream = pythonIntf ? pythonIntf->MsgStream() : nullptr;
+    if (!stream || !druneIntf || !druneIntf->Client())
+        return;
+    // The API names the link by the first slot and connector of the
+    // current logical unit; without one there is nothing to name.
+    QPair<quint16, quint16> first;
+    {
+        DruneClient* client = druneIntf->Client();
+        QMutexLocker lock(&client->CfgMutex());
+        const DcCfgList* units = client->Cfg();
+        const DcCfgLogicalUnit* unit = units ? units->CurrentLogicalUnit() : nullptr;
+        if (!unit || unit->connectorIds.isEmpty())
+            return;
+        first = unit->connectorIds.first();
+    }
+    stream->PushIpLinkState(first.first, first.second, linkUp);
 }
 
 void MainWindow::IpInfo(DcIpInfo info)

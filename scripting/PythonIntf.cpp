@@ -106,6 +106,11 @@ ZarRes PythonIntf::StartByUuid(const QUuid& uuid)
     return ZarRes();
 }
 
+PythonMsgStream* PythonIntf::MsgStream() const
+{
+    return service ? service->MsgStreamPump() : nullptr;
+}
+
 void PythonIntf::Shutdown()
 {
     service->WakeGuiClosedWaiters();

@@ -13,6 +13,7 @@
 #include <memory>
 
 class PythonGrpcService;
+class PythonMsgStream;
 class ScriptCmdHandler;
 class TcpPortPool;
 
@@ -41,6 +42,10 @@ public:
     ZarRes StartByUuid(const QUuid& uuid);
     // Wakes every caller waiting for the window to close and pauses 100 ms.
     void Shutdown();
+
+    // The event stream's pump, through which the main window pushes the IP
+    // link state to a client that has started the stream.
+    PythonMsgStream* MsgStream() const;
 
     // The port the server listens on; 0 while none is bound.
     int BoundPort() const { return boundPort; }

@@ -1,5 +1,7 @@
 #include "ZarTest.h"
 
+#include "PythonClient.h"
+
 #include "common/ScriptCmd.h"
 #include "scripting/PythonIntf.h"
 #include "scripting/chMain.h"
@@ -22,6 +24,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+using namespace PythonClient;
 
 namespace {
 
@@ -134,53 +138,6 @@ public:
     int starts = 0;
     QStringList events;
 };
-
-// The Debian interpreter with python3-grpcio; another python3 on the path
-// (a user's own build) may lack it.
-QString PythonWithGrpc()
-{
-    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import grpc, google.protobuf")});
-        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    return QString();
-}
-
-// Runs the Python client while this thread keeps serving the GUI thread's
-// events (the server hands its commands here).
-struct PythonRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-PythonRun RunPythonClient(const QStringList& args)
-{
-    PythonRun run;
-    const QString python = PythonWithGrpc();
-    if (python.isEmpty()) {
-        run.err = "no python3 with the grpc module (python3-grpcio)";
-        return run;
-    }
-    QProcess process;
-    process.start(python, QStringList{ZarTest::SourceDir() + QStringLiteral("/tests/scripting/python/api_client.py"),
-                                      ZarTest::BinaryDir() + QStringLiteral("/tests/scripting/python")} +
-                              args);
-    run.finished = process.waitForStarted(10000) &&
-                   ZarTest::WaitFor([&] { return process.state() == QProcess::NotRunning; }, 90000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 // The parent's end of the port report: a local server named by the uuid,
 // collecting what its peer writes until the peer hangs up.
