@@ -77,6 +77,33 @@ void CcFlagProperty(ScriptCmdTable& table, const QString& name, std::function<bo
         });
 }
 
+// A box whose entries scripts name: the get answers the current entry's
+// name (empty for an entry without one), the set selects the entry of that
+// name.
+void CcChoiceProperty(ScriptCmdTable& table, const QString& name, const QStringList& names, std::function<int()> get,
+                      std::function<int(int)> set, const QString& done, const QString& usage,
+                      const QString& unavailable)
+{
+    table.Property(
+        name,
+        [names, get](ScriptCmd&, ScriptCmdReply& r) {
+            const int index = get();
+            r.setResult(index >= 0 && index < names.size() ? names.at(index) : QString());
+        },
+        [names, set, done, usage, unavailable](ScriptCmd& cmd, ScriptCmdReply& r) {
+            const int index = names.indexOf(cmd.args());
+            if (index < 0) {
+                r.setError(-1, usage);
+                return;
+            }
+            if (set(index) != 0) {
+                r.setError(-1, unavailable.arg(cmd.args()));
+                return;
+            }
+            r.setResult(done.arg(cmd.args()));
+        });
+}
+
 // Names of the entries of a box, in box order.
 const QStringList CcTransferModes{QStringLiteral("burst"), QStringLiteral("stream")};
 const QStringList CcFileFormats{QStringLiteral("comma_separated"), QStringLiteral("comma_separated_value_transitions_only"),
@@ -326,41 +353,21 @@ void chDdCaptureSettings::AddAutoExportProperties()
             panel->SetAutoExportEnabled(flag);
             reply.setResult(QStringLiteral("Set enable auto export to %1.").arg(cmd.args()));
         });
-    entries.Property(
-        QStringLiteral("file_format"),
-        [this](ScriptCmd&, ScriptCmdReply& reply) {
-            const int index = panel->FileFormatIndex();
-            reply.setResult(index >= 0 && index < CcFileFormats.size() ? CcFileFormats.at(index) : QString());
-        },
-        [this](ScriptCmd& cmd, ScriptCmdReply& reply) {
-            const int index = CcFileFormats.indexOf(cmd.args());
-            if (index < 0) {
-                reply.setError(-1, QStringLiteral("Command file_format accepts four parameters: comma_separated, "
-                                                  "comma_separated_value_transitions_only, vcd_format and raw."));
-                return;
-            }
-            // The form offers the raw format only where the unit can export it.
-            if (panel->SetFileFormatIndex(index) != 0) {
-                reply.setError(-1, QStringLiteral("Export file format %1 is not available.").arg(cmd.args()));
-                return;
-            }
-            reply.setResult(QStringLiteral("Set export file format to %1.").arg(cmd.args()));
-        });
-    entries.Property(
-        QStringLiteral("radix"),
-        [this](ScriptCmd&, ScriptCmdReply& reply) {
-            const int index = panel->RadixIndex();
-            reply.setResult(index >= 0 && index < CcRadixes.size() ? CcRadixes.at(index) : QString());
-        },
-        [this](ScriptCmd& cmd, ScriptCmdReply& reply) {
-            const int index = CcRadixes.indexOf(cmd.args());
-            if (index < 0) {
-                reply.setError(-1, QStringLiteral("Command radix accepts t paramaters: binary, hexadecimal, unsigned, "
-                                                  "signed_twos_complement and signed_sign_bit."));
-                return;
-            }
-            panel->SetRadixIndex(index);
-            reply.setResult(QStringLiteral("Set export radix to %1.").arg(cmd.args()));
-        });
+    // Both boxes hold their entries in the order of the names. A name the
+    // form does not offer (the raw format is not in every form) is refused,
+    // not answered as set.
+    CcChoiceProperty(entries, QStringLiteral("file_format"), CcFileFormats,
+                     [this] { return panel->FileFormatIndex(); },
+                     [this](int index) { return panel->SetFileFormatIndex(index); },
+                     QStringLiteral("Set export file format to %1."),
+                     QStringLiteral("Command file_format accepts four parameters: comma_separated, "
+                                    "comma_separated_value_transitions_only, vcd_format and raw."),
+                     QStringLiteral("Export file format %1 is not available."));
+    CcChoiceProperty(entries, QStringLiteral("radix"), CcRadixes, [this] { return panel->RadixIndex(); },
+                     [this](int index) { return panel->SetRadixIndex(index); },
+                     QStringLiteral("Set export radix to %1."),
+                     QStringLiteral("Command radix accepts t paramaters: binary, hexadecimal, unsigned, "
+                                    "signed_twos_complement and signed_sign_bit."),
+                     QStringLiteral("Export radix %1 is not available."));
     AddContext(group);
 }
