@@ -231,7 +231,7 @@ MainWindow::MainWindow(QWidget* parent)
             Qt::UniqueConnection);
     connect(ZarMsgBox::Instance(), &ZarMsgBox::Log, logWidget, &ZarLogWidget::Log);
 
-    projectContext = new chProject(this);
+    projectContext = new chProject(this, &project);
     rootContext->AddContext(projectContext);
     rootContext->AddContext(coreInsertionPage->ScriptContext());
     rootContext->AddContext(designDebuggingPage->ScriptContext());
@@ -242,6 +242,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(druneConnectionContext, &chDruneConnection::ProjectFileSent, this, &MainWindow::ProjectFileSent);
     connect(druneConnectionContext, &chDruneConnection::StartStateTracking, captureControl,
             &CaptureControl::StartStateTracking);
+    connect(druneConnectionContext, &chDruneConnection::Log, logWidget, &ZarLogWidget::Log);
     rootContext->AddContext(druneConnectionContext);
 
     consolePage = ui->tclConsole_Widget;
@@ -820,11 +821,17 @@ quint32 MainWindow::CreateProject(QString projectType, QString projectName, QStr
     project.SetTargetPlatformByName(platformName);
 
     projectFilePath = desinationFolder + QLatin1Char('/') + projectName;
-    SaveProjectFile();
-    if (LoadProjectFile(projectFilePath, false, true, true) == 0) {
-        AppState::Instance()->setValue(AppKey::ProjectName, projectFilePath);
-        SetTitle(projectFilePath);
+    // The path is set: the save writes there or answers why not.
+    quint32 res = SaveProjectFile();
+    if (res == 0)
+        res = LoadProjectFile(projectFilePath, false, true, true);
+    if (res != 0) {
+        // Nothing half-made stays open under a file that was not written.
+        CloseProject(false);
+        return res;
     }
+    AppState::Instance()->setValue(AppKey::ProjectName, projectFilePath);
+    SetTitle(projectFilePath);
     return 0;
 }
 

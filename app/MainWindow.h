@@ -73,8 +73,9 @@ public:
     bool CheckDeviceDatabase();
 
     // 0 or the project load's result code.
-    quint32 LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst);
-    void CloseProject(bool closing);
+    // Invokable: the project script context calls both by name.
+    Q_INVOKABLE quint32 LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst);
+    Q_INVOKABLE void CloseProject(bool closing);
     bool ConfirmProjectClose();
     void SetProjectPaths(const QString& path);
     // The project path with "_KW" before the last dot of its file name.
@@ -137,7 +138,9 @@ public Q_SLOTS:
 
     // For the script commands: a new project of the type ("netlist" or any
     // other for RTL) named projectName in the folder, for the platform
-    // ("ZP-1", "ZP-2", "ZP-3" or "Drune"), saved and loaded. Returns 0.
+    // ("ZP-1", "ZP-2", "ZP-3" or "Drune"), saved and loaded. Returns 0, or
+    // the code of the save or load that failed (the new project is then
+    // closed again).
     quint32 CreateProject(QString projectType, QString projectName, QString desinationFolder, QString platformName);
     // Writes the project file (appending ".dpf" when missing); without a
     // project path it asks for one. Returns the write's result code, 0 on

@@ -113,6 +113,13 @@ public:
     // A USB probe (ZP-1, ZP-2 or ZP-3).
     bool IsProbePlatform() const;
 
+    // The target folder on the unit of the session the scripts connected
+    // last (where the unit keeps that session's files). Run-time only: not
+    // written to the project file, not reset by Clear, since a project opened
+    // while the session stays connected goes on using it.
+    const QString& SessionTargetFolder() const { return sessionTargetFolder; }
+    void SetSessionTargetFolder(const QString& folder) { sessionTargetFolder = folder; }
+
     const QString& VendorName() const { return vendorName; }
     void SetVendorName(const QString& name) { vendorName = name; }
     int TargetPlatform() const { return targetPlatform; }
@@ -170,6 +177,7 @@ private:
     void LogWarning(const QString& text) const;
 
     QString vendorName;
+    QString sessionTargetFolder;
     int targetPlatform = PlatformUndefined;
     int flow = FlowNetlist;
     CfgDBProbesDictionary probesDictionary;

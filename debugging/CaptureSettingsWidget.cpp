@@ -1,5 +1,7 @@
 #include "CaptureSettingsWidget.h"
 
+#include "chDdCaptureSettings.h"
+
 #include "common/AppKeys.h"
 #include "common/AppPersistentSettings.h"
 #include "common/AppState.h"
@@ -179,9 +181,15 @@ CaptureSettingsWidget::CaptureSettingsWidget(QWidget* parent) : FloatingWidget(p
     QMetaObject::connectSlotsByName(this);
     debuggingEnabled = true;
     UpdateRunButtons(Running());
+    scriptContext = std::make_unique<chDdCaptureSettings>(this);
 }
 
 CaptureSettingsWidget::~CaptureSettingsWidget() = default;
+
+ScriptCmdHandler* CaptureSettingsWidget::ScriptContext() const
+{
+    return scriptContext.get();
+}
 
 void CaptureSettingsWidget::BuildForm()
 {

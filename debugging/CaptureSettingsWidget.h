@@ -12,6 +12,8 @@
 
 #include "common/FloatingWidget.h"
 
+#include <memory>
+
 class CfgDBCaptureSettings;
 class CfgDBCaptureUnit;
 class CfgDBCaptureUnitSettings;
@@ -27,6 +29,8 @@ class QLineEdit;
 class QProgressBar64;
 class QSlider;
 class QWidget;
+class ScriptCmdHandler;
+class chDdCaptureSettings;
 
 class CaptureSettingsWidget : public FloatingWidget
 {
@@ -37,6 +41,10 @@ public:
 
     QSize sizeHint() const override { return QSize(350, 500); }
     QString Title() override;
+
+    // The panel's script context (capture_control), which it keeps; the
+    // capture-unit page adds it to its own.
+    ScriptCmdHandler* ScriptContext() const;
 
     // Binds the records; shows nothing until UpdateFromSettings.
     void SetCaptureUnit(CfgDBCoreInsertion* coreInsertion, CfgDBCaptureUnit* captureUnit,
@@ -247,4 +255,6 @@ private:
     QComboBox* fileFormat = nullptr;
     QLabel* radixLabel = nullptr;
     QComboBox* radix = nullptr;
+
+    std::unique_ptr<chDdCaptureSettings> scriptContext;
 };

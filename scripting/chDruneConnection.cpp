@@ -1,8 +1,66 @@
 #include "chDruneConnection.h"
 
-#include "unitclient/DcCmd.h"
+#include "SceStreams.h"
 
-chDruneConnectionBase::chDruneConnectionBase(QObject* parent) : QObject(parent)
+#include "common/AppKeys.h"
+#include "common/AppState.h"
+#include "common/ReturnMessages.h"
+#include "config/CfgDB.h"
+#include "unitclient/DcCfgList.h"
+#include "unitclient/DcCmd.h"
+#include "unitclient/DcCmdEmit.h"
+#include "unitclient/DruneClient.h"
+#include "unitclient/DruneConnection.h"
+#include "unitclient/DruneIntf.h"
+
+#include <QCryptographicHash>
+
+namespace {
+
+constexpr quint32 DruneInvalidArgumentCount = 0x80029001u;
+constexpr quint32 DruneNoLinkForAddress = 0x80028003u;
+constexpr quint32 DruneNotConnected = 0x80028004u;
+constexpr quint32 DruneFileNotFound = 0x80029004u;
+
+// A group below drune (session, session.ip) whose table its owner fills.
+class DruneCmdGroup : public ScriptCmdContext
+{
+public:
+    explicit DruneCmdGroup(const QString& name) : ScriptCmdContext(name, ScriptCmdTable::OtherVerbs::LeaveUnhandled) {}
+    ScriptCmdTable& Entries() { return table; }
+};
+
+// The arguments split at blanks, empty pieces dropped.
+QStringList DruneArgPieces(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The code with its catalogue text and message id.
+void DruneCatalogueFailure(ScriptCmdReply& reply, quint32 code)
+{
+    reply.setError(qint32(code), ReturnMessages::Instance()->DetailText(code));
+}
+
+// A failed result (an entry of severity above 3) answers with the code and
+// text of its last entry that has a code. True when it did.
+bool DruneEngineFailure(const ZarRes& res, ScriptCmdReply& reply)
+{
+    if (!res.HasError())
+        return false;
+    for (int i = res.Count() - 1; i >= 0; --i) {
+        if (res.Entry(i).code != 0) {
+            reply.setError(qint32(res.Entry(i).code), res.Entry(i).text);
+            return true;
+        }
+    }
+    reply.setError(-1, QStringLiteral("The unit command failed."));
+    return true;
+}
+
+}  // namespace
+
+chDruneConnectionBase::chDruneConnectionBase(QObject* parent) : LoggingQObject(parent)
 {
     DcCmd::RegisterMetaType();
     CaptureTarget::RegisterMetaType();
@@ -10,17 +68,294 @@ chDruneConnectionBase::chDruneConnectionBase(QObject* parent) : QObject(parent)
 }
 
 chDruneConnection::chDruneConnection(CfgDB* project, DruneIntf* druneIntf, QObject* parent)
-    : chDruneConnectionBase(parent), project(project), druneIntf(druneIntf)
+    : chDruneConnectionBase(parent),
+      ScriptCmdContext(QStringLiteral("drune"), ScriptCmdTable::OtherVerbs::LeaveUnhandled),
+      project(project),
+      druneIntf(druneIntf)
 {
+    auto bind = [this](void (chDruneConnection::*fn)(ScriptCmd&, ScriptCmdReply&)) {
+        return [this, fn](ScriptCmd& cmd, ScriptCmdReply& reply) { (this->*fn)(cmd, reply); };
+    };
+    table.Command(QStringLiteral("connect"), bind(&chDruneConnection::Connect))
+        .Command(QStringLiteral("disconnect"), bind(&chDruneConnection::Disconnect))
+        .Command(QStringLiteral("get_file"), bind(&chDruneConnection::GetFile))
+        .Command(QStringLiteral("remove_files"), bind(&chDruneConnection::RemoveFiles))
+        .Command(QStringLiteral("get_dir_info"), bind(&chDruneConnection::GetDirInfo));
+
+    auto* sessionGroup = new DruneCmdGroup(QStringLiteral("session"));
+    session.reset(sessionGroup);
+    sessionGroup->Entries()
+        .Command(QStringLiteral("connect"),
+                 [this](ScriptCmd& cmd, ScriptCmdReply& reply) { Session(cmd, reply, true, false, false); })
+        .Command(QStringLiteral("disconnect"),
+                 [this](ScriptCmd& cmd, ScriptCmdReply& reply) { Session(cmd, reply, false, true, false); })
+        .Command(QStringLiteral("reconnect"),
+                 [this](ScriptCmd& cmd, ScriptCmdReply& reply) { Session(cmd, reply, false, true, true); })
+        .Property(QStringLiteral("capture_folder"), bind(&chDruneConnection::CaptureFolder));
+    AddContext(sessionGroup);
+
+    auto* ipGroup = new DruneCmdGroup(QStringLiteral("ip"));
+    ip.reset(ipGroup);
+    auto flag = [](const QString& key, const QString& on, const QString& off) {
+        return [key, on, off](ScriptCmd&, ScriptCmdReply& reply) {
+            reply.setResult(AppState::Instance()->value(key, false).toBool() ? on : off);
+        };
+    };
+    ipGroup->Entries()
+        .Command(QStringLiteral("connect"), bind(&chDruneConnection::IpConnect))
+        // Taken and answered with nothing: the link to the debug IP goes
+        // down with the session.
+        .Command(QStringLiteral("disconnect"), [](ScriptCmd&, ScriptCmdReply&) {})
+        .Command(QStringLiteral("up"), flag(AppKey::IpConnected, QStringLiteral("up"), QStringLiteral("down")))
+        .Command(QStringLiteral("id_read"), flag(AppKey::IpIdRead, QStringLiteral("true"), QStringLiteral("false")))
+        .Command(QStringLiteral("valid"), flag(AppKey::IpValidId, QStringLiteral("true"), QStringLiteral("false")));
+    sessionGroup->AddContext(ipGroup);
 }
 
 chDruneConnection::~chDruneConnection() = default;
 
-void chDruneConnection::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
+DcCfgLink* chDruneConnection::FindLink(const QHostAddress& address) const
 {
-    // The drune commands (connect, disconnect, session, files, IP flags)
-    // arrive with the unit connection flow; until then a command on this
-    // path is left to end as an unknown context.
-    Q_UNUSED(cmd);
-    Q_UNUSED(reply);
+    if (!druneIntf || address.isNull())
+        return nullptr;
+    DruneClient* client = druneIntf->Client();
+    QMutexLocker lock(&client->CfgMutex());
+    DcCfgDrune* unit = DcCfgDruneByAddress(client->Cfg()->Drunes(), address);
+    return unit ? unit->LinkByAddress(address) : nullptr;
+}
+
+DcCfgLink* chDruneConnection::CurrentLink() const
+{
+    return FindLink(currentAddress);
+}
+
+ZarRes chDruneConnection::Send(DcCmd* cmd)
+{
+    DcCmdEmit emitter;
+    emitter.SetTimeout(commandTimeoutMs);
+    connect(&emitter, &DcCmdEmit::DcCmdSignal, this, &chDruneConnectionBase::DcCmdSignal);
+    // Waiting in a local event loop: the engine may need this thread (its
+    // views and dialogs live here) before the command finishes.
+    emitter.Emit(cmd, true, true);
+    return emitter.Result();
+}
+
+std::unique_ptr<DruneConnection> chDruneConnection::MakeConnection()
+{
+    auto connection = std::make_unique<DruneConnection>(project, druneIntf, nullptr);
+    connect(connection.get(), &DruneConnection::SaveProjectFile, this, &chDruneConnectionBase::SaveProjectFile);
+    connect(connection.get(), &DruneConnection::ProjectFileSent, this, &chDruneConnectionBase::ProjectFileSent);
+    connect(connection.get(), &DruneConnection::StartStateTracking, this,
+            &chDruneConnectionBase::StartStateTracking);
+    connect(connection.get(), &DruneConnection::Log, this, &chDruneConnectionBase::Log);
+    return connection;
+}
+
+void chDruneConnection::Connect(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    const QStringList args = DruneArgPieces(cmd.args());
+    if (args.size() < 2 || args.size() > 3) {
+        DruneCatalogueFailure(reply, DruneInvalidArgumentCount);
+        return;
+    }
+    const QHostAddress address(args.at(0));
+    if (!druneIntf) {
+        DruneCatalogueFailure(reply, DruneNotConnected);
+        return;
+    }
+    DruneClient* client = druneIntf->Client();
+    DcCfgLink* link = nullptr;
+    // A text that is no address finds no unit, and none is added for it.
+    if (!address.isNull()) {
+        client->DiscoverServers(false, true);
+        link = FindLink(address);
+        if (!link && !client->AddDrune(address).HasError()) {
+            client->DiscoverServers(false, true);
+            link = FindLink(address);
+        }
+    }
+    if (!link) {
+        reply.setError(qint32(DruneNoLinkForAddress),
+                       QStringLiteral("No link found matching IP address %1.").arg(address.toString()));
+        return;
+    }
+    currentAddress = address;
+
+    {
+        QMutexLocker lock(&client->CfgMutex());
+        link->userName = args.at(1);
+        // Only the digest is kept; the password itself goes nowhere.
+        if (args.size() == 3)
+            link->password =
+                QCryptographicHash::hash(args.at(2).toUtf8(), QCryptographicHash::Sha512).toHex().toLower();
+    }
+    auto* connectUser = new DcCmdDruneConnection;
+    connectUser->connectUser = true;
+    connectUser->link = link;
+    if (DruneEngineFailure(Send(connectUser), reply))
+        return;
+
+    // The link may be gone while the command ran.
+    link = CurrentLink();
+    if (link)
+        MakeConnection()->UpdateCaptureMemory(link->Drune());
+    reply.setResult(QStringLiteral("Successfully connected to %1.").arg(address.toString()));
+}
+
+void chDruneConnection::Disconnect(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    if (!DruneArgPieces(cmd.args()).isEmpty()) {
+        DruneCatalogueFailure(reply, DruneInvalidArgumentCount);
+        return;
+    }
+    DcCfgLink* link = CurrentLink();
+    if (!link) {
+        DruneCatalogueFailure(reply, DruneNotConnected);
+        return;
+    }
+    auto* disconnectUser = new DcCmdDruneConnection;
+    disconnectUser->disconnectUser = true;
+    disconnectUser->link = link;
+    if (DruneEngineFailure(Send(disconnectUser), reply))
+        return;
+    reply.setResult(QStringLiteral("Successfully disconnected from %1.").arg(currentAddress.toString()));
+    currentAddress = QHostAddress();
+}
+
+void chDruneConnection::GetFile(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    const QStringList args = DruneArgPieces(cmd.args());
+    if (args.isEmpty() || args.size() > 2) {
+        DruneCatalogueFailure(reply, DruneInvalidArgumentCount);
+        return;
+    }
+    const QString path = args.at(0);
+    // The file is looked for where it is: on the unit (the unit reads its
+    // "HOME/..." form itself).
+    bool exists = false;
+    if (!druneIntf || druneIntf->Exists(path, exists).HasError() || !exists) {
+        reply.setError(qint32(DruneFileNotFound), QStringLiteral("File %1 not found.").arg(path));
+        return;
+    }
+    auto* download = qobject_cast<SceGetDruneFile*>(cmd.extension());
+    if (!download) {
+        // A Tcl caller has no stream to receive the file.
+        reply.setError(-1, QStringLiteral("get_file needs a download stream from the caller."));
+        return;
+    }
+    ZarRes res = download->Start(druneIntf, path);
+    if (!res.HasError() && args.size() == 2 && args.at(1) == QLatin1String("RemoveFile"))
+        res.AddMessages(druneIntf->Remove(path));
+    // What failed is the caller's to see in the stream; the reply stays as
+    // the stream left it.
+    Q_UNUSED(res);
+}
+
+void chDruneConnection::RemoveFiles(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    if (!druneIntf)
+        return;
+    ZarRes collected;
+    for (const QString& path : DruneArgPieces(cmd.args())) {
+        collected.AddMessages(druneIntf->Remove(path));
+        if (DruneEngineFailure(collected, reply))
+            return;
+    }
+}
+
+void chDruneConnection::GetDirInfo(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    auto* info = qobject_cast<SceGetDirInfo*>(cmd.extension());
+    if (!info) {
+        reply.setError(-1, QStringLiteral("get_dir_info needs a directory request from the caller."));
+        return;
+    }
+    if (!druneIntf) {
+        DruneCatalogueFailure(reply, DruneNotConnected);
+        return;
+    }
+    DruneEngineFailure(info->Run(druneIntf), reply);
+}
+
+void chDruneConnection::Session(ScriptCmd& cmd, ScriptCmdReply& reply, bool connectSession, bool disconnectSession,
+                                bool reconnectSession)
+{
+    const QStringList args = DruneArgPieces(cmd.args());
+    if (args.isEmpty() || args.size() > 2) {
+        DruneCatalogueFailure(reply, DruneInvalidArgumentCount);
+        return;
+    }
+    DcCfgLink* link = CurrentLink();
+    if (!link) {
+        DruneCatalogueFailure(reply, DruneNotConnected);
+        return;
+    }
+    bool ok = false;
+    quint32 uuid = args.at(0).toUInt(&ok, 10);
+    if (!ok)
+        uuid = 0;
+    const bool closeClient = args.size() == 2 && args.at(1) == QLatin1String("closeClient");
+    // Without closeClient a disconnect releases the session the link holds,
+    // whatever number was given.
+    if (disconnectSession && !closeClient && link->sessionId != 0)
+        uuid = link->sessionId;
+
+    auto* use = new DcCmdSessionConnection;
+    use->connect = connectSession;
+    use->disconnect = disconnectSession;
+    use->closeClient = closeClient;
+    use->reconnect = reconnectSession;
+    use->autoDisconnect = false;
+    use->uuid = uuid;
+    use->link = link;
+    QString targetFolder;
+    use->targetFolder.SetTarget(&targetFolder);
+    ZarRes res = Send(use);
+    if (project)
+        project->SetSessionTargetFolder(targetFolder);
+    if (res.HasError()) {
+        quint32 code = 0;
+        for (int i = 0; i < res.Count() && code == 0; ++i)
+            code = res.Entry(i).code;
+        reply.setError(code != 0 ? qint32(code) : -1, res.MessagesText(false));
+        return;
+    }
+    reply.setResult((connectSession ? QStringLiteral("Successfully connected to session %1.")
+                                    : QStringLiteral("Successfully disconnected from session %1."))
+                        .arg(uuid));
+}
+
+void chDruneConnection::CaptureFolder(ScriptCmd&, ScriptCmdReply& reply)
+{
+    DcCfgLink* link = CurrentLink();
+    if (!link) {
+        DruneCatalogueFailure(reply, DruneNotConnected);
+        return;
+    }
+    auto* ask = new DcCmdSessionGetTargetFolder;
+    ask->link = link;
+    ask->uuid = link->sessionId;
+    QString targetFolder;
+    ask->targetFolder.SetTarget(&targetFolder);
+    Send(ask);
+    reply.setResult(targetFolder);
+}
+
+void chDruneConnection::IpConnect(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    if (!DruneArgPieces(cmd.args()).isEmpty()) {
+        DruneCatalogueFailure(reply, DruneInvalidArgumentCount);
+        return;
+    }
+    DcCfgLink* link = CurrentLink();
+    if (!link) {
+        DruneCatalogueFailure(reply, DruneNotConnected);
+        return;
+    }
+    std::unique_ptr<DruneConnection> connection = MakeConnection();
+    const QString projectFile = AppState::Instance()->value(AppKey::ProjectFilePath).toString();
+    connection->UpdateCaptureMemory(link->Drune());
+    const quint32 res = connection->SendProjectToSessions(druneIntf->Client(), link->Drune(), projectFile);
+    if (res != 0)
+        DruneCatalogueFailure(reply, res);
 }

@@ -1,6 +1,34 @@
 #include "chProject.h"
 
-chProject::chProject(QWidget* mainWindow) : mainWindow(mainWindow) {}
+#include "common/ScriptCmdExtensions.h"
+#include "config/CfgDB.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr quint32 ProjectOpenForWriteFailed = 0x80010001u;
+constexpr quint32 ProjectSaveFailed = 0x80010004u;
+
+}  // namespace
+
+chProject::chProject(QWidget* window, CfgDB* projectCfg) : mainWindow(window), project(projectCfg)
+{
+    auto bind = [this](void (chProject::*fn)(ScriptCmd&, ScriptCmdReply&)) {
+        return [this, fn](ScriptCmd& cmd, ScriptCmdReply& reply) { (this->*fn)(cmd, reply); };
+    };
+    // Every other verb of these names, and every other name, is answered
+    // "not supported".
+    table.Command(QStringLiteral("new"), bind(&chProject::New))
+        .Command(QStringLiteral("open"), bind(&chProject::Open))
+        .Command(QStringLiteral("save"), bind(&chProject::Save))
+        .Command(QStringLiteral("save_as"), bind(&chProject::SaveAs))
+        .Command(QStringLiteral("close"), bind(&chProject::Close))
+        .Command(QStringLiteral("transfer"), bind(&chProject::Transfer))
+        .Property(QStringLiteral("changed"), bind(&chProject::Changed));
+}
 
 chProject::~chProject() = default;
 
@@ -8,9 +36,195 @@ void chProject::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
     if (cmd.CurrentContext() != QLatin1String("project"))
         return;
-    // The project commands (new, open, save, save_as, close, transfer,
-    // changed) are served through the main window's project operations;
-    // until they are, every name on this path is answered as not supported.
+    // On the path "project" alone the cursor stays, and the name seen is
+    // "project", which is no command.
     cmd.Advance(1);
-    NotSupported(cmd, reply);
+    if (!table.Dispatch(cmd.CurrentContext(), cmd, reply))
+        NotSupported(cmd, reply);
+}
+
+bool chProject::IsPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')))
+        return false;
+    // Control characters (a NUL cuts the name short) make no file name.
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+bool chProject::HasWindow(ScriptCmdReply& reply) const
+{
+    if (mainWindow)
+        return true;
+    reply.setError(-1, QStringLiteral("There is no main window to hold a project."));
+    return false;
+}
+
+void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    // Split at every single space, empty parts kept: a name with a space,
+    // or two spaces in a row, miscount.
+    const QStringList args = cmd.args().split(QLatin1Char(' '));
+    if (args.size() != 4) {
+        reply.setError(-1, QStringLiteral("Missing parameters.\n"
+                                          "Usage: execute project.new <project_type> <project_name> "
+                                          "<destination_folder> <platform_name>\n"
+                                          "   project_type       : netlist or rtl\n"
+                                          "   project_name       : the project's name, without spaces or special "
+                                          "characters\n"
+                                          "   destination_folder : the folder where the project file will be "
+                                          "created\n"
+                                          "   platform_name      : ZP-1, ZP-2, ZP-3 or Drune"));
+        return;
+    }
+    const QString& type = args.at(0);
+    const QString& name = args.at(1);
+    const QString& folder = args.at(2);
+    const QString& platform = args.at(3);
+    if (type != QLatin1String("netlist") && type != QLatin1String("rtl")) {
+        reply.setError(-1, QStringLiteral("Error: project_type must be netlist or rtl"));
+        return;
+    }
+    static const QStringList platforms{QStringLiteral("ZP-1"), QStringLiteral("ZP-2"), QStringLiteral("ZP-3"),
+                                       QStringLiteral("Drune")};
+    if (!platforms.contains(platform)) {
+        reply.setError(-1, QStringLiteral("Error: platform_name must be ZP-1, , ZP-2, ZP-3 or Drune"));
+        return;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        reply.setError(-1, QStringLiteral("Error: destination_folder '%1' does not exist.").arg(folder));
+        return;
+    }
+    if (!HasWindow(reply))
+        return;
+    quint32 res = 1;
+    const bool called = QMetaObject::invokeMethod(mainWindow, "CreateProject", Qt::DirectConnection,
+                                                  Q_RETURN_ARG(quint32, res), Q_ARG(QString, type),
+                                                  Q_ARG(QString, name), Q_ARG(QString, folder),
+                                                  Q_ARG(QString, platform));
+    if (!called || res != 0) {
+        reply.setError(-1, QStringLiteral("Failed to create %1 project '%2' in folder %3").arg(type, name, folder));
+        return;
+    }
+    reply.setResult(QStringLiteral("Created %1 project '%2' in folder %3").arg(type, name, folder));
+}
+
+void chProject::Open(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    const QString path = cmd.args();
+    if (!HasWindow(reply))
+        return;
+    quint32 res = 1;
+    // The unit stays connected; the script reads the outcome in the reply,
+    // so the load asks no questions.
+    const bool called = QMetaObject::invokeMethod(mainWindow, "LoadProjectFile", Qt::DirectConnection,
+                                                  Q_RETURN_ARG(quint32, res), Q_ARG(QString, path),
+                                                  Q_ARG(bool, true), Q_ARG(bool, true), Q_ARG(bool, false));
+    if (!called || res != 0) {
+        reply.setError(called ? qint32(res) : -1, QStringLiteral("Failed to load project file '%1'").arg(path));
+        return;
+    }
+    reply.setResult(QStringLiteral("Successfully loaded project file '%1'").arg(path));
+}
+
+void chProject::Save(ScriptCmd&, ScriptCmdReply& reply)
+{
+    if (!HasWindow(reply))
+        return;
+    quint32 res = 1;
+    bool saved = false;
+    bool* savedOut = &saved;
+    const bool called = QMetaObject::invokeMethod(mainWindow, "SaveProjectFile", Qt::DirectConnection,
+                                                  Q_RETURN_ARG(quint32, res), Q_ARG(bool*, savedOut));
+    QString path;
+    QMetaObject::invokeMethod(mainWindow, "GetProjectFile", Qt::DirectConnection, Q_RETURN_ARG(QString, path));
+    // A project that has no file yet is not saved without a file dialog:
+    // answer 0 without a written file is a failure too.
+    if (!called || res != 0 || !saved) {
+        reply.setError(called && res != 0 ? qint32(res) : -1,
+                       QStringLiteral("Failed to save project file '%1'").arg(path));
+        return;
+    }
+    reply.setResult(QStringLiteral("Successfully saved project file '%1'").arg(path));
+}
+
+void chProject::SaveAs(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    const QString fileName = cmd.args();
+    if (!HasWindow(reply))
+        return;
+    quint32 res = 1;
+    bool saved = false;
+    bool* savedOut = &saved;
+    const bool called = QMetaObject::invokeMethod(mainWindow, "SaveProjectFileAs", Qt::DirectConnection,
+                                                  Q_RETURN_ARG(quint32, res), Q_ARG(QString, fileName),
+                                                  Q_ARG(bool*, savedOut));
+    if (!called || res != 0 || !saved) {
+        reply.setError(called && res != 0 ? qint32(res) : -1,
+                       QStringLiteral("Failed to save project file '%1'").arg(fileName));
+        return;
+    }
+    reply.setResult(QStringLiteral("Successfully saved project file '%1'").arg(fileName));
+}
+
+void chProject::Close(ScriptCmd&, ScriptCmdReply& reply)
+{
+    if (mainWindow)
+        QMetaObject::invokeMethod(mainWindow, "CloseProject", Qt::DirectConnection, Q_ARG(bool, false));
+    reply.setResult(QStringLiteral("Project closed."));
+}
+
+void chProject::Changed(ScriptCmd&, ScriptCmdReply& reply)
+{
+    bool changed = false;
+    if (mainWindow)
+        QMetaObject::invokeMethod(mainWindow, "ProjectFileChanged", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, changed));
+    reply.setResult(changed ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void chProject::Transfer(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    auto* file = qobject_cast<SceTransferProjectFile*>(cmd.extension());
+    if (!file) {
+        // The Tcl shell has no way to send a file's content.
+        reply.setError(-1, QStringLiteral("transfer needs the project file sent by the caller."));
+        return;
+    }
+    const QString name = file->FileName();
+    // The name comes from outside: only a file in the session's folder may
+    // be written, never "../x" or an absolute path.
+    if (!IsPlainFileName(name)) {
+        reply.setError(-1, QStringLiteral("Invalid project file name '%1': only a file name without folder is "
+                                          "accepted.")
+                               .arg(name));
+        return;
+    }
+    const QString folder = project ? project->SessionTargetFolder() : QString();
+    if (folder.isEmpty()) {
+        // "/<name>" would land in the root folder.
+        reply.setError(-1, QStringLiteral("No session target folder: connect a session before the transfer."));
+        return;
+    }
+    const QString path = QStringLiteral("%1/%2").arg(folder, name);
+    file->SetFileName(path);
+
+    // Written whole or not at all: a failed transfer leaves the file that
+    // was there before.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reply.setError(qint32(ProjectOpenForWriteFailed), QStringLiteral("Failed to open project file '%1' for write").arg(path));
+        return;
+    }
+    const QByteArray bytes = file->Content().toUtf8();
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        out.cancelWriting();
+        reply.setError(qint32(ProjectSaveFailed), QStringLiteral("Failed to save project file '%1'").arg(path));
+        return;
+    }
 }

@@ -1,5 +1,14 @@
 // The project context of the script command tree (path "project"): the
-// project commands act on the main window, which owns the project.
+// project commands act on the main window, which owns the project. The
+// window is reached through its invokable slots (this library sits below
+// the program):
+//   quint32 CreateProject(QString type, QString name, QString folder, QString platform)
+//   quint32 LoadProjectFile(QString path, bool addToRecent, bool quiet, bool disconnectFirst)
+//   quint32 SaveProjectFile(bool* success)
+//   quint32 SaveProjectFileAs(QString fileName, bool* success)
+//   QString GetProjectFile()
+//   bool ProjectFileChanged()
+//   void CloseProject(bool closing)
 #pragma once
 
 #include "common/ScriptCmd.h"
@@ -7,16 +16,36 @@
 #include <QPointer>
 #include <QWidget>
 
+class CfgDB;
+
 class chProject : public ScriptCmdHandler
 {
 public:
-    explicit chProject(QWidget* mainWindow);
+    // The project configuration gives transfer the session's target folder.
+    explicit chProject(QWidget* mainWindow, CfgDB* project = nullptr);
     ~chProject() override;
 
     void Handle(ScriptCmd& cmd, ScriptCmdReply& reply) override;
 
     QWidget* MainWindow() const { return mainWindow; }
 
+    // Whether a file name sent by a caller names a file in the target
+    // folder itself: not empty, no folder separator, not "." or "..", no
+    // drive.
+    static bool IsPlainFileName(const QString& name);
+
 private:
+    void New(ScriptCmd& cmd, ScriptCmdReply& reply);
+    void Open(ScriptCmd& cmd, ScriptCmdReply& reply);
+    void Save(ScriptCmd& cmd, ScriptCmdReply& reply);
+    void SaveAs(ScriptCmd& cmd, ScriptCmdReply& reply);
+    void Close(ScriptCmd& cmd, ScriptCmdReply& reply);
+    void Transfer(ScriptCmd& cmd, ScriptCmdReply& reply);
+    void Changed(ScriptCmd& cmd, ScriptCmdReply& reply);
+    // False (answered) when there is no window to act on.
+    bool HasWindow(ScriptCmdReply& reply) const;
+
     QPointer<QWidget> mainWindow;
+    CfgDB* project;
+    ScriptCmdTable table;
 };
