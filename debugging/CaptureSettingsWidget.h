@@ -22,6 +22,7 @@ class DraggableLabel;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class ScriptCmdHandler;
 class QLabel;
 class QLineEdit;
 class QProgressBar64;
@@ -37,6 +38,8 @@ public:
 
     QSize sizeHint() const override { return QSize(350, 500); }
     QString Title() override;
+    // Minimal: the capture control context is not built here yet.
+    ScriptCmdHandler* ScriptContext() const { return nullptr; }
 
     // Binds the records; shows nothing until UpdateFromSettings.
     void SetCaptureUnit(CfgDBCoreInsertion* coreInsertion, CfgDBCaptureUnit* captureUnit,
