@@ -114,6 +114,11 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
     rootHandler->AddHandler(panel->ActionHandler());
 
     scriptContext = std::make_unique<chSyrinth>();
+    // The export dialog exists from the start, so that scripts reach its
+    // context; each command first hands it what the panel shows now.
+    SdfExportDialog* exportDialog = ExportDialogOf(this);
+    scriptContext->AddContext(exportDialog->ScriptContext());
+    scriptContext->SetBeforeCommand([this, exportDialog] { PrepareExportDialog(exportDialog, panel); });
 }
 
 Syrinth::~Syrinth()

@@ -2,6 +2,8 @@
 
 void chSyrinth::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
+    if (beforeCommand)
+        beforeCommand();
     if (cmd.CurrentContext() == Name() && cmd.Advance(1) == 0) {
         ScriptCmdHandler::Handle(cmd, reply);
         cmd.Back(1);
