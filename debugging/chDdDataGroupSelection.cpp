@@ -15,6 +15,21 @@ bool ReadCount(const QString& text, int min, int& value)
     return ok && value >= min;
 }
 
+// The piece count and the offset in the first piece; false, with the
+// refusal in the reply, when either is wrong.
+bool OffsetArgument(const QStringList& pieces, int count, const QString& usage, int& offset, ScriptCmdReply& reply)
+{
+    if (pieces.size() != count) {
+        reply.setError(-1, usage);
+        return false;
+    }
+    if (!ReadCount(pieces.at(0), 0, offset)) {
+        reply.setError(-1, BadOffset);
+        return false;
+    }
+    return true;
+}
+
 QStringList BlankPieces(const QString& text)
 {
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -156,15 +171,9 @@ void chDdDataGroupSelection::MakeBus(const QStringList& pieces, ScriptCmdReply& 
 
 void chDdDataGroupSelection::Rename(const QStringList& pieces, ScriptCmdReply& reply)
 {
-    if (pieces.size() != 2) {
-        reply.setError(-1, QStringLiteral("The rename command requires exactly two parameters : offset and name"));
-        return;
-    }
     int offset = 0;
-    if (!ReadCount(pieces.at(0), 0, offset)) {
-        reply.setError(-1, BadOffset);
+    if (!OffsetArgument(pieces, 2, QStringLiteral("The rename command requires exactly two parameters : offset and name"), offset, reply))
         return;
-    }
     const quint32 code = panel->RenameProbe(offset, pieces.at(1));
     if (code != RemapCode::Ok)
         reply.setError(-1, CodeMessage(code, QStringLiteral("rename"), QString()));
@@ -174,15 +183,9 @@ void chDdDataGroupSelection::Rename(const QStringList& pieces, ScriptCmdReply& r
 
 void chDdDataGroupSelection::Restore(const QStringList& pieces, ScriptCmdReply& reply)
 {
-    if (pieces.size() != 1) {
-        reply.setError(-1, QStringLiteral("The restore command requires exactly one integer parameter : offset"));
-        return;
-    }
     int offset = 0;
-    if (!ReadCount(pieces.at(0), 0, offset)) {
-        reply.setError(-1, BadOffset);
+    if (!OffsetArgument(pieces, 1, QStringLiteral("The restore command requires exactly one integer parameter : offset"), offset, reply))
         return;
-    }
     QString restored;
     const quint32 code = panel->RestoreProbe(offset, &restored);
     if (code != RemapCode::Ok)
@@ -193,15 +196,9 @@ void chDdDataGroupSelection::Restore(const QStringList& pieces, ScriptCmdReply& 
 
 void chDdDataGroupSelection::SplitBus(const QStringList& pieces, ScriptCmdReply& reply)
 {
-    if (pieces.size() != 1) {
-        reply.setError(-1, QStringLiteral("The split_bus command requires exactly one integer parameter : offset"));
-        return;
-    }
     int offset = 0;
-    if (!ReadCount(pieces.at(0), 0, offset)) {
-        reply.setError(-1, BadOffset);
+    if (!OffsetArgument(pieces, 1, QStringLiteral("The split_bus command requires exactly one integer parameter : offset"), offset, reply))
         return;
-    }
     QString busName;
     const quint32 code = panel->SplitBus(offset, &busName);
     if (code != RemapCode::Ok)

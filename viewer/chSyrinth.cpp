@@ -2,7 +2,8 @@
 
 void chSyrinth::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
-    if (beforeCommand)
+    // Only for commands that may reach the export dialog.
+    if (beforeCommand && (cmd.CurrentContext() == Name() || cmd.CurrentContext() == QLatin1String("export_waves")))
         beforeCommand();
     if (cmd.CurrentContext() == Name() && cmd.Advance(1) == 0) {
         ScriptCmdHandler::Handle(cmd, reply);

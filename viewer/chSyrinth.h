@@ -21,8 +21,8 @@ public:
     // reached by its own name at the window's level.
     void Handle(ScriptCmd& cmd, ScriptCmdReply& reply) override;
 
-    // Run before every command the context is offered (the window brings
-    // its export dialog up to date with the panel).
+    // Run before a command for "wave_viewer" or its "export_waves" (the
+    // window brings its export dialog up to date with the panel).
     void SetBeforeCommand(std::function<void()> before) { beforeCommand = std::move(before); }
 
 private:
