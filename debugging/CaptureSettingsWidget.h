@@ -24,6 +24,7 @@ class DraggableLabel;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class ScriptCmdHandler;
 class QLabel;
 class QLineEdit;
 class QProgressBar64;
@@ -41,6 +42,8 @@ public:
 
     QSize sizeHint() const override { return QSize(350, 500); }
     QString Title() override;
+    // Minimal: the capture control context is not built here yet.
+    ScriptCmdHandler* ScriptContext() const { return nullptr; }
 
     // The panel's script context (capture_control), which it keeps; the
     // capture-unit page adds it to its own.

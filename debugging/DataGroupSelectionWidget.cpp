@@ -3,6 +3,7 @@
 #include "DataProbesRemapping.h"
 #include "RemapCfgFile.h"
 #include "RemapCodes.h"
+#include "chDdDataGroupSelection.h"
 
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnit.h"
@@ -85,9 +86,15 @@ DataGroupSelectionWidget::DataGroupSelectionWidget(QWidget* parent) : QWidget(pa
     else
         editProbesButton->setMinimumHeight(comboHeight);
     QMetaObject::connectSlotsByName(this);
+    scriptContext = std::make_unique<chDdDataGroupSelection>(this);
 }
 
 DataGroupSelectionWidget::~DataGroupSelectionWidget() = default;
+
+ScriptCmdHandler* DataGroupSelectionWidget::ScriptContext() const
+{
+    return scriptContext.get();
+}
 
 void DataGroupSelectionWidget::SetCaptureUnit(CfgDB* cfg, int index)
 {
@@ -177,7 +184,7 @@ int DataGroupSelectionWidget::SelectDataGroup(const QString& name)
     return 0;
 }
 
-ZarRes DataGroupSelectionWidget::ProbesCsv(const QString& dataGroupName, QString& text) const
+ZarRes DataGroupSelectionWidget::GetProbes(const QString& dataGroupName, QString& text) const
 {
     ZarRes result;
     text.clear();
@@ -212,25 +219,82 @@ quint32 DataGroupSelectionWidget::RunRowOperation(const std::function<quint32(Da
     return code;
 }
 
-quint32 DataGroupSelectionWidget::MakeBus(int firstRow, int rowCount, const QString& busName, QString* outBusName)
+int DataGroupSelectionWidget::RowAtOffset(int offset, quint32& code) const
 {
+    const CfgDBCaptureUnit* unit = CaptureUnit();
+    if (!unit) {
+        code = RemapCode::NoCaptureUnit;
+        return -1;
+    }
+    const CfgDBDataGroup* group = unit->DataGroupAt(dataGroupCombo->currentIndex());
+    if (!group) {
+        code = RemapCode::NoDataGroup;
+        return -1;
+    }
+    code = RemapCode::RowOutside;
+    if (offset < 0)
+        return -1;
+    qint64 start = 0;
+    for (int row = 0; row < group->NrOfSignals(); ++row) {
+        if (start == offset) {
+            code = RemapCode::Ok;
+            return row;
+        }
+        start += group->SignalAt(row)->ProbeWidth();
+        if (start > offset) {
+            // Inside a bus.
+            code = RemapCode::RangeHoldsBus;
+            return -1;
+        }
+    }
+    return -1;
+}
+
+quint32 DataGroupSelectionWidget::MakeBus(int offset, int width, const QString& busName, QString* outBusName)
+{
+    quint32 code;
+    const int row = RowAtOffset(offset, code);
+    if (row < 0)
+        return code;
+    // Every probe of the range is one bit wide (a wider one refuses the
+    // range), so the width counts rows.
     return RunRowOperation([&](DataProbesRemapping& dialog) {
-        return dialog.MakeBus(firstRow, rowCount, busName, outBusName);
+        return dialog.MakeBus(row, width, busName, outBusName);
     });
 }
 
-quint32 DataGroupSelectionWidget::Rename(int row, const QString& name)
+quint32 DataGroupSelectionWidget::RenameProbe(int offset, const QString& name)
 {
+    quint32 code;
+    const int row = RowAtOffset(offset, code);
+    if (row < 0)
+        return code == RemapCode::RangeHoldsBus ? quint32(RemapCode::RowOutside) : code;
     return RunRowOperation([&](DataProbesRemapping& dialog) { return dialog.Rename(row, name); });
 }
 
-quint32 DataGroupSelectionWidget::Restore(int row, QString* outName)
+quint32 DataGroupSelectionWidget::RestoreProbe(int offset, QString* outName)
 {
+    quint32 code;
+    const int row = RowAtOffset(offset, code);
+    if (row < 0)
+        return code == RemapCode::RangeHoldsBus ? quint32(RemapCode::RowOutside) : code;
     return RunRowOperation([&](DataProbesRemapping& dialog) { return dialog.Restore(row, outName); });
 }
 
-quint32 DataGroupSelectionWidget::SplitBus(int row)
+quint32 DataGroupSelectionWidget::SplitBus(int offset, QString* outBusName)
 {
+    quint32 code;
+    const int row = RowAtOffset(offset, code);
+    if (row < 0)
+        return code == RemapCode::RangeHoldsBus ? quint32(RemapCode::RowOutside) : code;
+    const CfgDBCaptureUnitSignal* signal = CaptureUnit()->DataGroupAt(dataGroupCombo->currentIndex())->SignalAt(row);
+    if (!signal->Probe())
+        return RemapCode::RowOutside;
+    if (outBusName)
+        *outBusName = signal->Probe()->Name();
+    // Splitting a single probe would only rename it.
+    if (signal->ProbeWidth() <= 1)
+        return RemapCode::NotABus;
     return RunRowOperation([&](DataProbesRemapping& dialog) { return dialog.SplitBus(row); });
 }
 
@@ -250,7 +314,7 @@ ZarRes DataGroupSelectionWidget::ApplyRemapFileOn(const QString& path, int dataG
     return result;
 }
 
-ZarRes DataGroupSelectionWidget::ApplyRemapFileToDataGroup(const QString& dataGroupName, const QString& path)
+ZarRes DataGroupSelectionWidget::RenameDataGroupProbes(const QString& dataGroupName, const QString& path)
 {
     const CfgDBCaptureUnit* unit = CaptureUnit();
     const int index = unit ? unit->IndexOfDataGroup(dataGroupName) : -1;
@@ -264,7 +328,7 @@ ZarRes DataGroupSelectionWidget::ApplyRemapFileToDataGroup(const QString& dataGr
     return ApplyRemapFileOn(path, index);
 }
 
-ZarRes DataGroupSelectionWidget::ApplyRemapFile(const QString& path)
+ZarRes DataGroupSelectionWidget::RenameProbes(const QString& path)
 {
     return ApplyRemapFileOn(path, -1);
 }

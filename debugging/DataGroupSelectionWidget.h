@@ -15,12 +15,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CfgDB;
 class CfgDBCaptureUnit;
 class DataProbesRemapping;
 class QComboBox;
 class QPushButton;
+class ScriptCmdHandler;
+class chDdDataGroupSelection;
 
 class DataGroupSelectionWidget : public QWidget
 {
@@ -48,18 +51,27 @@ public:
     int SelectDataGroup(const QString& name);
     // "Name,Width,Offset\n" and one "name,width,offset\n" line per signal;
     // 0x80010706 for an unknown data group.
-    ZarRes ProbesCsv(const QString& dataGroupName, QString& text) const;
-    // Row operations on the combo box's data group, each committed when it
-    // returns 0. Codes: 0, 0x80010701 to 0x80010704.
-    quint32 MakeBus(int firstRow, int rowCount, const QString& busName, QString* outBusName = nullptr);
-    quint32 Rename(int row, const QString& name);
-    quint32 Restore(int row, QString* outName = nullptr);
-    quint32 SplitBus(int row);
+    ZarRes GetProbes(const QString& dataGroupName, QString& text) const;
+    // Probe operations on the combo box's data group, each committed when
+    // it returns 0. A probe is named by its offset: the sum of the widths of
+    // the probes before it, as GetProbes lists it; an offset inside a bus
+    // names no probe. Codes: 0, 0x80010701 (no capture unit), 0x80010702
+    // (no data group), 0x80010703 (MakeBus: a bit of the range is already
+    // part of a bus), 0x80010704 (no probe at the offset, or the range runs
+    // past the group's end), 0x80010705 (SplitBus: the probe is no bus; its
+    // name is handed back).
+    quint32 MakeBus(int offset, int width, const QString& busName, QString* outBusName = nullptr);
+    quint32 RenameProbe(int offset, const QString& name);
+    quint32 RestoreProbe(int offset, QString* outName = nullptr);
+    quint32 SplitBus(int offset, QString* outBusName = nullptr);
     // A remapping file replayed on the named data group of this capture unit,
-    // or (ApplyRemapFile) on the first data group of the first capture unit
+    // or (RenameProbes) on the first data group of the first capture unit
     // unless the file names its targets. Committed only when error-free.
-    ZarRes ApplyRemapFileToDataGroup(const QString& dataGroupName, const QString& path);
-    ZarRes ApplyRemapFile(const QString& path);
+    ZarRes RenameDataGroupProbes(const QString& dataGroupName, const QString& path);
+    ZarRes RenameProbes(const QString& path);
+
+    // The data group context of scripts; lives as long as the panel.
+    ScriptCmdHandler* ScriptContext() const;
 
 Q_SIGNALS:
     void DataGroupChanged(qint32 index);
@@ -71,6 +83,10 @@ public Q_SLOTS:
 
 private:
     quint32 RunRowOperation(const std::function<quint32(DataProbesRemapping&)>& operation);
+    // The row of the combo box's data group whose probe starts at the
+    // offset; -1 when none does. code gets the refusal when there is no
+    // such row (or no group to look in).
+    int RowAtOffset(int offset, quint32& code) const;
     ZarRes ApplyRemapFileOn(const QString& path, int dataGroupIndex);
 
     CfgDB* project = nullptr;  // not owned
@@ -78,4 +94,5 @@ private:
     QList<qint32> groupNumbers;
     QComboBox* dataGroupCombo;
     QPushButton* editProbesButton;
+    std::unique_ptr<chDdDataGroupSelection> scriptContext;
 };

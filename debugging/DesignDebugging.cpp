@@ -2,6 +2,7 @@
 
 #include "DesignDebuggingSingleCaptureUnit.h"
 #include "MultiCaptureWidget.h"
+#include "chDesignDebugging.h"
 
 #include "common/ZarProgressDialog.h"
 #include "config/CfgDB.h"
@@ -40,6 +41,14 @@ DesignDebugging::DesignDebugging(QWidget* parent) : QWidget(parent)
     connect(multiCapture, &MultiCaptureWidget::StartCapture, this, &DesignDebugging::MultiStartCapture);
     connect(multiCapture, &MultiCaptureWidget::StopCapture, this, &DesignDebugging::MultiStopCapture);
     connect(multiCapture, &MultiCaptureWidget::Log, this, &DesignDebugging::Log);
+
+    scriptContext = std::make_unique<chDesignDebugging>(this);
+    scriptContext->AddContext(multiCapture->ScriptContext());
+}
+
+ScriptCmdHandler* DesignDebugging::ScriptContext() const
+{
+    return scriptContext.get();
 }
 
 DesignDebugging::~DesignDebugging()

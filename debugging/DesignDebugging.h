@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class CfgDB;
 class DesignDebuggingSingleCaptureUnit;
 class MultiCaptureWidget;
@@ -22,6 +24,7 @@ class QTabWidget;
 class RemoteFileIntf;
 class ScriptCmdHandler;
 class UnitConnectionStatus;
+class chDesignDebugging;
 struct CaptureRangesReply;
 struct CaptureRangesRequest;
 
@@ -62,9 +65,9 @@ public:
     // At window close: removes the capture-unit pages and the first tab.
     void ClosePages();
 
-    // The page's script context; null until the design-debugging contexts
-    // exist.
-    ScriptCmdHandler* ScriptContext() const { return scriptContext; }
+    // The page's script context "design_debugging"; lives as long as the
+    // page.
+    ScriptCmdHandler* ScriptContext() const;
     QTabWidget* TabWidget() const { return tabWidget; }
     // The panel of the first tab; null after ClosePages.
     MultiCaptureWidget* MultiCapture() const;
@@ -102,7 +105,7 @@ private:
     // The numbers of the capture units shown, one per capture-unit tab.
     QList<qint32> shownNumbers;
     bool sessionConnected = false;
-    ScriptCmdHandler* scriptContext = nullptr;
+    std::unique_ptr<chDesignDebugging> scriptContext;
     RemoteFileIntf* remoteFiles = nullptr;
     const UnitConnectionStatus* unit_ = nullptr;
 };

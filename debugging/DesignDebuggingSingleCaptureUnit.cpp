@@ -4,6 +4,7 @@
 #include "DataGroupSelectionWidget.h"
 #include "DualEquationWidget.h"
 #include "WaveViewerWidget.h"
+#include "chDesignDebugging.h"
 
 #include "common/AppKeys.h"
 #include "common/AppState.h"
@@ -16,6 +17,7 @@
 #include "config/CfgDBDesignDebugging.h"
 #include "config/CfgDBTriggerSettings.h"
 #include "sdf/RsdfFileInfo.h"
+#include "viewer/Syrinth.h"
 
 #include <QScrollArea>
 #include <QSplitter>
@@ -102,6 +104,19 @@ DesignDebuggingSingleCaptureUnit::DesignDebuggingSingleCaptureUnit(QWidget* pare
             &DesignDebuggingSingleCaptureUnit::SetOtherCaptureUnitsCommonClock);
     connect(triggerEditor, &TriggerAndQualificationWidget::GetOtherCaptureUnitsCommonClock, this,
             &DesignDebuggingSingleCaptureUnit::GetOtherCaptureUnitsCommonClock, Qt::DirectConnection);
+
+    // Offered in this order: data group, capture settings, trigger editor,
+    // wave viewer. A pane without a context is left out.
+    scriptContext = std::make_unique<chDesignDebuggingSingleCaptureUnit>();
+    scriptContext->AddContext(dataGroupSelection->ScriptContext());
+    scriptContext->AddContext(captureSettings->ScriptContext());
+    scriptContext->AddContext(triggerEditor->ScriptContext());
+    scriptContext->AddContext(waveViewer->Viewer() ? waveViewer->Viewer()->ScriptContext() : nullptr);
+}
+
+ScriptCmdHandler* DesignDebuggingSingleCaptureUnit::ScriptContext() const
+{
+    return scriptContext.get();
 }
 
 DesignDebuggingSingleCaptureUnit::~DesignDebuggingSingleCaptureUnit()
@@ -110,6 +125,8 @@ DesignDebuggingSingleCaptureUnit::~DesignDebuggingSingleCaptureUnit()
     // page half torn down.
     captureSettings->blockSignals(true);
     waveViewer->blockSignals(true);
+    // The contexts below go with their panes.
+    scriptContext.reset();
     // The viewer serves events while it winds down, so it goes while the
     // page is still whole.
     delete waveViewer;

@@ -18,6 +18,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class CaptureSettingsWidget;
 class CfgDB;
 class CfgDBCaptureUnit;
@@ -29,6 +31,8 @@ class RemoteFileIntf;
 class TriggerAndQualificationWidget;
 class UnitConnectionStatus;
 class WaveViewerWidget;
+class ScriptCmdHandler;
+class chDesignDebuggingSingleCaptureUnit;
 struct CaptureRangesReply;
 struct CaptureRangesRequest;
 
@@ -66,6 +70,9 @@ public:
     WaveViewerWidget* WaveViewer() const { return waveViewer; }
     DataGroupSelectionWidget* DataGroupSelection() const { return dataGroupSelection; }
     TriggerAndQualificationWidget* TriggerEditor() const { return triggerEditor; }
+    // The page's script context "capture_unit", over its panes' contexts;
+    // lives as long as the page.
+    ScriptCmdHandler* ScriptContext() const;
 
 Q_SIGNALS:
     void GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
@@ -102,4 +109,5 @@ private:
     FloatingWidgetHost* waveViewerHost = nullptr;
     CaptureSettingsWidget* captureSettings = nullptr;
     WaveViewerWidget* waveViewer = nullptr;
+    std::unique_ptr<chDesignDebuggingSingleCaptureUnit> scriptContext;
 };

@@ -3,6 +3,7 @@
 #include "AllTriggerSignals.h"
 #include "EquationWidget.h"
 #include "TULogic.h"
+#include "chDdTriggerAndQualification.h"
 
 #include "common/FloatingWidget.h"
 #include "common/ZarMsgBox.h"
@@ -90,6 +91,12 @@ DualEquationWidget::DualEquationWidget(bool isTrigger, QWidget* parent)
                 &DualEquationWidget::GetOtherCaptureUnitsCommonClock);
     }
     connect(logicWidget, &TULogicWidget::WidthChanged, this, &DualEquationWidget::TuLogicWidthChanged);
+    scriptContext = std::make_unique<chDdDualEquationWidget>(this);
+}
+
+ScriptCmdHandler* DualEquationWidget::ScriptContext() const
+{
+    return scriptContext.get();
 }
 
 DualEquationWidget::~DualEquationWidget() = default;
@@ -282,6 +289,14 @@ TriggerAndQualificationWidget::TriggerAndQualificationWidget(QWidget* parent)
                 &TriggerAndQualificationWidget::GetOtherCaptureUnitsCommonClock);
     }
     connect(tabWidget, &QTabWidget::tabBarClicked, this, &TriggerAndQualificationWidget::TabBarClicked);
+    scriptContext = std::make_unique<chDdTriggerAndQualificationWidget>(this);
+}
+
+TriggerAndQualificationWidget::~TriggerAndQualificationWidget() = default;
+
+ScriptCmdHandler* TriggerAndQualificationWidget::ScriptContext() const
+{
+    return scriptContext.get();
 }
 
 void TriggerAndQualificationWidget::Load(CfgDB* root, int captureUnitIndex, int dataGroupIndex,

@@ -18,6 +18,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <memory>
+
 class CfgDB;
 class CfgDBCaptureUnitSignal;
 class CfgDBCoreInsertion;
@@ -29,6 +31,9 @@ class QSplitter;
 class QTabWidget;
 class TULogic;
 class TULogicWidget;
+class ScriptCmdHandler;
+class chDdDualEquationWidget;
+class chDdTriggerAndQualificationWidget;
 
 class DualEquationWidget : public QWidget
 {
@@ -54,6 +59,8 @@ public:
     TULogicWidget* LogicWidget() const { return logicWidget; }
     TULogic* Logic() const { return logic; }
     CfgDBEquation* Equation() const { return equation; }
+    // The pair's script context; lives as long as the pair.
+    ScriptCmdHandler* ScriptContext() const;
 
 Q_SIGNALS:
     void SetOtherCaptureUnitsCommonClock(qint32 commonClock);
@@ -89,6 +96,7 @@ private:
     EquationWidget* orPane = nullptr;
     TULogic* logic = nullptr;
     bool lastActiveAnd = true;
+    std::unique_ptr<chDdDualEquationWidget> scriptContext;
 };
 
 class TriggerAndQualificationWidget : public QWidget
@@ -96,6 +104,7 @@ class TriggerAndQualificationWidget : public QWidget
     Q_OBJECT
 public:
     explicit TriggerAndQualificationWidget(QWidget* parent = nullptr);
+    ~TriggerAndQualificationWidget() override;
 
     void Load(CfgDB* root, int captureUnitIndex, int dataGroupIndex, CfgDBEquation* triggerEquation,
               CfgDBEquation* qualificationEquation);
@@ -109,6 +118,9 @@ public:
     DualEquationWidget* TriggerPair() const { return triggerPair; }
     DualEquationWidget* QualificationPair() const { return qualificationPair; }
     QTabWidget* Tabs() const { return tabWidget; }
+    // The editor's script context ("trigger", "qualification"); lives as
+    // long as the editor.
+    ScriptCmdHandler* ScriptContext() const;
 
 Q_SIGNALS:
     void SetOtherCaptureUnitsCommonClock(qint32 commonClock);
@@ -123,4 +135,5 @@ private:
     DualEquationWidget* triggerPair = nullptr;
     DualEquationWidget* qualificationPair = nullptr;
     bool qualificationAvailable = false;
+    std::unique_ptr<chDdTriggerAndQualificationWidget> scriptContext;
 };

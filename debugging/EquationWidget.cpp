@@ -1,4 +1,5 @@
 #include "EquationWidget.h"
+#include "chDdTriggerAndQualification.h"
 
 #include "EquationOperation.h"
 #include "OtherCaptureUnitsDialog.h"
@@ -302,7 +303,7 @@ QString EquationTableView::SelectedRadixTexts() const
     QStringList entries;
     for (int row : RowsOfSelectedNames()) {
         const EquationOperation* operation = OperationAt(row);
-        QString entry = QLatin1Char('"') + operation->OperatorText() + QStringLiteral(", ") + operation->Radix(0);
+        QString entry = QLatin1Char('"') + operation->Radix(0);
         if (operation->IsRangeOperation())
             entry += QStringLiteral(", ") + operation->Radix(1);
         entries.append(entry + QLatin1Char('"'));
@@ -427,9 +428,15 @@ EquationWidget::EquationWidget(QWidget* parent)
     QMetaObject::connectSlotsByName(this);
     removeSignalsLabel->setToolTip(QStringLiteral("Remove the selected condition."));
     UpdateOtherCaptureUnits();
+    scriptContext = std::make_unique<chDdEquationWidget>(this);
 }
 
 EquationWidget::~EquationWidget() = default;
+
+ScriptCmdHandler* EquationWidget::ScriptContext() const
+{
+    return scriptContext.get();
+}
 
 QSize EquationWidget::sizeHint() const
 {

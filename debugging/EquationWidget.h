@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <memory>
+
 class CfgDB;
 class CfgDBCaptureUnit;
 class CfgDBCaptureUnitSignal;
@@ -28,6 +30,8 @@ class EquationOperation;
 class QCheckBox;
 class QLabel;
 class QStandardItemModel;
+class ScriptCmdHandler;
+class chDdEquationWidget;
 
 class EquationTableView : public QTableView
 {
@@ -137,6 +141,8 @@ public:
     }
     bool MissingTriggerSignals(const QStringList& names, QStringList& missing) const;
     bool MissingRows(const QStringList& names, QStringList& missing) const { return table->MissingRows(names, missing); }
+    // The equation's script context ("and" or "or"); lives as long as the pane.
+    ScriptCmdHandler* ScriptContext() const;
 
 Q_SIGNALS:
     void Move(QPoint tableRightMid, QPoint otherCaptureunitsRightMid);
@@ -178,4 +184,5 @@ private:
     CfgDBCaptureUnits* captureUnits = nullptr;
     CfgDBCaptureUnit* captureUnit = nullptr;
     CfgDBEquationTerm* term = nullptr;
+    std::unique_ptr<chDdEquationWidget> scriptContext;
 };

@@ -1,4 +1,5 @@
 #include "MultiCaptureWidget.h"
+#include "chDdMultiCapture.h"
 
 #include "common/AppKeys.h"
 #include "common/AppState.h"
@@ -87,9 +88,15 @@ MultiCaptureWidget::MultiCaptureWidget(QWidget* parent) : QWidget(parent)
     connect(stopRun, &ClickableLabel::Clicked, this, &MultiCaptureWidget::MultiStopRunClicked);
     QMetaObject::connectSlotsByName(this);
     UpdateAllButtons();
+    scriptContext = std::make_unique<chDdMultiCapture>(this);
 }
 
 MultiCaptureWidget::~MultiCaptureWidget() = default;
+
+ScriptCmdHandler* MultiCaptureWidget::ScriptContext() const
+{
+    return scriptContext.get();
+}
 
 void MultiCaptureWidget::SetProject(CfgDB* project)
 {
@@ -398,7 +405,7 @@ bool MultiCaptureWidget::WaitForFirstProgress()
     return true;
 }
 
-int MultiCaptureWidget::ScriptMultiStart(const QStringList& names, bool immediate)
+int MultiCaptureWidget::StartCaptures(const QStringList& names, bool immediate)
 {
     if (AnyRunning())
         return -1;
@@ -413,7 +420,7 @@ int MultiCaptureWidget::ScriptMultiStart(const QStringList& names, bool immediat
     return 0;
 }
 
-int MultiCaptureWidget::ScriptMultiStop()
+int MultiCaptureWidget::StopCaptures()
 {
     if (AnyRunning())
         MultiStopRunClicked();

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class CfgDB;
 class CfgDBCaptureUnits;
 class CfgDBDesignDebugging;
@@ -18,6 +20,8 @@ class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QProgressBar64;
+class ScriptCmdHandler;
+class chDdMultiCapture;
 
 class MultiCaptureWidget : public QWidget
 {
@@ -42,8 +46,10 @@ public:
     // -1 while any unit runs, -2 when a name has no row; else checks the
     // rows of those names, starts them together, waits for their first
     // reports (at most 5 s) and returns 0.
-    int ScriptMultiStart(const QStringList& names, bool immediate);
-    int ScriptMultiStop();
+    int StartCaptures(const QStringList& names, bool immediate);
+    int StopCaptures();
+    // The tab's script context; lives as long as the tab.
+    ScriptCmdHandler* ScriptContext() const;
 
 Q_SIGNALS:
     void StartCapture(CaptureTarget captureTarget, bool forced);
@@ -102,4 +108,5 @@ private:
     ClickableLabel* stopRun = nullptr;
     // Index r - 1 for table row r.
     QList<RowCells> rows;
+    std::unique_ptr<chDdMultiCapture> scriptContext;
 };

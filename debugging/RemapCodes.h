@@ -15,6 +15,7 @@ enum : quint32 {
     RangeHoldsBus = 0x80010703,   // a row of a make-bus range is already a bus
     RowOutside = 0x80010704,      // a row, or a range's last row, outside the group
     InvalidJson = 0x80010705,     // remapping file: parse error (or too large)
+    NotABus = 0x80010705,         // split of a single probe (the operation tells the two apart)
     DataGroupNotFound = 0x80010706,
     // Remapping file.
     FileNotFound = 0x80010781,

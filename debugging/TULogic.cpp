@@ -2,6 +2,7 @@
 
 #include "TULogicShapes.h"
 #include "TriggerEditorImages.h"
+#include "chDdTriggerAndQualification.h"
 
 #include "common/ZarLabels.h"
 #include "config/CfgDBCaptureUnit.h"
@@ -35,6 +36,14 @@ TULogic::TULogic(QWidget* parent)
     connect(combiner, &AndOrLogic::Inverted, this, &TULogic::AndOrLogicInverted);
     connect(combiner, &AndOrLogic::Qualified, this, &TULogic::AndOrLogicQualified);
     PlaceCombiner();
+    scriptContext = std::make_unique<chDbTULogic>(this);
+}
+
+TULogic::~TULogic() = default;
+
+ScriptCmdHandler* TULogic::ScriptContext() const
+{
+    return scriptContext.get();
 }
 
 void TULogic::SetCfg(CfgDBEquation* settings, CfgDBCaptureUnit* unit)

@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class AndLogic;
 class AndOrLogic;
 class CfgDBCaptureUnit;
@@ -21,12 +23,15 @@ class OrLogic;
 class Output;
 class QPushButton;
 class QScrollArea;
+class ScriptCmdHandler;
+class chDbTULogic;
 
 class TULogic : public QWidget
 {
     Q_OBJECT
 public:
     explicit TULogic(QWidget* parent = nullptr);
+    ~TULogic() override;
 
     // The output flags of the equation and the capture unit (whose storage
     // qualification allows the mask); neither owned. Until then presses
@@ -65,6 +70,8 @@ public:
     OrLogic* OrGate() const { return orGate; }
     AndOrLogic* Combiner() const { return combiner; }
     Output* OutputLabel() const { return output; }
+    // The output logic's script context; lives as long as the diagram.
+    ScriptCmdHandler* ScriptContext() const;
 
     QSize sizeHint() const override;
 
@@ -93,6 +100,7 @@ private:
     OrLogic* orGate = nullptr;
     AndOrLogic* combiner = nullptr;
     Output* output = nullptr;
+    std::unique_ptr<chDbTULogic> scriptContext;
 };
 
 class TULogicWidget : public FloatingWidget

@@ -8,6 +8,7 @@
 #include "SyrinthPersistentSettings.h"
 #include "WavePanel.h"
 #include "WavesCfg.h"
+#include "chSdfExportDialog.h"
 #include "common/RemoteFileIntf.h"
 #include "common/UnitExportIntf.h"
 #include "common/ZarMsgBox.h"
@@ -133,10 +134,17 @@ SdfExportDialog::SdfExportDialog(QWidget* parent, SyrinthPersistentSettings* set
     radixBox->setCurrentIndex(1);
     exportButton->setFocus();
     RestoreSettings();
+
+    scriptContext = std::make_unique<chSdfExportDialog>(this);
+    connect(scriptContext.get(), &chSdfExportDialog::RequestDefaultSdfFile, this,
+            &SdfExportDialog::RequestDefaultSdfFile, Qt::DirectConnection);
+    connect(scriptContext.get(), &chSdfExportDialog::RequestLoadSdfFile, this, &SdfExportDialog::RequestLoadSdfFile,
+            Qt::DirectConnection);
 }
 
 SdfExportDialog::~SdfExportDialog()
 {
+    scriptContext.reset();
     delete progress;
 }
 
@@ -578,7 +586,17 @@ void SdfExportDialog::Abort()
         rawCopy->Abort();
 }
 
-void SdfExportDialog::SetOutputFromSdf(QString* path)
+bool SdfExportDialog::HasOpenDataBase() const
+{
+    return sdf && sdf->IsOpen();
+}
+
+ScriptCmdHandler* SdfExportDialog::ScriptContext() const
+{
+    return scriptContext.get();
+}
+
+QString SdfExportDialog::DefaultOutputFile()
 {
     QString name = sdf && sdf->File() ? sdf->File()->FileName() : QString();
     name.remove(QStringLiteral(".sdf"));
@@ -592,11 +610,10 @@ void SdfExportDialog::SetOutputFromSdf(QString* path)
     SaveSettings();
     fileNameEdit->setText(info.fileName());
     SaveSettings();
-    if (path)
-        *path = name;
+    return name;
 }
 
-void SdfExportDialog::ExportSignals(const QStringList& names)
+void SdfExportDialog::ExportWaves(const QStringList& names)
 {
     if (!names.isEmpty()) {
         signalsBox->setCurrentIndex(2);
@@ -620,6 +637,10 @@ SdfExportDialog* ExportDialogOf(Syrinth* window)
         QObject::connect(dialog, &SdfExportDialog::RequestDefaultExportFolder, window,
                          &Syrinth::RequestDefaultExportFolder, Qt::DirectConnection);
         QObject::connect(dialog, &SdfExportDialog::Log, window, &Syrinth::Log);
+        QObject::connect(dialog, &SdfExportDialog::RequestDefaultSdfFile, window, &Syrinth::RequestDefaultSdfFile,
+                         Qt::DirectConnection);
+        QObject::connect(dialog, &SdfExportDialog::RequestLoadSdfFile, window, &Syrinth::LoadSdfFile,
+                         Qt::DirectConnection);
     }
     return dialog;
 }
@@ -627,11 +648,16 @@ SdfExportDialog* ExportDialogOf(Syrinth* window)
 void ShowExportDialog(Syrinth* window, WavePanel* panel)
 {
     SdfExportDialog* dialog = ExportDialogOf(window);
+    PrepareExportDialog(dialog, panel);
+    dialog->exec();
+}
+
+void PrepareExportDialog(SdfExportDialog* dialog, WavePanel* panel)
+{
     WaveDataBase& database = panel->DataBaseState();
     dialog->SetSdfIntf(&database.Sdf());
     dialog->SetWavesCfg(&database.Cfg());
     dialog->SetRemoteFileIntf(panel->RemoteFiles());
     const WaveSampleRange visible = panel->VisibleRange();
     dialog->SetVisibleSamples(qint64(visible.first), qint64(visible.last));
-    dialog->exec();
 }

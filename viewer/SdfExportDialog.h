@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class CopyRawFiles;
 class ExportSdf;
 class QComboBox;
@@ -22,7 +24,9 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class RemoteFileIntf;
+class ScriptCmdHandler;
 class SdfIntf;
+class chSdfExportDialog;
 class SyrinthPersistentSettings;
 class WavesCfg;
 
@@ -77,13 +81,22 @@ public:
     bool SetRange(const QString& text);
     // The open database's path without ".sdf", with the format's suffix:
     // its folder and file name go into the boxes.
-    void SetOutputFromSdf(QString* path);
-    // Selects the named waves (all signals for an empty list) and exports.
-    void ExportSignals(const QStringList& names);
+    QString DefaultOutputFile();
+    // Selects the named waves (all signals for an empty list) and exports,
+    // as the export button does; returns when the export is over.
+    void ExportWaves(const QStringList& names);
+    bool HasOpenDataBase() const;
+    // The script context "export_waves"; lives as long as the dialog.
+    ScriptCmdHandler* ScriptContext() const;
 
 Q_SIGNALS:
     void SdfExportProgress(short progress);
     void RequestDefaultExportFolder(QString* folder);
+    // Asked by the script context: the default database of the capture
+    // session, and a load of a database into the viewer (success and then
+    // done set on the GUI thread).
+    void RequestDefaultSdfFile(QString* sdfFile);
+    void RequestLoadSdfFile(QString filePath, bool* done, bool* success);
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 public Q_SLOTS:
@@ -134,6 +147,7 @@ private:
     CopyRawFiles* rawCopy = nullptr;
     ExportSdf* waveExport = nullptr;
     bool restoring = false;
+    std::unique_ptr<chSdfExportDialog> scriptContext;
 };
 
 // The window's Export action: the one export dialog of the window (made on
@@ -143,4 +157,7 @@ private:
 class Syrinth;
 class WavePanel;
 SdfExportDialog* ExportDialogOf(Syrinth* window);
+// Hands the dialog the panel's database, configuration, unit interface and
+// visible samples, as before every export.
+void PrepareExportDialog(SdfExportDialog* dialog, WavePanel* panel);
 void ShowExportDialog(Syrinth* window, WavePanel* panel);

@@ -114,6 +114,11 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
     rootHandler->AddHandler(panel->ActionHandler());
 
     scriptContext = std::make_unique<chSyrinth>();
+    // The export dialog exists from the start, so that scripts reach its
+    // context; each command first hands it what the panel shows now.
+    SdfExportDialog* exportDialog = ExportDialogOf(this);
+    scriptContext->AddContext(exportDialog->ScriptContext());
+    scriptContext->SetBeforeCommand([this, exportDialog] { PrepareExportDialog(exportDialog, panel); });
 }
 
 Syrinth::~Syrinth()
@@ -121,12 +126,16 @@ Syrinth::~Syrinth()
     // A refresh still running must not add rows to columns that go with
     // the window's parent.
     panel->BeginClose();
+    // The export dialog and its context go before anything below serves
+    // events: a dialog never shown still has events waiting, and nothing
+    // may deliver them while the window's hosts are being torn down.
+    scriptContext.reset();
+    delete ExportDialogOf(this);
     // Serves or drops what still waits and stops the worker, while the
     // handlers and the controls they touch still exist.
     queue.reset();
     panel->StopHandling();
     panel->SetImporter(nullptr);
-    scriptContext.reset();
     rootHandler.reset();
     windowHandler.reset();
     locker.reset();

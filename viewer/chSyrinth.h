@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class chSyrinth : public ScriptCmdHandler
 {
 public:
@@ -18,4 +20,11 @@ public:
     // them once more with the cursor where it was, so a child is also
     // reached by its own name at the window's level.
     void Handle(ScriptCmd& cmd, ScriptCmdReply& reply) override;
+
+    // Run before a command for "wave_viewer" or its "export_waves" (the
+    // window brings its export dialog up to date with the panel).
+    void SetBeforeCommand(std::function<void()> before) { beforeCommand = std::move(before); }
+
+private:
+    std::function<void()> beforeCommand;
 };

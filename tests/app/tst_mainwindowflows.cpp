@@ -579,6 +579,36 @@ private Q_SLOTS:
         CloseWindow(window.get());
     }
 
+    // The design-debugging context through the window's command tree:
+    // refused until a project exists, then it brings the page forward.
+    void designDebuggingNeedsAProject()
+    {
+        QTemporaryDir folder;
+        auto window = NewWindow();
+        AppState::Instance()->setValue(AppKey::ProjectName, QString());
+        const auto select = [] {
+            ScriptCmd cmd(QStringLiteral("execute"), QStringLiteral("design_debugging.select"), QString());
+            ScriptCmdReply reply;
+            chMain::Instance()->Handle(cmd, reply);
+            return reply;
+        };
+        ScriptCmdReply reply = select();
+        QCOMPARE(reply.code(), -1);
+        QCOMPARE(reply.message(), QStringLiteral("No project defined.\n"
+                                                 "Please create a project with command:\n"
+                                                 "   execute project.new <project_type> <project_name> "
+                                                 "<destination_folder>\n"
+                                                 "or load a project with command:\n"
+                                                 "   execute project.open <project_file>\n"));
+        QCOMPARE(window->CreateProject(QStringLiteral("rtl"), QStringLiteral("dd"), folder.path(),
+                                       QStringLiteral("ZP-3")),
+                 0u);
+        reply = select();
+        QCOMPARE(reply.code(), 0);
+        QCOMPARE(reply.result(), QStringLiteral("Selected design debugging."));
+        CloseWindow(window.get());
+    }
+
     // --- orderly close ------------------------------------------------
 
     // With the question turned off the close never asks; the stored choice

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QFETCH(quint32, code);
         Fixture f;
         QString out = QStringLiteral("stale");
-        const ZarRes result = f.widget.ProbesCsv(group, out);
+        const ZarRes result = f.widget.GetProbes(group, out);
         QCOMPARE(out, text);
         QCOMPARE(result.Count(), code ? 1 : 0);
         if (code) {
@@ -95,7 +95,7 @@ private Q_SLOTS:
         DataGroupSelectionWidget widget;
         widget.SetCaptureUnit(&project, 0);
         QString out;
-        QVERIFY(widget.ProbesCsv(QStringLiteral("Data Group 1"), out).IsEmpty());
+        QVERIFY(widget.GetProbes(QStringLiteral("Data Group 1"), out).IsEmpty());
         QCOMPARE(out, QStringLiteral("Name,Width,Offset\nx,y,2,0\n"));
     }
 
@@ -207,20 +207,24 @@ private Q_SLOTS:
 
         const Snapshot afterBus(f.project);
         QCOMPARE(f.widget.MakeBus(1, 2, QString()), quint32(RemapCode::RangeHoldsBus));
-        QCOMPARE(f.widget.MakeBus(4, 2, QString()), quint32(RemapCode::RowOutside));
+        // Offsets count bits: 4 lies inside the bus, 7 is p7, the last probe.
+        QCOMPARE(f.widget.MakeBus(4, 2, QString()), quint32(RemapCode::RangeHoldsBus));
+        QCOMPARE(f.widget.MakeBus(7, 2, QString()), quint32(RemapCode::RowOutside));
         QVERIFY(Snapshot(f.project) == afterBus);
 
-        QCOMPARE(f.widget.Rename(0, QStringLiteral("valid")), quint32(RemapCode::Ok));
-        QCOMPARE(f.widget.SplitBus(2), quint32(RemapCode::Ok));
+        QCOMPARE(f.widget.RenameProbe(0, QStringLiteral("valid")), quint32(RemapCode::Ok));
+        QString split;
+        QCOMPARE(f.widget.SplitBus(2, &split), quint32(RemapCode::Ok));
+        QCOMPARE(split, QStringLiteral("p2[3..0]"));
         QString restored;
-        QCOMPARE(f.widget.Restore(3, &restored), quint32(RemapCode::Ok));
+        QCOMPARE(f.widget.RestoreProbe(3, &restored), quint32(RemapCode::Ok));
         QCOMPARE(restored, QStringLiteral("cu0_dg1_Trig[3]"));
         QCOMPARE(Rows(Group(f.project, 0, 1)),
                  (QStringList{"valid:1 T", "p1:1 T", "p2[3..0][0]:1 T", "cu0_dg1_Trig[3]:1 T", "p2[3..0][2]:1 T",
                               "p2[3..0][3]:1 T", "p6:1 T", "p7:1 T"}));
 
         QVERIFY(f.widget.SelectDataGroup(QStringLiteral("Data Group 3")) == 0);
-        QCOMPARE(f.widget.Rename(0, QStringLiteral("x")), quint32(RemapCode::RowOutside));
+        QCOMPARE(f.widget.RenameProbe(0, QStringLiteral("x")), quint32(RemapCode::RowOutside));
         DataGroupSelectionWidget unbound;
         QCOMPARE(unbound.MakeBus(0, 2, QString()), quint32(RemapCode::NoCaptureUnit));
     }
@@ -232,14 +236,14 @@ private Q_SLOTS:
         const QString file = WriteScratchFile(QStringLiteral("group.pcf"),
                                        R"({"probe_actions": [{"make_bus": {"first_probe": "p4", "last_probe": "p7",
                                           "name": "high"}}]})");
-        const ZarRes result = f.widget.ApplyRemapFileToDataGroup(QStringLiteral("Data Group 2"), file);
+        const ZarRes result = f.widget.RenameDataGroupProbes(QStringLiteral("Data Group 2"), file);
         QVERIFY(!result.HasError());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(f.widget.CurrentDataGroup(), QStringLiteral("Data Group 2"));
         QCOMPARE(Rows(Group(f.project, 0, 1)).last(), QStringLiteral("high:4 T"));
 
         const Snapshot before(f.project);
-        ZarRes unknown = f.widget.ApplyRemapFileToDataGroup(QStringLiteral("Nope"), file);
+        ZarRes unknown = f.widget.RenameDataGroupProbes(QStringLiteral("Nope"), file);
         QCOMPARE(unknown.Count(), 1);
         QCOMPARE(unknown.Entry(0).code, quint32(RemapCode::DataGroupNotFound));
         QCOMPARE(unknown.Entry(0).text, QStringLiteral("Data group 'Nope' not found"));
@@ -247,7 +251,7 @@ private Q_SLOTS:
         const QString half = WriteScratchFile(QStringLiteral("half.pcf"),
                                        R"({"probe_actions": [{"rename": {"probe": "p0", "name": "z"}},
                                           {"rename": {"probe": "missing", "name": "y"}}]})");
-        QVERIFY(f.widget.ApplyRemapFileToDataGroup(QStringLiteral("Data Group 2"), half).HasError());
+        QVERIFY(f.widget.RenameDataGroupProbes(QStringLiteral("Data Group 2"), half).HasError());
         QVERIFY(Snapshot(f.project) == before);
     }
 
@@ -259,14 +263,14 @@ private Q_SLOTS:
         // unit; the "capture_units" form picks its own.
         const QString first = WriteScratchFile(QStringLiteral("first.pcf"),
                                         R"({"probe_actions": [{"rename": {"probe": "a", "name": "alpha"}}]})");
-        QVERIFY(!f.widget.ApplyRemapFile(first).HasError());
+        QVERIFY(!f.widget.RenameProbes(first).HasError());
         QCOMPARE(Rows(Group(f.project, 0, 0)).first(), QStringLiteral("alpha:1 T"));
         const QString named = WriteScratchFile(QStringLiteral("named.pcf"),
                                         R"({"capture_units": [{"name": "Capture Unit 2", "data_groups": [
                                            {"name": "Data Group 1", "probe_actions": [{"reset": true}]}]}]})");
-        QVERIFY(!f.widget.ApplyRemapFile(named).HasError());
+        QVERIFY(!f.widget.RenameProbes(named).HasError());
         QCOMPARE(Rows(Group(f.project, 1, 0)).first(), QStringLiteral("cu1_dg0_Data[0]:1 D"));
-        QCOMPARE(f.widget.ApplyRemapFile(ZarTest::ScratchDir() + QStringLiteral("/missing.pcf")).Entry(0).code,
+        QCOMPARE(f.widget.RenameProbes(ZarTest::ScratchDir() + QStringLiteral("/missing.pcf")).Entry(0).code,
                  quint32(RemapCode::FileNotFound));
     }
 };

@@ -176,7 +176,7 @@ private Q_SLOTS:
         p.pane.SelectRows({"counter", "fast_en"});
         QCOMPARE(p.pane.SetSelectedOperation(QStringLiteral("!="), QStringLiteral("1"), QString()), 0);
         QCOMPARE(p.pane.SelectedOperationTexts(), QStringLiteral("\"!=, XXX1\", \"!=, 1\""));
-        QCOMPARE(p.pane.SelectedRadixTexts(), QStringLiteral("\"!=, hex\", \"!=, bin\""));
+        QCOMPARE(p.pane.SelectedRadixTexts(), QStringLiteral("\"hex\", \"bin\""));
         // fast_en offers no range: the call stops there, counter keeps it.
         QCOMPARE(p.pane.SetSelectedOperation(QStringLiteral("[...]"), QStringLiteral("10"), QStringLiteral("0020")),
                  -1);

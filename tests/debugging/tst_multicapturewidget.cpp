@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     void scriptMultiStart()
     {
-        QCOMPARE(panel->ScriptMultiStart({QStringLiteral("no such unit")}, true), -2);
+        QCOMPARE(panel->StartCaptures({QStringLiteral("no such unit")}, true), -2);
         QSignalSpy start(panel.get(), &MultiCaptureWidget::StartCapture);
         const QString first = Cell<QLabel>(panel.get(), 1, 1)->text();
         const QString third = Cell<QLabel>(panel.get(), 3, 1)->text();
@@ -182,19 +182,19 @@ private Q_SLOTS:
             });
         });
         QSignalSpy log(panel.get(), &MultiCaptureWidget::Log);
-        QCOMPARE(panel->ScriptMultiStart({first, third}, false), 0);
+        QCOMPARE(panel->StartCaptures({first, third}, false), 0);
         QCOMPARE(log.count(), 0);
         QCOMPARE(start.count(), 1);
         QCOMPARE(Indexes(start.first().at(0).value<CaptureTarget>()), (QList<qint32>{0, 2}));
         QVERIFY(!Cell<QCheckBox>(panel.get(), 2, 0)->isChecked());
         QVERIFY(panel->AnyRunning());
-        QCOMPARE(panel->ScriptMultiStart({first}, false), -1);
+        QCOMPARE(panel->StartCaptures({first}, false), -1);
     }
 
     void noRowsKnowNoNames()
     {
         MultiCaptureWidget empty;
-        QCOMPARE(empty.ScriptMultiStart({}, false), -2);
+        QCOMPARE(empty.StartCaptures({}, false), -2);
     }
 };
 

@@ -212,14 +212,14 @@ private Q_SLOTS:
         QVERIFY(dialog.SetFormat(SdfExportDialog::CsvTransitions));
         QVERIFY(dialog.SetOutputFolder(folder));
         ZarMsgBox::setGuiEnabled(false);
-        dialog.ExportSignals({QStringLiteral("nib")});
+        dialog.ExportWaves({QStringLiteral("nib")});
         QCOMPARE(dialog.SignalsIndex(), 2);
         QVERIFY(!a->Selected());
         QVERIFY(nib->Selected() && again->Selected());
         QCOMPARE(ReadFile(folder + QStringLiteral("/export.csv")),
                  QByteArray("# Sample Nr,nib\n# -,4\n# -,hex\n\n0,03\n7,09\n"));
 
-        dialog.ExportSignals({});
+        dialog.ExportWaves({});
         QCOMPARE(dialog.SignalsIndex(), 0);
         QVERIFY(nib->Selected() && !a->Selected());
         QVERIFY(ReadFile(folder + QStringLiteral("/export.csv")).startsWith("# Sample Nr,a,nib\n"));
@@ -253,7 +253,7 @@ private Q_SLOTS:
         SdfExportDialog dialog(nullptr, &settings);
         dialog.SetSdfIntf(&sdf);
         QString derived;
-        dialog.SetOutputFromSdf(&derived);
+        derived = dialog.DefaultOutputFile();
         QCOMPARE(derived, QFileInfo(path).path() + QStringLiteral("/named.vcd"));
         QCOMPARE(dialog.OutputFolder(), QFileInfo(path).path());
         QCOMPARE(dialog.FileName(), QStringLiteral("named.vcd"));

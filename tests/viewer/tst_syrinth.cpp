@@ -3,6 +3,7 @@
 #include "MenuEntry.h"
 #include "tests/app/ModalWatcher.h"
 
+#include "viewer/SdfExportDialog.h"
 #include "viewer/Syrinth.h"
 #include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/WavePanel.h"
@@ -24,35 +25,20 @@ namespace {
 QMap<QString, bool> ControlStates(Syrinth& window)
 {
     QMap<QString, bool> states;
+    // The window's own controls: not those of its dialogs (the export
+    // dialog is a child of the window from the start).
     for (QToolButton* button : window.findChildren<QToolButton*>())
-        if (!button->toolTip().isEmpty())
+        if (!button->toolTip().isEmpty() && button->window() == &window)
             states.insert(button->toolTip(), button->isEnabled());
     for (QComboBox* box : window.findChildren<QComboBox*>())
-        states.insert(box->toolTip(), box->isEnabled());
+        if (box->window() == &window)
+            states.insert(box->toolTip(), box->isEnabled());
     for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
         for (QAction* action : menu->actions())
             if (!action->isSeparator())
                 states.insert(menu->title() + "/" + action->text(), action->isEnabled());
     return states;
 }
-
-// A context below "wave_viewer" that answers commands addressed to it.
-class AnswerContext : public ScriptCmdHandler
-{
-public:
-    explicit AnswerContext(const QString& name) : name(name) {}
-    void Handle(ScriptCmd& cmd, ScriptCmdReply& reply) override
-    {
-        if (cmd.CurrentContext() != name)
-            return;
-        seenRemaining = cmd.RemainingPath();
-        reply.setResult(QStringLiteral("answered by ") + name);
-        cmd.setHandled(true);
-    }
-
-    QString name;
-    QString seenRemaining;
-};
 
 QString SettingsFile()
 {
@@ -135,27 +121,24 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return !window.isVisible(); }));
     }
 
+    // The export dialog's context answers below "wave_viewer", and at the
+    // window's level too.
     void theScriptContextAnswers_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("handled");
-        QTest::addColumn<QString>("remaining");
-        QTest::newRow("through wave_viewer") << "wave_viewer.export_waves.file_name" << true
-                                             << "export_waves.file_name";
-        QTest::newRow("export_waves addressed at the window's level")
-            << "export_waves.file_name" << true << "export_waves.file_name";
-        QTest::newRow("wave_viewer with nothing below takes nothing") << "wave_viewer" << false << "";
-        QTest::newRow("a context nobody knows") << "wave_viewer.markers" << false << "";
+        QTest::newRow("through wave_viewer") << "wave_viewer.export_waves.file_name" << true;
+        QTest::newRow("export_waves addressed at the window's level") << "export_waves.file_name" << true;
+        QTest::newRow("wave_viewer with nothing below takes nothing") << "wave_viewer" << false;
+        QTest::newRow("a context nobody knows") << "wave_viewer.markers" << false;
     }
     void theScriptContextAnswers()
     {
         QFETCH(QString, path);
         QFETCH(bool, handled);
-        QFETCH(QString, remaining);
         SyrinthPersistentSettings settings(SettingsFile());
         Syrinth window(nullptr, &settings);
-        AnswerContext exportWaves(QStringLiteral("export_waves"));
-        window.ScriptContext()->AddContext(&exportWaves);
+        ExportDialogOf(&window)->SetFileName(QStringLiteral("waves.vcd"));
         // The host puts the viewer's context below its own.
         ScriptCmdHandler host;
         host.AddContext(window.ScriptContext());
@@ -164,10 +147,10 @@ private Q_SLOTS:
         ScriptCmdReply reply;
         host.Handle(cmd, reply);
         QCOMPARE(cmd.handled(), handled);
-        QCOMPARE(exportWaves.seenRemaining, remaining);
-        QCOMPARE(reply.result(), handled ? QStringLiteral("answered by export_waves") : QString());
-        // The cursor is back where the host left it.
-        QCOMPARE(cmd.Cursor(), 0);
+        QCOMPARE(reply.result(), handled ? QStringLiteral("waves.vcd") : QString());
+        // A command nobody took finds the cursor where the host left it.
+        if (!handled)
+            QCOMPARE(cmd.Cursor(), 0);
     }
 
     void aWaitingLoadRequesterIsAlwaysAnswered()

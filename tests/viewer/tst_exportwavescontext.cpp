@@ -1,0 +1,267 @@
+// The script context export_waves as scripts meet it: commands sent to a
+// viewer window's "wave_viewer" context, which set the export dialog's
+// fields, export as the dialog's button does, load the capture session's
+// database when none is open, and find the session's raw files.
+#include "ZarTest.h"
+
+#include "ExportFixture.h"
+#include "ScratchFiles.h"
+
+#include "common/AppKeys.h"
+#include "common/AppState.h"
+#include "common/ScriptCmd.h"
+#include "common/ScriptCmdExtensions.h"
+#include "common/ZarMsgBox.h"
+#include "viewer/SdfExportDialog.h"
+#include "viewer/Syrinth.h"
+#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/WavePanel.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+namespace {
+
+struct Answer
+{
+    bool handled = false;
+    qint32 code = 0;
+    QString result;
+    QString message;
+};
+
+// Records every progress step of a scripted export.
+class ProgressRecorder : public SceExportWavesCore
+{
+public:
+    void SetProgress(qint16 progress) override { steps.append(progress); }
+    QList<qint16> steps;
+};
+
+struct Window
+{
+    Window() : settings(FreshPath(QStringLiteral("export-context-%1.ini"))), window(nullptr, &settings)
+    {
+        ZarMsgBox::setGuiEnabled(false);
+        QObject::connect(&window, &Syrinth::RequestDefaultSdfFile, [this](QString* name) { *name = defaultSdf; });
+    }
+    ~Window() { ZarMsgBox::setGuiEnabled(true); }
+
+    Answer Run(const QString& verb, const QString& name, const QString& args = QString(),
+               ScriptCmdExtension* extension = nullptr)
+    {
+        ScriptCmd cmd(verb, QStringLiteral("wave_viewer.export_waves.") + name, args);
+        cmd.setExtension(extension);
+        ScriptCmdReply reply;
+        window.ScriptContext()->Handle(cmd, reply);
+        return {cmd.handled(), reply.code(), reply.result(), reply.message()};
+    }
+    Answer Set(const QString& name, const QString& args) { return Run(QStringLiteral("set_property"), name, args); }
+    Answer Get(const QString& name) { return Run(QStringLiteral("get_property"), name); }
+
+    bool Open(const QString& path)
+    {
+        auto* panel = window.findChild<WavePanel*>();
+        return panel && panel->OpenFile(path) == 0 &&
+               ZarTest::WaitFor([panel] { return panel->DataBaseState().IsOpen(); }, 20000);
+    }
+
+    SyrinthPersistentSettings settings;
+    Syrinth window;
+    QString defaultSdf;
+};
+
+// A capture session folder of the run-time state's project, emptied.
+QString SessionFolder()
+{
+    const QString path = ZarTest::ScratchDir() + QStringLiteral("/sessions");
+    AppState::Instance()->setValue(AppKey::ProjectPath, path);
+    AppState::Instance()->setValue(AppKey::ProjectName, QStringLiteral("proj"));
+    const QString folder = path + QStringLiteral("/proj");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+const QByteArray TransitionsCsv("# Sample Nr,a,nib\n# -,1,4\n# -,hex,hex\n\n0,0,03\n4,1,03\n7,1,09\n");
+
+}  // namespace
+
+class ExportWavesContextTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        AppState::Instance()->setValue(AppKey::ProjectPath, QString());
+        AppState::Instance()->setValue(AppKey::ProjectName, QString());
+    }
+
+    void setProperties_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("samples") << "samples" << "range_of_samples" << "Set samples selection to : range_of_samples"
+                                 << QString() << "range_of_samples";
+        QTest::newRow("samples: a second word") << "samples" << "all_samples x" << QString()
+                                                << "Missing parameter.\nThe samples command requires exactly one "
+                                                   "integer parameter."
+                                                << "all_samples";
+        QTest::newRow("samples: two blanks make three words")
+            << "samples" << "all_samples  " << QString()
+            << "Missing parameter.\nThe samples command requires exactly one integer parameter." << "all_samples";
+        QTest::newRow("samples: unknown word") << "samples" << "All_samples" << QString()
+                                               << "Failed to set samples selection to : All_samples" << "all_samples";
+        QTest::newRow("radix") << "radix" << "hexadecimal" << "Set radix to : hexadecimal" << QString()
+                               << "hexadecimal";
+        QTest::newRow("radix: HEX") << "radix" << "HEX" << QString() << "Failed to set radix to : HEX" << "binary";
+        QTest::newRow("radix: empty") << "radix" << "" << QString()
+                                      << "Missing parameters.\nCommand radix requires one paramater." << "binary";
+        QTest::newRow("file_format") << "file_format" << "raw" << "Set file format to : raw" << QString() << "raw";
+        QTest::newRow("file_format: unknown") << "file_format" << "sdf" << QString()
+                                              << "Failed to set file format to : sdf" << "vcd_format";
+        QTest::newRow("range, kept as written") << "range" << "1-3, 7" << "Set range to : 1-3, 7" << QString()
+                                                << "1-3, 7";
+        QTest::newRow("range: empty") << "range" << "" << QString()
+                                      << "Missing parameters.\nCommand range requires at least one paramater." << "";
+        QTest::newRow("output_folder") << "output_folder" << "/tmp/out dir" << "Set output folder to : /tmp/out dir"
+                                       << QString() << "/tmp/out dir";
+        QTest::newRow("file_name: empty") << "file_name" << "" << QString()
+                                          << "Missing parameters.\nCommand file_name requires one paramater."
+                                          << "export";
+    }
+
+    void setProperties()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, args);
+        QFETCH(QString, result);
+        QFETCH(QString, message);
+        QFETCH(QString, after);
+        Window w;
+        SdfExportDialog* dialog = ExportDialogOf(&w.window);
+        dialog->SetRangeType(0);
+        dialog->SetRadix(0);
+        dialog->SetRange(QString());
+        const Answer answer = w.Set(name, args);
+        QVERIFY(answer.handled);
+        QCOMPARE(answer.code, message.isEmpty() ? 0 : -1);
+        QCOMPARE(answer.result, result);
+        QCOMPARE(answer.message, message);
+        QCOMPARE(w.Get(name).result, after);
+    }
+
+    void unknownNamesAreLeftToTheRoot()
+    {
+        Window w;
+        QVERIFY(!w.Get(QStringLiteral("colour")).handled);
+        QVERIFY(!w.Run(QStringLiteral("execute"), QStringLiteral("samples")).handled);
+        QVERIFY(!w.Run(QStringLiteral("frobnicate"), QStringLiteral("radix")).handled);
+    }
+
+    // The scripted export writes what the export button writes.
+    void exportAsTheButtonDoes()
+    {
+        Window w;
+        QVERIFY(w.Open(ExportFixture::TenSamples(QStringLiteral("scripted"))));
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/scripted-out");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QVERIFY(w.Set(QStringLiteral("output_folder"), folder).code == 0);
+        QVERIFY(w.Set(QStringLiteral("file_name"), QStringLiteral("run.csv")).code == 0);
+        QVERIFY(w.Set(QStringLiteral("file_format"), QStringLiteral("comma_separated_value_transitions_only")).code == 0);
+        QVERIFY(w.Set(QStringLiteral("samples"), QStringLiteral("all_samples")).code == 0);
+        ProgressRecorder progress;
+        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        const Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), QString(), &progress);
+        QVERIFY(answer.handled);
+        QCOMPARE(answer.code, 0);
+        QCOMPARE(answer.message, QStringLiteral("Done."));
+        QCOMPARE(ReadFile(folder + QStringLiteral("/run.csv")), TransitionsCsv);
+        QVERIFY(!progress.steps.isEmpty());
+        QCOMPARE(channel.count(), 1);
+        QCOMPARE(channel.at(0).at(0).toString(), QStringLiteral("Data exported successfully."));
+
+        // Named waves only.
+        QVERIFY(w.Set(QStringLiteral("file_name"), QStringLiteral("nib.csv")).code == 0);
+        QCOMPARE(w.Run(QStringLiteral("execute"), QStringLiteral("export"), QStringLiteral("nib")).code, 0);
+        QCOMPARE(ReadFile(folder + QStringLiteral("/nib.csv")),
+                 QByteArray("# Sample Nr,nib\n# -,4\n# -,hex\n\n0,03\n7,09\n"));
+    }
+
+    void sessionExportWithADatabaseOpen()
+    {
+        Window w;
+        const QString path = ExportFixture::TenSamples(QStringLiteral("open"));
+        QVERIFY(w.Open(path));
+        SessionFolder();
+        QVERIFY(w.Set(QStringLiteral("file_format"), QStringLiteral("vcd_format")).code == 0);
+        const Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), QStringLiteral("SESSION_FOLDER"));
+        QCOMPARE(answer.code, 0);
+        const QString vcd = QFileInfo(path).path() + QStringLiteral("/open.vcd");
+        QCOMPARE(answer.result, vcd);
+        QVERIFY(QFileInfo::exists(vcd));
+    }
+
+    void sessionExportLoadsTheDefaultDatabase()
+    {
+        Window w;
+        const QString folder = SessionFolder();
+        QVERIFY(QFile::copy(ExportFixture::TenSamples(QStringLiteral("session")), folder + QStringLiteral("/cu0.sdf")));
+        QVERIFY(w.Set(QStringLiteral("file_format"), QStringLiteral("comma_separated_value_transitions_only")).code == 0);
+        const QString args = QStringLiteral("SESSION_FOLDER<<<***>>>a<<<***>>>nib");
+
+        w.defaultSdf = QStringLiteral("missing.sdf");
+        Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), args);
+        QCOMPARE(answer.code, -1);
+        QCOMPARE(answer.message, QStringLiteral("Failed to load file %1/missing.sdf.").arg(folder));
+
+        w.defaultSdf = QStringLiteral("cu0.sdf");
+        answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), args);
+        QCOMPARE(answer.code, 0);
+        QCOMPARE(answer.result, folder + QStringLiteral("/cu0.csv"));
+        QCOMPARE(w.window.DataBase(), folder + QStringLiteral("/cu0.sdf"));
+        QCOMPARE(ReadFile(folder + QStringLiteral("/cu0.csv")), TransitionsCsv);
+    }
+
+    void rawFilesOfTheSession()
+    {
+        Window w;
+        const QString folder = SessionFolder();
+        w.defaultSdf = QStringLiteral("cu1_dg0.sdf");
+        const QString base = folder + QStringLiteral("/cu1_dg0");
+        QVERIFY(WriteFile(base + QStringLiteral(".rawd"), QByteArray(4, '\0')));
+        QVERIFY(WriteFile(base + QStringLiteral(".rawi"), QByteArray("<Raw/>")));
+        Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export_raw"), QStringLiteral("SESSION_FOLDER"));
+        QCOMPARE(answer.code, -1);
+        QCOMPARE(answer.message, QStringLiteral("File '%1.rawt' not found.").arg(base));
+        QVERIFY(WriteFile(base + QStringLiteral(".rawt"), QByteArray()));
+        answer = w.Run(QStringLiteral("execute"), QStringLiteral("export_raw"), QStringLiteral("SESSION_FOLDER"));
+        QCOMPARE(answer.code, 0);
+        QCOMPARE(answer.result, QStringLiteral("%1.rawd - %1.rawi - %1.rawt").arg(base));
+        // Without the session marker nothing is looked for.
+        answer = w.Run(QStringLiteral("execute"), QStringLiteral("export_raw"), QString());
+        QVERIFY(answer.handled);
+        QCOMPARE(answer.result, QString());
+    }
+
+    // With a database open export_raw does nothing.
+    void rawFilesWithADatabaseOpen()
+    {
+        Window w;
+        QVERIFY(w.Open(ExportFixture::TenSamples(QStringLiteral("rawopen"))));
+        SessionFolder();
+        w.defaultSdf = QStringLiteral("cu1_dg0.sdf");
+        const Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export_raw"), QStringLiteral("SESSION_FOLDER"));
+        QVERIFY(answer.handled);
+        QCOMPARE(answer.code, 0);
+        QCOMPARE(answer.result, QString());
+    }
+};
+
+ZAR_TEST(ExportWavesContextTest)
+#include "tst_exportwavescontext.moc"
