@@ -42,9 +42,6 @@ public:
 
     QSize sizeHint() const override { return QSize(350, 500); }
     QString Title() override;
-    // Minimal: the capture control context is not built here yet.
-    ScriptCmdHandler* ScriptContext() const { return nullptr; }
-
     // The panel's script context (capture_control), which it keeps; the
     // capture-unit page adds it to its own.
     ScriptCmdHandler* ScriptContext() const;
