@@ -22,7 +22,6 @@
 #include "debugging/DesignDebuggingSingleCaptureUnit.h"
 #include "scripting/QConsole.h"
 #include "scripting/TclConsoleWidget.h"
-#include "scripting/chMain.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -248,19 +247,6 @@ private Q_SLOTS:
         window->ConnectDrune(false);
         QVERIFY(ZarTest::WaitFor([] { return AppState::Instance()->value(AppKey::IpValidId).toBool(); }, 10000));
 
-        // The capture-control context comes with the design-debugging page's
-        // script contexts; without it there is nothing to drive.
-        {
-            ScriptCmd probe(QStringLiteral("get_property"),
-                            QStringLiteral("design_debugging.capture_unit.capture_control.status.status"), QString());
-            ScriptCmdReply reply;
-            chMain::Instance()->Handle(probe, reply);
-            if (reply.code() != 0 && reply.message().startsWith(QLatin1String("Unknown context"))) {
-                CloseWindow(window.get());
-                QSKIP("The capture_control script context is not registered in the command tree yet.");
-            }
-        }
-
         const QString script = WriteFile(
             folder.filePath(QStringLiteral("capture.tcl")),
             QStringLiteral("select_design_debugging\n"
@@ -274,7 +260,7 @@ private Q_SLOTS:
                            "}\n"
                            "puts \"capture status: $status\"\n"
                            "if {$status ne {Done}} { error \"the capture did not finish: $status\" }\n")
-                .arg(captureUnit->Name())
+                .arg(captureUnit->DisplayName())
                 .toUtf8());
         QVERIFY(!script.isEmpty());
         HandleShellCommandLine(window.get(), script);
