@@ -244,28 +244,36 @@ void chCiCaptureCfg::AddCrossTriggering(ScriptCmdTable& entries)
         });
 }
 
-void chCiCaptureCfg::AddCaptureUnit(ScriptCmdTable& entries)
+void chCiCaptureCfg::NameProperty(ScriptCmdTable& entries, std::function<bool(IPTree*)> isCurrent,
+                                  const QString& refusal, const QString& done)
 {
-    const QString noUnit = QStringLiteral("No capture unit selected!");
+    // The name of the tree's current item, read and renamed as the tree's
+    // in-place rename does, while the item is of the right kind.
     entries.Property(
         QStringLiteral("name"),
-        [this, noUnit](ScriptCmd&, ScriptCmdReply& reply) {
-            if (!page->Tree()->IsCaptureUnitCurrent(false)) {
-                reply.setError(-1, noUnit);
+        [this, isCurrent, refusal](ScriptCmd&, ScriptCmdReply& reply) {
+            if (!isCurrent(page->Tree())) {
+                reply.setError(-1, refusal);
                 return;
             }
             QString name;
             page->Tree()->CurrentItemName(name);
             reply.setResult(name);
         },
-        [this, noUnit](ScriptCmd& cmd, ScriptCmdReply& reply) {
-            if (!page->Tree()->IsCaptureUnitCurrent(false)) {
-                reply.setError(-1, noUnit);
+        [this, isCurrent, refusal, done](ScriptCmd& cmd, ScriptCmdReply& reply) {
+            if (!isCurrent(page->Tree())) {
+                reply.setError(-1, refusal);
                 return;
             }
             page->Tree()->RenameCurrentItem(UnquotedName(cmd.args()));
-            reply.setResult(QStringLiteral("Set capture unit name to %1.").arg(cmd.args()));
+            reply.setResult(done.arg(cmd.args()));
         });
+}
+
+void chCiCaptureCfg::AddCaptureUnit(ScriptCmdTable& entries)
+{
+    NameProperty(entries, [](IPTree* tree) { return tree->IsCaptureUnitCurrent(false); },
+                 QStringLiteral("No capture unit selected!"), QStringLiteral("Set capture unit name to %1."));
     entries.Property(QStringLiteral("all_names"), [this](ScriptCmd&, ScriptCmdReply& reply) {
         reply.setResult(page->Tree()->CaptureUnitNames());
     });
@@ -415,26 +423,8 @@ void chCiCaptureCfg::AddCaptureUnitCounts(ScriptCmdTable& entries)
 
 void chCiCaptureCfg::AddDataGroup(ScriptCmdTable& entries)
 {
-    const QString noGroup = QStringLiteral("No data group selected!");
-    entries.Property(
-        QStringLiteral("name"),
-        [this, noGroup](ScriptCmd&, ScriptCmdReply& reply) {
-            if (!page->Tree()->IsDataGroupCurrent(false)) {
-                reply.setError(-1, noGroup);
-                return;
-            }
-            QString name;
-            page->Tree()->CurrentItemName(name);
-            reply.setResult(name);
-        },
-        [this, noGroup](ScriptCmd& cmd, ScriptCmdReply& reply) {
-            if (!page->Tree()->IsDataGroupCurrent(false)) {
-                reply.setError(-1, noGroup);
-                return;
-            }
-            page->Tree()->RenameCurrentItem(UnquotedName(cmd.args()));
-            reply.setResult(QStringLiteral("Set data group name to %1.").arg(cmd.args()));
-        });
+    NameProperty(entries, [](IPTree* tree) { return tree->IsDataGroupCurrent(false); },
+                 QStringLiteral("No data group selected!"), QStringLiteral("Set data group name to %1."));
     // The groups of the unit that holds the current item (the unit itself
     // or one of its groups).
     entries.Property(QStringLiteral("all_names"), [this](ScriptCmd&, ScriptCmdReply& reply) {

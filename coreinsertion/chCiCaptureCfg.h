@@ -14,7 +14,7 @@
 #include <memory>
 
 class CaptureUnits;
-struct NetSearchFilter;
+class IPTree;
 
 class chCiCaptureCfg : public ScriptCmdContext
 {
@@ -23,6 +23,8 @@ public:
     ~chCiCaptureCfg() override;
 
 private:
+    void NameProperty(ScriptCmdTable& entries, std::function<bool(IPTree*)> isCurrent, const QString& refusal,
+                      const QString& done);
     void AddCrossTriggering(ScriptCmdTable& entries);
     void AddCaptureUnit(ScriptCmdTable& entries);
     void AddCaptureUnitCounts(ScriptCmdTable& entries);
