@@ -41,6 +41,7 @@ CfgDBCaptureUnits& CfgDBCaptureUnits::operator=(const CfgDBCaptureUnits& other)
         unit->SetLinkSettings(linkSettings);
         AppendCaptureUnit(unit);
     }
+    Q_EMIT UnitsReplaced();
     return *this;
 }
 

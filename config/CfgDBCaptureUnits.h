@@ -113,6 +113,9 @@ public:
 
 Q_SIGNALS:
     void RequestIpType(quint32* ipType);
+    // An assignment replaced every unit (probe remapping, archive restore):
+    // pointers to the old units and their data groups are gone.
+    void UnitsReplaced();
 
 public Q_SLOTS:
     void CaptureUnitIndex(const CfgDBCaptureUnit* cfgDBCaptureUnit, qint32& index);

@@ -207,10 +207,14 @@ void CaptureUnits::SetCfg(CfgDB* project, bool addFirstUnit)
     captureUnitPage->Reset();
     dataGroupPage->Reset();
     ipTree->Clear();
+    disconnect(replacedConnection);
     cfg = project;
     probes = project ? project->ProbesDictionary() : nullptr;
     coreInsertion = project ? project->CoreInsertion() : nullptr;
     captureUnits = coreInsertion ? coreInsertion->CaptureUnits() : nullptr;
+    if (captureUnits)
+        replacedConnection =
+            connect(captureUnits, &CfgDBCaptureUnits::UnitsReplaced, this, &CaptureUnits::RecordsReplaced);
     flow = project ? project->Flow() : 0;
     if (!captureUnits)
         return;
@@ -257,6 +261,23 @@ void CaptureUnits::UpdateFromCfg()
     UpdateForDevice();
     FillCrossTriggerClocks(false);
     UpdateCrossTriggeringWidgets();
+}
+
+void CaptureUnits::RecordsReplaced()
+{
+    captureUnitPage->Reset();
+    dataGroupPage->Reset();
+    ipTree->Clear();
+    if (rebuildQueued)
+        return;
+    rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildQueued = false;
+            UpdateFromCfg();
+        },
+        Qt::QueuedConnection);
 }
 
 void CaptureUnits::Reset()
@@ -612,6 +633,11 @@ int CaptureUnits::SetCrossTriggerCounter(quint64 hertz)
     if (topologyCombo->currentIndex() == 1)
         counterCombo->setEditText(FormatMega(hertz));
     return 0;
+}
+
+bool CaptureUnits::GatedClockSupport() const
+{
+    return clockGatingCheck->isChecked();
 }
 
 int CaptureUnits::SetGatedClockSupport(bool enabled)

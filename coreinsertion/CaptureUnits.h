@@ -61,6 +61,7 @@ public:
     int GetCrossTriggerCounter(quint64& hertz) const;
     int SetCrossTriggerCounter(quint64 hertz);
     int SetGatedClockSupport(bool enabled);
+    bool GatedClockSupport() const;
 
     // Refills the counter frequency choice of a single IP from the solver.
     void FillCrossTriggerClocks(bool chooseBest);
@@ -92,6 +93,12 @@ private Q_SLOTS:
     void on_crossTriggeringCounterFreq_comboBox_currentTextChanged(const QString& text);
 
 private:
+    // The project's units were replaced: the tree's rows and the panes
+    // point at deleted records. They are dropped at once, and the page is
+    // rebuilt from the new records once the replacing code has finished
+    // binding them.
+    void RecordsReplaced();
+
     void BuildForm();
     void UpdateCrossTriggeringWidgets();
     void UpdateForDevice();
@@ -109,6 +116,9 @@ private:
     int currentCaptureUnit = -1;
     int currentDataGroup = -1;
     std::unique_ptr<chCiCaptureCfg> scriptContext;
+    bool rebuildQueued = false;
+    // Held by handle: the project may go before the page is bound again.
+    QMetaObject::Connection replacedConnection;
 
     QRadioButton* standardIpButton = nullptr;
     QRadioButton* extendedWidthIpButton = nullptr;

@@ -5,6 +5,7 @@
 #include "CiLinkCfgForm.h"
 #include "LinkCfgRules.h"
 #include "RefClockDesignQuery.h"
+#include "chCiLinkCfg.h"
 
 #include "common/ZarRes.h"
 #include "config/CfgDB.h"
@@ -71,6 +72,12 @@ CiLinkCfg::CiLinkCfg(QWidget* parent) : QWidget(parent), ui(std::make_unique<CiL
         fpgaDb->Open(FpgaDbFolderPath());
 
     ui->autoDetect->hide();
+    scriptContext = std::make_unique<chCiLinkCfg>(this);
+}
+
+ScriptCmdHandler* CiLinkCfg::ScriptContext() const
+{
+    return scriptContext.get();
 }
 
 CiLinkCfg::~CiLinkCfg()

@@ -30,7 +30,9 @@ class FpgaDb;
 class FpgaFamily;
 class QComboBox;
 class RefClockDesignQuery;
+class ScriptCmdHandler;
 class VivadoIntf;
+class chCiLinkCfg;
 
 // "<program folder>/Fpga.db" and "<program folder>/FpgaDb/FpgaDb.xml": the
 // two forms of the device database.
@@ -57,6 +59,8 @@ public:
     void UpdateFromCfg();
 
     const ClockingTable& Clocking() const { return clockingTable; }
+    // The page's script context link_configuration.
+    ScriptCmdHandler* ScriptContext() const;
 
     // Script operations of the device. Setters give false, and change
     // nothing, for a text that no item (or, for the part, no part name
@@ -91,6 +95,9 @@ public:
     QString GetRefClockBank() const;
     bool SetRefClockBank(const QString& bank);
     QString GetRefClockInput() const;
+    // The last character "1" picks input 0, else "1" before it input 1; no
+    // "1" there changes nothing. A text that ends before a "1" is found
+    // (shorter than the place looked at) is refused.
     bool SetRefClockInput(const QString& text);
     double GetRefClockFrequency() const;
     bool SetRefClockFrequency(double hertz);
@@ -224,4 +231,5 @@ private:
     std::unique_ptr<RefClockDesignQuery> designQuery;
     ClockingTable clockingTable;
     QString defaultComboStyle;
+    std::unique_ptr<chCiLinkCfg> scriptContext;
 };

@@ -334,6 +334,10 @@ bool CiLinkCfg::SetRefClockInput(const QString& text)
     if (!link)
         return false;
     const int input = RefClockInputRequest(text);
+    // "1" at the end stops the search at once; otherwise the character
+    // before it must exist.
+    if (input < 0 && text.size() < 2)
+        return false;
     if (input >= 0)
         SelectRefClockPin(input);
     return true;

@@ -80,17 +80,21 @@ QWidget* ArrowGroup(int group, QWidget* parent)
 }  // namespace
 
 // The script context core_insertion: it answers nothing itself and offers
-// each command to the step pages' contexts.
+// each command to the step pages' contexts, once a project is open.
 class chCoreInsertion : public ScriptCmdContext
 {
 public:
     chCoreInsertion() : ScriptCmdContext(QStringLiteral("core_insertion")) {}
+
+protected:
+    bool Ready(ScriptCmd& cmd, ScriptCmdReply& reply) override { return RequireProject(cmd, reply); }
 };
 
 CoreInsertion::CoreInsertion(QWidget* parent) : QWidget(parent)
 {
     BuildForm();
     scriptContext = std::make_unique<chCoreInsertion>();
+    scriptContext->AddContext(linkCfgPage->ScriptContext());
     scriptContext->AddContext(generateWrapperPage->ScriptContext());
     scriptContext->AddContext(captureUnitsPage->ScriptContext());
     scriptContext->AddContext(runInsertionPage->ScriptContext());

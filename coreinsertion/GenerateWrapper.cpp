@@ -102,7 +102,8 @@ void WrapperProgressList::ShowItemStatus(const QString& text)
 // ---------------------------------------------------------------------------
 
 chCiGenerateWrapper::chCiGenerateWrapper(GenerateWrapper* wrapperPage)
-    : ScriptCmdContext(QStringLiteral("generate_wrapper"), ScriptCmdTable::OtherVerbs::NotSupported), page(wrapperPage)
+    : ScriptCmdContext(QStringLiteral("generate_wrapper"), ScriptCmdTable::OtherVerbs::LeaveUnhandled),
+      page(wrapperPage)
 {
     table
         .Property(
@@ -110,34 +111,24 @@ chCiGenerateWrapper::chCiGenerateWrapper(GenerateWrapper* wrapperPage)
             [this](ScriptCmd&, ScriptCmdReply& reply) { reply.setResult(page->InstanceName()); },
             [this](ScriptCmd& cmd, ScriptCmdReply& reply) {
                 page->SetInstanceName(cmd.args());
-                reply.setResult(QStringLiteral("Set %1 instance name to \"%2\".")
-                                    .arg(QStringLiteral("Zarnith IP"), page->InstanceName()));
+                reply.setResult(
+                    QStringLiteral("Set %1 instance name to \"%2\".").arg(QStringLiteral("Zarnith IP"), cmd.args()));
             })
         .Property(
             QStringLiteral("output_folder"),
             [this](ScriptCmd&, ScriptCmdReply& reply) { reply.setResult(page->OutputFolder()); },
             [this](ScriptCmd& cmd, ScriptCmdReply& reply) {
                 page->SetOutputFolder(cmd.args());
-                reply.setResult(QStringLiteral("Set output folder to \"%1\".").arg(page->OutputFolder()));
+                reply.setResult(QStringLiteral("Set output folder to \"%1\".").arg(cmd.args()));
             })
         .Command(QStringLiteral("select"),
                  [this](ScriptCmd&, ScriptCmdReply& reply) {
                      page->Select();
                      reply.setResult(QStringLiteral("Selected generate wrapper."));
                  })
-        .Command(QStringLiteral("start"), [this](ScriptCmd&, ScriptCmdReply& reply) {
-            page->StartGeneration();
-            // The progress rows keep moving while the command waits.
-            while (page->Running()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                QThread::msleep(10);
-            }
-            const int result = page->LastResult();
-            if (result != 0)
-                reply.setError(result, ReturnMessages::Instance()->Text(quint32(result)));
-            else
-                reply.setResult(QStringLiteral("Generated the IP wrapper."));
-        });
+        // The reply comes at once with an empty result: the generation runs
+        // on the page's worker, and the page and the log tell its end.
+        .Command(QStringLiteral("start"), [this](ScriptCmd&, ScriptCmdReply&) { page->StartGeneration(); });
 }
 
 // ---------------------------------------------------------------------------

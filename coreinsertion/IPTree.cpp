@@ -281,6 +281,13 @@ bool IPTree::StandardIp() const
     return !m_coreInsertion || m_coreInsertion->IpType() == 0;
 }
 
+int IPTree::DataGroupRowCount(const QTreeWidgetItem* unitRow) const
+{
+    // Units of the extended-width IP have no add row below their group.
+    const int children = unitRow->childCount();
+    return children > 0 && IsAddRow(unitRow->child(children - 1)) ? children - 1 : children;
+}
+
 bool IPTree::IsAddRow(const QTreeWidgetItem* item) const
 {
     // Add rows hold no record; their widget may be an editor just now.
@@ -395,7 +402,7 @@ void IPTree::RefreshNames()
         if (auto* unit = qobject_cast<CfgDBCaptureUnit*>(unitRow->data(0, Qt::UserRole).value<QObject*>()))
             if (IPTreeItem* widget = RowWidget(unitRow))
                 widget->SetName(unit->DisplayName());
-        for (int j = 0; j < unitRow->childCount() - 1; ++j) {
+        for (int j = 0; j < DataGroupRowCount(unitRow); ++j) {
             QTreeWidgetItem* groupRow = unitRow->child(j);
             if (auto* group = groupRow->data(0, Qt::UserRole).value<CfgDBDataGroup*>())
                 if (IPTreeItem* widget = RowWidget(groupRow))
@@ -889,7 +896,7 @@ int IPTree::RemoveDataGroupNamed(const QString& name)
     QTreeWidgetItem* unitRow = unitNr > 0 ? topLevelItem(unitNr - 1) : nullptr;
     if (!unitRow || unitRow->childCount() <= 2)
         return -1;
-    for (int i = 0; i < unitRow->childCount() - 1; ++i) {
+    for (int i = 0; i < DataGroupRowCount(unitRow); ++i) {
         QTreeWidgetItem* row = unitRow->child(i);
         CfgDBDataGroup* group = row->data(0, Qt::UserRole).value<CfgDBDataGroup*>();
         if (group && group->DisplayName() == name) {
@@ -919,7 +926,7 @@ int IPTree::SelectDataGroupNamed(const QString& name)
     QTreeWidgetItem* unitRow = unitNr > 0 ? topLevelItem(unitNr - 1) : nullptr;
     if (!unitRow)
         return -1;
-    for (int i = 0; i < unitRow->childCount() - 1; ++i) {
+    for (int i = 0; i < DataGroupRowCount(unitRow); ++i) {
         CfgDBDataGroup* group = unitRow->child(i)->data(0, Qt::UserRole).value<CfgDBDataGroup*>();
         if (group && group->DisplayName() == name) {
             setCurrentItem(unitRow->child(i));
@@ -946,7 +953,7 @@ QString IPTree::DataGroupNames() const
         return QString();
     const QTreeWidgetItem* unitRow = row->parent() ? row->parent() : row;
     QString names;
-    for (int i = 0; i < unitRow->childCount() - 1; ++i)
+    for (int i = 0; i < DataGroupRowCount(unitRow); ++i)
         if (auto* group = unitRow->child(i)->data(0, Qt::UserRole).value<CfgDBDataGroup*>())
             names += QStringLiteral("\"%1\" ").arg(group->DisplayName());
     names.chop(1);
@@ -973,6 +980,5 @@ bool IPTree::IsDataGroupCurrent(bool countAddRows) const
     const QTreeWidgetItem* row = currentItem();
     if (!row || !row->parent())
         return false;
-    return countAddRows || row->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(row)) <
-                               row->parent()->childCount() - 1;
+    return countAddRows || !IsAddRow(row);
 }

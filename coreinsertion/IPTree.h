@@ -182,6 +182,7 @@ private:
     QTreeWidgetItem* ItemOfWidget(const QObject* widget) const;
     QTreeWidgetItem* SelectedRow() const;
     bool IsAddRow(const QTreeWidgetItem* item) const;
+    int DataGroupRowCount(const QTreeWidgetItem* unitRow) const;
     void RemoveWithChecks(QTreeWidgetItem* item, bool confirmAndRemove);
     void DeleteRow(QTreeWidgetItem* item);
 

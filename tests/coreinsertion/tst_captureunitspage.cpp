@@ -11,6 +11,8 @@
 #include "coreinsertion/IPTree.h"
 #include "coreinsertion/SingleIpCrossTriggerClockFreq.h"
 
+#include "common/AppKeys.h"
+#include "common/AppState.h"
 #include "common/ScriptCmd.h"
 
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 namespace {
@@ -106,23 +109,44 @@ private Q_SLOTS:
         f.page.SetCfg(&f.project, false);
     }
 
-    void replacedRecordsLeaveThePagesEmpty()
+    // Remapping and archive restores replace the capture unit records: the
+    // tree's rows and the panes drop the old ones at once and show the new
+    // ones as soon as events run, so no row points at a deleted record.
+    void replacedRecordsAreShownAfresh()
     {
         StepPage f(0);
         IPTree* tree = f.units->Tree();
         tree->setCurrentItem(tree->topLevelItem(0)->child(0));
         f.units->DataGroupPage()->ApplySignalNames({"a", "b"});
         QCOMPARE(f.units->DataGroupPage()->SignalList()->model()->rowCount(), 2);
-        // Remapping and archive restores replace the capture unit records.
         CfgDB other;
-        other.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+        other.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true)->SetName(QStringLiteral("left"));
+        other.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true)->SetName(QStringLiteral("right"));
         f.project.ApplyCoreInsertionFrom(other);
-        QCoreApplication::processEvents();  // the views lay out again
         QVERIFY(!f.units->DataGroupPage()->CurrentDataGroup());
         QCOMPARE(f.units->DataGroupPage()->SignalList()->model()->rowCount(), 0);
         QVERIFY(!f.units->CaptureUnitPage()->Unit());
-        // Loaded again, the pages show the new records.
-        f.page.UpdateFromConfiguration();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(tree->CaptureUnitNames(), QStringLiteral("\"left\" \"right\""));
+        QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(0));
+        // The rows work on the new records.
+        QCOMPARE(tree->SelectCaptureUnitNamed(QStringLiteral("right")), 0);
+        QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(1));
+        QCOMPARE(tree->RemoveCaptureUnitNamed(QStringLiteral("left")), 0);
+        QCOMPARE(f.Records()->Count(), 1);
+    }
+
+    void restoredArchiveIsShownAfresh()
+    {
+        StepPage f(0);
+        f.Records()->CaptureUnitAt(0)->SetName(QStringLiteral("archived"));
+        QCOMPARE(f.project.ArchiveCurrent(false), 1);
+        QCOMPARE(f.units->Tree()->AddCaptureUnitNamed(QStringLiteral("later")), 0);
+        QVERIFY(f.project.RestoreArchive(0));
+        QCOMPARE(f.units->Tree()->topLevelItemCount(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.units->Tree()->CaptureUnitNames(), QStringLiteral("\"archived\""));
         QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(0));
     }
 
@@ -258,6 +282,9 @@ private Q_SLOTS:
     void scriptedCaptureConfiguration()
     {
         StepPage f(1);
+        // The core_insertion contexts answer only while a project is open.
+        AppState::Instance()->setValue(AppKey::ProjectName, QStringLiteral("p"));
+        auto closed = qScopeGuard([] { AppState::Instance()->setValue(AppKey::ProjectName, QString()); });
         int code = 0;
         Run(f.page, "set_property", "capture_configuration.capture_unit.nr_of_data_probes", "8", &code);
         QCOMPARE(code, 0);
@@ -274,14 +301,14 @@ private Q_SLOTS:
         QCOMPARE(code, -1);
         QCOMPARE(f.Records()->CaptureUnitAt(0)->DataGroupAt(0)->NrOfSignals(), 8);
 
-        Run(f.page, "set_property", "capture_configuration.capture_unit.link_bandwith_optimization", "1", &code);
+        Run(f.page, "set_property", "capture_configuration.capture_unit.link_bandwith_optimization", "true", &code);
         QCOMPARE(code, 0);
         QVERIFY(f.Records()->CaptureUnitAt(0)->LinkBandwidthOptimization());
         Run(f.page, "set_property", "capture_configuration.capture_units.cross_triggering_topology", "multiple_ips",
             &code);
         QCOMPARE(code, 0);
         QCOMPARE(f.Records()->IpTopology(), 1);
-        Run(f.page, "set_property", "capture_configuration.ip_type", "1", &code);
+        Run(f.page, "set_property", "capture_configuration.ip_type", "extended_width_ip", &code);
         QCOMPARE(f.project.CoreInsertion()->IpType(), 1u);
         Run(f.page, "set_property", "capture_configuration.ip_type", "7", &code);
         QCOMPARE(code, -1);

@@ -158,8 +158,8 @@ private Q_SLOTS:
         QCOMPARE(selects.count(), 1);
     }
 
-    // "execute start" returns once the run has ended and its worker is
-    // gone; the rows show their times and full bars.
+    // "execute start" replies at once with an empty result; the run goes
+    // on, and at its end the rows show their times and full bars.
     void scriptStartRunsToTheEnd()
     {
         PageProject p;
@@ -167,10 +167,10 @@ private Q_SLOTS:
         page.SetConfiguration(&p.project);
         QSignalSpy logs(&page, &GenerateWrapper::Log);
         int code = -1;
-        QCOMPARE(Execute(page.ScriptContext(), "execute", "generate_wrapper.start", QString(), &code),
-                 QStringLiteral("Generated the IP wrapper."));
+        QCOMPARE(Execute(page.ScriptContext(), "execute", "generate_wrapper.start", QString(), &code), QString());
         QCOMPARE(code, 0);
-        QVERIFY(!page.Running());
+        QVERIFY(page.Running());
+        QVERIFY(ZarTest::WaitFor([&] { return !page.Running(); }, 30000));
         QVERIFY(QFileInfo::exists(p.Out() + QStringLiteral("/dbg_core_dummy.vhd")));
         QVERIFY(QFileInfo::exists(p.Out() + QStringLiteral("/dbg_wrapper.vo")));
         for (int i = 0; i < 6; ++i) {
@@ -183,16 +183,18 @@ private Q_SLOTS:
     }
 
     // A failing run marks its row and leaves the later ones alone; the
-    // script answers with the code.
+    // page keeps the code (the script's reply came before the run ended).
     void failedRunMarksItsRow()
     {
         PageProject p;
         p.Run()->SetIpInstanceName(QString());
         GenerateWrapper page;
         page.SetConfiguration(&p.project);
-        int code = 0;
+        int code = -1;
         Execute(page.ScriptContext(), "execute", "generate_wrapper.start", QString(), &code);
-        QCOMPARE(code, int(0x8003041cu));
+        QCOMPARE(code, 0);
+        QVERIFY(ZarTest::WaitFor([&] { return !page.Running(); }, 30000));
+        QCOMPARE(page.LastResult(), int(0x8003041cu));
         QProgressBar* first = page.Progress()->Row(0)->Bar();
         QCOMPARE(first->value(), first->maximum() / 2);
         QCOMPARE(page.Progress()->Row(1)->Status(), QStringLiteral("-"));

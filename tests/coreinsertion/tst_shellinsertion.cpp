@@ -1,0 +1,109 @@
+// A Tcl script run by the program in shell mode (-ui_mode shell -source)
+// creates an RTL project, configures its core through the core_insertion
+// contexts, generates the IP with the stand-in Vivado of the generation and
+// saves the project; the test reads what the script wrote and the saved
+// project. Skipped while the program has no Tcl shell.
+#include "ZarTest.h"
+
+#include "tests/ipgen/IpGenTestSupport.h"
+
+#include "config/CfgDB.h"
+#include "config/CfgDBCaptureUnits.h"
+#include "config/CfgDBDataGroup.h"
+#include "standins/vivado/VivadoStandin.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QString Kernwell()
+{
+    return ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell");
+}
+
+// The shell's procedure pack is its resource; without it there is no shell
+// to run a script in.
+bool ShellBuilt()
+{
+    return QFileInfo::exists(ZarTest::SourceDir() + QStringLiteral("/resources/tcl_scripts/ZarnithTclPack.tcl")) &&
+           QFileInfo::exists(Kernwell());
+}
+
+}  // namespace
+
+class ShellInsertionTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void scriptConfiguresAndGeneratesACore()
+    {
+        if (!ShellBuilt())
+            QSKIP("The program has no Tcl shell yet.");
+        QTemporaryDir scratch(ZarTest::ScratchDir() + QStringLiteral("/shell-ins-XXXXXX"));
+        VivadoStandinFolder vivado(scratch.path() + QStringLiteral("/vivado"));
+        QVERIFY(vivado.IsValid());
+        vivado.UseAsVivadoPath();
+        const QString folder = scratch.path();
+        const QString report = folder + QStringLiteral("/report.txt");
+        const QByteArray script =
+            QStringLiteral(
+                "set out [open {%1} w]\n"
+                "proc say {out text} { puts $out $text; flush $out }\n"
+                "say $out [execute project.new rtl shellcore {%2} ZP-1]\n"
+                "set_property context core_insertion\n"
+                "say $out [execute capture_configuration.select]\n"
+                "say $out [set_property capture_configuration.capture_unit.sampling_clock clk]\n"
+                "say $out [set_property capture_configuration.capture_unit.nr_of_data_probes 8]\n"
+                "say $out [set_property capture_configuration.capture_unit.fifo_depth 4096]\n"
+                "say $out [set_property run_insertion.vivado_installation_folder {%3}]\n"
+                "say $out [set_property run_insertion.output_folder {%2/out}]\n"
+                "say $out [set_property run_insertion.instance_name dbg]\n"
+                "say $out [execute run_insertion.start]\n"
+                "if {[catch {execute run_insertion.start} again]} { say $out \"again: $again\" }\n"
+                "while {[get_property run_insertion.running] eq \"true\"} { after 200 }\n"
+                "say $out \"status: [get_property run_insertion.status]\"\n"
+                "set_property context {}\n"
+                "say $out [execute project.save]\n"
+                "close $out\n"
+                "exit\n")
+                .arg(report, folder, vivado.Folder())
+                .toUtf8();
+        const QString scriptFile = folder + QStringLiteral("/insert.tcl");
+        IpGenTest::WriteText(scriptFile, script);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder);
+        program.start(Kernwell(), {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"),
+                                   scriptFile});
+        QVERIFY(program.waitForStarted(10000));
+        const bool ended = program.waitForFinished(240000);
+        if (!ended)
+            program.kill();
+        QVERIFY(ended);
+
+        const QString lines = QString::fromUtf8(IpGenTest::ReadAll(report));
+        QVERIFY2(lines.contains(QStringLiteral("Selected capture configuration.")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("Set fifo depth to 4096.")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("Started.")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("again: Already running!")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("status: Idle")), qPrintable(lines));
+
+        CfgDB saved;
+        QCOMPARE(saved.Load(folder + QStringLiteral("/shellcore"), true), 0u);
+        const CfgDBCaptureUnit* unit = saved.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
+        QVERIFY(unit);
+        QCOMPARE(unit->SamplingClock(), QStringLiteral("clk"));
+        QVERIFY(!saved.CoreInsertion()->Uuid().isNull());
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/out")));
+    }
+};
+
+ZAR_TEST(ShellInsertionTest)
+#include "tst_shellinsertion.moc"
