@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QString>
 
+class DcCfgSession;
 class HalvernCfg;
 class QXmlStreamReader;
 class QXmlStreamWriter;
@@ -26,7 +27,22 @@ struct HSlotConnector
     qint32 connector = -1;
     qint32 sessionId = -1;
     qint32 logicalUnitId = -1;
+
+    bool operator==(const HSlotConnector& other) const
+    {
+        return connector == other.connector && sessionId == other.sessionId && logicalUnitId == other.logicalUnitId;
+    }
 };
+
+// A unit's slots in ascending order, each with its connectors in the order
+// the unit reported them.
+using HSlotTable = QMap<qint32, QList<HSlotConnector>>;
+
+// Replaces the table by the places of the unit's sessions, in report order:
+// each session goes to the first (slot, connector) of its first logical
+// unit; a session without logical unit or place names no slot and is left
+// out.
+void RebuildSlotTable(HSlotTable& table, const QList<DcCfgSession*>& sessions);
 
 // A unit of the project, as far as the document keeps it: its name, its
 // address and its IPs, and what the last state check read from the unit.
@@ -69,7 +85,7 @@ private:
     HIpList ips;
     bool up = true;
     QString stateText = QStringLiteral("?");
-    QMap<qint32, QList<HSlotConnector>> slotTable;
+    HSlotTable slotTable;
 };
 
 // The two unit lists: every unit known to the project (owned) and the units
@@ -132,6 +148,9 @@ public:
     // Mode Undefined, no units, no IPs; signal lists, equation and capture
     // settings stay.
     void Clear();
+    // Empties the selected and trigger lists; placeholders still in them
+    // are deleted, real signals stay with their data groups.
+    void ClearSignalLists();
     void RebuildIpList();
 
     QString FileName() const { return fileName; }
