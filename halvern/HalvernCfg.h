@@ -62,6 +62,11 @@ public:
     bool Up() const { return up; }
     void SetUp(bool value) { up = value; }
     QString StateText() const { return stateText; }
+    void SetStateText(const QString& value) { stateText = value; }
+    // Slot number -> the connectors the unit's sessions occupy on it, by
+    // ascending slot; filled by ReadSessions.
+    const QMap<qint32, QList<HSlotConnector>>& SlotTable() const { return slotTable; }
+    void SetSlotTable(const QMap<qint32, QList<HSlotConnector>>& value) { slotTable = value; }
 
     // Asks the unit whether it is up ("?" when it cannot be asked,
     // "TimeOut." or "Unknown." as the unit answers) and, when it is, reads
