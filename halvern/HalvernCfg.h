@@ -191,6 +191,8 @@ public:
     const HSignalList& TriggerSignalList() const { return triggerSignals; }
     quint32 TriggerEquation() const { return triggerEquation; }
     void SetTriggerEquation(quint32 value) { triggerEquation = value; }
+    // The equation toolbar edits the value in place.
+    quint32* TriggerEquationValue() { return &triggerEquation; }
     HCaptureCfg* CaptureCfg() { return &captureCfg; }
 
     // The IP's signals leave both signal lists (not deleted), then the IP

@@ -1,25 +1,26 @@
 #include "HSectionState.h"
 
-#include <QWidget>
+#include "HSignalsTreeViewFilter.h"
 
-// Until the filter sections exist no widget is one.
+#include <QToolButton>
+
 namespace HSectionState {
 
 bool IsSection(const QWidget* widget)
 {
-    Q_UNUSED(widget)
-    return false;
+    return qobject_cast<const FilterSection*>(widget) != nullptr;
 }
 
 bool IsOpen(const QWidget* widget)
 {
-    Q_UNUSED(widget)
-    return false;
+    auto* section = qobject_cast<const FilterSection*>(widget);
+    return section && section->IsExpanded();
 }
 
 void Toggle(QWidget* widget)
 {
-    Q_UNUSED(widget)
+    if (auto* section = qobject_cast<FilterSection*>(widget))
+        section->ToggleButton()->toggle();
 }
 
 }  // namespace HSectionState

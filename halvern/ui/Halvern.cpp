@@ -1,7 +1,19 @@
 // Construction, wiring and the window's own events.
 #include "Halvern.h"
 
+#include "About.h"
+#include "EquationToolbar.h"
+#include "HDruneActionHandler.h"
+#include "HDruneListWidget.h"
+#include "HDruneSelectionWidget.h"
+#include "HRunCaptureWidget.h"
+#include "HSessionLogDialog.h"
+#include "HSignalActionHandler.h"
+#include "HSignalsTreeView.h"
+#include "HSignalsTreeViewFilter.h"
 #include "HSyrinthWrapper.h"
+#include "SelectedSignalsTreeView.h"
+#include "TriggerSignalsTreeView.h"
 #include "HWelcomeDialog.h"
 #include "HalvernResources.h"
 
@@ -13,6 +25,7 @@
 
 #include "common/AppEdition.h"
 #include "common/ZarLogWidget.h"
+#include "viewer/Syrinth.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,44 +37,23 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// The run-capture page until its panels exist: the embedded viewer and,
-// beside it, the place the trigger signals panel moves to.
-QWidget* BuildRunCapturePlaceholder(QWidget* page)
-{
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* splitter = new QSplitter(Qt::Horizontal, page);
-    splitter->setObjectName(QStringLiteral("control_splitter"));
-    auto* controls = new QFrame(splitter);
-    controls->setObjectName(QStringLiteral("captureControls_frame"));
-    splitter->addWidget(controls);
-    auto* status = new QFrame(splitter);
-    status->setObjectName(QStringLiteral("captureStatus_frame"));
-    splitter->addWidget(status);
-    auto* dummy = new QFrame(splitter);
-    dummy->setObjectName(QStringLiteral("dummyTriggerSignals_frame"));
-    splitter->addWidget(dummy);
-    auto* vertical = new QSplitter(Qt::Vertical, page);
-    vertical->addWidget(splitter);
-    auto* viewer = new HSyrinthWrapper(vertical);
-    vertical->addWidget(viewer);
-    layout->addWidget(vertical);
-    return viewer;
-}
-
-}  // namespace
-
 Halvern::Halvern(QCommandLineParser* parser, QWidget* parent)
     : QMainWindow(parent), form(std::make_unique<HalvernForm>()), parser(parser)
 {
     InitHalvernResources();
     recentProjectsMenu = new HRecentProjectsMenu(&project, this);
+    equationToolbar = std::make_unique<EquationToolbar>(project.TriggerEquationValue());
     emitter = std::make_unique<HActionEmit>();
     capture = std::make_unique<HCapture>(&project);
-    actionHandler = std::make_unique<HActionHandler>(this, &project, nullptr, nullptr, nullptr);
+    druneHandler = std::make_unique<HDruneActionHandler>(&project);
+    signalHandler = std::make_unique<HSignalActionHandler>();
+    captureHandler = std::make_unique<HCaptureActionHandler>();
+    actionHandler = std::make_unique<HActionHandler>(this, &project, druneHandler.get(), signalHandler.get(),
+                                                     captureHandler.get());
     queue = std::make_unique<HActionQueue>(actionHandler.get());
+    allFilter = new HSignalsTreeViewFilter;
+    selectedFilter = new HSignalsTreeViewFilter;
+    triggerFilter = new HSignalsTreeViewFilter;
 
     form->Build(this);
     setWindowIcon(QIcon(QStringLiteral(":/resources/images/icons/HalvernIcon256x256.png")));
@@ -71,11 +63,21 @@ Halvern::Halvern(QCommandLineParser* parser, QWidget* parent)
         const QSignalBlocker blocker(form->signals_tabWidget);
         form->signals_tabWidget->setCurrentIndex(HalvernForm::SystemConfigurationTab);
     }
+    form->druneSelection_widget->SetProject(&project);
     recentProjectsMenu->SetLogWidget(form->logging_widget);
 
-    BuildRunCapturePlaceholder(form->runCapture_widget);
-    capture->SetSyrinthWrapper(Viewer());
-    runCapturePage = form->runCapture_tab->layout()->itemAt(0)->widget();
+    runCapturePage = qobject_cast<HRunCaptureWidget*>(form->verticalLayout_6->itemAt(0)->widget());
+    capture->SetSyrinthWrapper(runCapturePage->SyrinthWrapper());
+    equationToolbar->CreateButtons(form->triggerSignalsButtons_frame);
+    equationToolbar->SetSignalsView(form->triggerSignals_treeView);
+    runCapturePage->SetCapture(capture.get());
+    runCapturePage->SetCaptureCfg(project.CaptureCfg());
+    connect(runCapturePage, &HRunCaptureWidget::SessionLogRequested, this, &Halvern::ShowSessionLog);
+    // The embedded viewer's own About entry shows this program's dialog.
+    runCapturePage->SyrinthWrapper()->Viewer()->SetAboutHandler([] {
+        About dialog;
+        dialog.exec();
+    });
 
     InstallStyleSheet();
     LogWelcome();
@@ -92,16 +94,23 @@ Halvern::~Halvern()
     form.reset();
     delete api;
     api = nullptr;
+    delete allFilter;
+    delete selectedFilter;
+    delete triggerFilter;
     // The worker ends here, after the actions already queued.
     queue.reset();
+    captureHandler.reset();
+    druneHandler.reset();
     actionHandler.reset();
+    signalHandler.reset();
     capture.reset();
     emitter.reset();
+    equationToolbar.reset();
 }
 
 HSyrinthWrapper* Halvern::Viewer() const
 {
-    return findChild<HSyrinthWrapper*>();
+    return runCapturePage ? runCapturePage->SyrinthWrapper() : nullptr;
 }
 
 void Halvern::AttachRecentProjectsMenu()
@@ -149,16 +158,41 @@ void Halvern::WireLogsAndViews()
     ZarLogWidget* log = form->logging_widget;
     connect(capture.get(), &HCapture::Log, log, &ZarLogWidget::Log);
     connect(actionHandler.get(), &HActionHandler::Log, log, &ZarLogWidget::Log);
-    if (HSyrinthWrapper* viewer = Viewer())
-        connect(viewer, &HSyrinthWrapper::Log, log, &ZarLogWidget::Log);
-    form->triggerSignalsButtons_frame->setVisible(false);
+    connect(captureHandler.get(), &HCaptureActionHandler::Log, log, &ZarLogWidget::Log);
+    connect(runCapturePage, &HRunCaptureWidget::Log, log, &ZarLogWidget::Log);
+    HDruneSelectionWidget* units = form->druneSelection_widget;
+    units->AvailableList()->SetDruneList(&project.Drunes().All());
+    units->SelectedList()->SetDruneList(&project.Drunes().Selected());
+    signalHandler->Init(&project.Ips(), allFilter, selectedFilter, triggerFilter, form->allSignals_treeView,
+                        form->selectedSignals_treeView, form->triggerSignals_treeView);
+    form->allSignals_treeView->SetSignals(&project.Ips().AllSignals());
+    form->selectedSignals_treeView->SetSignals(&project.SelectedSignals());
+    form->triggerSignals_treeView->SetSignals(project.TriggerSignals());
+    captureHandler->Init(runCapturePage, equationToolbar.get());
+    equationToolbar->SetButtonsVisible(false);
 }
 
 void Halvern::WireActions()
 {
+    HDruneSelectionWidget* units = form->druneSelection_widget;
+    druneHandler->Init(&project.Drunes(), capture.get(), form->signals_tabWidget, units->AvailableList(),
+                       units->SelectedList());
     queue->Attach(actionHandler.get(), &HActionHandler::Action);
+    queue->Attach(druneHandler.get(), &HDruneActionHandler::Action);
     queue->Attach(emitter.get(), &HActionEmit::Action);
+    queue->Attach(units, &HDruneSelectionWidget::Action);
+    queue->Attach(units->AvailableList(), &HDruneListWidget::Action);
+    queue->Attach(units->SelectedList(), &HDruneListWidget::Action);
+    queue->Attach(form->allSignals_treeView, &HSignalsTreeView::Action);
+    queue->Attach(form->selectedSignals_treeView, &HSignalsTreeView::Action);
+    queue->Attach(form->triggerSignals_treeView, &HSignalsTreeView::Action);
+    queue->Attach(equationToolbar.get(), &EquationToolbar::Action);
     queue->Attach(capture.get(), &HCapture::Action);
+    queue->Attach(runCapturePage, &HRunCaptureWidget::Action);
+    ZarLogWidget* log = form->logging_widget;
+    connect(druneHandler.get(), &HDruneActionHandler::Log, log, &ZarLogWidget::Log);
+    connect(units->AvailableList(), &HDruneListWidget::Log, log, &ZarLogWidget::Log);
+    connect(units->SelectedList(), &HDruneListWidget::Log, log, &ZarLogWidget::Log);
 }
 
 void Halvern::QueueInitialWidgetStates()
@@ -168,7 +202,42 @@ void Halvern::QueueInitialWidgetStates()
     emitter->EmitAction(action, false);
 }
 
-void Halvern::SetUpSignalFilters() {}
+void Halvern::SetUpSignalFilters()
+{
+    const struct
+    {
+        HSignalsTreeViewFilter* filter;
+        HSignalsTreeView* view;
+        FilterSection* section;
+        QString title;
+    } filters[] = {
+        {allFilter, form->allSignals_treeView, form->allSignalsSection_widget, QStringLiteral("All Signals")},
+        {selectedFilter, form->selectedSignals_treeView, form->selectedSignalsSection_widget,
+         QStringLiteral("Selected Signals")},
+        {triggerFilter, form->triggerSignals_treeView, form->triggerSignalsSection_widget,
+         QStringLiteral("Trigger Signals")},
+    };
+    for (const auto& entry : filters) {
+        entry.filter->SetTreeView(entry.view);
+        if (entry.filter == triggerFilter)
+            entry.filter->SetListViewOnly(true);
+        auto* layout = new QVBoxLayout;
+        layout->addWidget(entry.filter);
+        entry.section->SetTitle(entry.title);
+        entry.section->SetContentLayout(layout);
+        entry.section->SetHeaderLineVisible(false);
+    }
+}
+
+void Halvern::ShowSessionLog(HSession* session)
+{
+    if (!session)
+        return;
+    auto* dialog = new HSessionLogDialog(session, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &HSessionLogDialog::Log, form->logging_widget, &ZarLogWidget::Log);
+    dialog->show();
+}
 
 void Halvern::showEvent(QShowEvent* event)
 {

@@ -18,12 +18,20 @@
 #include <functional>
 #include <memory>
 
+class EquationToolbar;
 class HActionEmit;
 class HActionQueue;
 class HCapture;
+class HCaptureActionHandler;
+class HDruneActionHandler;
 class HRecentProjectsMenu;
+class HRunCaptureWidget;
+class HSession;
+class HSignalActionHandler;
+class HSignalsTreeViewFilter;
 class HalvernApi;
 class HSyrinthWrapper;
+class SelectedSignalsDialog;
 class QCommandLineParser;
 class QMenuBar;
 class QTabWidget;
@@ -45,6 +53,9 @@ public:
     HalvernCfg* Project() { return &project; }
     HCapture* Capture() const { return capture.get(); }
     HActionQueue* Queue() const { return queue.get(); }
+    HDruneActionHandler* DruneHandler() const { return druneHandler.get(); }
+    EquationToolbar* Toolbar() const { return equationToolbar.get(); }
+    SelectedSignalsDialog* SelectedDialog() const { return selectedSignalsDialog; }
     HalvernApi* Api() const { return api; }
     const HalvernForm& Form() const { return *form; }
     HSyrinthWrapper* Viewer() const;
@@ -72,7 +83,7 @@ public:
     void CloseWithoutQuestion();
     QWidget* EquationToolbarWidget() const;
     QMenuBar* MenuBar() const;
-    QWidget* RunCaptureWidget() const;
+    HRunCaptureWidget* RunCaptureWidget() const;
     QTabWidget* TabWidget() const;
 
 Q_SIGNALS:
@@ -94,6 +105,7 @@ public Q_SLOTS:
     void on_signals_tabWidget_currentChanged(int index);
     void ShowSelectedSignalsDialogDone();
     void RunWelcomeDialog();
+    void ShowSessionLog(HSession* session);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -136,13 +148,21 @@ private:
     QCommandLineParser* parser;
     HalvernCfg project;
     HRecentProjectsMenu* recentProjectsMenu = nullptr;
+    std::unique_ptr<EquationToolbar> equationToolbar;
     std::unique_ptr<HActionEmit> emitter;
     std::unique_ptr<HCapture> capture;
+    std::unique_ptr<HDruneActionHandler> druneHandler;
+    std::unique_ptr<HSignalActionHandler> signalHandler;
+    std::unique_ptr<HCaptureActionHandler> captureHandler;
     std::unique_ptr<HActionHandler> actionHandler;
     std::unique_ptr<HActionQueue> queue;
+    // All, selected, trigger; no parent until their sections take them.
+    HSignalsTreeViewFilter* allFilter = nullptr;
+    HSignalsTreeViewFilter* selectedFilter = nullptr;
+    HSignalsTreeViewFilter* triggerFilter = nullptr;
     int previousTabIndex = -1;
-    QWidget* runCapturePage = nullptr;
-    QWidget* selectedSignalsDialog = nullptr;
+    HRunCaptureWidget* runCapturePage = nullptr;
+    SelectedSignalsDialog* selectedSignalsDialog = nullptr;
     HalvernApi* api = nullptr;
     bool firstShowHandled = false;
     bool welcomeOnShow = false;

@@ -1,5 +1,12 @@
 #include "HalvernForm.h"
 
+#include "HDruneSelectionWidget.h"
+#include "HRunCaptureWidget.h"
+#include "HSignalsTreeView.h"
+#include "HSignalsTreeViewFilter.h"
+#include "SelectedSignalsTreeView.h"
+#include "TriggerSignalsTreeView.h"
+
 #include "common/ZarLogWidget.h"
 
 #include <QAction>
@@ -33,9 +40,10 @@ QFrame* MakePanelFrame(QWidget* parent, const char* name)
     return frame;
 }
 
-QTreeView* MakeTree(QWidget* parent, const char* name)
+template <typename T>
+T* MakeTree(QWidget* parent, const char* name)
 {
-    auto* tree = Named(new QTreeView(parent), name);
+    auto* tree = Named(new T(parent), name);
     tree->setAnimated(true);
     return tree;
 }
@@ -65,7 +73,7 @@ void HalvernForm::Build(QMainWindow* window)
 
     systemConfiguration_tab = Named(new QWidget, "systemConfiguration_tab");
     verticalLayout_2 = Named(new QVBoxLayout(systemConfiguration_tab), "verticalLayout_2");
-    druneSelection_widget = Named(new QWidget(systemConfiguration_tab), "druneSelection_widget");
+    druneSelection_widget = Named(new HDruneSelectionWidget(systemConfiguration_tab), "druneSelection_widget");
     verticalLayout_2->addWidget(druneSelection_widget);
     signals_tabWidget->addTab(systemConfiguration_tab, QStringLiteral("System Configuration"));
 
@@ -73,7 +81,7 @@ void HalvernForm::Build(QMainWindow* window)
 
     runCapture_tab = Named(new QWidget, "runCapture_tab");
     verticalLayout_6 = Named(new QVBoxLayout(runCapture_tab), "verticalLayout_6");
-    runCapture_widget = Named(new QWidget(runCapture_tab), "runCapture_widget");
+    runCapture_widget = Named(new HRunCaptureWidget(runCapture_tab), "runCapture_widget");
     verticalLayout_6->addWidget(runCapture_widget);
     signals_tabWidget->addTab(runCapture_tab, QStringLiteral("Run Capture"));
 
@@ -91,8 +99,8 @@ void HalvernForm::BuildSignalSelectionTab()
     allSignals_frame = MakePanelFrame(signals_splitter, "allSignals_frame");
     verticalLayout = Named(new QVBoxLayout(allSignals_frame), "verticalLayout");
     allSignals_verticalLayout = Named(new QVBoxLayout, "allSignals_verticalLayout");
-    allSignalsSection_widget = Named(new QWidget(allSignals_frame), "allSignalsSection_widget");
-    allSignals_treeView = MakeTree(allSignals_frame, "allSignals_treeView");
+    allSignalsSection_widget = Named(new FilterSection(allSignals_frame), "allSignalsSection_widget");
+    allSignals_treeView = MakeTree<AllSignalsTreeView>(allSignals_frame, "allSignals_treeView");
     allSignals_verticalLayout->addWidget(allSignalsSection_widget);
     allSignals_verticalLayout->addWidget(allSignals_treeView, 1);
     verticalLayout->addLayout(allSignals_verticalLayout);
@@ -101,8 +109,8 @@ void HalvernForm::BuildSignalSelectionTab()
     selectedSignals_frame = MakePanelFrame(signals_splitter, "selectedSignals_frame");
     verticalLayout_4 = Named(new QVBoxLayout(selectedSignals_frame), "verticalLayout_4");
     selectedSignals_verticalLayout = Named(new QVBoxLayout, "selectedSignals_verticalLayout");
-    selectedSignalsSection_widget = Named(new QWidget(selectedSignals_frame), "selectedSignalsSection_widget");
-    selectedSignals_treeView = MakeTree(selectedSignals_frame, "selectedSignals_treeView");
+    selectedSignalsSection_widget = Named(new FilterSection(selectedSignals_frame), "selectedSignalsSection_widget");
+    selectedSignals_treeView = MakeTree<SelectedSignalsTreeView>(selectedSignals_frame, "selectedSignals_treeView");
     selectedSignals_verticalLayout->addWidget(selectedSignalsSection_widget);
     selectedSignals_verticalLayout->addWidget(selectedSignals_treeView, 1);
     verticalLayout_4->addLayout(selectedSignals_verticalLayout);
@@ -111,7 +119,7 @@ void HalvernForm::BuildSignalSelectionTab()
     triggerSignals_frame = MakePanelFrame(signals_splitter, "triggerSignals_frame");
     verticalLayout_5 = Named(new QVBoxLayout(triggerSignals_frame), "verticalLayout_5");
     triggerSignals_verticalLayout = Named(new QVBoxLayout, "triggerSignals_verticalLayout");
-    triggerSignalsSection_widget = Named(new QWidget(triggerSignals_frame), "triggerSignalsSection_widget");
+    triggerSignalsSection_widget = Named(new FilterSection(triggerSignals_frame), "triggerSignalsSection_widget");
     triggerSignals_verticalLayout->addWidget(triggerSignalsSection_widget);
     triggerSignals_horizontalLayout = Named(new QHBoxLayout, "triggerSignals_horizontalLayout");
     triggerSignalsButtons_verticalLayout = Named(new QVBoxLayout, "triggerSignalsButtons_verticalLayout");
@@ -122,7 +130,7 @@ void HalvernForm::BuildSignalSelectionTab()
     triggerSignalsButtons_verticalLayout->addItem(
         new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     triggerSignals_horizontalLayout->addLayout(triggerSignalsButtons_verticalLayout);
-    triggerSignals_treeView = MakeTree(triggerSignals_frame, "triggerSignals_treeView");
+    triggerSignals_treeView = MakeTree<TriggerSignalsTreeView>(triggerSignals_frame, "triggerSignals_treeView");
     triggerSignals_horizontalLayout->addWidget(triggerSignals_treeView);
     triggerSignals_verticalLayout->addLayout(triggerSignals_horizontalLayout, 1);
     verticalLayout_5->addLayout(triggerSignals_verticalLayout);

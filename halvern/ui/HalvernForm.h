@@ -5,6 +5,10 @@
 
 #include <QtGlobal>
 
+class AllSignalsTreeView;
+class FilterSection;
+class HDruneSelectionWidget;
+class HRunCaptureWidget;
 class QAction;
 class QFrame;
 class QHBoxLayout;
@@ -13,9 +17,10 @@ class QMenu;
 class QMenuBar;
 class QSplitter;
 class QTabWidget;
-class QTreeView;
 class QVBoxLayout;
 class QWidget;
+class SelectedSignalsTreeView;
+class TriggerSignalsTreeView;
 class ZarLogWidget;
 
 struct HalvernForm
@@ -31,7 +36,7 @@ struct HalvernForm
 
     QWidget* systemConfiguration_tab = nullptr;
     QVBoxLayout* verticalLayout_2 = nullptr;
-    QWidget* druneSelection_widget = nullptr;
+    HDruneSelectionWidget* druneSelection_widget = nullptr;
 
     QWidget* signalSelection_tab = nullptr;
     QVBoxLayout* verticalLayout_3 = nullptr;
@@ -39,26 +44,26 @@ struct HalvernForm
     QFrame* allSignals_frame = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QVBoxLayout* allSignals_verticalLayout = nullptr;
-    QWidget* allSignalsSection_widget = nullptr;
-    QTreeView* allSignals_treeView = nullptr;
+    FilterSection* allSignalsSection_widget = nullptr;
+    AllSignalsTreeView* allSignals_treeView = nullptr;
     QFrame* selectedSignals_frame = nullptr;
     QVBoxLayout* verticalLayout_4 = nullptr;
     QVBoxLayout* selectedSignals_verticalLayout = nullptr;
-    QWidget* selectedSignalsSection_widget = nullptr;
-    QTreeView* selectedSignals_treeView = nullptr;
+    FilterSection* selectedSignalsSection_widget = nullptr;
+    SelectedSignalsTreeView* selectedSignals_treeView = nullptr;
     QFrame* triggerSignals_frame = nullptr;
     QVBoxLayout* verticalLayout_5 = nullptr;
     QVBoxLayout* triggerSignals_verticalLayout = nullptr;
-    QWidget* triggerSignalsSection_widget = nullptr;
+    FilterSection* triggerSignalsSection_widget = nullptr;
     QHBoxLayout* triggerSignals_horizontalLayout = nullptr;
     QVBoxLayout* triggerSignalsButtons_verticalLayout = nullptr;
     QFrame* triggerSignalsButtons_frame = nullptr;
     QVBoxLayout* verticalLayout_7 = nullptr;
-    QTreeView* triggerSignals_treeView = nullptr;
+    TriggerSignalsTreeView* triggerSignals_treeView = nullptr;
 
     QWidget* runCapture_tab = nullptr;
     QVBoxLayout* verticalLayout_6 = nullptr;
-    QWidget* runCapture_widget = nullptr;
+    HRunCaptureWidget* runCapture_widget = nullptr;
 
     QMenuBar* menubar = nullptr;
     QMenu* menu_File = nullptr;

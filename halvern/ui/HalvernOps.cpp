@@ -3,6 +3,17 @@
 // placement and the enabling of widgets.
 #include "Halvern.h"
 
+#include "EquationToolbar.h"
+#include "HDruneActions.h"
+#include "HDruneListWidget.h"
+#include "HDruneSelectionWidget.h"
+#include "HRunCaptureWidget.h"
+#include "HSignalAction.h"
+#include "HSignalActionHandler.h"
+#include "HSignalsTreeView.h"
+#include "SelectedSignalsTreeView.h"
+#include "TriggerSignalsTreeView.h"
+
 #include "halvern/HActionQueue.h"
 #include "halvern/HCapture.h"
 #include "halvern/HCaptureActions.h"
@@ -27,30 +38,57 @@ void Halvern::UpdateWindowTitle(const QString& fileName)
     setWindowTitle(title);
 }
 
-void Halvern::ApplyProjectMode() {}
+void Halvern::ApplyProjectMode()
+{
+    form->druneSelection_widget->SetMode(project.GetMode());
+    runCapturePage->UpdateModeTexts();
+}
 
-void Halvern::SetupProbe() {}
+void Halvern::SetupProbe()
+{
+    form->druneSelection_widget->SetupProbe();
+}
 
-void Halvern::ClearProbeFields() {}
+void Halvern::ClearProbeFields()
+{
+    form->druneSelection_widget->ClearProbeFields();
+}
 
 void Halvern::SetUpProbeMode()
 {
+    form->druneSelection_widget->RelocateForProbe();
     QMetaObject::invokeMethod(
-        this, [this] { emitter->EmitAction(new HAction(HActionType::DruneCheckState), false); },
-        Qt::QueuedConnection);
+        this, [this] { emitter->EmitAction(new HDruneActionCheckState, false); }, Qt::QueuedConnection);
 }
 
 void Halvern::RefreshUnitLists()
 {
+    form->druneSelection_widget->AvailableList()->Rebuild();
+    form->druneSelection_widget->SelectedList()->Rebuild();
     ClearProbeFields();
 }
 
 void Halvern::UpdateSignalViews()
 {
+    AllSignalsTreeView* all = form->allSignals_treeView;
+    all->SetSignals(&project.Ips().AllSignals());
+    form->selectedSignals_treeView->SetSignals(&project.SelectedSignals());
+    all->SetSignalsSelected(true, project.SelectedSignals().Items());
+    if (!project.SelectedSignals().Items().isEmpty()) {
+        HSignalsTreeViewItemList items;
+        all->ItemsOfSignals(project.SelectedSignals().Items(), items);
+        auto* availability = new HSignalAction(HSignalActionType::Highlight);
+        availability->SetSourceView(HSignalView::All);
+        availability->SetItems(items);
+        availability->SetRunInGuiThread(true);
+        emitter->EmitAction(availability, false);
+    }
+    form->triggerSignals_treeView->SetSignals(project.TriggerSignals());
     for (HSignal* signal : project.TriggerSignals()->Items()) {
         if (!signal->HasTrigger())
             signal->SetTrigger(true);
     }
+    signalHandler->UpdateTriggerCaptureUnit();
 }
 
 void Halvern::RebuildSignalLists(bool clear)
@@ -67,16 +105,39 @@ void Halvern::RebuildSignalLists(bool clear)
 void Halvern::ResetCapturePanel()
 {
     auto* action = new HCaptureAction;
+    action->updateDruneLeds = true;
     action->closeSessions = true;
+    action->updateSessionLeds = true;
     action->loadCaptureCfg = true;
     action->refreshEquation = true;
     action->SetRunInGuiThread(true);
     emitter->EmitAction(action, false);
 }
 
-void Halvern::ShowSelectedSignalsDialog() {}
+void Halvern::ShowSelectedSignalsDialog()
+{
+    if (selectedSignalsDialog)
+        return;
+    form->menubar->setEnabled(false);
+    form->signals_tabWidget->tabBar()->setEnabled(false);
+    form->triggerSignalsButtons_frame->setEnabled(false);
+    selectedSignalsDialog = new SelectedSignalsDialog(form->signalSelection_tab, form->signals_splitter,
+                                                      form->selectedSignals_frame, this);
+    connect(selectedSignalsDialog, &SelectedSignalsDialog::Done, this, &Halvern::ShowSelectedSignalsDialogDone);
+    selectedSignalsDialog->ShowAtCursor();
+}
 
-void Halvern::ShowSelectedSignalsDialogDone() {}
+void Halvern::ShowSelectedSignalsDialogDone()
+{
+    if (!selectedSignalsDialog)
+        return;
+    // Done comes from inside the dialog: delete it once it has returned.
+    selectedSignalsDialog->deleteLater();
+    selectedSignalsDialog = nullptr;
+    form->signals_tabWidget->tabBar()->setEnabled(true);
+    form->triggerSignalsButtons_frame->setEnabled(true);
+    form->menubar->setEnabled(true);
+}
 
 void Halvern::MoveTriggerPanel(bool toRunCapture)
 {
@@ -104,18 +165,18 @@ void Halvern::MoveTriggerPanel(bool toRunCapture)
 void Halvern::ShowTriggerPanelInRunCapture()
 {
     MoveTriggerPanel(true);
-    form->triggerSignalsButtons_frame->setVisible(true);
+    equationToolbar->SetButtonsVisible(true);
 }
 
 void Halvern::ShowTriggerPanelInSignalSelection()
 {
     MoveTriggerPanel(false);
-    form->triggerSignalsButtons_frame->setVisible(false);
+    equationToolbar->SetButtonsVisible(false);
 }
 
 QWidget* Halvern::EquationToolbarWidget() const
 {
-    return form->triggerSignalsButtons_frame;
+    return equationToolbar.get();
 }
 
 QMenuBar* Halvern::MenuBar() const
@@ -123,7 +184,7 @@ QMenuBar* Halvern::MenuBar() const
     return form->menubar;
 }
 
-QWidget* Halvern::RunCaptureWidget() const
+HRunCaptureWidget* Halvern::RunCaptureWidget() const
 {
     return runCapturePage;
 }

@@ -5,10 +5,12 @@
 #include "About.h"
 #include "HCommandLine.h"
 #include "HOptionsDialog.h"
+#include "HSaveLogFilesDialog.h"
 #include "HUiState.h"
 #include "HWelcomeDialog.h"
 
 #include "halvern/HActionQueue.h"
+#include "halvern/HCapture.h"
 #include "halvern/HCaptureActions.h"
 #include "halvern/HProjectActions.h"
 #include "halvern/HalvernApi.h"
@@ -217,6 +219,13 @@ void Halvern::on_action_Options_triggered()
 }
 
 void Halvern::on_action_Select_User_triggered() {}
+
+void Halvern::on_action_Save_Log_Files_triggered()
+{
+    HSaveLogFilesDialog dialog(&project, capture->Sessions());
+    connect(&dialog, &HSaveLogFilesDialog::Log, form->logging_widget, &ZarLogWidget::Log);
+    dialog.exec();
+}
 
 void Halvern::on_action_About_triggered()
 {

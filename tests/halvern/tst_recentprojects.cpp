@@ -52,8 +52,9 @@ private Q_SLOTS:
         auto settings = MakeHalvernSettings();
         QVERIFY(!settings->contains("RecentProjects/file_0"));
         QCOMPARE(settings->value("RecentProjects/size").toInt(), 3);
-        QCOMPARE(settings->value("RecentProjects/2/path").toString(), c);
-        QCOMPARE(settings->value("RecentProjects/2/mode").toString(), QString("Drune"));
+        // The array counts from 1 in the file.
+        QCOMPARE(settings->value("RecentProjects/3/path").toString(), c);
+        QCOMPARE(settings->value("RecentProjects/3/mode").toString(), QString("Drune"));
     }
 
     void eleventhProjectDropsTheOldest()

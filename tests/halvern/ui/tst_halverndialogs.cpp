@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(text->text().contains("Version 2.5.2 (260930)"));
         QVERIFY(!text->text().contains("0.0.0"));
         auto* image = about.findChild<QLabel*>("image_label");
-        QVERIFY(image && image->pixmap() && !image->pixmap()->isNull());
+        QVERIFY(image && !image->pixmap(Qt::ReturnByValue).isNull());
         about.resize(800, 800);
         QVERIFY(about.width() <= 355 && about.height() <= 307);
     }

@@ -9,6 +9,7 @@
 #include "halvern/HalvernSettings.h"
 #include "halvern/HRecentProjects.h"
 #include "halvern/ui/HCommandLine.h"
+#include "halvern/ui/HRunCaptureWidget.h"
 #include "halvern/ui/HWelcomeDialog.h"
 #include "halvern/ui/Halvern.h"
 

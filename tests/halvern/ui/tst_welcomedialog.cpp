@@ -73,14 +73,15 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(int, mode);
         HWelcomeDialog dialog;
-        QSignalSpy selected(&dialog, &HWelcomeDialog::ModeSelected);
+        int selected = 0;
+        connect(&dialog, &HWelcomeDialog::ModeSelected, this, [&] { ++selected; });
         dialog.open();
         QTest::mouseClick(dialog.findChild<QToolButton*>(button), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(int(dialog.SelectedMode()), mode);
         QVERIFY(dialog.SelectedProject().isEmpty());
         QVERIFY(!dialog.Closed());
-        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected, 1);
     }
 
     void openingARecentProjectMovesItToTheHead()
@@ -103,6 +104,7 @@ private Q_SLOTS:
     {
         HWelcomeDialog dialog;
         dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QFile::remove(gone);
         auto* list = dialog.findChild<QListWidget*>("RecentProjects_listWidget");
         QCOMPARE(list->count(), 3);
