@@ -12,12 +12,25 @@
 
 HDruneListWidget::HDruneListWidget(QWidget* parent) : QWidget(parent)
 {
-    layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->addStretch();
+    cardLayout = new QVBoxLayout(this);
+    cardLayout->setSpacing(0);
+    cardLayout->addStretch();
     setMouseTracking(true);
     setAcceptDrops(true);
     connect(&emitter, &HActionEmit::Action, this, &HDruneListWidget::Action);
+}
+
+HDruneListWidget::~HDruneListWidget()
+{
+    DetachEditors();
+}
+
+void HDruneListWidget::DetachEditors()
+{
+    for (int i = 0; i < cardLayout->count(); ++i) {
+        if (HDruneWidget* card = CardAt(i))
+            card->DetachEditors();
+    }
 }
 
 void HDruneListWidget::SetDruneList(QList<HDrune*>* list)
@@ -62,15 +75,15 @@ HDrune* HDruneListWidget::DruneByAddress(const QHostAddress& address) const
 
 HDruneWidget* HDruneListWidget::CardAt(int position) const
 {
-    if (position < 0 || position >= layout->count())
+    if (position < 0 || position >= cardLayout->count())
         return nullptr;
-    QLayoutItem* item = layout->itemAt(position);
+    QLayoutItem* item = cardLayout->itemAt(position);
     return item && item->widget() ? qobject_cast<HDruneWidget*>(item->widget()) : nullptr;
 }
 
 HDruneWidget* HDruneListWidget::CardByName(const QString& name, int* position) const
 {
-    for (int i = 0; i < layout->count(); ++i) {
+    for (int i = 0; i < cardLayout->count(); ++i) {
         HDruneWidget* card = CardAt(i);
         if (card && card->Drune() && card->Drune()->Name() == name) {
             if (position)
@@ -85,7 +98,7 @@ HDruneWidget* HDruneListWidget::CardByName(const QString& name, int* position) c
 
 HDruneWidget* HDruneListWidget::CardByDrune(const HDrune* drune, int* position) const
 {
-    for (int i = 0; i < layout->count(); ++i) {
+    for (int i = 0; i < cardLayout->count(); ++i) {
         HDruneWidget* card = CardAt(i);
         if (card && card->Drune() == drune) {
             if (position)
@@ -119,10 +132,10 @@ void HDruneListWidget::InsertDrune(int position, HDrune* drune)
     HDruneWidget* card = CreateCard(drune);
     if (position < 0 || position >= drunes->size()) {
         drunes->append(drune);
-        layout->insertWidget(layout->count() - 1, card);
+        cardLayout->insertWidget(cardLayout->count() - 1, card);
     } else {
         drunes->insert(position, drune);
-        layout->insertWidget(position, card);
+        cardLayout->insertWidget(position, card);
     }
 }
 
@@ -148,7 +161,7 @@ void HDruneListWidget::RemoveDrune(HDrune* drune)
     HDruneWidget* card = CardByDrune(drune, &position);
     if (!card)
         return;
-    layout->removeWidget(card);
+    cardLayout->removeWidget(card);
     card->hide();
     card->deleteLater();
     if (drunes && position >= 0 && position < drunes->size())
@@ -168,15 +181,15 @@ void HDruneListWidget::MoveDrune(HDrune* drune, int target)
     HDruneWidget* card = target < 0 ? nullptr : CardByDrune(drune, &position);
     if (!card || !drunes)
         return;
-    QLayoutItem* item = layout->takeAt(position);
+    QLayoutItem* item = cardLayout->takeAt(position);
     drunes->removeAt(position);
     if (position < target)
         --target;
     target = qBound(0, target, drunes->size());
-    layout->insertItem(target, item);
+    cardLayout->insertItem(target, item);
     drunes->insert(target, drune);
     card->updateGeometry();
-    layout->invalidate();
+    cardLayout->invalidate();
 }
 
 void HDruneListWidget::RenameCard(const QString& name, const QString& newName)
@@ -194,11 +207,11 @@ void HDruneListWidget::SetCardAddress(const QString& name, const QHostAddress& a
 void HDruneListWidget::Rebuild()
 {
     // Every card goes; the trailing stretch stays.
-    for (int i = layout->count() - 1; i >= 0; --i) {
-        QLayoutItem* item = layout->itemAt(i);
+    for (int i = cardLayout->count() - 1; i >= 0; --i) {
+        QLayoutItem* item = cardLayout->itemAt(i);
         if (!item->widget())
             continue;
-        layout->takeAt(i);
+        cardLayout->takeAt(i);
         item->widget()->hide();
         item->widget()->deleteLater();
         delete item;
@@ -206,12 +219,12 @@ void HDruneListWidget::Rebuild()
     if (!drunes)
         return;
     for (HDrune* drune : *drunes)
-        layout->insertWidget(layout->count() - 1, CreateCard(drune));
+        cardLayout->insertWidget(cardLayout->count() - 1, CreateCard(drune));
 }
 
 void HDruneListWidget::ShowAllIps()
 {
-    for (int i = 0; i < layout->count(); ++i) {
+    for (int i = 0; i < cardLayout->count(); ++i) {
         if (HDruneWidget* card = CardAt(i))
             card->ShowIps();
     }
@@ -219,7 +232,7 @@ void HDruneListWidget::ShowAllIps()
 
 void HDruneListWidget::HideAllIps()
 {
-    for (int i = 0; i < layout->count(); ++i) {
+    for (int i = 0; i < cardLayout->count(); ++i) {
         if (HDruneWidget* card = CardAt(i))
             card->HideIps();
     }
@@ -227,7 +240,7 @@ void HDruneListWidget::HideAllIps()
 
 void HDruneListWidget::OfferToCards(HAction* action)
 {
-    for (int i = 0; i < layout->count() && !action->Done(); ++i) {
+    for (int i = 0; i < cardLayout->count() && !action->Done(); ++i) {
         if (HDruneWidget* card = CardAt(i))
             card->HandleIpAction(action);
     }
@@ -300,11 +313,11 @@ int HDruneListWidget::DropPosition(const QPoint& pos) const
         return card && drunes ? qint32(drunes->indexOf(card->Drune())) : -1;
     }
     int height = 0;
-    for (int i = 0; i < layout->count(); ++i) {
-        if (QWidget* widget = layout->itemAt(i)->widget())
+    for (int i = 0; i < cardLayout->count(); ++i) {
+        if (QWidget* widget = cardLayout->itemAt(i)->widget())
             height += widget->height();
     }
     if (pos.y() > height)
-        return layout->count() - 1;
+        return cardLayout->count() - 1;
     return -1;
 }

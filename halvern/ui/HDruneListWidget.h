@@ -25,6 +25,8 @@ class HDruneListWidget : public QWidget
     Q_OBJECT
 public:
     explicit HDruneListWidget(QWidget* parent = nullptr);
+    ~HDruneListWidget() override;
+    void DetachEditors();
 
     qint32 ListId() const { return listId; }
     void SetListId(qint32 id) { listId = id; }
@@ -83,5 +85,5 @@ private:
     HalvernCfg* project = nullptr;
     QList<HDrune*>* drunes = nullptr;
     HActionEmit emitter;
-    QVBoxLayout* layout;
+    QVBoxLayout* cardLayout;
 };

@@ -54,6 +54,12 @@ HDruneSelectionWidget::HDruneSelectionWidget(QWidget* parent) : QWidget(parent)
     relocated = false;
 }
 
+HDruneSelectionWidget::~HDruneSelectionWidget()
+{
+    available->DetachEditors();
+    selected->DetachEditors();
+}
+
 void HDruneSelectionWidget::BuildForm()
 {
     setWindowTitle(QStringLiteral("Form"));

@@ -28,6 +28,7 @@ public:
     static QString ProbeIpName() { return QStringLiteral("Zarnith IP"); }
 
     explicit HDruneSelectionWidget(QWidget* parent = nullptr);
+    ~HDruneSelectionWidget() override;
 
     void SetProject(HalvernCfg* project);
     // 0 Undefined (both boxes), 1 Drune, 2 Probe; any other hides both.

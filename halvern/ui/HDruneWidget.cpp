@@ -181,7 +181,18 @@ HDruneWidget::HDruneWidget(HalvernCfg* project, qint32 kind, QWidget* parent) : 
     ApplyKind();
 }
 
-HDruneWidget::~HDruneWidget() = default;
+HDruneWidget::~HDruneWidget()
+{
+    DetachEditors();
+}
+
+void HDruneWidget::DetachEditors()
+{
+    nameEdit->disconnect(this);
+    addressEdit->disconnect(this);
+    for (int i = 0; i < ipLayout->Count(); ++i)
+        ipLayout->CardAt(i)->DetachEditors();
+}
 
 void HDruneWidget::BuildForm()
 {
@@ -257,7 +268,8 @@ void HDruneWidget::SetDrune(HDrune* value)
     const QString address = drune->Address().isNull() ? QString() : drune->Address().toString();
     addressEdit->setText(address);
     addressLabel->setText(address);
-    UpdateState();
+    // Showing a unit is no change of its state: nothing to log.
+    ShowState(false);
     if (kind == SelectedCard) {
         ipLayout->SetIpList(&drune->Ips());
         for (int i = 0; i < ipLayout->Count(); ++i)
@@ -274,11 +286,16 @@ void HDruneWidget::UpdateSectionTitle()
 
 void HDruneWidget::UpdateState()
 {
+    ShowState(true);
+}
+
+void HDruneWidget::ShowState(bool logChange)
+{
     if (!drune)
         return;
     stateLabel->setText(drune->StateText());
     stateLabel->setStyleSheet(QStringLiteral("QFrame {    color: %1; }").arg(StateColour(drune->Up())));
-    if (parentWidget() && parentWidget()->objectName().contains(QLatin1String("allDrunes")))
+    if (logChange && parentWidget() && parentWidget()->objectName().contains(QLatin1String("allDrunes")))
         Q_EMIT Log(QStringLiteral("The state of %1 '%2' with IP address %3 changed to '%4'.")
                        .arg(project->ModeName(), nameEdit->text(), addressEdit->text(), stateLabel->text()),
                    drune->Up() ? ZarLog::Info : ZarLog::Warning, false);

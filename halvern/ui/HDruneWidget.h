@@ -90,6 +90,10 @@ public:
     // Serves the IP add and remove actions meant for this card and the
     // colour refresh after a design project was read.
     void HandleIpAction(HAction* action);
+    // Stops reacting to the editors (and those of the IP cards): a window
+    // being torn down moves the focus out of them, and an edit handled then
+    // would reach records that are gone.
+    void DetachEditors();
 
     IpSection* Section() const { return ipSection; }
     QLineEdit* NameEdit() const { return nameEdit; }
@@ -118,6 +122,7 @@ protected:
 private:
     void BuildForm();
     void ApplyKind();
+    void ShowState(bool logChange);
     void UpdateSectionTitle();
     // The first other unit of the Available list at that address, or null.
     HDrune* AddressUser(const QHostAddress& address) const;

@@ -75,6 +75,20 @@ HIpWidget::HIpWidget(HalvernCfg* project, HIp* ip, QWidget* parent) : QWidget(pa
     UpdateColour();
 }
 
+HIpWidget::~HIpWidget()
+{
+    DetachEditors();
+}
+
+void HIpWidget::DetachEditors()
+{
+    // The project-file editor may live in the probe box by now.
+    nameEdit->disconnect(this);
+    projectFileEdit->disconnect(this);
+    slotBox->disconnect(this);
+    connectorBox->disconnect(this);
+}
+
 void HIpWidget::UpdateChoices(const QMap<qint32, QList<HSlotConnector>>& slotTable)
 {
     if (slotTable.isEmpty())

@@ -29,6 +29,7 @@ public:
     static constexpr quint32 ErrInvalidConnector = 0x83008003;
 
     HIpWidget(HalvernCfg* project, HIp* ip, QWidget* parent = nullptr);
+    ~HIpWidget() override;
 
     HIp* Ip() const { return ip; }
     // Refills the slot and connector choices from the unit's slot table
@@ -43,6 +44,8 @@ public:
     // nothing and gives 0x83008002 (0x83008003).
     ZarRes SetSlot(qint32 slot);
     ZarRes SetConnector(qint32 connector);
+    // Stops reacting to the editors (see HDruneWidget::DetachEditors).
+    void DetachEditors();
 
     QLineEdit* NameEdit() const { return nameEdit; }
     QLineEdit* ProjectFileEdit() const { return projectFileEdit; }

@@ -1,6 +1,7 @@
 // ZpServer: a stand-in of the USB probe server for Halvern's Probe mode. It
-// serves two calls of the unit-management service on loopback: GetInitState
-// (the probe's state text and whether it is up) and ShutDown, which it takes
+// serves three calls of the unit-management service on loopback: GetVersion
+// (which the unit client asks before any state query), GetInitState (the
+// probe's state text and whether it is up) and ShutDown, which it takes
 // without a login because nothing but this PC can reach it. Started without
 // arguments it listens on 127.0.0.1:5000, as Halvern expects; tests pass
 // --port 0 and read the line
@@ -26,6 +27,14 @@ class ProbeService final : public dmtGrpc::DmtGrpc::Service
 {
 public:
     ProbeService(QString message, bool up) : message(std::move(message)), up(up) {}
+
+    grpc::Status GetVersion(grpc::ServerContext*, const dmtGrpc::VersionRequest*,
+                            dmtGrpc::VersionReply* reply) override
+    {
+        reply->set_version(ZAR_CLIENT_VERSION);
+        reply->set_name("Zarnith Probe Server");
+        return grpc::Status::OK;
+    }
 
     grpc::Status GetInitState(grpc::ServerContext*, const dmtGrpc::GetInitStateRequest*,
                               dmtGrpc::GetInitStateReply* reply) override
