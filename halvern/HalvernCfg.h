@@ -167,6 +167,8 @@ public:
     const HSignalList& TriggerSignalList() const { return triggerSignals; }
     quint32 TriggerEquation() const { return triggerEquation; }
     void SetTriggerEquation(quint32 value) { triggerEquation = value; }
+    // The equation toolbar writes the AND/OR choice straight into it.
+    quint32* TriggerEquationValue() { return &triggerEquation; }
     HCaptureCfg* CaptureCfg() { return &captureCfg; }
 
     // The IP's signals leave both signal lists (not deleted), then the IP

@@ -1,5 +1,7 @@
 #include "HCaptureControl.h"
 
+#include "HalvernPanelImages.h"
+
 #include "halvern/HCapture.h"
 #include "halvern/HCaptureCfg.h"
 #include "halvern/HCaptureTimeRange.h"
@@ -68,6 +70,7 @@ void SetBoxUnit(QComboBox* box, const QString& unit)
 
 HCaptureControl::HCaptureControl(QWidget* parent) : QWidget(parent)
 {
+    HalvernPanelImages::Init();
     SetUpForm();
     lengthSlider->setRange(0, 1000000000);
     unitBoxes = {minBox, lengthBox, maxBox};

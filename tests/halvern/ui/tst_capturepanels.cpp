@@ -14,6 +14,7 @@
 #include "halvern/ui/HCaptureStatus.h"
 #include "halvern/ui/HRunCaptureWidget.h"
 #include "halvern/ui/HSignalAction.h"
+#include "halvern/ui/HSyrinthWrapper.h"
 #include "halvern/ui/TriggerSignalsTreeView.h"
 
 #include "common/ZarCircularProgress.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSplitter>
 #include <QTimer>
