@@ -73,6 +73,9 @@ HCaptureControl::HCaptureControl(QWidget* parent) : QWidget(parent)
     HalvernPanelImages::Init();
     SetUpForm();
     lengthSlider->setRange(0, 1000000000);
+    // Ten ticks: by default a tick per page step, which over this range is
+    // a hundred million lines to draw on every paint.
+    lengthSlider->setTickInterval(100000000);
     unitBoxes = {minBox, lengthBox, maxBox};
     for (QComboBox* box : unitBoxes)
         box->installEventFilter(this);

@@ -124,6 +124,8 @@ bool LedsWidget::eventFilter(QObject* watched, QEvent* event)
 
 HCaptureStatus::HCaptureStatus(QWidget* parent) : QWidget(parent)
 {
+    // SessionLogRequested may be queued to the window.
+    qRegisterMetaType<HSession*>("HSession*");
     setWindowTitle(QStringLiteral("Form"));
     resize(688, 252);
     auto* outer = new QVBoxLayout(this);

@@ -93,7 +93,13 @@ HRunCaptureWidget::HRunCaptureWidget(QWidget* parent) : QWidget(parent)
 
 HRunCaptureWidget::~HRunCaptureWidget()
 {
+    ShutDownViewer();
     delete wrapper;
+}
+
+void HRunCaptureWidget::ShutDownViewer()
+{
+    wrapper->ShutDownViewer();
 }
 
 void HRunCaptureWidget::SetCapture(HCapture* value)

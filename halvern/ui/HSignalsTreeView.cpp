@@ -60,7 +60,7 @@ HSignalsTreeView::~HSignalsTreeView()
     // The proxy and the model go before the items they point into. Taking
     // the model away reports a selection change, which must not reach the
     // derived views any more.
-    destroying = true;
+    ready = false;
     setModel(nullptr);
     delete treeProxy;
     delete treeModel;
@@ -69,6 +69,7 @@ HSignalsTreeView::~HSignalsTreeView()
 
 void HSignalsTreeView::CompleteSetup()
 {
+    ready = true;
     setStyleSheet(QString::fromLatin1(triggerIndicatorStyle));
     treeModel->SetViewKind(ViewKind());
     BuildColumnMenu();
@@ -565,7 +566,7 @@ void HSignalsTreeView::dropEvent(QDropEvent* event)
 
 void HSignalsTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    if (!destroying && ViewKind() == 0 && (!selected.isEmpty() || !deselected.isEmpty())) {
+    if (ready && ViewKind() == 0 && (!selected.isEmpty() || !deselected.isEmpty())) {
         auto collect = [this](const QItemSelection& selection) {
             HSignalsTreeViewItemList items;
             for (const QModelIndex& shown : selection.indexes()) {

@@ -144,7 +144,10 @@ private:
     int sortState = 0;
     int sortColumn = -1;
     QSet<HSignalsTreeViewItem*> expandedItems;
-    bool destroying = false;
+    // Set from the end of the derived constructor to the start of the
+    // destructor: the selection reports of setModel must not reach
+    // ViewKind before or after the derived view exists.
+    bool ready = false;
 };
 
 class AllSignalsTreeView : public HSignalsTreeView

@@ -194,6 +194,11 @@ private Q_SLOTS:
         QCOMPARE(cc.fx.project.CaptureCfg()->LengthText(), QStringLiteral("20us"));
         QCOMPARE(control.CaptureLengthInNs(), qint64(20000));
 
+        // A slider over a billion steps draws a handful of ticks, not one
+        // per page step (which froze the window on every paint).
+        auto* slider = Child<QSlider>(&control, "captureLength_horizontalSlider");
+        QVERIFY((slider->maximum() - slider->minimum()) / slider->tickInterval() <= 100);
+
         // Below the range: the stored length comes back.
         control.show();
         Type(Child<QLineEdit>(&control, "captureLength_lineEdit"), QStringLiteral("5"));
