@@ -191,7 +191,7 @@ public:
     const HSignalList& TriggerSignalList() const { return triggerSignals; }
     quint32 TriggerEquation() const { return triggerEquation; }
     void SetTriggerEquation(quint32 value) { triggerEquation = value; }
-    // The equation toolbar edits the value in place.
+    // The equation toolbar writes the AND/OR choice straight into it.
     quint32* TriggerEquationValue() { return &triggerEquation; }
     HCaptureCfg* CaptureCfg() { return &captureCfg; }
 

@@ -1,5 +1,7 @@
 #include "EquationToolbar.h"
 
+#include "HalvernPanelImages.h"
+
 #include "HSignalAction.h"
 #include "HSignalsTreeView.h"
 
@@ -16,6 +18,7 @@ const QString orImage = QStringLiteral(":/resources/images/or-512.png");
 EquationToolbar::EquationToolbar(quint32* equationValue, QWidget* parent)
     : QWidget(parent), equationValue(equationValue)
 {
+    HalvernPanelImages::Init();
     connect(&actionEmit, &HActionEmit::Action, this, &EquationToolbar::Action);
 }
 

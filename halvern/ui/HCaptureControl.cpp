@@ -1,5 +1,7 @@
 #include "HCaptureControl.h"
 
+#include "HalvernPanelImages.h"
+
 #include "halvern/HCapture.h"
 #include "halvern/HCaptureCfg.h"
 #include "halvern/HCaptureTimeRange.h"
@@ -68,8 +70,12 @@ void SetBoxUnit(QComboBox* box, const QString& unit)
 
 HCaptureControl::HCaptureControl(QWidget* parent) : QWidget(parent)
 {
+    HalvernPanelImages::Init();
     SetUpForm();
     lengthSlider->setRange(0, 1000000000);
+    // Ten ticks: by default a tick per page step, which over this range is
+    // a hundred million lines to draw on every paint.
+    lengthSlider->setTickInterval(100000000);
     unitBoxes = {minBox, lengthBox, maxBox};
     for (QComboBox* box : unitBoxes)
         box->installEventFilter(this);

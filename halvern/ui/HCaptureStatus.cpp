@@ -1,5 +1,7 @@
 #include "HCaptureStatus.h"
 
+#include "HalvernPanelImages.h"
+
 #include "halvern/HCapture.h"
 #include "halvern/HCaptureActions.h"
 #include "halvern/HSession.h"
@@ -32,6 +34,7 @@ std::atomic<qint64> nextLedNumber{0};
 
 LedsWidget::LedsWidget(QWidget* parent) : QWidget(parent)
 {
+    HalvernPanelImages::Init();
     layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -121,6 +124,8 @@ bool LedsWidget::eventFilter(QObject* watched, QEvent* event)
 
 HCaptureStatus::HCaptureStatus(QWidget* parent) : QWidget(parent)
 {
+    // SessionLogRequested may be queued to the window.
+    qRegisterMetaType<HSession*>("HSession*");
     setWindowTitle(QStringLiteral("Form"));
     resize(688, 252);
     auto* outer = new QVBoxLayout(this);

@@ -1,5 +1,7 @@
 #include "HRunCaptureWidget.h"
 
+#include "HalvernPanelImages.h"
+
 #include "EquationToolbar.h"
 #include "HCaptureControl.h"
 #include "HCaptureStatus.h"
@@ -41,6 +43,7 @@ QFrame* StyledFrame(const QString& name, QWidget* parent)
 
 HRunCaptureWidget::HRunCaptureWidget(QWidget* parent) : QWidget(parent)
 {
+    HalvernPanelImages::Init();
     setWindowTitle(QStringLiteral("Form"));
     resize(629, 444);
     auto* layout = new QVBoxLayout(this);
@@ -90,7 +93,13 @@ HRunCaptureWidget::HRunCaptureWidget(QWidget* parent) : QWidget(parent)
 
 HRunCaptureWidget::~HRunCaptureWidget()
 {
+    ShutDownViewer();
     delete wrapper;
+}
+
+void HRunCaptureWidget::ShutDownViewer()
+{
+    wrapper->ShutDownViewer();
 }
 
 void HRunCaptureWidget::SetCapture(HCapture* value)

@@ -39,6 +39,9 @@ public:
     HCaptureStatus* CaptureStatus() const { return status; }
     QSplitter* ControlSplitter() const { return controlSplitter; }
     HSyrinthWrapper* SyrinthWrapper() const { return wrapper; }
+    // Takes the embedded viewer down; the window calls it before its own
+    // teardown (HSyrinthWrapper::ShutDownViewer tells why).
+    void ShutDownViewer();
 
     void UpdateModeTexts();
     void UpdateDruneLeds();

@@ -1,5 +1,7 @@
 #include "HSignalsTreeView.h"
 
+#include "HalvernPanelImages.h"
+
 #include "HSignalAction.h"
 
 #include "halvern/HProjectItems.h"
@@ -32,6 +34,7 @@ constexpr int dragLines = 17;
 
 HSignalsTreeView::HSignalsTreeView(QWidget* parent) : QTreeView(parent)
 {
+    HalvernPanelImages::Init();
     setMouseTracking(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
@@ -41,10 +44,10 @@ HSignalsTreeView::HSignalsTreeView(QWidget* parent) : QTreeView(parent)
     header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, &HSignalsTreeView::SortClicked);
     rootItem = new HSignalsTreeViewItem(QStringLiteral("ROOT item"), nullptr, nullptr);
-    model = new HSignalsTreeViewModel(rootItem, this);
-    proxy = new HSignalsTreeViewModelFilter(this);
-    proxy->setSourceModel(model);
-    setModel(proxy);
+    treeModel = new HSignalsTreeViewModel(rootItem, this);
+    treeProxy = new HSignalsTreeViewModelFilter(this);
+    treeProxy->setSourceModel(treeModel);
+    setModel(treeProxy);
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header(), &QHeaderView::customContextMenuRequested, this, &HSignalsTreeView::CustomContextMenuRequested);
     defaultWidths = {{0, 250}, {1, 75}, {2, 75}, {3, 100}, {4, 100}, {5, 100}, {6, 100}, {7, 75}};
@@ -54,25 +57,29 @@ HSignalsTreeView::HSignalsTreeView(QWidget* parent) : QTreeView(parent)
 
 HSignalsTreeView::~HSignalsTreeView()
 {
-    // The proxy and the model go before the items they point into.
+    // The proxy and the model go before the items they point into. Taking
+    // the model away reports a selection change, which must not reach the
+    // derived views any more.
+    ready = false;
     setModel(nullptr);
-    delete proxy;
-    delete model;
+    delete treeProxy;
+    delete treeModel;
     delete rootItem;
 }
 
 void HSignalsTreeView::CompleteSetup()
 {
+    ready = true;
     setStyleSheet(QString::fromLatin1(triggerIndicatorStyle));
-    model->SetViewKind(ViewKind());
+    treeModel->SetViewKind(ViewKind());
     BuildColumnMenu();
 }
 
 void HSignalsTreeView::BuildColumnMenu()
 {
     columnMenu.clear();
-    const QStringList labels = model->HeaderLabels();
-    const QVector<int> ids = model->ColumnIds();
+    const QStringList labels = treeModel->HeaderLabels();
+    const QVector<int> ids = treeModel->ColumnIds();
     for (int column = 0; column < labels.size(); ++column) {
         QAction* action = columnMenu.addAction(labels.at(column));
         action->setCheckable(true);
@@ -85,7 +92,7 @@ void HSignalsTreeView::BuildColumnMenu()
 
 void HSignalsTreeView::ApplyDefaultWidths()
 {
-    const QVector<int> ids = model->ColumnIds();
+    const QVector<int> ids = treeModel->ColumnIds();
     for (int column = 0; column < ids.size(); ++column) {
         if (defaultWidths.contains(ids.at(column)))
             setColumnWidth(column, defaultWidths.value(ids.at(column)));
@@ -94,23 +101,23 @@ void HSignalsTreeView::ApplyDefaultWidths()
 
 void HSignalsTreeView::SetSignals(HSignalList* list)
 {
-    model->SetSignals(list);
+    treeModel->SetSignals(list);
     ApplyDefaultWidths();
 }
 
 void HSignalsTreeView::SetListView(bool on)
 {
-    if (model->ListMode() == on)
+    if (treeModel->ListMode() == on)
         return;
-    model->SetListMode(on);
-    model->SetSignals(model->Signals());
+    treeModel->SetListMode(on);
+    treeModel->SetSignals(treeModel->Signals());
 }
 
 void HSignalsTreeView::ForEachSourceRow(const std::function<void(const QModelIndex&)>& visit) const
 {
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex at = model->index(row, 0, parent);
+        for (int row = 0; row < treeModel->rowCount(parent); ++row) {
+            const QModelIndex at = treeModel->index(row, 0, parent);
             visit(at);
             walk(at);
         }
@@ -120,22 +127,22 @@ void HSignalsTreeView::ForEachSourceRow(const std::function<void(const QModelInd
 
 void HSignalsTreeView::SetFilterText(const QString& text)
 {
-    const QString previous = proxy->FilterText();
+    const QString previous = treeProxy->FilterText();
     if (previous.isEmpty()) {
         expandedItems.clear();
         ForEachSourceRow([this](const QModelIndex& source) {
-            const QModelIndex shown = proxy->mapFromSource(source);
+            const QModelIndex shown = treeProxy->mapFromSource(source);
             if (shown.isValid() && isExpanded(shown))
-                expandedItems.insert(model->ItemOf(source));
+                expandedItems.insert(treeModel->ItemOf(source));
         });
     }
-    proxy->SetFilterText(text);
+    treeProxy->SetFilterText(text);
     if (!previous.isEmpty()) {
         const QSignalBlocker blocker(this);
         ForEachSourceRow([this](const QModelIndex& source) {
-            const QModelIndex shown = proxy->mapFromSource(source);
+            const QModelIndex shown = treeProxy->mapFromSource(source);
             if (shown.isValid())
-                setExpanded(shown, expandedItems.contains(model->ItemOf(source)));
+                setExpanded(shown, expandedItems.contains(treeModel->ItemOf(source)));
         });
     }
 }
@@ -144,8 +151,8 @@ bool HSignalsTreeView::AddItems(const QModelIndex& dropIndex, const HSignalsTree
 {
     if (ViewKind() == 2 && !CheckTriggerConfiguration(&items, true))
         return false;
-    model->AddItems(dropIndex, items);
-    proxy->invalidate();
+    treeModel->AddItems(dropIndex, items);
+    treeProxy->invalidate();
     return true;
 }
 
@@ -153,16 +160,16 @@ void HSignalsTreeView::RemoveItems(const HSignalsTreeViewItemList& items)
 {
     QSet<HSignalsTreeViewItem*> open;
     ForEachSourceRow([&](const QModelIndex& source) {
-        const QModelIndex shown = proxy->mapFromSource(source);
+        const QModelIndex shown = treeProxy->mapFromSource(source);
         if (shown.isValid() && isExpanded(shown))
-            open.insert(model->ItemOf(source));
+            open.insert(treeModel->ItemOf(source));
     });
-    model->RemoveItems(items);
-    proxy->invalidate();
+    treeModel->RemoveItems(items);
+    treeProxy->invalidate();
     const QSignalBlocker blocker(this);
     ForEachSourceRow([&](const QModelIndex& source) {
-        if (open.contains(model->ItemOf(source)))
-            expand(proxy->mapFromSource(source));
+        if (open.contains(treeModel->ItemOf(source)))
+            expand(treeProxy->mapFromSource(source));
     });
 }
 
@@ -234,49 +241,49 @@ QMimeData* HSignalsTreeView::MakeDragData(const HSignalsTreeViewItemList& items)
 
 void HSignalsTreeView::SetItemsSelected(bool flag, const HSignalsTreeViewItemList& items)
 {
-    model->SetItemsSelected(flag, items);
-    proxy->invalidate();
+    treeModel->SetItemsSelected(flag, items);
+    treeProxy->invalidate();
 }
 
 void HSignalsTreeView::SetSignalsSelected(bool flag, const QList<HSignal*>& signalList)
 {
-    model->SetSignalsSelected(flag, signalList);
+    treeModel->SetSignalsSelected(flag, signalList);
 }
 
 void HSignalsTreeView::RemoveSignals(const QList<HSignal*>& signalList)
 {
-    model->RemoveSignals(signalList);
-    proxy->invalidate();
+    treeModel->RemoveSignals(signalList);
+    treeProxy->invalidate();
 }
 
 void HSignalsTreeView::SetCaptureUnitsAvailable(const QList<HCaptureUnit*>& units, bool flag)
 {
-    model->SetCaptureUnitsAvailable(flag, units);
-    proxy->invalidate();
+    treeModel->SetCaptureUnitsAvailable(flag, units);
+    treeProxy->invalidate();
 }
 
 void HSignalsTreeView::SetDataGroupsAvailable(const QList<HDataGroup*>& groups, bool flag)
 {
-    model->SetDataGroupsAvailable(flag, groups);
-    proxy->invalidate();
+    treeModel->SetDataGroupsAvailable(flag, groups);
+    treeProxy->invalidate();
 }
 
 void HSignalsTreeView::SetTriggerCaptureUnit(const QList<HIp*>& ips, HCaptureUnit* unit)
 {
-    model->SetTriggerCaptureUnit(ips, unit);
-    proxy->invalidate();
+    treeModel->SetTriggerCaptureUnit(ips, unit);
+    treeProxy->invalidate();
 }
 
 void HSignalsTreeView::ItemChanged(HSignalsTreeViewItem* item)
 {
-    model->ItemChanged(item);
+    treeModel->ItemChanged(item);
 }
 
 QList<HCaptureUnit*> HSignalsTreeView::CaptureUnits() const
 {
     QList<HCaptureUnit*> units;
     ForEachSourceRow([&](const QModelIndex& source) {
-        const HSignal* signal = model->ItemOf(source)->Signal();
+        const HSignal* signal = treeModel->ItemOf(source)->Signal();
         HCaptureUnit* unit = signal && signal->DataGroup() ? signal->DataGroup()->CaptureUnit() : nullptr;
         if (unit && !units.contains(unit))
             units.append(unit);
@@ -288,7 +295,7 @@ void HSignalsTreeView::ItemsOfSignals(const QList<HSignal*>& signalList, HSignal
 {
     QList<HSignal*> left = signalList;
     ForEachSourceRow([&](const QModelIndex& source) {
-        HSignalsTreeViewItem* item = model->ItemOf(source);
+        HSignalsTreeViewItem* item = treeModel->ItemOf(source);
         if (item->Signal() && left.removeOne(item->Signal()))
             items.append(item);
     });
@@ -307,11 +314,11 @@ void HSignalsTreeView::KeepCaptureUnitItems(const HCaptureUnit* unit, HSignalsTr
 void HSignalsTreeView::SelectedLeafItems(HSignalsTreeViewItemList& items) const
 {
     std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& shown) {
-        HSignalsTreeViewItem* item = model->ItemOf(proxy->mapToSource(shown));
+        HSignalsTreeViewItem* item = treeModel->ItemOf(treeProxy->mapToSource(shown));
         if (item && item->ChildCount() == 0 && !items.contains(item))
             items.append(item);
-        for (int row = 0; row < proxy->rowCount(shown); ++row)
-            collect(proxy->index(row, 0, shown));
+        for (int row = 0; row < treeProxy->rowCount(shown); ++row)
+            collect(treeProxy->index(row, 0, shown));
     };
     if (!selectionModel())
         return;
@@ -328,37 +335,37 @@ void HSignalsTreeView::ExpandToSignals(const HSignalsTreeViewItemList& items)
         item->CollectSignals(wanted);
     const QSignalBlocker blocker(this);
     ForEachSourceRow([&](const QModelIndex& source) {
-        const HSignal* signal = model->ItemOf(source)->Signal();
+        const HSignal* signal = treeModel->ItemOf(source)->Signal();
         if (!signal || !wanted.contains(const_cast<HSignal*>(signal)))
             return;
         for (QModelIndex up = source.parent(); up.isValid(); up = up.parent())
-            expand(proxy->mapFromSource(up));
+            expand(treeProxy->mapFromSource(up));
     });
 }
 
 void HSignalsTreeView::SetFilterCaseSensitive(bool on)
 {
-    proxy->setFilterCaseSensitivity(on ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    treeProxy->setFilterCaseSensitivity(on ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
 void HSignalsTreeView::SetFilterKeyColumn(int column)
 {
-    proxy->setFilterKeyColumn(column);
+    treeProxy->setFilterKeyColumn(column);
 }
 
 void HSignalsTreeView::SetFilterSyntax(int syntax)
 {
-    proxy->SetPatternSyntax(syntax);
+    treeProxy->SetPatternSyntax(syntax);
 }
 
 void HSignalsTreeView::SetFilterHierarchical(bool on)
 {
-    proxy->SetHierarchical(on);
+    treeProxy->SetHierarchical(on);
 }
 
 QString HSignalsTreeView::RowOperationText(const QModelIndex& sourceIndex) const
 {
-    const HSignal* signal = model->ItemOf(sourceIndex)->Signal();
+    const HSignal* signal = treeModel->ItemOf(sourceIndex)->Signal();
     if (!signal || !signal->HasTrigger())
         return QString();
     static const QStringList texts{QStringLiteral("=="), QStringLiteral("!="), QStringLiteral(" >"),
@@ -379,9 +386,9 @@ bool HSignalsTreeView::CheckTriggerConfiguration(const HSignalsTreeViewItemList*
         if (busses == 0)
             return true;
     }
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex source = model->index(row, 0);
-        const HSignal* signal = model->ItemOf(source)->Signal();
+    for (int row = 0; row < treeModel->rowCount(); ++row) {
+        const QModelIndex source = treeModel->index(row, 0);
+        const HSignal* signal = treeModel->ItemOf(source)->Signal();
         if (!signal || !signal->HasTrigger() || !signal->GetTrigger()->Enabled())
             continue;
         if (signal->Width() > 1)
@@ -411,19 +418,19 @@ void HSignalsTreeView::SortClicked(int section)
     case 1:
         header()->setSortIndicatorShown(true);
         header()->setSortIndicator(section, Qt::AscendingOrder);
-        proxy->setDynamicSortFilter(true);
+        treeProxy->setDynamicSortFilter(true);
         setSortingEnabled(true);
-        proxy->sort(section, Qt::AscendingOrder);
+        treeProxy->sort(section, Qt::AscendingOrder);
         break;
     case 2:
         header()->setSortIndicator(section, Qt::DescendingOrder);
-        proxy->sort(section, Qt::DescendingOrder);
+        treeProxy->sort(section, Qt::DescendingOrder);
         break;
     default:
         setSortingEnabled(false);
         header()->setSortIndicatorShown(false);
         header()->setSectionsClickable(true);
-        proxy->sort(-1);
+        treeProxy->sort(-1);
         sortColumn = -1;
         break;
     }
@@ -436,7 +443,7 @@ void HSignalsTreeView::CustomContextMenuRequested(const QPoint& pos)
 
 void HSignalsTreeView::ShowHideTriggered(QAction* action)
 {
-    const int column = model->ColumnIds().indexOf(action->data().toInt());
+    const int column = treeModel->ColumnIds().indexOf(action->data().toInt());
     if (column < 0 || column >= hiddenWidths.size())
         return;
     if (!action->isChecked()) {
@@ -451,12 +458,12 @@ void HSignalsTreeView::ShowHideTriggered(QAction* action)
 
 void HSignalsTreeView::OnBranchExpanded(const QModelIndex& proxyIndex)
 {
-    expandedItems.insert(model->ItemOf(proxy->mapToSource(proxyIndex)));
+    expandedItems.insert(treeModel->ItemOf(treeProxy->mapToSource(proxyIndex)));
 }
 
 void HSignalsTreeView::OnBranchCollapsed(const QModelIndex& proxyIndex)
 {
-    expandedItems.remove(model->ItemOf(proxy->mapToSource(proxyIndex)));
+    expandedItems.remove(treeModel->ItemOf(treeProxy->mapToSource(proxyIndex)));
 }
 
 void HSignalsTreeView::mousePressEvent(QMouseEvent* event)
@@ -470,7 +477,7 @@ void HSignalsTreeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex shown = indexAt(event->pos());
     if (ViewKind() < 2 && shown.isValid()) {
-        HSignalsTreeViewItem* item = model->ItemOf(proxy->mapToSource(shown));
+        HSignalsTreeViewItem* item = treeModel->ItemOf(treeProxy->mapToSource(shown));
         if (item) {
             auto* action = new HSignalAction(HSignalActionType::Move);
             action->SetSourceView(ViewKind());
@@ -559,13 +566,13 @@ void HSignalsTreeView::dropEvent(QDropEvent* event)
 
 void HSignalsTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    if (ViewKind() == 0 && (!selected.isEmpty() || !deselected.isEmpty())) {
+    if (ready && ViewKind() == 0 && (!selected.isEmpty() || !deselected.isEmpty())) {
         auto collect = [this](const QItemSelection& selection) {
             HSignalsTreeViewItemList items;
             for (const QModelIndex& shown : selection.indexes()) {
                 if (shown.column() != 0)
                     continue;
-                if (HSignalsTreeViewItem* item = model->ItemOf(proxy->mapToSource(shown)))
+                if (HSignalsTreeViewItem* item = treeModel->ItemOf(treeProxy->mapToSource(shown)))
                     items.append(item);
             }
             return items;

@@ -54,8 +54,8 @@ public:
     // The drag data of the highlighted rows, as a drag from here carries it.
     QMimeData* MakeDragData(const HSignalsTreeViewItemList& items) const;
 
-    HSignalsTreeViewModel* Model() const { return model; }
-    HSignalsTreeViewModelFilter* Proxy() const { return proxy; }
+    HSignalsTreeViewModel* Model() const { return treeModel; }
+    HSignalsTreeViewModelFilter* Proxy() const { return treeProxy; }
     HSignalsTreeViewLed* Led() { return &led; }
     QMenu* ColumnMenu() { return &columnMenu; }
 
@@ -135,8 +135,8 @@ private:
     HActionEmit actionEmit;
     HSignalsTreeViewLed led;
     HSignalsTreeViewItem* rootItem;
-    HSignalsTreeViewModel* model;
-    HSignalsTreeViewModelFilter* proxy;
+    HSignalsTreeViewModel* treeModel;
+    HSignalsTreeViewModelFilter* treeProxy;
     QMap<int, int> defaultWidths;
     QVector<int> hiddenWidths;
     QMenu columnMenu;
@@ -144,6 +144,10 @@ private:
     int sortState = 0;
     int sortColumn = -1;
     QSet<HSignalsTreeViewItem*> expandedItems;
+    // Set from the end of the derived constructor to the start of the
+    // destructor: the selection reports of setModel must not reach
+    // ViewKind before or after the derived view exists.
+    bool ready = false;
 };
 
 class AllSignalsTreeView : public HSignalsTreeView

@@ -1,5 +1,7 @@
 #include "HSignalsTreeViewFilter.h"
 
+#include "HalvernPanelImages.h"
+
 #include "HSignalsTreeView.h"
 
 #include <QAction>
@@ -348,6 +350,7 @@ void Section::SetExpanded(bool expanded)
 
 FilterSection::FilterSection(QWidget* parent) : Section(parent)
 {
+    HalvernPanelImages::Init();
     funnel = new QPushButton(this);
     funnel->setIcon(QIcon(QStringLiteral(":/resources/images/icons/funnel.svg")));
     funnel->setToolTip(QStringLiteral("Filter Signals"));

@@ -18,6 +18,8 @@
 #include "halvern/ui/SelectedSignalsTreeView.h"
 #include "halvern/ui/TriggerSignalsTreeView.h"
 
+#include "debugging/ValueWidget.h"
+
 #include "common/ZarMsgBox.h"
 
 #include <QHash>

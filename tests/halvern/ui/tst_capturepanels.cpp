@@ -14,6 +14,7 @@
 #include "halvern/ui/HCaptureStatus.h"
 #include "halvern/ui/HRunCaptureWidget.h"
 #include "halvern/ui/HSignalAction.h"
+#include "halvern/ui/HSyrinthWrapper.h"
 #include "halvern/ui/TriggerSignalsTreeView.h"
 
 #include "common/ZarCircularProgress.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSplitter>
 #include <QTimer>
@@ -191,6 +193,11 @@ private Q_SLOTS:
             QCOMPARE(control.UnitBox(box)->currentText(), QStringLiteral("us"));
         QCOMPARE(cc.fx.project.CaptureCfg()->LengthText(), QStringLiteral("20us"));
         QCOMPARE(control.CaptureLengthInNs(), qint64(20000));
+
+        // A slider over a billion steps draws a handful of ticks, not one
+        // per page step (which froze the window on every paint).
+        auto* slider = Child<QSlider>(&control, "captureLength_horizontalSlider");
+        QVERIFY((slider->maximum() - slider->minimum()) / slider->tickInterval() <= 100);
 
         // Below the range: the stored length comes back.
         control.show();

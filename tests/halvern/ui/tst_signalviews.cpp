@@ -10,6 +10,12 @@
 #include "halvern/HalvernSettings.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QParallelAnimationGroup>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -553,6 +559,38 @@ private Q_SLOTS:
         empty.SetSourceView(HSignalView::Trigger);
         fx.handler.Handle(&empty);
         QVERIFY(empty.Done());
+    }
+
+    void sectionOpensAndClosesWithItsFunnel()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* section = new FilterSection(&window);
+        layout->addWidget(section);
+        auto* content = new QVBoxLayout;
+        auto* filter = new HSignalsTreeViewFilter;
+        content->addWidget(filter);
+        section->SetTitle(QStringLiteral("All Signals"));
+        section->SetContentLayout(content);
+        section->SetHeaderLineVisible(false);
+        window.show();
+        QVERIFY(!section->IsExpanded());
+        QCOMPARE(section->ToggleButton()->text(), QStringLiteral("All Signals"));
+        QTest::mouseClick(section->FunnelButton(), Qt::LeftButton);
+        QVERIFY(section->IsExpanded());
+        QVERIFY(ZarTest::WaitFor([&] { return section->Animation()->state() == QAbstractAnimation::Stopped; }));
+        QVERIFY(section->ContentArea()->maximumHeight() >= filter->sizeHint().height());
+        // Content that grows while open is shown whole after the update.
+        auto* extra = new QLabel(QStringLiteral("more"));
+        extra->setMinimumHeight(80);
+        content->addWidget(extra);
+        section->UpdateHeights();
+        QCOMPARE(section->ContentArea()->maximumHeight(), content->sizeHint().height());
+        QTest::mouseClick(section->FunnelButton(), Qt::LeftButton);
+        QVERIFY(!section->IsExpanded());
+        QVERIFY(ZarTest::WaitFor([&] { return section->ContentArea()->maximumHeight() == 0; }));
+        section->SetExpanded(true);
+        QVERIFY(section->IsExpanded());
     }
 
     void checkOfATriggerUnitEmptiesTheItems()
