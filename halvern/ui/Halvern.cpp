@@ -91,14 +91,16 @@ Halvern::Halvern(QCommandLineParser* parser, QWidget* parent)
 
 Halvern::~Halvern()
 {
-    form.reset();
+    // The API first, so that no request comes in; then the queue: its
+    // worker still runs the actions already queued, some of which call back
+    // into the form, so the form goes only after it.
     delete api;
     api = nullptr;
+    queue.reset();
+    form.reset();
     delete allFilter;
     delete selectedFilter;
     delete triggerFilter;
-    // The worker ends here, after the actions already queued.
-    queue.reset();
     captureHandler.reset();
     druneHandler.reset();
     actionHandler.reset();

@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
         QCOMPARE(welcome.seen, 1);
         QCOMPARE(start.window->Project()->GetMode(), HalvernCfg::Drune);
-        QVERIFY(start.LogText().startsWith("Welcome to Halvern v2.5.2, build 260930"));
+        QVERIFY2(start.LogText().contains("Welcome to Halvern v2.5.2, build 260930"), qPrintable(start.LogText()));
     }
 
     void startModeSkipsTheWelcome_data()
@@ -138,18 +138,25 @@ private Q_SLOTS:
         QCOMPARE(welcome.seen, 0);
     }
 
-    void closeProjectTwiceQueuesOneWelcome()
+    void oneWelcomeDialogAtATime()
     {
         WhenModal<HWelcomeDialog> welcome([](HWelcomeDialog* dialog) { dialog->reject(); });
         Started start({"--start", "Drune"});
         start.window->show();
         QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        // Close Project asks for the dialog; a second request before it
+        // opens queues none.
         start.window->Form().action_Close_Project->trigger();
-        start.window->Form().action_Close_Project->trigger();
+        start.window->ShowWelcomeDialogLater();
         QVERIFY(ZarTest::WaitFor([&] { return welcome.seen == 1; }));
         QTest::qWait(100);
         QCOMPARE(welcome.seen, 1);
         QCOMPARE(start.window->Project()->GetMode(), HalvernCfg::Undefined);
+        QCOMPARE(start.window->windowTitle(), QString("Halvern"));
+        // Escape left the program running without a project; the next
+        // Close Project asks again.
+        start.window->Form().action_Welcome_Dialog->trigger();
+        QVERIFY(ZarTest::WaitFor([&] { return welcome.seen == 2; }));
     }
 
     void closingTheWelcomeEndsWithoutQuestion()

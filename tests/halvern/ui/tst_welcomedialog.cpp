@@ -109,7 +109,10 @@ private Q_SLOTS:
         auto* list = dialog.findChild<QListWidget*>("RecentProjects_listWidget");
         QCOMPARE(list->count(), 3);
         QListWidgetItem* first = list->item(0);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(first).center());
+        const QPoint at = list->visualItemRect(first).center();
+        // A double click follows a press on the same row.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(dialog.isVisible());
         QCOMPARE(Rows(dialog), QStringList({"b.hvn Probe", "a.hvn Drune"}));
         // The stored list is not changed.
