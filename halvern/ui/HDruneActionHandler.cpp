@@ -14,6 +14,9 @@
 #include "common/ZarProcess.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -87,10 +90,10 @@ void HDruneActionHandler::Handle(HAction* action)
             HandleIpRequest(static_cast<HAIp*>(action));
         break;
     }
+    // SetDone also sets the requester's finished flag, and releases a
+    // waiting requester: nothing of the action is written after it.
     if (!action->Done() && selected)
         selected->OfferToCards(action);
-    if (action->FinishedFlag())
-        *action->FinishedFlag() = true;
 }
 
 void HDruneActionHandler::Select(HDruneAction* action)
@@ -224,6 +227,21 @@ void HDruneActionHandler::RecheckStates(HAction* action)
     action->SetDone(true);
 }
 
+void HDruneActionHandler::WaitForProbeServer()
+{
+    // The state query asks the server's version once, without retrying: a
+    // server started a moment ago gets up to 5 s to open its port first.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(unitPort));
+        if (socket.waitForConnected(500))
+            return;
+        QThread::msleep(100);
+    }
+}
+
 ZarRes HDruneActionHandler::StartZpServer(bool* justStarted)
 {
     ZarRes res;
@@ -235,6 +253,8 @@ ZarRes HDruneActionHandler::StartZpServer(bool* justStarted)
         if (!QProcess::startDetached(probeFolder + QLatin1Char('/') + probeName, {})) {
             Q_EMIT Log(QStringLiteral("Failed to start %1.").arg(probeName), ZarLog::Info, false);
             res.AddEntry(ErrStartProbeServer, QStringLiteral("Failed to start ZpServer."), 4);
+        } else {
+            WaitForProbeServer();
         }
     }
     if (justStarted)

@@ -57,6 +57,7 @@ Q_SIGNALS:
 
 private:
     HDruneListWidget* ListById(qint32 id) const;
+    void WaitForProbeServer();
     void Select(HDruneAction* action);
     void SyncName(HDruneAction* action);
     void SyncAddress(HDruneAction* action);

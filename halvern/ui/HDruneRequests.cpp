@@ -62,7 +62,8 @@ void HDruneActionHandler::HandleDruneRequest(HADrune* request)
                          QStringLiteral("%1 \"%2\" has not been added to the \"Selected %1s\" list.").arg(mode, name));
             }
         } else {
-            request->SetDone(false);
+            // No such list: left undone, so the requester hears that
+            // nobody served it.
             return;
         }
         if (HDruneWidget* card = available->CardByName(name))
@@ -74,10 +75,8 @@ void HDruneActionHandler::HandleDruneRequest(HADrune* request)
         HDruneListWidget* list = request->column == HDruneListId::Available  ? available
                                  : request->column == HDruneListId::Selected ? selected
                                                                              : nullptr;
-        if (!list) {
-            request->SetDone(false);
+        if (!list)
             return;
-        }
         int position = -1;
         if (!list->Contains(request->druneName, &position)) {
             AddError(request, ErrDruneNotFound,

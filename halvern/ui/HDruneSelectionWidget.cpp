@@ -1,6 +1,7 @@
 #include "HDruneSelectionWidget.h"
 
 #include "HDruneActions.h"
+#include "HUnitNamed.h"
 #include "HDruneListWidget.h"
 
 #include "halvern/HalvernCfg.h"
@@ -18,16 +19,9 @@
 
 namespace {
 
-template <typename T>
-T* PanelNamed(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
 QPushButton* PanelButton(QWidget* parent, const char* name, const QString& text)
 {
-    auto* button = PanelNamed(new QPushButton(text, parent), name);
+    auto* button = HUnitNamed(new QPushButton(text, parent), name);
     button->setAutoDefault(false);
     return button;
 }
@@ -63,53 +57,53 @@ HDruneSelectionWidget::~HDruneSelectionWidget()
 void HDruneSelectionWidget::BuildForm()
 {
     setWindowTitle(QStringLiteral("Form"));
-    topLayout = PanelNamed(new QVBoxLayout(this), "verticalLayout_5");
+    topLayout = HUnitNamed(new QVBoxLayout(this), "verticalLayout_5");
     topLayout->setSpacing(12);
 
-    druneBox = PanelNamed(new QGroupBox(tr("Configuration for Drune"), this), "druneConfiguration_groupBox");
+    druneBox = HUnitNamed(new QGroupBox(tr("Configuration for Drune"), this), "druneConfiguration_groupBox");
     auto* druneLayout = new QVBoxLayout(druneBox);
-    splitter = PanelNamed(new QSplitter(Qt::Horizontal, druneBox), "drunes_splitter");
+    splitter = HUnitNamed(new QSplitter(Qt::Horizontal, druneBox), "drunes_splitter");
     druneLayout->addWidget(splitter);
 
-    auto* availableBox = PanelNamed(new QGroupBox(tr("Available Drunes"), splitter), "availableDrunes_groupBox");
+    auto* availableBox = HUnitNamed(new QGroupBox(tr("Available Drunes"), splitter), "availableDrunes_groupBox");
     auto* availableLayout = new QVBoxLayout(availableBox);
     auto* availableRow = new QHBoxLayout;
     availableRow->addWidget(PanelButton(availableBox, "addDrune_pushButton", tr("Add Drune")));
     availableRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     availableLayout->addLayout(availableRow);
-    auto* availableScroll = PanelNamed(new QScrollArea(availableBox), "allDrunes_scrollArea");
+    auto* availableScroll = HUnitNamed(new QScrollArea(availableBox), "allDrunes_scrollArea");
     availableScroll->setWidgetResizable(true);
-    available = PanelNamed(new HDruneListWidget, "allDrunes_scrollAreaWidgetContents");
+    available = HUnitNamed(new HDruneListWidget, "allDrunes_scrollAreaWidgetContents");
     availableScroll->setWidget(available);
     availableLayout->addWidget(availableScroll);
 
-    auto* selectedBox = PanelNamed(new QGroupBox(tr("Selected Drunes"), splitter), "selectedDrunes_groupBox");
+    auto* selectedBox = HUnitNamed(new QGroupBox(tr("Selected Drunes"), splitter), "selectedDrunes_groupBox");
     auto* selectedLayout = new QVBoxLayout(selectedBox);
     auto* selectedRow = new QHBoxLayout;
     selectedRow->addWidget(PanelButton(selectedBox, "showAllIPs_pushButton", tr("Show All IPs")));
     selectedRow->addWidget(PanelButton(selectedBox, "hideAllIPs_pushButton", tr("Hide All IPs")));
     selectedRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     selectedLayout->addLayout(selectedRow);
-    auto* selectedScroll = PanelNamed(new QScrollArea(selectedBox), "selectedDrunes_scrollArea");
+    auto* selectedScroll = HUnitNamed(new QScrollArea(selectedBox), "selectedDrunes_scrollArea");
     selectedScroll->setWidgetResizable(true);
-    selected = PanelNamed(new HDruneListWidget, "selectedDrunes_scrollAreaWidgetContents");
+    selected = HUnitNamed(new HDruneListWidget, "selectedDrunes_scrollAreaWidgetContents");
     selectedScroll->setWidget(selected);
     selectedLayout->addWidget(selectedScroll);
     topLayout->addWidget(druneBox, 1);
 
-    probeBox = PanelNamed(new QGroupBox(tr("Configuration for Probe"), this), "probeConfiguration_groupBox");
-    auto* form = PanelNamed(new QFormLayout(probeBox), "probe_formLayout");
+    probeBox = HUnitNamed(new QGroupBox(tr("Configuration for Probe"), this), "probeConfiguration_groupBox");
+    auto* form = HUnitNamed(new QFormLayout(probeBox), "probe_formLayout");
     projectFileRow = new QHBoxLayout;
-    auto* probeFile = PanelNamed(new QLineEdit(probeBox), "probeProjectFile_lineEdit");
+    auto* probeFile = HUnitNamed(new QLineEdit(probeBox), "probeProjectFile_lineEdit");
     auto* probeSelect = PanelButton(probeBox, "selectProbeProjectFile_pushButton", QStringLiteral("..."));
     probeSelect->setMinimumWidth(32);
     projectFileRow->addWidget(probeFile, 1);
     projectFileRow->addWidget(probeSelect);
-    form->addRow(PanelNamed(new QLabel(tr("Project file"), probeBox), "probeProjectFile_label"), projectFileRow);
+    form->addRow(HUnitNamed(new QLabel(tr("Project file"), probeBox), "probeProjectFile_label"), projectFileRow);
     stateRow = new QHBoxLayout;
-    stateRow->addWidget(PanelNamed(new QLabel(QStringLiteral("-"), probeBox), "probeStateValue_label"), 1);
+    stateRow->addWidget(HUnitNamed(new QLabel(QStringLiteral("-"), probeBox), "probeStateValue_label"), 1);
     stateRow->addWidget(PanelButton(probeBox, "recheckProbeState_pushButton", tr("Recheck")));
-    form->addRow(PanelNamed(new QLabel(tr("Probe state"), probeBox), "state_label"), stateRow);
+    form->addRow(HUnitNamed(new QLabel(tr("Probe state"), probeBox), "state_label"), stateRow);
     topLayout->addWidget(probeBox, 1);
     QMetaObject::connectSlotsByName(this);
 }

@@ -1,6 +1,7 @@
 #include "HDruneWidget.h"
 
 #include "HDruneActions.h"
+#include "HUnitNamed.h"
 #include "HIpWidget.h"
 
 #include "halvern/HCaptureActions.h"
@@ -26,13 +27,6 @@
 
 namespace {
 
-template <typename T>
-T* CardNamed(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
 QString StateColour(bool running)
 {
     return running ? QStringLiteral("#00CF00") : QStringLiteral("#CF0000");
@@ -43,28 +37,28 @@ QString StateColour(bool running)
 IpSection::IpSection(QWidget* parent) : QWidget(parent)
 {
     HInitUnitImages();
-    auto* grid = CardNamed(new QGridLayout(this), "mainLayout");
+    auto* grid = HUnitNamed(new QGridLayout(this), "mainLayout");
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(0);
-    toggle = CardNamed(new QToolButton(this), "toggleButton");
+    toggle = HUnitNamed(new QToolButton(this), "toggleButton");
     toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(Qt::RightArrow);
     toggle->setCheckable(true);
     toggle->setChecked(false);
-    headerLine = CardNamed(new QFrame(this), "headerLine");
+    headerLine = HUnitNamed(new QFrame(this), "headerLine");
     headerLine->setFrameShape(QFrame::HLine);
     headerLine->setFrameShadow(QFrame::Sunken);
     headerLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     headerLine->setVisible(false);
-    addMark = CardNamed(new QLabel(this), "addIp_label");
+    addMark = HUnitNamed(new QLabel(this), "addIp_label");
     addMark->setText(tr("Add IP"));
     addMark->setToolTip(tr("Add IP"));
     const int height = qMax(16, toggle->sizeHint().height());
     const QPixmap picture(QStringLiteral(":/resources/images/add-item-64.png"));
     if (!picture.isNull())
         addMark->setPixmap(picture.scaledToHeight(height, Qt::SmoothTransformation));
-    content = CardNamed(new QWidget(this), "contentArea");
+    content = HUnitNamed(new QWidget(this), "contentArea");
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     content->setMaximumHeight(0);
     content->setVisible(false);
@@ -198,50 +192,50 @@ void HDruneWidget::BuildForm()
 {
     setObjectName(QStringLiteral("HDruneWidget"));
     resize(316, 126);
-    auto* outer = CardNamed(new QVBoxLayout(this), "verticalLayout_2");
+    auto* outer = HUnitNamed(new QVBoxLayout(this), "verticalLayout_2");
     outer->setSpacing(3);
     outer->setContentsMargins(4, 4, 4, 4);
-    outerFrame = CardNamed(new QFrame(this), "outer_frame");
+    outerFrame = HUnitNamed(new QFrame(this), "outer_frame");
     outerFrame->setFrameShape(QFrame::StyledPanel);
     outerFrame->setFrameShadow(QFrame::Raised);
     outerFrame->setStyleSheet(QStringLiteral("QFrame#outer_frame { border: 1px solid grey; }"));
     outer->addWidget(outerFrame);
-    auto* row = CardNamed(new QHBoxLayout(outerFrame), "horizontalLayout");
-    auto* form = CardNamed(new QFormLayout, "formLayout");
+    auto* row = HUnitNamed(new QHBoxLayout(outerFrame), "horizontalLayout");
+    auto* form = HUnitNamed(new QFormLayout, "formLayout");
     form->setHorizontalSpacing(20);
     form->setVerticalSpacing(3);
     row->addLayout(form);
-    auto* right = CardNamed(new QVBoxLayout, "verticalLayout");
+    auto* right = HUnitNamed(new QVBoxLayout, "verticalLayout");
     right->setSizeConstraint(QLayout::SetMinimumSize);
     row->addLayout(right);
 
-    auto* nameRow = CardNamed(new QHBoxLayout, "druneName_horizontalLayout");
-    nameLabel = CardNamed(new QLabel(QStringLiteral("-"), outerFrame), "druneNameValue_label");
-    nameEdit = CardNamed(new QLineEdit(outerFrame), "druneName_lineEdit");
+    auto* nameRow = HUnitNamed(new QHBoxLayout, "druneName_horizontalLayout");
+    nameLabel = HUnitNamed(new QLabel(QStringLiteral("-"), outerFrame), "druneNameValue_label");
+    nameEdit = HUnitNamed(new QLineEdit(outerFrame), "druneName_lineEdit");
     nameRow->addWidget(nameLabel, 1);
     nameRow->addWidget(nameEdit, 1);
-    form->addRow(CardNamed(new QLabel(tr("Drune name"), outerFrame), "druneName_label"), nameRow);
+    form->addRow(HUnitNamed(new QLabel(tr("Drune name"), outerFrame), "druneName_label"), nameRow);
 
-    auto* addressRow = CardNamed(new QHBoxLayout, "ipAddress_horizontalLayout");
-    addressLabel = CardNamed(new QLabel(QStringLiteral("-"), outerFrame), "ipAddressValue_label");
-    addressEdit = CardNamed(new ZarIpv4LineEdit(outerFrame), "ipAddress_lineEdit");
+    auto* addressRow = HUnitNamed(new QHBoxLayout, "ipAddress_horizontalLayout");
+    addressLabel = HUnitNamed(new QLabel(QStringLiteral("-"), outerFrame), "ipAddressValue_label");
+    addressEdit = HUnitNamed(new ZarIpv4LineEdit(outerFrame), "ipAddress_lineEdit");
     addressEdit->setPlaceholderText(QStringLiteral("0.0.0.0"));
     addressRow->addWidget(addressLabel, 1);
     addressRow->addWidget(addressEdit, 1);
-    form->addRow(CardNamed(new QLabel(tr("IP address"), outerFrame), "ipAddress_label"), addressRow);
+    form->addRow(HUnitNamed(new QLabel(tr("IP address"), outerFrame), "ipAddress_label"), addressRow);
 
-    auto* stateRow = CardNamed(new QHBoxLayout, "state_horizontalLayout");
-    stateLabel = CardNamed(new QLabel(QStringLiteral("-"), outerFrame), "stateValue_label");
-    recheckButton = CardNamed(new QPushButton(tr("Recheck"), outerFrame), "recheckDruneState_pushButton");
+    auto* stateRow = HUnitNamed(new QHBoxLayout, "state_horizontalLayout");
+    stateLabel = HUnitNamed(new QLabel(QStringLiteral("-"), outerFrame), "stateValue_label");
+    recheckButton = HUnitNamed(new QPushButton(tr("Recheck"), outerFrame), "recheckDruneState_pushButton");
     recheckButton->setAutoDefault(false);
     stateRow->addWidget(stateLabel, 1);
     stateRow->addWidget(recheckButton);
-    form->addRow(CardNamed(new QLabel(tr("State"), outerFrame), "state_label"), stateRow);
+    form->addRow(HUnitNamed(new QLabel(tr("State"), outerFrame), "state_label"), stateRow);
 
-    ipSection = CardNamed(new IpSection(outerFrame), "ipSection_widget");
+    ipSection = HUnitNamed(new IpSection(outerFrame), "ipSection_widget");
     form->addRow(ipSection);
 
-    closeMark = CardNamed(new QLabel(outerFrame), "closeButton_label");
+    closeMark = HUnitNamed(new QLabel(outerFrame), "closeButton_label");
     closeMark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     closeMark->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     closeMark->setToolTip(tr("Remove Drune."));

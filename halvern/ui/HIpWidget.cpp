@@ -1,6 +1,7 @@
 #include "HIpWidget.h"
 
 #include "HDruneActions.h"
+#include "HUnitNamed.h"
 
 #include "halvern/HCaptureActions.h"
 #include "halvern/HProjectActions.h"
@@ -17,50 +18,39 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-namespace {
-
-template <typename T>
-T* IpNamed(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
-}  // namespace
-
 HIpWidget::HIpWidget(HalvernCfg* project, HIp* ip, QWidget* parent) : QWidget(parent), project(project), ip(ip)
 {
     HInitUnitImages();
     setObjectName(QStringLiteral("HIpWidget"));
     resize(392, 168);
-    auto* outer = IpNamed(new QVBoxLayout(this), "verticalLayout_3");
-    auto* frame = IpNamed(new QFrame(this), "frame");
+    auto* outer = HUnitNamed(new QVBoxLayout(this), "verticalLayout_3");
+    auto* frame = HUnitNamed(new QFrame(this), "frame");
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
     outer->addWidget(frame);
-    auto* row = IpNamed(new QHBoxLayout(frame), "horizontalLayout_2");
-    auto* form = IpNamed(new QFormLayout, "formLayout");
+    auto* row = HUnitNamed(new QHBoxLayout(frame), "horizontalLayout_2");
+    auto* form = HUnitNamed(new QFormLayout, "formLayout");
     row->addLayout(form);
-    auto* right = IpNamed(new QVBoxLayout, "verticalLayout");
+    auto* right = HUnitNamed(new QVBoxLayout, "verticalLayout");
     right->setSizeConstraint(QLayout::SetMinimumSize);
     row->addLayout(right);
 
-    nameEdit = IpNamed(new QLineEdit(frame), "name_lineEdit");
-    form->addRow(IpNamed(new QLabel(tr("Name"), frame), "name_label"), nameEdit);
-    auto* fileRow = IpNamed(new QHBoxLayout, "projectFile_horizontalLayout");
-    projectFileEdit = IpNamed(new QLineEdit(frame), "projectFile_lineEdit");
-    selectButton = IpNamed(new QPushButton(QStringLiteral("..."), frame), "selectProjectFile_pushButton");
+    nameEdit = HUnitNamed(new QLineEdit(frame), "name_lineEdit");
+    form->addRow(HUnitNamed(new QLabel(tr("Name"), frame), "name_label"), nameEdit);
+    auto* fileRow = HUnitNamed(new QHBoxLayout, "projectFile_horizontalLayout");
+    projectFileEdit = HUnitNamed(new QLineEdit(frame), "projectFile_lineEdit");
+    selectButton = HUnitNamed(new QPushButton(QStringLiteral("..."), frame), "selectProjectFile_pushButton");
     selectButton->setMinimumWidth(32);
     selectButton->setAutoDefault(false);
     fileRow->addWidget(projectFileEdit, 1);
     fileRow->addWidget(selectButton);
-    form->addRow(IpNamed(new QLabel(tr("Project file"), frame), "projectFile_label"), fileRow);
-    slotBox = IpNamed(new QComboBox(frame), "slot_comboBox");
-    form->addRow(IpNamed(new QLabel(tr("Slot"), frame), "slot_label"), slotBox);
-    connectorBox = IpNamed(new QComboBox(frame), "connector_comboBox");
-    form->addRow(IpNamed(new QLabel(tr("Connector"), frame), "connector_label"), connectorBox);
+    form->addRow(HUnitNamed(new QLabel(tr("Project file"), frame), "projectFile_label"), fileRow);
+    slotBox = HUnitNamed(new QComboBox(frame), "slot_comboBox");
+    form->addRow(HUnitNamed(new QLabel(tr("Slot"), frame), "slot_label"), slotBox);
+    connectorBox = HUnitNamed(new QComboBox(frame), "connector_comboBox");
+    form->addRow(HUnitNamed(new QLabel(tr("Connector"), frame), "connector_label"), connectorBox);
 
-    closeMark = IpNamed(new QLabel(frame), "closeButton_label");
+    closeMark = HUnitNamed(new QLabel(frame), "closeButton_label");
     closeMark->setPixmap(QPixmap(QStringLiteral(":/resources/images/close-button-64.png"))
                              .scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     closeMark->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,6 +1,7 @@
 #include "HSaveLogFilesDialog.h"
 
 #include "HDruneActions.h"
+#include "HUnitNamed.h"
 #include "HSaveLogFiles.h"
 
 #include "halvern/HalvernCfg.h"
@@ -20,17 +21,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent>
-
-namespace {
-
-template <typename T>
-T* LogNamed(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
-
-}  // namespace
 
 HSaveLogFilesDialog::HSaveLogFilesDialog(HalvernCfg* project, HSessions* sessions, QWidget* parent)
     : QDialog(parent), project(project), sessions(sessions)
@@ -68,12 +58,12 @@ void HSaveLogFilesDialog::BuildForm()
     resize(700, 322);
     setMinimumWidth(700);
     auto* layout = new QVBoxLayout(this);
-    auto* heading = LogNamed(new QLabel(tr("Save Log Files"), this), "label");
+    auto* heading = HUnitNamed(new QLabel(tr("Save Log Files"), this), "label");
     QFont font = heading->font();
     font.setPointSize(14);
     heading->setFont(font);
     layout->addWidget(heading);
-    description = LogNamed(new QLabel(this), "description_label");
+    description = HUnitNamed(new QLabel(this), "description_label");
     description->setWordWrap(true);
     description->setIndent(20);
     description->setText(QStringLiteral("Select a file name and press \"Save\" to export the Halvern, Remote Drune "
@@ -82,12 +72,12 @@ void HSaveLogFilesDialog::BuildForm()
 
     auto* warningRow = new QHBoxLayout;
     warningRow->addSpacing(20);
-    warningIcon = LogNamed(new QLabel(this), "warning_label");
+    warningIcon = HUnitNamed(new QLabel(this), "warning_label");
     warningIcon->setPixmap(QPixmap(QStringLiteral(":/resources/images/round_warning.png")));
     warningIcon->setMaximumSize(48, 48);
     warningIcon->setScaledContents(true);
     warningRow->addWidget(warningIcon);
-    noProject = LogNamed(new QLabel(this), "noProjectLoaded_label");
+    noProject = HUnitNamed(new QLabel(this), "noProjectLoaded_label");
     noProject->setWordWrap(true);
     noProject->setIndent(20);
     noProject->setText(QStringLiteral("No Halvern project is currently loaded.\nTo bundle all the project and Drune "
@@ -97,35 +87,35 @@ void HSaveLogFilesDialog::BuildForm()
 
     auto* form = new QFormLayout;
     auto* fileRow = new QHBoxLayout;
-    fileName = LogNamed(new QLineEdit(this), "fileName_lineEdit");
-    auto* select = LogNamed(new QPushButton(QStringLiteral("..."), this), "selectFile_pushButton");
+    fileName = HUnitNamed(new QLineEdit(this), "fileName_lineEdit");
+    auto* select = HUnitNamed(new QPushButton(QStringLiteral("..."), this), "selectFile_pushButton");
     select->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     select->setFixedWidth(25);
     select->setAutoDefault(false);
     fileRow->addWidget(fileName, 1);
     fileRow->addWidget(select);
-    form->addRow(LogNamed(new QLabel(tr("Exported bundle file name"), this), "fileName_label"), fileRow);
+    form->addRow(HUnitNamed(new QLabel(tr("Exported bundle file name"), this), "fileName_label"), fileRow);
     auto* dataRow = new QHBoxLayout;
-    includeDataFiles = LogNamed(new ZarToggleSwitch(this), "includeDataFiles_widget");
+    includeDataFiles = HUnitNamed(new ZarToggleSwitch(this), "includeDataFiles_widget");
     dataRow->addWidget(includeDataFiles);
-    dataRow->addWidget(LogNamed(new QLabel(tr("Depending on the data size this can take a long time!"), this),
+    dataRow->addWidget(HUnitNamed(new QLabel(tr("Depending on the data size this can take a long time!"), this),
                                 "includeDataFilesText_label"),
                        1);
-    form->addRow(LogNamed(new QLabel(tr("Include data files"), this), "includeDataFiles_label"), dataRow);
-    feedback = LogNamed(new QLabel(this), "feedback_label");
+    form->addRow(HUnitNamed(new QLabel(tr("Include data files"), this), "includeDataFiles_label"), dataRow);
+    feedback = HUnitNamed(new QLabel(this), "feedback_label");
     form->addRow(feedback);
     layout->addLayout(form);
     layout->addStretch();
 
     auto* bottom = new QHBoxLayout;
-    progressBar = LogNamed(new QProgressBar(this), "progressBar");
+    progressBar = HUnitNamed(new QProgressBar(this), "progressBar");
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
     bottom->addWidget(progressBar);
     bottom->addStretch();
-    cancelButton = LogNamed(new QPushButton(tr("Cancel"), this), "cancel_pushButton");
+    cancelButton = HUnitNamed(new QPushButton(tr("Cancel"), this), "cancel_pushButton");
     cancelButton->setAutoDefault(false);
-    saveButton = LogNamed(new QPushButton(tr("Save"), this), "save_pushButton");
+    saveButton = HUnitNamed(new QPushButton(tr("Save"), this), "save_pushButton");
     saveButton->setAutoDefault(false);
     bottom->addWidget(cancelButton);
     bottom->addWidget(saveButton);

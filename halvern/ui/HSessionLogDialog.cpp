@@ -99,6 +99,7 @@ void HSessionLogDialog::CenterIndicator()
 void HSessionLogDialog::ReadLog()
 {
     logText.clear();
+    errorText.clear();
     ZarRes res;
     QByteArray bytes;
     HDruneIntf* intf = session ? session->DruneIntf() : nullptr;
@@ -109,8 +110,10 @@ void HSessionLogDialog::ReadLog()
     } else {
         res.AddEntry(0x83003023, QStringLiteral("Failed to read the log file. (gRPC message : not connected)"), 4);
     }
+    // Reported from the GUI thread: the owner connects Log only after the
+    // constructor, which starts this read, has returned.
     if (res.HasError())
-        Q_EMIT Log(res.MessagesText(true), ZarLog::Error, false);
+        errorText = res.MessagesText(true);
     else
         logText = QString::fromUtf8(bytes);
     Q_EMIT ReadDone();
@@ -119,6 +122,8 @@ void HSessionLogDialog::ReadLog()
 void HSessionLogDialog::ReadDoneHandler()
 {
     SetLoading(false);
+    if (!errorText.isEmpty())
+        Q_EMIT Log(errorText, ZarLog::Error, false);
     browser->setText(logText);
     browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum());
 }

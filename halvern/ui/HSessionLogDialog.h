@@ -45,6 +45,7 @@ private:
 
     HSession* session;
     QString logText;
+    QString errorText;
     ZarCircularProgress* indicator = nullptr;
     QFuture<void> task;
 

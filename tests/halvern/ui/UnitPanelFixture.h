@@ -82,8 +82,8 @@ struct UnitPanelFixture
     bool Settle()
     {
         bool done = false;
-        // A type nobody serves: the unit handler marks it finished.
-        auto* marker = new HAction(999);
+        // The engine's handler marks it done (there is no window to refresh).
+        auto* marker = new HAction(HActionType::RefreshSignalViews);
         marker->SetRunInGuiThread(true);
         marker->SetFinishedFlag(&done);
         queue->Append(marker);

@@ -4,10 +4,12 @@
 
 #include "UnitPanelFixture.h"
 
+#include "halvern/HCaptureActions.h"
 #include "halvern/ui/HIpWidget.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -99,6 +101,30 @@ private Q_SLOTS:
         QCOMPARE(actions.count(), 2);
         for (const QList<QVariant>& action : actions)
             delete action.at(0).value<HAction*>();
+    }
+
+    void projectFileEdits()
+    {
+        HalvernCfg project;
+        HIp ip(true);
+        HIpWidget card(&project, &ip);
+        QList<qint32> queued;
+        connect(&card, &HIpWidget::Action, this, [&](HAction* action) {
+            queued << action->Type();
+            delete action;
+        });
+        card.SetProjectFile(QStringLiteral("/d/board.dpf"));
+        QCOMPARE(ip.ProjectFile(), QStringLiteral("/d/board.dpf"));
+        QCOMPARE(queued, QList<qint32>({HActionType::Capture, HActionType::DpfProject}));
+        // The same path once read: nothing; not read yet: read again.
+        queued.clear();
+        ip.SetProjectRead(true);
+        card.SetProjectFile(QStringLiteral("/d/board.dpf"));
+        QVERIFY(queued.isEmpty());
+        ip.SetProjectRead(false);
+        card.SetProjectFile(QStringLiteral("/d/board.dpf"));
+        QCOMPARE(queued.size(), 2);
+        QCOMPARE(card.ProjectFileEdit()->styleSheet(), QStringLiteral("color: #CF0000;"));
     }
 
     void listHeightAndPositions()
