@@ -166,8 +166,10 @@ void HRunCaptureWidget::ConnectSessions()
 void HRunCaptureWidget::CloseSessions()
 {
     wrapper->CloseWaves();
+    // The sessions go too: they point at the project's IPs, which a project
+    // close deletes next; a connect builds them afresh.
     if (capture)
-        capture->CloseClients();
+        capture->CloseAll();
 }
 
 void HRunCaptureWidget::SessionReady(HSession* session, bool ok)
