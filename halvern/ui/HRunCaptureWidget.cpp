@@ -83,8 +83,15 @@ HRunCaptureWidget::HRunCaptureWidget(QWidget* parent) : QWidget(parent)
     connect(control, &HCaptureControl::Action, this, &HRunCaptureWidget::Action);
     connect(control, &HCaptureControl::Log, this, &HRunCaptureWidget::Log);
     connect(status, &HCaptureStatus::SessionLogRequested, this, &HRunCaptureWidget::SessionLogRequested);
+    // The shares hold when the page gets its real size too.
     controlSplitter->setSizes({1, 1, 1});
     waveViewerSplitter->setSizes({1, 10});
+    for (int i = 0; i < 3; ++i)
+        controlSplitter->setStretchFactor(i, 1);
+    waveViewerSplitter->setStretchFactor(0, 1);
+    waveViewerSplitter->setStretchFactor(1, 10);
+    waveViewerSplitter->setChildrenCollapsible(false);
+    viewerFrame->setMinimumHeight(120);
 
     wrapper = new HSyrinthWrapper(this);
     connect(wrapper, &HSyrinthWrapper::Log, this, &HRunCaptureWidget::Log);
@@ -95,6 +102,20 @@ HRunCaptureWidget::~HRunCaptureWidget()
 {
     ShutDownViewer();
     delete wrapper;
+}
+
+void HRunCaptureWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Sizes given before the page had its size are not kept by the
+    // splitter: on the first show the viewer gets its share, below panels
+    // at their natural height.
+    if (!sized) {
+        sized = true;
+        const int total = waveViewerSplitter->height();
+        const int panels = qMin(controlSplitter->sizeHint().height(), total / 2);
+        waveViewerSplitter->setSizes({panels, total - panels});
+    }
 }
 
 void HRunCaptureWidget::ShutDownViewer()
@@ -166,8 +187,10 @@ void HRunCaptureWidget::ConnectSessions()
 void HRunCaptureWidget::CloseSessions()
 {
     wrapper->CloseWaves();
+    // The sessions go too: they point at the project's IPs, which a project
+    // close deletes next; a connect builds them afresh.
     if (capture)
-        capture->CloseClients();
+        capture->CloseAll();
 }
 
 void HRunCaptureWidget::SessionReady(HSession* session, bool ok)

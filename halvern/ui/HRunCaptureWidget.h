@@ -63,8 +63,12 @@ Q_SIGNALS:
     // A session dot was clicked: the window opens that session's log.
     void SessionLogRequested(HSession* session);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     HCapture* capture = nullptr;
+    bool sized = false;
     QSplitter* waveViewerSplitter;
     QSplitter* controlSplitter;
     HCaptureStatus* status;

@@ -177,26 +177,19 @@ void HSignalActionHandler::MoveSignals(HSignalAction* action)
 
 void HSignalActionHandler::ReturnSignals(HSignalAction* action)
 {
-    const HSignalsTreeViewItemList items = action->Items();
-    const QList<HSignal*> signalList = SignalsOf(items);
-    HSignalsTreeView* source = ViewOfKind(action->SourceView());
-    if (!source)
-        return;
-    if (source == selectedView) {
-        triggerView->RemoveSignals(signalList);
-        if (action->TargetView() == HSignalView::All) {
-            allView->SetSignalsSelected(false, signalList);
-            allView->Proxy()->invalidate();
-        }
-        RestoreAvailability();
-    }
-    if (source == selectedView || source == triggerView)
-        SetSignalsTrigger(false, signalList);
-    source->RemoveItems(items);
-    UpdateTriggerCaptureUnit();
+    // Dragged back out: out of the lists after the source, and the trigger
+    // records go.
+    TakeOut(action, action->TargetView() == HSignalView::All, true);
 }
 
 void HSignalActionHandler::DeleteSignals(HSignalAction* action)
+{
+    // Deleted from the selected list the signals keep their trigger
+    // records; from the trigger list they lose them.
+    TakeOut(action, true, false);
+}
+
+void HSignalActionHandler::TakeOut(HSignalAction* action, bool deselect, bool dropSelectedTriggers)
 {
     const HSignalsTreeViewItemList items = action->Items();
     const QList<HSignal*> signalList = SignalsOf(items);
@@ -205,11 +198,13 @@ void HSignalActionHandler::DeleteSignals(HSignalAction* action)
         return;
     if (source == selectedView) {
         triggerView->RemoveSignals(signalList);
-        allView->SetSignalsSelected(false, signalList);
-        allView->Proxy()->invalidate();
+        if (deselect) {
+            allView->SetSignalsSelected(false, signalList);
+            allView->Proxy()->invalidate();
+        }
         RestoreAvailability();
     }
-    if (source == triggerView)
+    if (source == triggerView || (source == selectedView && dropSelectedTriggers))
         SetSignalsTrigger(false, signalList);
     source->RemoveItems(items);
     UpdateTriggerCaptureUnit();

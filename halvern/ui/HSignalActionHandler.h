@@ -48,6 +48,10 @@ public:
 
 private:
     HSignalsTreeView* ViewOfKind(int kind) const;
+    // Takes the action's rows out of its source list (and a selected
+    // signal out of the trigger list); deselect clears their selected flag
+    // in "All Signals".
+    void TakeOut(HSignalAction* action, bool deselect, bool dropSelectedTriggers);
 
     HIpList* ipList = nullptr;
     HSignalsTreeViewFilter* allFilter = nullptr;

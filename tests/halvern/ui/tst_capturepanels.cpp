@@ -523,6 +523,8 @@ private Q_SLOTS:
         handler.Handle(&close);
         QVERIFY(close.Done());
         QCOMPARE(page.CaptureStatus()->SessionLeds()->Dots().first()->property("color").toInt(), 0);
+        // Closed sessions are gone: they point at IPs a project close deletes.
+        QCOMPARE(cc.capture.Sessions()->Count(), 0);
 
         // The equation button follows the project's value.
         equation = 1;
