@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return page->CaptureStatus()->ProgressBar()->value() == 100; }));
         QCOMPARE(page->SyrinthWrapper()->Viewer()->DataBase(), folder + QStringLiteral("/one/ip1/merged.sdf"));
         // The run locked the menu bar and the tabs and gave them back.
-        QVERIFY(form.menubar->isEnabled());
+        QVERIFY(ZarTest::WaitFor([&] { return form.menubar->isEnabled(); }));
         QTest::qWait(200);
         window.grab().save(ScreenshotDir() + QStringLiteral("/runcapture_done.png"));
 
