@@ -71,6 +71,12 @@ void HActionHandler::HandleOwn(HAction* action)
             window->SetTabEnabled(0, action->Type() == HActionType::EnableFirstTab);
         action->SetDone(true);
         break;
+    case HActionType::Widgets:
+        // Marked for the GUI thread by every sender.
+        if (window)
+            window->ApplyWidgets(static_cast<HAWidgets*>(action)->items);
+        action->SetDone(true);
+        break;
     case HActionType::CloseApplication:
         if (window) {
             // A zero-delay call on the window's thread: the handler may run

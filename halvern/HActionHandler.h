@@ -8,6 +8,9 @@
 
 #include "common/ZarLog.h"
 
+#include <QList>
+#include <QPair>
+
 class HalvernCfg;
 class HDruneAction;
 
@@ -35,6 +38,9 @@ public:
     // The run-capture page (index 2) was shown or left.
     virtual void OnCaptureTabSelected() {}
     virtual void OnCaptureTabLeft() {}
+    // Enables or disables the widgets named by HAWidgets identifiers, in
+    // list order.
+    virtual void ApplyWidgets(const QList<QPair<qint32, bool>>& items) { Q_UNUSED(items) }
 };
 
 class HActionHandler : public QObject, public HActionSink

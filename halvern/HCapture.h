@@ -31,6 +31,7 @@ public:
     ~HCapture() override;
 
     HSessions* Sessions() { return &sessions; }
+    HalvernCfg* Project() const { return project; }
     HCaptureFsm* Fsm() const { return fsm.get(); }
 
     // Refused while a capture runs or fuses (its threads use the sessions).

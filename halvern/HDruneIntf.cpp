@@ -649,6 +649,8 @@ ZarRes HDruneIntf::GetLogFile(const QString& fileName, QIODevice* device)
     grpc::ClientContext ctx;
     std::unique_ptr<grpc::ClientReader<pythonGrpc::GetDruneFileReply>> reader = stub->stub->GetDruneFile(&ctx, req);
     QTextStream out(device);
+    // The log is UTF-8 text on both sides, whatever the locale.
+    out.setCodec("UTF-8");
     pythonGrpc::GetDruneFileReply reply;
     pythonGrpc::Success last;
     last.set_success(true);

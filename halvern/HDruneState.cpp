@@ -37,16 +37,21 @@ ZarRes HDrune::ReadSessions(const HalvernCfg* project, const QHostAddress& addre
         QCryptographicHash::hash(project->LoginPassword().toUtf8(), QCryptographicHash::Sha512).toHex();
     QList<DcCfgSession*> sessions;
     ZarRes res = DcReadSessions(address, port, project->LoginUser(), digest, sessions);
-    slotTable.clear();
+    RebuildSlotTable(slotTable, sessions);
+    qDeleteAll(sessions);
+    return res;
+}
+
+void RebuildSlotTable(HSlotTable& table, const QList<DcCfgSession*>& sessions)
+{
+    table.clear();
     for (const DcCfgSession* session : sessions) {
         if (session->logicalUnits.isEmpty() || session->logicalUnits.first()->connectorIds.isEmpty())
             continue;
         const DcCfgLogicalUnit* logical = session->logicalUnits.first();
         const QPair<quint16, quint16> place = logical->connectorIds.first();
-        slotTable[place.first].append(HSlotConnector{place.second, qint32(session->uuid), qint32(logical->uuid)});
+        table[place.first].append(HSlotConnector{place.second, qint32(session->uuid), qint32(logical->uuid)});
     }
-    qDeleteAll(sessions);
-    return res;
 }
 
 bool HDrune::SessionOfIp(const HIp* ip, qint32* sessionId, qint32* logicalUnitId) const

@@ -85,6 +85,9 @@ public:
     qint32 column = -1;
     qint32 second = -1;
     qint32 index = -1;
+    // Where in the second list the unit goes; -1 is the end (or, for a
+    // reorder, no move).
+    qint32 target = -1;
 };
 
 // An IP request of the window (types 192, 193).
@@ -95,4 +98,6 @@ public:
 
     qint32 value = -1;
     HIp* ip = nullptr;
+    // The unit card the request is meant for (a widget of the window).
+    QObject* card = nullptr;
 };

@@ -104,6 +104,27 @@ HSignal* HSignalList::Find(qint32 sigId, qint32 ipId) const
     return nullptr;
 }
 
+void ResolveDummySignals(HSignalList& list, const HSignalList& reference)
+{
+    if (list.Items().isEmpty() || !dynamic_cast<HDummySignal*>(list.Items().first()))
+        return;
+    const QList<HSignal*> read = list.Items();
+    list.Clear();
+    for (HSignal* signal : read) {
+        auto* placeholder = dynamic_cast<HDummySignal*>(signal);
+        if (!placeholder) {
+            list.Append(signal);
+            continue;
+        }
+        HSignal* found = reference.Find(placeholder->SigId(), placeholder->IpId());
+        if (found && !dynamic_cast<HDummySignal*>(found)) {
+            found->PutTrigger(placeholder->TakeTrigger());
+            list.Append(found);
+        }
+        delete placeholder;
+    }
+}
+
 void HSignalList::RemoveIpSignals(const HIp* ip)
 {
     for (int i = items.size() - 1; i >= 0; --i) {

@@ -126,3 +126,10 @@ private:
     bool ownsItems;
     QString name;
 };
+
+// Replaces the placeholders a project file's list was read into by the
+// reference's signals of the same sigId and IP id, in order: each found
+// signal takes over the placeholder's trigger record; a placeholder without
+// match is dropped. Placeholders are deleted. Nothing happens when the list
+// is empty or its first element is a real signal.
+void ResolveDummySignals(HSignalList& list, const HSignalList& reference);

@@ -141,6 +141,11 @@ HalvernCfg::HalvernCfg()
 
 HalvernCfg::~HalvernCfg()
 {
+    ClearSignalLists();
+}
+
+void HalvernCfg::ClearSignalLists()
+{
     // Placeholders read from the file that nobody replaced belong to the
     // document; real signals belong to their data groups.
     QList<HSignal*> placeholders;
@@ -148,6 +153,8 @@ HalvernCfg::~HalvernCfg()
         if (dynamic_cast<HDummySignal*>(signal) && !placeholders.contains(signal))
             placeholders.append(signal);
     }
+    selectedSignals.Clear();
+    triggerSignals.Clear();
     qDeleteAll(placeholders);
 }
 

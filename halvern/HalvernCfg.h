@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QString>
 
+class DcCfgSession;
 class HalvernCfg;
 class QXmlStreamReader;
 class QXmlStreamWriter;
@@ -26,7 +27,22 @@ struct HSlotConnector
     qint32 connector = -1;
     qint32 sessionId = -1;
     qint32 logicalUnitId = -1;
+
+    bool operator==(const HSlotConnector& other) const
+    {
+        return connector == other.connector && sessionId == other.sessionId && logicalUnitId == other.logicalUnitId;
+    }
 };
+
+// A unit's slots in ascending order, each with its connectors in the order
+// the unit reported them.
+using HSlotTable = QMap<qint32, QList<HSlotConnector>>;
+
+// Replaces the table by the places of the unit's sessions, in report order:
+// each session goes to the first (slot, connector) of its first logical
+// unit; a session without logical unit or place names no slot and is left
+// out.
+void RebuildSlotTable(HSlotTable& table, const QList<DcCfgSession*>& sessions);
 
 // A unit of the project, as far as the document keeps it: its name, its
 // address and its IPs, and what the last state check read from the unit.
@@ -46,6 +62,11 @@ public:
     bool Up() const { return up; }
     void SetUp(bool value) { up = value; }
     QString StateText() const { return stateText; }
+    void SetStateText(const QString& value) { stateText = value; }
+    // Slot number -> the connectors the unit's sessions occupy on it, by
+    // ascending slot; filled by ReadSessions.
+    const QMap<qint32, QList<HSlotConnector>>& SlotTable() const { return slotTable; }
+    void SetSlotTable(const QMap<qint32, QList<HSlotConnector>>& value) { slotTable = value; }
 
     // Asks the unit whether it is up ("?" when it cannot be asked,
     // "TimeOut." or "Unknown." as the unit answers) and, when it is, reads
@@ -69,7 +90,7 @@ private:
     HIpList ips;
     bool up = true;
     QString stateText = QStringLiteral("?");
-    QMap<qint32, QList<HSlotConnector>> slotTable;
+    HSlotTable slotTable;
 };
 
 // The two unit lists: every unit known to the project (owned) and the units
@@ -132,6 +153,9 @@ public:
     // Mode Undefined, no units, no IPs; signal lists, equation and capture
     // settings stay.
     void Clear();
+    // Empties the selected and trigger lists; placeholders still in them
+    // are deleted, real signals stay with their data groups.
+    void ClearSignalLists();
     void RebuildIpList();
 
     QString FileName() const { return fileName; }
@@ -167,6 +191,8 @@ public:
     const HSignalList& TriggerSignalList() const { return triggerSignals; }
     quint32 TriggerEquation() const { return triggerEquation; }
     void SetTriggerEquation(quint32 value) { triggerEquation = value; }
+    // The equation toolbar writes the AND/OR choice straight into it.
+    quint32* TriggerEquationValue() { return &triggerEquation; }
     HCaptureCfg* CaptureCfg() { return &captureCfg; }
 
     // The IP's signals leave both signal lists (not deleted), then the IP

@@ -19,9 +19,21 @@ HSyrinthWrapper::HSyrinthWrapper(QWidget* parent) : QWidget(parent), viewer(new 
     });
 }
 
+HSyrinthWrapper::~HSyrinthWrapper()
+{
+    ShutDownViewer();
+}
+
+void HSyrinthWrapper::ShutDownViewer()
+{
+    delete viewer;
+    viewer = nullptr;
+}
+
 ZarRes HSyrinthWrapper::CloseWaves()
 {
-    viewer->Refresh(true, true);
+    if (viewer)
+        viewer->Refresh(true, true);
     return ZarRes();
 }
 
@@ -30,7 +42,10 @@ ZarRes HSyrinthWrapper::LoadLocal(const QString& sdfPath)
     ZarRes res;
     bool done = false;
     bool success = false;
-    viewer->LoadSdfFile(sdfPath, &done, &success);
+    if (viewer)
+        viewer->LoadSdfFile(sdfPath, &done, &success);
+    else
+        done = true;
     // The viewer writes both flags on this thread; a load that never ends
     // must not hold the window for ever.
     QElapsedTimer timer;

@@ -19,6 +19,14 @@ public:
     static constexpr quint32 ErrRemoteWaves = 0x83005002;
 
     explicit HSyrinthWrapper(QWidget* parent = nullptr);
+    // Takes the viewer down first (see ShutDownViewer).
+    ~HSyrinthWrapper() override;
+
+    // Deletes the viewer now, while this widget and its parents are whole:
+    // the viewer serves pending events while it goes down, and an event that
+    // reaches a widget already tearing down its children crashes. Owners
+    // call it before their own teardown; waves cannot be shown afterwards.
+    void ShutDownViewer();
 
     // The folder the viewer offers for exports (the project's).
     void SetExportFolder(const QString& folder) { exportFolder = folder; }

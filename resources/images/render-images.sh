@@ -23,3 +23,8 @@ done
 rm -r "$tmp"
 # The data group selector's multiplexer, shown at 30 x 50 and drawn at twice that.
 rsvg-convert -w 60 -h 100 datagroups/mux-4-input.svg -o datagroups/mux-4-input.png
+# Halvern's unit panel and log dialogs.
+rsvg-convert -w 64 -h 64 halvern/close-button.svg -o halvern/close-button-64.png
+rsvg-convert -w 64 -h 64 halvern/add-item.svg -o halvern/add-item-64.png
+rsvg-convert -w 48 -h 48 halvern/refresh.svg -o halvern/refresh.png
+rsvg-convert -w 48 -h 48 halvern/round-warning.svg -o halvern/round_warning.png

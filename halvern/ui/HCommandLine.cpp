@@ -1,0 +1,67 @@
+#include "HCommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QString StartOption = QStringLiteral("start");
+const QString FileOption = QStringLiteral("file");
+const QString HeadlessOption = QStringLiteral("headless");
+const QString PortOption = QStringLiteral("port");
+
+}  // namespace
+
+void BuildCommandLineParser(QCommandLineParser& parser, int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromUtf8(argv[i]);
+    BuildCommandLineParser(parser, arguments);
+}
+
+void BuildCommandLineParser(QCommandLineParser& parser, const QStringList& arguments)
+{
+    parser.setApplicationDescription(QStringLiteral("Halvern"));
+    parser.addHelpOption();
+    parser.addOption(QCommandLineOption(StartOption,
+                                        QStringLiteral("Select Halvern start behaviour (Welcome, Drune, Probe)."),
+                                        QStringLiteral("startMode"), QStringLiteral("Welcome")));
+    parser.addOption(
+        QCommandLineOption(FileOption, QStringLiteral("Load project file on start-up."), QStringLiteral("projectFile")));
+    parser.addOption(QCommandLineOption(HeadlessOption, QStringLiteral("Run in headless mode.")));
+    parser.addOption(QCommandLineOption(PortOption, QStringLiteral("TCP port number for API communication."),
+                                        QStringLiteral("portNr")));
+    parser.process(arguments);
+}
+
+bool CommandLinePortSet(const QCommandLineParser& parser)
+{
+    return parser.isSet(PortOption);
+}
+
+bool CommandLineHeadless(const QCommandLineParser& parser)
+{
+    return parser.isSet(HeadlessOption);
+}
+
+StartMode CommandLineStartMode(const QCommandLineParser& parser)
+{
+    const QString text = parser.value(StartOption);
+    if (text == QLatin1String("Drune"))
+        return StartMode::Drune;
+    if (text == QLatin1String("Probe"))
+        return StartMode::Probe;
+    return StartMode::Welcome;
+}
+
+quint16 CommandLinePort(const QCommandLineParser& parser)
+{
+    bool ok = false;
+    const qulonglong value = parser.value(PortOption).toULongLong(&ok, 10);
+    return ok ? quint16(value & 0xffffu) : quint16(0);
+}
+
+QString CommandLineProjectFile(const QCommandLineParser& parser)
+{
+    return parser.value(FileOption);
+}

@@ -1,0 +1,30 @@
+// Halvern's command line: --start <startMode> (Welcome, Drune or Probe),
+// --file <projectFile>, --headless and --port <portNr>, with the standard
+// help option. The parser lives on main's stack for the whole run; the main
+// window reads it in its start-up step.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+
+// The start option as a number; any text other than "Drune" and "Probe"
+// (compared exactly) is Welcome.
+enum class StartMode : int { Welcome = 0, Drune = 1, Probe = 2 };
+
+// Configures the parser and processes the arguments (the program's name
+// first; argv's entries read as UTF-8). Help prints the usage and ends the
+// process with 0, an unknown option or a missing value prints the error and
+// ends it with 1. Needs the application object.
+void BuildCommandLineParser(QCommandLineParser& parser, int argc, char** argv);
+void BuildCommandLineParser(QCommandLineParser& parser, const QStringList& arguments);
+
+bool CommandLinePortSet(const QCommandLineParser& parser);
+bool CommandLineHeadless(const QCommandLineParser& parser);
+StartMode CommandLineStartMode(const QCommandLineParser& parser);
+// The value as a base-10 number cut to its low 16 bits (70000 gives 4464);
+// text that is no number gives 0.
+quint16 CommandLinePort(const QCommandLineParser& parser);
+// Empty when the option is absent.
+QString CommandLineProjectFile(const QCommandLineParser& parser);

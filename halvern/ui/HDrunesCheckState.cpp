@@ -1,0 +1,55 @@
+#include "HDrunesCheckState.h"
+
+#include "HDruneActions.h"
+
+#include "halvern/HCaptureActions.h"
+#include "halvern/HalvernCfg.h"
+
+HDrunesCheckState::HDrunesCheckState(HalvernCfg* project, QObject* parent, quint32 port)
+    : QObject(parent), project(project), port(port)
+{
+    connect(&emitter, &HActionEmit::Action, this, &HDrunesCheckState::Action);
+}
+
+ZarRes HDrunesCheckState::CheckStates(const QList<HDrune*>& drunes, bool wait, bool* running)
+{
+    ZarRes overall;
+    for (HDrune* drune : drunes)
+        CheckDrune(drune, wait, running, overall);
+    for (HDrune* drune : qAsConst(changed)) {
+        // A probe server that runs without a probe answers with an empty
+        // text; say so on its card.
+        if (project->IsProbeMode() && !drune->Up() && drune->StateText().isEmpty())
+            drune->SetStateText(QStringLiteral("Probe not found."));
+        EmitStateChanged(drune);
+    }
+    return overall;
+}
+
+void HDrunesCheckState::CheckDrune(HDrune* drune, bool wait, bool* running, ZarRes& overall)
+{
+    const QString before = drune->StateText();
+    bool up = drune->Up();
+    ZarRes res = drune->CheckState(project, drune->Address(), wait, &up, port);
+    if (running)
+        *running = up;
+    QMutexLocker lock(&mutex);
+    if (res.HasError()) {
+        // A unit that could not be asked is not announced.
+        overall.AddMessages(res);
+        return;
+    }
+    if (drune->StateText() != before)
+        changed.append(drune);
+}
+
+void HDrunesCheckState::EmitStateChanged(HDrune* drune)
+{
+    auto* stateChanged = new HDruneActionStateChanged(drune->Address(), drune->Up());
+    stateChanged->SetRunInGuiThread(true);
+    emitter.EmitAction(stateChanged, false);
+    auto* sessions = new HCaptureAction;
+    sessions->createSessions = true;
+    sessions->SetRunInGuiThread(true);
+    emitter.EmitAction(sessions, false);
+}

@@ -1,0 +1,42 @@
+// One recheck of the units' states: asks every unit of a list, one after
+// the other, for its init state (HDrune::CheckState) and announces each
+// unit whose state text changed with a state-changed action and a session
+// rebuild. Built on the queue worker's stack for one recheck; touches no
+// widget.
+#pragma once
+
+#include "halvern/HAction.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+class HalvernCfg;
+class HDrune;
+
+class HDrunesCheckState : public QObject
+{
+    Q_OBJECT
+public:
+    // The units are asked on port 5000 of their address unless port says
+    // otherwise (tests).
+    explicit HDrunesCheckState(HalvernCfg* project, QObject* parent = nullptr, quint32 port = 5000);
+
+    // Checks the units in list order and returns their merged errors;
+    // running receives the running flag of the last unit checked (untouched
+    // for an empty list). With wait, each unit is asked until it is up
+    // (the just-started probe server).
+    ZarRes CheckStates(const QList<HDrune*>& drunes, bool wait, bool* running);
+    void CheckDrune(HDrune* drune, bool wait, bool* running, ZarRes& overall);
+    void EmitStateChanged(HDrune* drune);
+
+Q_SIGNALS:
+    void Action(HAction* action);
+
+private:
+    HalvernCfg* project;
+    quint32 port;
+    QMutex mutex;
+    HActionEmit emitter;
+    QList<HDrune*> changed;
+};

@@ -1,0 +1,311 @@
+// Halvern's main window as the user meets it: start-up from the command
+// line, the welcome dialog, the File menu's project commands, exit, the
+// trigger panel's move to the run-capture page and the saved window state;
+// and the program itself, headless, closed through its API.
+
+#include "ZarTest.h"
+
+#include "halvern/HalvernApi.h"
+#include "halvern/HalvernSettings.h"
+#include "halvern/HRecentProjects.h"
+#include "halvern/ui/HCommandLine.h"
+#include "halvern/ui/HRunCaptureWidget.h"
+#include "halvern/ui/HWelcomeDialog.h"
+#include "halvern/ui/Halvern.h"
+
+#include "common/ZarLogWidget.h"
+#include "common/ZarMsgBox.h"
+
+#include "HalvernApiGrpc.grpc.pb.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFrame>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTimer>
+#include <QToolButton>
+
+#include <grpcpp/grpcpp.h>
+
+#include <functional>
+
+namespace {
+
+quint16 FreePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// Acts on the next modal dialog of type T once it is open; counts them.
+template <typename T>
+class WhenModal : public QObject
+{
+public:
+    explicit WhenModal(std::function<void(T*)> act) : act(std::move(act))
+    {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == last)
+                return;
+            last = dialog;
+            ++seen;
+            this->act(dialog);
+        });
+        timer.start(10);
+    }
+    int seen = 0;
+
+private:
+    std::function<void(T*)> act;
+    QTimer timer;
+    T* last = nullptr;
+};
+
+struct Started
+{
+    QCommandLineParser parser;
+    std::unique_ptr<Halvern> window;
+
+    explicit Started(const QStringList& arguments)
+    {
+        BuildCommandLineParser(parser, QStringList{"Halvern"} + arguments);
+        window = std::make_unique<Halvern>(&parser);
+    }
+    QString LogText() const { return window->Form().logging_widget->toPlainText(); }
+};
+
+}  // namespace
+
+class HalvernWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        MakeHalvernSettings()->clear();
+        ZarMsgBox::setGuiEnabled(false);
+    }
+
+    void noOptionsGreetsWithTheWelcomeDialog()
+    {
+        WhenModal<HWelcomeDialog> welcome([](HWelcomeDialog* dialog) {
+            QTest::mouseClick(dialog->findChild<QToolButton*>("druneMode_button"), Qt::LeftButton);
+        });
+        Started start({});
+        QCOMPARE(start.window->windowTitle(), QString("Halvern"));
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        QCOMPARE(welcome.seen, 1);
+        QCOMPARE(start.window->Project()->GetMode(), HalvernCfg::Drune);
+        QVERIFY2(start.LogText().contains("Welcome to Halvern v2.5.2, build 260930"), qPrintable(start.LogText()));
+    }
+
+    void startModeSkipsTheWelcome_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Drune") << "Drune" << "Halvern for Drune";
+        QTest::newRow("Probe") << "Probe" << "Halvern for Probe";
+    }
+    void startModeSkipsTheWelcome()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, title);
+        WhenModal<HWelcomeDialog> welcome([](HWelcomeDialog* dialog) { dialog->reject(); });
+        Started start({"--start", mode});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == title; }));
+        QTest::qWait(50);
+        QCOMPARE(welcome.seen, 0);
+    }
+
+    void headlessStartsTheApiAndShowsNothing()
+    {
+        WhenModal<HWelcomeDialog> welcome([](HWelcomeDialog* dialog) { dialog->reject(); });
+        const quint16 port = FreePort();
+        Started start({"--headless", "--port", QString::number(port)});
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->Api() != nullptr; }));
+        QVERIFY(start.LogText().contains(QStringLiteral("Halvern API interface started on port %1.").arg(port)));
+        QVERIFY(!start.window->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(welcome.seen, 0);
+    }
+
+    void oneWelcomeDialogAtATime()
+    {
+        WhenModal<HWelcomeDialog> welcome([](HWelcomeDialog* dialog) { dialog->reject(); });
+        Started start({"--start", "Drune"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        // Close Project asks for the dialog; a second request before it
+        // opens queues none.
+        start.window->Form().action_Close_Project->trigger();
+        start.window->ShowWelcomeDialogLater();
+        QVERIFY(ZarTest::WaitFor([&] { return welcome.seen == 1; }));
+        QTest::qWait(100);
+        QCOMPARE(welcome.seen, 1);
+        QCOMPARE(start.window->Project()->GetMode(), HalvernCfg::Undefined);
+        QCOMPARE(start.window->windowTitle(), QString("Halvern"));
+        // Escape left the program running without a project; the next
+        // Close Project asks again.
+        start.window->Form().action_Welcome_Dialog->trigger();
+        QVERIFY(ZarTest::WaitFor([&] { return welcome.seen == 2; }));
+    }
+
+    void closingTheWelcomeEndsWithoutQuestion()
+    {
+        ZarMsgBox::setGuiEnabled(true);
+        WhenModal<HWelcomeDialog> welcome([](HWelcomeDialog* dialog) { dialog->close(); });
+        Started start({});
+        QSignalSpy closed(start.window.get(), &Halvern::CloseAccepted);
+        start.window->show();
+        // A question box would block here: none may come.
+        QVERIFY(ZarTest::WaitFor([&] { return closed.count() == 1; }));
+        QVERIFY(!start.window->isVisible());
+    }
+
+    void cancelledFileDialogsChangeNothing()
+    {
+        Started start({"--start", "Drune"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        int asked = 0;
+        start.window->SetFileQuestion([&](bool, const QString&, const QString&, const QString&) {
+            ++asked;
+            return QString();
+        });
+        start.window->Form().action_Load_Project->trigger();
+        start.window->Form().action_Save_Project_As->trigger();
+        QCOMPARE(asked, 2);
+        QCOMPARE(start.window->windowTitle(), QString("Halvern for Drune"));
+        QVERIFY(start.window->Project()->FileName().isEmpty());
+    }
+
+    void saveAsThenExitSavesTheProject()
+    {
+        const QString path = ZarTest::ScratchDir() + "/saved";
+        Started start({"--start", "Drune"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        QVERIFY(!start.window->Form().action_Save_Project->isEnabled());
+        start.window->SetFileQuestion([&](bool save, const QString& caption, const QString&, const QString& filter) {
+            return save && caption == "Select Project File" &&
+                           filter == "Halvern Projet File (*.hvn);;All files (*.*)"
+                       ? path
+                       : QString();
+        });
+        start.window->Form().action_Save_Project_As->trigger();
+        QCOMPARE(start.window->Project()->FileName(), path + ".hvn");
+        QVERIFY(QFileInfo::exists(path + ".hvn"));
+        QCOMPARE(start.window->windowTitle(), QStringLiteral("Halvern for Drune - %1.hvn").arg(path));
+        QCOMPARE(LoadRecentProjects().first(), (RecentProject{path + ".hvn", 1}));
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->Form().action_Save_Project->isEnabled(); }));
+
+        // Exit saves a named project without asking.
+        QFile::remove(path + ".hvn");
+        start.window->Form().action_Exit->trigger();
+        QVERIFY(QFileInfo::exists(path + ".hvn"));
+        QVERIFY(!start.window->isVisible());
+        // The window state went to the settings.
+        QVERIFY(MakeHalvernSettings()->contains("UiState/main_splitter"));
+    }
+
+    void exitAnsweredNoKeepsTheWindow()
+    {
+        ZarMsgBox::setGuiEnabled(true);
+        Started start({"--start", "Drune"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        QTimer::singleShot(50, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                QCOMPARE(box->text(), QString("Are you sure you want to exit?"));
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        start.window->close();
+        QVERIFY(start.window->isVisible());
+        ZarMsgBox::setGuiEnabled(false);
+    }
+
+    void triggerPanelMovesToTheRunCapturePage()
+    {
+        Started start({"--start", "Drune"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        const HalvernForm& form = start.window->Form();
+        form.signals_tabWidget->setCurrentIndex(HalvernForm::SignalSelectionTab);
+        QCOMPARE(form.triggerSignals_frame->parentWidget(), static_cast<QWidget*>(form.signals_splitter));
+        const QList<int> sizes = form.signals_splitter->sizes();
+        form.signals_tabWidget->setCurrentIndex(HalvernForm::RunCaptureTab);
+        QVERIFY(form.runCapture_widget->isAncestorOf(form.triggerSignals_frame));
+        QVERIFY(form.signals_splitter->findChild<QFrame*>("dummyTriggerSignals_frame"));
+        QVERIFY(form.triggerSignalsButtons_frame->isVisibleTo(start.window.get()));
+        form.signals_tabWidget->setCurrentIndex(HalvernForm::SignalSelectionTab);
+        QCOMPARE(form.triggerSignals_frame->parentWidget(), static_cast<QWidget*>(form.signals_splitter));
+        QVERIFY(!form.triggerSignalsButtons_frame->isVisibleTo(start.window.get()));
+        QCOMPARE(form.signals_splitter->sizes(), sizes);
+    }
+
+    void formNamesAndMenus()
+    {
+        Started start({"--start", "Drune"});
+        const HalvernForm& form = start.window->Form();
+        QCOMPARE(start.window->objectName(), QString("Halvern"));
+        QStringList tabs;
+        for (int i = 0; i < form.signals_tabWidget->count(); ++i)
+            tabs << form.signals_tabWidget->tabText(i);
+        QCOMPARE(tabs, QStringList({"System Configuration", "Signal Selection", "Run Capture"}));
+        QStringList file;
+        for (QAction* action : form.menu_File->actions())
+            file << (action->isSeparator() ? "-" : action->text());
+        QCOMPARE(file, QStringList({"&Load Project", "Recent &Projects", "&Save Project", "Save Project &As...",
+                                    "&Close Project", "-", "Welcome Dialog", "-", "&Exit", "-"}));
+        QVERIFY(form.action_Recent_Projects->menu());
+        for (const char* name : {"druneSelection_widget", "allSignals_treeView", "selectedSignals_treeView",
+                                 "triggerSignals_treeView", "runCapture_widget", "allSignalsSection_widget",
+                                 "triggerSignalsButtons_frame", "logging_widget"})
+            QVERIFY2(start.window->findChild<QWidget*>(name), name);
+    }
+};
+
+class HalvernProgramTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void headlessProgramEndsOnApiClose()
+    {
+        const quint16 port = FreePort();
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(ZarTest::BinaryDir() + "/bin/Halvern", {"--headless", "--port", QString::number(port)});
+        QVERIFY(program.waitForStarted());
+        auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        halvernApiGrpc::Success reply;
+        grpc::Status status;
+        QVERIFY(ZarTest::WaitFor(
+            [&] {
+                grpc::ClientContext context;
+                context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(2));
+                status = stub->Close(&context, {}, &reply);
+                return status.ok();
+            },
+            20000));
+        QVERIFY(reply.success());
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+ZAR_TEST(HalvernWindowTest)
+ZAR_TEST(HalvernProgramTest)
+#include "tst_halvernwindow.moc"

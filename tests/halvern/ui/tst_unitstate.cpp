@@ -1,0 +1,227 @@
+// Unit state rechecks against the probe server stand-in (ZpServer, a real
+// process on loopback): state texts and their announcements, the probe
+// server's start in Probe mode and its shut-down, which only ever goes to
+// loopback.
+
+#include "UnitPanelFixture.h"
+
+#include "halvern/HCaptureActions.h"
+#include "halvern/ui/HDrunesCheckState.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+// A probe server stand-in on a port of its own. Under another name it is
+// the probe server of a handler told that name.
+class ProbeServer
+{
+public:
+    explicit ProbeServer(const QString& program = ZarTest::BinaryDir() + QStringLiteral("/bin/ZpServer"))
+        : program(program)
+    {
+    }
+    ~ProbeServer()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    bool Start(const QStringList& arguments)
+    {
+        process.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+        if (!process.waitForStarted(10000))
+            return false;
+        const QRegularExpression ready(QStringLiteral("ZpServer ready port=(\\d+)"));
+        return ZarTest::WaitFor(
+            [&] {
+                output += process.readAllStandardOutput();
+                const QRegularExpressionMatch match = ready.match(QString::fromUtf8(output));
+                port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+                return port != 0 || process.state() == QProcess::NotRunning;
+            },
+            15000) &&
+               port != 0;
+    }
+    bool Running() const { return process.state() == QProcess::Running; }
+    bool WaitForExit(int ms) { return process.state() == QProcess::NotRunning || process.waitForFinished(ms); }
+
+    quint16 port = 0;
+
+private:
+    QString program;
+    QProcess process;
+    QByteArray output;
+};
+
+// A copy of the stand-in under a name no other test uses, so that the
+// process lookup by name sees only this test's server.
+QString CopyUnderOwnName(const QString& folder)
+{
+    const QString name = QStringLiteral("ZpT%1").arg(QCoreApplication::applicationPid());
+    QFile::copy(ZarTest::BinaryDir() + QStringLiteral("/bin/ZpServer"), folder + QLatin1Char('/') + name);
+    QFile::setPermissions(folder + QLatin1Char('/') + name, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    return name;
+}
+
+}  // namespace
+
+class UnitStateTest : public QObject
+{
+    Q_OBJECT
+
+    // Runs one check of the list and records what it announced.
+    static ZarRes Check(HalvernCfg& project, const QList<HDrune*>& units, quint16 port, bool* running,
+                        QList<qint32>* announced)
+    {
+        HDrunesCheckState check(&project, nullptr, port);
+        QObject::connect(&check, &HDrunesCheckState::Action, &check, [announced](HAction* action) {
+            announced->append(action->Type());
+            delete action;
+        });
+        return check.CheckStates(units, false, running);
+    }
+
+private Q_SLOTS:
+    void emptyListAnnouncesNothing()
+    {
+        HalvernCfg project;
+        bool running = true;
+        QList<qint32> announced;
+        QVERIFY(Check(project, {}, 1, &running, &announced).IsEmpty());
+        QVERIFY(running);
+        QVERIFY(announced.isEmpty());
+    }
+
+    void silentProbe_data()
+    {
+        QTest::addColumn<qint32>("mode");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("secondAnnouncements");
+        // In Probe mode the empty answer becomes "Probe not found.", which
+        // the next check turns empty again: announced every time.
+        QTest::newRow("Probe mode") << qint32(HalvernCfg::Probe) << "Probe not found." << 2;
+        QTest::newRow("Drune mode") << qint32(HalvernCfg::Drune) << "" << 0;
+    }
+    void silentProbe()
+    {
+        QFETCH(qint32, mode);
+        QFETCH(QString, state);
+        QFETCH(int, secondAnnouncements);
+        ProbeServer server;
+        QVERIFY(server.Start({QStringLiteral("--no-probe"), QStringLiteral("--message"), QString()}));
+        HalvernCfg project;
+        project.SetMode(mode);
+        auto* probe = new HDrune(true);
+        probe->SetAddress(QHostAddress::LocalHost);
+        project.Drunes().All().append(probe);
+        bool running = true;
+        QList<qint32> announced;
+        ZarRes res = Check(project, {probe}, server.port, &running, &announced);
+        QVERIFY2(res.IsEmpty(), qPrintable(res.MessagesText(false)));
+        QVERIFY(!running);
+        QCOMPARE(probe->StateText(), state);
+        QCOMPARE(announced, QList<qint32>({HDruneKind::StateChanged, HActionType::Capture}));
+        announced.clear();
+        QVERIFY(Check(project, {probe}, server.port, &running, &announced).IsEmpty());
+        QCOMPARE(announced.size(), secondAnnouncements);
+    }
+
+    void unreachableUnitIsNotAnnounced()
+    {
+        ProbeServer server;
+        QVERIFY(server.Start({QStringLiteral("--no-probe")}));
+        HalvernCfg project;
+        project.SetMode(HalvernCfg::Drune);
+        // The server listens on 127.0.0.1 only: nobody answers on ::1.
+        auto* gone = new HDrune(true);
+        gone->SetAddress(QHostAddress::LocalHostIPv6);
+        auto* probe = new HDrune(true);
+        probe->SetAddress(QHostAddress::LocalHost);
+        project.Drunes().All() << gone << probe;
+        bool running = true;
+        QList<qint32> announced;
+        ZarRes res = Check(project, {gone, probe}, server.port, &running, &announced);
+        QVERIFY(res.HasError());
+        QCOMPARE(gone->StateText(), QStringLiteral("?"));
+        // The failure does not stop the next unit, which alone is announced.
+        QCOMPARE(probe->StateText(), QStringLiteral("Probe connected."));
+        QVERIFY(!running);
+        QCOMPARE(announced, QList<qint32>({HDruneKind::StateChanged, HActionType::Capture}));
+    }
+
+    void shutDownGoesOnlyToLoopback()
+    {
+        ProbeServer server;
+        QVERIFY(server.Start({QStringLiteral("--no-probe")}));
+        UnitPanelFixture fx(HalvernCfg::Probe);
+        fx.units.SetUnitPort(server.port);
+        HDrune* first = fx.AddUnit("remote", "10.255.0.1");
+        fx.AddUnit("probe", "127.0.0.1");
+        QVERIFY(fx.units.ShutDownProbeServer().IsEmpty());
+        QVERIFY(fx.logs.contains(QStringLiteral("More than one Probe detected! Considering only the first one.")));
+        QVERIFY(!server.WaitForExit(300));
+        QVERIFY(server.Running());
+        first->SetAddress(QHostAddress::LocalHost);
+        QVERIFY(fx.units.ShutDownProbeServer().IsEmpty());
+        QVERIFY(server.WaitForExit(10000));
+    }
+
+    void probeRecheckWithServerRunning()
+    {
+        const QString name = CopyUnderOwnName(ZarTest::ScratchDir());
+        ProbeServer server(ZarTest::ScratchDir() + QLatin1Char('/') + name);
+        QVERIFY(server.Start({QStringLiteral("--no-probe"), QStringLiteral("--message"), QString()}));
+        UnitPanelFixture fx(HalvernCfg::Probe);
+        fx.units.SetProbeServer(ZarTest::ScratchDir(), name);
+        fx.units.SetUnitPort(server.port);
+        fx.AddUnit("probe", "127.0.0.1");
+        fx.queue->Append(new HDruneActionCheckState);
+        QVERIFY(fx.Settle());
+        QVERIFY(fx.Settle());
+        QCOMPARE(fx.logs.mid(0, 2), QStringList({QStringLiteral("%1 already running.").arg(name),
+                                                 QStringLiteral("Successfully rechecked the Probe states.")}));
+        QCOMPARE(fx.Available()->CardAt(0)->StateLabel()->text(), QStringLiteral("Probe not found."));
+        QVERIFY(fx.Available()->CardAt(0)->StateLabel()->styleSheet().contains(QLatin1String("#CF0000")));
+        // Not running after the check: the server was told to shut down.
+        QVERIFY(server.WaitForExit(10000));
+    }
+
+    void failedProbeServerStart()
+    {
+        UnitPanelFixture fx(HalvernCfg::Probe);
+        const QString name = QStringLiteral("ZpMissing%1").arg(QCoreApplication::applicationPid());
+        fx.units.SetProbeServer(ZarTest::ScratchDir(), name);
+        bool justStarted = false;
+        ZarRes res = fx.units.StartZpServer(&justStarted);
+        QVERIFY(justStarted);
+        QVERIFY(res.HasCode(HDruneActionHandler::ErrStartProbeServer));
+        QCOMPARE(fx.logs, QStringList({QStringLiteral("Starting %1...").arg(name),
+                                       QStringLiteral("Failed to start %1.").arg(name)}));
+        // A recheck then checks nothing and reports no outcome.
+        fx.logs.clear();
+        fx.queue->Append(new HDruneActionCheckState);
+        QVERIFY(fx.Settle());
+        QCOMPARE(fx.logs.size(), 2);
+    }
+
+    void driveModeRecheckLeavesTheProbeServerAlone()
+    {
+        ProbeServer server;
+        QVERIFY(server.Start({QStringLiteral("--no-probe")}));
+        UnitPanelFixture fx(HalvernCfg::Drune);
+        fx.units.SetProbeServer(ZarTest::ScratchDir(), QStringLiteral("ZpNeverStarted"));
+        fx.units.SetUnitPort(server.port);
+        fx.AddUnit("unit", "127.0.0.1");
+        fx.queue->Append(new HDruneActionCheckState);
+        QVERIFY(fx.Settle());
+        QCOMPARE(fx.logs.first(), QStringLiteral("Successfully rechecked the Drune states."));
+        QVERIFY(server.Running());
+    }
+};
+
+ZAR_TEST(UnitStateTest)
+#include "tst_unitstate.moc"
