@@ -37,7 +37,7 @@ void EquationToolbar::CreateButtons(QWidget* hostWidget)
     if (!host->layout())
         new QVBoxLayout(host);
     host->layout()->setSpacing(0);
-    struct Spec
+    struct ButtonDef
     {
         QPushButton** button;
         const char* name;
@@ -47,7 +47,7 @@ void EquationToolbar::CreateButtons(QWidget* hostWidget)
         int padding;
         void (EquationToolbar::*slot)(bool);
     };
-    const Spec specs[] = {
+    const ButtonDef buttons[] = {
         {&buttonAdd, "buttonAdd", "Add trigger", ":/resources/images/plus-32.png", 16, 16,
          &EquationToolbar::buttonAddClicked},
         {&buttonRemove, "buttonRemove", "Remove trigger", ":/resources/images/minus-32.png", 16, 16,
@@ -59,15 +59,15 @@ void EquationToolbar::CreateButtons(QWidget* hostWidget)
         {&buttonUnchecked, "buttonUnchecked", "Disabled trigger", ":/resources/images/unchecked-32.png", 24, 8,
          &EquationToolbar::buttonUncheckedClicked},
     };
-    for (const Spec& spec : specs) {
+    for (const ButtonDef& def : buttons) {
         auto* button = new QPushButton(host);
         button->setFlat(true);
-        button->setObjectName(QLatin1String(spec.name));
-        button->setToolTip(QLatin1String(spec.tip));
-        button->setStyleSheet(ButtonStyle(QLatin1String(spec.name), QLatin1String(spec.image), spec.size, spec.padding));
+        button->setObjectName(QLatin1String(def.name));
+        button->setToolTip(QLatin1String(def.tip));
+        button->setStyleSheet(ButtonStyle(QLatin1String(def.name), QLatin1String(def.image), def.size, def.padding));
         host->layout()->addWidget(button);
-        connect(button, &QPushButton::clicked, this, spec.slot);
-        *spec.button = button;
+        connect(button, &QPushButton::clicked, this, def.slot);
+        *def.button = button;
     }
     ShowAndEquation();
 }

@@ -42,10 +42,10 @@ struct ScriptPanel
 
     explicit ScriptPanel(bool withProbes = true, int fifoDepth = 1024, int counterWidth = 0)
     {
-        QList<SignalSpec> specs;
+        QList<SignalSpec> probes;
         if (withProbes)
-            specs = {{"bus", 8, true, true}, {"counter", 16, true, true}, {"slow_en", 1, true, true}};
-        AddCaptureUnits(project, 1, specs, CaptureRoad::Serial, CaptureRoad::LogicalUnit);
+            probes = {{"bus", 8, true, true}, {"counter", 16, true, true}, {"slow_en", 1, true, true}};
+        AddCaptureUnits(project, 1, probes, CaptureRoad::Serial, CaptureRoad::LogicalUnit);
         CfgDBCaptureUnit* unit = project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
         unit->SetFifoDepth(fifoDepth);
         unit->SetCounterWidth(counterWidth);
