@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -51,7 +52,9 @@ public:
     {
         connect(&timer, &QTimer::timeout, this, [this] {
             auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == last)
+            // Compared through a guarded pointer: a later dialog may be
+            // made at the address of one already gone.
+            if (!dialog || dialog == last.data())
                 return;
             last = dialog;
             ++seen;
@@ -64,7 +67,7 @@ public:
 private:
     std::function<void(T*)> act;
     QTimer timer;
-    T* last = nullptr;
+    QPointer<T> last;
 };
 
 struct Started
