@@ -273,10 +273,12 @@ ZarRes HalvernCfg::Save() const
     return res;
 }
 
-QString HalvernCfg::HtmlFileName() const
+QString HalvernCfg::HtmlFileNameOf(const QString& projectFile)
 {
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? fileName : fileName.left(dot)) + QStringLiteral(".html");
+    if (projectFile.isEmpty())
+        return QString();
+    const int dot = projectFile.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? projectFile : projectFile.left(dot)) + QStringLiteral(".html");
 }
 
 QString HalvernCfg::ModeName() const

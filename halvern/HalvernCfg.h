@@ -161,7 +161,10 @@ public:
     QString FileName() const { return fileName; }
     void SetFileName(const QString& value) { fileName = value; }
     // The project path up to its last "." with ".html".
-    QString HtmlFileName() const;
+    QString HtmlFileName() const { return HtmlFileNameOf(fileName); }
+    // The log file beside a project file; empty without a project file (a
+    // log named ".html" would land in whatever folder the program runs in).
+    static QString HtmlFileNameOf(const QString& projectFile);
     // The folder design project paths are relative to.
     QString ProjectFolder() const;
 

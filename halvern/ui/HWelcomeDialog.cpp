@@ -255,7 +255,7 @@ void HRecentProjectsMenu::OpenRecentFile()
     modeName.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
     project->SetFileName(data[0]);
     project->SetMode(ModeFromName(modeName));
-    if (logWidget)
+    if (logWidget && !project->HtmlFileName().isEmpty())
         logWidget->SetLogFile(true, project->HtmlFileName(), false, 0);
     auto* action = new HAHalvernProject;
     action->load = true;

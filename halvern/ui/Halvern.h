@@ -136,7 +136,9 @@ private:
     void InstallStyleSheet();
     // Moves the trigger signals panel into the run-capture page or back.
     void MoveTriggerPanel(bool toRunCapture);
-    void LogToProjectFile();
+    // Logs into the HTML file beside projectFile (the project's own file
+    // when empty); nothing without a file name.
+    void LogToProjectFile(const QString& projectFile = QString());
     void QueueProjectAction(bool load, bool save, bool saveAs, bool close, const QString& file, qint32 mode,
                             bool wait);
     void SetupProbe();

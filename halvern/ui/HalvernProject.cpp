@@ -75,9 +75,11 @@ QString Halvern::AskFile(bool save, const QString& caption, const QString& start
                 : QFileDialog::getOpenFileName(nullptr, caption, start, filter);
 }
 
-void Halvern::LogToProjectFile()
+void Halvern::LogToProjectFile(const QString& projectFile)
 {
-    form->logging_widget->SetLogFile(true, project.HtmlFileName(), false, 0);
+    const QString html = HalvernCfg::HtmlFileNameOf(projectFile.isEmpty() ? project.FileName() : projectFile);
+    if (!html.isEmpty())
+        form->logging_widget->SetLogFile(true, html, false, 0);
 }
 
 void Halvern::QueueProjectAction(bool load, bool save, bool saveAs, bool close, const QString& file, qint32 mode,
@@ -121,7 +123,8 @@ void Halvern::on_action_Save_Project_As_triggered()
     const QString file = AskFile(true, QStringLiteral("Select Project File"), project.FileName(), ProjectFilter);
     if (file.isEmpty())
         return;
-    LogToProjectFile();
+    // The log follows the project to its new name.
+    LogToProjectFile(file);
     QueueProjectAction(false, false, true, false, file, project.GetMode(), true);
 }
 

@@ -328,6 +328,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html");
         QTest::newRow("last dot") << "C:/p/run.final.hvn" << "C:/p/run.final.html";
         QTest::newRow("no dot") << "/p/run" << "/p/run.html";
+        QTest::newRow("no project file, no log file") << "" << "";
     }
     void htmlFileName()
     {
