@@ -25,7 +25,7 @@ namespace eval ::standin {
     variable done 0
 }
 
-foreach part {messages design session queries project synthesis implementation netlist eco datagram tclmode application} {
+foreach part {messages design session queries project synthesis implementation netlist eco datagram tclmode application faults} {
     source [file join $::standin::home lib $part.tcl]
 }
 
@@ -62,6 +62,7 @@ proc ::standin::main {argv} {
     if {[catch {::standin::design::read_file $design} message]} {
         usage $message
     }
+    ::standin::fault::arm
     if {$version} {
         foreach line [::standin::session::version_header] {
             puts $line
