@@ -62,13 +62,14 @@ proc ::standin::main {argv} {
     if {[catch {::standin::design::read_file $design} message]} {
         usage $message
     }
-    ::standin::fault::arm
     if {$version} {
         foreach line [::standin::session::version_header] {
             puts $line
         }
         exit 0
     }
+    # Only a Vivado that serves (not the version query) dies on request.
+    ::standin::fault::arm
     set ::argv [dict get $options tclargs]
     set ::argc [llength $::argv]
     switch -- [dict get $options mode] {

@@ -4,6 +4,8 @@
 #   pid_file /path/vivado.pid   ;# the process id is written there at start
 #   die_at {launch_runs ...}    ;# the first call of any of these commands
 #                               ;# kills the process with SIGKILL
+#   hang_at {update_design ...} ;# the first call of any of these stops
+#                               ;# answering (for a test to kill it there)
 #
 # The death is a real one (the kernel's SIGKILL, as when Vivado crashes or
 # is killed by the user): no reply, no exit code of its own, sockets and
@@ -29,6 +31,13 @@ proc ::standin::fault::arm {} {
         }
         trace add execution ::$command enter [list ::standin::fault::die $command]
     }
+    foreach command [::standin::design::setting hang_at {}] {
+        if {[info commands ::$command] eq ""} {
+            puts stderr "stand-in Vivado: no command '$command' to hang at"
+            continue
+        }
+        trace add execution ::$command enter [list ::standin::fault::hang $command]
+    }
 }
 
 proc ::standin::fault::die {command args} {
@@ -38,4 +47,13 @@ proc ::standin::fault::die {command args} {
     # Not reached; should the signal be late, nothing more is served.
     after 10000
     exit 137
+}
+
+# Blocks: nothing is served any more. Ten minutes on, a Vivado nobody
+# killed goes away by itself.
+proc ::standin::fault::hang {command args} {
+    puts stderr "stand-in Vivado: hanging at $command"
+    flush stderr
+    after 600000
+    exit 1
 }
