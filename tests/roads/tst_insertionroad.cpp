@@ -9,7 +9,8 @@
 // dies in the middle (by itself, or killed by a signal from here) ends the
 // run with a clear error in the log within its deadline; the project file
 // stays as it was before the run's own save, no file is left half written
-// and the run's work folder is gone.
+// and the run's work folder is gone. The program killed in the middle takes
+// the generation's Vivado with it and leaves the project file as it was.
 #include "ZarTest.h"
 
 #include "config/CfgDB.h"
@@ -217,6 +218,14 @@ struct Road
     }
 };
 
+// Whether the process runs (a zombie that nobody reaped yet does not).
+bool Running(qint64 pid)
+{
+    const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int end = stat.lastIndexOf(')');
+    return end > 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z' && stat.at(end + 2) != 'X';
+}
+
 // The lines of text in this order within the log.
 bool InOrder(const QString& log, const QStringList& lines, QString* missing)
 {
@@ -397,6 +406,28 @@ private Q_SLOTS:
             QCOMPARE(ReadAll(road.ProjectFile()), before);
         }
         QCOMPARE(road.WorkLeftovers(), QStringList());
+        QCOMPARE(road.StrayProjectFiles(), QStringList());
+    }
+
+    // The program itself killed while the generation's Vivado works: that
+    // Vivado does not outlive it, and the project file is the one the user
+    // saved, byte for byte.
+    void programKilledDuringTheGeneration()
+    {
+        Road road;
+        QVERIFY(road.Start(QStringLiteral("pid_file {%1}\nhang_at launch_runs\n").arg(road.PidFile()), QString()));
+        QVERIFY2(road.WaitForReport(QStringLiteral("step: Synthesizing debug core"), 240000), qPrintable(road.Report()));
+        bool ok = false;
+        const qint64 pid = QString::fromLatin1(ReadAll(road.PidFile())).trimmed().toLongLong(&ok);
+        QVERIFY(ok && pid > 1);
+        QVERIFY(Running(pid));
+        road.program.kill();
+        QVERIFY(road.program.waitForFinished(10000));
+        QVERIFY2(ZarTest::WaitFor([&] { return !Running(pid); }, 20000),
+                 "the generation's Vivado outlived the program");
+        const QByteArray before = ReadAll(road.folder + QStringLiteral("/before.dpf"));
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(ReadAll(road.ProjectFile()), before);
         QCOMPARE(road.StrayProjectFiles(), QStringList());
     }
 };

@@ -49,11 +49,12 @@ proc ::standin::fault::die {command args} {
     exit 137
 }
 
-# Blocks: nothing is served any more. Ten minutes on, a Vivado nobody
-# killed goes away by itself.
+# The command never returns: nothing more is answered. The end of the
+# standard input still ends the process (a program that goes away takes its
+# Vivado with it), and ten minutes on a Vivado nobody killed goes by itself.
 proc ::standin::fault::hang {command args} {
     puts stderr "stand-in Vivado: hanging at $command"
     flush stderr
-    after 600000
-    exit 1
+    after 600000 {exit 1}
+    vwait ::standin::fault::never
 }
