@@ -310,8 +310,10 @@ private Q_SLOTS:
 
         // The core in the user's design: placed, its clock and probes
         // connected, its pin-out and timing constraints read.
-        QCOMPARE(road.Ask(QStringLiteral("get_property REF_NAME [get_cells u0_dbg]")), QStringLiteral("u0_dbg_wrapper"));
-        QCOMPARE(road.Ask(QStringLiteral("get_property NET [get_pins u0_dbg/cu0_Clk]")), QStringLiteral("clk_IBUF_BUFG"));
+        QCOMPARE(road.Ask(QStringLiteral("get_property REF_NAME [get_cells u0_dbg]")),
+                 QStringLiteral("u0_dbg_wrapper"));
+        QCOMPARE(road.Ask(QStringLiteral("get_property NET [get_pins u0_dbg/cu0_Clk]")),
+                 QStringLiteral("clk_IBUF_BUFG"));
         QCOMPARE(road.Ask(QStringLiteral("get_property NET [get_pins {u0_dbg/cu0_dg0_Trig[3]}]")),
                  QStringLiteral("u_counter/cnt[3]"));
         QVERIFY(!road.Ask(QStringLiteral("get_property PACKAGE_PIN [get_ports u0_dbg_gt_TX_0_p]")).isEmpty());
@@ -416,7 +418,8 @@ private Q_SLOTS:
     {
         Road road;
         QVERIFY(road.Start(QStringLiteral("pid_file {%1}\nhang_at launch_runs\n").arg(road.PidFile()), QString()));
-        QVERIFY2(road.WaitForReport(QStringLiteral("step: Synthesizing debug core"), 240000), qPrintable(road.Report()));
+        QVERIFY2(road.WaitForReport(QStringLiteral("step: Synthesizing debug core"), 240000),
+                 qPrintable(road.Report()));
         bool ok = false;
         const qint64 pid = QString::fromLatin1(ReadAll(road.PidFile())).trimmed().toLongLong(&ok);
         QVERIFY(ok && pid > 1);
