@@ -569,6 +569,15 @@ void MainWindow::HandleCommandLine(const CommandLineArgs& args)
         }
     }
 
+    // In shell mode the console is all there is: from here on (scripts,
+    // typed commands, the runs they start) a box would stop the shell until
+    // someone found it, so its text comes out in the console and the log
+    // instead, questions answered as in any unattended run. The command line's
+    // project has reported above in boxes over the console; a user who
+    // wants boxes back says so (set_property show_dialogs true).
+    if (IsKernwell() && mode == AppEdition::ActedUiMode())
+        ZarMsgBox::setGuiEnabled(false);
+
     if (apiRequested)
         StartPythonApi(args);
 

@@ -25,6 +25,8 @@ QString Catalogue(quint32 code)
 }
 
 // Vivado's reply, a line break and the catalogue text.
+// The reply is Vivado's last one: its error, or why none came (a Vivado
+// gone or silent), rather than the empty reply of a command that got none.
 QString ReplyAndCatalogue(const QString& reply, quint32 code)
 {
     return reply + QLatin1Char('\n') + Catalogue(code);
@@ -127,7 +129,7 @@ ZarRes EcoFlow::CreateCheckpoint()
     const QString name = checkpoint->fileName();
     QString reply;
     if (vivado->SendCmd(QStringLiteral("write_checkpoint -force ") + WrapperFiles::TclQuoted(name), &reply, 0) != 0)
-        res.AddEntry(0x8001041E, ReplyAndCatalogue(reply, 0x8001041E), ZarRes::SevError);
+        res.AddEntry(0x8001041E, ReplyAndCatalogue(vivado->LastReply(), 0x8001041E), ZarRes::SevError);
     else if (reply != name)
         res.AddEntry(0x8001041E, Catalogue(0x8001041E), ZarRes::SevError);
     return res;
@@ -168,7 +170,7 @@ ZarRes EcoFlow::PlaceDesign()
     Q_EMIT Log(QStringLiteral("Placing design..."), ZarLog::Info, false);
     QString reply;
     if (vivado->SendCmd(QStringLiteral("place_design"), &reply, 0) != 0)
-        res.AddEntry(0x80010415, ReplyAndCatalogue(reply, 0x80010415), ZarRes::SevError);
+        res.AddEntry(0x80010415, ReplyAndCatalogue(vivado->LastReply(), 0x80010415), ZarRes::SevError);
     return res;
 }
 
@@ -178,7 +180,7 @@ ZarRes EcoFlow::RouteDesign()
     Q_EMIT Log(QStringLiteral("Routing nets..."), ZarLog::Info, false);
     QString reply;
     if (vivado->SendCmd(QStringLiteral("route_design"), &reply, 0) != 0)
-        res.AddEntry(0x80010416, ReplyAndCatalogue(reply, 0x80010416), ZarRes::SevError);
+        res.AddEntry(0x80010416, ReplyAndCatalogue(vivado->LastReply(), 0x80010416), ZarRes::SevError);
     return res;
 }
 
@@ -302,7 +304,7 @@ ZarRes EcoFlow::GenerateBitstream()
     QString reply;
     const QString fileName = project->CoreInsertion()->EcoFlow()->BitstreamFileName();
     if (vivado->SendCmd(BitstreamCommand(fileName), &reply, 0) != 0)
-        res.AddEntry(0x80010421, Catalogue(0x80010421), ZarRes::SevError);
+        res.AddEntry(0x80010421, ReplyAndCatalogue(vivado->LastReply(), 0x80010421), ZarRes::SevError);
     return res;
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/AppEdition.h"
 #include "common/CommandLineArgs.h"
+#include "common/ReturnMessages.h"
 #include "common/UserFeedback.h"
 #include "common/ZarLog.h"
 #include "common/ZarMsgBox.h"
@@ -150,7 +151,14 @@ int VivadoIntf::SendCmd(const QString& cmd, QString* reply, int timeoutMs)
         lastCommand = cmd;
     }
     const int result = console.SendCmd(cmd, reply, timeoutMs, true);
-    if (result != 0 || !reply)
+    if (result != 0) {
+        // No reply came (a Vivado gone or silent): what the callers show as
+        // "Vivado returned" is why, not the reply of an earlier command.
+        QMutexLocker last(&lastMutex);
+        lastReply = ReturnMessages::Instance()->Text(quint32(result));
+        return result;
+    }
+    if (!reply)
         return result;
     return CheckReply(*reply);
 }

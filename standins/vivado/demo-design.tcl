@@ -16,13 +16,13 @@ cells {
     {NAME {u_counter/cnt_reg[3]} REF_NAME FDRE PRIMITIVE_LEVEL LEAF IS_PRIMITIVE 1 STATUS UNPLACED}
 }
 nets {
-    {NAME clk TYPE SIGNAL}
-    {NAME clk_IBUF TYPE SIGNAL}
-    {NAME clk_IBUF_BUFG TYPE GLOBAL_CLOCK}
-    {NAME {u_counter/cnt[0]} TYPE SIGNAL}
-    {NAME {u_counter/cnt[1]} TYPE SIGNAL}
-    {NAME {u_counter/cnt[2]} TYPE SIGNAL}
-    {NAME {u_counter/cnt[3]} TYPE SIGNAL}
+    {NAME clk TYPE SIGNAL DRIVER_COUNT 1}
+    {NAME clk_IBUF TYPE SIGNAL DRIVER_COUNT 1}
+    {NAME clk_IBUF_BUFG TYPE GLOBAL_CLOCK DRIVER_COUNT 1}
+    {NAME {u_counter/cnt[0]} TYPE SIGNAL DRIVER_COUNT 1}
+    {NAME {u_counter/cnt[1]} TYPE SIGNAL DRIVER_COUNT 1}
+    {NAME {u_counter/cnt[2]} TYPE SIGNAL DRIVER_COUNT 1}
+    {NAME {u_counter/cnt[3]} TYPE SIGNAL DRIVER_COUNT 1}
 }
 pins {
     {NAME clk_IBUF_inst/I CELL clk_IBUF_inst NET clk DIRECTION IN}

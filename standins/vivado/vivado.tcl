@@ -25,7 +25,7 @@ namespace eval ::standin {
     variable done 0
 }
 
-foreach part {messages design session queries project synthesis implementation netlist eco datagram tclmode application} {
+foreach part {messages design session queries project synthesis implementation netlist eco datagram tclmode application faults} {
     source [file join $::standin::home lib $part.tcl]
 }
 
@@ -68,6 +68,8 @@ proc ::standin::main {argv} {
         }
         exit 0
     }
+    # Only a Vivado that serves (not the version query) dies on request.
+    ::standin::fault::arm
     set ::argv [dict get $options tclargs]
     set ::argc [llength $::argv]
     switch -- [dict get $options mode] {

@@ -520,6 +520,9 @@ private Q_SLOTS:
         WidgetLook::Snapshot(shown, QStringLiteral("CommandLineProject-%1-after").arg(tag));
         QVERIFY(window->GetProjectFile().isEmpty());
         QVERIFY(!window->IsShutDown());
+        // Past the command line's project, shell mode shows no more boxes:
+        // a script there must never wait for one.
+        QCOMPARE(ZarMsgBox::guiEnabled(), mode != QLatin1String("shell"));
         CloseWindow(window.get());
     }
 

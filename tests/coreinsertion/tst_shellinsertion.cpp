@@ -1,8 +1,10 @@
 // A Tcl script run by the program in shell mode (-ui_mode shell -source)
 // creates an RTL project, configures its core through the core_insertion
 // contexts, generates the IP with the stand-in Vivado of the generation and
-// saves the project; the test reads what the script wrote and the saved
-// project. Skipped while the program has no Tcl shell.
+// saves the project; the test reads what the script wrote, the log, the
+// files the run exported and the saved project. Nothing waits for a box:
+// in shell mode a box's text goes to the console and the log. Skipped while
+// the program has no Tcl shell.
 #include "ZarTest.h"
 
 #include "tests/ipgen/IpGenTestSupport.h"
@@ -13,6 +15,7 @@
 #include "standins/vivado/VivadoStandin.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,11 +45,6 @@ private Q_SLOTS:
     {
         if (!ShellBuilt())
             QSKIP("The program has no Tcl shell yet.");
-        // Known open: in shell mode the script's run_insertion.start does
-        // not come back (the run is started from a page that is never
-        // shown); the same run through the window is tested on its own.
-        if (qEnvironmentVariableIsEmpty("ZAR_TEST_SHELL_INSERTION"))
-            QSKIP("run_insertion.start does not return in shell mode yet (set ZAR_TEST_SHELL_INSERTION to run it).");
         QTemporaryDir scratch(ZarTest::ScratchDir() + QStringLiteral("/shell-ins-XXXXXX"));
         VivadoStandinFolder vivado(scratch.path() + QStringLiteral("/vivado"));
         QVERIFY(vivado.IsValid());
@@ -61,6 +59,7 @@ private Q_SLOTS:
                 "set_property context core_insertion\n"
                 "say $out [execute capture_configuration.select]\n"
                 "say $out [set_property capture_configuration.capture_unit.sampling_clock clk]\n"
+                "say $out [set_property capture_configuration.capture_unit.sampling_clock_frequency 100000000]\n"
                 "say $out [set_property capture_configuration.capture_unit.nr_of_data_probes 8]\n"
                 "say $out [set_property capture_configuration.capture_unit.fifo_depth 4096]\n"
                 "say $out [set_property run_insertion.vivado_installation_folder {%3}]\n"
@@ -88,7 +87,7 @@ private Q_SLOTS:
         program.start(Kernwell(), {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"),
                                    scriptFile});
         QVERIFY(program.waitForStarted(10000));
-        const bool ended = program.waitForFinished(60000);
+        const bool ended = program.waitForFinished(180000);
         if (!ended)
             program.kill();
         const QString lines = QString::fromUtf8(IpGenTest::ReadAll(report));
@@ -99,14 +98,39 @@ private Q_SLOTS:
         QVERIFY2(lines.contains(QStringLiteral("Started.")), qPrintable(lines));
         QVERIFY2(lines.contains(QStringLiteral("again: Already running!")), qPrintable(lines));
         QVERIFY2(lines.contains(QStringLiteral("status: Idle")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("Successfully saved project file")), qPrintable(lines));
 
+        // The box of the run's last line came out as a log line.
+        const QString log = QString::fromUtf8(IpGenTest::ReadAll(folder + QStringLiteral("/shellcore_KW.dpf.html")));
+        QVERIFY2(log.contains(QStringLiteral("Zarnith IP generation completed successfully.")), qPrintable(log));
+
+        // The generated core, exported into the output folder (which the
+        // run made, the question answered as in any unattended run).
+        const QString out = folder + QStringLiteral("/out/");
+        QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"dbg_wrapper.edf", "dbg_wrapper.vho", "dbg_wrapper.vo", "dbg_wrapper.xdc",
+                              "dbg_wrapper_module.v", "dbg_wrapper_pinout.xdc", "dbg_wrapper_pkg.vhd"}));
+        const QString netlist = QString::fromUtf8(IpGenTest::ReadAll(out + QStringLiteral("dbg_wrapper.edf")));
+        QVERIFY2(netlist.startsWith(QStringLiteral("(edif dbg\n")), qPrintable(netlist.left(200)));
+        QVERIFY(netlist.contains(QStringLiteral("(cell dbg (celltype GENERIC)")));
+        QVERIFY(!netlist.contains(QStringLiteral("cell zri_top ")));
+        QVERIFY(netlist.contains(QStringLiteral("(port cu0_dg0_Trig[7] (direction INPUT))")));
+        QVERIFY(!netlist.contains(QStringLiteral("cu0_dg0_Trig[8]")));
+        QVERIFY(IpGenTest::ReadAll(out + QStringLiteral("dbg_wrapper_pkg.vhd"))
+                    .contains("cu0_dg0_Trig        : in    std_logic_vector(7 downto 0)"));
+        QVERIFY(IpGenTest::ReadAll(out + QStringLiteral("dbg_wrapper_module.v")).contains("module dbg_wrapper ("));
+        QVERIFY(IpGenTest::ReadAll(out + QStringLiteral("dbg_wrapper_pinout.xdc"))
+                    .contains("set_property PACKAGE_PIN A7 [get_ports u0_dbg_gt_TX_0_p]"));
+
+        // The project as the run saved it (with the new core's archive)
+        // and the script saved it again.
         CfgDB saved;
-        QCOMPARE(saved.Load(folder + QStringLiteral("/shellcore"), true), 0u);
+        QCOMPARE(saved.Load(folder + QStringLiteral("/shellcore.dpf"), true), 0u);
         const CfgDBCaptureUnit* unit = saved.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
         QVERIFY(unit);
         QCOMPARE(unit->SamplingClock(), QStringLiteral("clk"));
         QVERIFY(!saved.CoreInsertion()->Uuid().isNull());
-        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/out")));
+        QVERIFY(saved.FindArchive(saved.CoreInsertion()->Uuid(), 0) >= 0);
     }
 };
 

@@ -554,6 +554,54 @@ private Q_SLOTS:
         QVERIFY(Texts(log).contains(QStringLiteral("Deleting design checkpoint...")));
     }
 
+    // The user's Vivado dies once, half way through the flow (SIGKILL at a
+    // command): the run fails with the disconnection, the project keeps
+    // its ECO id and its file stays byte for byte, and the bitstream of
+    // before is kept whole as ".old" (put aside before the flow started)
+    // with no half-written new one in its place.
+    void vivadoDiesHalfWay_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("while routing") << "route_design";
+        QTest::newRow("while writing the bitstream") << "write_bitstream";
+    }
+
+    void vivadoDiesHalfWay()
+    {
+        QFETCH(QString, command);
+        EcoRun run(QStringLiteral("eco-dies-") + command);
+        QVERIFY(run.Link(QStringLiteral("die_at %1\n").arg(command)));
+        QVERIFY(ZarDir::MakePath(run.folder + QStringLiteral("/out")));
+        {
+            QFile f(run.bitstream);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("bitstream of before\n");
+        }
+        QCOMPARE(run.linked.project.Save(run.projectFile), 0u);
+        QFile saved(run.projectFile);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray before = saved.readAll();
+        saved.close();
+        run.EditProbes();
+        QSignalSpy log(&run.eco, &Eco::Log);
+        bool aborted = false;
+        const ZarRes res = run.eco.Run(aborted);
+        QString texts = Texts(log).join(QLatin1Char('\n'));
+        for (int i = 0; i < res.Count(); ++i)
+            texts += QStringLiteral("\nresult: ") + res.Entry(i).text;
+        QVERIFY2(res.HasError(), qPrintable(texts));
+        QVERIFY2(texts.contains(QStringLiteral("Vivado shell is disconnected.")), qPrintable(texts));
+        QVERIFY(!texts.contains(Eco::CompletionText(true)));
+        QVERIFY(!run.eco.IsRunning());
+        QCOMPARE(run.linked.project.CoreInsertion()->EcoId(), quint16(0));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), before);
+        QVERIFY(!QFile::exists(run.bitstream));
+        QFile bit(run.bitstream + QStringLiteral(".old"));
+        QVERIFY(bit.open(QIODevice::ReadOnly));
+        QCOMPARE(bit.readAll(), QByteArray("bitstream of before\n"));
+    }
+
     void pendingTasksDialog()
     {
         EcoRun run(QStringLiteral("eco-dialog"));

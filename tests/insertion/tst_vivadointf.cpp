@@ -179,8 +179,10 @@ private Q_SLOTS:
         QCOMPARE(states.last().at(0).toBool(), false);
         QCOMPARE(states.last().at(1).toString(), QStringLiteral("Link down."));
         QVERIFY(ZarTest::WaitFor([&] { return vivado.Lines().contains(QStringLiteral("close_server")); }));
-        // Without a link a command fails at once.
+        // Without a link a command fails at once, and the last reply says
+        // why rather than repeating the earlier command's warning.
         QCOMPARE(intf.SendCmd(QStringLiteral("get_designs"), &reply), int(0x80010408u));
+        QCOMPARE(intf.LastReply(), QStringLiteral("Vivado shell is disconnected."));
     }
 
     // Vivado closing while a command waits: the command fails as

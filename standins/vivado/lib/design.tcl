@@ -7,6 +7,7 @@
 #   separator /                 ;# the hierarchy separator
 #   cells {{NAME u_a REF_NAME FDRE STATUS UNPLACED} ...}
 #   nets, pins, ports, clocks, runs, designs, package_pins: the same
+#   pid_file, die_at            ;# a Vivado that dies on request (faults.tcl)
 #
 # Every object is a dict with at least NAME; property names are upper case.
 # The relations that -of_objects follows are properties: a pin's CELL and
