@@ -223,9 +223,10 @@ private Q_SLOTS:
 
     void mergedWavesEqualEachUnitsValues()
     {
-        QSKIP("The fusion does not find the raw captures yet: the stand-in unit writes none where the fusion "
-              "configuration names them (the project's folder on the unit), and the unit paths (\"HOME/...\") "
-              "reach the fusion tool unmapped.");
+        QSKIP("The fusion finds no raw captures yet: the unit clients answer \"Done\" to the first state read after "
+              "the start, and no raw files are in the units' homes when the fusion runs (the stand-in writes them "
+              "in HOME/captures/lu<n>, the fusion configuration names the project's folder); the fusion tool also "
+              "reads the unit paths (\"HOME/...\") relative to its configuration's temporary folder.");
     }
 
     // The unit client of unit B ends (SIGKILL) once the sessions are up:
