@@ -601,8 +601,12 @@ void MainWindow::StartPythonApi(const CommandLineArgs& args)
     // A local parent reads the port over a local socket and connects to
     // 127.0.0.1: nobody else needs to reach this server, so it takes no
     // commands from other hosts.
-    if (!args.PythonUuid().isNull())
-        pythonIntf->SetListenHost(QStringLiteral("127.0.0.1"));
+    // (A test that plays a unit's host on the other loopback address names
+    // it in ZAR_TEST_LISTEN_HOST.)
+    if (!args.PythonUuid().isNull()) {
+        const QString testHost = qEnvironmentVariable("ZAR_TEST_LISTEN_HOST");
+        pythonIntf->SetListenHost(testHost.isEmpty() ? QStringLiteral("127.0.0.1") : testHost);
+    }
     int port = args.PythonPort();
     const ZarRes res = pythonIntf->StartByPort(port);
     // A start that bound no port has nothing to report; neither has a run

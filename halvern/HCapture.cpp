@@ -12,6 +12,12 @@ HCapture::HCapture(HalvernCfg* project, QObject* parent)
     connect(fsm.get(), &HCaptureFsm::Action, this, &HCapture::Action);
     connect(fsm.get(), &HCaptureFsm::Log, this, &HCapture::Log);
     connect(&emitter, &HActionEmit::Action, this, &HCapture::Action);
+    // A test or demo run names its stand-in mediator, as it does for the
+    // fusion tool.
+    bool given = false;
+    const uint port = qEnvironmentVariable("ZAR_TEST_MEDIATOR_PORT").toUInt(&given);
+    if (given && port > 0 && port <= 0xFFFF)
+        mediatorPort = quint16(port);
 }
 
 HCapture::~HCapture()

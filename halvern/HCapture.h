@@ -51,9 +51,10 @@ public:
     void EmitConnectionStatus(bool connecting);
     void EmitUpdateCaptureLimits();
 
-    // The host mediator port the sessions' remote starts ask (7001; tests
-    // run a stand-in elsewhere).
+    // The host mediator port the sessions' remote starts ask (7001, or the
+    // port in ZAR_TEST_MEDIATOR_PORT, where tests run a stand-in).
     void SetMediatorPort(quint16 port) { mediatorPort = port; }
+    quint16 MediatorPort() const { return mediatorPort; }
 
 Q_SIGNALS:
     void Action(HAction* action);

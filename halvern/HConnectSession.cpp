@@ -403,9 +403,23 @@ ZarRes HConnectSessionWorker::WaitLinkUp()
     QElapsedTimer timer;
     timer.start();
     bool toldStillTrying = false;
+    // The stream tells changes only: a link that came up before the stream
+    // opened (the unit reports it when the session connects) is read from
+    // the instance, at once and then every second. A failed read counts as
+    // not known yet.
+    qint64 nextRead = 0;
     while (!linkUp.tryAcquire(1, 100)) {
         if (Stopping())
             return ZarRes();
+        if (timer.elapsed() >= nextRead) {
+            nextRead = timer.elapsed() + 1000;
+            bool up = false;
+            if (!session->DruneIntf()->IsIpLinkUp(up).HasError() && up) {
+                while (linkUp.tryAcquire())
+                    ;
+                break;
+            }
+        }
         if (!toldStillTrying && timer.elapsed() > 3000) {
             Q_EMIT Log(QStringLiteral("The IP link didn't come up yet for %1.\nStill trying...").arg(SlotConnector()));
             toldStillTrying = true;

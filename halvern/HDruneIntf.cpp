@@ -277,6 +277,21 @@ ZarRes HDruneIntf::ConnectIp()
     return CallChecked(stub.get(), &Stub::IpConnection, req, 0x8300300a, QStringLiteral("Failed to connect to the IP."));
 }
 
+ZarRes HDruneIntf::IsIpLinkUp(bool& up)
+{
+    ZarRes res;
+    up = false;
+    if (!HasChannel())
+        return res;
+    pythonGrpc::LinkUp reply;
+    const grpc::Status status = CallPlain(stub.get(), &Stub::IpLinkUp, pythonGrpc::Empty(), &reply);
+    if (!status.ok())
+        AddFailedCall(res, 0x8300300b, QStringLiteral("Failed to read the IP link state."), status);
+    else
+        up = reply.up();
+    return res;
+}
+
 ZarRes HDruneIntf::IsIpValid(bool& valid)
 {
     ZarRes res;

@@ -49,6 +49,8 @@ public:
     ZarRes DisconnectSession(quint32 sessionId, bool closeClient);
     ZarRes ConnectIp();
     ZarRes IsIpValid(bool& valid);
+    // Whether the instance sees the IP link up now; without a channel, down.
+    ZarRes IsIpLinkUp(bool& up);
     ZarRes OpenProjectFile(const QString& fileName);
     // Sends the file whole in 1 MiB messages after a start message naming
     // it; remoteName gets the name the instance stored it under.

@@ -5,6 +5,7 @@
 #include "DcGrpcClient.h"
 #include "DcMessageStream.h"
 
+#include <QStringList>
 #include <QThread>
 
 #include <chrono>
@@ -26,6 +27,26 @@ struct DcDruneLink::Impl
     std::atomic<bool> lost{false};
     bool adminConnection = false;
 };
+
+DcLinkSettings DcLinkSettingsFromEnvironment()
+{
+    DcLinkSettings settings;
+    const QStringList ports = qEnvironmentVariable("ZAR_TEST_UNIT_PORTS").split(QLatin1Char(','));
+    if (ports.size() != 3)
+        return settings;
+    quint32 numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        numbers[i] = ports.at(i).trimmed().toUInt(&ok);
+        if (!ok || numbers[i] == 0 || numbers[i] > 0xFFFF)
+            return settings;
+    }
+    settings.managementPort = numbers[0];
+    settings.maintenancePort = numbers[1];
+    settings.discoveryPort = quint16(numbers[2]);
+    settings.interruptBindAddress = QStringLiteral("127.0.0.1");
+    return settings;
+}
 
 DcDruneLink::DcDruneLink(DcCfgLink* cfg, const DcLinkSettings& settings, QObject* parent)
     : LoggingQObject(parent), d(new Impl), cfg(cfg), settings(settings)

@@ -40,6 +40,13 @@ struct DcLinkSettings
     int silenceLimitMs = 5000;
 };
 
+// The defaults, or for a unit on other ports (a stand-in unit on loopback
+// that a program started by a test or a demo must reach) the ports that
+// ZAR_TEST_UNIT_PORTS names as "<management>,<maintenance>,<discovery>";
+// the callback server then binds the loopback address. A value of another
+// form leaves the defaults.
+DcLinkSettings DcLinkSettingsFromEnvironment();
+
 class DcDruneLink : public LoggingQObject
 {
     Q_OBJECT

@@ -66,7 +66,7 @@ public:
                 return QStringList{QStringLiteral("-ui_mode"), QStringLiteral("headless"),
                                    QStringLiteral("-python_api"), QStringLiteral("-python_uuid:") + reportUuid};
             },
-            &error);
+            &error, QString(), owner->clientEnvironment);
         if (port == 0)
             return grpc::Status(grpc::StatusCode::UNAVAILABLE, error.toStdString());
         reply->set_portnr(port);
@@ -272,7 +272,7 @@ bool MediatorStandin::IsConnected(const QString& clientUuid) const
 
 int MediatorStandin::StartAndWaitForPort(const QString& program,
                                          const std::function<QStringList(const QString&)>& arguments, QString* error,
-                                         const QString& givenUuid)
+                                         const QString& givenUuid, const QStringList& environment)
 {
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
         *error = program.isEmpty() ? QStringLiteral("No program to start is configured.")
@@ -288,6 +288,17 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments(reportUuid));
+    if (!environment.isEmpty()) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : environment) {
+            const int equals = variable.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                variables.insert(variable.left(equals), variable.mid(equals + 1));
+        }
+        process.setProcessEnvironment(variables);
+    }
+    if (!hostFolder.isEmpty())
+        process.setWorkingDirectory(hostFolder);
     // The started program outlives this call; Stop ends it.
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
@@ -319,6 +330,8 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
         *error = QStringLiteral("%1 reported no valid port (\"%2\").").arg(program, QString::fromLatin1(text));
         return 0;
     }
+    if (startedCallback)
+        startedCallback(program, pid);
     return port;
 }
 

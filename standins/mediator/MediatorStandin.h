@@ -57,9 +57,25 @@ public:
     // call fails with FAILED_PRECONDITION.
     void SetClientProgram(const QString& path) { clientProgram = path; }
     void SetMergentProgram(const QString& path) { mergentProgram = path; }
+    // Variables ("NAME=value") added to the environment of the unit clients
+    // StartNewHost starts, as a unit's host sets up its own programs (a test
+    // names the ports of its stand-in unit there).
+    void SetClientEnvironment(const QStringList& variables) { clientEnvironment = variables; }
+    // The folder the started programs run in: the file system of the unit's
+    // host, where the unit paths "HOME/..." the programs are sent lead
+    // (a test links "HOME" there to its stand-in unit's home). Unset: the
+    // caller's working folder.
+    void SetHostFolder(const QString& path) { hostFolder = path; }
     // How long a started program may take to report its port.
     void SetStartTimeoutMs(int ms) { startTimeoutMs = ms; }
 
+    // Called on a gRPC thread for every program started, once it reported
+    // its port and before the caller gets the reply (tests end the program
+    // there to fail a step at a known point). Set before Start.
+    void SetStartedCallback(std::function<void(const QString& program, qint64 pid)> callback)
+    {
+        startedCallback = std::move(callback);
+    }
     // The announcements received so far, oldest first.
     QList<Presence> Announcements() const;
     // Called on a gRPC thread for every announcement, after it was recorded.
@@ -81,7 +97,8 @@ private:
     // one, else a fresh one) that names the local server it reports its
     // port to; the port, or 0 with the reason in error.
     int StartAndWaitForPort(const QString& program, const std::function<QStringList(const QString&)>& arguments,
-                            QString* error, const QString& givenUuid = QString());
+                            QString* error, const QString& givenUuid = QString(),
+                            const QStringList& environment = QStringList());
 
     std::unique_ptr<MediatorStandinService> service;
     std::unique_ptr<grpc::Server> server;
@@ -89,6 +106,9 @@ private:
     quint16 boundHostPort = 0;
     QString clientProgram;
     QString mergentProgram;
+    QStringList clientEnvironment;
+    QString hostFolder;
+    std::function<void(const QString&, qint64)> startedCallback;
     int startTimeoutMs = 60000;
     mutable QMutex mutex;
     QList<Presence> presences;

@@ -73,7 +73,7 @@ bool DruneStandinProcess::Start(int timeoutMs)
         return false;
     }
     QStringList arguments{QStringLiteral("--storage"), storage, QStringLiteral("--config"), configFile,
-                          QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--address"), address,
                           QStringLiteral("--dmt-port"), QStringLiteral("0"), QStringLiteral("--kh-port"),
                           QStringLiteral("0"), QStringLiteral("--discovery-port"), QStringLiteral("0")};
     if (openFileLimit > 0) {

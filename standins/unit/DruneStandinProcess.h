@@ -26,6 +26,8 @@ public:
     // When above 0, the process starts with this many file descriptors at
     // most (soft and hard limit), as a unit short of them would run.
     int openFileLimit = 0;
+    // The loopback address the unit serves on ("127.0.0.1" or "::1").
+    QString address = QStringLiteral("127.0.0.1");
 
     bool Start(int timeoutMs = 30000);
     // Ends the process at once (as a power cut would), and waits for it.

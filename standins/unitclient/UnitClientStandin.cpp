@@ -34,6 +34,7 @@ struct UnitClientStandin::State
     qint64 storedSamples = 250000;
     QByteArray log;
     bool damagedLogChunk = false;
+    bool ipLinkUp = false;
 
     // The link-state stream.
     std::mutex streamLock;
@@ -123,6 +124,14 @@ public:
     {
         return Simple(QStringLiteral("IpConnection"), QStringLiteral("IpConnection connect=%1").arg(r->connect()),
                       reply);
+    }
+    // Asked again and again while a session waits for its link: not
+    // recorded.
+    Status IpLinkUp(ServerContext*, const pg::Empty*, pg::LinkUp* reply) override
+    {
+        QMutexLocker locker(&s->lock);
+        reply->set_up(s->ipLinkUp);
+        return Status::OK;
     }
     Status IpValid(ServerContext*, const pg::Empty*, pg::IpValidReply* reply) override
     {
@@ -547,6 +556,12 @@ void UnitClientStandin::SetLog(const QByteArray& text, bool damagedChunk)
     QMutexLocker guard(&state->lock);
     state->log = text;
     state->damagedLogChunk = damagedChunk;
+}
+
+void UnitClientStandin::SetIpLinkUp(bool up)
+{
+    QMutexLocker locker(&state->lock);
+    state->ipLinkUp = up;
 }
 
 void UnitClientStandin::PushLinkStates(const QList<LinkState>& states)

@@ -59,6 +59,8 @@ public:
     void SetCaptureFolder(const QString& folder);
     void SetLog(const QByteArray& text, bool damagedChunk = false);
 
+    // What IpLinkUp answers (down at first); the stream is not told.
+    void SetIpLinkUp(bool up);
     // The stream's side: items go out one reply each while it streams.
     void PushLinkStates(const QList<LinkState>& states);
     // Ends the open stream without "stopped", as a vanished instance would.

@@ -1,16 +1,24 @@
 // Stands in for a unit-client program that Halvern starts locally: it writes
 // the text of ZAR_TEST_HANDSHAKE_TEXT to the local socket named by its
-// "-python_uuid:" argument; without that variable it never connects and
-// waits to be ended.
+// "-python_uuid:" argument (or, when only ZAR_TEST_HANDSHAKE_FILE is set,
+// the content of that file, a relative name read in the working folder);
+// without either it never connects and waits to be ended.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalSocket>
 #include <QThread>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QByteArray text = qgetenv("ZAR_TEST_HANDSHAKE_TEXT");
+    QByteArray text = qgetenv("ZAR_TEST_HANDSHAKE_TEXT");
+    const QString textFile = qEnvironmentVariable("ZAR_TEST_HANDSHAKE_FILE");
+    if (text.isEmpty() && !textFile.isEmpty()) {
+        QFile file(textFile);
+        if (file.open(QIODevice::ReadOnly))
+            text = file.readAll();
+    }
     QString name;
     for (const QString& argument : app.arguments()) {
         if (argument.startsWith(QLatin1String("-python_uuid:")))

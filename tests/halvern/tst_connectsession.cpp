@@ -165,6 +165,21 @@ private Q_SLOTS:
         QVERIFY(client->Calls().contains("Close"));
     }
 
+    // The link came up before the session's stream opened, so the stream
+    // never tells it: the state read from the instance lets the session go
+    // on.
+    void linkUpBeforeTheStreamOpened()
+    {
+        client->SetIpLinkUp(true);
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return Session()->GetState() == HSession::Ready; }));
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=1"); }));
+        QVERIFY(Logged("0 Successfully connect to the IP for slot 1, connector 1."));
+        QVERIFY(logs.filter("didn't come up yet").isEmpty());
+        QVERIFY(capture->CloseClients().IsEmpty());
+    }
+
     void closingWhileWaitingForTheLink()
     {
         QVERIFY(capture->CreateSessions().IsEmpty());

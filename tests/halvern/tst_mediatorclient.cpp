@@ -5,6 +5,7 @@
 
 #include "ZarTest.h"
 
+#include "halvern/HCapture.h"
 #include "halvern/HalvernCfg.h"
 #include "halvern/MediatorClient.h"
 #include "standins/mediator/MediatorStandin.h"
@@ -14,6 +15,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -182,6 +184,59 @@ private Q_SLOTS:
         context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
         pythonGrpc::Success closed;
         QVERIFY(stub->Close(&context, pythonGrpc::Empty(), &closed).ok());
+    }
+
+    // A unit's host runs its programs in its own folder and environment.
+    void startedClientGetsTheHostsFolderAndEnvironment()
+    {
+        QTemporaryDir host;
+        QFile portFile(host.filePath(QStringLiteral("port.txt")));
+        QVERIFY(portFile.open(QIODevice::WriteOnly) && portFile.write("4321") == 4);
+        portFile.close();
+        MediatorStandin mediator;
+        mediator.SetClientProgram(ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"));
+        mediator.SetHostFolder(host.path());
+        // Only the started program sees the variable, and finds the file
+        // only in the host's folder.
+        QVERIFY(qEnvironmentVariableIsEmpty("ZAR_TEST_HANDSHAKE_FILE"));
+        mediator.SetClientEnvironment({QStringLiteral("ZAR_TEST_HANDSHAKE_FILE=port.txt")});
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        HalvernCfg project;
+        project.SetMode(HalvernCfg::Drune);
+        MediatorClient client(&project);
+        client.SetMediatorPort(mediator.HostPort());
+        quint32 port = 0;
+        const ZarRes res = client.RequestRemoteClient(QHostAddress::LocalHost, port);
+        QVERIFY2(!res.HasError(), res.IsEmpty() ? "" : qPrintable(res.Entry(0).text));
+        QCOMPARE(port, 4321u);
+    }
+
+    void captureTakesTheMediatorPortOfATestRun_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<quint16>("port");
+        QTest::newRow("unset: the hosts' port") << QByteArray() << quint16(7001);
+        QTest::newRow("a port is taken") << QByteArray("7301") << quint16(7301);
+        QTest::newRow("above 65535 is ignored") << QByteArray("70000") << quint16(7001);
+        QTest::newRow("0 is ignored") << QByteArray("0") << quint16(7001);
+        QTest::newRow("a word is ignored") << QByteArray("port") << quint16(7001);
+    }
+    void captureTakesTheMediatorPortOfATestRun()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(quint16, port);
+        const QByteArray before = qgetenv("ZAR_TEST_MEDIATOR_PORT");
+        if (value.isEmpty())
+            qunsetenv("ZAR_TEST_MEDIATOR_PORT");
+        else
+            qputenv("ZAR_TEST_MEDIATOR_PORT", value);
+        HalvernCfg project;
+        HCapture capture(&project);
+        if (before.isEmpty())
+            qunsetenv("ZAR_TEST_MEDIATOR_PORT");
+        else
+            qputenv("ZAR_TEST_MEDIATOR_PORT", before);
+        QCOMPARE(capture.MediatorPort(), port);
     }
 };
 

@@ -1,0 +1,190 @@
+// The multi-unit road's world: two stand-in capture units, each on a host of
+// its own (unit A on 127.0.0.1, unit B on ::1, the two loopback addresses),
+// each host with its stand-in host mediator on the same port, which starts
+// the real unit-client program and the real fusion tool there. A host's
+// programs run in the host's folder, where "HOME" leads to its unit's home,
+// as on a unit's host; they reach their unit on the ports it took.
+// Halvern's project has one IP per unit, read from a design project file
+// whose capture unit probes the unit's own design.
+#pragma once
+
+#include "ZarTest.h"
+#include "tests/debugging/CaptureTestProject.h"
+
+#include "halvern/HCapture.h"
+#include "halvern/HCaptureActions.h"
+#include "halvern/HIpProject.h"
+#include "halvern/HTrigger.h"
+#include "halvern/HalvernCfg.h"
+#include "halvern/HalvernSettings.h"
+#include "standins/mediator/MediatorStandin.h"
+#include "standins/unit/DruneStandinProcess.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+
+#include <memory>
+
+namespace MultiUnitRoad {
+
+inline const QString Password = QStringLiteral("secret");
+constexpr qint32 SessionUuid = 7;
+constexpr qint32 LogicalUnitUuid = 17;
+
+// One unit's host: the unit, its mediator and the folder its programs run in.
+struct Host
+{
+    Host(const QString& name, const QString& address, const QString& serial, qint32 slot)
+        : name(name), address(address), serial(serial), slot(slot)
+    {
+    }
+
+    QString name;
+    QString address;
+    QString serial;
+    qint32 slot;
+    std::unique_ptr<DruneStandinProcess> unit;
+    MediatorStandin mediator;
+
+    QString Folder() const { return ZarTest::ScratchDir() + QStringLiteral("/host-") + name; }
+    QHostAddress Address() const { return QHostAddress(address); }
+    // The mediator's target address form for gRPC.
+    QString ListenAddress() const { return address.contains(QLatin1Char(':')) ? "[" + address + "]" : address; }
+
+    QJsonObject UnitConfig() const
+    {
+        QJsonObject config = DruneStandinProcess::DefaultConfig();
+        QJsonObject nic = config.value(QStringLiteral("nics")).toArray().at(0).toObject();
+        nic[QStringLiteral("address")] = address;
+        config[QStringLiteral("nics")] = QJsonArray{nic};
+        config[QStringLiteral("name")] = QStringLiteral("Stand-in ") + name;
+        config[QStringLiteral("serialNumber")] = serial;
+        config[QStringLiteral("captureStepMs")] = 5;
+        config[QStringLiteral("users")] = QJsonArray{DruneStandinProcess::User(QStringLiteral("admin"), Password, 1)};
+        QJsonObject cu{{"uuid", 701}, {"memory", 512}, {"index", 0}};
+        QJsonObject logical{{"uuid", LogicalUnitUuid}, {"name", "lu"}, {"notes", ""},
+                            {"connectors", QJsonArray{QJsonArray{slot, 1}}}, {"memory", 1024},
+                            {"usedLanes", QJsonArray{0}}, {"linkUp", true}, {"captureUnits", QJsonArray{cu}}};
+        QJsonObject session{{"uuid", SessionUuid},  {"name", "s7"},        {"notes", ""},
+                            {"allowAllUsers", true}, {"allowedUsers", QJsonArray()}, {"isFunctional", true},
+                            {"statusMessage", ""},  {"logicalUnits", QJsonArray{logical}}};
+        config[QStringLiteral("sessions")] = QJsonArray{session};
+        return config;
+    }
+
+    bool StartUnit()
+    {
+        unit = std::make_unique<DruneStandinProcess>(Folder() + QStringLiteral("/unit"));
+        unit->address = address;
+        unit->config = UnitConfig();
+        if (!unit->Start()) {
+            qWarning("unit %s did not start: %s", qPrintable(name), qPrintable(unit->Output()));
+            return false;
+        }
+        // The host's file system: "HOME" is the unit's home; the programs
+        // keep their per-user files in a folder of their own.
+        QDir().mkpath(unit->HomeFolder() + QStringLiteral("/sessions/session_%1").arg(SessionUuid));
+        QFile::link(unit->HomeFolder(), Folder() + QStringLiteral("/HOME"));
+        QDir().mkpath(Folder() + QStringLiteral("/user"));
+        return true;
+    }
+
+    bool StartMediator(quint16 port)
+    {
+        const QString user = Folder() + QStringLiteral("/user");
+        mediator.SetClientProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/DruneClient"));
+        mediator.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"));
+        mediator.SetHostFolder(Folder());
+        mediator.SetClientEnvironment(
+            {QStringLiteral("ZAR_TEST_UNIT_PORTS=%1,%2,%3").arg(unit->DmtPort()).arg(unit->KhPort()).arg(unit->DiscoveryPort()),
+             "HOME=" + user, "XDG_DATA_HOME=" + user + "/data", "XDG_CONFIG_HOME=" + user + "/config",
+             "XDG_CACHE_HOME=" + user + "/cache", "ZAR_TEST_LISTEN_HOST=" + ListenAddress()});
+        return mediator.Start(ListenAddress(), port);
+    }
+};
+
+// Both mediators on one port number, as every unit host serves its
+// mediator on the same port: the first takes a free one, the second tries it.
+inline bool StartMediators(Host& a, Host& b)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!a.StartMediator(0))
+            return false;
+        if (b.StartMediator(a.mediator.Port()))
+            return true;
+        a.mediator.Stop();
+    }
+    return false;
+}
+
+// A design project with one capture unit whose data group probes the
+// unit's design signals of those names (the first ones trigger).
+inline bool WriteDesignProject(const QString& path, const QString& serial)
+{
+    using namespace CaptureTestProject;
+    CfgDB project;
+    AddCaptureUnits(project, 1, {{"bus", 8, true, true}, {"counter", 16, true, true}}, serial, LogicalUnitUuid);
+    QDir().mkpath(QFileInfo(path).path());
+    return project.Save(path) == 0;
+}
+
+// A unit with its IP on slot host.slot, connector 1, read from the design
+// project.
+inline HIp* AddUnit(HalvernCfg& project, const Host& host, const QString& projectFile)
+{
+    auto* unit = new HDrune(true);
+    unit->SetName(host.name);
+    unit->SetAddress(host.Address());
+    auto* ip = new HIp(true);
+    ip->SetName(QStringLiteral("ip") + host.name);
+    ip->SetSlot(host.slot);
+    ip->SetConnector(1);
+    ip->SetProjectFile(projectFile);
+    unit->Ips().Append(ip);
+    project.Drunes().All().append(unit);
+    project.Drunes().Selected().append(unit);
+    return ip;
+}
+
+inline HSignal* SignalNamed(HIp* ip, const QString& name)
+{
+    for (HCaptureUnit* unit : ip->CaptureUnits())
+        for (HDataGroup* group : unit->DataGroups())
+            for (HSignal* signal : group->Signals().Items())
+                if (signal->Name() == name)
+                    return signal;
+    return nullptr;
+}
+
+// The digest of every file below a folder, by relative path.
+inline QMap<QString, QByteArray> FileDigests(const QString& folder)
+{
+    QMap<QString, QByteArray> digests;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            digests.insert(QDir(folder).relativeFilePath(path),
+                           QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return digests;
+}
+
+// Files that were there before and are now gone or changed.
+inline QStringList LostOrChanged(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+{
+    QStringList changed;
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        if (after.value(it.key()) != it.value())
+            changed << it.key();
+    }
+    return changed;
+}
+
+}  // namespace MultiUnitRoad
