@@ -93,7 +93,7 @@ double CopySeconds(const QStringList& inputs, const QString& output)
             out.write(buffer.constData(), n);
     }
     out.close();
-    const double s = timer.elapsed() / 1000.0;
+    const double s = double(timer.nsecsElapsed()) / 1e9;
     QFile::remove(output);
     return s;
 }
@@ -121,7 +121,7 @@ double FuseSeconds(const QString& folder, int inputs, quint64 records, int forma
     timer.start();
     fuse.Start(folder + QStringLiteral("/fused.out"));
     loop.exec();
-    const double s = timer.elapsed() / 1000.0;
+    const double s = double(timer.nsecsElapsed()) / 1e9;
     if (fuse.Result().HasError())
         std::printf("  (run failed: %s)\n", qPrintable(fuse.Result().MessagesText(false)));
     for (const char* suffix : {"/fused.rawd", "/fused.rawi", "/fused.sdf"})
@@ -136,6 +136,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     RegisterMgErrorMessages();
     const quint64 mb = argc > 1 ? QByteArray(argv[1]).toULongLong() : 64;
+    if (mb == 0) {
+        std::fprintf(stderr, "usage: mergent_bench [MB_PER_INPUT]\n");
+        return 2;
+    }
     const quint64 records = mb * 1024 * 1024 / RecordBytes;
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -9,6 +9,12 @@
 //
 // Usage: sdf_encoder_bench [--quick]
 //        sdf_encoder_bench BITS SAMPLES ACTIVITY THREADS [FOLDER]
+//        sdf_encoder_bench --copy BITS SAMPLES ACTIVITY [FOLDER]
+//
+// --copy writes the same input bytes unencoded into a file the way the
+// encoder writes its own (beside the target, synced and put in place at the
+// end) and prints its seconds and MB/s: the plain copy the encoding speed is
+// measured against.
 //
 // Activities: quiet (a bit changes once in 4096 samples on average), busy
 // (once in 16), toggle (at every sample). The input repeats one period of
@@ -24,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -162,12 +169,58 @@ int RunCase(int bits, quint64 samples, const QString& activity, int threads, con
     return 0;
 }
 
+// The input of RunCase written as it is: the limit for any encoding of it.
+int CopyCase(int bits, quint64 samples, const QString& activity, const QString& folder)
+{
+    const int bytes = (bits + 7) / 8;
+    const int periodSamples = int(std::min<qint64>(65536, std::max<qint64>(1024, (qint64(32) << 20) / bytes)));
+    quint64 periodChanges = 0;
+    const std::vector<uchar> period = Period(bytes, periodSamples, activity, periodChanges);
+    const QString path = folder + QStringLiteral("/copy.bin");
+    QElapsedTimer timer;
+    timer.start();
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (quint64 done = 0; ok && done < samples;) {
+        const int n = int(std::min<quint64>(quint64(periodSamples), samples - done));
+        const qint64 length = qint64(n) * bytes;
+        ok = file.write(reinterpret_cast<const char*>(period.data()), length) == length;
+        done += quint64(n);
+    }
+    ok = ok && file.commit();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    QFile::remove(path);
+    if (!ok) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    const double inputMB = double(samples) * bytes / 1e6;
+    std::printf("copy: %.2f s, %.1f MB/s, %.1f MB\n", seconds, inputMB / seconds, inputMB);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    const bool copy = args.size() >= 4 && args.at(0) == QLatin1String("--copy");
+    if (args.size() >= 4) {
+        const int bits = args.at(copy ? 1 : 0).toInt();
+        const quint64 samples = args.at(copy ? 2 : 1).toULongLong();
+        if (bits <= 0 || bits > 65536 || samples == 0) {
+            std::fprintf(stderr, "usage: sdf_encoder_bench [--quick] | BITS SAMPLES ACTIVITY THREADS [FOLDER] |"
+                                 " --copy BITS SAMPLES ACTIVITY [FOLDER]\n");
+            return 2;
+        }
+    }
+    if (copy) {
+        QTemporaryDir dir;
+        const QString folder = args.size() >= 5 ? args.at(4) : dir.path();
+        return CopyCase(args.at(1).toInt(), args.at(2).toULongLong(), args.at(3), folder);
+    }
     if (args.size() >= 4) {
         QTemporaryDir dir;
         const QString folder = args.size() >= 5 ? args.at(4) : dir.path();
