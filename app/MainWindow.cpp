@@ -390,6 +390,20 @@ bool MainWindow::CheckDeviceDatabase()
 void MainWindow::AttachUnitInterface()
 {
     druneIntf = new DruneIntf(false, &project);
+    // A demonstration or a test names the ports its stand-in unit took on
+    // this computer; a text that names no ports changes nothing.
+    const QString unitPorts = qEnvironmentVariable("ZAR_TEST_UNIT_PORTS");
+    if (!unitPorts.isEmpty()) {
+        DcLinkSettings settings = druneIntf->Client()->LinkSettings();
+        if (DcTakeLoopbackPorts(unitPorts, &settings)) {
+            druneIntf->Client()->SetLinkSettings(settings);
+        } else {
+            const QByteArray text = QStringLiteral("ZAR_TEST_UNIT_PORTS ignored: \"%1\" names no unit ports.\n")
+                                        .arg(unitPorts)
+                                        .toLocal8Bit();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        }
+    }
     druneIntf->SetDeleteRemoteProject(
         AppPersistentSettings().value(AppKey::OnCloseDeleteRemoteProject, true).toBool());
 

@@ -5,6 +5,7 @@
 #include "DcGrpcClient.h"
 #include "DcMessageStream.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <chrono>
@@ -26,6 +27,35 @@ struct DcDruneLink::Impl
     std::atomic<bool> lost{false};
     bool adminConnection = false;
 };
+
+bool DcTakeLoopbackPorts(const QString& text, DcLinkSettings* settings)
+{
+    DcLinkSettings taken = *settings;
+    QStringList named;
+    const QStringList pairs = text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    if (pairs.isEmpty())
+        return false;
+    for (const QString& pair : pairs) {
+        const int equals = pair.indexOf(QLatin1Char('='));
+        const QString name = pair.left(equals);
+        bool ok = false;
+        const uint port = equals > 0 ? pair.mid(equals + 1).toUInt(&ok, 10) : 0;
+        if (!ok || port == 0 || port > 65535 || named.contains(name))
+            return false;
+        named.append(name);
+        if (name == QLatin1String("dmt"))
+            taken.managementPort = port;
+        else if (name == QLatin1String("kh"))
+            taken.maintenancePort = port;
+        else if (name == QLatin1String("discovery"))
+            taken.discoveryPort = quint16(port);
+        else
+            return false;
+    }
+    taken.interruptBindAddress = QStringLiteral("127.0.0.1");
+    *settings = taken;
+    return true;
+}
 
 DcDruneLink::DcDruneLink(DcCfgLink* cfg, const DcLinkSettings& settings, QObject* parent)
     : LoggingQObject(parent), d(new Impl), cfg(cfg), settings(settings)

@@ -40,6 +40,14 @@ struct DcLinkSettings
     int silenceLimitMs = 5000;
 };
 
+// Takes the ports of a unit on this computer from a text in the form its
+// stand-in prints, "dmt=<port> kh=<port> discovery=<port>" (pairs apart by
+// blanks or commas, in any order; a pair left out keeps its port), and
+// keeps the callbacks on loopback as well. Any other text (an unknown name,
+// a port of 0 or above 65535, a pair named twice) is refused: false, and
+// the settings stay as they were.
+bool DcTakeLoopbackPorts(const QString& text, DcLinkSettings* settings);
+
 class DcDruneLink : public LoggingQObject
 {
     Q_OBJECT
