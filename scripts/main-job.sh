@@ -33,6 +33,11 @@ if [ ! -x "$build/bin/$program" ]; then
   exit 1
 fi
 
+# Output that goes to a file is appended: the demonstration's script adds
+# its lines to the same file, and no writer overwrites another's.
+if [ -f /dev/stdout ]; then exec 1>>/dev/stdout; fi
+if [ -f /dev/stderr ]; then exec 2>>/dev/stderr; fi
+
 # Whatever this job started ends with it.
 started=()
 stop_started() {

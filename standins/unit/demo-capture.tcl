@@ -17,9 +17,10 @@ namespace eval demo {
 
 proc demo::say {text} {
     puts "Demo: $text"
-    # Appended, so a terminal or a log file the program writes to keeps
-    # what is already there.
-    if {![catch {open /dev/stderr a} channel]} {
+    # Written at the end of what is there when the error output is a file;
+    # a pipe or a terminal cannot seek (Tcl's append mode would refuse them).
+    if {![catch {open /dev/stderr WRONLY} channel]} {
+        catch {seek $channel 0 end}
         puts $channel "Demo: $text"
         close $channel
     }
