@@ -87,34 +87,29 @@ convert -background white -fill black -font Liberation-Mono -pointsize 14 -borde
   "label:$(cat "$work/standin.txt")" -colors 64 PNG8:docs/drune-standin.png
 echo "docs/drune-standin.png: $(stat -c %s docs/drune-standin.png) bytes"
 
-# Kernwell with a copy of the demo project.
-cp standins/unit/demo-project.dpf "$work/demo-project.dpf"
-"$build/bin/Kernwell" -project "$work/demo-project.dpf" >"$work/kernwell.out" 2>&1 &
-pid=$!
-started+=("$pid")
-grab kernwell "$(window_of 'Kernwell')"
-stop "$pid"
+# Starts a program, grabs its window (whose title matches; "root" for the
+# whole screen once a window of that title is up) and ends it.
+#   shoot <picture name> <window title> <root|window> <program> [arguments]
+shoot() {
+  local name="$1" title="$2" what="$3"
+  shift 3
+  "$@" >"$work/$name.out" 2>&1 &
+  local pid=$!
+  started+=("$pid")
+  local window
+  window="$(window_of "$title")"
+  [ "$what" = root ] && window=root
+  grab "$name" "$window"
+  stop "$pid"
+}
 
-# Halvern as it starts: the main window with its welcome dialog.
-"$build/bin/Halvern" >"$work/halvern.out" 2>&1 &
-pid=$!
-started+=("$pid")
-window_of 'Halvern' >/dev/null
-grab halvern root
-stop "$pid"
-
-# Nerith with the demonstration's capture.
-"$build/bin/Nerith" --project "$work/demo/unit/home/captures/lu11/cu0_dg0.sdf" >"$work/nerith.out" 2>&1 &
-pid=$!
-started+=("$pid")
-grab nerith "$(window_of 'Nerith')"
-stop "$pid"
-
+# Kernwell with a copy of the demo project; Halvern as it starts (the main
+# window with its welcome dialog); Nerith with the demonstration's capture;
 # Mergent's window.
-"$build/bin/Mergent" >"$work/mergent.out" 2>&1 &
-pid=$!
-started+=("$pid")
-grab mergent "$(window_of 'Mergent')"
-stop "$pid"
+cp standins/unit/demo-project.dpf "$work/demo-project.dpf"
+shoot kernwell Kernwell window "$build/bin/Kernwell" -project "$work/demo-project.dpf"
+shoot halvern Halvern root "$build/bin/Halvern"
+shoot nerith Nerith window "$build/bin/Nerith" --project "$work/demo/unit/home/captures/lu11/cu0_dg0.sdf"
+shoot mergent Mergent window "$build/bin/Mergent"
 
 rm -rf "$work"
