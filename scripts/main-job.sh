@@ -121,7 +121,7 @@ fi
 if command -v xvfb-run >/dev/null; then
   echo "No display found: running $program under Xvfb (xvfb-run); its window is not visible here." >&2
   echo "Stop it with Ctrl+C, or drive it through its Python API (-python_api) or Tcl shell." >&2
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bin/$program" "${args[@]}" "$@"
+  run_program xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bin/$program" "${args[@]}" "$@"
   exit $?
 fi
 
