@@ -28,6 +28,8 @@ packages+=(fonts-crosextra-carlito)
 packages+=(libqt5svg5)
 # Real pointer drags in the viewer tests, on a virtual X server.
 packages+=(xdotool)
+# The README's pictures (docs/take-screenshots.sh): window grabs under Xvfb.
+packages+=(imagemagick)
 # Optional: clang with libFuzzer for the fuzz targets.
 optional=(clang libclang-rt-14-dev)
 

@@ -1,39 +1,129 @@
 #!/usr/bin/env bash
-# The main job: what ./run.sh starts once the build is done. It starts the
-# main program (Kernwell) with the arguments given, beside a stand-in
-# capture unit on loopback.
+# The main job: what ./run.sh starts once the build is done.
+#
+#   scripts/main-job.sh [arguments]
+#       The demonstration: a stand-in capture unit on loopback (on ports
+#       the system chooses) and the Drune Client edition connected to it with
+#       a demo project; a capture runs at once and its waves are shown. The
+#       arguments go to the program after the demonstration's own.
+#   scripts/main-job.sh --kernwell [arguments]
+#       Kernwell with the arguments given, beside a stand-in capture unit on
+#       loopback on the unit's usual ports.
+#
+# Environment: ZAR_DEMO_PASSWORD, the password of the demo unit's user
+# ("demo" when not set; never printed); ZAR_BUILD_DIR, the build folder
+# (build); ZAR_DEMO_DIR, the demonstration's working files (<build>/demo).
+# The demonstration keeps everything under its working folder: the unit's
+# storage, the project (copied there once, never over a file that is there)
+# and the program's settings and unit list, so nothing of the user's own is
+# read or changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -x build/bin/Kernwell ]; then
-  echo "build/bin/Kernwell is missing: the build did not finish." >&2
+build="${ZAR_BUILD_DIR:-build}"
+
+mode=demo
+if [ "${1:-}" = "--kernwell" ]; then
+  mode=kernwell
+  shift
+fi
+program=DruneClient
+[ "$mode" = kernwell ] && program=Kernwell
+if [ ! -x "$build/bin/$program" ]; then
+  echo "$build/bin/$program is missing: the build did not finish." >&2
   exit 1
 fi
 
-# A stand-in capture unit on loopback (default ports) for the main program
-# to connect to; it ends with the main program.
-if [ -x build/bin/DruneStandin ]; then
-  build/bin/DruneStandin --storage build/standin-unit --config standins/unit/demo-unit.json &
-  standin=$!
-  trap 'kill "$standin" 2>/dev/null || true' EXIT
-fi
+# Output that goes to a file is appended: the demonstration's script adds
+# its lines to the same file, and no writer overwrites another's.
+if [ -f /dev/stdout ]; then exec 1>>/dev/stdout; fi
+if [ -f /dev/stderr ]; then exec 2>>/dev/stderr; fi
+
+# Whatever this job started ends with it.
+started=()
+stop_started() {
+  local pid
+  for pid in "${started[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+}
+trap stop_started EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # This is a demonstration on loopback: the start-up version check asks a
 # closed local port instead of the published address (it then only logs
 # that the check failed). Set ZAR_TEST_VERSION_URL to override.
 export ZAR_TEST_VERSION_URL="${ZAR_TEST_VERSION_URL:-https://127.0.0.1:1/ZdVersion.xml}"
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  build/bin/Kernwell "$@"
+args=()
+if [ "$mode" = kernwell ]; then
+  # A stand-in capture unit on loopback (the unit's usual ports) for
+  # Kernwell to connect to.
+  if [ -x "$build/bin/DruneStandin" ]; then
+    "$build/bin/DruneStandin" --storage "$build/standin-unit" --config standins/unit/demo-unit.json &
+    started+=($!)
+  fi
+else
+  work="${ZAR_DEMO_DIR:-$build/demo}"
+  mkdir -p "$work"
+  work="$(cd "$work" && pwd)"
+
+  # The stand-in unit takes free ports on 127.0.0.1 and prints them once it
+  # listens; the program is told them (ZAR_TEST_UNIT_PORTS).
+  "$build/bin/DruneStandin" --storage "$work/unit" --config standins/unit/demo-unit.json \
+    --address 127.0.0.1 --dmt-port 0 --kh-port 0 --discovery-port 0 >"$work/standin.out" &
+  standin=$!
+  started+=("$standin")
+  ready=""
+  for _ in $(seq 300); do
+    ready="$(sed -n 's/^DruneStandin ready //p' "$work/standin.out")"
+    [ -n "$ready" ] && break
+    kill -0 "$standin" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$ready" ]; then
+    echo "The stand-in unit did not start (its output: $work/standin.out)." >&2
+    exit 1
+  fi
+  export ZAR_TEST_UNIT_PORTS="$ready"
+  echo "Stand-in capture unit on 127.0.0.1 ($ready), storage $work/unit"
+
+  project="$work/demo-project.dpf"
+  if [ -e "$project" ]; then
+    echo "Demo project: $project (kept from an earlier run; remove it for a fresh copy)"
+  else
+    cp standins/unit/demo-project.dpf "$project.part"
+    mv "$project.part" "$project"
+    echo "Demo project: $project"
+  fi
+
+  # The program's settings, unit list and logs stay in the working folder.
+  export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+  export ZAR_DEMO_PASSWORD="${ZAR_DEMO_PASSWORD:-demo}"
+  args=(-project "$project" -source "$PWD/standins/unit/demo-capture.tcl")
+  echo "Starting the Drune Client edition: it logs in to the unit, sends the project and runs one capture."
+fi
+
+run_program() {
+  "$@" &
+  started+=($!)
+  local code=0
+  wait "$!" || code=$?
+  return "$code"
+}
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+  run_program "$build/bin/$program" "${args[@]}" "$@"
   exit $?
 fi
 
 # No display: the window still runs, on a virtual X server of its own.
 if command -v xvfb-run >/dev/null; then
-  echo "No display found: running Kernwell under Xvfb (xvfb-run); its window is not visible here." >&2
+  echo "No display found: running $program under Xvfb (xvfb-run); its window is not visible here." >&2
   echo "Stop it with Ctrl+C, or drive it through its Python API (-python_api) or Tcl shell." >&2
-  xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/Kernwell "$@"
+  run_program xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bin/$program" "${args[@]}" "$@"
   exit $?
 fi
 
-echo "No display and no xvfb-run: running Kernwell on the offscreen platform; its window is not visible." >&2
-QT_QPA_PLATFORM=offscreen build/bin/Kernwell "$@"
+echo "No display and no xvfb-run: running $program on the offscreen platform; its window is not visible." >&2
+run_program env QT_QPA_PLATFORM=offscreen "$build/bin/$program" "${args[@]}" "$@"

@@ -5,10 +5,12 @@
 #include "DcGrpcClient.h"
 #include "DcMessageStream.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -28,23 +30,44 @@ struct DcDruneLink::Impl
     bool adminConnection = false;
 };
 
+bool DcTakeLoopbackPorts(const QString& text, DcLinkSettings* settings)
+{
+    DcLinkSettings taken = *settings;
+    QStringList named;
+    const QStringList pairs = text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    if (pairs.isEmpty())
+        return false;
+    for (const QString& pair : pairs) {
+        const int equals = pair.indexOf(QLatin1Char('='));
+        const QString name = pair.left(equals);
+        bool ok = false;
+        const uint port = equals > 0 ? pair.mid(equals + 1).toUInt(&ok, 10) : 0;
+        if (!ok || port == 0 || port > 65535 || named.contains(name))
+            return false;
+        named.append(name);
+        if (name == QLatin1String("dmt"))
+            taken.managementPort = port;
+        else if (name == QLatin1String("kh"))
+            taken.maintenancePort = port;
+        else if (name == QLatin1String("discovery"))
+            taken.discoveryPort = quint16(port);
+        else
+            return false;
+    }
+    taken.interruptBindAddress = QStringLiteral("127.0.0.1");
+    *settings = taken;
+    return true;
+}
+
 DcLinkSettings DcLinkSettingsFromEnvironment()
 {
     DcLinkSettings settings;
-    const QStringList ports = qEnvironmentVariable("ZAR_TEST_UNIT_PORTS").split(QLatin1Char(','));
-    if (ports.size() != 3)
-        return settings;
-    quint32 numbers[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        numbers[i] = ports.at(i).trimmed().toUInt(&ok);
-        if (!ok || numbers[i] == 0 || numbers[i] > 0xFFFF)
-            return settings;
+    const QString unitPorts = qEnvironmentVariable("ZAR_TEST_UNIT_PORTS");
+    if (!unitPorts.isEmpty() && !DcTakeLoopbackPorts(unitPorts, &settings)) {
+        const QByteArray text =
+            QStringLiteral("ZAR_TEST_UNIT_PORTS ignored: \"%1\" names no unit ports.\n").arg(unitPorts).toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     }
-    settings.managementPort = numbers[0];
-    settings.maintenancePort = numbers[1];
-    settings.discoveryPort = quint16(numbers[2]);
-    settings.interruptBindAddress = QStringLiteral("127.0.0.1");
     return settings;
 }
 

@@ -40,11 +40,18 @@ struct DcLinkSettings
     int silenceLimitMs = 5000;
 };
 
+// Takes the ports of a unit on this computer from a text in the form its
+// stand-in prints, "dmt=<port> kh=<port> discovery=<port>" (pairs apart by
+// blanks or commas, in any order; a pair left out keeps its port), and
+// keeps the callbacks on loopback as well. Any other text (an unknown name,
+// a port of 0 or above 65535, a pair named twice) is refused: false, and
+// the settings stay as they were.
+bool DcTakeLoopbackPorts(const QString& text, DcLinkSettings* settings);
+
 // The defaults, or for a unit on other ports (a stand-in unit on loopback
 // that a program started by a test or a demo must reach) the ports that
-// ZAR_TEST_UNIT_PORTS names as "<management>,<maintenance>,<discovery>";
-// the callback server then binds the loopback address. A value of another
-// form leaves the defaults.
+// ZAR_TEST_UNIT_PORTS names in the stand-in's form; a value that names no
+// ports leaves the defaults and says so on the error output.
 DcLinkSettings DcLinkSettingsFromEnvironment();
 
 class DcDruneLink : public LoggingQObject

@@ -230,7 +230,10 @@ void WaveCaptures::SetRange(quint64 first, quint64 last)
 {
     state.SetRange(first, last);
     ruler->Render();
-    QMetaObject::invokeMethod(ruler, [this] { ruler->update(); }, Qt::QueuedConnection);
+    // The ruler may outlive this bar (it lives where the panel put it): the
+    // queued call holds the ruler itself, whose end drops the call.
+    WaveCapturesRuler* rulerNow = ruler;
+    QMetaObject::invokeMethod(ruler, [rulerNow] { rulerNow->update(); }, Qt::QueuedConnection);
 }
 
 void WaveCaptures::SetDrawingRect(const QRect& rect)

@@ -747,9 +747,11 @@ void WaveMarkers::paintEvent(QPaintEvent* event)
             info.locked = other->IsLocked();
             following.append(info);
         }
-        if (WaveMarkerPointer* pointer = markers.at(k)->Pointer()) {
-            pointer->SetFollowing(following);
+        // A row asked for a paint from here would paint this bar again (its
+        // rows lie on it): only a row whose list changed is asked, the others
+        // are painted with the bar where they lie in its painted area.
+        WaveMarkerPointer* pointer = markers.at(k)->Pointer();
+        if (pointer && pointer->SetFollowing(following))
             pointer->update();
-        }
     }
 }

@@ -38,6 +38,12 @@ struct WaveMarkerInfo
     qint32 sampleX = -1;
     bool current = false;
     bool locked = false;
+
+    bool operator==(const WaveMarkerInfo& other) const
+    {
+        return sample == other.sample && sampleX == other.sampleX && current == other.current &&
+               locked == other.locked;
+    }
 };
 
 // The colour of a marker's line and box, through the colour preset of the
@@ -77,7 +83,14 @@ public:
     void SetDrawingRect(const QRect& rect) { drawingRect = rect; }
     void SetHidden(bool value) { hidden = value; }
     bool Hidden() const { return hidden; }
-    void SetFollowing(const QVector<WaveMarkerInfo>& markers) { following = markers; }
+    // Whether the list changed (the row then needs a paint of its own).
+    bool SetFollowing(const QVector<WaveMarkerInfo>& markers)
+    {
+        if (markers == following)
+            return false;
+        following = markers;
+        return true;
+    }
     // The label box of the last paint.
     QRect BoxRect() const { return boxRect; }
     // The marker's time as its box shows it.

@@ -101,7 +101,7 @@ struct Host
         mediator.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"));
         mediator.SetHostFolder(Folder());
         mediator.SetClientEnvironment(
-            {QStringLiteral("ZAR_TEST_UNIT_PORTS=%1,%2,%3").arg(unit->DmtPort()).arg(unit->KhPort()).arg(unit->DiscoveryPort()),
+            {QStringLiteral("ZAR_TEST_UNIT_PORTS=dmt=%1 kh=%2 discovery=%3").arg(unit->DmtPort()).arg(unit->KhPort()).arg(unit->DiscoveryPort()),
              "HOME=" + user, "XDG_DATA_HOME=" + user + "/data", "XDG_CONFIG_HOME=" + user + "/config",
              "XDG_CACHE_HOME=" + user + "/cache", "ZAR_TEST_LISTEN_HOST=" + ListenAddress()});
         return mediator.Start(ListenAddress(), port);

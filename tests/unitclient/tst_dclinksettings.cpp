@@ -20,16 +20,13 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("maintenance");
         QTest::addColumn<quint32>("discovery");
         QTest::addColumn<QString>("bindAddress");
-        QTest::newRow("three ports are taken, callbacks on loopback")
-            << QByteArray("5101,5102,5103") << 5101u << 5102u << 5103u << "127.0.0.1";
-        QTest::newRow("blanks around the numbers are allowed")
-            << QByteArray(" 5101 , 5102 ,5103") << 5101u << 5102u << 5103u << "127.0.0.1";
+        QTest::newRow("the stand-in's ready line is taken, callbacks on loopback")
+            << QByteArray("dmt=5101 kh=5102 discovery=5103") << 5101u << 5102u << 5103u << "127.0.0.1";
         QTest::newRow("unset keeps the fixed ports") << QByteArray() << 5000u << 4999u << 61234u << "0.0.0.0";
-        QTest::newRow("two ports keep the fixed ports") << QByteArray("5101,5102") << 5000u << 4999u << 61234u << "0.0.0.0";
+        QTest::newRow("bare numbers keep the fixed ports")
+            << QByteArray("5101,5102,5103") << 5000u << 4999u << 61234u << "0.0.0.0";
         QTest::newRow("a port above 65535 keeps the fixed ports")
-            << QByteArray("5101,70000,5103") << 5000u << 4999u << 61234u << "0.0.0.0";
-        QTest::newRow("port 0 keeps the fixed ports") << QByteArray("0,5102,5103") << 5000u << 4999u << 61234u << "0.0.0.0";
-        QTest::newRow("a word keeps the fixed ports") << QByteArray("a,5102,5103") << 5000u << 4999u << 61234u << "0.0.0.0";
+            << QByteArray("dmt=5101 kh=70000") << 5000u << 4999u << 61234u << "0.0.0.0";
     }
     void fromEnvironment()
     {
@@ -50,7 +47,7 @@ private Q_SLOTS:
     // A client made while the variable is set uses those ports.
     void clientTakesThem()
     {
-        qputenv("ZAR_TEST_UNIT_PORTS", "5201,5202,5203");
+        qputenv("ZAR_TEST_UNIT_PORTS", "dmt=5201 kh=5202 discovery=5203");
         DruneClient client;
         QCOMPARE(client.LinkSettings().managementPort, 5201u);
         QCOMPARE(client.LinkSettings().maintenancePort, 5202u);

@@ -117,6 +117,22 @@ bool HasColour(const QImage& image, int x0, int x1, int y, const QColor& colour)
     return false;
 }
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(int* paints) : paints(paints) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*paints;
+        return false;
+    }
+
+private:
+    int* paints;
+};
+
 // Where sub lies inside image with its top on row 0; -1 when nowhere.
 int FindTopRow(const QImage& image, const QImage& sub)
 {
@@ -723,6 +739,36 @@ private Q_SLOTS:
         QVERIFY2(qAbs(x + label.width() / 2 - width / 10) <= 1, qPrintable(QString::number(x)));
         // After the trigger the times count up again.
         QVERIFY(FindTopRow(ruler, formatter.RenderValue(500)) > x);
+    }
+
+    // A paint of the marker bar must not ask for another one: once the bar
+    // and its rows are painted they rest (the bar once kept asking its rows
+    // for a paint, which painted the bar again, a core busy for good).
+    void paintedMarkersRest()
+    {
+        MarkerPanel f;
+        QVERIFY(f.opened);
+        QVERIFY(f.PlaceMarkers({100, 300, 600}));
+        int paints = 0;
+        PaintCounter counter(&paints);
+        f.Bar()->installEventFilter(&counter);
+        for (WaveMarker* marker : f.Bar()->Markers()) {
+            if (marker->Pointer())
+                marker->Pointer()->installEventFilter(&counter);
+        }
+        f.Bar()->update();
+        // Turns of the event loop, each taking the paints asked for so far.
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(paints > 0, "the bar was not painted");
+        const int settled = paints;
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(paints, settled);
     }
 };
 

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Takes the README's pictures (docs/*.png) from the real programs, on a
+# virtual X server of its own: the main job's demonstration (Drune Client
+# after its capture), Kernwell with the demo project, Halvern, Nerith with
+# the demonstration's capture, Mergent, and the stand-in unit's own output.
+# Needs the build (build/bin), Xvfb (xvfb-run), xdotool and ImageMagick
+# (import, convert), which scripts/install-deps.sh installs.
+#
+#   docs/take-screenshots.sh            # writes docs/*.png
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" != --inside ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --inside
+fi
+
+build="${ZAR_BUILD_DIR:-build}"
+work="$(mktemp -d /tmp/zar-screenshots-XXXXXX)"
+started=()
+stop_started() {
+  local pid
+  for pid in "${started[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+}
+trap stop_started EXIT
+
+export ZAR_TEST_VERSION_URL="https://127.0.0.1:1/ZdVersion.xml"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+
+# The id of the first visible window whose title matches, once it is there.
+window_of() {
+  timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -1
+}
+
+# Grabs a window (or the whole screen) into docs/<name>.png as a small
+# palette picture; the window has a few seconds to paint first.
+grab() {
+  local name="$1" window="$2"
+  sleep 3
+  import -window "$window" "$work/$name-full.png"
+  # The screen around the windows is black: cut away.
+  convert "$work/$name-full.png" -trim +repage -resize '1280x800>' -colors 256 "PNG8:docs/$name.png"
+  echo "docs/$name.png: $(stat -c %s "docs/$name.png") bytes"
+}
+
+# Ends one program this script started (at once if it does not end when
+# asked to).
+stop() {
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# Drune Client: the main job's demonstration, once its capture is shown.
+ZAR_DEMO_DIR="$work/demo" scripts/main-job.sh >"$work/demo.out" 2>&1 &
+job=$!
+started+=("$job")
+for _ in $(seq 1200); do
+  grep -q '^Demo: capture done' "$work/demo.out" && break
+  kill -0 "$job" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^Demo: capture done' "$work/demo.out" || { cat "$work/demo.out" >&2; exit 1; }
+grab drune-client "$(window_of 'Drune Client')"
+stop "$job"
+
+# The stand-in unit has no window: its own output and its storage after
+# the demonstration's capture.
+{
+  echo "\$ build/bin/DruneStandin --storage build/demo/unit --config standins/unit/demo-unit.json --dmt-port 0 ..."
+  sed -n 's/dmt=[0-9]*/dmt=40001/; s/kh=[0-9]*/kh=40002/; s/discovery=[0-9]*/discovery=40003/; /^DruneStandin ready/p' \
+    "$work/demo/standin.out"
+  echo
+  echo "\$ find build/demo/unit/home -type f"
+  (cd "$work/demo/unit" && find home -type f | sort | sed 's|^|build/demo/unit/|')
+  echo
+  echo "\$ tail -4 build/demo/unit/log/DruneStandin.log"
+  tail -4 "$work/demo/unit/log/DruneStandin.log" | cut -c1-110
+} >"$work/standin.txt"
+convert -background white -fill black -font Liberation-Mono -pointsize 14 -border 12 -bordercolor white \
+  "label:$(cat "$work/standin.txt")" -colors 64 PNG8:docs/drune-standin.png
+echo "docs/drune-standin.png: $(stat -c %s docs/drune-standin.png) bytes"
+
+# Starts a program, grabs its window (whose title matches; "root" for the
+# whole screen once a window of that title is up) and ends it.
+#   shoot <picture name> <window title> <root|window> <program> [arguments]
+shoot() {
+  local name="$1" title="$2" what="$3"
+  shift 3
+  "$@" >"$work/$name.out" 2>&1 &
+  local pid=$!
+  started+=("$pid")
+  local window
+  window="$(window_of "$title")"
+  [ "$what" = root ] && window=root
+  grab "$name" "$window"
+  stop "$pid"
+}
+
+# Kernwell with a copy of the demo project; Halvern as it starts (the main
+# window with its welcome dialog); Nerith with the demonstration's capture;
+# Mergent's window.
+cp standins/unit/demo-project.dpf "$work/demo-project.dpf"
+shoot kernwell Kernwell window "$build/bin/Kernwell" -project "$work/demo-project.dpf"
+shoot halvern Halvern root "$build/bin/Halvern"
+shoot nerith Nerith window "$build/bin/Nerith" --project "$work/demo/unit/home/captures/lu11/cu0_dg0.sdf"
+shoot mergent Mergent window "$build/bin/Mergent"
+
+rm -rf "$work"

@@ -1,0 +1,146 @@
+// The main job as a newcomer meets it: scripts/main-job.sh (what ./run.sh
+// starts) runs the stand-in unit and the Drune Client edition, which logs
+// in, sends the demo project and runs one capture; stopping the job ends
+// everything it started. Real processes on loopback, offscreen.
+#include "ZarTest.h"
+
+#include "RoadProcess.h"
+
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+using namespace RoadProcess;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The files below the folder whose bytes hold the text.
+QStringList FilesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (ReadAll(path).contains(text))
+            found.append(path);
+    }
+    return found;
+}
+
+}  // namespace
+
+class MainJobDemoTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void demoCapturesAtStart_data()
+    {
+        QTest::addColumn<QString>("password");
+        // A project left in the demo's folder by an earlier run, as a user
+        // changed it (twice the samples per capture), or none.
+        QTest::addColumn<bool>("earlierProject");
+        QTest::addColumn<QString>("awaited");
+        QTest::addColumn<bool>("captured");
+        // Without ZAR_DEMO_PASSWORD the demo unit's own password is used.
+        QTest::newRow("a fresh start captures") << QString() << false
+                                                << "Demo: capture done: the Design Debugging page shows its waves"
+                                                << true;
+        QTest::newRow("a project from an earlier run is kept and used")
+            << QString() << true
+            << "Demo: capture done: the Design Debugging page shows its waves" << true;
+        QTest::newRow("a wrong password is refused and never shown")
+            << QStringLiteral("Not-The-Password-4711") << false
+            << "Demo: Logging in to the unit at 127.0.0.1 as demo failed:" << false;
+    }
+
+    void demoCapturesAtStart()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, earlierProject);
+        QFETCH(QString, awaited);
+        QFETCH(bool, captured);
+        QTemporaryDir scratch(ZarTest::ScratchDir() + QStringLiteral("/mainjob-XXXXXX"));
+        const QString demo = scratch.filePath(QStringLiteral("demo"));
+        const QString project = demo + QStringLiteral("/demo-project.dpf");
+        const QByteArray shipped = ReadAll(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-project.dpf"));
+        const QByteArray shippedSamples = "SamplesPerSegmentBurst=\"32\"";
+        const QByteArray changedSamples = "SamplesPerSegmentBurst=\"64\"";
+        QVERIFY(shipped.contains(shippedSamples));
+        if (earlierProject) {
+            QVERIFY(QDir().mkpath(demo));
+            QFile file(project);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(shipped).replace(shippedSamples, changedSamples));
+        }
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZAR_BUILD_DIR"), ZarTest::BinaryDir());
+        environment.insert(QStringLiteral("ZAR_DEMO_DIR"), demo);
+        environment.remove(QStringLiteral("ZAR_DEMO_PASSWORD"));
+        if (!password.isEmpty())
+            environment.insert(QStringLiteral("ZAR_DEMO_PASSWORD"), password);
+
+        QProcess job;
+        StartInOwnGroup(job, QStringLiteral("bash"),
+                        {ZarTest::SourceDir() + QStringLiteral("/scripts/main-job.sh")}, environment);
+        QVERIFY2(job.waitForStarted(10000), qPrintable(job.errorString()));
+        const qint64 group = job.processId();
+        auto cleanUp = qScopeGuard([&] { KillGroup(job); });
+
+        QString output;
+        ZarTest::WaitFor(
+            [&] {
+                output += QString::fromLocal8Bit(job.readAll());
+                return output.contains(awaited) || job.state() == QProcess::NotRunning;
+            },
+            120000);
+        QVERIFY2(output.contains(awaited), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Stand-in capture unit on 127.0.0.1 (dmt=")), qPrintable(output));
+
+        const QString database = demo + QStringLiteral("/unit/home/captures/lu11/cu0_dg0.sdf");
+        if (captured) {
+            QVERIFY2(output.contains(QStringLiteral("Demo: logged in to the stand-in unit at 127.0.0.1 as demo")),
+                     qPrintable(output));
+            // The unit wrote the capture, and the client followed it to its
+            // end: the page's pointer file beside the project names it.
+            QVERIFY(QFile::exists(database));
+            const QByteArray pointer = ReadAll(demo + QStringLiteral("/demo-project_cu0_dg0.rsdf"));
+            QVERIFY2(pointer.contains("cu0_dg0.sdf"), pointer.constData());
+        } else {
+            QVERIFY(!QFile::exists(database));
+        }
+        // The program saves the project when it sends it to the unit: a
+        // project found there is the one it used, the shipped one a copy.
+        QVERIFY(output.contains(QStringLiteral("(kept from an earlier run; remove it for a fresh copy)")) ==
+                earlierProject);
+        QVERIFY(ReadAll(project).contains(earlierProject ? changedSamples : shippedSamples));
+        // Nothing of the program's lands outside the demo's folder.
+        QVERIFY(QFile::exists(demo + QStringLiteral("/data/Zarnith Drune Client/DruneClient.cfg")));
+
+        // Stopping the job ends the program and the stand-in unit with it.
+        QVERIFY(!ProcessesInGroup(group).isEmpty());
+        ::kill(pid_t(group), SIGTERM);
+        QVERIFY(ZarTest::WaitFor([&] { return job.state() == QProcess::NotRunning; }, 30000));
+        QVERIFY2(ZarTest::WaitFor([&] { return ProcessesInGroup(group).isEmpty(); }, 30000),
+                 qPrintable(QStringLiteral("left running: %1").arg(ProcessesInGroup(group).size())));
+        output += QString::fromLocal8Bit(job.readAll());
+
+        if (!password.isEmpty()) {
+            QVERIFY2(!output.contains(password), qPrintable(output));
+            QCOMPARE(FilesHolding(demo, password.toUtf8()), QStringList());
+        }
+    }
+};
+
+ZAR_TEST(MainJobDemoTest)
+
+#include "tst_demoroad.moc"

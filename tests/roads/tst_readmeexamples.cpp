@@ -1,0 +1,183 @@
+// The README's Tcl shell and Python API examples, taken from README.md as
+// they stand and run the way the README starts them, against a stand-in
+// unit on loopback (on ports the system chose, which the program is told):
+// the README cannot drift from what the programs do.
+#include "ZarTest.h"
+
+#include "RoadProcess.h"
+
+#include "standins/unit/DruneStandinProcess.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+using namespace RoadProcess;
+
+namespace {
+
+// The body of the first fenced block of that language in the README, or an
+// empty text.
+QString ReadmeBlock(const QString& language)
+{
+    QFile file(ZarTest::SourceDir() + QStringLiteral("/README.md"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QString text = QString::fromUtf8(file.readAll());
+    const QRegularExpression block(QStringLiteral("(?:^|\\n)```%1\\n(.*?)\\n```(?:\\n|$)").arg(language),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = block.match(text);
+    return match.hasMatch() ? match.captured(1) + QLatin1Char('\n') : QString();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The demo unit of the README (standins/unit/demo-unit.json), in a fresh
+// storage folder, its states a little faster.
+std::unique_ptr<DruneStandinProcess> StartDemoUnit(const QString& storage)
+{
+    QFile file(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-unit.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto unit = std::make_unique<DruneStandinProcess>(storage);
+    unit->config = QJsonDocument::fromJson(file.readAll()).object();
+    unit->config[QStringLiteral("captureStepMs")] = 20;
+    if (!unit->Start()) {
+        qWarning("stand-in did not start: %s", qPrintable(unit->Output()));
+        return nullptr;
+    }
+    return unit;
+}
+
+// The environment of a program that talks to the stand-in: its ports, and
+// settings kept in the test's own folder.
+QProcessEnvironment ProgramEnvironment(const DruneStandinProcess& unit, const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZAR_TEST_UNIT_PORTS"), QStringLiteral("dmt=%1 kh=%2 discovery=%3")
+                                                                  .arg(unit.DmtPort())
+                                                                  .arg(unit.KhPort())
+                                                                  .arg(unit.DiscoveryPort()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+QString DemoProjectCopy(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/demo.dpf");
+    QFile::remove(path);
+    return QFile::copy(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-project.dpf"), path) ? path
+                                                                                                      : QString();
+}
+
+QString WaitForEnd(QProcess& process, int timeoutMs)
+{
+    QString output;
+    ZarTest::WaitFor(
+        [&] {
+            output += QString::fromLocal8Bit(process.readAll());
+            return process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    output += QString::fromLocal8Bit(process.readAll());
+    return output;
+}
+
+QString PythonWithGrpc()
+{
+    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess probe;
+        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import grpc")});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return candidate;
+    }
+    return QString();
+}
+
+}  // namespace
+
+class ReadmeExamplesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The Tcl example, sourced by Kernwell in shell mode with the demo
+    // project: it captures and ends the program (exit code 0); a script
+    // that stopped on an error would leave the console waiting.
+    void tclExampleCaptures()
+    {
+        const QString script = ReadmeBlock(QStringLiteral("tcl"));
+        QVERIFY2(script.contains(QStringLiteral("execute connect 127.0.0.1 demo demo")), qPrintable(script));
+        QTemporaryDir folder(ZarTest::ScratchDir() + QStringLiteral("/readme-tcl-XXXXXX"));
+        QVERIFY(WriteFile(folder.filePath(QStringLiteral("capture.tcl")), script.toUtf8()));
+        const QString project = DemoProjectCopy(folder.path());
+        QVERIFY(!project.isEmpty());
+        auto unit = StartDemoUnit(folder.filePath(QStringLiteral("unit")));
+        QVERIFY(unit);
+
+        QProcess program;
+        StartInOwnGroup(program, ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
+                        {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-project"), project,
+                         QStringLiteral("-source"), folder.filePath(QStringLiteral("capture.tcl"))},
+                        ProgramEnvironment(*unit, folder.path()));
+        auto cleanUp = qScopeGuard([&] { KillGroup(program); });
+        const QString output = WaitForEnd(program, 120000);
+        QVERIFY2(program.state() == QProcess::NotRunning, "the script did not reach its exit");
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(QFile::exists(unit->HomeFolder() + QStringLiteral("/captures/lu11/cu0_dg0.sdf")),
+                 qPrintable(output));
+    }
+
+    // The Python example against the client edition started headless with
+    // the Python API: it prints the capture's end and closes the program.
+    void pythonExampleCaptures()
+    {
+        const QString python = PythonWithGrpc();
+        if (python.isEmpty())
+            QSKIP("no python3 with the grpc module (python3-grpcio)");
+        const QString script = ReadmeBlock(QStringLiteral("python"));
+        QVERIFY2(script.contains(QStringLiteral("CaptureStart")), qPrintable(script));
+        QTemporaryDir folder(ZarTest::ScratchDir() + QStringLiteral("/readme-python-XXXXXX"));
+        QVERIFY(WriteFile(folder.filePath(QStringLiteral("capture.py")), script.toUtf8()));
+        const QString project = DemoProjectCopy(folder.path());
+        QVERIFY(!project.isEmpty());
+        auto unit = StartDemoUnit(folder.filePath(QStringLiteral("unit")));
+        QVERIFY(unit);
+        const quint16 port = FreePort();
+        QVERIFY(port != 0);
+
+        QProcess program;
+        StartInOwnGroup(program, ZarTest::BinaryDir() + QStringLiteral("/bin/DruneClient"),
+                        {QStringLiteral("-ui_mode"), QStringLiteral("headless"),
+                         QStringLiteral("-python_api:%1").arg(port), QStringLiteral("-project"), project},
+                        ProgramEnvironment(*unit, folder.path()));
+        auto cleanUp = qScopeGuard([&] { KillGroup(program); });
+
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PYTHONPATH"),
+                           ZarTest::BinaryDir() + QStringLiteral("/tests/scripting/python"));
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.setProcessEnvironment(environment);
+        client.start(python, {folder.filePath(QStringLiteral("capture.py")), QString::number(port)});
+        const QString output = WaitForEnd(client, 120000);
+        QCOMPARE(client.exitCode(), 0);
+        QVERIFY2(output.contains(QStringLiteral("capture state: Done\n")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("stored captures: 1\n")), qPrintable(output));
+        QVERIFY(QFile::exists(unit->HomeFolder() + QStringLiteral("/captures/lu11/cu0_dg0.sdf")));
+        // The example's Close ends the program.
+        WaitForEnd(program, 30000);
+        QVERIFY(program.state() == QProcess::NotRunning);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+ZAR_TEST(ReadmeExamplesTest)
+
+#include "tst_readmeexamples.moc"
