@@ -69,6 +69,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QProcess>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -275,6 +276,20 @@ MainWindow::~MainWindow()
     // Normally done by the close event; a window torn down without one
     // (the event loop ended by other means) still stops the engines in order.
     ShutDown();
+
+    // Pages the close took out of their tabs wait for the event loop to
+    // delete them, which may not run again. They go now, one at a time,
+    // while the window around them is whole: deleted with their parent, a
+    // viewer among them serves events while it winds down, and that would
+    // hand its page the page's own pending deletion in the middle of the
+    // page's destructor.
+    QList<QPointer<QObject>> descendants;
+    for (QObject* child : findChildren<QObject*>())
+        descendants << child;
+    for (const QPointer<QObject>& child : qAsConst(descendants)) {
+        if (child)
+            QCoreApplication::sendPostedEvents(child, QEvent::DeferredDelete);
+    }
 
     // The pages and the console refer to the project record, the Vivado
     // link and the netlist explorer: they go before those members do.

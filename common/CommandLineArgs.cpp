@@ -79,9 +79,28 @@ CommandLineArgs::CommandLineArgs(const QStringList& applicationArguments, Printe
 
 QStringList CommandLineArgs::SplitArguments(const QStringList& applicationArguments)
 {
+    // Options that take the element after them as their value.
+    static const QStringList takesValue{QStringLiteral("-ui_mode"), QStringLiteral("-source"),
+                                        QStringLiteral("-project"), QStringLiteral("-console_uuid"),
+                                        QStringLiteral("-ip_addr"), QStringLiteral("-port_nr")};
     QStringList flat;
-    for (const QString& argument : applicationArguments)
-        flat += argument.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    bool valueNext = false;
+    for (int i = 0; i < applicationArguments.size(); ++i) {
+        const QString& argument = applicationArguments.at(i);
+        // The program path and an option's value stay whole: a path with a
+        // blank in it is one argument, as the shell or the starting program
+        // passed it.
+        if (i == 0 || valueNext) {
+            flat += argument;
+            valueNext = false;
+            continue;
+        }
+        // Options written together in one element ("-ui_mode shell") are
+        // still taken apart at single blanks.
+        const QStringList parts = argument.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+        flat += parts;
+        valueNext = takesValue.contains(parts.last().trimmed());
+    }
     return flat;
 }
 

@@ -29,7 +29,11 @@ public:
     explicit CommandLineArgs(const QStringList& applicationArguments, Printer output = Printer(),
                              Printer errors = Printer());
 
-    // Every element cut at each single blank, empty parts kept, in order.
+    // The flat argument list: the program path, and the element right after
+    // an option that takes a value (-source, -project, ...), stay whole, so
+    // that a path may hold blanks; every other element is cut at each single
+    // blank, empty parts kept, in order ("-ui_mode shell" as one element
+    // still gives two).
     static QStringList SplitArguments(const QStringList& applicationArguments);
 
     // The text as one Tcl word that evaluates to the text itself: nothing in

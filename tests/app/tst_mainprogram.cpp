@@ -355,6 +355,46 @@ private Q_SLOTS:
         QVERIFY2(marker.open(QIODevice::ReadOnly), qPrintable(script));
         QCOMPARE(marker.readAll(), QByteArray("sourced"));
     }
+
+    // Paths with blanks reach the program as one argument each: the project
+    // in "my projects/board 1.dpf" is loaded (its log lands beside it) and
+    // the script in "my scripts/start it.tcl" is sourced, both given as a
+    // starting program passes them.
+    void pathsWithBlanks()
+    {
+        QTemporaryDir folder;
+        const QString projectFolder = folder.filePath(QStringLiteral("my projects"));
+        const QString scriptFolder = folder.filePath(QStringLiteral("my scripts"));
+        QVERIFY(QDir().mkpath(projectFolder));
+        QVERIFY(QDir().mkpath(scriptFolder));
+        const QString projectPath = projectFolder + QStringLiteral("/board 1.dpf");
+        {
+            QFile project(projectPath);
+            QVERIFY(project.open(QIODevice::WriteOnly));
+            project.write("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n");
+        }
+        const QString script = scriptFolder + QStringLiteral("/start it.tcl");
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("set f [open [file join [file dirname [info script]] marker.txt] w]\n"
+                       "puts -nonewline $f \"sourced in [pwd]\"\n"
+                       "close $f\n"
+                       "exit\n");
+        }
+
+        const Run run = RunToEnd(Program(QStringLiteral("Kernwell")),
+                                 {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-project"),
+                                  projectPath, QStringLiteral("-source"), script});
+        QVERIFY2(run.finished, run.err.constData());
+        QCOMPARE(run.exitCode, 0);
+        QFile marker(scriptFolder + QStringLiteral("/marker.txt"));
+        QVERIFY2(marker.open(QIODevice::ReadOnly), run.err.constData());
+        // Loading the project moved the current folder to the project's.
+        QCOMPARE(QString::fromUtf8(marker.readAll()), QStringLiteral("sourced in ") + projectFolder);
+        QVERIFY2(QFile::exists(projectFolder + QStringLiteral("/board 1_KW.dpf.html")),
+                 qPrintable(QDir(projectFolder).entryList().join(QLatin1Char(','))));
+    }
 };
 
 ZAR_TEST(MainProgramTest)

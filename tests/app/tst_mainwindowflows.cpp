@@ -21,6 +21,7 @@
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
 #include "debugging/CaptureControl.h"
+#include "debugging/DesignDebugging.h"
 #include "scripting/chDruneConnection.h"
 #include "scripting/chMain.h"
 #include "scripting/chProject.h"
@@ -32,6 +33,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -815,6 +817,41 @@ private Q_SLOTS:
                                      QStringLiteral("capture control"), QStringLiteral("unit interface"),
                                      QStringLiteral("log window")}));
         QVERIFY(savedBeforeDeletions);
+    }
+
+    // The close takes the design-debugging pages out of their tabs and
+    // leaves their deletion to the event loop. A window deleted before the
+    // loop runs again (the program's end, a test) deletes them first, one
+    // at a time: a viewer serves events while it winds down, and deleted
+    // with the window it would hand its page that page's own pending
+    // deletion in the middle of the page's destructor.
+    void closedPagesGoOnceWhenWindowIsDeleted()
+    {
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        auto* page = window->findChild<DesignDebugging*>();
+        QVERIFY(page);
+        QVERIFY(page->TabWidget()->count() > 0);
+        QPointer<QWidget> first = page->TabWidget()->widget(0);
+        // Stands for the viewer: it serves events while it is destroyed.
+        class ServesEventsWhenDestroyed : public QObject
+        {
+        public:
+            using QObject::QObject;
+            ~ServesEventsWhenDestroyed() override { QCoreApplication::processEvents(); }
+        };
+        new ServesEventsWhenDestroyed(first);
+        int destroyed = 0;
+        connect(first, &QObject::destroyed, this, [&destroyed] { ++destroyed; });
+
+        // Closed from the menu, outside any event loop: the page waits for
+        // its deletion.
+        window->Form()->action_Close->trigger();
+        QVERIFY(window->IsShutDown());
+        QVERIFY(first);
+        window.reset();
+        QVERIFY(!first);
+        QCOMPARE(destroyed, 1);
     }
 };
 

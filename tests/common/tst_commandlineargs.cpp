@@ -153,9 +153,23 @@ private Q_SLOTS:
         QTest::newRow("port_nr out of range") << QStringList{"-port_nr", "65536"} << none << none << none << none << 0
                                               << 0 << none << none << none;
 
-        // Blanks cut arguments.
-        QTest::newRow("blank in a path") << QStringList{"-project", "/home/me/my project.dpf"} << none
-                                         << "/home/me/my" << none << none << 0 << 0 << none << none << none;
+        // A value is one argument, blanks and all; options written together
+        // in one argument are still taken apart.
+        QTest::newRow("blank in a project path")
+            << QStringList{"-project", "/home/me/my project.dpf"} << none << "/home/me/my project.dpf" << none
+            << none << 0 << 0 << none << none << none;
+        QTest::newRow("blanks in a source path, options after it read")
+            << QStringList{"-source", "/a b/x  y.tcl", "-ui_mode", "shell"} << "shell" << none << "/a b/x  y.tcl"
+            << none << 0 << 0 << none << none << none;
+        QTest::newRow("value after options written together")
+            << QStringList{"-ui_mode shell -project", "/my projects/p 1.dpf"} << "shell" << "/my projects/p 1.dpf"
+            << none << none << 0 << 0 << none << none << none;
+        QTest::newRow("value that reads like options stays a value")
+            << QStringList{"-project", "-ui_mode shell", "-python_api"} << none << "-ui_mode shell" << none << none
+            << 0 << 7002 << none << none << none;
+        QTest::newRow("value with outer blanks is trimmed")
+            << QStringList{"-project", " my p.dpf "} << none << "my p.dpf" << none << none << 0 << 0 << none
+            << none << none;
         QTest::newRow("option and value in one argument") << QStringList{"-ui_mode shell -project x.dpf"} << "shell"
                                                           << "x.dpf" << none << none << 0 << 0 << none << none
                                                           << none;
@@ -188,6 +202,14 @@ private Q_SLOTS:
     {
         QCOMPARE(CommandLineArgs::SplitArguments({"prog", "a b", "c  d", "", "e"}),
                  (QStringList{"prog", "a", "b", "c", "", "d", "", "e"}));
+        // The program path and the element after an option that takes a
+        // value stay whole.
+        QCOMPARE(CommandLineArgs::SplitArguments({"/opt/my apps/Kernwell", "-port_nr", "1 2", "-source", "a b",
+                                                  "c d", "-x -project", "e f", "-project", "-source", "g h"}),
+                 (QStringList{"/opt/my apps/Kernwell", "-port_nr", "1 2", "-source", "a b", "c", "d", "-x",
+                              "-project", "e f", "-project", "-source", "g", "h"}));
+        CommandLineArgs pathWithBlank({"/opt/my apps/Kernwell"});
+        QCOMPARE(pathWithBlank.Arguments(), QStringList{"/opt/my apps/Kernwell"});
         // A single element is the program path, even when it reads like an
         // option.
         Parsed alone({});

@@ -269,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(compatibility.size(), 1);
         browser.Refresh(false);
         QVERIFY(!browser.View());
-        QVERIFY(ZarTest::WaitFor([&] { return label() == QLatin1String("Vivado not connected"); }, 2000));
+        QVERIFY(ZarTest::WaitFor([&] { return label() == QLatin1String("Vivado not connected"); }));
     }
 
     void payloadLayout()
