@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 struct DcDruneLink::Impl
 {
@@ -26,6 +27,24 @@ struct DcDruneLink::Impl
     std::atomic<bool> lost{false};
     bool adminConnection = false;
 };
+
+DcLinkSettings DcLinkSettingsFromEnvironment(DcLinkSettings settings,
+                                             const std::function<QString(const char*)>& variable)
+{
+    const auto port = [&variable](const char* name, auto& to) {
+        bool ok = false;
+        const uint value = variable(name).trimmed().toUInt(&ok, 10);
+        if (ok && value > 0 && value <= 65535)
+            to = std::remove_reference_t<decltype(to)>(value);
+    };
+    port("ZAR_TEST_DMT_PORT", settings.managementPort);
+    port("ZAR_TEST_KH_PORT", settings.maintenancePort);
+    port("ZAR_TEST_DISCOVERY_PORT", settings.discoveryPort);
+    const QString host = variable("ZAR_TEST_LISTEN_HOST").trimmed();
+    if (!host.isEmpty())
+        settings.interruptBindAddress = host;
+    return settings;
+}
 
 DcDruneLink::DcDruneLink(DcCfgLink* cfg, const DcLinkSettings& settings, QObject* parent)
     : LoggingQObject(parent), d(new Impl), cfg(cfg), settings(settings)

@@ -15,6 +15,7 @@
 
 #include <QHostAddress>
 
+#include <functional>
 #include <memory>
 
 class DcCfgLink;
@@ -39,6 +40,16 @@ struct DcLinkSettings
     int watchIntervalMs = 1000;
     int silenceLimitMs = 5000;
 };
+
+// The settings with the ports a unit that is not on its fixed ports took,
+// read through `variable` (the process environment in the program):
+// ZAR_TEST_DMT_PORT, ZAR_TEST_KH_PORT and ZAR_TEST_DISCOVERY_PORT, and
+// ZAR_TEST_LISTEN_HOST for the callback server's address. This is how a
+// test or demo starts the program against a stand-in unit on loopback. A
+// variable that is unset, or not a port from 1 to 65535, leaves its
+// setting as it was.
+DcLinkSettings DcLinkSettingsFromEnvironment(DcLinkSettings settings,
+                                             const std::function<QString(const char*)>& variable);
 
 class DcDruneLink : public LoggingQObject
 {

@@ -64,6 +64,7 @@ DruneClient::DruneClient(QObject* parent) : LoggingQObject(parent)
     cfg = new DcCfgList;
     engine = new DcEngineMain(this, this);
     accountsFilePath = DcUserAccounts::DefaultFilePath();
+    linkSettings = DcLinkSettingsFromEnvironment(linkSettings, [](const char* name) { return qEnvironmentVariable(name); });
     connect(this, &DruneClient::DcCmdSignal, this, &DruneClient::DcCmdSlot);
     const ZarRes loaded = LoadCfg(DcCfgList::DefaultFilePath());
     if (loaded.HasError()) {

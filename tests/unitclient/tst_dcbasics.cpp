@@ -4,6 +4,9 @@
 
 #include "unitclient/DcErrorCodes.h"
 #include "unitclient/DcErrorMessages.h"
+#include "unitclient/DcDruneLink.h"
+
+#include <QHash>
 
 class DcErrorTableTest : public QObject
 {
@@ -90,6 +93,56 @@ private Q_SLOTS:
     }
 };
 
+// The program started against a stand-in unit on loopback takes the unit's
+// ports from its environment; anything but a port leaves the fixed ones.
+class DcLinkEnvironmentTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void portsFromTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("dmt");
+        QTest::addColumn<QString>("kh");
+        QTest::addColumn<QString>("discovery");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<uint>("dmtPort");
+        QTest::addColumn<uint>("khPort");
+        QTest::addColumn<uint>("discoveryPort");
+        QTest::addColumn<QString>("bindAddress");
+        QTest::newRow("nothing set keeps the unit's fixed ports")
+            << "" << "" << "" << "" << 5000u << 4999u << 61234u << "0.0.0.0";
+        QTest::newRow("every port and the loopback callback address")
+            << "40001" << "40002" << " 40003 " << "127.0.0.1" << 40001u << 40002u << 40003u << "127.0.0.1";
+        QTest::newRow("the largest port") << "65535" << "" << "" << "" << 65535u << 4999u << 61234u << "0.0.0.0";
+        QTest::newRow("zero is no port") << "0" << "0" << "0" << "" << 5000u << 4999u << 61234u << "0.0.0.0";
+        QTest::newRow("a port too large is not cut to 16 bits")
+            << "65536" << "70000" << "131072" << "" << 5000u << 4999u << 61234u << "0.0.0.0";
+        QTest::newRow("no number") << "port" << "-1" << "0x10" << "" << 5000u << 4999u << 61234u << "0.0.0.0";
+    }
+    void portsFromTheEnvironment()
+    {
+        QFETCH(QString, dmt);
+        QFETCH(QString, kh);
+        QFETCH(QString, discovery);
+        QFETCH(QString, host);
+        QFETCH(uint, dmtPort);
+        QFETCH(uint, khPort);
+        QFETCH(uint, discoveryPort);
+        QFETCH(QString, bindAddress);
+        const QHash<QString, QString> environment{{QStringLiteral("ZAR_TEST_DMT_PORT"), dmt},
+                                                  {QStringLiteral("ZAR_TEST_KH_PORT"), kh},
+                                                  {QStringLiteral("ZAR_TEST_DISCOVERY_PORT"), discovery},
+                                                  {QStringLiteral("ZAR_TEST_LISTEN_HOST"), host}};
+        const DcLinkSettings settings = DcLinkSettingsFromEnvironment(
+            DcLinkSettings(), [&](const char* name) { return environment.value(QLatin1String(name)); });
+        QCOMPARE(uint(settings.managementPort), dmtPort);
+        QCOMPARE(uint(settings.maintenancePort), khPort);
+        QCOMPARE(uint(settings.discoveryPort), discoveryPort);
+        QCOMPARE(settings.interruptBindAddress, bindAddress);
+    }
+};
+
 ZAR_TEST(DcErrorTableTest)
 ZAR_TEST(DcLocalPathTest)
+ZAR_TEST(DcLinkEnvironmentTest)
 #include "tst_dcbasics.moc"
