@@ -153,6 +153,19 @@ def compare(names, widths, rows, clocks, wanted):
                                 (index, t, probe, text, DESIGN[probe](t)))
 
 
+def fetch(stub, pb, name, left):
+    """The file on the unit, through the program."""
+    data = b""
+    for message in stub.GetDruneFile(pb.GetDruneFileRequest(fileName=name), timeout=left()):
+        checked("GetDruneFile", message.success)
+        # Every piece is one whole zlib or gzip stream, as the unit sends it.
+        try:
+            data += zlib.decompress(message.data, 32 + zlib.MAX_WBITS)
+        except zlib.error as error:
+            raise RoadError("a piece of %s does not inflate: %s" % (name, error))
+    return data
+
+
 def run(args, stub, pb):
     deadline = time.monotonic() + args.deadline
 
@@ -229,14 +242,7 @@ def run(args, stub, pb):
     if not exported:
         raise RoadError("the export named no file")
     say("step fetch %s" % exported)
-    data = b""
-    for message in stub.GetDruneFile(pb.GetDruneFileRequest(fileName=exported), timeout=left()):
-        checked("GetDruneFile", message.success)
-        # Every piece is one whole zlib or gzip stream, as the unit sends it.
-        try:
-            data += zlib.decompress(message.data, 32 + zlib.MAX_WBITS)
-        except zlib.error as error:
-            raise RoadError("a piece of %s does not inflate: %s" % (exported, error))
+    data = fetch(stub, pb, exported, left)
     if args.out:
         with open(os.path.join(args.out, os.path.basename(exported)), "wb") as copy:
             copy.write(data)
@@ -276,14 +282,7 @@ def main():
         stub = Python_pb2_grpc.PythonGrpcStub(channel)
         count = run(args, stub, pb)
         say("step close")
-        # The program may stop its server before its answer leaves (the call
-        # then ends cancelled, or answers success false): it has closed when
-        # it ends by itself with code 0.
-        try:
-            closed = stub.Close(pb.Empty(), timeout=60)
-            say("close answered success=%s" % closed.success)
-        except grpc.RpcError as error:
-            say("close answered %s" % error.code().name)
+        checked("Close", stub.Close(pb.Empty(), timeout=60))
         try:
             code = client.wait(timeout=60)
         except subprocess.TimeoutExpired:
