@@ -12,6 +12,8 @@
 #include "tests/unitclient/StandinFixture.h"
 
 #include "config/CfgDB.h"
+#include "sdf/SdfFile.h"
+#include "sdf/SdfIntf.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -32,10 +34,15 @@ const QString Serial = QStringLiteral("DRS-0001");
 const QString ScriptUser = QStringLiteral("carol");
 const QString ScriptPassword = QStringLiteral("carol-secret");
 
-// A stand-in whose capture states last stepMs each, with the script's user.
-QJsonObject UnitConfig(int stepMs)
+// A stand-in whose capture states last stepMs each, with the script's user;
+// with sliceDelayMs, file downloads come in 1 KiB slices that far apart.
+QJsonObject UnitConfig(int stepMs, int sliceDelayMs = 0)
 {
     QJsonObject config = StandinFixture::Config();
+    if (sliceDelayMs > 0) {
+        config[QStringLiteral("downloadSliceBytes")] = 1024;
+        config[QStringLiteral("downloadSliceDelayMs")] = sliceDelayMs;
+    }
     QJsonArray users = config.value(QStringLiteral("users")).toArray();
     users.append(DruneStandinProcess::User(ScriptUser, ScriptPassword, 0));
     config[QStringLiteral("users")] = users;
@@ -187,6 +194,8 @@ private Q_SLOTS:
             << "unit" << "state Capturing..." << "the capture ended in state \"Done (network error)\"";
         QTest::newRow("unit killed during the download")
             << "unit" << "state Transferring data..." << "the capture ended in state \"Done (network error)\"";
+        QTest::newRow("unit killed while the export is fetched")
+            << "unit" << "step fetch" << "GetDruneFile failed";
         QTest::newRow("unit client killed while the script waits")
             << "client" << "state Capturing..." << "the unit client did not answer (UNAVAILABLE)";
     }
@@ -197,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         const QString name = QStringLiteral("kill-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
         // Slow states, so that the kill lands in the state it waits for.
-        auto unit = Start(name, UnitConfig(400));
+        auto unit = Start(name, UnitConfig(400, atLine == QLatin1String("step fetch") ? 150 : 0));
         QVERIFY(unit);
         // A capture made before: its database must survive the kill.
         RunWholeRoad(*unit, name + QStringLiteral("-first"));
@@ -230,8 +239,18 @@ private Q_SLOTS:
         QCOMPARE(Digest(project), projectBefore);
         CfgDB reread;
         QCOMPARE(reread.Load(project, true), 0u);
-        if (victim == QLatin1String("unit"))
+        if (atLine == QLatin1String("step fetch")) {
+            // The second capture had ended: its database replaced the first
+            // one whole.
+            SdfIntf reopened;
+            QCOMPARE(reopened.Open(new SdfFileLocal(sdf)), 0);
+            reopened.Lock(false);
+            const quint64 samples = reopened.NrOfSamples();
+            reopened.Unlock();
+            QCOMPARE(samples, quint64(512));
+        } else if (victim == QLatin1String("unit")) {
             QCOMPARE(Digest(sdf), sdfBefore);
+        }
     }
 };
 
