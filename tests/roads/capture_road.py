@@ -15,7 +15,7 @@ stand-in unit's design, bit for bit.
 usage: capture_road.py --modules DIR --client PROGRAM --project FILE
                        --unit CAPTURE-UNIT --user NAME --password TEXT --session UUID
                        [--captures N] [--samples N] [--position N]
-                       [--deadline SECONDS] [--out FOLDER]
+                       [--deadline SECONDS] [--out FOLDER] [--capture-only]
 
 Every step prints one line ("step <what>"), every new capture state one line
 ("state <text>"), so that a caller can act at a known point. The last line is
@@ -227,6 +227,9 @@ def run(args, stub, pb):
     if stored != args.captures:
         raise RoadError("the unit stored %d captures, not %d" % (stored, args.captures))
 
+    if args.capture_only:
+        return 0
+
     say("step export")
     checked("SetExportWavesFormat", stub.SetExportWavesFormat(
         pb.WavesExportFormat(type=pb.WavesExportFormat.Csv), timeout=left()))
@@ -267,6 +270,7 @@ def main():
     parser.add_argument("--position", type=int, default=32)
     parser.add_argument("--deadline", type=int, default=120)
     parser.add_argument("--out")
+    parser.add_argument("--capture-only", action="store_true", help="end once the capture is stored")
     args = parser.parse_args()
 
     sys.path.insert(0, args.modules)
@@ -290,7 +294,7 @@ def main():
         client = None
         if code != 0:
             raise RoadError("the unit client ended with code %d after Close" % code)
-        say("road ok %d samples checked" % count)
+        say("road ok %d samples checked" % count if not args.capture_only else "road ok capture stored")
         return 0
     except RoadError as error:
         print("road failed: %s" % error, file=sys.stderr, flush=True)

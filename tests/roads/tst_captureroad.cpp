@@ -82,7 +82,7 @@ struct Script
     QByteArray err;
 
     void Start(const DruneStandinProcess& unit, const QString& project, const QString& unitName,
-               const QString& outFolder)
+               const QString& outFolder, bool captureOnly = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -99,13 +99,14 @@ struct Script
         QObject::connect(&process, &QProcess::readyReadStandardError,
                          [this] { err += process.readAllStandardError(); });
         process.start(PythonClient::PythonWithGrpc(),
-                      {ZarTest::SourceDir() + QStringLiteral("/tests/roads/capture_road.py"), QStringLiteral("--modules"),
+                      QStringList{ZarTest::SourceDir() + QStringLiteral("/tests/roads/capture_road.py"), QStringLiteral("--modules"),
                        ZarTest::BinaryDir() + QStringLiteral("/tests/scripting/python"), QStringLiteral("--client"),
                        ZarTest::BinaryDir() + QStringLiteral("/bin/DruneClient"), QStringLiteral("--project"), project,
                        QStringLiteral("--unit"), unitName,
                        QStringLiteral("--user"), ScriptUser, QStringLiteral("--password"), ScriptPassword,
                        QStringLiteral("--session"), QString::number(SessionUuid), QStringLiteral("--out"), outFolder,
-                       QStringLiteral("--deadline"), QStringLiteral("150")});
+                       QStringLiteral("--deadline"), QStringLiteral("150")} +
+                          (captureOnly ? QStringList{QStringLiteral("--capture-only")} : QStringList()));
     }
     bool Finished(int ms)
     {
@@ -151,17 +152,19 @@ class CaptureRoadTest : public QObject
         return unit.HomeFolder() + QStringLiteral("/captures/lu%1/cu0_dg0.sdf").arg(LogicalUnitUuid);
     }
 
-    // The whole road; every value read back is the stand-in's.
-    void RunWholeRoad(const DruneStandinProcess& unit, const QString& name)
+    // The whole road; every value read back is the stand-in's. Capture
+    // only: the road ends once the unit has stored the capture.
+    void RunWholeRoad(const DruneStandinProcess& unit, const QString& name, bool captureOnly = false)
     {
         const QString outFolder = ZarTest::ScratchDir() + QStringLiteral("/") + name + QStringLiteral("-out");
         QVERIFY(QDir().mkpath(outFolder));
         Script script;
-        script.Start(unit, project, unitName, outFolder);
+        script.Start(unit, project, unitName, outFolder, captureOnly);
         QVERIFY2(script.Finished(200000), script.Text().constData());
         QVERIFY2(script.process.exitStatus() == QProcess::NormalExit && script.process.exitCode() == 0,
                  script.Text(project).constData());
-        QVERIFY2(script.out.contains("road ok 512 samples checked"), script.Text().constData());
+        QVERIFY2(script.out.contains(captureOnly ? "road ok capture stored" : "road ok 512 samples checked"),
+                 script.Text().constData());
     }
 
 private Q_SLOTS:
@@ -209,7 +212,7 @@ private Q_SLOTS:
         auto unit = Start(name, UnitConfig(400, atLine == QLatin1String("step fetch") ? 150 : 0));
         QVERIFY(unit);
         // A capture made before: its database must survive the kill.
-        RunWholeRoad(*unit, name + QStringLiteral("-first"));
+        RunWholeRoad(*unit, name + QStringLiteral("-first"), true);
         if (QTest::currentTestFailed())
             return;
         const QString sdf = SdfOnTheUnit(*unit);
