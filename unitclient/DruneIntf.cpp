@@ -8,6 +8,7 @@
 #include "DcErrorCodes.h"
 #include "DcGrpcClient.h"
 #include "DruneClient.h"
+#include "common/DruneHomePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -234,6 +235,16 @@ ZarRes DruneIntf::StreamFileAbort()
     return link.value->Grpc()->StreamFileAbort();
 }
 
+namespace {
+
+// "HOME" or "HOME/...": a path in the unit's notation.
+bool IsUnitNotationPath(const QString& path)
+{
+    return path == QLatin1String("HOME") || path.startsWith(QLatin1String("HOME/"));
+}
+
+}  // namespace
+
 ZarRes DruneIntf::SdfExport(const QString& sdfPath, const QString& targetPath, const SdfExportOptions& options,
                             bool* aborted)
 {
@@ -260,6 +271,20 @@ ZarRes DruneIntf::SdfExport(const QString& sdfPath, const QString& targetPath, c
         *aborted = outcome.aborted;
     if (res.HasError() || outcome.aborted || !outcome.success || outcome.outputFile.isEmpty())
         return res;
+
+    // A target in the unit's notation ("HOME/...", what a script's export
+    // of the session's database names) is a file on the unit: the export
+    // stays where the unit wrote it. Copied, it would land in a folder
+    // "HOME" below whatever folder the program was started in, and the
+    // name handed back would name a file already removed on the unit.
+    if (IsUnitNotationPath(targetPath)) {
+        if (DruneHomePath::ToRemote(outcome.outputFile) != DruneHomePath::ToRemote(targetPath))
+            res.AddEntry(DcErr::Download,
+                         QStringLiteral("The export is on the Drune at %1, not at %2.")
+                             .arg(DruneHomePath::ToRemote(outcome.outputFile), targetPath),
+                         ZarRes::SevWarning);
+        return res;
+    }
 
     // The target carries the suffix of what the unit wrote.
     QString target = targetPath;

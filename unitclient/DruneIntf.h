@@ -119,7 +119,9 @@ public:
     ZarRes StreamFileAbort();
     // Exports a database on the unit into a file there, copies that file to
     // targetPath (appending the unit file's suffix when the target's
-    // differs) and removes it on the unit. aborted tells whether the unit
+    // differs) and removes it on the unit. A target in the unit's notation
+    // ("HOME/...") names the unit's own file: the export stays there (with
+    // a warning when the unit wrote it under another name). aborted tells whether the unit
     // aborted the export. Progress goes out as SdfExportProgress, and 100
     // once at the end.
     ZarRes SdfExport(const QString& sdfPath, const QString& targetPath, const SdfExportOptions& options,

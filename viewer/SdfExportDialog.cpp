@@ -127,6 +127,10 @@ SdfExportDialog::SdfExportDialog(QWidget* parent, SyrinthPersistentSettings* set
 {
     BuildForm();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // A script's export closes the dialog while no window is shown (a
+    // headless client): closing it must not count as closing the last
+    // window, which ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     fileNameEdit->setText(QStringLiteral("export"));
     SetFormats(Csv | CsvTransitions | Vcd | RawFiles);
     // The second listed format's code (2) as an index: "VCD Format".

@@ -13,9 +13,12 @@ struct Signal
 {
     const char* name;
     int width;
+    // Taken only by a probe of its name, never by one left over.
+    bool byNameOnly = false;
 };
 
-// In the order in which probes without a matching name take them.
+// In the order in which probes without a matching name take them (all but
+// those taken by name only).
 inline const QVector<Signal>& Signals()
 {
     static const QVector<Signal> list{
@@ -25,7 +28,8 @@ inline const QVector<Signal>& Signals()
         {"fast_en", 1},    // t mod 2
         {"slow_en", 1},    // 1 when t mod 16 == 0
         {"fsm", 2},        // 0 for 5 clocks, 1 for 7, 2 for 3, 3 for 1, again
-        {"counter_hi", 16} // (t / 65536) mod 65536
+        {"counter_hi", 16}, // (t / 65536) mod 65536
+        {"wide", 64, true}  // (seed + t) * 0x9E3779B97F4A7C15 mod 2^64: every bit moves
     };
     return list;
 }
@@ -50,6 +54,8 @@ inline quint64 Value(int signal, quint64 t, quint32 seed)
     }
     case 6:
         return (t >> 16) & 0xFFFFu;
+    case 7:
+        return (quint64(seed) + t) * 0x9E3779B97F4A7C15u;
     default:
         return 0;
     }

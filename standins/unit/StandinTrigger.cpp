@@ -191,7 +191,7 @@ ProbeMap::ProbeMap(const dmtGrpc::CaptureConfig& config)
     for (Probe& probe : inOrder) {
         if (probe.signal >= 0)
             continue;
-        while (next < count && named.count(next))
+        while (next < count && (named.count(next) || StandinDesign::Signals().at(next).byNameOnly))
             ++next;
         probe.signal = next < count ? next++ : -1;
     }

@@ -6,6 +6,7 @@
 #include "debugging/CaptureConfigDrune.h"
 #include "debugging/CaptureRanges.h"
 #include "debugging/UnitCaptureState.h"
+#include "standins/unit/StandinTrigger.h"
 #include "unitclient/DcErrorCodes.h"
 
 #include "DmtGrpc.grpc.pb.h"
@@ -278,5 +279,53 @@ private Q_SLOTS:
     }
 };
 
+// Which design signal each probe samples: the 64-bit signal goes only to a
+// probe of its name, so probes left over keep taking the signals they took
+// before it existed.
+class StandinProbeMapTest : public QObject
+{
+    Q_OBJECT
+    static dmtGrpc::CaptureConfig Config(const QList<QPair<QString, quint32>>& probes)
+    {
+        dmtGrpc::CaptureConfig config;
+        for (const auto& probe : probes) {
+            dmtGrpc::ProbeInfo* info = config.add_probe();
+            info->set_name(probe.first.toStdString());
+            info->set_width(probe.second);
+        }
+        return config;
+    }
+
+private Q_SLOTS:
+    void wideSignalByNameOnly()
+    {
+        const StandinTrigger::ProbeMap map(Config({{QStringLiteral("wide"), 64},
+                                                   {QStringLiteral("fast_en"), 1},
+                                                   {QStringLiteral("w72"), 72}}));
+        std::vector<quint64> values;
+        map.Values(0, 0, values);
+        QCOMPARE(values, (std::vector<quint64>{0, 0, 0}));
+        map.Values(1, 0, values);
+        QCOMPARE(values, (std::vector<quint64>{0x9E3779B97F4A7C15u, 1, 0x25}));
+        map.Values(3, 5, values);
+        QCOMPARE(values, (std::vector<quint64>{0xF1BBCDCBFA53E0A8u, 1, 0x74}));
+        QCOMPARE(map.rowBits, 137);
+    }
+    void leftoverProbesNeverTakeTheWideSignal()
+    {
+        // Seven unnamed probes take the seven older signals; the eighth
+        // stays 0 (at t = 3: bus 0x6F, counter 3, shift 0x08, fast_en 1,
+        // slow_en 0, fsm 0, counter_hi 0).
+        QList<QPair<QString, quint32>> probes;
+        for (int i = 0; i < 8; ++i)
+            probes.append({QStringLiteral("p%1").arg(i), 64});
+        const StandinTrigger::ProbeMap map(Config(probes));
+        std::vector<quint64> values;
+        map.Values(3, 0, values);
+        QCOMPARE(values, (std::vector<quint64>{0x6F, 3, 0x08, 1, 0, 0, 0, 0}));
+    }
+};
+
 ZAR_TEST(StandinCaptureTest)
+ZAR_TEST(StandinProbeMapTest)
 #include "tst_standincapture.moc"

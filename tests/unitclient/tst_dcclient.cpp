@@ -17,6 +17,7 @@
 #include "common/AppState.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -626,6 +627,38 @@ private Q_SLOTS:
 
         const ZarRes missing = bench.intf->SdfExport(QStringLiteral("HOME/cap/none.sdf"), target, options);
         QVERIFY(missing.HasCode(DcErr::FileNotFound));
+    }
+
+    // A target in the unit's notation is the unit's own file: the export
+    // stays there, and nothing lands in a folder "HOME" of the working
+    // folder. Under another name than the unit wrote, a warning names where
+    // it is.
+    void exportToAUnitPathStaysOnTheUnit()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("export-unit"), false));
+        const QString sdf = bench.unit->HomeFolder() + QStringLiteral("/cap/c.sdf");
+        QVERIFY(WriteLocal(sdf, QByteArray()));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(sdf, {{1, 1, "a", 1, 0}}, 1, QByteArray("\x00\x01\x01", 3)), 0);
+        const QString working = QDir::currentPath();
+        const QString scratch = ZarTest::ScratchDir() + QStringLiteral("/export-unit-cwd");
+        QVERIFY(QDir().mkpath(scratch));
+        QVERIFY(QDir::setCurrent(scratch));
+        auto back = qScopeGuard([&working] { QDir::setCurrent(working); });
+        DruneIntf::SdfExportOptions options;
+        options.ranges = QStringLiteral("0-99");
+        VERIFY_OK(bench.intf->SdfExport(QStringLiteral("HOME/cap/c.sdf"), QStringLiteral("HOME/cap/c.csv"), options));
+        QCOMPARE(ReadLocal(bench.unit->HomeFolder() + QStringLiteral("/cap/c.csv")),
+                 QByteArray("# Sample Nr,a\n# -,1\n# -,bin\n\n0,0\n1,1\n2,1\n"));
+        QVERIFY(!QFileInfo::exists(scratch + QStringLiteral("/HOME")));
+
+        const ZarRes elsewhere =
+            bench.intf->SdfExport(QStringLiteral("HOME/cap/c.sdf"), QStringLiteral("HOME/other/x.csv"), options);
+        QVERIFY(!elsewhere.HasError());
+        QVERIFY(elsewhere.HasCode(DcErr::Download));
+        QVERIFY2(Text(elsewhere).contains(QStringLiteral("HOME/cap/c.csv")), qPrintable(Text(elsewhere)));
+        QVERIFY(QFile::exists(bench.unit->HomeFolder() + QStringLiteral("/cap/c.csv")));
+        QVERIFY(!QFileInfo::exists(scratch + QStringLiteral("/HOME")));
     }
 };
 

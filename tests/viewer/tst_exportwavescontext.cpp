@@ -18,7 +18,9 @@
 #include "viewer/WavePanel.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -191,6 +193,33 @@ private Q_SLOTS:
         QCOMPARE(w.Run(QStringLiteral("execute"), QStringLiteral("export"), QStringLiteral("nib")).code, 0);
         QCOMPARE(ReadFile(folder + QStringLiteral("/nib.csv")),
                  QByteArray("# Sample Nr,nib\n# -,4\n# -,hex\n\n0,03\n7,09\n"));
+    }
+
+    // A headless client shows no window: a scripted export, which closes
+    // the export dialog when it ends, must not count as closing the last
+    // window (the application would quit in the middle of the script).
+    void exportWithNoWindowShownKeepsTheProgramRunning()
+    {
+        Window w;
+        QVERIFY(w.Open(ExportFixture::TenSamples(QStringLiteral("headless"))));
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/headless-out");
+        QDir().mkpath(folder);
+        QVERIFY(w.Set(QStringLiteral("output_folder"), folder).code == 0);
+        QVERIFY(w.Set(QStringLiteral("file_name"), QStringLiteral("run.csv")).code == 0);
+        QVERIFY(w.Set(QStringLiteral("file_format"), QStringLiteral("comma_separated_value")).code == 0);
+        QVERIFY(!w.window.isVisible());
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        int exportCode = -1;
+        QTimer::singleShot(0, [&] {
+            exportCode = w.Run(QStringLiteral("execute"), QStringLiteral("export")).code;
+            // Whatever the export posted is served before this.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+        });
+        QCOMPARE(QCoreApplication::exec(), 7);
+        QCOMPARE(lastClosed.count(), 0);
+        QCOMPARE(exportCode, 0);
+        QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/run.csv")),
+                 qPrintable(QDir(folder).entryList(QDir::Files).join(QLatin1Char(','))));
     }
 
     void sessionExportWithADatabaseOpen()

@@ -1,0 +1,315 @@
+#!/usr/bin/env python3
+"""The capture road as a Python user drives it: Debian's python3-grpcio and
+python3-protobuf and the modules protoc generates from the project's
+Python.proto, nothing else.
+
+The script starts the unit client edition headless with its Python API
+(DruneClient -ui_mode headless -python_api:<port> -python_uuid:<uuid>, the
+port it took reported back over a local socket), opens the project, connects to the unit
+and its session, takes the debug IP, sets a trigger (bus == 55) and the
+capture's size, runs it, waits for the capture state to end, has the program
+open the capture's signal database on the unit and export it as CSV there,
+fetches that file and checks every sample of every probe against the
+stand-in unit's design, bit for bit.
+
+usage: capture_road.py --modules DIR --client PROGRAM --project FILE
+                       --unit CAPTURE-UNIT --user NAME --password TEXT --session UUID
+                       [--captures N] [--samples N] [--position N]
+                       [--deadline SECONDS] [--out FOLDER] [--capture-only]
+
+Every step prints one line ("step <what>"), every new capture state one line
+("state <text>"), so that a caller can act at a known point. The last line is
+"road ok <samples> samples checked" and the exit code 0, or "road failed:
+<reason>" on standard error and exit code 1. The client's pid is printed as
+"client pid <n>" right after its start; the script ends the client itself on
+every way out.
+"""
+import argparse
+import os
+import socket
+import subprocess
+import sys
+import time
+import uuid
+import zlib
+
+# The design of the stand-in unit (standins/unit/StandinDesign.h), seed 0:
+# every signal a function of the clock count t since the start of the run.
+MASK64 = (1 << 64) - 1
+DESIGN = {
+    "bus": lambda t: (0x25 * t) & 0xFF,
+    "counter": lambda t: t & 0xFFFF,
+    "shift": lambda t: (1 << (t % 8)) & 0xFF,
+    "fast_en": lambda t: t & 1,
+    "slow_en": lambda t: 1 if t % 16 == 0 else 0,
+    "fsm": lambda t: (lambda p: 0 if p < 5 else (1 if p < 12 else (2 if p < 15 else 3)))(t % 16),
+    "counter_hi": lambda t: (t >> 16) & 0xFFFF,
+    "wide": lambda t: (t * 0x9E3779B97F4A7C15) & MASK64,
+}
+TRIGGER_PROBE = "bus"
+TRIGGER_VALUE = 0x55
+
+
+class RoadError(Exception):
+    pass
+
+
+def say(text):
+    print(text, flush=True)
+
+
+def start_client(program, deadline):
+    """Starts the client and returns (process, port) once it reports its port."""
+    name = str(uuid.uuid4())
+    # QLocalSocket finds a server of a plain name in the temporary folder.
+    folder = os.environ.get("TMPDIR") or "/tmp"
+    path = os.path.join(folder.rstrip("/") or "/", name)
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(path)
+    listener.listen(1)
+    # A port of the system's choosing to start from: the default one (7000)
+    # is where other programs on this machine look for a client of theirs.
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        first_port = probe.getsockname()[1]
+    try:
+        process = subprocess.Popen(
+            [program, "-ui_mode", "headless", "-python_api:%d" % first_port, "-python_uuid:" + name],
+            stdin=subprocess.DEVNULL)
+        say("client pid %d" % process.pid)
+        listener.settimeout(max(1.0, deadline - time.monotonic()))
+        try:
+            peer, _ = listener.accept()
+        except socket.timeout:
+            process.kill()
+            raise RoadError("the unit client did not report its Python API port")
+        with peer:
+            peer.settimeout(10)
+            data = b""
+            while True:
+                piece = peer.recv(64)
+                if not piece:
+                    break
+                data += piece
+        try:
+            return process, int(data.decode("ascii"))
+        except ValueError:
+            process.kill()
+            raise RoadError("the unit client reported no port: %r" % data)
+    finally:
+        listener.close()
+        os.unlink(path)
+
+
+def checked(what, success):
+    """Raises with the program's own message when a call failed."""
+    if not success.success:
+        raise RoadError("%s failed (0x%08x): %s" % (what, success.errCode & 0xFFFFFFFF, success.errMsg.strip()))
+
+
+def expected_rows(captures, samples, position):
+    """The clock count of every stored sample, captures back to back."""
+    rows = []
+    start = 0
+    for _ in range(captures):
+        t = start + position
+        while DESIGN[TRIGGER_PROBE](t) != TRIGGER_VALUE:
+            t += 1
+        first = t - position
+        rows.extend(range(first, first + samples))
+        start = first + samples
+    return rows
+
+
+def parse_csv(text):
+    """(names, widths, rows of value texts) of the viewer's CSV export."""
+    lines = text.splitlines()
+    if len(lines) < 3 or not lines[0].startswith("# Sample Nr,"):
+        raise RoadError("the export is no CSV of the viewer: %r" % text[:200])
+    names = lines[0].split(",")[1:]
+    widths = [int(w) for w in lines[1].split(",")[1:]]
+    rows = [line.split(",") for line in lines[3:] if line.strip()]
+    return names, widths, rows
+
+
+def compare(names, widths, rows, clocks, wanted):
+    for probe, width in wanted.items():
+        if probe not in names:
+            raise RoadError("probe %s is not in the export (%s)" % (probe, ",".join(names)))
+        column = names.index(probe) + 1
+        if widths[column - 1] != width:
+            raise RoadError("probe %s has width %d in the export, not %d" % (probe, widths[column - 1], width))
+    if len(rows) != len(clocks):
+        raise RoadError("the export holds %d samples, the unit stored %d" % (len(rows), len(clocks)))
+    for index, (row, t) in enumerate(zip(rows, clocks)):
+        for probe in wanted:
+            text = row[names.index(probe) + 1]
+            try:
+                value = int(text, 16)
+            except ValueError:
+                raise RoadError("sample %d (clock %d): %s reads %r, no value" % (index, t, probe, text))
+            if value != DESIGN[probe](t):
+                raise RoadError("sample %d (clock %d): %s is %s, the unit stored %x" %
+                                (index, t, probe, text, DESIGN[probe](t)))
+
+
+def fetch(stub, pb, name, left):
+    """The file on the unit, through the program."""
+    data = b""
+    for message in stub.GetDruneFile(pb.GetDruneFileRequest(fileName=name), timeout=left()):
+        checked("GetDruneFile", message.success)
+        # Every piece is one whole zlib or gzip stream, as the unit sends it.
+        try:
+            data += zlib.decompress(message.data, 32 + zlib.MAX_WBITS)
+        except zlib.error as error:
+            raise RoadError("a piece of %s does not inflate: %s" % (name, error))
+    return data
+
+
+def run(args, stub, pb):
+    deadline = time.monotonic() + args.deadline
+
+    def left():
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise RoadError("the road took longer than %d s" % args.deadline)
+        return remaining
+
+    say("step project")
+    checked("ProjectFile open", stub.ProjectFile(pb.ProjectFileAction(open=True, fileName=args.project), timeout=left()))
+    say("step connect")
+    checked("DruneConnection", stub.DruneConnection(
+        pb.DruneConnectionRequest(connect=True, ipAddress="127.0.0.1", userName=args.user,
+                                  userPassword=args.password), timeout=left()))
+    checked("SessionConnection", stub.SessionConnection(
+        pb.SessionConnectionRequest(connect=True, uuid=args.session), timeout=left()))
+    checked("IpConnection", stub.IpConnection(pb.IpConnectionRequest(connect=True), timeout=left()))
+    while not stub.IpValid(pb.Empty(), timeout=left()).valid:
+        time.sleep(0.1)
+
+    say("step configure")
+    unit = args.unit
+    checked("SelectCaptureUnit", stub.SelectCaptureUnit(pb.Name(name=unit), timeout=left()))
+    if stub.SelectedCaptureUnit(pb.Empty(), timeout=left()).name != unit:
+        raise RoadError("capture unit %s is not the selected one" % unit)
+    checked("SelectEquation", stub.SelectEquation(
+        pb.SelectEquationInfo(type=pb.SelectEquationInfo.Trigger, function=pb.SelectEquationInfo.AND), timeout=left()))
+    checked("RemoveAllTriggers", stub.RemoveAllTriggers(pb.Empty(), timeout=left()))
+    checked("AddTrigger", stub.AddTrigger(pb.Name(name=TRIGGER_PROBE), timeout=left()))
+    checked("SetTriggerOperation", stub.SetTriggerOperation(
+        pb.TriggerOperationRequest(signalName=TRIGGER_PROBE, operation="==", value1="%02X" % TRIGGER_VALUE),
+        timeout=left()))
+    stub.SetNrOfCaptures(pb.Value(value=args.captures), timeout=left())
+    reply = stub.SetSamplesPerCapture(pb.ValueLong(value=args.samples), timeout=left())
+    checked("SetSamplesPerCapture", reply.success)
+    if reply.value != args.samples:
+        raise RoadError("the unit takes %d samples per capture, not %d" % (reply.value, args.samples))
+    checked("SetTriggerPosition", stub.SetTriggerPosition(pb.ValueLong(value=args.position), timeout=left()))
+    captures = stub.GetNrOfCaptures(pb.Empty(), timeout=left()).value
+    if captures != args.captures:
+        raise RoadError("the unit takes %d captures, not %d" % (captures, args.captures))
+    checked("CaptureConfig", stub.CaptureConfig(pb.CaptureConfigRequest(cuName=unit), timeout=left()))
+
+    say("step capture")
+    checked("CaptureStart", stub.CaptureStart(pb.CaptureStartRequest(cuName=unit, forced=False), timeout=left()))
+    state = ""
+    while True:
+        now = stub.GetCaptureState(pb.Empty(), timeout=left()).state
+        if now != state:
+            state = now
+            say("state %s" % state)
+        if state == "Done":
+            break
+        if "error" in state or "aborted" in state or state == "Idle":
+            raise RoadError("the capture ended in state \"%s\"" % state)
+        time.sleep(0.05)
+    stored = stub.GetStoredCaptures(pb.Empty(), timeout=left()).value
+    if stored != args.captures:
+        raise RoadError("the unit stored %d captures, not %d" % (stored, args.captures))
+
+    if args.capture_only:
+        return 0
+
+    say("step export")
+    checked("SetExportWavesFormat", stub.SetExportWavesFormat(
+        pb.WavesExportFormat(type=pb.WavesExportFormat.Csv), timeout=left()))
+    checked("SetExportWavesRadix", stub.SetExportWavesRadix(
+        pb.WavesExportRadix(type=pb.WavesExportRadix.Hex), timeout=left()))
+    checked("SetExportWavesSamples", stub.SetExportWavesSamples(
+        pb.WavesExportSamples(type=pb.WavesExportSamples.AllSamples), timeout=left()))
+    exported = ""
+    for message in stub.ExportWaves(pb.ExportWavesRequest(), timeout=left()):
+        checked("ExportWaves", message.success)
+        if message.filename:
+            exported = message.filename
+    if not exported:
+        raise RoadError("the export named no file")
+    say("step fetch %s" % exported)
+    data = fetch(stub, pb, exported, left)
+    if args.out:
+        with open(os.path.join(args.out, os.path.basename(exported)), "wb") as copy:
+            copy.write(data)
+
+    names, widths, rows = parse_csv(data.decode("utf-8"))
+    clocks = expected_rows(args.captures, args.samples, args.position)
+    compare(names, widths, rows, clocks, {"bus": 8, "fast_en": 1, "counter": 16, "wide": 64})
+    return len(rows)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--modules", required=True)
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--project", required=True)
+    parser.add_argument("--unit", required=True, help="the capture unit, by its name in the project")
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--session", type=int, required=True)
+    parser.add_argument("--captures", type=int, default=2)
+    parser.add_argument("--samples", type=int, default=256)
+    parser.add_argument("--position", type=int, default=32)
+    parser.add_argument("--deadline", type=int, default=120)
+    parser.add_argument("--out")
+    parser.add_argument("--capture-only", action="store_true", help="end once the capture is stored")
+    args = parser.parse_args()
+
+    sys.path.insert(0, args.modules)
+    import grpc
+    import Python_pb2 as pb
+    import Python_pb2_grpc
+
+    client = None
+    try:
+        client, port = start_client(args.client, time.monotonic() + 60)
+        channel = grpc.insecure_channel("127.0.0.1:%d" % port)
+        grpc.channel_ready_future(channel).result(timeout=30)
+        stub = Python_pb2_grpc.PythonGrpcStub(channel)
+        count = run(args, stub, pb)
+        say("step close")
+        checked("Close", stub.Close(pb.Empty(), timeout=60))
+        try:
+            code = client.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise RoadError("the unit client did not end after Close")
+        client = None
+        if code != 0:
+            raise RoadError("the unit client ended with code %d after Close" % code)
+        say("road ok %d samples checked" % count if not args.capture_only else "road ok capture stored")
+        return 0
+    except RoadError as error:
+        print("road failed: %s" % error, file=sys.stderr, flush=True)
+    except grpc.RpcError as error:
+        # The client went away or stopped answering.
+        print("road failed: the unit client did not answer (%s): %s" % (error.code().name, error.details()),
+              file=sys.stderr, flush=True)
+    except grpc.FutureTimeoutError:
+        print("road failed: the unit client's Python API did not come up", file=sys.stderr, flush=True)
+    finally:
+        if client is not None and client.poll() is None:
+            client.kill()
+            client.wait()
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
