@@ -1,12 +1,22 @@
 #include "DruneHomePath.h"
 
+#include <QDir>
+
 namespace DruneHomePath {
 
 const char* const HomeFolder = "/usr/share/drune/home";
 
+QString LocalHomeFolder()
+{
+    const QString testHome = qEnvironmentVariable("ZAR_TEST_UNIT_HOME");
+    if (!testHome.isEmpty())
+        return QDir::cleanPath(testHome);
+    return QString::fromLatin1(HomeFolder);
+}
+
 QString ToRemote(const QString& path)
 {
-    const QString home = QString::fromLatin1(HomeFolder);
+    const QString home = LocalHomeFolder();
     if (path == home)
         return QStringLiteral("HOME");
     if (path.startsWith(home + QLatin1Char('/')))
@@ -14,13 +24,18 @@ QString ToRemote(const QString& path)
     return path;
 }
 
-QString ToLocal(const QString& path)
+bool IsUnitPath(const QString& path)
 {
     // Only the placeholder as a whole leading component: "HOME" inside a
     // name ("/x/HOMEWORK.sdf") names another file.
     const QString placeholder = QStringLiteral("HOME");
-    if (path == placeholder || path.startsWith(placeholder + QLatin1Char('/')))
-        return QString::fromLatin1(HomeFolder) + path.mid(placeholder.size());
+    return path == placeholder || path.startsWith(placeholder + QLatin1Char('/'));
+}
+
+QString ToLocal(const QString& path)
+{
+    if (IsUnitPath(path))
+        return LocalHomeFolder() + path.mid(4);
     return path;
 }
 

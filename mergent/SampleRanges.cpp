@@ -2,6 +2,8 @@
 
 #include "MgResultCodes.h"
 
+#include "common/DruneHomePath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -64,6 +66,11 @@ quint64 SampleRangeList::TotalSamples() const
 
 QString AbsoluteProjectPath(const QString& configFile, const QString& path)
 {
+    // "HOME/..." names a file in the unit's home folder (what Halvern sends
+    // for the captures on a unit), not one beside the configuration, which
+    // the service keeps in a temporary folder.
+    if (DruneHomePath::IsUnitPath(path))
+        return QDir::cleanPath(DruneHomePath::ToLocal(path));
     const QDir folder(QFileInfo(configFile).absolutePath());
     return QDir::cleanPath(folder.absoluteFilePath(path));
 }

@@ -38,7 +38,8 @@ private:
 };
 
 // The configuration file's folder made absolute, joined with path (an
-// absolute path stays), cleaned.
+// absolute path stays), cleaned; a unit path ("HOME/...") is taken in the
+// unit's home folder.
 QString AbsoluteProjectPath(const QString& configFile, const QString& path);
 // path relative to the absolute folder of configFile.
 QString RelativeProjectPath(const QString& configFile, const QString& path);

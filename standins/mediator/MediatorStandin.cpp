@@ -90,7 +90,7 @@ public:
             [](const QString& reportUuid) {
                 return QStringList{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), reportUuid};
             },
-            &error, uuid);
+            &error, uuid, owner->clientEnvironment);
         if (port == 0)
             return grpc::Status(grpc::StatusCode::UNAVAILABLE, error.toStdString());
         reply->set_portnr(port);

@@ -58,8 +58,9 @@ public:
     void SetClientProgram(const QString& path) { clientProgram = path; }
     void SetMergentProgram(const QString& path) { mergentProgram = path; }
     // Variables ("NAME=value") added to the environment of the unit clients
-    // StartNewHost starts, as a unit's host sets up its own programs (a test
-    // names the ports of its stand-in unit there).
+    // StartNewHost starts and the fusion tools StartMergent starts, as a
+    // unit's host sets up its own programs (a test names the ports and the
+    // home folder of its stand-in unit there).
     void SetClientEnvironment(const QStringList& variables) { clientEnvironment = variables; }
     // The folder the started programs run in: the file system of the unit's
     // host, where the unit paths "HOME/..." the programs are sent lead

@@ -129,6 +129,23 @@ bool StandinCaptures::Exists(quint32 logicalUnit, quint32 index, quint64* memory
     return false;
 }
 
+QString StandinCaptures::OutputFolder(quint32 logicalUnit)
+{
+    std::lock_guard<std::mutex> lock(s.mutex);
+    dmtGrpc::SessionInfo* session = nullptr;
+    const dmtGrpc::LogicalUnit* lu = s.FindLogicalUnit(logicalUnit, &session);
+    const QString project = lu ? QString::fromStdString(lu->projectfilepath()) : QString();
+    const QString base = QFileInfo(project).completeBaseName();
+    if (!session || base.isEmpty())
+        return QStringLiteral("HOME/captures/lu%1").arg(logicalUnit);
+    return QStringLiteral("HOME/sessions/session_%1/%2").arg(session->uuid()).arg(base);
+}
+
+QString StandinCaptures::LocalFolder(const QString& unitPath) const
+{
+    return s.storage.Home() + unitPath.mid(4);
+}
+
 StandinCaptures::Unit& StandinCaptures::UnitOf(const Key& key)
 {
     std::unique_ptr<Unit>& unit = units[key];
@@ -275,6 +292,7 @@ quint32 StandinCaptures::StartStop(quint32 logicalUnit, const std::vector<quint3
         if (!Exists(logicalUnit, index, nullptr))
             return DcErr::CaptureUnitUnknown;
     std::vector<std::thread> finished;
+    const QString outputFolder = OutputFolder(logicalUnit);
     {
         std::lock_guard<std::mutex> lock(m);
         ReloadFaults();
@@ -314,7 +332,7 @@ quint32 StandinCaptures::StartStop(quint32 logicalUnit, const std::vector<quint3
             unit->state = dmtGrpc::CaptureStateReply();
             unit->state.set_success(true);
             unit->state.set_state(1);
-            unit->state.set_outputfolder(Std(QStringLiteral("HOME/captures/lu%1").arg(logicalUnit)));
+            unit->state.set_outputfolder(Std(outputFolder));
         }
     }
     for (std::thread& thread : finished)
@@ -472,6 +490,7 @@ quint32 StandinCaptures::Delete(quint32 logicalUnit, quint32 index, bool updateS
     if (!Exists(logicalUnit, index, nullptr))
         return DcErr::CaptureUnitUnknown;
     QString base;
+    const QString defaultFolder = OutputFolder(logicalUnit);
     {
         std::lock_guard<std::mutex> lock(m);
         const auto it = units.find({logicalUnit, index});
@@ -481,18 +500,21 @@ quint32 StandinCaptures::Delete(quint32 logicalUnit, quint32 index, bool updateS
         if (it->second->running && st != 0 && st != 9)
             return DcErr::CaptureRefused;
         const QString name = QString::fromStdString(it->second->config.samplesfile());
-        base =
-            s.storage.Home() + QStringLiteral("/captures/lu%1/").arg(logicalUnit) + QFileInfo(name).completeBaseName();
+        const QString folder = QString::fromStdString(it->second->state.outputfolder());
+        base = LocalFolder(folder.isEmpty() ? defaultFolder : folder) + QLatin1Char('/') +
+               QFileInfo(name).completeBaseName();
         it->second->state = dmtGrpc::CaptureStateReply();
         it->second->state.set_success(true);
     }
-    for (const char* suffix : {".rawd", ".rawi", ".rawt"})
-        QFile::remove(base + QLatin1String(suffix));
-    // The raw captures go; the database stays: the capture page points the
-    // viewer at it right after asking for this. With updateSdf a unit would
-    // bring the database up to date here; the stand-in's is complete once
-    // encoded.
-    Q_UNUSED(updateSdf);
+    // The raw captures go once a database holds them (updateSdf); the
+    // database stays: the capture page points the viewer at it right after
+    // asking for this. Without one (encoding disabled or aborted) the raw
+    // files are the capture: they stay for the fusion tool or a later
+    // import. With updateSdf a unit would bring the database up to date
+    // here; the stand-in's is complete once encoded.
+    if (updateSdf)
+        for (const char* suffix : {".rawd", ".rawi", ".rawt"})
+            QFile::remove(base + QLatin1String(suffix));
     return 0;
 }
 
@@ -644,7 +666,11 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
     std::vector<quint64> before;
     // Transfer: the raw files, captures back to back.
     SetState(unit, 5);
-    const QString folder = s.storage.Home() + QStringLiteral("/captures/lu%1").arg(unit->key.first);
+    QString folder;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        folder = LocalFolder(QString::fromStdString(unit->state.outputfolder()));
+    }
     QDir().mkpath(folder);
     const QString name = QString::fromStdString(plan.config.samplesfile());
     plan.base = folder + QLatin1Char('/') + QFileInfo(name).completeBaseName();

@@ -50,6 +50,14 @@ private:
     // The capture unit of the configuration and its capture memory in
     // bytes; false when the logical unit or the capture unit does not exist.
     bool Exists(quint32 logicalUnit, quint32 index, quint64* memoryBytes);
+    // The unit path of the folder a capture of the logical unit goes to:
+    // the IP's capture data folder, the session's folder and the base name
+    // of the project file the client sent for the logical unit (where
+    // Halvern's fusion looks for the raw captures); "HOME/captures/lu<n>"
+    // while no project was sent.
+    QString OutputFolder(quint32 logicalUnit);
+    // The local folder of a unit path "HOME/...".
+    QString LocalFolder(const QString& unitPath) const;
     Unit& UnitOf(const Key& key);
     void ReloadFaults();
     void Persist(const Unit& unit);

@@ -2,6 +2,8 @@
 
 #include "common/DruneHomePath.h"
 
+#include <QScopeGuard>
+
 class DruneHomePathTest : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,21 @@ private Q_SLOTS:
     {
         const QString local = QStringLiteral("/usr/share/drune/home/run/cu1_dg0.sdf");
         QCOMPARE(DruneHomePath::ToLocal(DruneHomePath::ToRemote(local)), local);
+    }
+
+    // Programs run beside a stand-in unit take its home for "HOME"; a
+    // name that only begins with HOME still stays.
+    void testHomeFolder()
+    {
+        qputenv("ZAR_TEST_UNIT_HOME", "/tmp/unit-a/home/");
+        auto restore = qScopeGuard([] { qunsetenv("ZAR_TEST_UNIT_HOME"); });
+        QCOMPARE(DruneHomePath::ToLocal(QStringLiteral("HOME/s/cu0_dg0.rawi")),
+                 QStringLiteral("/tmp/unit-a/home/s/cu0_dg0.rawi"));
+        QCOMPARE(DruneHomePath::ToLocal(QStringLiteral("HOMEWORK/b.sdf")), QStringLiteral("HOMEWORK/b.sdf"));
+        QCOMPARE(DruneHomePath::ToRemote(QStringLiteral("/tmp/unit-a/home/s/merged.sdf")),
+                 QStringLiteral("HOME/s/merged.sdf"));
+        qunsetenv("ZAR_TEST_UNIT_HOME");
+        QCOMPARE(DruneHomePath::ToLocal(QStringLiteral("HOME/b.sdf")), QStringLiteral("/usr/share/drune/home/b.sdf"));
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 using namespace MgTestUtil;
 
@@ -103,6 +104,30 @@ private Q_SLOTS:
         QCOMPARE(read.output.signalList.size(), signalCount);
         if (inputs)
             QCOMPARE(read.inputs.first().rawInfoPath, dir + QStringLiteral("/a.rawi"));
+    }
+
+    // Halvern sends the fusion service unit paths ("HOME/..."), which the
+    // service keeps in a temporary folder: they name files in the unit's
+    // home, not beside the configuration.
+    void unitPathsAreInTheUnitsHome()
+    {
+        const QString home = dir + QStringLiteral("/unit-home");
+        qputenv("ZAR_TEST_UNIT_HOME", home.toUtf8());
+        auto restore = qScopeGuard([] { qunsetenv("ZAR_TEST_UNIT_HOME"); });
+        const QByteArray xml = "<?xml version=\"1.0\"?><Mergent><InputFiles><RawFile id=\"2\" title=\"File 1\">"
+                               "<Config name=\"HOME/sessions/s7/alpha/cu0_dg0.rawi\" label=\"A\"/></RawFile>"
+                               "<RawFile id=\"3\" title=\"File 2\"><Config name=\"HOMEWORK/b.rawi\" label=\"B\"/>"
+                               "</RawFile></InputFiles><OutputFile format=\"sdf\" name=\"HOME/sessions/s7/alpha/"
+                               "merged.sdf\"><Signals/></OutputFile></Mergent>";
+        const QString path = dir + QStringLiteral("/tmp/unit.mgc");
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/tmp")));
+        QVERIFY(WriteFile(path, xml));
+        MgConfig read;
+        MgConfigFile::ReadFile(path, &read);
+        QCOMPARE(read.inputs.size(), 2);
+        QCOMPARE(read.inputs.at(0).rawInfoPath, home + QStringLiteral("/sessions/s7/alpha/cu0_dg0.rawi"));
+        QCOMPARE(read.inputs.at(1).rawInfoPath, dir + QStringLiteral("/tmp/HOMEWORK/b.rawi"));
+        QCOMPARE(read.output.fileName, home + QStringLiteral("/sessions/s7/alpha/merged.sdf"));
     }
 
     void unreadableFileLeavesTheConfiguration()

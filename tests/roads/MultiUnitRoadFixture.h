@@ -39,8 +39,8 @@ constexpr qint32 LogicalUnitUuid = 17;
 // One unit's host: the unit, its mediator and the folder its programs run in.
 struct Host
 {
-    Host(const QString& name, const QString& address, const QString& serial, qint32 slot)
-        : name(name), address(address), serial(serial), slot(slot)
+    Host(const QString& name, const QString& address, const QString& serial, qint32 slot, quint64 samplingFrequency)
+        : name(name), address(address), serial(serial), slot(slot), samplingFrequency(samplingFrequency)
     {
     }
 
@@ -48,6 +48,7 @@ struct Host
     QString address;
     QString serial;
     qint32 slot;
+    quint64 samplingFrequency;  // of the design's capture clock, Hz
     std::unique_ptr<DruneStandinProcess> unit;
     MediatorStandin mediator;
 
@@ -103,10 +104,21 @@ struct Host
         mediator.SetClientEnvironment(
             {QStringLiteral("ZAR_TEST_UNIT_PORTS=dmt=%1 kh=%2 discovery=%3").arg(unit->DmtPort()).arg(unit->KhPort()).arg(unit->DiscoveryPort()),
              "HOME=" + user, "XDG_DATA_HOME=" + user + "/data", "XDG_CONFIG_HOME=" + user + "/config",
-             "XDG_CACHE_HOME=" + user + "/cache", "ZAR_TEST_LISTEN_HOST=" + ListenAddress()});
+             "XDG_CACHE_HOME=" + user + "/cache", "ZAR_TEST_LISTEN_HOST=" + ListenAddress(),
+             "ZAR_TEST_UNIT_HOME=" + unit->HomeFolder()});
         return mediator.Start(ListenAddress(), port);
     }
 };
+
+// The units' sessions folders are one, as the hosts of a synchronised
+// capture share the capture data with the fusion tool, which reads every
+// unit's raw captures on the master's host: b's "HOME/sessions" leads to
+// a's.
+inline bool ShareSessions(const Host& a, const Host& b)
+{
+    const QString own = b.unit->HomeFolder() + QStringLiteral("/sessions");
+    return QDir(own).removeRecursively() && QFile::link(a.unit->HomeFolder() + QStringLiteral("/sessions"), own);
+}
 
 // Both mediators on one port number, as every unit host serves its
 // mediator on the same port: the first takes a free one, the second tries it.
@@ -123,12 +135,17 @@ inline bool StartMediators(Host& a, Host& b)
 }
 
 // A design project with one capture unit whose data group probes the
-// unit's design signals of those names (the first ones trigger).
-inline bool WriteDesignProject(const QString& path, const QString& serial)
+// unit's design signals of those names (the first ones trigger), sampled
+// at samplingFrequency.
+inline bool WriteDesignProject(const QString& path, const QString& serial, quint64 samplingFrequency)
 {
     using namespace CaptureTestProject;
     CfgDB project;
     AddCaptureUnits(project, 1, {{"bus", 8, true, true}, {"counter", 16, true, true}}, serial, LogicalUnitUuid);
+    // The design's clock and the cross-trigger counter's: the fusion aligns
+    // the units' samples on them.
+    project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->SetSamplingFrequency(samplingFrequency);
+    project.CoreInsertion()->CaptureUnits()->SetClock(100000000);
     QDir().mkpath(QFileInfo(path).path());
     return project.Save(path) == 0;
 }

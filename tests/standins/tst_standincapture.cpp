@@ -161,6 +161,12 @@ private Q_SLOTS:
         QVERIFY(WaitForState(*client, 1, 9));
         QVERIFY(QFile::exists(CaptureFile("cu1_dg0.rawd")));
         QVERIFY(!QFile::exists(CaptureFile("cu1_dg0.sdf")));
+        // No database holds them: deleting the capture keeps the raw files,
+        // which are all there is of it.
+        VERIFY_OK(client->CaptureDelete(Lu, 1, false));
+        QCOMPARE(StateOf(*client, 1).state, 0u);
+        for (const char* name : {"cu1_dg0.rawd", "cu1_dg0.rawi", "cu1_dg0.rawt"})
+            QVERIFY2(QFile::exists(CaptureFile(QString::fromLatin1(name))), name);
     }
 
     // A trigger that never comes: the unit waits until stopped, and a stop
@@ -276,6 +282,22 @@ private Q_SLOTS:
         QCOMPARE(message.ipinfo().logicalunituuid(), Lu);
         QCOMPARE(QString::fromStdString(message.ipinfo().ipuuid()),
                  QStringLiteral("{4d1f3c2a-9b8e-4f70-a1b2-c3d4e5f60718}"));
+    }
+
+    // With the project on the unit, a capture goes to the IP's capture data
+    // folder: the session's folder and the project's base name, where the
+    // fusion of a multi-unit capture looks for the raw files.
+    void captureOfAProjectGoesToItsFolder()
+    {
+        CaptureConfigDrune record = Record(false, true);
+        record.samplesFile = QStringLiteral("cu1_dg0.sdf");
+        VERIFY_OK(client->SetCaptureConfig(Lu, 1, Document(1, 32, 0, QString()), record));
+        VERIFY_OK(client->CaptureStartStop(Lu, {1}, true, false, false));
+        QVERIFY(WaitForState(*client, 1, 9));
+        const QString folder = QStringLiteral("sessions/session_%1/design").arg(SessionUuid);
+        QCOMPARE(StateOf(*client, 1).outputFolder, QStringLiteral("HOME/") + folder);
+        for (const char* name : {"cu1_dg0.rawd", "cu1_dg0.rawi", "cu1_dg0.rawt"})
+            QVERIFY2(QFile::exists(unit->HomeFolder() + "/" + folder + "/" + QString::fromLatin1(name)), name);
     }
 };
 
