@@ -150,7 +150,7 @@ class CaptureRoadTest : public QObject
 
     QString SdfOnTheUnit(const DruneStandinProcess& unit) const
     {
-        return unit.HomeFolder() + QStringLiteral("/captures/lu%1/cu0_dg0.sdf").arg(LogicalUnitUuid);
+        return unit.HomeFolder() + QStringLiteral("/sessions/session_%1/road/cu0_dg0.sdf").arg(SessionUuid);
     }
 
     // The whole road; every value read back is the stand-in's. Capture

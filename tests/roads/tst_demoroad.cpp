@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY2(output.contains(awaited), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("Stand-in capture unit on 127.0.0.1 (dmt=")), qPrintable(output));
 
-        const QString database = demo + QStringLiteral("/unit/home/captures/lu11/cu0_dg0.sdf");
+        const QString database = demo + QStringLiteral("/unit/home/sessions/session_1/demo-project/cu0_dg0.sdf");
         if (captured) {
             QVERIFY2(output.contains(QStringLiteral("Demo: logged in to the stand-in unit at 127.0.0.1 as demo")),
                      qPrintable(output));

@@ -130,7 +130,7 @@ private Q_SLOTS:
         const QString output = WaitForEnd(program, 120000);
         QVERIFY2(program.state() == QProcess::NotRunning, "the script did not reach its exit");
         QCOMPARE(program.exitCode(), 0);
-        QVERIFY2(QFile::exists(unit->HomeFolder() + QStringLiteral("/captures/lu11/cu0_dg0.sdf")),
+        QVERIFY2(QFile::exists(unit->HomeFolder() + QStringLiteral("/sessions/session_1/demo/cu0_dg0.sdf")),
                  qPrintable(output));
     }
 
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(client.exitCode(), 0);
         QVERIFY2(output.contains(QStringLiteral("capture state: Done\n")), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("stored captures: 1\n")), qPrintable(output));
-        QVERIFY(QFile::exists(unit->HomeFolder() + QStringLiteral("/captures/lu11/cu0_dg0.sdf")));
+        QVERIFY(QFile::exists(unit->HomeFolder() + QStringLiteral("/sessions/session_1/demo/cu0_dg0.sdf")));
         // The example's Close ends the program.
         WaitForEnd(program, 30000);
         QVERIFY(program.state() == QProcess::NotRunning);
