@@ -258,7 +258,7 @@ int IPGenVhdl::FillTopLevel(const QString& templatePath)
     const QString attributes = CaptureUnitAttributes(3);
     Replace(text, "<TriggerAndDataAttributes>", attributes);
     // Before Vivado 2017.1 both lists name buffer_type on SCL and SDA; VHDL
-    // takes one specification of an attribute per port.
+    // allows one value of an attribute per port.
     const bool sameAttribute = attributes.contains(QLatin1String("attribute buffer_type of SCL"));
     Replace(text, "<I2cAttributes>", sameAttribute ? QString() : I2cAttributes(3));
     // The Versal core is its core wrapper: its top level keeps the token.
