@@ -235,16 +235,6 @@ ZarRes DruneIntf::StreamFileAbort()
     return link.value->Grpc()->StreamFileAbort();
 }
 
-namespace {
-
-// "HOME" or "HOME/...": a path in the unit's notation.
-bool IsUnitNotationPath(const QString& path)
-{
-    return path == QLatin1String("HOME") || path.startsWith(QLatin1String("HOME/"));
-}
-
-}  // namespace
-
 ZarRes DruneIntf::SdfExport(const QString& sdfPath, const QString& targetPath, const SdfExportOptions& options,
                             bool* aborted)
 {
@@ -277,7 +267,7 @@ ZarRes DruneIntf::SdfExport(const QString& sdfPath, const QString& targetPath, c
     // stays where the unit wrote it. Copied, it would land in a folder
     // "HOME" below whatever folder the program was started in, and the
     // name handed back would name a file already removed on the unit.
-    if (IsUnitNotationPath(targetPath)) {
+    if (DruneHomePath::IsUnitPath(targetPath)) {
         if (DruneHomePath::ToRemote(outcome.outputFile) != DruneHomePath::ToRemote(targetPath))
             res.AddEntry(DcErr::Download,
                          QStringLiteral("The export is on the Drune at %1, not at %2.")
