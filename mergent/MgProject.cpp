@@ -133,12 +133,16 @@ quint64 MgProject::TotalSamples(quint32 id) const
     return info ? info->capture.nrOfCaptures * info->capture.samplesPerCapture : 0;
 }
 
-QString MgProject::AllSamplesRange() const
+QString MgProject::AllSamplesRange(const QList<qint32>& sourceIds, QString* message) const
 {
+    // Only the listed inputs count: the clock-aligned generation converts
+    // each input on its own and asks for that input's range alone, so a
+    // faster unit keeps every sample of its capture instead of the sample
+    // count of the slowest one.
     bool any = false;
     quint64 smallest = 0;
     for (const MgInputConfig& input : config.inputs) {
-        if (!Info(input.id))
+        if (!Info(input.id) || !sourceIds.contains(qint32(input.id)))
             continue;
         const quint64 total = TotalSamples(input.id);
         smallest = any ? std::min(smallest, total) : total;
@@ -146,6 +150,14 @@ QString MgProject::AllSamplesRange() const
     }
     if (!any || smallest == 0)
         return QString();
+    if (message) {
+        QString notes;
+        for (const MgInputConfig& input : config.inputs)
+            if (Info(input.id) && sourceIds.contains(qint32(input.id)) && TotalSamples(input.id) > smallest)
+                notes += QStringLiteral("Limited file '%1' to %2 samples.\n").arg(input.rawInfoPath).arg(smallest);
+        notes.chop(1);
+        *message = notes;
+    }
     return QStringLiteral("0-%1").arg(smallest - 1);
 }
 
@@ -379,11 +391,14 @@ bool MgProject::Answer(MgCmd* cmd)
         break;
     case MgCmdGetOutputRange::Type: {
         auto* c = static_cast<MgCmdGetOutputRange*>(cmd);
-        const QString range = config.output.useRange
-                                  ? QStringLiteral("%1-%2").arg(config.output.firstSample, config.output.lastSample)
-                                  : AllSamplesRange();
-        *c->range = range;
-        *c->lastSample = range.section(QLatin1Char('-'), 1).toULongLong();
+        QString notes;
+        const QString all = AllSamplesRange(c->sourceIds, &notes);
+        *c->range = config.output.useRange
+                        ? QStringLiteral("%1-%2").arg(config.output.firstSample, config.output.lastSample)
+                        : all;
+        // The last sample of the full common range, whatever range was chosen.
+        *c->lastSample = all.section(QLatin1Char('-'), 1).toULongLong();
+        *c->message = notes;
         break;
     }
     case MgCmdCheckRange::Type: {

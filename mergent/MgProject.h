@@ -41,8 +41,10 @@ public:
     const Mergent::RawDataInfo* Info(quint32 id) const;
     // Samples of an input (captures times samples per capture); 0 unloaded.
     quint64 TotalSamples(quint32 id) const;
-    // "0-N" over the smallest input, or "" without a loaded input.
-    QString AllSamplesRange() const;
+    // "0-N" over the smallest of the listed inputs (source ids), or "" when
+    // none of them is loaded. message, when given, gets one "Limited file"
+    // line for each listed input that has more samples.
+    QString AllSamplesRange(const QList<qint32>& sourceIds, QString* message = nullptr) const;
 
     // The answers to a generation's questions; each returns whether it
     // handled the command (and then marks it handled).

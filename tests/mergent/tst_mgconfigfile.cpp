@@ -167,7 +167,7 @@ private Q_SLOTS:
         project.AddInput(WriteInput(QStringLiteral("b"), 800, 100), &id);
         QCOMPARE(id, 3u);
         QCOMPARE(project.config.inputs.last().title, QStringLiteral("File 2"));
-        QCOMPARE(project.AllSamplesRange(), QStringLiteral("0-799"));
+        QCOMPARE(project.AllSamplesRange({2, 3}), QStringLiteral("0-799"));
 
         // The master's counter 1048000; the other's 100 has wrapped: it
         // stands for 1048676, 676 ticks of 10 ns later.
@@ -185,6 +185,59 @@ private Q_SLOTS:
         QCOMPARE(selected.Count(), 1);
         QCOMPARE(selected.At(0)->name, QStringLiteral("B/data"));
         QCOMPARE(selected.At(0)->sourceId, 3);
+    }
+
+    // The output range a generation is given covers the inputs it names: the
+    // clock-aligned generation converts each input alone (unit A at 100 MHz
+    // with 200 samples, unit B at 50 MHz with 100: the same 2 us), and only
+    // a sample-by-sample merge of both is limited to the shorter one.
+    void outputRange_data()
+    {
+        QTest::addColumn<QList<qint32>>("sourceIds");
+        QTest::addColumn<bool>("useRange");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<quint64>("lastSample");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one input keeps all its samples")
+            << QList<qint32>{2} << false << "0-199" << quint64(199) << "";
+        QTest::newRow("the shorter input alone")
+            << QList<qint32>{3} << false << "0-99" << quint64(99) << "";
+        QTest::newRow("one input named by several signals")
+            << QList<qint32>{2, 2, 2} << false << "0-199" << quint64(199) << "";
+        QTest::newRow("a merge of both is limited to the shorter")
+            << QList<qint32>{2, 3} << false << "0-99" << quint64(99) << "Limited file 'DIR/a.rawi' to 100 samples.";
+        QTest::newRow("a chosen range, last of the input's own range")
+            << QList<qint32>{2} << true << "10-20" << quint64(199) << "";
+        QTest::newRow("an input that is not loaded has no range")
+            << QList<qint32>{7} << false << "" << quint64(0) << "";
+    }
+    void outputRange()
+    {
+        QFETCH(QList<qint32>, sourceIds);
+        QFETCH(bool, useRange);
+        QFETCH(QString, range);
+        QFETCH(quint64, lastSample);
+        QFETCH(QString, message);
+        MgProject project;
+        QVERIFY(!project.AddInput(WriteInput(QStringLiteral("a"), 200, 0)).HasError());
+        QVERIFY(!project.AddInput(WriteInput(QStringLiteral("b"), 100, 0)).HasError());
+        project.config.output.useRange = useRange;
+        project.config.output.firstSample = QStringLiteral("10");
+        project.config.output.lastSample = QStringLiteral("20");
+
+        quint64 last = 12345;
+        QString rangeText = QStringLiteral("old");
+        QString messageText = QStringLiteral("old");
+        {
+            MgCmdGetOutputRange cmd(sourceIds, &last, &rangeText, &messageText);
+            QVERIFY(project.Answer(&cmd));
+            rangeText = *cmd.range;
+            last = *cmd.lastSample;
+            messageText = *cmd.message;
+        }
+        QCOMPARE(rangeText, range);
+        QCOMPARE(last, lastSample);
+        QCOMPARE(messageText, QString(message).replace(QStringLiteral("DIR"), dir));
     }
 
     void selectAllFillsAnEmptyOutputListOnLoad()

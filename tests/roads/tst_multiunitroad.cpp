@@ -348,8 +348,6 @@ private Q_SLOTS:
         }
         QCOMPARE(compared, 4);
         // Every sample of each unit is in the merged file.
-        QEXPECT_FAIL("", "The merged file holds only as many samples of each unit as the unit with the fewest has "
-                     "(unit A's first 100 of 200)", Continue);
         QCOMPARE(lost, QStringList());
 
         // The embedded viewer shows the merged waves.
