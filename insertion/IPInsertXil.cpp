@@ -90,7 +90,7 @@ QString InputPair(const QString& core, const QString& stem, bool sevenSeries)
     QString t = QStringLiteral("create_port -direction IN -diff_pair %1_%2_p %1_%2_n\n").arg(core, stem);
     t += QStringLiteral("\n");
     const bool refClock = stem == QLatin1String("gt_RefClk");
-    for (const QString leg : {QStringLiteral("p"), QStringLiteral("n")}) {
+    for (const QString& leg : {QStringLiteral("p"), QStringLiteral("n")}) {
         const QString base = QStringLiteral("%1_%2").arg(core, stem);
         if (sevenSeries) {
             t += QStringLiteral("create_cell -reference  IBUF %1_ibuf_%2\n").arg(base, leg);
@@ -128,7 +128,7 @@ QString OutputPair(const QString& core, const QString& stem, int lane, bool seve
     const QString base = QStringLiteral("%1_%2_%3").arg(core, stem).arg(lane);
     QString t = QStringLiteral("create_port -direction OUT -diff_pair %1_p %1_n\n").arg(base);
     t += QStringLiteral("\n");
-    for (const QString leg : {QStringLiteral("p"), QStringLiteral("n")}) {
+    for (const QString& leg : {QStringLiteral("p"), QStringLiteral("n")}) {
         const QString coreNet = QStringLiteral("%1/%2_%3[%4]").arg(core, stem, leg).arg(lane);
         if (sevenSeries) {
             t += QStringLiteral("create_cell -reference  OBUF %1_obuf_%2\n").arg(base, leg);
