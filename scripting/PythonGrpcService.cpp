@@ -162,10 +162,13 @@ grpc::Status PythonGrpcService::DruneConnection(grpc::ServerContext*, const Drun
                                                  : QString();
     if (verb.isEmpty())
         return grpc::Status::OK;
-    const QString args = QStringList{QString::fromStdString(request->ipaddress()),
-                                     QString::fromStdString(request->username()),
-                                     QString::fromStdString(request->userpassword())}
-                             .join(QLatin1Char(' '));
+    // Words with blanks go in double quotes, as the Tcl console passes them.
+    QStringList words;
+    for (const std::string& word : {request->ipaddress(), request->username(), request->userpassword()}) {
+        const QString text = QString::fromStdString(word);
+        words.append(text.contains(QLatin1Char(' ')) ? QLatin1Char('"') + text + QLatin1Char('"') : text);
+    }
+    const QString args = words.join(QLatin1Char(' '));
     ExecOne(PythonApiPath::Drune, verb, args, response);
     return grpc::Status::OK;
 }

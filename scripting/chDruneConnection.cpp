@@ -153,8 +153,11 @@ std::unique_ptr<DruneConnection> chDruneConnection::MakeConnection()
 
 void chDruneConnection::Connect(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
-    const QStringList args = DruneArgPieces(cmd.args());
-    if (args.size() < 2 || args.size() > 3) {
+    // A password may hold blanks: the script console and the Python API
+    // pass such a word in double quotes.
+    QStringList args;
+    const ZarRes split = ScriptCmdHandler::SplitArguments(cmd.args(), args);
+    if (split.HasError() || args.size() < 2 || args.size() > 3) {
         DruneCatalogueFailure(reply, DruneInvalidArgumentCount);
         return;
     }

@@ -46,6 +46,9 @@ const QString Set = QStringLiteral("set_property");
 // arguments are split at blanks.
 const QString ScriptUser = QStringLiteral("bob");
 const QString ScriptPassword = QStringLiteral("bob-secret");
+// A password with blanks, as people choose pass phrases.
+const QString PhraseUser = QStringLiteral("carol");
+const QString PhrasePassword = QStringLiteral("open  sesame ");
 constexpr quint32 ScriptSession = 5;
 
 // The stand-in with the fixture's users, bob, and a second session 5 that
@@ -55,6 +58,7 @@ QJsonObject UnitConfig()
     QJsonObject config = ClientFixture::Config();
     QJsonArray users = config.value(QStringLiteral("users")).toArray();
     users.append(DruneStandinProcess::User(ScriptUser, ScriptPassword, 0));
+    users.append(DruneStandinProcess::User(PhraseUser, PhrasePassword, 0));
     config[QStringLiteral("users")] = users;
     QJsonArray sessions = config.value(QStringLiteral("sessions")).toArray();
     QJsonObject second = sessions.at(0).toObject();
@@ -267,6 +271,24 @@ private Q_SLOTS:
         QVERIFY2(again.code() == 0, qPrintable(again.message()));
         const ScriptCmdReply off = Cmd(Execute, QStringLiteral("drune.disconnect"));
         QVERIFY2(off.code() == 0, qPrintable(off.message()));
+    }
+
+    // A pass phrase comes whole, in double quotes as the Tcl console passes
+    // a word with blanks; unbalanced quotes are refused.
+    void passwordWithBlanksLogsIn()
+    {
+        ScriptCmdReply reply = Cmd(Execute, QStringLiteral("drune.connect"),
+                                   QStringLiteral("127.0.0.1 %1 \"%2\"").arg(PhraseUser, PhrasePassword));
+        QVERIFY2(reply.code() == 0, qPrintable(reply.message()));
+        QCOMPARE(DruneContext()->CurrentLink()->password,
+                 QCryptographicHash::hash(PhrasePassword.toUtf8(), QCryptographicHash::Sha512).toHex());
+        reply = Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.1 %1 \"open").arg(PhraseUser));
+        QVERIFY(reply.code() != 0);
+        QVERIFY2(Cmd(Execute, QStringLiteral("drune.connect"),
+                     QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword))
+                         .code() == 0,
+                 "bob logs in again");
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.disconnect")).code(), 0);
     }
 
     void unitFiles()

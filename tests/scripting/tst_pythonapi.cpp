@@ -131,6 +131,18 @@ private Q_SLOTS:
                  return Text(a);
              },
              {"execute drune.connect|127.0.0.1 eve secret"}, "errCode: -1 errMsg: \"Login refused.\""},
+            {"unit connect quotes a password with blanks", none,
+             [](Stub& s, grpc::ClientContext& c) {
+                 DruneConnectionRequest r;
+                 r.set_connect(true);
+                 r.set_ipaddress("127.0.0.1");
+                 r.set_username("eve");
+                 r.set_userpassword("open  sesame ");
+                 Success a;
+                 s.DruneConnection(&c, r, &a);
+                 return Text(a);
+             },
+             {"execute drune.connect|127.0.0.1 eve \"open  sesame \""}, "success: true"},
             {"IP link up reads the word up", [](ScriptedContexts& c) { c.On("execute drune.session.ip.up", Result("up")); },
              [](Stub& s, grpc::ClientContext& c) {
                  LinkUp a;
