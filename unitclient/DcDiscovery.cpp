@@ -30,8 +30,6 @@ ZarRes DcDiscovery::Run(const QList<DcCfgDrune*>& drunes)
     std::vector<std::unique_ptr<Probe>> probes;
     for (DcCfgDrune* drune : drunes) {
         for (DcCfgNic* nic : drune->nics) {
-            nic->online = false;
-            nic->accessible = false;
             if (!nic->address.isNull()) {
                 auto probe = std::make_unique<Probe>();
                 probe->drune = drune;
@@ -82,6 +80,14 @@ ZarRes DcDiscovery::Run(const QList<DcCfgDrune*>& drunes)
         loop.exec();
     }
 
+    // The cards are taken offline only now that every answer is in: while
+    // the probes wait, the windows still see the state of the run before.
+    for (DcCfgDrune* drune : drunes) {
+        for (DcCfgNic* nic : drune->nics) {
+            nic->online = false;
+            nic->accessible = false;
+        }
+    }
     QList<DcCfgNic*> updated;
     for (auto& probe : probes) {
         if (!probe->answered) {

@@ -7,6 +7,8 @@
 #include "unitclient/DcEmergency.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTimer>
 
 using namespace StandinFixture;
 
@@ -100,6 +102,33 @@ private Q_SLOTS:
         VERIFY_OK(discovery.Run(drunes));
         QVERIFY(lab->NicByName(QStringLiteral("eth1"))->online);
         QVERIFY(!lab->NicByName(QStringLiteral("eth1"))->accessible);
+        qDeleteAll(drunes);
+    }
+
+    // A unit that is slow to answer: while the probe waits, its card keeps
+    // the state of the run before (the connection panel reads it to offer
+    // the login); the card goes offline only when the wait ends unanswered.
+    void cardKeepsItsStateWhileTheProbeWaits()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<DcCfgDrune*> drunes{AddedByAddress(QStringLiteral("127.0.0.1"))};
+        DcCfgNic* nic = drunes.first()->nics.first();
+        nic->online = nic->accessible = true;
+        DcDiscovery discovery;
+        discovery.port = silent.serverPort();
+        discovery.timeoutMs = 600;
+        bool seenDuringWait = false;
+        bool checked = false;
+        QTimer::singleShot(200, [&] {
+            checked = true;
+            seenDuringWait = nic->online && nic->accessible;
+        });
+        VERIFY_OK(discovery.Run(drunes));
+        QVERIFY(checked);
+        QVERIFY(seenDuringWait);
+        QVERIFY(!nic->online);
+        QVERIFY(!nic->accessible);
         qDeleteAll(drunes);
     }
 
