@@ -93,7 +93,18 @@ void HSyrinthWrapper::ConnectDruneReq(QHostAddress ipAddress, QString userName, 
 {
     if (!result)
         return;
-    const QString password = capture && capture->Project() ? capture->Project()->LoginPassword() : QString();
+    *result = -1;
+    // Without a project there is no account to log in with; without its
+    // password no login is tried.
+    HalvernCfg* project = capture ? capture->Project() : nullptr;
+    if (!project)
+        return;
+    ZarRes account = project->CheckLoginPassword();
+    if (account.HasError()) {
+        Q_EMIT Log(account.MessagesText(true), ZarLog::Error, false);
+        return;
+    }
+    const QString password = project->LoginPassword();
     *result = ConfirmDruneConnection(this, ipAddress, userName, [this, &password](const QHostAddress& address,
                                                                                  const QString& user) {
         ZarRes res = AddDrune(address);

@@ -295,29 +295,41 @@ private Q_SLOTS:
     // then the project's account logs in.
     void connectRequestOfTheViewer_data()
     {
-        QTest::addColumn<bool>("boxes");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("expected");
-        QTest::newRow("user agrees: connected") << true << "127.0.0.1" << 0;
-        QTest::newRow("message boxes off: nothing sent") << false << "127.0.0.1" << -1;
-        QTest::newRow("user agrees, no unit answers") << true << "127.0.0.2" << -1;
+        QTest::newRow("user agrees: connected") << true << AdminPassword << "127.0.0.1" << 0;
+        QTest::newRow("message boxes off: nothing sent") << false << AdminPassword << "127.0.0.1" << -1;
+        QTest::newRow("user agrees, no unit answers") << true << AdminPassword << "127.0.0.2" << -1;
+        QTest::newRow("no password set: not asked, nothing sent") << false << QString() << "127.0.0.1" << -1;
     }
     void connectRequestOfTheViewer()
     {
-        QFETCH(bool, boxes);
+        QFETCH(bool, asked);
+        QFETCH(QString, password);
         QFETCH(QString, address);
         QFETCH(int, expected);
-        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, AdminPassword));
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, password));
         Bench b(*unit);
         qint32 result = 7;
-        ZarMsgBox::setGuiEnabled(boxes);
-        if (boxes)
-            WhenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        bool shown = false;
+        ZarMsgBox::setGuiEnabled(asked);
+        if (asked)
+            WhenShown<QMessageBox>([&shown](QMessageBox* box) {
+                shown = true;
+                box->button(QMessageBox::Yes)->click();
+            });
         b.wrapper->ConnectDruneReq(QHostAddress(address), AdminName, &result);
         ZarMsgBox::setGuiEnabled(false);
+        QCOMPARE(shown, asked);
         QCOMPARE(result, expected);
         QCOMPARE(b.wrapper->UnitIntf()->IsUnitConnected(), expected == 0);
-        QVERIFY(!b.logs.join(QLatin1Char('\n')).contains(AdminPassword));
+        if (password.isEmpty())
+            QVERIFY2(b.Logged(QStringLiteral("No password is set for the Drune account 'admin'")),
+                     qPrintable(b.logs.join(QLatin1Char('\n'))));
+        else
+            QVERIFY(!b.logs.join(QLatin1Char('\n')).contains(password));
         VERIFY_OK(b.wrapper->CloseWaves());
         QVERIFY(!b.wrapper->UnitIntf()->IsUnitConnected());
     }
