@@ -3,6 +3,7 @@
 #include "HCaptureActions.h"
 #include "HCaptureFsm.h"
 #include "HDruneIntf.h"
+#include "HWaveViewerIntf.h"
 #include "HalvernCfg.h"
 
 HCapture::HCapture(HalvernCfg* project, QObject* parent)
@@ -176,6 +177,8 @@ ZarRes HCapture::OnSessionLinkDown(HSession*)
 void HCapture::SetSyrinthWrapper(HWaveViewerIntf* viewer)
 {
     fsm->SetViewer(viewer);
+    if (viewer)
+        viewer->SetCapture(this);
 }
 
 void HCapture::EmitConnectionStatus(bool connecting)

@@ -258,9 +258,9 @@ void HCaptureFsm::LoadMergedWaves()
         return;
     ZarRes res;
     if (cfg->IsProbeMode())
-        res.AddMessages(viewer->LoadLocal(mergedFile));
+        res.AddMessages(viewer->LoadLocalWaves(mergedFile));
     else
-        res.AddMessages(viewer->LoadRemote(session->Address(), mergedFile, cfg->LoginUser(), cfg->LoginPassword()));
+        res.AddMessages(viewer->LoadRemoteWaves(session->Address(), mergedFile, cfg->LoginUser(), cfg->LoginPassword()));
     if (res.HasError())
         Q_EMIT Log(res.MessagesText(true), ZarLog::Error);
 }

@@ -18,9 +18,13 @@
 #include "sdf/SdfSignal.h"
 #include "sdf/SignalValue.h"
 #include "viewer/Syrinth.h"
+#include "viewer/WaveDataBase.h"
+#include "viewer/WavePanel.h"
+#include "viewer/WavePanelRefresh.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <atomic>
 
@@ -237,6 +241,13 @@ private Q_SLOTS:
                 ::kill(pid_t(pid), SIGKILL);
         });
         QVERIFY(StartMediators(hostA, hostB));
+        // The embedded viewer's own unit client reaches the master's unit
+        // (A) on the ports it took.
+        qputenv("ZAR_TEST_UNIT_PORTS", QStringLiteral("dmt=%1 kh=%2 discovery=%3")
+                                           .arg(hostA.unit->DmtPort())
+                                           .arg(hostA.unit->KhPort())
+                                           .arg(hostA.unit->DiscoveryPort())
+                                           .toLatin1());
         qputenv("ZAR_TEST_LISTEN_HOST", "127.0.0.1");
         qputenv("ZAR_TEST_MEDIATOR_PORT", QByteArray::number(hostA.mediator.Port()));
         QVERIFY(WriteDesignProject(ProjectsFolder() + QStringLiteral("/alpha.dpf"), hostA.serial, hostA.samplingFrequency));
@@ -286,6 +297,7 @@ private Q_SLOTS:
     // each unit's own sample times, holds the values the unit captured.
     void mergedWavesEqualEachUnitsValues()
     {
+        QSignalSpy shown(wrapper->Viewer(), &Syrinth::DataBaseChanged);
         QVERIFY2(ConnectAll(), qPrintable(LogText()));
         const ZarRes started = capture->StartCapture(1, 2000, false, 10);
         QVERIFY2(!started.HasError(), qPrintable(ZarRes(started).MessagesText(false)));
@@ -350,11 +362,27 @@ private Q_SLOTS:
         // Every sample of each unit is in the merged file.
         QCOMPARE(lost, QStringList());
 
-        // The embedded viewer shows the merged waves.
-        if (wrapper->Viewer()->DataBase().isEmpty())
-            QSKIP("The merged waves lie on the master's unit: Halvern's embedded viewer cannot open a database on a "
-                  "unit yet (HSyrinthWrapper::LoadRemote needs a unit connection of the viewer's own).");
-        QVERIFY(wrapper->Viewer()->DataBase().endsWith(QLatin1String(".rsdf")));
+        // The embedded viewer shows the merged waves: it opened them on the
+        // master's unit through a pointer file, with a unit connection of
+        // its own, and reads there what the file holds.
+        QCOMPARE(wrapper->Viewer()->DataBase(), capture->Fsm()->MergedFile());
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.last().at(0).toString().endsWith(QLatin1String(".rsdf")), qPrintable(shown.last().at(0).toString()));
+        QCOMPARE(shown.last().at(1).toBool(), true);
+        WavePanel* panel = wrapper->Viewer()->findChild<WavePanel*>();
+        QVERIFY(panel);
+        panel->WaitIdle();
+        for (const char* name : {"ipA/bus", "ipB/counter"}) {
+            const SdfSignal* signal = SignalNamed(sdf, QString::fromLatin1(name));
+            QVERIFY2(signal, name);
+            QMutexLocker lock(&panel->RefreshEngine().RefreshLock());
+            SdfIntf& remote = panel->DataBaseState().Sdf();
+            const bool holdCache = false;
+            remote.Lock(holdCache);
+            const QList<QPair<quint64, quint64>> viewed = Changes(remote, signal->id);
+            remote.Unlock();
+            QCOMPARE(viewed, Changes(sdf, signal->id));
+        }
     }
 
     // The unit client of unit B ends (SIGKILL) once the sessions are up:

@@ -80,7 +80,7 @@ private Q_SLOTS:
     void missingFileIsReported()
     {
         HSyrinthWrapper wrapper;
-        ZarRes res = wrapper.LoadLocal(ZarTest::ScratchDir() + QStringLiteral("/none.sdf"));
+        ZarRes res = wrapper.LoadLocalWaves(ZarTest::ScratchDir() + QStringLiteral("/none.sdf"));
         QCOMPARE(res.Codes(), QList<quint32>({HSyrinthWrapper::ErrLoadWaves}));
     }
 };
