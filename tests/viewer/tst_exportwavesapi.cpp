@@ -7,24 +7,13 @@
 #include "ExportFixture.h"
 #include "ScratchFiles.h"
 
-#include "common/AppKeys.h"
-#include "common/AppState.h"
+#include "tests/scripting/ApiFixture.h"
+
 #include "common/ZarMsgBox.h"
-#include "scripting/PythonIntf.h"
-#include "scripting/chMain.h"
 #include "viewer/Syrinth.h"
 #include "viewer/SyrinthPersistentSettings.h"
 
-#include "Python.grpc.pb.h"
-
-#include <grpcpp/grpcpp.h>
-
 #include <QDir>
-#include <QTcpServer>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -46,51 +35,38 @@ public:
         ZarMsgBox::setGuiEnabled(false);
         QObject::connect(&window, &Syrinth::RequestDefaultSdfFile,
                          [](QString* name) { *name = QStringLiteral("cu0_dg0.sdf"); });
+        // The viewer's contexts in place of the scripted ones.
+        server.root.RemoveContext(&server.contexts);
         captureUnit.AddContext(window.ScriptContext());
         designDebugging.AddContext(&captureUnit);
-        root.AddContext(&designDebugging);
-        api.SetListenHost(QStringLiteral("127.0.0.1"));
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-        probe.close();
-        api.StartByPort(port);
-        stub = pythonGrpc::PythonGrpc::NewStub(grpc::CreateChannel(
-            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        server.root.AddContext(&designDebugging);
     }
     ~ApiOverViewer()
     {
-        root.RemoveContext(&designDebugging);
-        designDebugging.RemoveContext(&captureUnit);
-        captureUnit.RemoveContext(window.ScriptContext());
+        server.root.RemoveContext(&designDebugging);
         ZarMsgBox::setGuiEnabled(true);
     }
 
-    bool Serving() const { return api.BoundPort() != 0; }
+    bool Serving() const { return server.Serving(); }
 
-    // One ExportWaves call from a client thread, while this (the GUI) thread
-    // serves the commands it sends.
+    // One ExportWaves call, served by this (the GUI) thread.
     Streamed Export(const QStringList& waveNames = {})
     {
         Streamed streamed;
-        std::atomic<bool> done{false};
-        std::thread client([&] {
-            grpc::ClientContext context;
-            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
+        bool finished = false;
+        const bool ended = server.Call([&](pythonGrpc::PythonGrpc::Stub& stub, grpc::ClientContext& context) {
             pythonGrpc::ExportWavesRequest request;
             for (const QString& name : waveNames)
                 request.add_wavenames(name.toStdString());
-            auto reader = stub->ExportWaves(&context, request);
+            auto reader = stub.ExportWaves(&context, request);
             pythonGrpc::ExportWavesReply message;
             while (reader->Read(&message)) {
                 ++streamed.messages;
                 streamed.last = message;
             }
-            streamed.ended = reader->Finish().ok();
-            done = true;
+            finished = reader->Finish().ok();
         });
-        ZarTest::WaitFor([&] { return done.load(); }, 65000);
-        client.join();
+        streamed.ended = ended && finished;
         return streamed;
     }
 
@@ -98,23 +74,8 @@ public:
     Syrinth window;
     ScriptCmdContext designDebugging;
     ScriptCmdContext captureUnit;
-    chMain root{nullptr, nullptr};
-    PythonIntf api{&root};
-    int port = 0;
-    std::unique_ptr<pythonGrpc::PythonGrpc::Stub> stub;
+    ApiFixture::Server server;
 };
-
-// The capture session folder of the run-time state's project, emptied.
-QString SessionFolder()
-{
-    const QString path = ZarTest::ScratchDir() + QStringLiteral("/api-sessions");
-    AppState::Instance()->setValue(AppKey::ProjectPath, path);
-    AppState::Instance()->setValue(AppKey::ProjectName, QStringLiteral("proj"));
-    const QString folder = path + QStringLiteral("/proj");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
 
 }  // namespace
 
@@ -123,17 +84,13 @@ class ExportWavesApiTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        AppState::Instance()->setValue(AppKey::ProjectPath, QString());
-        AppState::Instance()->setValue(AppKey::ProjectName, QString());
-    }
+    void cleanup() { ExportFixture::ForgetSession(); }
 
     // The session's database is loaded, exported beside it, and the last
     // message names the file written.
     void exportNamesTheFileWritten()
     {
-        const QString folder = SessionFolder();
+        const QString folder = ExportFixture::SessionFolder(QStringLiteral("api-sessions"));
         QVERIFY(QFile::copy(ExportFixture::TenSamples(QStringLiteral("api")), folder + QStringLiteral("/cu0_dg0.sdf")));
         ApiOverViewer api;
         QVERIFY(api.Serving());
@@ -144,6 +101,24 @@ private Q_SLOTS:
         const QString vcd = folder + QStringLiteral("/cu0_dg0.vcd");
         QCOMPARE(QString::fromStdString(streamed.last.filename()), vcd);
         QVERIFY(QFileInfo(vcd).size() > 0);
+    }
+
+    // Right after a capture's Done the viewer still has the capture's
+    // database queued: the call waits for it and exports that database
+    // (the session's default file, not there, is not asked for).
+    void exportWaitsForTheQueuedLoad()
+    {
+        const QString folder = ExportFixture::SessionFolder(QStringLiteral("api-sessions"));
+        const QString captured = folder + QStringLiteral("/captured.sdf");
+        QVERIFY(QFile::copy(ExportFixture::TenSamples(QStringLiteral("api-queued")), captured));
+        ApiOverViewer api;
+        QVERIFY(api.Serving());
+        api.window.QueueLoadSdfFile(captured);
+        const Streamed streamed = api.Export();
+        QVERIFY(streamed.ended);
+        QVERIFY2(streamed.last.success().success(), streamed.last.success().errmsg().c_str());
+        QCOMPARE(QString::fromStdString(streamed.last.filename()), folder + QStringLiteral("/captured.vcd"));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/captured.vcd")).size() > 0);
     }
 
     // Nothing written, nothing named: the last message fails with the
@@ -165,7 +140,7 @@ private Q_SLOTS:
         QFETCH(QString, setup);
         QFETCH(QStringList, waveNames);
         QFETCH(QString, message);
-        const QString folder = SessionFolder();
+        const QString folder = ExportFixture::SessionFolder(QStringLiteral("api-sessions"));
         if (setup != QLatin1String("missing"))
             QVERIFY(QFile::copy(ExportFixture::TenSamples(QStringLiteral("api-fail")),
                                 folder + QStringLiteral("/cu0_dg0.sdf")));

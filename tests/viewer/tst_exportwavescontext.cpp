@@ -7,8 +7,6 @@
 #include "ExportFixture.h"
 #include "ScratchFiles.h"
 
-#include "common/AppKeys.h"
-#include "common/AppState.h"
 #include "common/ScriptCmd.h"
 #include "common/ScriptCmdExtensions.h"
 #include "common/ZarMsgBox.h"
@@ -75,16 +73,9 @@ struct Window
     QString defaultSdf;
 };
 
-// A capture session folder of the run-time state's project, emptied.
 QString SessionFolder()
 {
-    const QString path = ZarTest::ScratchDir() + QStringLiteral("/sessions");
-    AppState::Instance()->setValue(AppKey::ProjectPath, path);
-    AppState::Instance()->setValue(AppKey::ProjectName, QStringLiteral("proj"));
-    const QString folder = path + QStringLiteral("/proj");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
+    return ExportFixture::SessionFolder(QStringLiteral("sessions"));
 }
 
 const QByteArray TransitionsCsv("# Sample Nr,a,nib\n# -,1,4\n# -,hex,hex\n\n0,0,03\n4,1,03\n7,1,09\n");
@@ -96,11 +87,7 @@ class ExportWavesContextTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        AppState::Instance()->setValue(AppKey::ProjectPath, QString());
-        AppState::Instance()->setValue(AppKey::ProjectName, QString());
-    }
+    void cleanup() { ExportFixture::ForgetSession(); }
 
     void setProperties_data()
     {
