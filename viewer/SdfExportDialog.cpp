@@ -519,6 +519,7 @@ ZarRes SdfExportDialog::ExportRawFiles()
     progress = nullptr;
     return result;
 }
+
 QList<SampleRange> SdfExportDialog::SampleRanges() const
 {
     SampleRangeList list;
