@@ -42,26 +42,29 @@ ExImData::~ExImData() = default;
 
 // ---------------------------------------------------------------------------
 
+// Without Flush nothing replaces the target: the file written so far goes.
 ExImFileIntf::~ExImFileIntf()
 {
-    CloseFile();
+    stream.setDevice(nullptr);
 }
 
-void ExImFileIntf::CloseFile()
+bool ExImFileIntf::CloseFile()
 {
+    if (!file.isOpen())
+        return false;
     if (stream.device())
         stream.flush();
-    file.close();
+    stream.setDevice(nullptr);
+    return file.commit();
 }
 
 bool ExImFileIntf::CanWrite()
 {
     if (!settings)
         return false;
-    QFile probe(FilePath());
-    const bool opened = probe.open(QIODevice::WriteOnly);
-    probe.close();
-    return opened;
+    // Never committed: the probe's file goes with it.
+    QSaveFile probe(FilePath());
+    return probe.open(QIODevice::WriteOnly);
 }
 
 void ExImFileIntf::SetFileName(bool withTimestamp)
@@ -80,9 +83,16 @@ qint32 ExImFileIntf::Open(bool forWriting)
 {
     if (!settings)
         return OpenFailed;
-    file.close();
+    if (!forWriting)
+        return OpenFailed;
+    if (file.isOpen()) {
+        // A file opened before and never put in place is dropped.
+        stream.setDevice(nullptr);
+        file.cancelWriting();
+        file.commit();
+    }
     file.setFileName(FilePath());
-    QIODevice::OpenMode mode = forWriting ? QIODevice::WriteOnly : QIODevice::ReadOnly;
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
     if (settings->format == 0)
         mode |= QIODevice::Text;
     if (!file.open(mode))
@@ -92,9 +102,9 @@ qint32 ExImFileIntf::Open(bool forWriting)
     return 0;
 }
 
-void ExImFileIntf::Flush(quint64 /*last*/)
+bool ExImFileIntf::Flush(quint64 /*last*/)
 {
-    CloseFile();
+    return CloseFile();
 }
 
 qint32 ExImFileIntf::WriteSample(ExImData* /*data*/)
@@ -344,7 +354,7 @@ qint32 ExImFileIntfVcd::WriteSample(ExImData* data)
     return ExImFileIntf::WriteSample(data);
 }
 
-void ExImFileIntfVcd::Flush(quint64 last)
+bool ExImFileIntfVcd::Flush(quint64 last)
 {
     // The closing time line marks the end of the dump, unless a line of that
     // time was written already. The $dumpvars block carries no time line, so
@@ -354,5 +364,5 @@ void ExImFileIntfVcd::Flush(quint64 last)
         timeWritten = true;
         lastTime = last;
     }
-    ExImFileIntf::Flush(last);
+    return ExImFileIntf::Flush(last);
 }

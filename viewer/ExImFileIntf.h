@@ -7,7 +7,7 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFile>
+#include <QSaveFile>
 #include <QHash>
 #include <QString>
 #include <QTextStream>
@@ -104,19 +104,24 @@ public:
     virtual ~ExImFileIntf();
 
     virtual void SetData(ExImSettings* settings) { this->settings = settings; }
-    // Whether the file can be created: opens it for writing (creating or
-    // truncating it) and closes it again.
+    // Whether the file can be written: a file beside it can be created
+    // (and is removed again); an existing file is left as it is.
     virtual bool CanWrite();
     // Without timestamp the path is plain; with it the current local date
     // and time ("yyMMdd_hhmmss") goes in before the path's last ".".
     virtual void SetFileName(bool withTimestamp);
     // The timestamp of that moment ("yyMMdd_hhmmss").
     void SetTimestamp(const QDateTime& moment);
-    // Opens the file (write-only for true) and writes the header. 0, or
-    // OpenFailed and nothing written.
+    // Opens the file for writing and writes the header (false opens
+    // nothing). 0, or OpenFailed and nothing written. The bytes go to a
+    // file beside the target: the target is replaced only by Flush, so a
+    // writer that goes without Flush leaves the target as it was and
+    // nothing half-written behind.
     virtual qint32 Open(bool forWriting);
-    // Flushes and closes; last is the last sample number of the export.
-    virtual void Flush(quint64 last);
+    // Writes the last bytes and puts the file in place of the target; last
+    // is the last sample number of the export. False when the file could
+    // not be written whole (the target is then left as it was).
+    virtual bool Flush(quint64 last);
     // Output folder + "/" + the base name of the file name, with the
     // writer's extension and the timestamp.
     virtual QString FilePath() const = 0;
@@ -129,10 +134,11 @@ public:
 protected:
     // The path of FilePath with the extension ext ("csv" or "vcd").
     QString PathWithExtension(const QString& ext) const;
-    void CloseFile();
+    // Puts the written file in place; false when that failed.
+    bool CloseFile();
 
     ExImSettings* settings = nullptr;
-    QFile file;
+    QSaveFile file;
     QTextStream stream;
     quint64 sampleCounter = 0;
     QString timestamp;
@@ -161,7 +167,7 @@ public:
     ~ExImFileIntfVcd() override;
 
     qint32 Open(bool forWriting) override;
-    void Flush(quint64 last) override;
+    bool Flush(quint64 last) override;
     QString FilePath() const override;
     qint32 WriteSample(ExImData* data) override;
 

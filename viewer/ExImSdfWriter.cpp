@@ -168,8 +168,9 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
     }
     if (aborted)
         *aborted = abort.load();
-    if (result == 0)
-        writer->Flush(written ? written - 1 : 0);
+    // The file replaces the target only when written whole.
+    if (result == 0 && !writer->Flush(written ? written - 1 : 0))
+        result = -1;
     sdf->SetFoldingLevel(level);
     sdf->Unlock();
     return result;

@@ -39,7 +39,8 @@ public:
     void SetSignals(const QVector<const SdfSignal*>& definitions);
 
     // Writes the ranges (checked against the database by the caller) under
-    // the database's lock. 0; -1 when the file cannot be created; the
+    // the database's lock. 0; -1 when the file cannot be created or put in
+    // place of the target (which is then left as it was); the
     // writer's code when it cannot be opened. An abort ends the range at
     // the next sample step and skips the rest; what was written stays.
     int Run(const QList<SampleRange>& ranges, const std::atomic<bool>& abort, bool* aborted = nullptr);

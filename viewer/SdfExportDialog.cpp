@@ -68,6 +68,14 @@ QLabel* ExportLabel(const QString& name, const QString& text, bool bold, int ind
     return label;
 }
 
+// An export's failure: one error entry with the reason.
+ZarRes Failure(const QString& text, quint32 code = quint32(-1))
+{
+    ZarRes result;
+    result.AddEntry(code, text, ZarRes::SevError);
+    return result;
+}
+
 // Selects the entry of that text; an unknown text leaves the box alone.
 void SelectText(QComboBox* box, const QString& text)
 {
@@ -448,40 +456,47 @@ void SdfExportDialog::on_cancel_pushButton_clicked()
 
 void SdfExportDialog::on_export_pushButton_clicked()
 {
+    // The button's outcome has been shown in a box already.
+    Export();
+}
+
+ZarRes SdfExportDialog::Export()
+{
     if (!sdf || !sdf->IsOpen()) {
         ZarMsgBox::information(this, QCoreApplication::applicationName(), QStringLiteral("No waves to export."));
-        return;
+        return Failure(QStringLiteral("No waves to export."));
     }
     setEnabled(false);
     SaveSettings();
-    RunExport();
+    const ZarRes result = RunExport();
     close();
     setEnabled(true);
+    return result;
 }
 
-void SdfExportDialog::RunExport()
+ZarRes SdfExportDialog::RunExport()
 {
     if (CurrentFormat() == RawFiles)
-        ExportRawFiles();
-    else
-        ExportWaveData();
+        return ExportRawFiles();
+    return ExportWaveData();
 }
 
-void SdfExportDialog::ExportRawFiles()
+ZarRes SdfExportDialog::ExportRawFiles()
 {
     const SdfFile* file = sdf->File();
     if (dynamic_cast<const SdfFileLocal*>(file)) {
-        ZarMsgBox::warning(nullptr, QStringLiteral("Raw File Export"),
-                           QStringLiteral("Raw file export is only available when connected to a Drune."));
-        return;
+        const QString text = QStringLiteral("Raw file export is only available when connected to a Drune.");
+        ZarMsgBox::warning(nullptr, QStringLiteral("Raw File Export"), text);
+        return Failure(text);
     }
     const auto* remote = dynamic_cast<const SdfFileRemote*>(file);
     if (!remote)
-        return;
+        return Failure(QStringLiteral("No waves to export."));
     UnitExportIntf* unit = dynamic_cast<UnitExportIntf*>(remote->Unit() ? remote->Unit() : remoteFiles);
     if (!unit) {
-        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), QStringLiteral("No link to the Drune found."));
-        return;
+        const QString text = QStringLiteral("No link to the Drune found.");
+        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), text);
+        return Failure(text);
     }
     rawCopy = new CopyRawFiles(unit);
     rawCopy->SetPaths(file->FileName(), folderEdit->text());
@@ -492,11 +507,17 @@ void SdfExportDialog::ExportRawFiles()
     }
     hide();
     bool aborted = false;
-    rawCopy->Run(&aborted);
+    const int copied = rawCopy->Run(&aborted);
+    ZarRes result;
+    if (aborted)
+        result = Failure(QStringLiteral("Raw file export aborted."));
+    else if (copied != 0)
+        result = Failure(QStringLiteral("Failed to copy the raw files of %1.").arg(file->FileName()));
     delete rawCopy;
     rawCopy = nullptr;
     delete progress;
     progress = nullptr;
+    return result;
 }
 
 QList<SampleRange> SdfExportDialog::SampleRanges() const
@@ -522,16 +543,17 @@ QList<SampleRange> SdfExportDialog::SampleRanges() const
     return list;
 }
 
-void SdfExportDialog::ExportWaveData()
+ZarRes SdfExportDialog::ExportWaveData()
 {
     const SdfFile* file = sdf->File();
-    if (dynamic_cast<const SdfFileLocal*>(file)) {
+    const bool local = dynamic_cast<const SdfFileLocal*>(file) != nullptr;
+    if (local) {
         waveExport = new ExportSdfLocal;
     } else if (const auto* remote = dynamic_cast<const SdfFileRemote*>(file)) {
         waveExport = new ExportSdfRemote(
             dynamic_cast<UnitExportIntf*>(remote->Unit() ? remote->Unit() : remoteFiles));
     } else {
-        return;
+        return Failure(QStringLiteral("No waves to export."));
     }
     connect(waveExport, &ExportSdf::Progress, this, [this](qreal percent) { Q_EMIT SdfExportProgress(short(percent)); });
     connect(waveExport, &ExportSdf::Log, this, &SdfExportDialog::Log);
@@ -544,10 +566,18 @@ void SdfExportDialog::ExportWaveData()
     waveExport->SetFileFormat(code == Csv ? 0 : code == CsvTransitions ? 1 : 2);
     waveExport->SetFileName(fileNameEdit->text());
     waveExport->SetRadix(radixBox->currentIndex());
+    // A file of sample numbers without a single signal is no export.
+    if (waveExport->SelectedSignals().isEmpty()) {
+        delete waveExport;
+        waveExport = nullptr;
+        const QString text = QStringLiteral("No signals to export.");
+        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), text);
+        return Failure(text);
+    }
     if (waveExport->SetRanges(SampleRanges()) != 0) {
         delete waveExport;
         waveExport = nullptr;
-        return;
+        return Failure(QStringLiteral("The selected samples are outside the database."));
     }
     if (ZarMsgBox::guiEnabled()) {
         progress = new SdfExportProgressDialog(this);
@@ -557,6 +587,7 @@ void SdfExportDialog::ExportWaveData()
     hide();
     bool aborted = false;
     const int result = waveExport->Run(&aborted);
+    const QString target = waveExport->FilePath();
     delete waveExport;
     waveExport = nullptr;
     delete progress;
@@ -566,17 +597,26 @@ void SdfExportDialog::ExportWaveData()
         ZarMsgBox::information(nullptr, QString(),
                                aborted ? QStringLiteral("Data export aborted.")
                                        : QStringLiteral("Data exported successfully."));
-    } else if (result == -1) {
-        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), QStringLiteral("Failed to export the database."));
-    } else if (quint32(result) == 0x90090004u) {
-        ZarMsgBox::warning(nullptr, QStringLiteral("Export Warning"),
-                           QStringLiteral("\nFailed to delete target file %1/%2, target file has been renamed.")
-                               .arg(folderEdit->text(), fileNameEdit->text()));
-    } else {
-        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"),
-                            QStringLiteral("Failed to export the database (Error : 0x%1).")
-                                .arg(quint32(result), 8, 16, QLatin1Char('0')));
+        // An aborted export leaves part of the samples: no whole file.
+        return aborted ? Failure(QStringLiteral("Data export aborted.")) : ZarRes();
     }
+    if (result == -1) {
+        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), QStringLiteral("Failed to export the database."));
+        // A local export fails with -1 only when the file cannot be written.
+        return Failure(local && !target.isEmpty()
+                           ? QStringLiteral("Failed to export the database: %1 cannot be written.").arg(target)
+                           : QStringLiteral("Failed to export the database."));
+    }
+    if (quint32(result) == 0x90090004u) {
+        const QString text = QStringLiteral("\nFailed to delete target file %1/%2, target file has been renamed.")
+                                 .arg(folderEdit->text(), fileNameEdit->text());
+        ZarMsgBox::warning(nullptr, QStringLiteral("Export Warning"), text);
+        return Failure(text.trimmed(), quint32(result));
+    }
+    const QString text = QStringLiteral("Failed to export the database (Error : 0x%1).")
+                             .arg(quint32(result), 8, 16, QLatin1Char('0'));
+    ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), text);
+    return Failure(text, quint32(result));
 }
 
 void SdfExportDialog::Abort()
@@ -617,7 +657,7 @@ QString SdfExportDialog::DefaultOutputFile()
     return name;
 }
 
-void SdfExportDialog::ExportWaves(const QStringList& names)
+ZarRes SdfExportDialog::ExportWaves(const QStringList& names)
 {
     if (!names.isEmpty()) {
         signalsBox->setCurrentIndex(2);
@@ -628,7 +668,7 @@ void SdfExportDialog::ExportWaves(const QStringList& names)
     } else {
         signalsBox->setCurrentIndex(0);
     }
-    on_export_pushButton_clicked();
+    return Export();
 }
 
 // ---------------------------------------------------------------------------
@@ -645,6 +685,7 @@ SdfExportDialog* ExportDialogOf(Syrinth* window)
                          Qt::DirectConnection);
         QObject::connect(dialog, &SdfExportDialog::RequestLoadSdfFile, window, &Syrinth::LoadSdfFile,
                          Qt::DirectConnection);
+        dialog->SetLoadPendingCheck([window] { return window->LoadPending(); });
     }
     return dialog;
 }

@@ -8,11 +8,13 @@
 #pragma once
 
 #include "common/ZarLog.h"
+#include "common/ZarRes.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CopyRawFiles;
@@ -83,9 +85,16 @@ public:
     // its folder and file name go into the boxes.
     QString DefaultOutputFile();
     // Selects the named waves (all signals for an empty list) and exports,
-    // as the export button does; returns when the export is over.
-    void ExportWaves(const QStringList& names);
+    // as the export button does; returns when the export is over, with an
+    // error entry (its text the reason) unless the file was written whole:
+    // no database open, no signal to export, the ranges refused, the file
+    // not writable, the export failed or was aborted.
+    ZarRes ExportWaves(const QStringList& names);
     bool HasOpenDataBase() const;
+    // Tells whether the viewer still has a load of a database waiting or
+    // running (the window answers); without it none is.
+    void SetLoadPendingCheck(std::function<bool()> check) { loadPendingCheck = std::move(check); }
+    bool LoadPending() const { return loadPendingCheck && loadPendingCheck(); }
     // The script context "export_waves"; lives as long as the dialog.
     ScriptCmdHandler* ScriptContext() const;
 
@@ -118,9 +127,11 @@ private:
     void SetFormats(int mask);
     void SaveSettings();
     void RestoreSettings();
-    void RunExport();
-    void ExportRawFiles();
-    void ExportWaveData();
+    // The export of the export button; the outcome as ExportWaves gives it.
+    ZarRes Export();
+    ZarRes RunExport();
+    ZarRes ExportRawFiles();
+    ZarRes ExportWaveData();
     void ShowRangeRow(int index);
     QList<struct SampleRange> SampleRanges() const;
 
@@ -148,6 +159,7 @@ private:
     ExportSdf* waveExport = nullptr;
     bool restoring = false;
     std::unique_ptr<chSdfExportDialog> scriptContext;
+    std::function<bool()> loadPendingCheck;
 };
 
 // The window's Export action: the one export dialog of the window (made on

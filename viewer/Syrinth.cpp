@@ -175,14 +175,33 @@ void Syrinth::SetupForm()
     QMetaObject::connectSlotsByName(this);
 }
 
+namespace {
+
+// A load action that counts itself among the window's pending loads until
+// it goes.
+UserActionLoadFile* CountedLoad(const QString& filePath, const std::shared_ptr<std::atomic<int>>& pending)
+{
+    UserActionLoadFile* action = ShellActions::LoadFile(filePath);
+    pending->fetch_add(1);
+    action->pending = pending;
+    return action;
+}
+
+}  // namespace
+
 void Syrinth::QueueLoadSdfFile(const QString& filePath)
 {
-    queue->Add(ShellActions::LoadFile(filePath));
+    queue->Add(CountedLoad(filePath, loadsPending));
+}
+
+bool Syrinth::LoadPending() const
+{
+    return loadsPending->load() > 0;
 }
 
 void Syrinth::LoadSdfFile(QString filePath, bool* done, bool* success)
 {
-    UserActionLoadFile* action = ShellActions::LoadFile(filePath);
+    UserActionLoadFile* action = CountedLoad(filePath, loadsPending);
     if (done) {
         *done = false;
         if (success)

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,9 @@ public:
     void Refresh(bool blocking, bool refresh);
     // The file name of the open database, empty when none is open.
     QString DataBase() const;
+    // Whether a load of a database (QueueLoadSdfFile, LoadSdfFile) still
+    // waits in the queue or runs; any thread.
+    bool LoadPending() const;
     // The connected unit's file interface (null when none): databases on the
     // unit are opened through it; unit tells which unit is connected, so
     // that a pointer file to another unit is refused.
@@ -107,4 +111,6 @@ private:
     std::unique_ptr<chSyrinth> scriptContext;
     // Converts .vcd and .rawi files the user opens into databases.
     std::unique_ptr<WaveFileImporter> importer;
+    // Loads queued and not yet gone; each load action holds it.
+    std::shared_ptr<std::atomic<int>> loadsPending = std::make_shared<std::atomic<int>>(0);
 };

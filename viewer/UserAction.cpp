@@ -25,6 +25,8 @@ bool UserAction::Equals(const UserAction& other) const
 UserActionLoadFile::~UserActionLoadFile()
 {
     ReportLoaded(false);
+    if (pending)
+        pending->fetch_sub(1);
 }
 
 void UserActionLoadFile::ReportLoaded(bool success)

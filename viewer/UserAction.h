@@ -14,7 +14,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // Who created an action: the upper bits of the source word.
 namespace UserActionSource {
@@ -146,6 +148,10 @@ public:
     QString filePath;
     // The requester's callback, or empty when nobody waits.
     std::function<void(bool success)> loaded;
+    // The window's count of loads waiting or running, raised by the window
+    // that queued this one and lowered when the action goes (handled or
+    // dropped); null when nobody counts.
+    std::shared_ptr<std::atomic<int>> pending;
 };
 
 class UserActionDragAndDrop : public UserAction

@@ -8,6 +8,7 @@
 #include "common/ScriptCmdExtensions.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QThread>
@@ -53,6 +54,11 @@ int FormatFlagOf(const QString& word)
 bool OneWord(const QString& text)
 {
     return text.split(QLatin1Char(' ')).size() == 1;
+}
+
+QString StillLoading()
+{
+    return QStringLiteral("The database is still loading: no waves were exported.");
 }
 
 }  // namespace
@@ -169,6 +175,39 @@ QString chSdfExportDialog::DefaultSdfPath()
     return QStringLiteral("%1/%2").arg(SessionFolder(), name);
 }
 
+bool chSdfExportDialog::WaitForLoads()
+{
+    QDeadlineTimer deadline(loadTimeoutMs);
+    while (dialog->LoadPending()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::usleep(1);
+    }
+    return true;
+}
+
+QString chSdfExportDialog::LoadSessionDataBase()
+{
+    const QString path = DefaultSdfPath();
+    bool done = false;
+    bool success = false;
+    // Nobody to load the file would leave the wait below waiting for ever:
+    // that is a failed load. The load reports once it is handled or dropped,
+    // so this wait ends.
+    static const QMetaMethod loadSignal = QMetaMethod::fromSignal(&chSdfExportDialog::RequestLoadSdfFile);
+    if (isSignalConnected(loadSignal)) {
+        Q_EMIT RequestLoadSdfFile(path, &done, &success);
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::usleep(1);
+        }
+    }
+    if (!success)
+        return QStringLiteral("Failed to load file %1.").arg(DruneHomePath::ToRemote(path));
+    return QString();
+}
+
 void chSdfExportDialog::Export(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
     QStringList items = cmd.args().split(Separator(), Qt::SkipEmptyParts);
@@ -177,32 +216,40 @@ void chSdfExportDialog::Export(ScriptCmd& cmd, ScriptCmdReply& reply)
         connect(dialog, &SdfExportDialog::SdfExportProgress, this, &chSdfExportDialog::SdfExportProgressSlot);
         progressConnected = true;
     }
-    if (!items.isEmpty() && items.first() == SessionMarker) {
+    // A load the viewer has queued or is running (the capture page opens a
+    // finished capture's database) decides what is open: the export waits
+    // for it instead of looking at a database that is being replaced.
+    QString error;
+    if (!WaitForLoads())
+        error = StillLoading();
+    if (error.isEmpty() && !items.isEmpty() && items.first() == SessionMarker) {
         if (!dialog->HasOpenDataBase()) {
-            const QString path = DefaultSdfPath();
-            bool done = false;
-            bool success = false;
-            // Nobody to load the file would leave the wait below waiting for
-            // ever: that is a failed load.
-            static const QMetaMethod loadSignal = QMetaMethod::fromSignal(&chSdfExportDialog::RequestLoadSdfFile);
-            if (isSignalConnected(loadSignal)) {
-                Q_EMIT RequestLoadSdfFile(path, &done, &success);
-                while (!done) {
-                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    QThread::usleep(1);
-                }
-            }
-            if (!success)
-                reply.setError(-1, QStringLiteral("Failed to load file %1.").arg(DruneHomePath::ToRemote(path)));
+            error = LoadSessionDataBase();
+            // A load queued while this one ran (the capture page's) wins.
+            if (error.isEmpty() && !WaitForLoads())
+                error = StillLoading();
         }
-        if (reply.code() == 0) {
+        // The database loaded may have been closed again meanwhile (the
+        // capture page empties the viewer when a capture begins).
+        if (error.isEmpty() && !dialog->HasOpenDataBase())
+            error = QStringLiteral("No waves to export.");
+        if (error.isEmpty()) {
             reply.setResult(dialog->DefaultOutputFile());
             items.removeFirst();
         }
     }
-    if (reply.code() == 0) {
-        dialog->ExportWaves(items);
+    if (error.isEmpty()) {
+        // The dialog's result names the reason of a failure; the reply names
+        // a file only when it was written whole.
+        const ZarRes result = dialog->ExportWaves(items);
+        if (result.HasError())
+            error = result.Count() > 0 ? result.Entry(0).text : QStringLiteral("Failed to export the database.");
+    }
+    if (error.isEmpty()) {
         reply.setMessage(QStringLiteral("Done."));
+    } else {
+        reply.setResult(QString());
+        reply.setError(-1, error);
     }
     progressReceiver = nullptr;
     cmd.setHandled(true);
@@ -211,6 +258,13 @@ void chSdfExportDialog::Export(ScriptCmd& cmd, ScriptCmdReply& reply)
 void chSdfExportDialog::ExportRaw(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
     const QStringList items = cmd.args().split(Separator(), Qt::SkipEmptyParts);
+    // Whether a database is open decides the answer: a load still queued or
+    // running ends first, as for export.
+    if (!WaitForLoads()) {
+        reply.setError(-1, StillLoading());
+        cmd.setHandled(true);
+        return;
+    }
     if (!items.isEmpty() && items.first() == SessionMarker && !dialog->HasOpenDataBase()) {
         const QFileInfo sdfFile(DefaultSdfPath());
         const QString base = QStringLiteral("%1/%2").arg(sdfFile.path(), sdfFile.completeBaseName());

@@ -3,6 +3,12 @@
 // shows and uses), runs an export exactly as the dialog's export button
 // does, and finds the raw capture files of the open project's capture
 // session. It keeps no export state of its own. GUI thread only.
+//
+// An export answers success (and names its file) only when the file was
+// written whole; otherwise code -1 and the reason. While the viewer still
+// has a database load queued or running (right after a capture the
+// capture page has it load the capture's database), export and export_raw
+// first wait for it, within a time-out.
 #pragma once
 
 #include "common/ScriptCmd.h"
@@ -28,6 +34,13 @@ public:
 
     void Handle(ScriptCmd& cmd, ScriptCmdReply& reply) override;
 
+    // How long an export waits for a load of the viewer's database that is
+    // still queued or running before it gives up with an error. A database
+    // of a large capture on the unit loads for far longer than a unit
+    // command runs, hence more than the 5 s of those.
+    static constexpr int DefaultLoadTimeoutMs = 60000;
+    void SetLoadTimeout(int ms) { loadTimeoutMs = ms; }
+
 Q_SIGNALS:
     // The receiver writes the default database file name of the capture
     // session into sdfFile.
@@ -49,8 +62,15 @@ private:
     static QString SessionFolder();
     // The session's default database path; empty when nobody names it.
     QString DefaultSdfPath();
+    // Waits, serving events but no user input, until the viewer has no load
+    // queued or running; false when the time-out came first.
+    bool WaitForLoads();
+    // Has the viewer load the session's default database and waits for the
+    // outcome; the error text, empty on success.
+    QString LoadSessionDataBase();
 
     SdfExportDialog* dialog;                          // not owned
     SceExportWavesBase* progressReceiver = nullptr;  // while a scripted export runs
     bool progressConnected = false;
+    int loadTimeoutMs = DefaultLoadTimeoutMs;
 };

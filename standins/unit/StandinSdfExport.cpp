@@ -5,7 +5,6 @@
 #include "sdf/SdfSignal.h"
 #include "viewer/ExImSdfWriter.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 bool StandinWriteSdfExport(const StandinSdfExportJob& job, QString* error)
@@ -51,8 +50,9 @@ bool StandinWriteSdfExport(const StandinSdfExportJob& job, QString* error)
     writer.SetSignals(chosen);
     const std::atomic<bool> never{false};
     const int result = writer.Run(ranges, never);
+    // The writer replaces the target only with a file written whole: a
+    // failure leaves an earlier export there as it was.
     if (result != 0) {
-        QFile::remove(writer.FilePath());
         *error = QStringLiteral("could not write %1 (%2)").arg(target.fileName()).arg(result);
         return false;
     }

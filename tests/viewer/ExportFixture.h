@@ -3,6 +3,8 @@
 
 #include "ZarTest.h"
 
+#include "common/AppKeys.h"
+#include "common/AppState.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
 
 #include <QDir>
@@ -41,6 +43,26 @@ inline QString Toggling(const QString& name, int count, QByteArray* samplesOut =
     if (SdfProducerTestUtil::EncodeSamples(path, {{1, 1, "t", 1, 0}, {2, 2, "slow", 7, 1}}, 1, samples) != 0)
         return QString();
     return path;
+}
+
+// The capture session folder of the run-time state's project "proj" under
+// root in the scratch folder, emptied.
+inline QString SessionFolder(const QString& root)
+{
+    const QString path = ZarTest::ScratchDir() + QLatin1Char('/') + root;
+    AppState::Instance()->setValue(AppKey::ProjectPath, path);
+    AppState::Instance()->setValue(AppKey::ProjectName, QStringLiteral("proj"));
+    const QString folder = path + QStringLiteral("/proj");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// No project in the run-time state.
+inline void ForgetSession()
+{
+    AppState::Instance()->setValue(AppKey::ProjectPath, QString());
+    AppState::Instance()->setValue(AppKey::ProjectName, QString());
 }
 
 }  // namespace ExportFixture

@@ -7,8 +7,6 @@
 #include "ExportFixture.h"
 #include "ScratchFiles.h"
 
-#include "common/AppKeys.h"
-#include "common/AppState.h"
 #include "common/ScriptCmd.h"
 #include "common/ScriptCmdExtensions.h"
 #include "common/ZarMsgBox.h"
@@ -16,6 +14,8 @@
 #include "viewer/Syrinth.h"
 #include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/WavePanel.h"
+#include "viewer/WavePanelUah.h"
+#include "viewer/chSdfExportDialog.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -73,16 +73,9 @@ struct Window
     QString defaultSdf;
 };
 
-// A capture session folder of the run-time state's project, emptied.
 QString SessionFolder()
 {
-    const QString path = ZarTest::ScratchDir() + QStringLiteral("/sessions");
-    AppState::Instance()->setValue(AppKey::ProjectPath, path);
-    AppState::Instance()->setValue(AppKey::ProjectName, QStringLiteral("proj"));
-    const QString folder = path + QStringLiteral("/proj");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
+    return ExportFixture::SessionFolder(QStringLiteral("sessions"));
 }
 
 const QByteArray TransitionsCsv("# Sample Nr,a,nib\n# -,1,4\n# -,hex,hex\n\n0,0,03\n4,1,03\n7,1,09\n");
@@ -94,11 +87,7 @@ class ExportWavesContextTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        AppState::Instance()->setValue(AppKey::ProjectPath, QString());
-        AppState::Instance()->setValue(AppKey::ProjectName, QString());
-    }
+    void cleanup() { ExportFixture::ForgetSession(); }
 
     void setProperties_data()
     {
@@ -255,6 +244,119 @@ private Q_SLOTS:
         QCOMPARE(answer.result, folder + QStringLiteral("/cu0.csv"));
         QCOMPARE(w.window.DataBase(), folder + QStringLiteral("/cu0.sdf"));
         QCOMPARE(ReadFile(folder + QStringLiteral("/cu0.csv")), TransitionsCsv);
+    }
+
+    // An export that writes nothing says so: the reply names no file and
+    // carries the reason, and no file (nor a piece of one) is left behind.
+    void failedExportsAnswerTheReason_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("folder");  // under the scratch folder; empty: the database's
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no database open") << false << "out-none" << "" << "No waves to export.";
+        QTest::newRow("no database open, waves named") << false << "out-none" << "a" << "No waves to export.";
+        QTest::newRow("no named wave in the database")
+            << true << "out-names" << "nosuch<<<***>>>other" << "No signals to export.";
+        QTest::newRow("output folder missing")
+            << true << "out-missing/no/such" << "" << "Failed to export the database: %1/run.csv cannot be written.";
+        QTest::newRow("target is a folder")
+            << true << "out-folder" << "" << "Failed to export the database: %1/run.csv cannot be written.";
+    }
+    void failedExportsAnswerTheReason()
+    {
+        QFETCH(bool, open);
+        QFETCH(QString, folder);
+        QFETCH(QString, args);
+        QFETCH(QString, message);
+        Window w;
+        if (open)
+            QVERIFY(w.Open(ExportFixture::TenSamples(QStringLiteral("failing"))));
+        const QString out = ZarTest::ScratchDir() + QLatin1Char('/') + folder;
+        QDir(ZarTest::ScratchDir() + QLatin1Char('/') + folder.section(QLatin1Char('/'), 0, 0)).removeRecursively();
+        if (!folder.contains(QLatin1Char('/')))
+            QDir().mkpath(out);
+        if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("target is a folder"))
+            QVERIFY(QDir().mkpath(out + QStringLiteral("/run.csv")));
+        QVERIFY(w.Set(QStringLiteral("output_folder"), out).code == 0);
+        QVERIFY(w.Set(QStringLiteral("file_name"), QStringLiteral("run.csv")).code == 0);
+        QVERIFY(w.Set(QStringLiteral("file_format"), QStringLiteral("comma_separated_value")).code == 0);
+        ProgressRecorder progress;
+        const Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), args, &progress);
+        QVERIFY(answer.handled);
+        QCOMPARE(answer.code, -1);
+        QCOMPARE(answer.message, message.arg(out));
+        QCOMPARE(answer.result, QString());
+        QVERIFY(!QFileInfo(out + QStringLiteral("/run.csv")).isFile());
+        // Only what was there before: no half-written file beside the target.
+        const QStringList left = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("run.csv")}, qPrintable(left.join(QLatin1Char(','))));
+    }
+
+    // A failed export leaves the file of an earlier export as it was.
+    void failedExportKeepsTheEarlierFile()
+    {
+        Window w;
+        QVERIFY(w.Open(ExportFixture::TenSamples(QStringLiteral("kept"))));
+        const QString out = ZarTest::ScratchDir() + QStringLiteral("/out-kept");
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const QByteArray earlier("an earlier export\n");
+        QVERIFY(WriteFile(out + QStringLiteral("/run.csv"), earlier));
+        QVERIFY(w.Set(QStringLiteral("output_folder"), out).code == 0);
+        QVERIFY(w.Set(QStringLiteral("file_name"), QStringLiteral("run.csv")).code == 0);
+        QVERIFY(w.Set(QStringLiteral("file_format"), QStringLiteral("comma_separated_value")).code == 0);
+        const Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), QStringLiteral("nosuch"));
+        QCOMPARE(answer.code, -1);
+        QCOMPARE(ReadFile(out + QStringLiteral("/run.csv")), earlier);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("run.csv")});
+    }
+
+    // Right after a capture the viewer has the capture's database queued
+    // for loading: the export waits for that load and exports its file,
+    // rather than looking while nothing is open yet.
+    void sessionExportWaitsForAQueuedLoad()
+    {
+        Window w;
+        SessionFolder();
+        // Were the queued load not waited for, the export would try this one.
+        w.defaultSdf = QStringLiteral("missing.sdf");
+        const QString path = ExportFixture::TenSamples(QStringLiteral("queued"));
+        QVERIFY(w.Set(QStringLiteral("file_format"), QStringLiteral("comma_separated_value_transitions_only")).code == 0);
+        w.window.QueueLoadSdfFile(path);
+        QVERIFY(w.window.LoadPending());
+        const Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), QStringLiteral("SESSION_FOLDER"));
+        QCOMPARE(answer.message, QStringLiteral("Done."));
+        QCOMPARE(answer.code, 0);
+        const QString csv = QFileInfo(path).path() + QStringLiteral("/queued.csv");
+        QCOMPARE(answer.result, csv);
+        QCOMPARE(ReadFile(csv), TransitionsCsv);
+        QVERIFY(!w.window.LoadPending());
+    }
+
+    // A load that does not end in time: the export gives up with its reason
+    // and names no file; once the load is through, the export works.
+    void exportWhileTheLoadHangs()
+    {
+        Window w;
+        SessionFolder();
+        const QString path = ExportFixture::TenSamples(QStringLiteral("hanging"));
+        auto* context = dynamic_cast<chSdfExportDialog*>(ExportDialogOf(&w.window)->ScriptContext());
+        QVERIFY(context);
+        context->SetLoadTimeout(300);
+        // The panel busy with other work: the load waits in the queue.
+        auto* panelHandler = static_cast<WavePanelUah*>(w.window.findChild<WavePanel*>()->ActionHandler());
+        panelHandler->RetakeAfterLongWork();
+        w.window.QueueLoadSdfFile(path);
+        Answer answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), QStringLiteral("SESSION_FOLDER"));
+        QCOMPARE(answer.code, -1);
+        QCOMPARE(answer.message, QStringLiteral("The database is still loading: no waves were exported."));
+        QCOMPARE(answer.result, QString());
+        QVERIFY(panelHandler->ReleaseForLongWork());
+        context->SetLoadTimeout(chSdfExportDialog::DefaultLoadTimeoutMs);
+        answer = w.Run(QStringLiteral("execute"), QStringLiteral("export"), QStringLiteral("SESSION_FOLDER"));
+        QCOMPARE(answer.code, 0);
+        QVERIFY(QFileInfo::exists(answer.result));
     }
 
     void rawFilesOfTheSession()
