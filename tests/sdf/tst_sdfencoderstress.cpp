@@ -12,6 +12,7 @@
 #include "sdf/SignalDataBaseEncoderForSamples.h"
 #include "sdf/SignalValue.h"
 
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <atomic>
@@ -231,6 +232,39 @@ private Q_SLOTS:
             "sample encoder");
         for (const QString& problem : problems)
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // An encoding that itself runs as a task of Qt's global pool (the
+    // fusion tool's generation does) while that pool has a single thread:
+    // the encoder's own work must not wait for a thread of that pool.
+    void encodingInsideAGlobalPoolTask_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::newRow("one buffer") << 1024;
+        QTest::newRow("two buffers") << 70000;
+    }
+
+    void encodingInsideAGlobalPoolTask()
+    {
+        QFETCH(int, samples);
+        ThreadCount threads(2);
+        GlobalPoolSize global(1);
+        const QByteArray bytes = Samples(samples, 5);
+        const QString path = Path(QStringLiteral("inside-task.sdf"));
+        QString problem;
+        RunWithWatchdog(
+            1,
+            [&](int) {
+                QSemaphore done;
+                QThreadPool::globalInstance()->start([&] {
+                    problem = Encode(path, bytes, 4096);
+                    done.release();
+                });
+                done.acquire();
+            },
+            "encoding inside a global pool task");
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(ToggleValues(path), samples);
     }
 };
 
