@@ -6,6 +6,7 @@
 #include "ZarTest.h"
 
 #include "sdf/EncoderPools.h"
+#include "sdf/InputSignals.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SignalDataBaseDecoder.h"
@@ -138,6 +139,47 @@ QString Encode(const QString& path, const QByteArray& samples, int run)
     return QString();
 }
 
+// The same signals given signal by signal, as the VCD import does, through
+// the input-signal front end.
+QString EncodeBySignal(const QString& path, const QByteArray& samples)
+{
+    SdfSignalDefinitions definitions;
+    Define(definitions);
+    SdfFileInfo info;
+    InputSignalsEncoder encoder;
+    if (encoder.Open(path, &definitions, &info) != 0)
+        return QStringLiteral("not opened");
+    const int count = samples.size() / 4;
+    const int fields[4][2] = {{0, 1}, {1, 8}, {9, 16}, {25, 1}};
+    QVector<quint64> timestamps(count);
+    for (int i = 0; i < count; ++i)
+        timestamps[i] = quint64(i);
+    for (int k = 0; k < 4; ++k) {
+        QByteArray values;
+        for (int i = 0; i < count; ++i) {
+            quint32 row = 0;
+            for (int b = 0; b < 4; ++b)
+                row |= quint32(uchar(samples[i * 4 + b])) << (8 * b);
+            const quint32 v = (row >> fields[k][0]) & ((1u << fields[k][1]) - 1);
+            values.append(char(v & 0xFF));
+            if (fields[k][1] > 8)
+                values.append(char(v >> 8));
+        }
+        if (encoder.AddValues(k + 1, timestamps.constData(), reinterpret_cast<const uchar*>(values.constData()),
+                              count) != 0)
+            return QStringLiteral("values refused");
+    }
+    if (encoder.Finish() != 0)
+        return QStringLiteral("not finished");
+    info.nrOfSamples = quint64(count);
+    info.nrOfCaptures = 1;
+    SdfSectionFlags flags;
+    flags.SetDefault();
+    if (encoder.WriteAndClose(flags) != 0)
+        return QStringLiteral("not written");
+    return QString();
+}
+
 // The toggling bit has one value per sample.
 int ToggleValues(const QString& path)
 {
@@ -240,13 +282,16 @@ private Q_SLOTS:
     void encodingInsideAGlobalPoolTask_data()
     {
         QTest::addColumn<int>("samples");
-        QTest::newRow("one buffer") << 1024;
-        QTest::newRow("two buffers") << 70000;
+        QTest::addColumn<bool>("bySignal");
+        QTest::newRow("one buffer") << 1024 << false;
+        QTest::newRow("two buffers") << 70000 << false;
+        QTest::newRow("signal by signal") << 5000 << true;
     }
 
     void encodingInsideAGlobalPoolTask()
     {
         QFETCH(int, samples);
+        QFETCH(bool, bySignal);
         ThreadCount threads(2);
         GlobalPoolSize global(1);
         const QByteArray bytes = Samples(samples, 5);
@@ -257,7 +302,7 @@ private Q_SLOTS:
             [&](int) {
                 QSemaphore done;
                 QThreadPool::globalInstance()->start([&] {
-                    problem = Encode(path, bytes, 4096);
+                    problem = bySignal ? EncodeBySignal(path, bytes) : Encode(path, bytes, 4096);
                     done.release();
                 });
                 done.acquire();
