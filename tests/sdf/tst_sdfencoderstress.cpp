@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -217,9 +218,8 @@ private Q_SLOTS:
             finished = true;
         });
         int seen = 0;
-        while (!finished.load() && seen == 0) {
+        while (!finished.load() && seen == 0)
             seen = pool.Outstanding();
-        }
         waiter.join();
         QCOMPARE(seen, 0);
     }
@@ -300,12 +300,14 @@ private Q_SLOTS:
         RunWithWatchdog(
             1,
             [&](int) {
-                QSemaphore done;
-                QThreadPool::globalInstance()->start([&] {
+                // Shared, so that the task may still be returning from
+                // release when the waiter has gone on.
+                auto done = std::make_shared<QSemaphore>();
+                QThreadPool::globalInstance()->start([&, done] {
                     problem = bySignal ? EncodeBySignal(path, bytes) : Encode(path, bytes, 4096);
-                    done.release();
+                    done->release();
                 });
-                done.acquire();
+                done->acquire();
             },
             "encoding inside a global pool task");
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
