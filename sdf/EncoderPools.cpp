@@ -60,6 +60,7 @@ void ObjectPool::AddItem(PoolObject* item)
     {
         QMutexLocker lock(&mutex);
         items.push_back(item);
+        ++freeCount;
     }
     freeBuffers.release();
 }
@@ -68,6 +69,7 @@ PoolObject* ObjectPool::GetWriteBuffer(int* index)
 {
     freeBuffers.acquire();
     QMutexLocker lock(&mutex);
+    --freeCount;
     PoolObject* item = items[size_t(writeIndex)];
     if (index)
         *index = writeIndex;
@@ -112,21 +114,28 @@ void ObjectPool::ReleaseReadBuffer(const int* index)
     while (items[size_t(returnIndex)]->done) {
         items[size_t(returnIndex)]->done = false;
         returnIndex = (returnIndex + 1) % int(items.size());
+        ++freeCount;
         freeBuffers.release();
     }
+    if (freeCount == int(items.size()))
+        idle.wakeAll();
 }
 
 int ObjectPool::Outstanding() const
 {
     QMutexLocker lock(&mutex);
-    return int(items.size()) - freeBuffers.available();
+    return int(items.size()) - freeCount;
 }
 
 void ObjectPool::WaitUntilIdle()
 {
-    const int n = Count();
-    freeBuffers.acquire(n);
-    freeBuffers.release(n);
+    // Not by taking every buffer from the semaphore and giving them back:
+    // for that moment every buffer would look taken, and the dispatch stage,
+    // which asks at the end whether anything is still upstream, would then
+    // keep its last values for ever.
+    QMutexLocker lock(&mutex);
+    while (freeCount != int(items.size()))
+        idle.wait(&mutex);
 }
 
 // ---------------------------------------------------------------------------

@@ -80,7 +80,7 @@ public:
     // Buffers being written, waiting or being read.
     int Outstanding() const;
     // Blocks until every buffer is free. Only while nobody takes buffers for
-    // writing.
+    // writing. Takes no buffer, so Outstanding stays true meanwhile.
     void WaitUntilIdle();
 
 Q_SIGNALS:
@@ -94,7 +94,9 @@ private:
     int publishIndex = 0;
     int readIndex = 0;
     int returnIndex = 0;
+    int freeCount = 0;  // buffers free for writing, as Outstanding counts them
     mutable QMutex mutex;
+    QWaitCondition idle;  // every buffer free
 };
 
 // Samples back to back, each of `stride` bytes. The allocation has 8 bytes

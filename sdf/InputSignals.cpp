@@ -201,6 +201,8 @@ DecodeInputSignalsThreadWorker::DecodeInputSignalsThreadWorker(InputSignalsBuffe
     : inputBuffer(inputBuffer), outputBuffer(outputBuffer)
 {
     qRegisterMetaType<DecodeInputSignals*>("DecodeInputSignals*");
+    // As many threads as tasks, so a task never waits for one.
+    jobs.setMaxThreadCount(SdfEncoderThreadCount());
     for (int i = 0; i < SdfEncoderThreadCount(); ++i) {
         auto* task = new DecodeInputSignals(i);
         connect(task, &DecodeInputSignals::Done, this, &DecodeInputSignalsThreadWorker::Done, Qt::QueuedConnection);
@@ -215,6 +217,7 @@ DecodeInputSignalsThreadWorker::DecodeInputSignalsThreadWorker(InputSignalsBuffe
 DecodeInputSignalsThreadWorker::~DecodeInputSignalsThreadWorker()
 {
     // Drained by the producer: every task is idle.
+    jobs.waitForDone();
     qDeleteAll(tasks);
 }
 
@@ -234,7 +237,7 @@ void DecodeInputSignalsThreadWorker::Start(int signalId)
     DecodeInputSignals* task = idle.takeFirst();
     task->Set(signalId, input, output);
     running.append(task);
-    QThreadPool::globalInstance()->start(task);
+    jobs.start(task);
 }
 
 void DecodeInputSignalsThreadWorker::Done(DecodeInputSignals* task)

@@ -31,6 +31,7 @@
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -140,7 +141,8 @@ private:
 
 // Starts a decode task for each ready input list and retires the tasks in
 // the order they were started, so that each signal's output lists stay in
-// time order.
+// time order. The tasks run in a thread pool of the worker's own, so that a
+// producer that is itself a task of Qt's global pool never waits for them.
 class DecodeInputSignalsThreadWorker : public QObject
 {
     Q_OBJECT
@@ -163,6 +165,7 @@ private:
     QList<int> pending;
     QList<DecodeInputSignals*> running;
     QList<DecodeInputSignals*> finished;
+    QThreadPool jobs;
 };
 
 // Moves the value changes of the signals buffer's ready lists into the

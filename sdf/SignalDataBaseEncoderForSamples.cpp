@@ -215,9 +215,14 @@ void SignalDataBaseEncoderForSamples::Teardown()
     if (samplesPool && !finished)
         Drain();
     currentBuffer = nullptr;
-    storeAndFoldStage.reset();
-    dispatchStage.reset();
+    // Upstream first: each stage's thread is joined before the stage it
+    // feeds goes. The dispatch stage still reports to the store-and-fold
+    // stage after handing over its last values, which already lets the
+    // caller go on: destroying the store-and-fold stage first crashed that
+    // report now and then.
     splitStage.reset();
+    dispatchStage.reset();
+    storeAndFoldStage.reset();
     signalsPool.reset();
     listsPool.reset();
     samplesPool.reset();

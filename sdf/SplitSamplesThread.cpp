@@ -191,8 +191,8 @@ void SplitSamples::run()
 // ---------------------------------------------------------------------------
 
 SplitSamplesThreadWorker::SplitSamplesThreadWorker(ObjectPool* samplesPool, ObjectPool* listsPool,
-                                                   const SplitLayout* layout)
-    : samplesPool(samplesPool), listsPool(listsPool)
+                                                   const SplitLayout* layout, QThreadPool* jobs)
+    : samplesPool(samplesPool), listsPool(listsPool), jobs(jobs)
 {
     for (int i = 0; i < SdfEncoderThreadCount(); ++i) {
         auto* runnable = new SplitSamples(layout);
@@ -234,7 +234,7 @@ bool SplitSamplesThreadWorker::Start()
     SplitSamples* runnable = idleRunnables.takeFirst();
     busyRunnables.append(runnable);
     runnable->Set(buffer, readId, list, writeId);
-    QThreadPool::globalInstance()->start(runnable);
+    jobs->start(runnable);
     return true;
 }
 
@@ -252,8 +252,11 @@ void SplitSamplesThreadWorker::SplitDone(int readId, int writeId)
 
 SplitSamplesThread::SplitSamplesThread(ObjectPool* samplesPool, ObjectPool* listsPool,
                                        const SdfSignalDefinitions& definitions, int sampleBytes)
-    : layout(definitions, sampleBytes), worker(new SplitSamplesThreadWorker(samplesPool, listsPool, &layout))
+    : layout(definitions, sampleBytes)
 {
+    // As many threads as jobs, so a job never waits for one.
+    jobs.setMaxThreadCount(SdfEncoderThreadCount());
+    worker = new SplitSamplesThreadWorker(samplesPool, listsPool, &layout, &jobs);
     thread.setObjectName(QStringLiteral("SplitSamplesThread"));
     worker->moveToThread(&thread);
     QObject::connect(samplesPool, &ObjectPool::ReadBufferReady, worker, &SplitSamplesThreadWorker::ReadBufferReady);
@@ -265,5 +268,6 @@ SplitSamplesThread::~SplitSamplesThread()
     // The encoder has drained the stage: no job runs.
     thread.quit();
     thread.wait();
+    jobs.waitForDone();
     delete worker;
 }

@@ -3,14 +3,16 @@
 // signal's value at the buffer's first sample, then one value at each sample
 // whose signal bits differ from the sample before, each stamped with that
 // sample's timestamp. Buffers are split in parallel, as SplitSamples jobs in
-// Qt's global thread pool; the lists pool publishes the lists in buffer
-// order.
+// a thread pool of the stage's own (not Qt's global one: an encoding that
+// itself runs as a task of the global pool would otherwise wait for threads
+// it may never get); the lists pool publishes the lists in buffer order.
 #pragma once
 
 #include <QList>
 #include <QObject>
 #include <QRunnable>
 #include <QThread>
+#include <QThreadPool>
 #include <QVector>
 #include <QtEndian>
 
@@ -116,7 +118,8 @@ class SplitSamplesThreadWorker : public QObject
 {
     Q_OBJECT
 public:
-    SplitSamplesThreadWorker(ObjectPool* samplesPool, ObjectPool* listsPool, const SplitLayout* layout);
+    SplitSamplesThreadWorker(ObjectPool* samplesPool, ObjectPool* listsPool, const SplitLayout* layout,
+                             QThreadPool* jobs);
     ~SplitSamplesThreadWorker() override;
 
 public Q_SLOTS:
@@ -129,6 +132,7 @@ private:
 
     ObjectPool* samplesPool;
     ObjectPool* listsPool;
+    QThreadPool* jobs;
     QList<SplitSamples*> idleRunnables;  // owned, as are the busy ones
     QList<SplitSamples*> busyRunnables;
     int waiting = 0;
@@ -143,6 +147,7 @@ public:
 
 private:
     SplitLayout layout;
+    QThreadPool jobs;
     QThread thread;
     SplitSamplesThreadWorker* worker;
 };
