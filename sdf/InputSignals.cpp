@@ -557,10 +557,13 @@ void InputSignalsEncoder::Teardown()
 {
     if (inputBuffer && !finished)
         Finish();
-    storeAndFold.reset();
+    // Upstream first, as in the sample encoder: each stage's thread is
+    // joined before the pool or stage it feeds goes (the transfer stage
+    // holds the signals pool).
     decodeThread.reset();
-    signalsPool.reset();
     transferThread.reset();
+    storeAndFold.reset();
+    signalsPool.reset();
     signalsBuffer.reset();
     inputBuffer.reset();
     writer.reset();  // not closed: the new file is discarded

@@ -65,8 +65,8 @@ protected:
     qint32 CheckSdfFile(QString* sdfFile);
     // Runs work on a thread of its own and returns when it is done, running
     // this thread's event loop meanwhile. Not a thread of the global pool:
-    // the encoders run their own tasks there and would wait for a thread the
-    // conversion holds.
+    // a conversion that lasts minutes would hold one of its few threads from
+    // everything else that runs there.
     static void RunAndWait(const std::function<void()>& work);
 
 private:
