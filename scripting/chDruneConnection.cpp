@@ -249,9 +249,10 @@ void chDruneConnection::GetFile(ScriptCmd& cmd, ScriptCmdReply& reply)
     ZarRes res = download->Start(druneIntf, path);
     if (!res.HasError() && args.size() == 2 && args.at(1) == QLatin1String("RemoveFile"))
         res.AddMessages(druneIntf->Remove(path));
-    // What failed is the caller's to see in the stream; the reply stays as
-    // the stream left it.
-    Q_UNUSED(res);
+    // A download that broke off (the unit went away after some pieces) is a
+    // failure: the caller's stream ends with it instead of ending as if the
+    // pieces so far were the whole file.
+    DruneEngineFailure(res, reply);
 }
 
 void chDruneConnection::RemoveFiles(ScriptCmd& cmd, ScriptCmdReply& reply)

@@ -19,8 +19,13 @@ std::shared_ptr<grpc::Channel> CreateChannel(const QString& target)
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20000);
     // A unit that has gone away is retried soon when it comes back.
     args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
-    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 200);
     args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 2000);
+    // The "minimum backoff" is also the time a connection attempt gets to
+    // finish its handshake. A busy computer or a slow network can take more
+    // than a fraction of a second; an attempt cut short fails every call at
+    // once ("timed out before receiving SETTINGS frame"). The calls' own
+    // deadlines bound the wait for a unit that does not answer.
+    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, ConnectAttemptMs);
     return grpc::CreateCustomChannel(Std(target), grpc::InsecureChannelCredentials(), args);
 }
 

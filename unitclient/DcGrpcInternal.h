@@ -26,6 +26,8 @@ namespace DcGrpc {
 
 // Largest message either side accepts: a few requests' worth of data.
 constexpr int MaxMessageBytes = 64 * 1024 * 1024;
+// How long one connection attempt may take to finish its handshake.
+constexpr int ConnectAttemptMs = 20000;
 
 // An insecure channel with the message limits and keep-alive of the suite.
 std::shared_ptr<grpc::Channel> CreateChannel(const QString& target);

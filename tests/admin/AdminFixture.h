@@ -39,7 +39,11 @@ struct Bench
     }
     bool Login(const QString& user = UserName, const QString& password = UserPassword)
     {
-        return !ConnectUser(*intf, link, user, password).HasError();
+        const ZarRes res = ConnectUser(*intf, link, user, password);
+        // Why a login failed is worth seeing when it happens once in many runs.
+        if (res.HasError())
+            qWarning("%s", qPrintable(StandinFixture::Text(res)));
+        return !res.HasError();
     }
     DruneClient* Client() const { return intf->Client(); }
     DcCfgDrune* Unit() const { return link->Drune(); }

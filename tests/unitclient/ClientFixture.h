@@ -150,9 +150,10 @@ struct UnitBench
         ZarRes res = ConnectUser(*intf, link, user, password);
         if (!res.HasError() && withSession)
             res = ConnectSession(*intf, link, StandinFixture::SessionUuid);
-        // Why a start failed is worth seeing when it happens once in many runs.
+        // Why a start failed is worth seeing when it happens once in many
+        // runs: every entry, also those a handler already showed.
         if (res.HasError())
-            qWarning("%s", qPrintable(res.MessagesText(false)));
+            qWarning("%s", qPrintable(StandinFixture::Text(res)));
         return !res.HasError();
     }
     DcCfgDrune* Unit() const { return link->Drune(); }

@@ -12,7 +12,109 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 using namespace StandinFixture;
+
+namespace {
+
+// A relay on loopback in front of a port whose connections reach the
+// target only after a delay: the unit's side of each connection, its
+// handshake included, comes late, as from a busy computer or a slow network.
+class SlowRelay
+{
+public:
+    SlowRelay(quint16 target, int delayMs) : target(target), delayMs(delayMs)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = Loopback(0);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+            || ::listen(listener, 8) != 0)
+            return;
+        socklen_t length = sizeof addr;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+        port = ntohs(addr.sin_port);
+        acceptor = std::thread([this] { Accept(); });
+    }
+    ~SlowRelay()
+    {
+        stop = true;
+        if (acceptor.joinable())
+            acceptor.join();
+        for (std::thread& t : relays)
+            t.join();
+        if (listener >= 0)
+            ::close(listener);
+    }
+    quint16 Port() const { return port; }
+
+private:
+    static sockaddr_in Loopback(quint16 port)
+    {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        return addr;
+    }
+    void Accept()
+    {
+        while (!stop) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int client = ::accept(listener, nullptr, nullptr);
+            if (client >= 0)
+                relays.emplace_back([this, client] { Relay(client); });
+        }
+    }
+    void Relay(int client)
+    {
+        // The injected fault: nothing of the target reaches the client yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = Loopback(target);
+        if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            char buffer[16384];
+            while (!stop) {
+                pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+                if (::poll(p, 2, 50) <= 0)
+                    continue;
+                bool open = true;
+                for (int i = 0; i < 2 && open; ++i) {
+                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                        continue;
+                    const ssize_t n = ::read(p[i].fd, buffer, sizeof buffer);
+                    open = n > 0 && ::send(p[1 - i].fd, buffer, size_t(n), MSG_NOSIGNAL) == n;
+                }
+                if (!open)
+                    break;
+            }
+        }
+        if (server >= 0)
+            ::close(server);
+        ::close(client);
+    }
+
+    const quint16 target;
+    const int delayMs;
+    int listener = -1;
+    quint16 port = 0;
+    std::atomic<bool> stop{false};
+    std::thread acceptor;
+    std::vector<std::thread> relays;
+};
+
+}  // namespace
 
 class DcConnectionTest : public QObject
 {
@@ -236,6 +338,26 @@ private Q_SLOTS:
         VERIFY_OK(res);
         QVERIFY(alice->ShutDown(0, false).HasCode(DcErr::AdminRequired));
         QVERIFY(unit->IsRunning());
+    }
+
+    // A unit whose side of the connection is slow to start (a busy
+    // computer, a slow network) is still reached: the first call waits for
+    // the handshake within its own deadline instead of failing at once.
+    void slowHandshakeStillConnects()
+    {
+        SlowRelay relay(unit->DmtPort(), 1000);
+        QVERIFY(relay.Port() != 0);
+        DcGrpcClient client;
+        VERIFY_OK(client.CreateStub(Loopback(), relay.Port()));
+        QString message;
+        bool up = false;
+        DcGrpcClient::CallStatus status = DcGrpcClient::CallStatus::Other;
+        VERIFY_OK(client.GetInitState(message, up, &status, 10000));
+        QCOMPARE(int(status), int(DcGrpcClient::CallStatus::Ok));
+        QVERIFY(up);
+        VERIFY_OK(client.ConnectUser(UserName, HashPassword(UserPassword), Loopback(), relay.Port()));
+        QVERIFY(client.IsUserConnected());
+        VERIFY_OK(client.DisconnectUser());
     }
 
     // Capture calls from a caller that is not logged in are answered, and

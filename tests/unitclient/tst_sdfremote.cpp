@@ -472,8 +472,10 @@ class SdfRemoteTest : public QObject
         }
         ZarRes res;
         own.client = Connect(*own.unit, UserName, UserPassword, &res);
-        if (res.HasError())
+        if (res.HasError()) {
+            qWarning("login failed: %s", qPrintable(Text(res)));
             return false;
+        }
         own.files.SetClient(own.client.get());
         own.counting = std::make_unique<CountingRemoteFile>(&own.files);
         return true;
