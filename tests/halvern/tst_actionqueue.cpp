@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -168,14 +169,18 @@ private Q_SLOTS:
     void actionKeptByItsCreatorIsNotDeleted()
     {
         Recorder recorder;
-        HActionQueue queue(&recorder);
-        auto* action = new CountedAction(503);
+        // The creator's copy outlives the queue: the queue still looks at the
+        // action after its handler marked it done.
+        auto owned = std::make_unique<CountedAction>(503);
+        CountedAction* action = owned.get();
         action->SetAutoDelete(false);
-        queue.Append(action);
-        QVERIFY(ZarTest::WaitFor([&] { return recorder.Sequences().size() == 1; }));
-        QVERIFY(action->Done());
+        {
+            HActionQueue queue(&recorder);
+            queue.Append(action);
+            // The handler records the action first and marks it done after.
+            QVERIFY(ZarTest::WaitFor([&] { return recorder.Sequences().size() == 1 && action->Done(); }));
+        }
         QCOMPARE(liveActions.load(), 1);
-        delete action;
     }
 
     void destroyingTheQueueRunsPendingGuiActionsFirst()
