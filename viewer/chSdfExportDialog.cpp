@@ -182,7 +182,7 @@ bool chSdfExportDialog::WaitForLoads()
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::usleep(1);
+        QThread::msleep(1);
     }
     return true;
 }
@@ -200,7 +200,7 @@ QString chSdfExportDialog::LoadSessionDataBase()
         Q_EMIT RequestLoadSdfFile(path, &done, &success);
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::usleep(1);
+            QThread::msleep(1);
         }
     }
     if (!success)
