@@ -18,6 +18,8 @@
 #include <QRandomGenerator>
 #include <QVector>
 
+#include <algorithm>
+
 namespace SdfProducerTestUtil {
 
 // A value change: timestamp and value bytes.
@@ -46,9 +48,11 @@ inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>&
 }
 
 // A new file of the samples (sample numbers as timestamps), of the given
-// number of captures and time unit; 0 or the encoder's failure.
+// number of captures and time unit, fed in runs of `run` samples (0: all at
+// once); 0 or the encoder's failure.
 inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout, int sampleBytes,
-                         const QByteArray& samples, quint64 captures = 1, const QString& unit = QString())
+                         const QByteArray& samples, quint64 captures = 1, const QString& unit = QString(),
+                         int run = 0)
 {
     SdfSignalDefinitions definitions;
     Define(definitions, layout);
@@ -60,7 +64,11 @@ inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout,
     encoder.SetFileInfo(&info);
     if (encoder.Open(false) != 0)
         return -1;
-    encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), samples.size() / sampleBytes);
+    const int count = samples.size() / sampleBytes;
+    const int step = run > 0 ? run : std::max(1, count);
+    const auto* bytes = reinterpret_cast<const uchar*>(samples.constData());
+    for (int done = 0; done < count; done += step)
+        encoder.AddSamples(bytes + qint64(done) * sampleBytes, std::min(step, count - done));
     const int finished = encoder.Finish();
     info.nrOfSamples = encoder.SampleCount();
     info.nrOfCaptures = captures;

@@ -2,7 +2,7 @@
 // several capture units runs them: every encoding must come to an end. A
 // hang fails through a watchdog with a message, instead of blocking the
 // test run; no timing is asserted.
-#include "SdfTestUtil.h"
+#include "SdfProducerTestUtil.h"
 #include "ZarTest.h"
 
 #include "sdf/EncoderPools.h"
@@ -97,47 +97,17 @@ QByteArray Samples(int count, quint32 seed)
     return bytes;
 }
 
-void Define(SdfSignalDefinitions& definitions)
-{
-    const int fields[4][2] = {{0, 1}, {1, 8}, {9, 16}, {25, 1}};
-    for (int k = 0; k < 4; ++k) {
-        SdfSignalDefinition d;
-        d.id = k + 1;
-        d.kind = fields[k][1] == 1 ? 1 : 2;
-        d.name = QStringLiteral("s%1").arg(d.id);
-        d.SetWidth(fields[k][1]);
-        d.SetBitOffset(fields[k][0]);
-        definitions.Add(d);
-    }
-}
+// The four signals of the rows: a toggling bit, the sample number's low
+// byte, a slowly changing 16-bit value and a constant bit.
+const QVector<SdfProducerTestUtil::SignalSpec> Layout = {
+    {1, 1, "s1", 1, 0}, {2, 2, "s2", 8, 1}, {3, 2, "s3", 16, 9}, {4, 1, "s4", 1, 25}};
 
 // Encodes the samples into path, fed in runs of `run` samples; an empty
 // text, or what went wrong.
 QString Encode(const QString& path, const QByteArray& samples, int run)
 {
-    SdfSignalDefinitions definitions;
-    Define(definitions);
-    SdfFileInfo info;
-    SignalDataBaseEncoderForSamples encoder;
-    encoder.SetFileName(path);
-    encoder.SetSampleBytes(4);
-    encoder.SetSignalDefinitions(&definitions);
-    encoder.SetFileInfo(&info);
-    if (encoder.Open(false) != 0)
-        return QStringLiteral("not opened");
-    const int count = samples.size() / 4;
-    const auto* bytes = reinterpret_cast<const uchar*>(samples.constData());
-    for (int done = 0; done < count; done += run)
-        encoder.AddSamples(bytes + qint64(done) * 4, std::min(run, count - done));
-    if (encoder.Finish() != 0)
-        return QStringLiteral("not finished");
-    info.nrOfSamples = encoder.SampleCount();
-    info.nrOfCaptures = 1;
-    SdfSectionFlags flags;
-    flags.SetDefault();
-    if (encoder.WriteAndClose(flags) != 0)
-        return QStringLiteral("not written");
-    return QString();
+    const int result = SdfProducerTestUtil::EncodeSamples(path, Layout, 4, samples, 1, QString(), run);
+    return result == 0 ? QString() : QStringLiteral("encoding failed (%1)").arg(result);
 }
 
 // The same signals given signal by signal, as the VCD import does, through
@@ -145,13 +115,12 @@ QString Encode(const QString& path, const QByteArray& samples, int run)
 QString EncodeBySignal(const QString& path, const QByteArray& samples)
 {
     SdfSignalDefinitions definitions;
-    Define(definitions);
+    SdfProducerTestUtil::Define(definitions, Layout);
     SdfFileInfo info;
     InputSignalsEncoder encoder;
     if (encoder.Open(path, &definitions, &info) != 0)
         return QStringLiteral("not opened");
     const int count = samples.size() / 4;
-    const int fields[4][2] = {{0, 1}, {1, 8}, {9, 16}, {25, 1}};
     QVector<quint64> timestamps(count);
     for (int i = 0; i < count; ++i)
         timestamps[i] = quint64(i);
@@ -161,9 +130,9 @@ QString EncodeBySignal(const QString& path, const QByteArray& samples)
             quint32 row = 0;
             for (int b = 0; b < 4; ++b)
                 row |= quint32(uchar(samples[i * 4 + b])) << (8 * b);
-            const quint32 v = (row >> fields[k][0]) & ((1u << fields[k][1]) - 1);
+            const quint32 v = (row >> Layout[k].bitOffset) & ((1u << Layout[k].width) - 1);
             values.append(char(v & 0xFF));
-            if (fields[k][1] > 8)
+            if (Layout[k].width > 8)
                 values.append(char(v >> 8));
         }
         if (encoder.AddValues(k + 1, timestamps.constData(), reinterpret_cast<const uchar*>(values.constData()),
