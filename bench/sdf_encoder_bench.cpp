@@ -8,8 +8,12 @@
 // own. The files are removed afterwards.
 //
 // Usage: sdf_encoder_bench [--quick]
-//        sdf_encoder_bench BITS SAMPLES ACTIVITY THREADS [FOLDER]
+//        sdf_encoder_bench BITS SAMPLES ACTIVITY THREADS [FOLDER] [--digest]
 //        sdf_encoder_bench --copy BITS SAMPLES ACTIVITY [FOLDER]
+//
+// --digest also prints the digests of the file's content
+// (sdf/SdfContentDigest.h): equal block digests mean the same blocks, equal
+// value digests the same values at every level however they are cut.
 //
 // --copy writes the same input bytes unencoded into a file the way the
 // encoder writes its own (beside the target, synced and put in place at the
@@ -21,6 +25,7 @@
 // generated samples, so generating it takes no time during the encoding.
 
 #include "sdf/EncoderPools.h"
+#include "sdf/SdfContentDigest.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfTypes.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
@@ -108,7 +113,7 @@ std::vector<uchar> Period(int bytes, int samples, const QString& activity, quint
     return period;
 }
 
-int RunCase(int bits, quint64 samples, const QString& activity, int threads, const QString& folder)
+int RunCase(int bits, quint64 samples, const QString& activity, int threads, const QString& folder, bool digest)
 {
     SetSdfEncoderThreadCount(threads);
     const int bytes = (bits + 7) / 8;
@@ -160,11 +165,19 @@ int RunCase(int bits, quint64 samples, const QString& activity, int threads, con
     const double inputMB = double(samples) * bytes / 1e6;
     const double values = double(periodChanges) * double(samples) / double(periodSamples) + bits;
     const double fileMB = double(QFileInfo(path).size()) / 1e6;
+    SdfContentDigest content;
+    if (digest && !content.Compute(path)) {
+        std::fprintf(stderr, "cannot read back %s\n", qPrintable(path));
+        return 1;
+    }
     QFile::remove(path);
     std::printf("%6d %10llu %-7s %3d %9.2f %9.2f %10.1f %10.3g %9.1f %9.1f %9.1f\n", bits,
                 static_cast<unsigned long long>(samples), qPrintable(activity), threads, seconds, cpu,
                 inputMB / seconds, values, fileMB, double(PeakResidentKiB()) / 1024.0,
                 double(period.size()) / (1 << 20));
+    if (digest)
+        std::printf("digest: blocks %s values %s size %lld count %d\n", content.blocks.constData(),
+                    content.values.constData(), static_cast<long long>(content.fileSize), content.blockCount);
     std::fflush(stdout);
     return 0;
 }
@@ -205,7 +218,8 @@ int CopyCase(int bits, quint64 samples, const QString& activity, const QString& 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool digest = args.removeAll(QStringLiteral("--digest")) > 0;
     const bool copy = args.size() >= 4 && args.at(0) == QLatin1String("--copy");
     if (args.size() >= 4) {
         const int bits = args.at(copy ? 1 : 0).toInt();
@@ -224,7 +238,8 @@ int main(int argc, char** argv)
     if (args.size() >= 4) {
         QTemporaryDir dir;
         const QString folder = args.size() >= 5 ? args.at(4) : dir.path();
-        return RunCase(args.at(0).toInt(), args.at(1).toULongLong(), args.at(2), args.at(3).toInt(), folder);
+        return RunCase(args.at(0).toInt(), args.at(1).toULongLong(), args.at(2), args.at(3).toInt(), folder,
+                       digest);
     }
     const bool quick = args.contains(QStringLiteral("--quick"));
     struct Case

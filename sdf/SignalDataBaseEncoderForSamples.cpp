@@ -29,6 +29,11 @@ int SignalDataBaseEncoderForSamples::SamplesPerBufferFor(const SdfSignalDefiniti
     return int(std::max<qint64>(MinSamplesPerBuffer, std::min<qint64>(SamplesPerBuffer, ListBudget / worstPerSample)));
 }
 
+int SignalDataBaseEncoderForSamples::HandOnValuesFor(const SdfSignalDefinitions&)
+{
+    return AllSignalsDispatchThreadWorker::HandOnValues;
+}
+
 bool SignalDataBaseEncoderForSamples::DefinitionsFit() const
 {
     if (!definitions || sampleBytes <= 0)

@@ -100,6 +100,9 @@ public:
     // the lists of a buffer could outgrow ListBudget, never below
     // MinSamplesPerBuffer.
     static int SamplesPerBufferFor(const SdfSignalDefinitions& definitions);
+    // Values a signal gathers before they go out as one raw block; the
+    // check is made at the end of each buffer of samples.
+    static int HandOnValuesFor(const SdfSignalDefinitions& definitions);
 
     explicit SignalDataBaseEncoderForSamples(QObject* parent = nullptr);
     ~SignalDataBaseEncoderForSamples() override;
