@@ -294,6 +294,27 @@ int SdfFileWriter::WriteBlock(EncodedBlockInfo& block)
     return Check(indexBuilder->Record(block));
 }
 
+int SdfFileWriter::WriteBlocks(const uchar* data, qint64 size, QVector<EncodedBlockInfo>& blocks)
+{
+    QMutexLocker lock(&mutex);
+    if (!file || failed.load())
+        return -1;
+    for (const EncodedBlockInfo& block : qAsConst(blocks)) {
+        if (block.size <= 0 || quint64(block.size) > std::numeric_limits<quint32>::max() || block.data < data ||
+            block.data + block.size > data + size)
+            return Check(false);
+    }
+    if (!WriteAll(file.get(), data, size) || !file->flush())
+        return Check(false);
+    bool recorded = true;
+    for (EncodedBlockInfo& block : blocks) {
+        block.fileOffset = position + (block.data - data);
+        recorded = indexBuilder->Record(block) && recorded;
+    }
+    position += size;
+    return Check(recorded);
+}
+
 int SdfFileWriter::WriteIndexSection(qint64& offset)
 {
     if (!file)

@@ -171,6 +171,10 @@ public:
     // offset. Thread-safe. -1 on a short write, and for every block after a
     // failure, so that no later offset is wrong.
     int WriteBlock(EncodedBlockInfo& block);
+    // Appends a run of blocks with one write: the blocks' data lie back to
+    // back in [data, data + size), in this order. Enters each in the block
+    // index and sets its file offset. As WriteBlock otherwise.
+    int WriteBlocks(const uchar* data, qint64 size, QVector<EncodedBlockInfo>& blocks);
 
     // Each writes its section at the current position, returned in offset.
     int WriteIndexSection(qint64& offset);

@@ -4,8 +4,9 @@
 // digests of sdf/SdfContentDigest.h, the file size and the block count).
 // Wherever the two encoders cut the values into blocks alike, the blocks
 // are the same byte for byte; where the hand-on count or the buffer size
-// changed, every level still holds the same values and the file is within
-// 5 % of the old size.
+// changed, every level still holds the same values and the file is at most
+// 5 % larger (smaller raw blocks make it smaller: their timestamp offsets
+// are shorter).
 //
 // ZAR_RECORD_ENCODER_LAYOUT=1 writes the file anew from the encoder built
 // (only when the encoder is known to be right).
@@ -269,7 +270,7 @@ private Q_SLOTS:
             QCOMPARE(content.blocks, old.blocks);
             QCOMPARE(content.blockCount, old.blockCount);
         } else {
-            QVERIFY2(qAbs(content.fileSize - old.size) * 20 <= old.size,
+            QVERIFY2(content.fileSize * 20 <= old.size * 21,
                      qPrintable(QStringLiteral("%1 bytes, %2 before").arg(content.fileSize).arg(old.size)));
         }
     }
