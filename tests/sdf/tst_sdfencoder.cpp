@@ -524,6 +524,59 @@ private Q_SLOTS:
         QCOMPARE(Check(path, c), QString());
     }
 
+    // Summary cells as the file stores them: a bus window that went 5, 9, 5
+    // is first 5, last 5, smallest 5, largest 9; 0x00FF is below 0x0100 (the
+    // high byte decides); a bit window that went 0, 1, 1 is the byte 0x06
+    // (first 0, last 1, changed). 2049 windows, so that level 1 is written.
+    void foldedCells()
+    {
+        const int windows = 2049;
+        QByteArray samples(windows * 16 * 3, '\0');
+        for (int k = 0; k < windows; ++k) {
+            for (int i = 0; i < 16; ++i) {
+                const quint16 low = k % 2 == 0 ? 5 : 0x0100;
+                const quint16 high = k % 2 == 0 ? 9 : 0x00FF;
+                const quint16 bus = i == 1 ? high : low;
+                char* row = samples.data() + (k * 16 + i) * 3;
+                row[0] = char(bus & 0xFF);
+                row[1] = char(bus >> 8);
+                row[2] = char(i == 0 ? 0 : 1);
+            }
+        }
+        const QString path = Path(QStringLiteral("cells.sdf"));
+        SdfSignalDefinitions definitions;
+        Define(definitions, {{0, 16, Random}, {16, 1, Random}});
+        SdfFileInfo info;
+        SignalDataBaseEncoderForSamples encoder;
+        Prepare(encoder, path, definitions, 3, &info);
+        QCOMPARE(encoder.Open(false), 0);
+        QCOMPARE(encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), windows * 16), 0);
+        QCOMPARE(encoder.Finish(), 0);
+        info.nrOfSamples = encoder.SampleCount();
+        info.nrOfCaptures = 1;
+        SdfSectionFlags flags;
+        flags.SetDefault();
+        QCOMPARE(encoder.WriteAndClose(flags), 0);
+
+        SignalDataBaseDecoder decoder;
+        SdfFileLocal file(path);
+        QCOMPARE(decoder.Open(&file), 0);
+        const QVector<Entry> bus = Walk(decoder, 1, 1);
+        QCOMPARE(bus.size(), windows);
+        QCOMPARE(bus[0].timestamp, quint64(0));
+        QCOMPARE(bus[0].first, Cell(5, 2));
+        QCOMPARE(bus[0].last, Cell(5, 2));
+        QCOMPARE(bus[0].low, Cell(5, 2));
+        QCOMPARE(bus[0].high, Cell(9, 2));
+        QCOMPARE(bus[1].timestamp, quint64(16));
+        QCOMPARE(bus[1].low, Cell(0x00FF, 2));
+        QCOMPARE(bus[1].high, Cell(0x0100, 2));
+        const QVector<SdfBlockEntry>* bits = decoder.BlockIndex()->Find(2, 1);
+        QVERIFY(bits && !bits->isEmpty());
+        const QByteArray bytes = Read(path).mid(int(bits->first().offset), 2);
+        QCOMPARE(bytes.toHex(), QByteArray("1006"));
+    }
+
     void samplesPerBuffer_data()
     {
         QTest::addColumn<int>("signalCount");
