@@ -243,6 +243,7 @@ int SdfFileWriter::Open(bool appendToFile)
             return -1;
         }
         position = HeaderArea;
+        writeback.Reset(0);
         return 0;
     }
     // Appending needs an existing signal database: at least its header area.
@@ -261,6 +262,7 @@ int SdfFileWriter::Open(bool appendToFile)
         return -1;
     }
     position = oldSize;
+    writeback.Reset(oldSize);
     return 0;
 }
 
@@ -291,7 +293,11 @@ int SdfFileWriter::WriteBlock(EncodedBlockInfo& block)
         return Check(false);
     block.fileOffset = position;
     position += block.size;
-    return Check(indexBuilder->Record(block));
+    const qint64 end = position;
+    const int result = Check(indexBuilder->Record(block));
+    lock.unlock();
+    writeback.Written(*file, end);
+    return result;
 }
 
 int SdfFileWriter::WriteBlocks(const uchar* data, qint64 size, QVector<EncodedBlockInfo>& blocks)
@@ -312,7 +318,11 @@ int SdfFileWriter::WriteBlocks(const uchar* data, qint64 size, QVector<EncodedBl
         recorded = indexBuilder->Record(block) && recorded;
     }
     position += size;
-    return Check(recorded);
+    const qint64 end = position;
+    const int result = Check(recorded);
+    lock.unlock();
+    writeback.Written(*file, end);
+    return result;
 }
 
 int SdfFileWriter::WriteIndexSection(qint64& offset)

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "EncodedValues.h"
+#include "SdfWriteback.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -216,4 +217,5 @@ private:
     qint64 oldSize = 0;       // append: the size to cut back to
     QByteArray oldHeader;     // append: the header area to restore
     std::atomic<bool> failed{false};
+    SdfWriteback writeback;  // of the blocks
 };

@@ -75,6 +75,7 @@ SdfSampleLayout::SdfSampleLayout(const SdfSignalDefinitions& definitions, int sa
         std::map<int, Word> byWord;
         for (int s : qAsConst(g.signalList)) {
             g.bitsOnly = g.bitsOnly && fields[s].width == 1 && disjoint;
+            g.wordByWord = g.wordByWord && disjoint && offsets[s] / 64 == (offsets[s] + fields[s].width - 1) / 64;
             for (qint64 word = offsets[s] / 64; word * 64 < offsets[s] + fields[s].width && word < words; ++word) {
                 Word& w = byWord[int(word)];
                 w.word = int(word);
@@ -250,6 +251,31 @@ inline quint64 WordAt(const uchar* sample, int word)
     return qFromLittleEndian<quint64>(sample + 8 * word);
 }
 
+// One word of single-bit signals through the samples [first, end) of a
+// buffer: the inner loop of busy and quiet captures alike, kept to few live
+// values. signalOf: the signal of each bit of the word.
+template <bool Timestamped>
+void ScanBitWord(const uchar* start, int stride, int sampleBytes, int word, int first, int end, quint64 firstSample,
+                 quint64 mask, quint64 before, const int* signalOf, SdfSignalEncoder* enc, SdfBlockSink& sink)
+{
+    const uchar* p = start + qint64(first) * stride + 8 * word;
+    const uchar* stop = start + qint64(end) * stride + 8 * word;
+    quint64 sample = firstSample + quint64(first);
+    for (; p != stop; p += stride, ++sample) {
+        const quint64 now = qFromLittleEndian<quint64>(p);
+        quint64 changed = (now ^ before) & mask;
+        before = now;
+        if (Q_LIKELY(changed == 0))
+            continue;
+        const quint64 timestamp = Timestamped ? qFromUnaligned<quint64>(p - 8 * word + sampleBytes) : sample;
+        do {
+            const int bit = int(qCountTrailingZeroBits(changed));
+            changed &= changed - 1;
+            enc[signalOf[bit]].AddBit(timestamp, uchar((now >> bit) & 1), sink);
+        } while (changed != 0);
+    }
+}
+
 }  // namespace
 
 void SdfSampleWorkers::EncodeGroup(int groupIndex, const Chunk& chunk, SdfBlockSink& sink)
@@ -289,50 +315,75 @@ void SdfSampleWorkers::EncodeGroup(int groupIndex, const Chunk& chunk, SdfBlockS
     }
     const SdfSampleLayout::Word* words = group.words.constData();
     const int wordCount = group.words.size();
-    quint64* seen = lastSeen.data();
-    for (; i < samples; ++i) {
-        const uchar* row = start + qint64(i) * stride;
-        const uchar* previous = i == 0 ? previousSample : row - stride;
-        quint64 timestamp = 0;
-        bool timestampRead = false;
+    const int first = i;
+    if (group.wordByWord) {
+        // Each signal's values stay in time order, and only the signals of
+        // one word are in hand at a time.
         for (int k = 0; k < wordCount; ++k) {
             const int w = words[k].word;
-            const quint64 now = WordAt(row, w);
-            quint64 changed = (now ^ WordAt(previous, w)) & words[k].mask;
-            if (changed == 0)
-                continue;
-            if (!timestampRead) {
-                timestamp = timestampAt(i);
-                timestampRead = true;
-            }
+            const quint64 mask = words[k].mask;
+            quint64 before = WordAt(first == 0 ? previousSample : start, w);
             if (group.bitsOnly) {
-                // Each changed bit is a signal of its own.
-                do {
-                    const int bit = int(qCountTrailingZeroBits(changed));
-                    changed &= changed - 1;
-                    enc[layout.SignalOfBit(w * 64 + bit)].AddBit(timestamp, uchar((now >> bit) & 1), sink);
-                } while (changed != 0);
+                const int* signalOf = &layout.SignalOfBit(w * 64);
+                if (timestamped)
+                    ScanBitWord<true>(start, stride, sampleBytes, w, first, samples, 0, mask, before, signalOf, enc,
+                                      sink);
+                else
+                    ScanBitWord<false>(start, stride, sampleBytes, w, first, samples, buffer.firstSample, mask,
+                                       before, signalOf, enc, sink);
                 continue;
             }
-            // A signal over several words, or one that shares bits, is
-            // taken once a sample.
-            const quint64 sampleIndex = chunk.firstSampleIndex + quint64(i) + 1;
-            if (layout.Disjoint()) {
+            for (i = first; i < samples; ++i) {
+                const uchar* row = start + qint64(i) * stride;
+                const quint64 now = WordAt(row, w);
+                quint64 changed = (now ^ before) & mask;
+                before = now;
+                if (changed == 0)
+                    continue;
+                const quint64 timestamp = timestampAt(i);
                 do {
                     const int s = layout.SignalOfBit(w * 64 + int(qCountTrailingZeroBits(changed)));
                     changed &= ~layout.MaskOf(s, w);
-                    if (seen[s] == sampleIndex)
-                        continue;
-                    seen[s] = sampleIndex;
                     add(s, timestamp, row);
                 } while (changed != 0);
-                continue;
             }
-            for (const SdfSampleLayout::WordSignal& e : words[k].signalsIn) {
-                if ((changed & e.mask) == 0 || seen[e.signal] == sampleIndex)
+        }
+    } else {
+        quint64* seen = lastSeen.data();
+        for (; i < samples; ++i) {
+            const uchar* row = start + qint64(i) * stride;
+            const uchar* previous = i == 0 ? previousSample : row - stride;
+            quint64 timestamp = 0;
+            bool timestampRead = false;
+            for (int k = 0; k < wordCount; ++k) {
+                const int w = words[k].word;
+                quint64 changed = (WordAt(row, w) ^ WordAt(previous, w)) & words[k].mask;
+                if (changed == 0)
                     continue;
-                seen[e.signal] = sampleIndex;
-                add(e.signal, timestamp, row);
+                if (!timestampRead) {
+                    timestamp = timestampAt(i);
+                    timestampRead = true;
+                }
+                // A signal over several words, or one that shares bits, is
+                // taken once a sample.
+                const quint64 sampleIndex = chunk.firstSampleIndex + quint64(i) + 1;
+                if (layout.Disjoint()) {
+                    do {
+                        const int s = layout.SignalOfBit(w * 64 + int(qCountTrailingZeroBits(changed)));
+                        changed &= ~layout.MaskOf(s, w);
+                        if (seen[s] == sampleIndex)
+                            continue;
+                        seen[s] = sampleIndex;
+                        add(s, timestamp, row);
+                    } while (changed != 0);
+                    continue;
+                }
+                for (const SdfSampleLayout::WordSignal& e : words[k].signalsIn) {
+                    if ((changed & e.mask) == 0 || seen[e.signal] == sampleIndex)
+                        continue;
+                    seen[e.signal] = sampleIndex;
+                    add(e.signal, timestamp, row);
+                }
             }
         }
     }

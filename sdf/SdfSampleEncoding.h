@@ -67,6 +67,9 @@ public:
         QVector<int> signalList;  // indexes in definition order
         QVector<Word> words;
         bool bitsOnly = true;  // every signal a single bit, none sharing it
+        // Every signal within one word, none sharing a bit: the buffer is
+        // taken word by word, which keeps the signals in hand few.
+        bool wordByWord = true;
     };
 
     // Copies the signal's value out of a sample into out (value bytes).
@@ -82,7 +85,7 @@ public:
     bool Disjoint() const { return disjoint; }
     // The signal of a sample bit (word * 64 + bit), -1 for a bit of none;
     // only when disjoint.
-    int SignalOfBit(int bit) const { return bitSignal[bit]; }
+    const int& SignalOfBit(int bit) const { return bitSignal[bit]; }
     // The bits of the signal in a word.
     quint64 MaskOf(int signal, int word) const;
 

@@ -10,7 +10,7 @@
 
 int SdfHandOnValues(const SdfSignalDefinitions& definitions)
 {
-    constexpr qint64 budget = qint64(64) << 20;
+    constexpr qint64 budget = qint64(32) << 20;
     qint64 entryBytes = 0;
     for (const SdfSignalDefinition* definition : definitions.Map())
         entryBytes += definition->ValueBytes() + 4;
@@ -28,9 +28,10 @@ SdfByteRun::~SdfByteRun()
 
 void SdfByteRun::Grow(qint64 n)
 {
-    // Half as much again: a block's buffer settles after a few blocks, and
-    // the unused tail stays small.
-    const qint64 wanted = std::max({size + n, capacity + capacity / 2, qint64(64)});
+    // A quarter as much again: a block's buffer settles after a few blocks,
+    // and the unused tail stays small (buffers of thousands of signals are
+    // open at once).
+    const qint64 wanted = std::max({size + n, capacity + capacity / 4, qint64(64)});
     auto* bigger = static_cast<uchar*>(std::realloc(data, size_t(wanted)));
     if (!bigger)
         throw std::bad_alloc();
@@ -135,18 +136,10 @@ qint64 SdfFoldLevel::HeldBytes() const
            (next ? next->HeldBytes() : 0);
 }
 
-// A bit cell is its block byte: bit 0 the first value, bit 1 the last,
-// bit 2 set when the value changed inside the cell.
-void SdfFoldLevel::AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
+// A value beyond the open cell's window (or the first value).
+void SdfFoldLevel::StartBitCell(quint64 timestamp, uchar value, SdfBlockSink& sink)
 {
     uchar& cell = cells[0];
-    if (merged > 0 && timestamp < cellTimestamp + span) {
-        if (((cell >> 1) & 1) != value)
-            cell |= 4;
-        cell = uchar((cell & ~2) | (value << 1));
-        ++merged;
-        return;
-    }
     if (merged > 0) {
         // A value that repeats a cell of one value is dropped.
         if (merged == 1 && (cell & 3) == (value ? 3 : 0) && !(cell & 4))
@@ -187,33 +180,49 @@ void SdfFoldLevel::AddBusValue(quint64 timestamp, const uchar* value, SdfBlockSi
 
 void SdfFoldLevel::AddCell(quint64 timestamp, const uchar* other, SdfBlockSink& sink)
 {
+    if (bit) {
+        AddBitCell(timestamp, other[0], sink);
+        return;
+    }
     uchar* cell = Cell();
+    const size_t n = size_t(valueBytes);
     if (merged > 0 && timestamp < cellTimestamp + span) {
-        if (bit) {
-            if (((cell[0] >> 1) & 1) != (other[0] & 1) || (other[0] & 4))
-                cell[0] |= 4;
-            cell[0] = uchar((cell[0] & ~2) | (other[0] & 2));
-        } else {
-            const size_t n = size_t(valueBytes);
-            std::memcpy(cell + n, other + n, n);
-            if (Compare(other + 2 * n, cell + 2 * n, valueBytes) < 0)
-                std::memcpy(cell + 2 * n, other + 2 * n, n);
-            if (Compare(other + 3 * n, cell + 3 * n, valueBytes) > 0)
-                std::memcpy(cell + 3 * n, other + 3 * n, n);
-        }
+        std::memcpy(cell + n, other + n, n);
+        if (Compare(other + 2 * n, cell + 2 * n, valueBytes) < 0)
+            std::memcpy(cell + 2 * n, other + 2 * n, n);
+        if (Compare(other + 3 * n, cell + 3 * n, valueBytes) > 0)
+            std::memcpy(cell + 3 * n, other + 3 * n, n);
         ++merged;
         return;
     }
     if (merged > 0) {
-        const bool transition =
-            bit ? (cell[0] & 4) != 0
-                : std::memcmp(cell + 2 * valueBytes, cell + 3 * valueBytes, size_t(valueBytes)) != 0;
+        // A cell without a transition repeated by the next is dropped.
+        const bool transition = std::memcmp(cell + 2 * n, cell + 3 * n, n) != 0;
         if (merged == 1 && !transition && std::memcmp(cell, other, size_t(cellBytes)) == 0)
             return;
         Commit(sink, false);
     }
     Begin(timestamp);
     std::memcpy(cell, other, size_t(cellBytes));
+}
+
+void SdfFoldLevel::AddBitCell(quint64 timestamp, uchar other, SdfBlockSink& sink)
+{
+    uchar& cell = cells[0];
+    if (merged > 0 && timestamp < cellTimestamp + span) {
+        if (((cell >> 1) & 1) != (other & 1) || (other & 4))
+            cell |= 4;
+        cell = uchar((cell & ~2) | (other & 2));
+        ++merged;
+        return;
+    }
+    if (merged > 0) {
+        if (merged == 1 && !(cell & 4) && cell == other)
+            return;
+        Commit(sink, false);
+    }
+    Begin(timestamp);
+    cell = other;
 }
 
 void SdfFoldLevel::Begin(quint64 timestamp)
@@ -227,22 +236,30 @@ void SdfFoldLevel::Begin(quint64 timestamp)
 void SdfFoldLevel::Commit(SdfBlockSink& sink, bool atEnd)
 {
     ++cellsInBlock;
-    const bool repeat =
-        cellsInBlock == 1 && hasLastWritten && std::memcmp(Cell(), LastWritten(), size_t(cellBytes)) == 0;
+    const uchar* cell = Cell();
+    const bool repeat = cellsInBlock == 1 && hasLastWritten &&
+                        (bit ? cell[0] == LastWritten()[0] : std::memcmp(cell, LastWritten(), size_t(cellBytes)) == 0);
     if (!repeat) {
         block.Reserve(SdfIntCode::MaxLength + 1 + cellBytes);
         if (entries == 0)
             blockFirst = cellTimestamp;
         uchar* out = block.End();
         const int n = SdfIntCode::EncodeShortest((cellTimestamp - blockFirst) & SdfTimestampMask, out);
-        std::memcpy(out + n, Cell(), size_t(cellBytes));
+        if (bit)
+            out[n] = cell[0];
+        else
+            std::memcpy(out + n, cell, size_t(cellBytes));
         block.Add(n + cellBytes);
         ++entries;
     }
     // A level above sees every cell of a block that is written; only a
     // last block made of nothing but a left-out repeat is not.
-    if (next && !(atEnd && repeat))
-        next->AddCell(cellTimestamp, Cell(), sink);
+    if (next && !(atEnd && repeat)) {
+        if (bit)
+            next->AddBitCell(cellTimestamp, cell[0], sink);
+        else
+            next->AddCell(cellTimestamp, cell, sink);
+    }
     if (cellsInBlock >= CellsPerBlock)
         WriteBlock(sink);
 }

@@ -31,7 +31,7 @@ class SdfSignalDefinitions;
 
 // Values a signal gathers in its open raw block before the block is
 // written: 65536, fewer (not below 1024) when the open raw blocks of all
-// these signals could pass 64 MiB (a value and about four bytes of
+// these signals could pass 32 MiB (a value and about four bytes of
 // timestamp each). Few signals get large blocks; thousands of busy ones
 // get smaller blocks in bounded memory.
 int SdfHandOnValues(const SdfSignalDefinitions& definitions);
@@ -90,8 +90,10 @@ private:
     QVector<EncodedBlockInfo> blocks;  // data: offsets into run until written
 };
 
-// One summary level of one signal; levels form a chain upwards.
-class SdfFoldLevel
+// One summary level of one signal; levels form a chain upwards. Aligned to
+// a cache line, as are the signals' encoders: neighbouring signals may be
+// encoded by different threads.
+class alignas(64) SdfFoldLevel
 {
 public:
     static constexpr int MaxLevel = 16;
@@ -101,11 +103,23 @@ public:
     ~SdfFoldLevel();
 
     // Level 1 takes raw values: a bit's value (0 or 1), or a bus value of
-    // the signal's value bytes.
-    void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink);
+    // the signal's value bytes. A bit cell is its block byte: bit 0 the
+    // first value, bit 1 the last, bit 2 set when the value changed inside
+    // the cell.
+    void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
+    {
+        uchar& cell = cells[0];
+        if (merged > 0 && timestamp < cellTimestamp + span) {
+            cell = uchar((cell & ~2) | (value << 1) | ((((cell >> 1) & 1) ^ value) << 2));
+            ++merged;
+            return;
+        }
+        StartBitCell(timestamp, value, sink);
+    }
     void AddBusValue(quint64 timestamp, const uchar* value, SdfBlockSink& sink);
     // The levels above take the cells of the level below, as block bytes.
     void AddCell(quint64 timestamp, const uchar* cell, SdfBlockSink& sink);
+    void AddBitCell(quint64 timestamp, uchar cell, SdfBlockSink& sink);
     // At the end: writes the rest of each level of the chain that has
     // written a block (its open cell included).
     void Flush(SdfBlockSink& sink);
@@ -120,6 +134,7 @@ private:
     uchar* Cell() const { return cells; }
     uchar* LastWritten() const { return cells + cellBytes; }
     void Begin(quint64 timestamp);
+    void StartBitCell(quint64 timestamp, uchar value, SdfBlockSink& sink);
     void Commit(SdfBlockSink& sink, bool atEnd);
     void WriteBlock(SdfBlockSink& sink);
     void Replay(SdfBlockSink& sink);
@@ -146,7 +161,7 @@ private:
 
 // The whole encoding state of one signal. Values must come in time order,
 // each different from the one before.
-class SdfSignalEncoder
+class alignas(64) SdfSignalEncoder
 {
 public:
     explicit SdfSignalEncoder(const SdfSignalDefinition* definition) : definition(definition) {}

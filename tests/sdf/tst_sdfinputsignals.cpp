@@ -229,7 +229,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("values");
         QTest::newRow("few signals") << 10 << 8 << 65536;
-        QTest::newRow("a thousand bits") << 1000 << 1 << 13421;
+        QTest::newRow("a thousand bits") << 1000 << 1 << 6710;
         QTest::newRow("a hundred thousand bits") << 100000 << 1 << 1024;
     }
 
