@@ -114,25 +114,24 @@ inline int Compare(const uchar* a, const uchar* b, int n)
 
 SdfFoldLevel::SdfFoldLevel(const SdfSignalDefinition* definition, int level)
     : definition(definition),
-      level(level),
       span(SpanOf(level)),
       valueBytes(definition->ValueBytes()),
       cellBytes(definition->Width() == 1 ? 1 : 4 * definition->ValueBytes()),
+      level(quint8(level)),
       bit(definition->Width() == 1)
 {
-    if (2 * cellBytes <= int(sizeof inlineCells)) {
-        cells = inlineCells;
-    } else {
-        heapCells.reset(new uchar[size_t(2 * cellBytes)]);
-        cells = heapCells.get();
-    }
+    cells = 2 * cellBytes <= int(sizeof inlineCells) ? inlineCells : new uchar[size_t(2 * cellBytes)];
 }
 
-SdfFoldLevel::~SdfFoldLevel() = default;
+SdfFoldLevel::~SdfFoldLevel()
+{
+    if (cells != inlineCells)
+        delete[] cells;
+}
 
 qint64 SdfFoldLevel::HeldBytes() const
 {
-    return qint64(sizeof *this) + block.capacity + (heapCells ? 2 * cellBytes : 0) +
+    return qint64(sizeof *this) + block.capacity + (cells != inlineCells ? 2 * cellBytes : 0) +
            (next ? next->HeldBytes() : 0);
 }
 

@@ -139,24 +139,24 @@ private:
     void WriteBlock(SdfBlockSink& sink);
     void Replay(SdfBlockSink& sink);
 
+    // Ordered to pack: a file may have a great many signals.
     const SdfSignalDefinition* definition;
-    const int level;
+    SdfByteRun block;  // entries of the open block
     const quint64 span;
-    const int valueBytes;
-    const int cellBytes;  // 1 for a bit, 4 value bytes for a bus
-    const bool bit;
     quint64 cellTimestamp = 0;
-    int merged = 0;        // values in the open cell; 0 before the first
-    SdfByteRun block;      // entries of the open block
     quint64 blockFirst = 0;
+    uchar* cells;  // open cell, then last written cell: inline or owned
+    std::unique_ptr<SdfFoldLevel> next;
+    int merged = 0;        // values in the open cell; 0 before the first
     int entries = 0;       // in the open block
     int cellsInBlock = 0;  // cells committed since the last block, one left out included
+    const int valueBytes;
+    const int cellBytes;  // 1 for a bit, 4 value bytes for a bus
+    const quint8 level;
+    const bool bit;
     bool hasLastWritten = false;
     bool wroteBlock = false;
     uchar inlineCells[16];
-    uchar* cells;  // open cell, then last written cell
-    std::unique_ptr<uchar[]> heapCells;
-    std::unique_ptr<SdfFoldLevel> next;
 };
 
 // The whole encoding state of one signal. Values must come in time order,
