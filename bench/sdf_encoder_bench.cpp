@@ -249,11 +249,12 @@ int main(int argc, char** argv)
         const char* activity;
     };
     // Busy captures of many signals write gigabytes; they stay at 10^6
-    // samples.
+    // samples, but for one ten times longer, whose peak memory must be
+    // that of the shorter one.
     std::vector<Case> cases = {{64, 1000000, "quiet"},   {64, 10000000, "quiet"},  {64, 1000000, "busy"},
                                {64, 10000000, "busy"},   {1024, 1000000, "quiet"}, {1024, 10000000, "quiet"},
-                               {1024, 1000000, "busy"},  {4096, 1000000, "quiet"}, {4096, 10000000, "quiet"},
-                               {4096, 1000000, "busy"},  {2048, 100000, "toggle"}};
+                               {1024, 1000000, "busy"},  {1024, 10000000, "busy"}, {4096, 1000000, "quiet"},
+                               {4096, 10000000, "quiet"}, {4096, 1000000, "busy"}, {2048, 100000, "toggle"}};
     if (quick)
         cases = {{64, 1000000, "busy"}, {1024, 1000000, "quiet"}, {2048, 100000, "toggle"}};
     QTemporaryDir dir;
