@@ -24,6 +24,7 @@
 // (once in 16), toggle (at every sample). The input repeats one period of
 // generated samples, so generating it takes no time during the encoding.
 
+#include "bench/SyntheticBits.h"
 #include "sdf/EncoderPools.h"
 #include "sdf/SdfContentDigest.h"
 #include "sdf/SdfSignalDefinition.h"
@@ -67,31 +68,11 @@ quint64 PeakResidentKiB()
     return 0;
 }
 
-struct Random
-{
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    quint64 Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    // Each bit set with probability 2^-k.
-    quint64 Bits(int k)
-    {
-        quint64 v = ~quint64(0);
-        for (int i = 0; i < k; ++i)
-            v &= Next();
-        return v;
-    }
-};
-
 // One period of samples in which every bit changes with the activity's rate.
 std::vector<uchar> Period(int bytes, int samples, const QString& activity, quint64& changes)
 {
     std::vector<uchar> period(size_t(bytes) * size_t(samples));
-    Random random;
+    SyntheticBits random(0x9E3779B97F4A7C15ull);
     const int words = (bytes + 7) / 8;
     std::vector<quint64> row(static_cast<size_t>(words));
     for (quint64& w : row)

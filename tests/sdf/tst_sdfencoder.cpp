@@ -2,6 +2,7 @@
 // file out, read back through the reader. The encoder's block order depends
 // on thread timing, so files are compared by their decoded values, never by
 // their bytes.
+#include "SdfProducerTestUtil.h"
 #include "SdfTestUtil.h"
 #include "ZarTest.h"
 
@@ -327,20 +328,6 @@ QString Check(const QString& path, const Capture& c, int firstId = 1)
     return QString();
 }
 
-QVector<quint32> RawBlockCounts(const QString& path, quint32 id)
-{
-    SignalDataBaseDecoder decoder;
-    SdfFileLocal file(path);
-    QVector<quint32> counts;
-    if (decoder.Open(&file) != 0)
-        return counts;
-    if (const QVector<SdfBlockEntry>* blocks = decoder.BlockIndex()->Find(id, 0)) {
-        for (const SdfBlockEntry& b : *blocks)
-            counts.append(b.entryCount);
-    }
-    return counts;
-}
-
 int FoldingLevels(const QString& path, quint32 id)
 {
     SignalDataBaseDecoder decoder;
@@ -544,19 +531,7 @@ private Q_SLOTS:
             }
         }
         const QString path = Path(QStringLiteral("cells.sdf"));
-        SdfSignalDefinitions definitions;
-        Define(definitions, {{0, 16, Random}, {16, 1, Random}});
-        SdfFileInfo info;
-        SignalDataBaseEncoderForSamples encoder;
-        Prepare(encoder, path, definitions, 3, &info);
-        QCOMPARE(encoder.Open(false), 0);
-        QCOMPARE(encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), windows * 16), 0);
-        QCOMPARE(encoder.Finish(), 0);
-        info.nrOfSamples = encoder.SampleCount();
-        info.nrOfCaptures = 1;
-        SdfSectionFlags flags;
-        flags.SetDefault();
-        QCOMPARE(encoder.WriteAndClose(flags), 0);
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(path, {{1, 2, "bus", 16, 0}, {2, 1, "bit", 1, 16}}, 3, samples), 0);
 
         SignalDataBaseDecoder decoder;
         SdfFileLocal file(path);
@@ -638,7 +613,7 @@ private Q_SLOTS:
         SdfSectionFlags flags;
         flags.SetDefault();
         QCOMPARE(encoder.WriteAndClose(flags), 0);
-        QCOMPARE(RawBlockCounts(path, 1), (QVector<quint32>{65536, 1}));
+        QCOMPARE(SdfProducerTestUtil::RawBlockCounts(path, 1), (QVector<quint32>{65536, 1}));
         QCOMPARE(Check(path, c), QString());
     }
 

@@ -13,6 +13,8 @@
 #include "SdfTestUtil.h"
 #include "ZarTest.h"
 
+#include "bench/SyntheticBits.h"
+
 #include "sdf/EncoderPools.h"
 #include "sdf/SdfContentDigest.h"
 #include "sdf/SdfSignalDefinition.h"
@@ -88,30 +90,10 @@ QVector<Case> Cases()
     };
 }
 
-struct Random
-{
-    quint64 state = 0x2545F4914F6CDD1Dull;
-    quint64 Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    // Each bit set with probability 2^-k; k = 0: all.
-    quint64 Bits(int k)
-    {
-        quint64 v = ~quint64(0);
-        for (int i = 0; i < k; ++i)
-            v &= Next();
-        return v;
-    }
-};
-
 QByteArray Samples(const Case& c)
 {
     QByteArray samples(c.sampleBytes * c.samples, '\0');
-    Random random;
+    SyntheticBits random(0x2545F4914F6CDD1Dull);
     const int words = (c.sampleBytes + 7) / 8;
     std::vector<quint64> row(size_t(words), 0);
     for (quint64& w : row)
@@ -159,7 +141,7 @@ int Encode(const Case& c, const SdfSignalDefinitions& definitions, const QString
     encoder.SetFileInfo(&info);
     if (encoder.Open(false) != 0)
         return -1;
-    Random runs;
+    SyntheticBits runs(0x2545F4914F6CDD1Dull);
     const auto* bytes = reinterpret_cast<const uchar*>(samples.constData());
     for (int done = 0; done < c.samples;) {
         const int n = std::min(c.samples - done, 1 + int(runs.Next() % 100000));

@@ -55,21 +55,6 @@ int Encode(const QString& path, const SdfSignalDefinitions& definitions, const Q
     return finished != 0 ? finished : closed;
 }
 
-// The entry counts of the signal's raw blocks, in time order.
-QVector<quint32> RawBlockCounts(const QString& path, quint32 id)
-{
-    SignalDataBaseDecoder decoder;
-    SdfFileLocal file(path);
-    QVector<quint32> counts;
-    if (decoder.Open(&file) != 0)
-        return counts;
-    if (const QVector<SdfBlockEntry>* blocks = decoder.BlockIndex()->Find(id, 0)) {
-        for (const SdfBlockEntry& b : *blocks)
-            counts.append(b.entryCount);
-    }
-    return counts;
-}
-
 }  // namespace
 
 class SdfInputSignalsTest : public QObject
