@@ -1,5 +1,6 @@
 #include "ZarTest.h"
 
+#include "ApiCaller.h"
 #include "PythonClient.h"
 
 #include "common/ScriptCmd.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <thread>
 
+using namespace ApiCaller;
 using namespace PythonClient;
 
 namespace {
@@ -294,19 +296,6 @@ QProcessEnvironment ProgramEnvironment()
     env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
     env.remove(QStringLiteral("ZAR_TEST_LISTEN_HOST"));
     return env;
-}
-
-grpc::Status PingNaming(const QString& target, const QString& uuid)
-{
-    auto stub = pythonGrpc::PythonGrpc::NewStub(grpc::CreateChannel(target.toStdString(), grpc::InsecureChannelCredentials()));
-    grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-    if (!uuid.isEmpty())
-        context.AddMetadata("console-uuid", uuid.toStdString());
-    pythonGrpc::PingRequest ping;
-    ping.set_pingid(9);
-    pythonGrpc::PingReply pong;
-    return stub->Ping(&context, ping, &pong);
 }
 
 grpc::Status CloseNaming(int port, const QString& uuid)

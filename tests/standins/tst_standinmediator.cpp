@@ -8,10 +8,10 @@
 #include "ZarTest.h"
 
 #include "scripting/PythonIntf.h"
+#include "tests/scripting/ApiCaller.h"
 #include "standins/mediator/MediatorStandin.h"
 
 #include "Mediator.grpc.pb.h"
-#include "Python.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 
@@ -92,20 +92,7 @@ QString NewId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// A connection of its own to a started unit client, naming the uuid.
-grpc::Status PingClient(const std::shared_ptr<grpc::Channel>& channel, const QString& uuid)
-{
-    auto stub = pythonGrpc::PythonGrpc::NewStub(channel);
-    grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-    if (!uuid.isEmpty())
-        context.AddMetadata("console-uuid", uuid.toStdString());
-    pythonGrpc::PingRequest ping;
-    ping.set_pingid(3);
-    pythonGrpc::PingReply pong;
-    return stub->Ping(&context, ping, &pong);
-}
-
+// A connection of its own to a started unit client.
 std::shared_ptr<grpc::Channel> OwnChannel(int port)
 {
     grpc::ChannelArguments args;
@@ -273,12 +260,12 @@ private Q_SLOTS:
 
         {
             const std::shared_ptr<grpc::Channel> channel = OwnChannel(port);
-            QCOMPARE(PingClient(channel, QString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
-            QVERIFY(PingClient(channel, firstId).ok());
+            QCOMPARE(ApiCaller::PingNaming(channel, QString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+            QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
             // While it is connected the program stays, past the grace.
             QTest::qWait(1000);
             QCOMPARE(mediator.RunningProcesses().size(), 1);
-            QVERIFY(PingClient(channel, firstId).ok());
+            QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
         }
         QVERIFY(ZarTest::WaitFor([&] { return mediator.RunningProcesses().isEmpty(); }, 30000));
         const int next = second.StartNewHost(&code);
