@@ -98,6 +98,7 @@ struct InputSignalInfo
 // What an input tab tells about its file.
 struct InputFileInfo
 {
+    bool known = false;  // set by the tab of that id when it answers
     QString rawInfoPath;
     QString label;
     bool prefix = false;
