@@ -81,23 +81,27 @@ QVariant InputTreeModel::data(const QModelIndex& index, int role) const
     return QVariant();
 }
 
-QVariant InputTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant SignalListHeader(int section, Qt::Orientation orientation, int role, const QString& thirdColumn)
 {
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignHCenter | Qt::AlignVCenter);
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        switch (section) {
-        case 0:
-            return QStringLiteral("Signal Name");
-        case 1:
-            return QStringLiteral("Width");
-        case 2:
-            return QStringLiteral("Offset");
-        default:
-            return QString();
-        }
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case 0:
+        return QStringLiteral("Signal Name");
+    case 1:
+        return QStringLiteral("Width");
+    case 2:
+        return thirdColumn;
+    default:
+        return QString();
     }
-    return QVariant();
+}
+
+QVariant InputTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return SignalListHeader(section, orientation, role, QStringLiteral("Offset"));
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,10 @@
 struct RawSignalItem;
 class MgCmd;
 
+// The header of the signal lists of both sides: "Signal Name", "Width" and
+// the third column's title, every section centred.
+QVariant SignalListHeader(int section, Qt::Orientation orientation, int role, const QString& thirdColumn);
+
 // Shows the items of a raw data information, which keeps them: the model
 // only borrows the top-level signals.
 class InputTreeModel : public QAbstractItemModel

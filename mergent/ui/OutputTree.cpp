@@ -1,5 +1,7 @@
 #include "OutputTree.h"
 
+#include "InputTree.h"
+
 #include "mergent/MgCmd.h"
 #include "mergent/SignalSelection.h"
 
@@ -97,21 +99,7 @@ QVariant OutputTreeModel::data(const QModelIndex& index, int role) const
 
 QVariant OutputTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignHCenter | Qt::AlignVCenter);
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        switch (section) {
-        case 0:
-            return QStringLiteral("Signal Name");
-        case 1:
-            return QStringLiteral("Width");
-        case 2:
-            return QStringLiteral("Source");
-        default:
-            return QString();
-        }
-    }
-    return QVariant();
+    return SignalListHeader(section, orientation, role, QStringLiteral("Source"));
 }
 
 void OutputTreeModel::Sort()

@@ -57,9 +57,7 @@ private Q_SLOTS:
     {
         RegisterMgErrorMessages();
         ZarMsgBox::setGuiEnabled(false);
-        static int run = 0;
-        dir = ZarTest::ScratchDir() + QStringLiteral("/crosstrigger%1").arg(++run);
-        QVERIFY(QDir().mkpath(dir));
+        dir = FreshFolder(QStringLiteral("crosstrigger"));
     }
 
     // Loaded with cross-triggering on: wrapped counters are raised, the

@@ -28,24 +28,6 @@ constexpr int SamplesB = 800;
 int CountOf(int n) { return n & 0xFF; }
 int DataOf(int n) { return (n * 3) & 0xFFF; }
 
-// The value of a signal at every sample of an SDF file written without
-// clock alignment (time stamps are sample numbers), or at every stamp.
-QList<QPair<quint64, int>> Changes(SdfIntf& sdf, quint32 id)
-{
-    QList<QPair<quint64, int>> changes;
-    sdf.SelectSignal(id);
-    sdf.SetFoldingLevel(0);
-    const SdfSignal* signal = sdf.SignalById(id);
-    for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition()) {
-        const uchar* data = v->Data(SignalValue::Value);
-        int value = 0;
-        for (int i = 0; i < signal->valueBytes; ++i)
-            value |= int(data[i]) << (8 * i);
-        changes.append({v->Timestamp(), value});
-    }
-    return changes;
-}
-
 // The value of a field of a raw record (least significant bit first).
 quint32 FieldOf(const QByteArray& records, int recordStart, quint32 offset, quint32 width)
 {
@@ -78,9 +60,7 @@ private Q_SLOTS:
     void init()
     {
         RegisterMgErrorMessages();
-        static int run = 0;
-        dir = ZarTest::ScratchDir() + QStringLiteral("/faults%1").arg(++run);
-        QVERIFY(QDir().mkpath(dir));
+        dir = FreshFolder(QStringLiteral("faults"));
         RawCapturePlan a;
         a.signalList = {{QStringLiteral("cnt"), 8, 0}};
         a.samplesPerCapture = SamplesA;
@@ -168,8 +148,8 @@ private Q_SLOTS:
         QCOMPARE(sdf.Open(new SdfFileLocal(dir + QStringLiteral("/out.sdf"))), 0);
         const QMap<QString, quint32> ids = IdsByName(sdf);
         QCOMPARE(ids.keys(), (QStringList{"L1/cnt", "L2/cnt", "L3/data"}));
-        const auto first = Changes(sdf, ids.value(QStringLiteral("L1/cnt")));
-        const auto second = Changes(sdf, ids.value(QStringLiteral("L2/cnt")));
+        const auto first = SdfChanges(sdf, ids.value(QStringLiteral("L1/cnt")));
+        const auto second = SdfChanges(sdf, ids.value(QStringLiteral("L2/cnt")));
         QVERIFY(first.size() > 100);
         QCOMPARE(second, first);
         // No temporary file stays beside the inputs.

@@ -90,9 +90,7 @@ private Q_SLOTS:
     {
         RegisterMgErrorMessages();
         ZarMsgBox::setGuiEnabled(false);
-        static int run = 0;
-        dir = ZarTest::ScratchDir() + QStringLiteral("/pages%1").arg(++run);
-        QVERIFY(QDir().mkpath(dir));
+        dir = FreshFolder(QStringLiteral("pages"));
     }
 
     // A bus with its bits below it; the columns as the header names them.

@@ -54,9 +54,7 @@ private Q_SLOTS:
     {
         RegisterMgErrorMessages();
         ZarMsgBox::setGuiEnabled(false);
-        static int run = 0;
-        dir = ZarTest::ScratchDir() + QStringLiteral("/mergent%1").arg(++run);
-        QVERIFY(QDir().mkpath(dir));
+        dir = FreshFolder(QStringLiteral("mergent"));
         RawCapturePlan a;
         a.signalList = {{QStringLiteral("cnt"), 8, 0}};
         a.samplesPerCapture = 1000;

@@ -100,9 +100,7 @@ private Q_SLOTS:
     {
         RegisterMgErrorMessages();
         ZarMsgBox::setGuiEnabled(true);
-        static int run = 0;
-        dir = ZarTest::ScratchDir() + QStringLiteral("/window%1").arg(++run);
-        QVERIFY(QDir().mkpath(dir));
+        dir = FreshFolder(QStringLiteral("window"));
         // Unit A: cnt (8 bits), then flag (1 bit); unit B: data (12 bits);
         // unit C: extra (4 bits). All at 100 MHz, triggered at 100.
         RawCapturePlan a;
