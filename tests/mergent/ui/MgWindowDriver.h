@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,17 +31,25 @@ inline void EnterText(QLineEdit* edit, const QString& text)
 
 // Runs act once the next modal widget of type T is up (a box or a dialog
 // opened by what the caller does next). The returned flag tells whether it
-// ran.
+// ran. A watch that saw nothing within 30 s gives up, so that it cannot
+// answer a later test's box.
 template <typename T>
 std::shared_ptr<bool> WhenModal(std::function<void(T*)> act)
 {
     auto done = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, done] {
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, act, done, since] {
         T* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal)
+        if (!modal) {
+            if (since->elapsed() > 30000) {
+                timer->stop();
+                timer->deleteLater();
+            }
             return;
+        }
         timer->stop();
         timer->deleteLater();
         *done = true;
@@ -73,10 +82,17 @@ inline std::shared_ptr<bool> PickFromMenu(const QString& entry)
     auto done = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, entry, done] {
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, entry, done, since] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu) {
+            if (since->elapsed() > 30000) {
+                timer->stop();
+                timer->deleteLater();
+            }
             return;
+        }
         timer->stop();
         timer->deleteLater();
         for (QAction* action : menu->actions()) {
