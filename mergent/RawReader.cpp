@@ -5,6 +5,26 @@
 #include "sdf/RawCaptureFiles.h"
 
 #include <cstring>
+#include <limits>
+
+namespace {
+
+// A selected signal's name is the input's name of it, or that name after
+// the input's label and "/" (labels hold no "/").
+bool NamesInputSignal(const QString& selectedName, const QString& inputName)
+{
+    if (selectedName == inputName)
+        return true;
+    const int slash = selectedName.indexOf(QLatin1Char('/'));
+    return slash >= 0 && selectedName.midRef(slash + 1) == inputName;
+}
+
+bool Describes(const RawSignalItem& item, const FusionSignal& s)
+{
+    return item.width == quint32(s.width) && item.offset == quint32(s.offset) && NamesInputSignal(s.name, item.name);
+}
+
+}  // namespace
 
 void RawInputBytes::Build(const FusionSignalList& signalList)
 {
@@ -95,6 +115,13 @@ void RawdReaderWorker::Request(qint64 pos, quint32 n, uchar* dest, quint32 destS
     requestSemaphore.release();
 }
 
+ZarRes RawdReaderWorker::TakeFailure()
+{
+    ZarRes taken = failure;
+    failure = ZarRes();
+    return taken;
+}
+
 void RawdReaderWorker::Stop()
 {
     idleSemaphore.acquire();  // a running request ends first
@@ -115,6 +142,7 @@ void RawdReaderWorker::Run()
         }
         if (position != -1)
             file->seek(position);
+        const qint64 at = file->pos();
         const qint64 want = qint64(recordBytes) * count;
         if (buffer.size() < want)
             buffer.resize(int(want));
@@ -122,9 +150,20 @@ void RawdReaderWorker::Run()
         if (got < 0)
             got = 0;
         // Past the end of the file (or after a read error) this input's
-        // portion of the records is zero; the other inputs' stay intact.
-        if (got < want)
+        // portion of the records is zero, the other inputs' stay intact,
+        // and the reader learns that these records are not the file's.
+        if (got < want) {
             std::memset(buffer.data() + got, 0, size_t(want - got));
+            if (!failure.HasError())
+                failure.AddEntry(MgCode::RawDataShort,
+                                 MgErrorMessage(MgCode::RawDataShort) +
+                                     QStringLiteral("\nRaw data file '%1': %2 bytes asked at byte %3, %4 read.")
+                                     .arg(file->fileName())
+                                     .arg(want)
+                                     .arg(at)
+                                     .arg(got),
+                                 ZarRes::SevError);
+        }
         CopyData(count);
         Q_EMIT Done(0);
         idleSemaphore.release();
@@ -169,6 +208,7 @@ ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes>
     bytes = std::move(inputBytes);
     recordBytes = bytesPerRecord;
     position = 0;
+    records = recordBytes > 0 ? quint64(file.size()) / recordBytes : std::numeric_limits<quint64>::max();
     if (!worker) {
         thread.setObjectName(QStringLiteral("RawdReaderThread"));
         worker = new RawdReaderWorker(&file, bytes, recordBytes);
@@ -230,7 +270,14 @@ ZarRes RawReader::Open(const FusionSignalList& selected, FusionSignalList& outSi
         if (infoList)
             infoList->Upsert(rawiPath, info.capture);
         if (!res.HasError())
+            res = CheckDescribed(selected.OfSource(id), info);
+        if (!res.HasError())
             res = CheckRecords(*bytes, info.recordBytes, rawiPath);
+        // The product of two values of a file: kept from wrapping.
+        const quint64 spc = info.capture.samplesPerCapture;
+        promised.insert(id, spc != 0 && info.capture.nrOfCaptures > std::numeric_limits<quint64>::max() / spc
+                                ? std::numeric_limits<quint64>::max()
+                                : info.capture.nrOfCaptures * spc);
         if (!res.HasError()) {
             for (const FusionSignal& s : bytes->OutputSignals(outputRecordBytes))
                 outSignals.Append(s);
@@ -272,6 +319,53 @@ ZarRes RawReader::CheckRecords(const RawInputBytes& bytes, quint64 recordBytes, 
     return res;
 }
 
+ZarRes RawReader::CheckDescribed(const FusionSignalList& selected, const Mergent::RawDataInfo& info)
+{
+    ZarRes res;
+    for (const FusionSignal* s : selected.Items()) {
+        bool found = false;
+        for (const RawSignalItem* item : info.signalItems) {
+            found = Describes(*item, *s);
+            for (int m = 0; !found && m < item->members.size(); ++m)
+                found = Describes(*item->members.at(m), *s);
+            if (found)
+                break;
+        }
+        if (!found) {
+            res.AddEntry(MgCode::InputSignalMissing,
+                         QStringLiteral("Signal '%1' (width %2 at bit %3) is not in raw data info file '%4'.")
+                             .arg(s->name)
+                             .arg(s->width)
+                             .arg(s->offset)
+                             .arg(info.path),
+                         ZarRes::SevError);
+            break;
+        }
+    }
+    return res;
+}
+
+ZarRes RawReader::CheckHolds(quint64 lastSample) const
+{
+    ZarRes res;
+    for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
+        const quint64 held = it.value()->RecordsInFile();
+        if (lastSample < held)
+            continue;
+        res.AddEntry(MgCode::RawDataPastEnd,
+                     MgErrorMessage(MgCode::RawDataPastEnd) +
+                         QStringLiteral("\nRaw data file '%1' holds %2 samples, its raw data info file promises %3; "
+                                        "sample %4 was asked for.")
+                             .arg(it.value()->Path())
+                             .arg(held)
+                             .arg(promised.value(it.key()))
+                             .arg(lastSample),
+                     ZarRes::SevError);
+        break;
+    }
+    return res;
+}
+
 ZarRes RawReader::OpenInput(qint32 id, const QString& path, QSharedPointer<const RawInputBytes> bytes,
                             quint32 recordBytes)
 {
@@ -289,10 +383,11 @@ void RawReader::Seek(quint64 first)
         input->Seek(first);
 }
 
-void RawReader::Read(quint32 count, uchar* destination)
+ZarRes RawReader::Read(quint32 count, uchar* destination)
 {
+    ZarRes res;
     if (inputs.isEmpty())
-        return;
+        return res;
     {
         QMutexLocker lock(&latchMutex);
         latch = inputs.size();
@@ -302,9 +397,14 @@ void RawReader::Read(quint32 count, uchar* destination)
         it.value()->Read(count, destination + offset, outputRecordBytes);
         offset += packedSizes.value(it.key());
     }
-    QMutexLocker lock(&latchMutex);
-    while (latch > 0)
-        latchDone.wait(&latchMutex);
+    {
+        QMutexLocker lock(&latchMutex);
+        while (latch > 0)
+            latchDone.wait(&latchMutex);
+    }
+    for (RawdReader* input : qAsConst(inputs))
+        res.Append(input->TakeFailure());
+    return res;
 }
 
 void RawReader::ReadDone()
@@ -319,4 +419,5 @@ void RawReader::Close()
     qDeleteAll(inputs);
     inputs.clear();
     packedSizes.clear();
+    promised.clear();
 }
