@@ -609,18 +609,30 @@ void MainWindow::StartPythonApi(const CommandLineArgs& args)
     connect(pythonIntf, &PythonIntf::Log, logWidget, &ZarLogWidget::Log);
     connect(pythonIntf, &PythonIntf::CloseApp, this, &MainWindow::on_action_Close_triggered, Qt::QueuedConnection);
 
+    // The server holds the unit login of this program. A start by a user
+    // serves scripts on this machine only (the loopback addresses); a start
+    // for another program (the uuid it passed) serves that program alone,
+    // which names the uuid in every call.
+    // (A test that plays a unit's host on a loopback address names it in
+    // ZAR_TEST_LISTEN_HOST, and its own host mediator in
+    // ZAR_TEST_MEDIATOR_PORT.)
+    const QString testHost = qEnvironmentVariable("ZAR_TEST_LISTEN_HOST");
     if (!args.ConsoleUuid().isNull()) {
+        // Started through the host mediator for a Halvern that may sit on
+        // another machine: every interface.
+        pythonIntf->SetListenHost(testHost.isEmpty() ? QStringLiteral("[::]") : testHost);
+        bool mediatorGiven = false;
+        const uint mediatorPort = qEnvironmentVariable("ZAR_TEST_MEDIATOR_PORT").toUInt(&mediatorGiven);
+        if (mediatorGiven && mediatorPort > 0 && mediatorPort <= 0xFFFF)
+            pythonIntf->SetHostMediatorPort(quint16(mediatorPort));
         pythonIntf->StartByUuid(args.ConsoleUuid());
         return;
     }
     // A local parent reads the port over a local socket and connects to
-    // 127.0.0.1: nobody else needs to reach this server, so it takes no
-    // commands from other hosts.
-    // (A test that plays a unit's host on the other loopback address names
-    // it in ZAR_TEST_LISTEN_HOST.)
+    // 127.0.0.1.
     if (!args.PythonUuid().isNull()) {
-        const QString testHost = qEnvironmentVariable("ZAR_TEST_LISTEN_HOST");
         pythonIntf->SetListenHost(testHost.isEmpty() ? QStringLiteral("127.0.0.1") : testHost);
+        pythonIntf->SetCallerUuid(args.PythonUuid());
     }
     int port = args.PythonPort();
     const ZarRes res = pythonIntf->StartByPort(port);

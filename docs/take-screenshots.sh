@@ -104,12 +104,59 @@ shoot() {
 }
 
 # Kernwell with a copy of the demo project; Halvern as it starts (the main
-# window with its welcome dialog); Nerith with the demonstration's capture;
-# Mergent's window.
+# window with its welcome dialog); Nerith with the demonstration's capture.
 cp standins/unit/demo-project.dpf "$work/demo-project.dpf"
 shoot kernwell Kernwell window "$build/bin/Kernwell" -project "$work/demo-project.dpf"
 shoot halvern Halvern root "$build/bin/Halvern"
 shoot nerith Nerith window "$build/bin/Nerith" --project "$work/demo/unit/home/captures/lu11/cu0_dg0.sdf"
-shoot mergent Mergent window "$build/bin/Mergent"
+
+# Mergent with two units' raw captures and their output: the captures and
+# the configuration are written here, the configuration is remembered as
+# the last one and loaded through File > Load.
+mkdir -p "$work/mergent" "$XDG_CONFIG_HOME/ZARNITH Labs"
+python3 - "$work/mergent" <<'PY'
+import struct, sys
+folder = sys.argv[1]
+def capture(name, signals, samples, counter, frequency, value):
+    xml = '<RawDataInfo Uuid="{da9cf284-1b1f-4852-9de5-1849e0804fd0}">\n  <Signals>\n'
+    for signal, width in signals:
+        xml += '    <Signal Name="%s" Width="%d"/>\n' % (signal, width)
+    xml += ('  </Signals>\n  <Capture NrOfCaptures="1" SamplesPerCapture="%d" TriggerPosition="100" '
+            'TriggerLatency="0" SamplingFrequency="%d" CrossTriggerFrequency="100000000"/>\n</RawDataInfo>\n'
+            % (samples, frequency))
+    open('%s/%s.rawi' % (folder, name), 'w').write(xml)
+    record = 2 * ((sum(width for _, width in signals) + 15) // 16)
+    open('%s/%s.rawd' % (folder, name), 'wb').write(b''.join(value(n).to_bytes(record, 'little') for n in range(samples)))
+    open('%s/%s.rawt' % (folder, name), 'wb').write(struct.pack('<II', 0, counter))
+capture('unit_a', [('data', 8), ('valid', 1), ('state', 3)], 2048, 1000, 100000000,
+        lambda n: (n & 0xFF) | (((n // 7) & 1) << 8) | (((n // 100) % 6) << 9))
+capture('unit_b', [('data', 8), ('ready', 1)], 1024, 1060, 50000000, lambda n: ((n * 3) & 0xFF) | (((n // 5) & 1) << 8))
+inputs = ''
+for number, (name, colour) in enumerate([('unit_a', '#b8a000'), ('unit_b', '#6d9700')], 1):
+    inputs += ('    <RawFile id="%d" title="File %d">\n      <Config name="%s.rawi" label="File_%d" color="%s" '
+               'useColor="true" prefixSignals="true" selectAllSignals="true"/>\n      <CrossTriggering master="false"/>\n'
+               '      <Alignment offsetValue="0" offsetUnit="ns"/>\n    </RawFile>\n' % (number + 1, number, name, number, colour))
+open(folder + '/fusion.mgc', 'w').write(
+    '<?xml version="1.0" encoding="UTF-8"?>\n<Mergent uuid="1554e12f-ab65-44e3-ac6d-114c99102a48">\n  <InputFiles>\n'
+    + inputs + '  </InputFiles>\n  <OutputFile format="sdf" name="fused.sdf">\n    <Signals alignOnClocks="true" '
+    'alignResolution="ns" useCrossTriggering="true"/>\n  </OutputFile>\n</Mergent>\n')
+PY
+printf '[Config]\nFile=%s\n' "$work/mergent/fusion.mgc" >"$XDG_CONFIG_HOME/ZARNITH Labs/Mergent.conf"
+"$build/bin/Mergent" >"$work/mergent.out" 2>&1 &
+mergent=$!
+started+=("$mergent")
+window="$(window_of '^Mergent$')"
+# Without a window manager a window takes the keys once it has the focus.
+sleep 1
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key alt+f
+sleep 1
+xdotool key l
+dialog="$(window_of 'Select configuration file')"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key Return
+window_of 'fusion.mgc' >/dev/null
+grab mergent "$window"
+stop "$mergent"
 
 rm -rf "$work"

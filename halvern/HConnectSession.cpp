@@ -267,7 +267,7 @@ ZarRes HConnectSessionWorker::StartLocalClient(const QHostAddress& address)
                          ZarRes::SevError);
         return res;
     }
-    res.AddMessages(session->DruneIntf()->CreateChannel(QHostAddress::LocalHost, quint32(port)));
+    res.AddMessages(session->DruneIntf()->CreateChannel(QHostAddress::LocalHost, quint32(port), handshake.Name()));
     if (!res.HasError())
         res.AddMessages(session->DruneIntf()->SetDruneConnection(address, project->LoginUser(),
                                                                  project->LoginPassword(), true));

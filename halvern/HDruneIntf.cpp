@@ -7,6 +7,7 @@
 #include "HalvernCfg.h"
 #include "MediatorClient.h"
 
+#include "common/CallerUuid.h"
 #include "common/GzipDecompress.h"
 #include "common/RemoteFileIntf.h"
 
@@ -15,6 +16,7 @@
 #include <QTextStream>
 
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/support/client_interceptor.h>
 
 #include <stdexcept>
 
@@ -76,6 +78,38 @@ std::string Utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+// Names the instance's start uuid in every call of a channel, the message
+// stream's included.
+class CallerUuidSender : public grpc::experimental::ClientInterceptorFactoryInterface
+{
+public:
+    explicit CallerUuidSender(std::string uuid) : uuid(std::move(uuid)) {}
+
+    grpc::experimental::Interceptor* CreateClientInterceptor(grpc::experimental::ClientRpcInfo*) override
+    {
+        return new Adder(uuid);
+    }
+
+private:
+    class Adder : public grpc::experimental::Interceptor
+    {
+    public:
+        explicit Adder(const std::string& uuid) : uuid(uuid) {}
+        void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override
+        {
+            if (methods->QueryInterceptionHookPoint(
+                    grpc::experimental::InterceptionHookPoints::PRE_SEND_INITIAL_METADATA))
+                methods->GetSendInitialMetadata()->emplace(CallerUuid::Key, uuid);
+            methods->Proceed();
+        }
+
+    private:
+        const std::string uuid;
+    };
+
+    const std::string uuid;
+};
+
 void CopyDirItem(const pythonGrpc::DirInfoItem& from, RemoteDirItem& to)
 {
     to.attributes = QString::fromStdString(from.attributes());
@@ -119,14 +153,18 @@ QString HDruneIntf::ReplyErrorText(qint32 errCode, const QString& errMsg)
     return text;
 }
 
-ZarRes HDruneIntf::CreateChannel(const QHostAddress& address, quint32 port)
+ZarRes HDruneIntf::CreateChannel(const QHostAddress& address, quint32 port, const QString& callerUuid)
 {
     ZarRes res;
     QString host = address.toString();
     if (address.protocol() == QAbstractSocket::IPv6Protocol)
         host = QStringLiteral("[%1]").arg(host);
     const QString target = QStringLiteral("%1:%2").arg(host).arg(port);
-    std::shared_ptr<grpc::Channel> channel = grpc::CreateChannel(Utf8(target), grpc::InsecureChannelCredentials());
+    std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
+    if (!callerUuid.isEmpty())
+        interceptors.push_back(std::make_unique<CallerUuidSender>(Utf8(callerUuid)));
+    std::shared_ptr<grpc::Channel> channel = grpc::experimental::CreateCustomChannelWithInterceptors(
+        Utf8(target), grpc::InsecureChannelCredentials(), grpc::ChannelArguments(), std::move(interceptors));
     if (!channel) {
         res.AddEntry(0x83003001,
                      QStringLiteral("Failed to create gRPC channel for the %1 interface at address %2.")
@@ -155,8 +193,10 @@ ZarRes HDruneIntf::ConnectRemote(const QHostAddress& address, const QString& use
     mediator.SetMediatorPort(mediatorPort);
     quint32 port = 0;
     res.AddMessages(mediator.RequestRemoteClient(address, port));
+    // The mediator starts the instance with this client's uuid, which it
+    // then serves alone.
     if (!res.HasError())
-        res.AddMessages(CreateChannel(address, port));
+        res.AddMessages(CreateChannel(address, port, mediator.ClientUuid()));
     if (!res.HasError())
         res.AddMessages(SetDruneConnection(address, userName, password, true));
     return res;

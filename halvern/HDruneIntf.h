@@ -33,7 +33,10 @@ public:
     // instance.
     ~HDruneIntf() override;
 
-    ZarRes CreateChannel(const QHostAddress& address, quint32 port);
+    // callerUuid: the uuid the instance was started with; every call on the
+    // channel names it (CallerUuid::Key), as an instance started for
+    // Halvern serves no other caller. Empty: no uuid is sent.
+    ZarRes CreateChannel(const QHostAddress& address, quint32 port, const QString& callerUuid = QString());
     // Has the host mediator at address start an instance there, opens the
     // channel to it and connects that instance to the unit at address.
     ZarRes ConnectRemote(const QHostAddress& address, const QString& userName, const QString& password);

@@ -37,16 +37,15 @@ ConvertRawToSdf::~ConvertRawToSdf()
     pool.waitForDone();
 }
 
-QString ConvertRawToSdf::TemporaryName(const QString& rawPath)
+QString ConvertRawToSdf::TemporaryName(const QString& rawPath, int position)
 {
     const QFileInfo info(rawPath);
     // No dot may stay in the name: the SDF writer names its file after the
-    // part before the first dot, and two inputs "a.1" and "a.2" must not
-    // meet in one file.
+    // part before the first dot. The position keeps apart inputs whose
+    // names meet once the dots are gone ("a.1" and "a_1").
     QString base = info.completeBaseName();
     base.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return QStringLiteral("%1/%2_XXX.sdf").arg(info.absolutePath(), base).replace(QStringLiteral("_XXX.sdf"),
-                                                                                    QStringLiteral("_%1.sdf").arg(0));
+    return QStringLiteral("%1/%2_%3.sdf").arg(info.absolutePath(), base).arg(position);
 }
 
 QSet<QString> ConvertRawToSdf::TemporaryFiles() const
@@ -63,7 +62,9 @@ ZarRes ConvertRawToSdf::Result() const
 
 bool ConvertRawToSdf::Convert(FusionSignalList& signalList)
 {
-    const QMap<qint32, QString> files = signalList.FilesBySource();
+    // One conversion per file: sources that name the same file share its
+    // time base and its offsets, and their signals get one run of ids.
+    const QStringList files = signalList.Files();
     const int n = files.size();
     struct Task
     {
@@ -76,15 +77,16 @@ bool ConvertRawToSdf::Convert(FusionSignalList& signalList)
     QEventLoop loop;
     // Each file's signals, kept apart so that its task works on them alone.
     std::vector<std::unique_ptr<FusionSignalList>> groups;
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        auto group = std::make_unique<FusionSignalList>(signalList.OfSource(it.key()));
+    for (int position = 0; position < n; ++position) {
+        const QString rawPath = files.at(position);
+        auto group = std::make_unique<FusionSignalList>(signalList.OfFile(rawPath));
         FusionSignalList* g = group.get();
         groups.push_back(std::move(group));
         auto task = std::make_unique<Task>();
-        task->name = QFileInfo(it.value()).fileName();
+        task->name = QFileInfo(rawPath).fileName();
         names.append(task->name);
-        const QString rawPath = it.value();
-        task->future = QtConcurrent::run(&pool, [this, rawPath, g] { return ConvertFile(rawPath, *g); });
+        task->future =
+            QtConcurrent::run(&pool, [this, rawPath, position, g] { return ConvertFile(rawPath, position, *g); });
         task->watcher.reset(new QFutureWatcher<bool>);
         connect(task->watcher.get(), &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
         task->watcher->setFuture(task->future);
@@ -113,9 +115,9 @@ bool ConvertRawToSdf::Convert(FusionSignalList& signalList)
     return ok;
 }
 
-bool ConvertRawToSdf::ConvertFile(const QString& rawPath, FusionSignalList& fileSignals)
+bool ConvertRawToSdf::ConvertFile(const QString& rawPath, int position, FusionSignalList& fileSignals)
 {
-    const QString temporary = TemporaryName(rawPath);
+    const QString temporary = TemporaryName(rawPath, position);
     {
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

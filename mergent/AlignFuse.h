@@ -20,15 +20,17 @@ public:
     explicit ConvertRawToSdf(AlignOffsets* alignment, QObject* parent = nullptr);
     ~ConvertRawToSdf() override;
 
-    // Converts every input file of signalList at the same time; true when
-    // all converted. On success a file's signals name its temporary SDF
-    // file, and the alignment knows the file under that name.
+    // Converts every input file of signalList at the same time, each once
+    // with the signals of every source that names it; true when all
+    // converted. On success a file's signals name its temporary SDF file,
+    // and the alignment knows the file under that name.
     bool Convert(FusionSignalList& signalList);
-    bool ConvertFile(const QString& rawPath, FusionSignalList& fileSignals);
+    bool ConvertFile(const QString& rawPath, int position, FusionSignalList& fileSignals);
 
-    // The temporary SDF file of a raw data info file: beside it, its name
-    // with dots made underscores, and "_0.sdf".
-    static QString TemporaryName(const QString& rawPath);
+    // The temporary SDF file of the input file at position (0 for the
+    // first, FusionSignalList::Files order): beside it, its name with dots
+    // made underscores, "_" and the position, ".sdf".
+    static QString TemporaryName(const QString& rawPath, int position);
     // The temporary files made so far.
     QSet<QString> TemporaryFiles() const;
     // The failures of every file's conversion.

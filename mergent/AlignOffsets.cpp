@@ -51,8 +51,7 @@ ZarRes AlignOffsets::CheckInputs() const
         res.AddEntry(MgCode::ConfigInvalid,
                      QStringLiteral("The alignment resolution '%1' is not one of ns, ps or fs.").arg(unit),
                      ZarRes::SevError);
-    const QMap<qint32, QString> files = selected->FilesBySource();
-    for (const QString& path : files) {
+    for (const QString& path : selected->Files()) {
         const RawCaptureInfo* info = infoList->Find(path);
         if (!info || info->samplingFrequency == 0)
             res.AddEntry(MgCode::RawInfoInvalid,
@@ -70,7 +69,7 @@ ZarRes AlignOffsets::CheckInputs() const
 void AlignOffsets::SetTimeBase()
 {
     const quint64 units = UnitsPerSecond(unit);
-    for (const QString& path : selected->FilesBySource()) {
+    for (const QString& path : selected->Files()) {
         SampleTiming& t = timings[path];
         t.unitsPerSecond = units;
         const RawCaptureInfo* info = infoList->Find(path);
@@ -89,7 +88,7 @@ void AlignOffsets::FindLatest()
 {
     const quint64 units = UnitsPerSecond(unit);
     latest = 0;
-    for (const QString& path : selected->FilesBySource()) {
+    for (const QString& path : selected->Files()) {
         const RawCaptureInfo* info = infoList->Find(path);
         if (!info)
             continue;
@@ -103,7 +102,7 @@ void AlignOffsets::FindLatest()
 void AlignOffsets::ConvertCustomOffsets()
 {
     const quint64 units = UnitsPerSecond(unit);
-    for (const QString& path : selected->FilesBySource()) {
+    for (const QString& path : selected->Files()) {
         RawCaptureInfo* info = infoList->Find(path);
         if (!info)
             continue;
@@ -121,7 +120,7 @@ void AlignOffsets::ConvertCustomOffsets()
 void AlignOffsets::ScaleMasterOffsets()
 {
     const quint64 scale = UnitsPerSecond(unit) / 1000000000ull;
-    for (const QString& path : selected->FilesBySource()) {
+    for (const QString& path : selected->Files()) {
         RawCaptureInfo* info = infoList->Find(path);
         if (info)
             info->masterOffset = useCrossTriggering ? qint64(quint64(info->masterOffset) * scale) : 0;
@@ -132,7 +131,7 @@ ZarRes AlignOffsets::ComputeOffsets()
 {
     ZarRes res;
     const quint64 units = UnitsPerSecond(unit);
-    for (const QString& path : selected->FilesBySource()) {
+    for (const QString& path : selected->Files()) {
         const RawCaptureInfo* info = infoList->Find(path);
         if (!info)
             continue;
@@ -158,10 +157,9 @@ ZarRes AlignOffsets::ComputeOffsets()
 void AlignOffsets::NumberSignals()
 {
     quint32 counter = 1;
-    const QMap<qint32, QString> files = selected->FilesBySource();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        timings[it.value()].firstSignalId = counter;
-        counter += quint32(selected->OfSource(it.key()).Count());
+    for (const QString& path : selected->Files()) {
+        timings[path].firstSignalId = counter;
+        counter += quint32(selected->OfFile(path).Count());
     }
 }
 

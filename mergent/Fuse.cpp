@@ -237,6 +237,7 @@ void Fuse::FinishRun(bool stepFailed)
         abortRequested.store(true);
     }
     LogElapsedTime(clock.elapsed());
+    succeeded.store(!stepFailed && !abortRequested.load());
     if (stepFailed)
         LogError(QStringLiteral("Generation failed\n"));
     else if (abortRequested.load())
@@ -306,6 +307,17 @@ bool RawFuse::OpenInputs()
     outputSignals.clear();
     for (const FusionSignal* s : out.Items())
         outputSignals.append(*s);
+    if (!result.HasError()) {
+        // An info file may promise more records than its data file holds:
+        // refused before anything is written, not merged as zeros.
+        SampleRangeList ranges;
+        ranges.Parse(rangeText);
+        quint64 lastAsked = 0;
+        for (const SampleRange& r : ranges.Ranges())
+            lastAsked = qMax(lastAsked, r.last);
+        if (ranges.Count() > 0)
+            result = reader.CheckHolds(lastAsked);
+    }
     if (result.HasError()) {
         LogUnshown();
         abortRequested.store(true);

@@ -50,6 +50,9 @@ public:
     bool OffsetsShown() const { return offsetsShown; }
     void SetOffsetsShown(bool shown) { offsetsShown = shown; }
     FusionCaptureSettings OutputSettings() const { return outputSettings; }
+    // The run ended with "Done" (no step failed, no error, no abort); valid
+    // once Done was emitted.
+    bool Succeeded() const { return succeeded.load(); }
 
     // The shared steps; each returns true to go on.
     bool CheckOutputConfig();
@@ -91,6 +94,7 @@ protected:
     QList<FusionCaptureSettings> captureSettings;
     FusionCaptureSettings outputSettings;
     std::atomic<bool> abortRequested{false};
+    std::atomic<bool> succeeded{false};
     ZarRes result;
     QElapsedTimer clock;
 

@@ -224,9 +224,21 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
     SetDone();
 }
 
+FusionCaptureSettings RawOutputCounts(const FusionCaptureSettings& settings, quint64 records)
+{
+    FusionCaptureSettings counts = settings;
+    const quint64 spc = settings.samplesPerCapture;
+    const bool covers = spc != 0 && settings.nrOfCaptures <= records / spc && settings.nrOfCaptures * spc == records;
+    if (!covers) {
+        counts.nrOfCaptures = 1;
+        counts.samplesPerCapture = records;
+    }
+    return counts;
+}
+
 bool RawWriterWorker::WriteInfo()
 {
-    return WriteRawDataInfo(rawiPath, signalList, settings);
+    return WriteRawDataInfo(rawiPath, signalList, RawOutputCounts(settings, recordsWritten));
 }
 
 void RawWriterWorker::RemoveOutput()

@@ -191,5 +191,10 @@ public:
                 const QString& name, quint32 recordBytes, const SampleTiming* timing);
 };
 
+// The capture values a raw pair's info file gives for the records its data
+// file holds: the settings' when their captures cover exactly those records,
+// else one capture of all of them (so that the pair can be fused again).
+FusionCaptureSettings RawOutputCounts(const FusionCaptureSettings& settings, quint64 records);
+
 // "<absolute folder>/<name up to its first dot>.<suffix>" of an output name.
 QString FusionOutputPath(const QString& name, const QString& suffix);

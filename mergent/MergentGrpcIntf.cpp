@@ -2,6 +2,7 @@
 
 #include "MergentGrpcService.h"
 #include "MgCmd.h"
+#include "common/CallerUuid.h"
 #include "common/TcpPortPool.h"
 
 #include "Mediator.grpc.pb.h"
@@ -15,8 +16,7 @@
 
 bool MergentGrpcIntf::CallerAllowed(const QUuid& expected, const QString& value)
 {
-    const QUuid given(value.trimmed());
-    return !expected.isNull() && !given.isNull() && given == expected;
+    return CallerUuid::Matches(expected, value);
 }
 
 MergentGrpcIntf::MergentGrpcIntf()

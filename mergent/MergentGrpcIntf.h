@@ -5,6 +5,7 @@
 // line, may call it.
 #pragma once
 
+#include "common/CallerUuid.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -29,7 +30,7 @@ public:
     static constexpr quint16 HostMediatorPort = 7000;
     // The gRPC metadata by which a caller names the uuid the tool was
     // started with (--console_uuid); every call must carry it.
-    static constexpr const char* CallerUuidKey = "console-uuid";
+    static constexpr const char* CallerUuidKey = CallerUuid::Key;
     // How many ports above a candidate that cannot be bound are tried.
     static constexpr int MaxPortIncrements = 128;
 

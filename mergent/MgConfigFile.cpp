@@ -68,7 +68,8 @@ void WriteInput(QXmlStreamWriter& w, const MgInputConfig& in, const QString& con
     w.writeEmptyElement(QStringLiteral("Config"));
     w.writeAttribute(QStringLiteral("name"), Relative(configFile, in.rawInfoPath));
     w.writeAttribute(QStringLiteral("label"), in.label);
-    w.writeAttribute(QStringLiteral("color"), in.colour.name());
+    if (in.colour.isValid())
+        w.writeAttribute(QStringLiteral("color"), in.colour.name());
     w.writeAttribute(QStringLiteral("useColor"), BoolText(in.useColour));
     w.writeAttribute(QStringLiteral("prefixSignals"), BoolText(in.prefixSignals));
     w.writeAttribute(QStringLiteral("selectAllSignals"), BoolText(in.selectAllSignals));

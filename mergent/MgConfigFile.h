@@ -21,7 +21,7 @@ struct MgInputConfig
     QString title;
     QString rawInfoPath;  // absolute
     QString label;
-    QColor colour = QColor(Qt::black);
+    QColor colour;  // invalid when the file gives none
     bool useColour = false;
     bool prefixSignals = false;
     bool selectAllSignals = false;

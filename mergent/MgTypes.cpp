@@ -41,3 +41,22 @@ FusionSignalList FusionSignalList::OfSource(qint32 sourceId) const
             list.items.append(s);
     return list;
 }
+
+QStringList FusionSignalList::Files() const
+{
+    QStringList files;
+    for (const QString& path : FilesBySource())
+        if (!files.contains(path))
+            files.append(path);
+    return files;
+}
+
+FusionSignalList FusionSignalList::OfFile(const QString& rawInfoPath) const
+{
+    FusionSignalList list;
+    list.ownsItems = false;
+    for (FusionSignal* s : items)
+        if (s->rawInfoPath == rawInfoPath)
+            list.items.append(s);
+    return list;
+}

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // What the output page answers about the output.
 struct OutputConfig
@@ -68,6 +69,11 @@ public:
     QMap<qint32, QString> FilesBySource() const;
     // The records of one source, in list order, not owned.
     FusionSignalList OfSource(qint32 sourceId) const;
+    // The distinct raw data info files, in ascending id of the first source
+    // that names each: two sources may name one file.
+    QStringList Files() const;
+    // The records that name one file, in list order, not owned.
+    FusionSignalList OfFile(const QString& rawInfoPath) const;
 
     bool ownsItems = true;
 
@@ -92,6 +98,7 @@ struct InputSignalInfo
 // What an input tab tells about its file.
 struct InputFileInfo
 {
+    bool known = false;  // set by the tab of that id when it answers
     QString rawInfoPath;
     QString label;
     bool prefix = false;

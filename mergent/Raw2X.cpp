@@ -79,7 +79,7 @@ ZarRes Raw2X::EncodeRanges(const QList<Range>& ranges, const std::atomic<bool>* 
     }
     if (writer) {
         writer->WaitDone();
-        res = writer->RunResult();
+        res.Append(writer->RunResult());
     }
     StopTracking();
     if ((abortFlag && abortFlag->load()) || res.HasError()) {
@@ -109,12 +109,18 @@ ZarRes Raw2X::EncodeRange(quint64 first, quint64 length, bool lastRange)
         } else {
             last = aborting;
         }
+        ZarRes readRes;
         if (width > 0)
-            source->Read(quint32(n), buffer->data.data());
-        buffer->level = quint32(n);
-        buffer->last = last;
-        lastCommitted = lastCommitted || last;
+            readRes = source->Read(quint32(n), buffer->data.data());
+        // Records an input could not give are not written: the run ends
+        // with this buffer, and its output is removed.
+        const bool readFailed = readRes.HasError();
+        buffer->level = readFailed ? 0 : quint32(n);
+        buffer->last = last || readFailed;
+        lastCommitted = lastCommitted || buffer->last;
         pool->Commit();
+        if (readFailed)
+            return readRes;
         processedSamples.fetch_add(n);
         rest -= n;
         if (aborting)

@@ -5,6 +5,26 @@
 #include "sdf/RawCaptureFiles.h"
 
 #include <cstring>
+#include <limits>
+
+namespace {
+
+// A selected signal's name is the input's name of it, or that name after
+// the input's label and "/" (labels hold no "/").
+bool NamesInputSignal(const QString& selectedName, const QString& inputName)
+{
+    if (selectedName == inputName)
+        return true;
+    const int slash = selectedName.indexOf(QLatin1Char('/'));
+    return slash >= 0 && selectedName.midRef(slash + 1) == inputName;
+}
+
+bool Describes(const RawSignalItem& item, const FusionSignal& s)
+{
+    return item.width == quint32(s.width) && item.offset == quint32(s.offset) && NamesInputSignal(s.name, item.name);
+}
+
+}  // namespace
 
 void RawInputBytes::Build(const FusionSignalList& signalList)
 {
@@ -98,6 +118,13 @@ void RawdReaderWorker::Request(qint64 pos, quint32 n, uchar* dest, quint32 destS
     requestSemaphore.release();
 }
 
+ZarRes RawdReaderWorker::TakeFailure()
+{
+    ZarRes taken = failure;
+    failure = ZarRes();
+    return taken;
+}
+
 void RawdReaderWorker::Stop()
 {
     idleSemaphore.acquire();  // a running request ends first
@@ -119,26 +146,41 @@ void RawdReaderWorker::Run()
         // Requests follow each other in the file: no seek between them.
         if (position != -1 && position != file->pos())
             file->seek(position);
+        const qint64 at = file->pos();
         const bool direct = whole && stride == recordBytes;
         const quint32 perRead = quint32(qBound<qint64>(1, ReadBytes / qMax<quint32>(recordBytes, 1), count));
+        const qint64 want = qint64(recordBytes) * count;
+        qint64 got = 0;
         uchar* dest = destination;
         for (quint32 done = 0; done < count;) {
             const quint32 n = qMin(perRead, count - done);
             if (direct) {
-                ReadRecords(n, dest);
+                got += ReadRecords(n, dest);
             } else {
-                ReadRecords(n, nullptr);
+                got += ReadRecords(n, nullptr);
                 CopyData(reinterpret_cast<const uchar*>(buffer.constData()), n, dest);
             }
             dest += qint64(n) * stride;
             done += n;
         }
+        // Past the end of the file (or after a read error) this input's
+        // portion of the records is zero, the other inputs' stay intact,
+        // and the reader learns that these records are not the file's.
+        if (got < want && !failure.HasError())
+            failure.AddEntry(MgCode::RawDataShort,
+                             MgErrorMessage(MgCode::RawDataShort) +
+                                 QStringLiteral("\nRaw data file '%1': %2 bytes asked at byte %3, %4 read.")
+                                     .arg(file->fileName())
+                                     .arg(want)
+                                     .arg(at)
+                                     .arg(got),
+                             ZarRes::SevError);
         Q_EMIT Done(0);
         idleSemaphore.release();
     }
 }
 
-void RawdReaderWorker::ReadRecords(quint32 n, uchar* out)
+qint64 RawdReaderWorker::ReadRecords(quint32 n, uchar* out)
 {
     const qint64 want = qint64(recordBytes) * n;
     if (!out) {
@@ -153,10 +195,9 @@ void RawdReaderWorker::ReadRecords(quint32 n, uchar* out)
             break;
         got += read;
     }
-    // Past the end of the file (or after a read error) this input's
-    // portion of the records is zero; the other inputs' stay intact.
     if (got < want)
         std::memset(out + got, 0, size_t(want - got));
+    return got;
 }
 
 void RawdReaderWorker::CopyData(const uchar* source, quint32 n, uchar* dest)
@@ -203,6 +244,7 @@ ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes>
     bytes = std::move(inputBytes);
     recordBytes = bytesPerRecord;
     position = 0;
+    records = recordBytes > 0 ? quint64(file.size()) / recordBytes : std::numeric_limits<quint64>::max();
     if (!worker) {
         thread.setObjectName(QStringLiteral("RawdReaderThread"));
         worker = new RawdReaderWorker(&file, bytes, recordBytes);
@@ -264,7 +306,14 @@ ZarRes RawReader::Open(const FusionSignalList& selected, FusionSignalList& outSi
         if (infoList)
             infoList->Upsert(rawiPath, info.capture);
         if (!res.HasError())
+            res = CheckDescribed(selected.OfSource(id), info);
+        if (!res.HasError())
             res = CheckRecords(*bytes, info.recordBytes, rawiPath);
+        // The product of two values of a file: kept from wrapping.
+        const quint64 spc = info.capture.samplesPerCapture;
+        promised.insert(id, spc != 0 && info.capture.nrOfCaptures > std::numeric_limits<quint64>::max() / spc
+                                ? std::numeric_limits<quint64>::max()
+                                : info.capture.nrOfCaptures * spc);
         if (!res.HasError()) {
             for (const FusionSignal& s : bytes->OutputSignals(outputRecordBytes))
                 outSignals.Append(s);
@@ -306,6 +355,53 @@ ZarRes RawReader::CheckRecords(const RawInputBytes& bytes, quint64 recordBytes, 
     return res;
 }
 
+ZarRes RawReader::CheckDescribed(const FusionSignalList& selected, const Mergent::RawDataInfo& info)
+{
+    ZarRes res;
+    for (const FusionSignal* s : selected.Items()) {
+        bool found = false;
+        for (const RawSignalItem* item : info.signalItems) {
+            found = Describes(*item, *s);
+            for (int m = 0; !found && m < item->members.size(); ++m)
+                found = Describes(*item->members.at(m), *s);
+            if (found)
+                break;
+        }
+        if (!found) {
+            res.AddEntry(MgCode::InputSignalMissing,
+                         QStringLiteral("Signal '%1' (width %2 at bit %3) is not in raw data info file '%4'.")
+                             .arg(s->name)
+                             .arg(s->width)
+                             .arg(s->offset)
+                             .arg(info.path),
+                         ZarRes::SevError);
+            break;
+        }
+    }
+    return res;
+}
+
+ZarRes RawReader::CheckHolds(quint64 lastSample) const
+{
+    ZarRes res;
+    for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
+        const quint64 held = it.value()->RecordsInFile();
+        if (lastSample < held)
+            continue;
+        res.AddEntry(MgCode::RawDataPastEnd,
+                     MgErrorMessage(MgCode::RawDataPastEnd) +
+                         QStringLiteral("\nRaw data file '%1' holds %2 samples, its raw data info file promises %3; "
+                                        "sample %4 was asked for.")
+                             .arg(it.value()->Path())
+                             .arg(held)
+                             .arg(promised.value(it.key()))
+                             .arg(lastSample),
+                     ZarRes::SevError);
+        break;
+    }
+    return res;
+}
+
 ZarRes RawReader::OpenInput(qint32 id, const QString& path, QSharedPointer<const RawInputBytes> bytes,
                             quint32 recordBytes)
 {
@@ -323,10 +419,11 @@ void RawReader::Seek(quint64 first)
         input->Seek(first);
 }
 
-void RawReader::Read(quint32 count, uchar* destination)
+ZarRes RawReader::Read(quint32 count, uchar* destination)
 {
+    ZarRes res;
     if (inputs.isEmpty())
-        return;
+        return res;
     {
         QMutexLocker lock(&latchMutex);
         latch = inputs.size();
@@ -336,9 +433,14 @@ void RawReader::Read(quint32 count, uchar* destination)
         it.value()->Read(count, destination + offset, outputRecordBytes);
         offset += packedSizes.value(it.key());
     }
-    QMutexLocker lock(&latchMutex);
-    while (latch > 0)
-        latchDone.wait(&latchMutex);
+    {
+        QMutexLocker lock(&latchMutex);
+        while (latch > 0)
+            latchDone.wait(&latchMutex);
+    }
+    for (RawdReader* input : qAsConst(inputs))
+        res.Append(input->TakeFailure());
+    return res;
 }
 
 void RawReader::ReadDone()
@@ -353,4 +455,5 @@ void RawReader::Close()
     qDeleteAll(inputs);
     inputs.clear();
     packedSizes.clear();
+    promised.clear();
 }

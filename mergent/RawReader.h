@@ -66,6 +66,9 @@ public:
     // Waits until the worker is idle, then hands it the request. position -1:
     // read on from where the file stands.
     void Request(qint64 position, quint32 count, uchar* destination, quint32 stride);
+    // The failure of the requests since the last look (a read that gave
+    // fewer bytes than asked), and forgets it. Call between requests.
+    ZarRes TakeFailure();
     // Ends Run's loop once the current request is done.
     void Stop();
 
@@ -77,8 +80,8 @@ public Q_SLOTS:
 
 private:
     // Reads n records at the file's position into the read buffer, or into
-    // out when given; a short read leaves zeros.
-    void ReadRecords(quint32 n, uchar* out);
+    // out when given; a short read leaves zeros. The bytes read.
+    qint64 ReadRecords(quint32 n, uchar* out);
     void CopyData(const uchar* source, quint32 count, uchar* dest);
 
     struct Piece
@@ -98,6 +101,7 @@ private:
     quint32 stride = 0;
     std::atomic<bool> stop{false};
     QByteArray buffer;
+    ZarRes failure;
     QSemaphore requestSemaphore{0};
     QSemaphore idleSemaphore{1};
 };
@@ -113,7 +117,12 @@ public:
     void Seek(quint64 first) { position = quint64(recordBytes) * first; }
     // Posts the request and returns; Done tells when it is copied.
     void Read(quint32 count, uchar* destination, quint32 stride);
+    // The failure of the reads since the last look (once they are done).
+    ZarRes TakeFailure() { return worker ? worker->TakeFailure() : ZarRes(); }
     void Close();
+    // Whole records the file holds (from its size when opened).
+    quint64 RecordsInFile() const { return records; }
+    QString Path() const { return file.fileName(); }
 
 Q_SIGNALS:
     void Done(quint32 samplesLeft);
@@ -124,6 +133,7 @@ private:
     QSharedPointer<const RawInputBytes> bytes;
     quint32 recordBytes = 0;
     quint64 position = 0;
+    quint64 records = 0;
     RawdReaderWorker* worker = nullptr;
     QThread thread;
 };
@@ -145,9 +155,13 @@ public:
     ZarRes Open(const FusionSignalList& selected, FusionSignalList& outSignals, RawDataInfoList* infoList = nullptr);
     void Seek(quint64 first);
     // Fills count combined records at destination and returns when all
-    // inputs have copied theirs. Records past an input's file end hold
-    // zeros in that input's portion.
-    void Read(quint32 count, uchar* destination);
+    // inputs have copied theirs. An input whose file gave fewer bytes than
+    // asked (0x81002006) has zeros in its portion of the records it lacks;
+    // the other inputs' portions are whole.
+    ZarRes Read(quint32 count, uchar* destination);
+    // 0x81002005 for the first input whose raw data file ends before
+    // lastSample (its info file may promise more than the file holds).
+    ZarRes CheckHolds(quint64 lastSample) const;
     void Close();
 
     quint32 SampleWidth() const { return outputRecordBytes; }
@@ -156,10 +170,14 @@ public:
 private:
     void ReadDone();
     static ZarRes CheckRecords(const RawInputBytes& bytes, quint64 recordBytes, const QString& rawiPath);
+    // Every selected signal of an input names a signal (or one bit of a
+    // bus) that its info file describes at that place and width.
+    static ZarRes CheckDescribed(const FusionSignalList& selected, const Mergent::RawDataInfo& info);
     ZarRes OpenInput(qint32 id, const QString& path, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes);
 
     QMap<qint32, RawdReader*> inputs;
     QMap<qint32, quint32> packedSizes;
+    QMap<qint32, quint64> promised;  // records the info file promises
     quint32 outputRecordBytes = 0;
     int latch = 0;
     QMutex latchMutex;

@@ -1,16 +1,21 @@
 #include "PythonIntf.h"
 
+#include "CallerCheckedService.h"
 #include "PythonGrpcService.h"
 #include "common/TcpPortPool.h"
 
 #include "Mediator.grpc.pb.h"
 
+#include <google/protobuf/descriptor.h>
 #include <grpcpp/grpcpp.h>
 
 #include <QCoreApplication>
 #include <QLocalSocket>
+#include <QTcpServer>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 PythonIntf::PythonIntf(ScriptCmdHandler* rootContext)
 {
@@ -22,19 +27,76 @@ PythonIntf::PythonIntf(ScriptCmdHandler* rootContext)
 PythonIntf::~PythonIntf()
 {
     StopServer();
+    checkedService.reset();
     delete service;
     service = nullptr;
     delete pool;
 }
 
-std::unique_ptr<grpc::Server> PythonIntf::Serve(const QString& address, bool noReusePort, int* bound)
+namespace {
+
+// Whether this machine has the IPv6 loopback address (a kernel without IPv6
+// has only 127.0.0.1).
+bool HasIpv6Loopback()
 {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+}  // namespace
+
+QStringList PythonIntf::ListenHosts() const
+{
+    if (!listenHosts.isEmpty())
+        return listenHosts;
+    // A script on this machine is the documented caller: nobody else reaches
+    // the unit login this program holds. (From another machine, through an
+    // ssh tunnel to one of these.)
+    static const bool ipv6 = HasIpv6Loopback();
+    return ipv6 ? QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("[::1]")}
+                : QStringList{QStringLiteral("127.0.0.1")};
+}
+
+void PythonIntf::SetCallerUuid(const QUuid& uuid)
+{
+    if (uuid == callerUuid)
+        return;
+    // A running server may be using the front that goes.
+    ReplaceServer();
+    checkedService.reset();
+    callerUuid = uuid;
+}
+
+std::unique_ptr<grpc::Server> PythonIntf::Serve(int port, bool noReusePort, int* bound)
+{
+    *bound = 0;
+    const QStringList hosts = ListenHosts();
+    std::vector<int> ports(size_t(hosts.size()), 0);
     grpc::ServerBuilder builder;
     if (noReusePort)
         builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-    builder.AddListeningPort(address.toStdString(), grpc::InsecureServerCredentials(), bound);
-    builder.RegisterService(service);
-    return builder.BuildAndStart();
+    for (int i = 0; i < hosts.size(); ++i)
+        builder.AddListeningPort(QStringLiteral("%1:%2").arg(hosts.at(i)).arg(port).toStdString(),
+                                 grpc::InsecureServerCredentials(), &ports[size_t(i)]);
+    if (!callerUuid.isNull() && !checkedService)
+        checkedService = CallerCheckedService(
+            service,
+            google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
+                pythonGrpc::PythonGrpc::service_full_name()),
+            callerUuid);
+    builder.RegisterService(checkedService ? checkedService.get() : service);
+    std::unique_ptr<grpc::Server> started = builder.BuildAndStart();
+    if (!started)
+        return started;
+    // Every address on one port, or none: a client of one address must not
+    // meet another program on the other.
+    const bool same = std::all_of(ports.begin(), ports.end(), [&](int p) { return p != 0 && p == ports.front(); });
+    if (!same) {
+        started->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+        return nullptr;
+    }
+    *bound = ports.front();
+    return started;
 }
 
 void PythonIntf::ReplaceServer()
@@ -61,7 +123,7 @@ ZarRes PythonIntf::StartByPort(int& port)
     for (int p = qMax(port, 1); p <= 0xFFFF; ++p) {
         tried = p;
         int bound = 0;
-        server = Serve(QStringLiteral("%1:%2").arg(listenHost).arg(uint(p)), true, &bound);
+        server = Serve(p, true, &bound);
         if (server && bound == p) {
             boundPort = bound;
             port = p;
@@ -79,12 +141,15 @@ ZarRes PythonIntf::StartByPort(int& port)
 ZarRes PythonIntf::StartByUuid(const QUuid& uuid)
 {
     ReplaceServer();
+    // The program that had this one started names the uuid in its calls;
+    // nobody else is served, wherever the server listens.
+    SetCallerUuid(uuid);
     int port = pool->Take(quint32(QCoreApplication::applicationPid()));
     while (port != -1) {
         int bound = 0;
         // Without this, gRPC binds a port that another process serves with
         // SO_REUSEPORT, and the two split its calls.
-        server = Serve(QStringLiteral("%1:%2").arg(listenHost).arg(port), true, &bound);
+        server = Serve(port, true, &bound);
         boundPort = server ? bound : 0;
         if (server)
             break;

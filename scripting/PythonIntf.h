@@ -8,6 +8,7 @@
 #include "common/ZarRes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -19,6 +20,7 @@ class TcpPortPool;
 
 namespace grpc {
 class Server;
+class Service;
 }
 
 class PythonIntf : public QObject
@@ -38,7 +40,7 @@ public:
     // CloseApp. The result carries no entries.
     ZarRes StartByPort(int& port);
     // Serves on a port of the shared pool and announces it to the host
-    // mediator under the uuid.
+    // mediator under the uuid; only calls that name the uuid are served.
     ZarRes StartByUuid(const QUuid& uuid);
     // Wakes every caller waiting for the window to close and pauses 100 ms.
     void Shutdown();
@@ -50,10 +52,17 @@ public:
     // The port the server listens on; 0 while none is bound.
     int BoundPort() const { return boundPort; }
 
-    // The address the server listens on, "[::]" (every interface) unless
-    // changed before a start.
-    void SetListenHost(const QString& host) { listenHost = host; }
-    QString ListenHost() const { return listenHost; }
+    // Where the server listens: the loopback addresses (127.0.0.1, and ::1
+    // where this machine has it) unless another address ("[::]" for every
+    // interface) is named before a start.
+    void SetListenHost(const QString& host) { listenHosts = QStringList{host}; }
+    // The addresses of the next start, as gRPC writes them ("[::1]").
+    QStringList ListenHosts() const;
+    // From the next start on, the server answers only calls that name this
+    // uuid in their metadata (CallerUuid::Key), as the program that started
+    // this one does; every other call gets PERMISSION_DENIED and reaches no
+    // command. Null: every call is served. StartByUuid sets it to its uuid.
+    void SetCallerUuid(const QUuid& uuid);
     // The port of this machine's host mediator (7000 unless changed).
     void SetHostMediatorPort(quint16 port) { mediatorPort = port; }
 
@@ -71,17 +80,22 @@ Q_SIGNALS:
     void CloseApp();
 
 private:
-    // Builds and starts a server on the address; null when nothing bound.
-    std::unique_ptr<grpc::Server> Serve(const QString& address, bool noReusePort, int* bound);
+    // Builds and starts a server on the port of every listening address;
+    // null, with bound 0, unless every address bound that same port.
+    std::unique_ptr<grpc::Server> Serve(int port, bool noReusePort, int* bound);
     // Shuts a running server down (a new start replaces it).
     void ReplaceServer();
     // The final stop: no command reaches the GUI thread any more.
     void StopServer();
 
     PythonGrpcService* service;
+    QUuid callerUuid;
+    // Stands in front of the service while a caller uuid is set.
+    std::unique_ptr<grpc::Service> checkedService;
     std::unique_ptr<grpc::Server> server;
     int boundPort = 0;
     TcpPortPool* pool;
-    QString listenHost = QStringLiteral("[::]");
+    // Empty: the loopback addresses.
+    QStringList listenHosts;
     quint16 mediatorPort = HostMediatorPort;
 };

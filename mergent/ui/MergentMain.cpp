@@ -1,10 +1,14 @@
 // The fusion tool's entry: with its window (no option), headless on a
 // configuration file (--project, with --log for the run's log), without
 // a window (--offscreen), or as the fusion service of the program that
-// started it (--console_uuid, usually with --offscreen). An interrupt aborts a running generation; a
-// second one of the same kind ends the process.
+// started it (--console_uuid, usually with --offscreen). An interrupt
+// aborts a running generation; a second one of the same kind ends the
+// process. A headless run ends with exit code 0 after "Done" and 1 after
+// any other end, whose reason it prints on the error output.
 #include "MgCommandLine.h"
 #include "MgMainWindow.h"
+#include "OutputGenerationWidget.h"
+#include "common/ZarMsgBox.h"
 #include "mergent/MgCmd.h"
 
 #include <QApplication>
@@ -51,6 +55,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Mergent"));
     MgCommandLine::Init(arguments);
 
+    const bool project = MgCommandLine::IsSet(QStringLiteral("project"));
+    const bool headless = MgCommandLine::IsSet(QStringLiteral("offscreen")) || project;
+    // Without a window nobody could answer a message box: its text goes to
+    // the generation's log (and, in a headless run, to the console).
+    if (headless)
+        ZarMsgBox::setGuiEnabled(false);
+
     auto* window = new MgMainWindow;
     if (pipeReady) {
         auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, window);
@@ -58,31 +69,27 @@ int main(int argc, char* argv[])
             char byte = 0;
             const ssize_t got = ::read(interruptPipe[0], &byte, 1);
             (void)got;
-            Q_EMIT window->Cmd(new MgCmdRequestAbort);
+            window->RequestAbort();
         });
     }
-
-    const bool headless = MgCommandLine::IsSet(QStringLiteral("offscreen")) || MgCommandLine::IsSet(QStringLiteral("project"));
-    // Without a window nobody could answer a message box: messages go to
-    // the log (and the run's log file) only. The service (the window
-    // started it) keeps them off in any case.
-    if (!window->Service())
-        window->SetMessageBoxes(!headless);
     // A window that was never shown ends the program when it closes (the
-    // service's Close, a failed service start).
+    // end of a headless run, the service's Close, a failed service start).
     QObject::connect(window, &MgMainWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (MgCommandLine::IsSet(QStringLiteral("project"))) {
+    if (project) {
         window->hide();
-        window->ReadConfigFile(MgCommandLine::Value(QStringLiteral("project")));
-        window->SetLogFile(MgCommandLine::Value(QStringLiteral("log")));
-        // The run ends the process, whatever its outcome.
-        QObject::connect(window, &MgMainWindow::GenerationDone, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        window->GenerationPage()->SetConsoleEcho(true);
+        window->LoadConfigFile(MgCommandLine::Value(QStringLiteral("project")));
+        if (MgCommandLine::IsSet(QStringLiteral("log")))
+            window->SetLogPath(MgCommandLine::Value(QStringLiteral("log")));
         QTimer::singleShot(1, window, &MgMainWindow::ExecuteProject);
     } else if (!headless) {
         window->show();
     }
 
-    const int code = app.exec();
+    int code = app.exec();
+    // A script tells a failed or aborted run by its exit code.
+    if (project && code == 0 && !window->GenerationPage()->LastRunSucceeded())
+        code = 1;
     delete window;
     return code;
 }

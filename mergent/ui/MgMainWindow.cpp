@@ -1,54 +1,79 @@
 #include "MgMainWindow.h"
 
+#include "InputFilesTabWidget.h"
 #include "MgCommandLine.h"
-#include "MgPages.h"
+#include "OutputFileWidget.h"
+#include "OutputGenerationWidget.h"
 #include "common/ZarMsgBox.h"
-#include "mergent/AlignFuse.h"
 #include "mergent/MergentGrpcIntf.h"
-#include "mergent/Fuse.h"
 #include "mergent/MgCmd.h"
+#include "mergent/MgConfigFile.h"
 #include "mergent/MgResultCodes.h"
 
-#include <QApplication>
+#include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QTabWidget>
-#include <QTextStream>
+#include <QSettings>
+#include <QStatusBar>
+#include <QUuid>
+#include <QVBoxLayout>
 
-#include <algorithm>
+namespace {
+
+const QString ConfigFileKey = QStringLiteral("Config/File");
+const QString ConfigFilter = QStringLiteral("Mergent Configuratio file (*.mgc)");
+
+QString LastConfigFile()
+{
+    return QSettings(QStringLiteral("ZARNITH Labs"), QStringLiteral("Mergent")).value(ConfigFileKey).toString();
+}
+
+void RememberConfigFile(const QString& path)
+{
+    QSettings(QStringLiteral("ZARNITH Labs"), QStringLiteral("Mergent")).setValue(ConfigFileKey, path);
+}
+
+// The result without the entries of one code.
+ZarRes Without(const ZarRes& res, quint32 code)
+{
+    ZarRes kept;
+    for (int i = 0; i < res.Count(); ++i) {
+        if (res.Entry(i).code != code)
+            kept.AddEntry(res.Entry(i).code, res.Entry(i).text, res.Entry(i).severity);
+    }
+    return kept;
+}
+
+QString StyleSheetOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    const int zero = bytes.indexOf('\0');
+    return QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
+}
+
+}  // namespace
 
 MgMainWindow::MgMainWindow(QWidget* parent) : QMainWindow(parent)
 {
+    Q_INIT_RESOURCE(MergentResources);
     RegisterMgErrorMessages();
-    pages = new QTabWidget(this);
-    inputPage = new MgInputFilesPage(&project, pages);
-    outputPage = new MgOutputPage(&project, pages);
-    generationPage = new MgGenerationPage(pages);
-    pages->addTab(inputPage, tr("Input Files"));
-    pages->addTab(outputPage, tr("Output"));
-    pages->addTab(generationPage, tr("Generation"));
-    setCentralWidget(pages);
-    CreateMenus();
-    resize(900, 640);
-
-    connect(this, &MgMainWindow::Cmd, this, &MgMainWindow::CmdHandler, Qt::QueuedConnection);
-    // The pages' commands are answered at once: their senders wait on the
-    // GUI thread.
-    connect(inputPage, &MgInputFilesPage::Cmd, this, &MgMainWindow::CmdHandler);
-    connect(outputPage, &MgOutputPage::Cmd, this, &MgMainWindow::CmdHandler);
-    connect(inputPage, &MgInputFilesPage::Changed, this, [this] {
-        outputPage->Refresh();
-        UpdateTitle();
-    });
-    connect(inputPage, &MgInputFilesPage::Message, this, [this](const QString& text) { LogLine(text); });
-    connect(outputPage, &MgOutputPage::Changed, this, &MgMainWindow::UpdateTitle);
-    connect(generationPage, &MgGenerationPage::GenerateRequested, this,
-            [this] { StartGeneration(false, QString()); });
-    connect(generationPage, &MgGenerationPage::AbortRequested, this, &MgMainWindow::AbortGeneration);
-    New();
+    BuildForm();
+    setStyleSheet(StyleSheetOf(QStringLiteral(":resources/styles/default_style_linux.qss")));
+    connect(this, &MgMainWindow::Cmd, this, &MgMainWindow::CmdHandler);
+    connect(inputFiles_tabWidget, &InputFilesTabWidget::Cmd, this, &MgMainWindow::CmdHandler);
+    connect(output_tabWidget, &OutputTabWidget::Cmd, this, &MgMainWindow::CmdHandler);
+    // With message boxes off their texts reach the generation's log.
+    connect(ZarMsgBox::Instance(), &ZarMsgBox::Log, GenerationPage(), &OutputGenerationWidget::AddLogLine);
+    QMetaObject::connectSlotsByName(this);
+    TakeSnapshot();
     if (MgCommandLine::IsSet(QStringLiteral("console_uuid")))
         StartService(MgCommandLine::Value(QStringLiteral("console_uuid")));
 }
@@ -57,21 +82,86 @@ MgMainWindow::~MgMainWindow()
 {
     // No call reaches the pages any more once they start to go.
     service.reset();
-    // A running generation is aborted and waited for before the project
-    // it asks about goes.
-    generation.reset();
 }
 
-void MgMainWindow::SetMessageBoxes(bool on)
+void MgMainWindow::BuildForm()
 {
-    messageBoxes = on;
-    inputPage->SetMessageBoxes(on);
+    setObjectName(QStringLiteral("MainWindow"));
+    resize(1200, 800);
+    setWindowIcon(QIcon(QStringLiteral(":/resources/images/fusionnement.png")));
+    setWindowTitle(QStringLiteral("Mergent"));
+
+    auto makeAction = [this](const char* name, const QString& text, const QString& tip) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        if (!tip.isEmpty())
+            action->setToolTip(tip);
+        return action;
+    };
+    QAction* load = makeAction("action_LoadConfig", QStringLiteral("&Load"), QStringLiteral("Load Configuration"));
+    QAction* save = makeAction("action_SaveConfig", QStringLiteral("&Save"), QStringLiteral("Save Configuration"));
+    QAction* saveAs = makeAction("action_SaveConfigAs", QStringLiteral("Save &as..."), QString());
+    QAction* closeConfig = makeAction("action_Close", QStringLiteral("&Close"), QString());
+    QAction* exitApp = makeAction("action_Exit", QStringLiteral("&Exit"), QString());
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralwidget"));
+    auto* horizontal = new QHBoxLayout(central);
+    horizontal->setObjectName(QStringLiteral("horizontalLayout"));
+    auto* inputs = new QGroupBox(QStringLiteral("Inputs"), central);
+    inputs->setObjectName(QStringLiteral("inputs_groupBox"));
+    auto* inputsLayout = new QVBoxLayout(inputs);
+    inputsLayout->setObjectName(QStringLiteral("verticalLayout"));
+    inputFiles_tabWidget = new InputFilesTabWidget(inputs);
+    inputFiles_tabWidget->setObjectName(QStringLiteral("inputFiles_tabWidget"));
+    inputsLayout->addWidget(inputFiles_tabWidget);
+    auto* output = new QGroupBox(QStringLiteral("Output"), central);
+    output->setObjectName(QStringLiteral("output_groupBox"));
+    auto* outputLayout = new QVBoxLayout(output);
+    outputLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    output_tabWidget = new OutputTabWidget(output);
+    output_tabWidget->setObjectName(QStringLiteral("output_tabWidget"));
+    outputLayout->addWidget(output_tabWidget);
+    horizontal->addWidget(inputs);
+    horizontal->addWidget(output);
+    setCentralWidget(central);
+
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menubar"));
+    bar->setGeometry(0, 0, 1200, 23);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("menu_File"));
+    file->addAction(load);
+    file->addAction(save);
+    file->addAction(saveAs);
+    file->addSeparator();
+    file->addAction(closeConfig);
+    file->addSeparator();
+    file->addAction(exitApp);
+    setMenuBar(bar);
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("statusbar"));
+    setStatusBar(status);
+}
+
+QAction* MgMainWindow::Action(const char* name) const
+{
+    return findChild<QAction*>(QLatin1String(name));
+}
+
+OutputFileWidget* MgMainWindow::OutputPage() const
+{
+    return output_tabWidget->FilePage();
+}
+
+OutputGenerationWidget* MgMainWindow::GenerationPage() const
+{
+    return output_tabWidget->GenerationPage();
 }
 
 void MgMainWindow::StartService(const QString& uuidText)
 {
     // Nobody would answer a box: texts go to the log, questions answer Yes.
-    SetMessageBoxes(false);
     ZarMsgBox::setGuiEnabled(false);
     const QUuid uuid(uuidText);
     service = std::make_unique<MergentGrpcIntf>();
@@ -84,298 +174,167 @@ void MgMainWindow::StartService(const QString& uuidText)
     const uint mediatorPort = qEnvironmentVariable("ZAR_TEST_MEDIATOR_PORT").toUInt(&mediatorGiven);
     if (mediatorGiven && mediatorPort > 0 && mediatorPort <= 0xFFFF)
         service->SetHostMediatorPort(quint16(mediatorPort));
-    connect(service.get(), &LoggingQObject::Log, this, [this](const QString& text) { LogLine(text); });
+    connect(service.get(), &LoggingQObject::Log, GenerationPage(), &OutputGenerationWidget::AddLogLine);
     // Queued: a close asked for by a failed start arrives once the event
     // loop runs, when closing can end it.
     connect(service.get(), &MergentGrpcIntf::Cmd, this, &MgMainWindow::CmdHandler, Qt::QueuedConnection);
     if (uuid.isNull())
-        LogLine(tr("The console uuid '%1' is not a uuid: every call will be refused.").arg(uuidText));
+        GenerationPage()->AddLogLine(
+            QStringLiteral("The console uuid '%1' is not a uuid: every call will be refused.").arg(uuidText));
     service->Start(uuid);
     if (service->Port() != 0)
         MergentGrpcIntf::ReportPort(uuidText, service->Port());
 }
 
-void MgMainWindow::CreateMenus()
+bool MgMainWindow::StartupRun() const
 {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&New"), this, &MgMainWindow::New, QKeySequence::New);
-    file->addAction(tr("&Open..."), this, &MgMainWindow::Open, QKeySequence::Open);
-    file->addAction(tr("&Save"), this, &MgMainWindow::Save, QKeySequence::Save);
-    file->addAction(tr("Save &As..."), this, &MgMainWindow::SaveAsDialog, QKeySequence::SaveAs);
-    file->addSeparator();
-    file->addAction(tr("E&xit"), this, &QWidget::close, QKeySequence::Quit);
-    QMenu* run = menuBar()->addMenu(tr("&Generation"));
-    run->addAction(tr("&Generate"), this, [this] { StartGeneration(false, QString()); }, Qt::Key_F5);
-    run->addAction(tr("&Abort"), this, &MgMainWindow::AbortGeneration);
+    return MgCommandLine::IsSet(QStringLiteral("project")) || MgCommandLine::IsSet(QStringLiteral("log"));
 }
 
-void MgMainWindow::New()
+void MgMainWindow::SetTitle(const QString& path)
 {
-    project.Clear();
-    project.AddInput(QString());
-    configPath.clear();
-    Refresh();
-    TakeSnapshot();
+    setWindowTitle(path.isEmpty() ? QStringLiteral("Mergent") : QStringLiteral("Mergent - %1").arg(path));
 }
 
-void MgMainWindow::Refresh()
+MgConfig MgMainWindow::PagesConfig() const
 {
-    inputPage->Refresh();
-    outputPage->Refresh();
-    UpdateTitle();
+    MgConfig config;
+    config.inputs = inputFiles_tabWidget->WriteInputFiles();
+    config.output = OutputPage()->WriteOutput();
+    return config;
 }
 
-void MgMainWindow::TakeSnapshot()
+QString MgMainWindow::ConfigToString() const
 {
-    savedState = project.ToString();
-    UpdateTitle();
+    return MgConfigFile::ToString(PagesConfig(), configPath);
 }
 
 bool MgMainWindow::IsModified() const
 {
-    return project.ToString() != savedState;
+    return ConfigToString() != savedState;
 }
 
-void MgMainWindow::UpdateTitle()
+void MgMainWindow::TakeSnapshot()
 {
-    const QString name = configPath.isEmpty() ? tr("untitled") : QFileInfo(configPath).fileName();
-    setWindowTitle(QStringLiteral("Mergent - %1%2").arg(name, IsModified() ? QStringLiteral("*") : QString()));
+    savedState = ConfigToString();
+    if (!configPath.isEmpty() && !serviceLoad)
+        RememberConfigFile(configPath);
 }
 
-void MgMainWindow::Report(const ZarRes& res)
+void MgMainWindow::ResetPages()
 {
-    if (res.IsEmpty())
-        return;
-    ZarRes copy(res);
-    const QString text = copy.MessagesText(true);
-    LogLine(text);
-    if (res.HasError() && messageBoxes)
-        QMessageBox::critical(this, tr("Mergent"), text);
-}
-
-void MgMainWindow::LogLine(const QString& text)
-{
-    generationPage->AppendLog(text);
-    if (runLog.isOpen()) {
-        QTextStream out(&runLog);
-        out << text;
-        if (!text.endsWith(QLatin1Char('\n')))
-            out << '\n';
-        out.flush();
-    }
+    inputFiles_tabWidget->Reset();
+    OutputPage()->Clear();
 }
 
 ZarRes MgMainWindow::ReadConfigFile(const QString& path)
 {
-    requestedPath = path;
-    const ZarRes res = project.Load(path);
-    if (!res.HasCode(MgCode::ConfigOpen))
-        configPath = path;
-    Refresh();
+    MgConfig config;
+    ZarRes read = MgConfigFile::ReadFile(path, &config);
+    if (read.HasCode(MgCode::ConfigOpen))
+        return read;
+    ResetPages();
     TakeSnapshot();
-    Report(res);
+    if (read.HasCode(MgCode::ConfigInvalid))
+        return read;
+    // Output signals of a missing input are reported by the pages' own
+    // check, which names each of them.
+    ZarRes res = Without(read, MgCode::InputFileMissing);
+    ZarRes pages;
+    // The inputs' masters are the configuration's unless it lets the
+    // lowest counter choose; a configuration without inputs keeps the one
+    // empty tab.
+    inputFiles_tabWidget->SetAutomaticMaster(config.output.alignOnClocks && config.output.useCrossTriggering);
+    if (!config.inputs.isEmpty())
+        pages = inputFiles_tabWidget->ReadInputFiles(config.inputs);
+    if (!pages.HasError())
+        pages.AddMessages(OutputPage()->ReadOutput(config.output));
+    res.AddMessages(pages);
     return res;
 }
 
 ZarRes MgMainWindow::WriteConfigFile(const QString& path)
 {
-    const ZarRes res = project.Save(path);
-    if (!res.HasError()) {
-        configPath = path;
-        TakeSnapshot();
+    return MgConfigFile::WriteFile(path, PagesConfig());
+}
+
+ZarRes MgMainWindow::LoadConfig(bool withoutDialog)
+{
+    const QString previous = configPath;
+    if (configPath.isEmpty())
+        configPath = LastConfigFile();
+    if (!withoutDialog) {
+        const QString chosen =
+            QFileDialog::getOpenFileName(nullptr, QStringLiteral("Select configuration file"), configPath, ConfigFilter);
+        if (chosen.isEmpty()) {
+            configPath = previous;
+            return ZarRes();
+        }
+        configPath = chosen;
     }
-    Report(res);
+    ZarRes res = ReadConfigFile(configPath);
+    if (res.HasError()) {
+        ZarRes shown(res);
+        ZarMsgBox::critical(this, shown.MessagesText(true), QMessageBox::Ok);
+        configPath = previous;
+        return res;
+    }
+    TakeSnapshot();
+    if (!StartupRun()) {
+        // The generation log of a configuration lies beside it.
+        if (!serviceLoad) {
+            const QFileInfo info(configPath);
+            logPath = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".log");
+            Q_EMIT Cmd(new MgCmdSetLogFile(logPath));
+        }
+        SetTitle(configPath);
+    }
     return res;
 }
 
-void MgMainWindow::Open()
+ZarRes MgMainWindow::LoadConfigFile(const QString& path)
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open configuration"), configPath,
-                                                      tr("Mergent configuration (*.mgc)"));
-    if (!path.isEmpty())
-        ReadConfigFile(path);
+    const QString previous = configPath;
+    configPath = path;
+    const ZarRes res = LoadConfig(true);
+    if (res.HasError())
+        configPath = previous;
+    return res;
 }
 
-void MgMainWindow::Save()
+void MgMainWindow::RequestAbort()
 {
-    if (configPath.isEmpty())
-        SaveAsDialog();
-    else
-        WriteConfigFile(configPath);
-}
-
-void MgMainWindow::SaveAsDialog()
-{
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save configuration"), configPath,
-                                                      tr("Mergent configuration (*.mgc)"));
-    if (!path.isEmpty())
-        SaveAs(path);
-}
-
-bool MgMainWindow::SaveAs(const QString& path)
-{
-    return !WriteConfigFile(MgConfigFile::WithSuffix(path)).HasError();
+    Q_EMIT Cmd(new MgCmdRequestAbort);
 }
 
 void MgMainWindow::ExecuteProject()
 {
-    // The log is opened first, so that it also holds the load's messages.
-    OpenRunLog(logFileName);
-    if (!requestedPath.isEmpty())
-        ReadConfigFile(requestedPath);
-    StartGeneration(true, QString());
-}
-
-void MgMainWindow::OpenRunLog(const QString& logFile)
-{
-    if (logFile.isEmpty() || runLog.isOpen())
-        return;
-    // A name without the suffix .log or .txt gets .log.
-    QString name = logFile;
-    if (!name.endsWith(QLatin1String(".log"), Qt::CaseInsensitive) &&
-        !name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
-        name += QStringLiteral(".log");
-    runLog.setFileName(name);
-    if (!runLog.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        generationPage->AppendLog(tr("Failed to open log file '%1'.").arg(name));
-}
-
-void MgMainWindow::StartGeneration(bool closeAtEnd, const QString& logFile)
-{
-    if (generation)
-        return;
-    closeWhenDone = closeAtEnd;
-    if (!runLog.isOpen())
-        generationPage->ClearLog();
-    pages->setCurrentWidget(generationPage);
-    OpenRunLog(logFile);
-    const MgOutputFileConfig& out = project.config.output;
-    if (out.alignOnClocks) {
-        auto* align = new AlignFuse;
-        align->SetAlignResolution(out.alignResolution);
-        align->SetUseCrossTriggering(out.useCrossTriggering);
-        generation.reset(align);
-    } else {
-        auto* raw = new RawFuse;
-        raw->SetOutputFormat(out.format);
-        generation.reset(raw);
-    }
-    // The generation's task asks from a pool thread: its commands come here
-    // queued and are answered on the GUI thread.
-    connect(generation.get(), &Fuse::Cmd, this, &MgMainWindow::CmdHandler);
-    connect(generation.get(), &Fuse::Log, this, [this](const QString& text) {
-        lastStep = text.trimmed();
-        LogLine(text);
-    });
-    connect(generation.get(), &Fuse::SampleProgress, this, [this](qulonglong, uchar percent) {
-        progressPercent = percent;
-        generationPage->SetProgress(percent);
-    });
-    lastStep.clear();
-    progressPercent = 0;
-    connect(generation.get(), &Fuse::Done, this, &MgMainWindow::GenerationEnded, Qt::QueuedConnection);
-    generationPage->SetRunning(true);
-    generation->Start(out.fileName);
-}
-
-void MgMainWindow::AbortGeneration()
-{
-    if (generation)
-        generation->Abort();
-}
-
-QString MgMainWindow::OffsetsListing(const QMap<QString, AlignmentEntry>& offsets)
-{
-    QList<QPair<qint64, bool>> entries;
-    for (const AlignmentEntry& entry : offsets)
-        entries.append({entry.masterOffsetNs, entry.master});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const QPair<qint64, bool>& a, const QPair<qint64, bool>& b) { return a.first < b.first; });
-    // The master first, the others after it in ascending order, wrapping.
-    for (int turn = 0; turn < entries.size() && !entries.first().second; ++turn)
-        entries.append(entries.takeFirst());
-    QString text = QStringLiteral("Cross-trigger offsets:");
-    for (const auto& entry : qAsConst(entries)) {
-        text += QStringLiteral("\n\t%1").arg(entry.first);
-        if (entry.second)
-            text += QStringLiteral(" (Master)");
-    }
-    return text;
-}
-
-FusionProgress MgMainWindow::Progress()
-{
-    FusionProgress p;
-    p.running = bool(generation);
-    p.message = lastStep;
-    // The offsets once per generation, as soon as it has read them.
-    if (generation && !generation->OffsetsShown()) {
-        const QMap<QString, AlignmentEntry> offsets = generation->PublishedOffsets();
-        if (!offsets.isEmpty()) {
-            if (p.message == QLatin1String("-"))
-                p.message.clear();
-            p.message += OffsetsListing(offsets);
-            generation->SetOffsetsShown(true);
-        }
-    }
-    p.progress = p.message.contains(QLatin1String("Done")) ? 100 : progressPercent;
-    p.errorCode = lastErrorCode;
-    p.errorText = lastErrorText;
-    return p;
-}
-
-void MgMainWindow::GenerationEnded()
-{
-    if (!generation)
-        return;
-    const ZarRes result = generation->Result();
-    lastErrorCode = 0;
-    lastErrorText.clear();
-    for (int i = 0; i < result.Count(); ++i) {
-        if (result.Entry(i).severity >= ZarRes::SevError) {
-            lastErrorCode = result.Entry(i).code;
-            lastErrorText = result.Entry(i).text;
-            break;
-        }
-    }
-    const bool failed = result.HasError() || generation->AbortRequested();
-    generation.reset();
-    runLog.close();
-    generationPage->SetRunning(false);
-    Q_EMIT GenerationDone(failed);
-    if (closeWhenDone)
-        close();
+    // The file named on the command line, also when it cannot be read:
+    // never the last file the window remembers.
+    const QString project = MgCommandLine::Value(QStringLiteral("project"));
+    if (project.isEmpty())
+        LoadConfig(true);
+    else
+        LoadConfigFile(project);
+    Q_EMIT Cmd(new MgCmdStartGeneration(true, logPath));
 }
 
 void MgMainWindow::CmdHandler(MgCmd* cmd)
 {
-    if (!project.Answer(cmd) && !inputPage->HandleCmd(cmd)) {
+    if (!output_tabWidget->Handle(cmd) && !inputFiles_tabWidget->HandleCmd(cmd)) {
         switch (cmd->Code()) {
-        case MgCmdRequestAbort::Type:
-            AbortGeneration();
-            cmd->handled = true;
-            break;
         case MgCmdRequestClose::Type:
+            cmd->handled = true;
             close();
-            cmd->handled = true;
-            break;
-        case MgCmdStartGeneration::Type: {
-            auto* c = static_cast<MgCmdStartGeneration*>(cmd);
-            StartGeneration(c->closeWhenDone, c->logFile);
-            cmd->handled = true;
-            break;
-        }
-        case MgCmdRequestRun::Type:
-            // A run while one runs changes nothing.
-            StartGeneration(false, QString());
-            cmd->handled = true;
-            break;
-        case MgCmdGetProgress::Type:
-            *static_cast<MgCmdGetProgress*>(cmd)->progress = Progress();
-            cmd->handled = true;
             break;
         case MgCmdLoadProject::Type:
-            ReadConfigFile(static_cast<MgCmdLoadProject*>(cmd)->path);
+            cmd->handled = true;
+            serviceLoad = true;
+            LoadConfigFile(static_cast<MgCmdLoadProject*>(cmd)->path);
+            serviceLoad = false;
+            break;
+        case MgCmdGetProjectFile::Type:
+            *static_cast<MgCmdGetProjectFile*>(cmd)->path = configPath;
             cmd->handled = true;
             break;
         default:
@@ -385,31 +344,82 @@ void MgMainWindow::CmdHandler(MgCmd* cmd)
     delete cmd;
 }
 
+void MgMainWindow::on_action_LoadConfig_triggered()
+{
+    LoadConfig(false);
+}
+
+void MgMainWindow::on_action_SaveConfig_triggered()
+{
+    const ZarRes res = WriteConfigFile(configPath);
+    if (res.HasError()) {
+        ZarRes shown(res);
+        ZarMsgBox::critical(this, shown.MessagesText(true), QMessageBox::Ok);
+        return;
+    }
+    TakeSnapshot();
+}
+
+void MgMainWindow::on_action_SaveConfigAs_triggered()
+{
+    const QString previous = configPath;
+    const QString chosen =
+        QFileDialog::getSaveFileName(nullptr, QStringLiteral("Select configuration file"), configPath, ConfigFilter);
+    if (chosen.isEmpty()) {
+        configPath = previous;
+        return;
+    }
+    configPath = QFileInfo(chosen).suffix() == QLatin1String("mgc") ? chosen : chosen + QStringLiteral(".mgc");
+    const ZarRes res = WriteConfigFile(configPath);
+    if (res.HasError()) {
+        ZarRes shown(res);
+        ZarMsgBox::critical(this, shown.MessagesText(true), QMessageBox::Ok);
+        configPath = previous;
+        return;
+    }
+    TakeSnapshot();
+    SetTitle(configPath);
+}
+
+void MgMainWindow::AskToSave(const QString& question)
+{
+    if (!IsModified())
+        return;
+    if (ZarMsgBox::question(this, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (configPath.isEmpty())
+        on_action_SaveConfigAs_triggered();
+    else
+        on_action_SaveConfig_triggered();
+}
+
+void MgMainWindow::on_action_Close_triggered()
+{
+    AskToSave(QStringLiteral("Save project before closing?"));
+    ResetPages();
+    TakeSnapshot();
+    SetTitle(QString());
+}
+
+void MgMainWindow::on_action_Exit_triggered()
+{
+    close();
+}
+
+void MgMainWindow::CloseApp()
+{
+    close();
+}
+
 void MgMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (generation && !closeWhenDone && messageBoxes) {
-        if (QMessageBox::question(this, tr("Mergent"), tr("A generation is running. Abort it and close?")) !=
-            QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-    }
-    if (!closeWhenDone && messageBoxes && isVisible() && IsModified()) {
-        const auto answer = QMessageBox::question(this, tr("Mergent"), tr("Save the changes to the configuration?"),
-                                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
-        }
-        if (answer == QMessageBox::Save) {
-            Save();
-            if (IsModified()) {
-                event->ignore();
-                return;
-            }
-        }
-    }
-    generation.reset();
-    event->accept();
+    // A window nobody sees (a headless run, the service) never rewrites
+    // the configuration it was given.
+    if (isVisible())
+        AskToSave(QStringLiteral("Save project before closing the application?"));
+    GenerationPage()->Abort();
+    ResetPages();
+    TakeSnapshot();
+    QMainWindow::closeEvent(event);
     Q_EMIT Closed();
 }

@@ -1,22 +1,24 @@
-// The fusion tool's main window: the input, output and generation pages
-// over one MgProject, the configuration file menu, and the generation,
-// whose commands it answers on the GUI thread.
+// The fusion tool's window: the input files on the left, the output pages
+// on the right, the File menu, the remembered configuration path, the
+// handler of every fusion command and, in service mode, the fusion service.
+// The headless run and the service use the same window without showing
+// it, so every road answers the generation alike.
 #pragma once
 
-#include "mergent/MgProject.h"
+#include "common/ZarRes.h"
 
-#include <QFile>
 #include <QMainWindow>
 
 #include <memory>
 
-class Fuse;
+class InputFilesTabWidget;
 class MergentGrpcIntf;
 class MgCmd;
-class MgGenerationPage;
-class MgInputFilesPage;
-class MgOutputPage;
-class QTabWidget;
+class OutputFileWidget;
+class OutputGenerationWidget;
+class OutputTabWidget;
+class QAction;
+struct MgConfig;
 
 class MgMainWindow : public QMainWindow
 {
@@ -25,84 +27,72 @@ public:
     explicit MgMainWindow(QWidget* parent = nullptr);
     ~MgMainWindow() override;
 
-    // Loads without a dialog; errors go to the log and, unless message
-    // boxes are off (a run without a window), to a message box.
+    // Loads the configuration path (the last one used when there is none)
+    // or, with the dialog, the file the user picks. A failure is shown and
+    // the previous path kept.
+    ZarRes LoadConfig(bool withoutDialog);
+    ZarRes LoadConfigFile(const QString& path);
+    // The pages from a configuration file, and back (atomically).
     ZarRes ReadConfigFile(const QString& path);
     ZarRes WriteConfigFile(const QString& path);
-    void SetLogFile(const QString& path) { logFileName = path; }
-    void SetMessageBoxes(bool on);
+    QString ConfigToString() const;
     bool IsModified() const;
-    bool IsRunning() const { return bool(generation); }
-    // What a remote client polls: running, percent, the last step, and the
-    // first error of the last finished generation.
-    // The first answer after a generation has read its offsets also lists
-    // them (once per generation).
-    FusionProgress Progress();
-    MgProject& Project() { return project; }
-    MgInputFilesPage* InputPage() const { return inputPage; }
-    MgOutputPage* OutputPage() const { return outputPage; }
-    MgGenerationPage* GenerationPage() const { return generationPage; }
-    QTabWidget* Pages() const { return pages; }
-    // The fusion service; null unless started (--console_uuid).
-    MergentGrpcIntf* Service() const { return service.get(); }
+    QString ConfigPath() const { return configPath; }
+    void SetLogPath(const QString& path) { logPath = path; }
+    QString LogPath() const { return logPath; }
+    void RequestAbort();
+    void SetTitle(const QString& path);
+    void TakeSnapshot();
     // Starts the fusion service for the parent that named itself by
     // uuidText, with message boxes off, and reports its port to the local
     // server of that name. The constructor calls it when the command line
     // has console_uuid.
     void StartService(const QString& uuidText);
-    // "Cross-trigger offsets:" and one line per input, the master first,
-    // the others by ascending offset, wrapping round after the master.
-    static QString OffsetsListing(const QMap<QString, AlignmentEntry>& offsets);
+
+    InputFilesTabWidget* InputPage() const { return inputFiles_tabWidget; }
+    OutputTabWidget* OutputTabs() const { return output_tabWidget; }
+    OutputFileWidget* OutputPage() const;
+    OutputGenerationWidget* GenerationPage() const;
+    MergentGrpcIntf* Service() const { return service.get(); }
+    QAction* Action(const char* name) const;
 
 public Q_SLOTS:
     // Loads the configuration again and runs one generation, closing the
-    // window when it ends (the headless run).
+    // window when it has ended (the headless run).
     void ExecuteProject();
-    void StartGeneration(bool closeWhenDone, const QString& logFile);
-    void AbortGeneration();
     void CmdHandler(MgCmd* cmd);
-    bool SaveAs(const QString& path);
 
 Q_SIGNALS:
     void Cmd(MgCmd* cmd);
-    void GenerationDone(bool failed);
     // The window accepted a close (the program ends with it, also when the
     // window was never shown).
     void Closed();
+
+private Q_SLOTS:
+    void on_action_LoadConfig_triggered();
+    void on_action_SaveConfig_triggered();
+    void on_action_SaveConfigAs_triggered();
+    void on_action_Close_triggered();
+    void on_action_Exit_triggered();
+    void CloseApp();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void CreateMenus();
-    void New();
-    void Open();
-    void Save();
-    void SaveAsDialog();
-    void TakeSnapshot();
-    void UpdateTitle();
-    void Refresh();
-    void Report(const ZarRes& res);
-    void LogLine(const QString& text);
-    void GenerationEnded();
-    void OpenRunLog(const QString& logFile);
+    void BuildForm();
+    void AskToSave(const QString& question);
+    void ResetPages();
+    MgConfig PagesConfig() const;
+    bool StartupRun() const;
 
-    MgProject project;
-    QString savedState;
     QString configPath;
-    QString requestedPath;  // the last file asked for, read or not
-    QString logFileName;
-    bool messageBoxes = true;
-    bool closeWhenDone = false;
-    QTabWidget* pages;
-    MgInputFilesPage* inputPage;
-    MgOutputPage* outputPage;
-    MgGenerationPage* generationPage;
-    std::unique_ptr<Fuse> generation;
-    QFile runLog;
-    QString lastStep;
-    int progressPercent = 0;
-    quint32 lastErrorCode = 0;
-    QString lastErrorText;
+    QString savedState;
+    QString logPath;
+    // Set while a configuration streamed by the service loads: its file is
+    // a temporary one, neither remembered nor given a log beside it.
+    bool serviceLoad = false;
     std::unique_ptr<MergentGrpcIntf> service;
+    InputFilesTabWidget* inputFiles_tabWidget = nullptr;
+    OutputTabWidget* output_tabWidget = nullptr;
 };

@@ -28,3 +28,8 @@ rsvg-convert -w 64 -h 64 halvern/close-button.svg -o halvern/close-button-64.png
 rsvg-convert -w 64 -h 64 halvern/add-item.svg -o halvern/add-item-64.png
 rsvg-convert -w 48 -h 48 halvern/refresh.svg -o halvern/refresh.png
 rsvg-convert -w 48 -h 48 halvern/round-warning.svg -o halvern/round_warning.png
+# Mergent's window icon, drawn with ImageMagick (three captures into one).
+convert -size 96x96 xc:none -fill '#263238' -draw 'roundrectangle 4,4 91,91 14,14' -fill none -strokewidth 7 \
+  -stroke '#B8A000' -draw "path 'M 14,24 C 44,24 44,48 70,48'" -stroke '#6D9700' -draw "line 14,48 70,48" \
+  -stroke '#344A87' -draw "path 'M 14,72 C 44,72 44,48 70,48'" -stroke none -fill '#ECEFF1' \
+  -draw 'circle 76,48 85,48' PNG32:mergent/Mergent.png

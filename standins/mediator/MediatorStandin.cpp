@@ -4,12 +4,15 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QUuid>
 
@@ -31,10 +34,9 @@ public:
 
     grpc::Status ClientConnect(grpc::ServerContext*, const hkGrpc::Client* request, hkGrpc::Success* reply) override
     {
-        const QString uuid = QString::fromStdString(request->clientuuid());
-        owner->RecordCall(QStringLiteral("ClientConnect"), uuid);
+        const QString uuid = Id(QStringLiteral("ClientConnect"), *request);
         if (uuid.isEmpty())
-            return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "A client uuid is needed.");
+            return NoUuid();
         owner->Connect(uuid);
         reply->set_success(true);
         return grpc::Status::OK;
@@ -42,8 +44,9 @@ public:
 
     grpc::Status ClientDisconnect(grpc::ServerContext*, const hkGrpc::Client* request, hkGrpc::Success* reply) override
     {
-        const QString uuid = QString::fromStdString(request->clientuuid());
-        owner->RecordCall(QStringLiteral("ClientDisconnect"), uuid);
+        const QString uuid = Id(QStringLiteral("ClientDisconnect"), *request);
+        if (uuid.isEmpty())
+            return NoUuid();
         if (!owner->Disconnect(uuid))
             return grpc::Status(grpc::StatusCode::NOT_FOUND, "The client is not connected.");
         reply->set_success(true);
@@ -52,23 +55,26 @@ public:
 
     grpc::Status StartNewHost(grpc::ServerContext*, const hkGrpc::Client* request, hkGrpc::HostPort* reply) override
     {
-        const QString uuid = QString::fromStdString(request->clientuuid());
-        owner->RecordCall(QStringLiteral("StartNewHost"), uuid);
+        const QString uuid = Id(QStringLiteral("StartNewHost"), *request);
         reply->set_clientuuid(request->clientuuid());
+        if (uuid.isEmpty())
+            return NoUuid();
         if (!owner->IsConnected(uuid))
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
         QString error;
+        int code = 0;
         // The client edition reports its port to the local parent named by
-        // the uuid and listens on the loopback address only.
+        // the uuid, listens on the loopback address only and serves the
+        // caller that names the uuid.
         const int port = owner->StartAndWaitForPort(
             owner->clientProgram,
             [](const QString& reportUuid) {
                 return QStringList{QStringLiteral("-ui_mode"), QStringLiteral("headless"),
                                    QStringLiteral("-python_api"), QStringLiteral("-python_uuid:") + reportUuid};
             },
-            &error, QString(), owner->clientEnvironment);
+            &error, &code, uuid, owner->clientEnvironment);
         if (port == 0)
-            return grpc::Status(grpc::StatusCode::UNAVAILABLE, error.toStdString());
+            return grpc::Status(grpc::StatusCode(code), error.toStdString());
         reply->set_portnr(port);
         reply->mutable_success()->set_success(true);
         return grpc::Status::OK;
@@ -77,12 +83,14 @@ public:
     grpc::Status StartMergent(grpc::ServerContext*, const hkGrpc::Client* request,
                               hkGrpc::ClientPort* reply) override
     {
-        const QString uuid = QString::fromStdString(request->clientuuid());
-        owner->RecordCall(QStringLiteral("StartMergent"), uuid);
+        const QString uuid = Id(QStringLiteral("StartMergent"), *request);
         reply->set_clientuuid(request->clientuuid());
+        if (uuid.isEmpty())
+            return NoUuid();
         if (!owner->IsConnected(uuid))
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
         QString error;
+        int code = 0;
         // The fusion tool takes the caller's uuid as its console uuid: it
         // accepts calls only from a caller that names it.
         const int port = owner->StartAndWaitForPort(
@@ -90,9 +98,9 @@ public:
             [](const QString& reportUuid) {
                 return QStringList{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), reportUuid};
             },
-            &error, uuid, owner->clientEnvironment);
+            &error, &code, uuid, owner->clientEnvironment);
         if (port == 0)
-            return grpc::Status(grpc::StatusCode::UNAVAILABLE, error.toStdString());
+            return grpc::Status(grpc::StatusCode(code), error.toStdString());
         reply->set_portnr(port);
         reply->mutable_success()->set_success(true);
         return grpc::Status::OK;
@@ -116,6 +124,21 @@ public:
     }
 
 private:
+    // The client id of a request as a uuid (empty when it is none), after
+    // the call was recorded.
+    QString Id(const QString& rpc, const hkGrpc::Client& request)
+    {
+        const QString text = QString::fromStdString(request.clientuuid());
+        const QString uuid = MediatorStandin::ClientId(text);
+        owner->RecordCall(rpc, uuid.isEmpty() ? text.left(64) : uuid);
+        return uuid;
+    }
+
+    static grpc::Status NoUuid()
+    {
+        return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "The client id must be a uuid.");
+    }
+
     static void NotSupported(hkGrpc::Success* success)
     {
         success->set_success(false);
@@ -141,6 +164,38 @@ bool IsRunning(qint64 pid)
     return state != 'Z' && state != 'X';
 }
 
+// The connections that a program accepted on its port and holds now.
+int AcceptedConnections(qint64 pid, quint16 port)
+{
+    QSet<QByteArray> sockets;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+        const int at = target.lastIndexOf(QStringLiteral("socket:["));
+        if (at >= 0)
+            sockets.insert(target.mid(at + 8).chopped(1).toLatin1());
+    }
+    int count = 0;
+    for (const char* table : {"tcp", "tcp6"}) {
+        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine();  // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            // sl local_address rem_address st ... inode (the tenth field)
+            if (fields.size() < 10 || fields.at(3) != "01")
+                continue;
+            const QByteArray local = fields.at(1);
+            bool ok = false;
+            const uint localPort = local.mid(local.lastIndexOf(':') + 1).toUInt(&ok, 16);
+            if (ok && localPort == port && sockets.contains(fields.at(9)))
+                ++count;
+        }
+    }
+    return count;
+}
+
 bool CatchesSigterm(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -155,7 +210,21 @@ bool CatchesSigterm(qint64 pid)
 
 }  // namespace
 
-MediatorStandin::MediatorStandin() : service(std::make_unique<MediatorStandinService>(this)) {}
+MediatorStandin::MediatorStandin() : service(std::make_unique<MediatorStandinService>(this))
+{
+    clock.start();
+}
+
+QString MediatorStandin::ClientId(const QString& text)
+{
+    // Only the plain uuid forms: the id names a local socket.
+    static const QRegularExpression form(QStringLiteral(
+        "^\\{?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\}?$"));
+    const QUuid uuid(text);
+    if (!form.match(text).hasMatch() || uuid.isNull())
+        return QString();
+    return uuid.toString(QUuid::WithoutBraces);
+}
 
 MediatorStandin::~MediatorStandin()
 {
@@ -185,6 +254,11 @@ bool MediatorStandin::Start(const QString& address, quint16 port, int hostPort)
     }
     boundPort = quint16(bound);
     boundHostPort = quint16(boundHost);
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        watching = true;
+    }
+    watcher = std::thread([this] { Watch(); });
     return true;
 }
 
@@ -196,33 +270,90 @@ void MediatorStandin::Stop()
     }
     boundPort = 0;
     boundHostPort = 0;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        watching = false;
+    }
+    watchWake.notify_all();
+    if (watcher.joinable())
+        watcher.join();
     // Only the programs this mediator started, by their ids.
     QList<qint64> pids;
     {
         QMutexLocker lock(&mutex);
         pids.swap(started);
+        watched.clear();
     }
-    for (const qint64 pid : qAsConst(pids)) {
-        // Only while the id still names the program started under it: a
-        // program that ended on its own may have handed its id on.
-        const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
-        if (running.isEmpty())
-            continue;
-        if (running == QFileInfo(clientProgram).canonicalFilePath()) {
+    for (const qint64 pid : qAsConst(pids))
+        End(pid);
+}
+
+void MediatorStandin::End(qint64 pid) const
+{
+    // Only while the id still names the program started under it: a
+    // program that ended on its own may have handed its id on.
+    const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+    if (running.isEmpty())
+        return;
+    if (running == QFileInfo(clientProgram).canonicalFilePath()) {
+        ::kill(pid_t(pid), SIGTERM);
+    } else if (running == QFileInfo(mergentProgram).canonicalFilePath()) {
+        // The fusion tool takes a first interrupt as an abort of its
+        // generation and ends on the second. Two signals sent at once
+        // would merge into one: the second goes once the first was
+        // taken (the tool then no longer catches the signal).
+        ::kill(pid_t(pid), SIGTERM);
+        QElapsedTimer waited;
+        waited.start();
+        while (IsRunning(pid) && CatchesSigterm(pid) && waited.elapsed() < 5000)
+            QThread::msleep(10);
+        if (IsRunning(pid))
             ::kill(pid_t(pid), SIGTERM);
-        } else if (running == QFileInfo(mergentProgram).canonicalFilePath()) {
-            // The fusion tool takes a first interrupt as an abort of its
-            // generation and ends on the second. Two signals sent at once
-            // would merge into one: the second goes once the first was
-            // taken (the tool then no longer catches the signal).
-            ::kill(pid_t(pid), SIGTERM);
-            QElapsedTimer clock;
-            clock.start();
-            while (IsRunning(pid) && CatchesSigterm(pid) && clock.elapsed() < 5000)
-                QThread::msleep(10);
-            if (IsRunning(pid))
-                ::kill(pid_t(pid), SIGTERM);
+    }
+}
+
+void MediatorStandin::Watch()
+{
+    std::unique_lock<std::mutex> wait(watchMutex);
+    while (watching) {
+        watchWake.wait_for(wait, std::chrono::milliseconds(200));
+        if (!watching)
+            break;
+        wait.unlock();
+        QList<Watched> now;
+        {
+            QMutexLocker lock(&mutex);
+            now = watched;
         }
+        QList<qint64> gone;
+        QList<qint64> ending;
+        QList<qint64> seen;
+        for (const Watched& program : qAsConst(now)) {
+            if (!IsRunning(program.pid)) {
+                gone << program.pid;
+            } else if (AcceptedConnections(program.pid, program.port) > 0) {
+                seen << program.pid;
+            } else if (clock.elapsed() - program.since > (program.connected ? idleEndMs : firstConnectionMs)) {
+                ending << program.pid;
+            }
+        }
+        {
+            QMutexLocker lock(&mutex);
+            for (int i = 0; i < watched.size();) {
+                Watched& program = watched[i];
+                if (seen.contains(program.pid)) {
+                    program.connected = true;
+                    program.since = clock.elapsed();
+                }
+                if (gone.contains(program.pid) || ending.contains(program.pid))
+                    watched.removeAt(i);
+                else
+                    ++i;
+            }
+        }
+        for (const qint64 pid : qAsConst(ending))
+            End(pid);
+        wait.lock();
     }
 }
 
@@ -244,6 +375,16 @@ QList<qint64> MediatorStandin::StartedProcesses() const
     return started;
 }
 
+QList<qint64> MediatorStandin::RunningProcesses() const
+{
+    QList<qint64> running;
+    for (const qint64 pid : StartedProcesses()) {
+        if (IsRunning(pid))
+            running << pid;
+    }
+    return running;
+}
+
 void MediatorStandin::RecordCall(const QString& rpc, const QString& clientUuid)
 {
     QMutexLocker lock(&mutex);
@@ -261,6 +402,8 @@ bool MediatorStandin::Connect(const QString& clientUuid)
 bool MediatorStandin::Disconnect(const QString& clientUuid)
 {
     QMutexLocker lock(&mutex);
+    // Its program stays as long as it is used.
+    starters.removeAll(clientUuid);
     return clients.removeAll(clientUuid) > 0;
 }
 
@@ -272,14 +415,45 @@ bool MediatorStandin::IsConnected(const QString& clientUuid) const
 
 int MediatorStandin::StartAndWaitForPort(const QString& program,
                                          const std::function<QStringList(const QString&)>& arguments, QString* error,
-                                         const QString& givenUuid, const QStringList& environment)
+                                         int* code, const QString& clientUuid, const QStringList& environment)
 {
+    *code = int(grpc::StatusCode::UNAVAILABLE);
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
         *error = program.isEmpty() ? QStringLiteral("No program to start is configured.")
                                    : QStringLiteral("Cannot start %1.").arg(program);
         return 0;
     }
-    const QString reportUuid = givenUuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : givenUuid;
+    {
+        QMutexLocker lock(&mutex);
+        if (starters.contains(clientUuid)) {
+            *code = int(grpc::StatusCode::FAILED_PRECONDITION);
+            *error = QStringLiteral("The client has started a program already.");
+            return 0;
+        }
+        int running = starting;
+        for (const Watched& started : qAsConst(watched))
+            running += IsRunning(started.pid) ? 1 : 0;
+        if (running >= maxPrograms) {
+            *code = int(grpc::StatusCode::RESOURCE_EXHAUSTED);
+            *error = QStringLiteral("At most %1 started programs run at a time.").arg(maxPrograms);
+            return 0;
+        }
+        starters.append(clientUuid);
+        ++starting;
+    }
+    qint64 pid = 0;
+    const int port = StartProgram(program, arguments, error, clientUuid, environment, &pid);
+    QMutexLocker lock(&mutex);
+    --starting;
+    if (port != 0)
+        watched.append({pid, quint16(port), clientUuid, false, clock.elapsed()});
+    return port;
+}
+
+int MediatorStandin::StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
+                                  QString* error, const QString& reportUuid, const QStringList& environment,
+                                  qint64* startedPid)
+{
     QLocalServer listener;
     if (!listener.listen(reportUuid)) {
         *error = QStringLiteral("Cannot listen for the port report: %1").arg(listener.errorString());
@@ -313,10 +487,15 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
     QElapsedTimer clock;
     clock.start();
     const auto left = [&] { return int(std::max<qint64>(0, startTimeoutMs - clock.elapsed())); };
-    if (!listener.waitForNewConnection(startTimeoutMs)) {
-        *error = QStringLiteral("%1 did not report its port within %2 ms.").arg(program).arg(startTimeoutMs);
+    *startedPid = pid;
+    // A program that gives no port is of no use to anyone.
+    const auto failed = [&](const QString& why) {
+        *error = why;
+        End(pid);
         return 0;
-    }
+    };
+    if (!listener.waitForNewConnection(startTimeoutMs))
+        return failed(QStringLiteral("%1 did not report its port within %2 ms.").arg(program).arg(startTimeoutMs));
     std::unique_ptr<QLocalSocket> socket(listener.nextPendingConnection());
     QByteArray text;
     while (socket->state() == QLocalSocket::ConnectedState && left() > 0) {
@@ -326,10 +505,8 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
     text += socket->readAll();
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
-    if (!ok || port <= 0 || port > 0xFFFF) {
-        *error = QStringLiteral("%1 reported no valid port (\"%2\").").arg(program, QString::fromLatin1(text));
-        return 0;
-    }
+    if (!ok || port <= 0 || port > 0xFFFF)
+        return failed(QStringLiteral("%1 reported no valid port (\"%2\").").arg(program, QString::fromLatin1(text.left(64))));
     if (startedCallback)
         startedCallback(program, pid);
     return port;

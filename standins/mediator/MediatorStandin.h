@@ -8,15 +8,26 @@
 // (StartMergent, with the client's uuid as its console uuid, which the
 // client then names in its calls), replying the port the started program
 // serves on. Every failure is a non-OK status.
+//
+// Whoever reaches the host port can have programs started, so: client ids
+// are uuids (36 hexadecimal digits and dashes, braces allowed), as they name
+// a local socket; a client starts one program; at most MaxPrograms started
+// programs run at a time; and a started program lives as long as someone
+// uses it: it is ended once no connection to its port is left (after a short
+// grace), or when nobody connected to it within a while after its start.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class MediatorStandinService;
 
@@ -69,6 +80,23 @@ public:
     void SetHostFolder(const QString& path) { hostFolder = path; }
     // How long a started program may take to report its port.
     void SetStartTimeoutMs(int ms) { startTimeoutMs = ms; }
+    // How many started programs may run at a time (MaxPrograms unless
+    // changed); a start beyond it fails with RESOURCE_EXHAUSTED.
+    void SetMaxPrograms(int count) { maxPrograms = count; }
+    // A started program is ended when nobody connected to its port within
+    // firstMs of its start, or when its last connection has been gone for
+    // idleMs. Set before Start.
+    void SetConnectionLimits(int firstMs, int idleMs)
+    {
+        firstConnectionMs = firstMs;
+        idleEndMs = idleMs;
+    }
+    static constexpr int MaxPrograms = 16;
+    static constexpr int DefaultFirstConnectionMs = 120000;
+    static constexpr int DefaultIdleEndMs = 10000;
+
+    // The 36-character form of a client id that is a uuid, else empty.
+    static QString ClientId(const QString& text);
 
     // Called on a gRPC thread for every program started, once it reported
     // its port and before the caller gets the reply (tests end the program
@@ -86,6 +114,8 @@ public:
     QStringList ConnectedClients() const;
     // The process ids of the programs started and not yet ended by Stop.
     QList<qint64> StartedProcesses() const;
+    // Those of them that run now.
+    QList<qint64> RunningProcesses() const;
 
 private:
     friend class MediatorStandinService;
@@ -94,12 +124,31 @@ private:
     bool Connect(const QString& clientUuid);
     bool Disconnect(const QString& clientUuid);
     bool IsConnected(const QString& clientUuid) const;
-    // Starts the program with the arguments, passing it a uuid (the given
-    // one, else a fresh one) that names the local server it reports its
-    // port to; the port, or 0 with the reason in error.
+    // Starts the program for the client with the arguments, passing it the
+    // client's uuid, which names the local server it reports its port to;
+    // the port, or 0 with the reason in error and the status code in code
+    // (RESOURCE_EXHAUSTED when MaxPrograms run, FAILED_PRECONDITION when
+    // the client started one already).
     int StartAndWaitForPort(const QString& program, const std::function<QStringList(const QString&)>& arguments,
-                            QString* error, const QString& givenUuid = QString(),
+                            QString* error, int* code, const QString& clientUuid,
                             const QStringList& environment = QStringList());
+    // The start itself; a program that reports no port is ended.
+    int StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
+                     QString* error, const QString& reportUuid, const QStringList& environment, qint64* pid);
+    // Ends a program it started: an interrupt, and for the fusion tool,
+    // which takes the first as an abort, a second one.
+    void End(qint64 pid) const;
+    // Ends the programs whose connections are gone, until stopped.
+    void Watch();
+    // Programs started and not yet ended, with their ports.
+    struct Watched
+    {
+        qint64 pid = 0;
+        quint16 port = 0;
+        QString clientUuid;
+        bool connected = false;
+        qint64 since = 0;  // ms of the watch clock: start, or last connection seen
+    };
 
     std::unique_ptr<MediatorStandinService> service;
     std::unique_ptr<grpc::Server> server;
@@ -111,10 +160,23 @@ private:
     QString hostFolder;
     std::function<void(const QString&, qint64)> startedCallback;
     int startTimeoutMs = 60000;
+    int maxPrograms = MaxPrograms;
+    int firstConnectionMs = DefaultFirstConnectionMs;
+    int idleEndMs = DefaultIdleEndMs;
+    QElapsedTimer clock;
     mutable QMutex mutex;
     QList<Presence> presences;
     std::function<void(const Presence&)> callback;
     QList<Call> calls;
     QStringList clients;
     QList<qint64> started;
+    QList<Watched> watched;
+    // Client ids that started a program.
+    QStringList starters;
+    // Programs being started, counted against the limit.
+    int starting = 0;
+    std::thread watcher;
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    bool watching = false;
 };

@@ -1,8 +1,10 @@
 // ZpServer: a stand-in of the USB probe server for Halvern's Probe mode. It
 // serves three calls of the unit-management service on loopback: GetVersion
 // (which the unit client asks before any state query), GetInitState (the
-// probe's state text and whether it is up) and ShutDown, which it takes
-// without a login because nothing but this PC can reach it. Started without
+// probe's state text and whether it is up) and ShutDown (after a delay in
+// seconds; one longer than it can wait, some 24 days, is refused with
+// success false), which it takes without a login because nothing but this
+// PC can reach it. Started without
 // arguments it listens on 127.0.0.1:5000, as Halvern expects; tests pass
 // --port 0 and read the line
 //   ZpServer ready port=<port>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -47,8 +50,12 @@ public:
     grpc::Status ShutDown(grpc::ServerContext*, const dmtGrpc::ShutDownRequest* req,
                           dmtGrpc::ShutDownReply* reply) override
     {
-        reply->set_success(true);
         reply->set_pid(qint64(::getpid()));
+        // The delay is in seconds; a timer holds at most INT_MAX ms, so a
+        // longer one would come out as some other delay.
+        if (req->delay() > std::numeric_limits<int>::max() / 1000)
+            return grpc::Status::OK;
+        reply->set_success(true);
         const int delayMs = qMax(0, req->delay()) * 1000;
         // Quit from the event loop once this answer is on its way.
         QMetaObject::invokeMethod(

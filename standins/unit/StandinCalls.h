@@ -47,3 +47,28 @@ inline void SetError(StandinConnection& c, quint32 code, const QString& detail =
         SetError(*c, DcErr::AdminRequired);      \
         return Ok;                               \
     }
+
+// Whether the caller holds the session that has the logical unit; records
+// the refusal as its last error otherwise. Under the lock. Whatever acts on
+// a logical unit (its captures, its links) is for the session's holder
+// alone.
+inline bool HoldsLogicalUnit(StandinState& s, StandinConnection& c, quint32 logicalUnitUuid)
+{
+    dmtGrpc::SessionInfo* session = nullptr;
+    if (!s.FindLogicalUnit(logicalUnitUuid, &session)) {
+        SetError(c, DcErr::LogicalUnitUnknown);
+        return false;
+    }
+    const auto owner = s.sessionOwner.find(session->uuid());
+    if (owner == s.sessionOwner.end() || owner->second != c.id) {
+        SetError(c, DcErr::SessionNotAllowed, QStringLiteral("the session is not connected by this user"));
+        return false;
+    }
+    return true;
+}
+
+// The caller of a request about a logical unit, which it must hold.
+#define STANDIN_HOLDER(req)                                          \
+    STANDIN_USER(req)                                                \
+    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))           \
+        return Ok;

@@ -842,6 +842,8 @@ grpc::Status StandinDmtService::SetCaptureConfig(grpc::ServerContext*, const dmt
     if (req->ByteSizeLong() > size_t(MaxConfigBytes))
         return TooLarge();
     STANDIN_CALLER(req->userid())
+    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+        return Ok;
     lock.unlock();
     QString detail;
     const quint32 code = captures->SetConfig(req->logicalunituuid(), req->captureunitindex(), req->document(),
@@ -854,7 +856,7 @@ grpc::Status StandinDmtService::SetCaptureConfig(grpc::ServerContext*, const dmt
 grpc::Status StandinDmtService::GetCaptureConfig(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
                                                  dmtGrpc::GetCaptureConfigReply* reply)
 {
-    STANDIN_USER(req)
+    STANDIN_HOLDER(req)
     lock.unlock();
     const quint32 code = captures->GetConfig(req->logicalunituuid(), req->captureunitindex(), *reply);
     STANDIN_CAPTURE_REFUSAL(code, QString())
@@ -865,7 +867,7 @@ grpc::Status StandinDmtService::GetCaptureConfig(grpc::ServerContext*, const dmt
 grpc::Status StandinDmtService::CaptureStartStop(grpc::ServerContext*, const dmtGrpc::CaptureStartStopRequest* req,
                                                  dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req)
+    STANDIN_HOLDER(req)
     lock.unlock();
     QString detail;
     const quint32 code = captures->StartStop(req->logicalunituuid(), Indexes(req->captureunitindex()), req->start(),
@@ -878,7 +880,7 @@ grpc::Status StandinDmtService::CaptureStartStop(grpc::ServerContext*, const dmt
 grpc::Status StandinDmtService::CaptureState(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
                                              dmtGrpc::CaptureStateReply* reply)
 {
-    STANDIN_USER(req)
+    STANDIN_HOLDER(req)
     lock.unlock();
     QString detail;
     const quint32 code = captures->State(req->logicalunituuid(), req->captureunitindex(), *reply, detail);
@@ -900,7 +902,7 @@ grpc::Status StandinDmtService::GetCaptureRanges(grpc::ServerContext*, const dmt
 grpc::Status StandinDmtService::CaptureDownload(grpc::ServerContext*, const dmtGrpc::CaptureDownloadRequest* req,
                                                 dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req)
+    STANDIN_HOLDER(req)
     lock.unlock();
     QString detail;
     const quint32 code =
@@ -913,7 +915,7 @@ grpc::Status StandinDmtService::CaptureDownload(grpc::ServerContext*, const dmtG
 grpc::Status StandinDmtService::EncodingStop(grpc::ServerContext*, const dmtGrpc::CaptureUnitRequest* req,
                                              dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req)
+    STANDIN_HOLDER(req)
     lock.unlock();
     const quint32 code = captures->StopEncoding(req->logicalunituuid(), req->captureunitindex());
     STANDIN_CAPTURE_REFUSAL(code, QString())
@@ -924,7 +926,7 @@ grpc::Status StandinDmtService::EncodingStop(grpc::ServerContext*, const dmtGrpc
 grpc::Status StandinDmtService::CaptureDelete(grpc::ServerContext*, const dmtGrpc::CaptureDeleteRequest* req,
                                               dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req)
+    STANDIN_HOLDER(req)
     lock.unlock();
     const quint32 code = captures->Delete(req->logicalunituuid(), req->captureunitindex(), req->updatesdf());
     STANDIN_CAPTURE_REFUSAL(code, QString())

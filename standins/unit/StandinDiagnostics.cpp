@@ -17,23 +17,6 @@
 
 namespace {
 
-// Whether the caller holds the session that has the logical unit; records
-// the refusal as its last error otherwise. Under the lock.
-bool HoldsLogicalUnit(StandinState& s, StandinConnection& c, quint32 logicalUnitUuid)
-{
-    dmtGrpc::SessionInfo* session = nullptr;
-    if (!s.FindLogicalUnit(logicalUnitUuid, &session)) {
-        SetError(c, DcErr::LogicalUnitUnknown);
-        return false;
-    }
-    const auto owner = s.sessionOwner.find(session->uuid());
-    if (owner == s.sessionOwner.end() || owner->second != c.id) {
-        SetError(c, DcErr::SessionNotAllowed, QStringLiteral("the session is not connected by this user"));
-        return false;
-    }
-    return true;
-}
-
 // A smooth eye: open in the middle, closed at the edges.
 double EyeValue(quint32 x, quint32 y, quint32 xSteps, quint32 ySteps)
 {
@@ -53,9 +36,7 @@ grpc::Status StandinDmtService::LinkMemoryAllocation(grpc::ServerContext*,
 {
     // Any logged-in user may divide the memory of a logical unit, but only
     // while holding the session that has it.
-    STANDIN_USER(req)
-    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
-        return Ok;
+    STANDIN_HOLDER(req)
     dmtGrpc::LogicalUnit* unit = s.FindLogicalUnit(req->logicalunituuid());
     qint64 total = 0;
     for (const dmtGrpc::MemorySegment& segment : req->memorysegment()) {
@@ -88,12 +69,50 @@ grpc::Status StandinDmtService::LinkMemoryAllocation(grpc::ServerContext*,
 // ---------------------------------------------------------------------------
 // IBERT and eye scans
 
+namespace {
+
+// Checks the channel indexes of a request against the lanes the logical
+// unit uses (channel n is its n-th lane); records the refusal as the
+// caller's last error otherwise. Under the unit's lock.
+template <typename Indexes>
+bool LanesOfLogicalUnit(StandinState& s, StandinConnection& c, quint32 logicalUnitUuid, const Indexes& indexes)
+{
+    const dmtGrpc::LogicalUnit* unit = s.FindLogicalUnit(logicalUnitUuid);
+    const int lanes = unit ? unit->usedlanes_size() : 0;
+    for (const auto index : indexes) {
+        if (index < 0 || qint64(index) >= lanes) {
+            SetError(c, DcErr::Refused,
+                     QStringLiteral("channel %1 is not one of the %2 lanes of logical unit %3")
+                         .arg(qint64(index))
+                         .arg(lanes)
+                         .arg(logicalUnitUuid));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The channels of one logical unit in the unit's table.
+template <typename Map>
+auto ChannelsOf(Map& ibert, quint32 logicalUnitUuid)
+{
+    return std::make_pair(ibert.lower_bound({logicalUnitUuid, 0u}), ibert.upper_bound({logicalUnitUuid, ~0u}));
+}
+
+}  // namespace
+
 grpc::Status StandinDmtService::IbertConfig(grpc::ServerContext*, const dmtGrpc::IbertConfigRequest* req,
                                             dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req)
-    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+    STANDIN_HOLDER(req)
+    std::vector<qint64> indexes;
+    for (const dmtGrpc::IbertConfig& config : req->config())
+        indexes.push_back(config.channelindex());
+    if (!LanesOfLogicalUnit(s, *c, req->logicalunituuid(), indexes))
         return Ok;
+    // Still under the unit's lock: the session cannot be released, and its
+    // channels freed, in between.
+    std::lock_guard<std::mutex> channels(s.ibertMutex);
     for (const dmtGrpc::IbertConfig& config : req->config()) {
         StandinIbertChannel& channel = s.ibert[{req->logicalunituuid(), config.channelindex()}];
         channel.config = config;
@@ -109,12 +128,10 @@ grpc::Status StandinDmtService::IbertConfig(grpc::ServerContext*, const dmtGrpc:
 grpc::Status StandinDmtService::IbertControl(grpc::ServerContext*, const dmtGrpc::IbertControlRequest* req,
                                              dmtGrpc::SuccessReply* reply)
 {
-    STANDIN_USER(req)
-    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
-        return Ok;
+    STANDIN_HOLDER(req)
+    std::lock_guard<std::mutex> channels(s.ibertMutex);
     for (qint32 index : req->channelindex()) {
-        const auto it = s.ibert.find({req->logicalunituuid(), quint32(index)});
-        if (it == s.ibert.end()) {
+        if (index < 0 || !s.ibert.count({req->logicalunituuid(), quint32(index)})) {
             SetError(*c, DcErr::Refused, QStringLiteral("channel %1 is not configured").arg(index));
             return Ok;
         }
@@ -137,13 +154,14 @@ grpc::Status StandinDmtService::IbertControl(grpc::ServerContext*, const dmtGrpc
 grpc::Status StandinDmtService::IbertState(grpc::ServerContext*, const dmtGrpc::IbertStateRequest* req,
                                            dmtGrpc::IbertStateReply* reply)
 {
-    STANDIN_USER(req)
-    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
-        return Ok;
-    for (auto& entry : s.ibert) {
-        if (entry.first.first != req->logicalunituuid())
-            continue;
-        StandinIbertChannel& channel = entry.second;
+    STANDIN_HOLDER(req)
+    // The counters have a lock of their own: other users' calls go on
+    // meanwhile.
+    lock.unlock();
+    std::lock_guard<std::mutex> channels(s.ibertMutex);
+    const auto range = ChannelsOf(s.ibert, req->logicalunituuid());
+    for (auto entry = range.first; entry != range.second; ++entry) {
+        StandinIbertChannel& channel = entry->second;
         // Every read of a running channel counts another gigabit; an
         // injected error shows as one error per read.
         if (channel.running) {
@@ -152,7 +170,7 @@ grpc::Status StandinDmtService::IbertState(grpc::ServerContext*, const dmtGrpc::
                 channel.errors += 1;
         }
         dmtGrpc::IbertStateReply::State* state = reply->add_state();
-        state->set_channelindex(entry.first.second);
+        state->set_channelindex(entry->first.second);
         state->set_locked(channel.running);
         state->set_bits(channel.bits);
         state->set_errors(channel.errors);
@@ -165,9 +183,13 @@ grpc::Status StandinDmtService::IbertState(grpc::ServerContext*, const dmtGrpc::
 grpc::Status StandinDmtService::EyeScanControl(grpc::ServerContext*, const dmtGrpc::EyeScanControlRequest* req,
                                                dmtGrpc::EyeScanControlReply* reply)
 {
-    STANDIN_USER(req)
-    if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
+    STANDIN_HOLDER(req)
+    std::vector<qint64> indexes;
+    for (const dmtGrpc::EyeScanControlRequest::Config& config : req->config())
+        indexes.push_back(config.chid());
+    if (!LanesOfLogicalUnit(s, *c, req->logicalunituuid(), indexes))
         return Ok;
+    std::lock_guard<std::mutex> channels(s.ibertMutex);
     for (const dmtGrpc::EyeScanControlRequest::Config& config : req->config()) {
         StandinIbertChannel& channel = s.ibert[{req->logicalunituuid(), config.chid()}];
         const quint32 steps = config.scantype() == dmtGrpc::EyeScanControlRequest::HighRes ? 64 : 16;
@@ -198,8 +220,8 @@ grpc::Status StandinDmtService::EyeScanValue(grpc::ServerContext* ctx, const dmt
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
         // A client opens the value stream of a channel before it starts the
         // scan: a channel that IBERT knows is accepted and waits for it.
-        const auto it = s.ibert.find({req->logicalunituuid(), req->channelindex()});
-        if (it == s.ibert.end()) {
+        std::lock_guard<std::mutex> channels(s.ibertMutex);
+        if (!s.ibert.count({req->logicalunituuid(), req->channelindex()})) {
             SetError(*c, DcErr::Refused, QStringLiteral("no eye scan started on channel %1").arg(req->channelindex()));
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
         }
@@ -216,7 +238,7 @@ grpc::Status StandinDmtService::EyeScanValue(grpc::ServerContext* ctx, const dmt
         if (waited.elapsed() > 30000)
             return grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "no eye scan started");
         {
-            Lock lock(s.mutex);
+            std::lock_guard<std::mutex> channels(s.ibertMutex);
             const auto it = s.ibert.find({req->logicalunituuid(), req->channelindex()});
             if (it != s.ibert.end()) {
                 xSteps = it->second.xSteps;
@@ -280,6 +302,25 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
     const QFileInfo info(source);
     const QString target = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
                            + (vcd ? QStringLiteral(".vcd") : QStringLiteral(".csv"));
+    StandinSdfExportJob job;
+    job.source = source;
+    job.target = target;
+    job.rangeType = req->rangetype();
+    job.ranges = QStr(req->ranges());
+    job.signalSelection = req->signalselection();
+    for (const quint32 id : req->signalid())
+        job.signalIds.append(id);
+    job.format = int(req->format());
+    job.radix = int(req->radix());
+    // A request the unit cannot carry out as asked is refused at once.
+    const QString unwritable = StandinSdfExportRefusal(job);
+    if (!unwritable.isEmpty()) {
+        Lock lock(s.mutex);
+        SetError(*c, DcErr::Refused, unwritable);
+        lock.unlock();
+        writer->Write(refused);
+        return Ok;
+    }
 
     for (quint32 progress = 0; progress < 100; progress += 25) {
         {
@@ -302,16 +343,6 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
             std::this_thread::sleep_for(std::chrono::milliseconds(qMin(10, stepMs - waited)));
     }
 
-    StandinSdfExportJob job;
-    job.source = source;
-    job.target = target;
-    job.rangeType = req->rangetype();
-    job.ranges = QStr(req->ranges());
-    job.signalSelection = req->signalselection();
-    for (const quint32 id : req->signalid())
-        job.signalIds.append(id);
-    job.format = int(req->format());
-    job.radix = int(req->radix());
     QString why;
     if (!StandinWriteSdfExport(job, &why)) {
         Lock lock(s.mutex);

@@ -160,6 +160,20 @@ grpc::Status RefuseCall(Lock& lock, StandinConnection& c, quint32 code, const QS
     return Ok;
 }
 
+// Whether a user of the role may write or remove the resolved path: below
+// HOME anyone, elsewhere in the storage (the unit's log, its capture
+// records) an administrator only.
+bool MayChange(const StandinStorage& storage, int role, const QString& path)
+{
+    return role == 1 || storage.InHome(path);
+}
+
+grpc::Status RefuseOutsideHome(Lock& lock, StandinConnection& c, const std::string& clientPath)
+{
+    return RefuseCall(lock, c, DcErr::AdminRequired,
+                      QStringLiteral("only an administrator changes files outside HOME: %1").arg(ShownPath(clientPath)));
+}
+
 // A refused path: outside the storage, or too long for the call's own code.
 grpc::Status RefusePath(Lock& lock, StandinConnection& c, StandinStorage::Refusal refusal, quint32 code,
                         const std::string& clientPath)
@@ -964,12 +978,15 @@ grpc::Status StandinDmtService::FileOpen(grpc::ServerContext*, const dmtGrpc::Fi
         SetError(*c, DcErr::FileOpen, cap);
         return Ok;
     }
+    const int role = c->role;
     lock.unlock();
 
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
     const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
     if (path.isEmpty())
         return RefusePath(lock, *c, refusal, DcErr::FileOpen, req->filename());
+    if ((mode & QIODevice::WriteOnly) && !MayChange(s.storage, role, path))
+        return RefuseOutsideHome(lock, *c, req->filename());
     if (!(mode & QIODevice::WriteOnly) && !QFileInfo(path).isFile())
         return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
     if (mode & QIODevice::WriteOnly)
@@ -1162,11 +1179,14 @@ grpc::Status StandinDmtService::FileRemove(grpc::ServerContext*, const dmtGrpc::
                                            dmtGrpc::SuccessReply* reply)
 {
     STANDIN_USER(req)
+    const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
     const QString path = s.storage.ResolveEntry(QStr(req->filename()), &refusal);
     if (path.isEmpty())
         return RefusePath(lock, *c, refusal, DcErr::FileRemove, req->filename());
+    if (!MayChange(s.storage, role, path))
+        return RefuseOutsideHome(lock, *c, req->filename());
     if (path == s.storage.Root() || path == s.storage.Home() || path == s.storage.LogFolder())
         return RefuseCall(lock, *c, DcErr::FileOutsideStorage, ShownPath(req->filename()));
     const QFileInfo info(path);

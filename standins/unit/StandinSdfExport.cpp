@@ -6,9 +6,43 @@
 #include "viewer/ExImSdfWriter.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+QString StandinSdfExportRefusal(const StandinSdfExportJob& job)
+{
+    if (job.format < 0 || job.format > 2)
+        return QStringLiteral("format %1 is not one the unit writes").arg(job.format);
+    if (job.radix < 0 || job.radix > 4)
+        return QStringLiteral("radix %1 is not one the unit writes").arg(job.radix);
+    if (job.rangeType < 0 || job.rangeType > 3)
+        return QStringLiteral("range type %1 is unknown").arg(job.rangeType);
+    if (job.rangeType == 0 || job.ranges.trimmed().isEmpty())
+        return QString();
+    // The lenient reading of the range text (an unreadable number counts as
+    // 0) is the dialog's, for what a user types; a request must say what it
+    // means.
+    static const QRegularExpression part(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
+    for (const QString& piece : job.ranges.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch match = part.match(piece);
+        bool ok = match.hasMatch();
+        for (int number = 1; ok && number <= 2; ++number) {
+            if (match.capturedLength(number) > 0)
+                match.captured(number).toLongLong(&ok);
+        }
+        if (!ok)
+            return QStringLiteral("ranges %1: \"%2\" is no sample number or range")
+                .arg(job.ranges.left(64), piece.left(32));
+    }
+    return QString();
+}
 
 bool StandinWriteSdfExport(const StandinSdfExportJob& job, QString* error)
 {
+    const QString refusal = StandinSdfExportRefusal(job);
+    if (!refusal.isEmpty()) {
+        *error = refusal;
+        return false;
+    }
     SdfIntf sdf;
     if (sdf.Open(new SdfFileLocal(job.source)) != 0 || !sdf.IsOpen()) {
         *error = QStringLiteral("not a readable signal database");

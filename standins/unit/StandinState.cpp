@@ -202,6 +202,11 @@ QString StandinStorage::Walk(const QString& localPath, Refusal& refusal) const
     return at;
 }
 
+bool StandinStorage::InHome(const QString& localPath) const
+{
+    return Inside(QDir::cleanPath(localPath), Home());
+}
+
 QString StandinStorage::ToUnitPath(const QString& localPath) const
 {
     const QString path = QDir::cleanPath(localPath);
@@ -446,6 +451,10 @@ void StandinState::ReleaseSession(dmtGrpc::SessionInfo& session)
 {
     session.mutable_state()->Clear();
     sessionOwner.erase(session.uuid());
+    // The link diagnostics of its logical units end with it.
+    std::lock_guard<std::mutex> channels(ibertMutex);
+    for (const dmtGrpc::LogicalUnit& unit : session.logicalunit())
+        ibert.erase(ibert.lower_bound({unit.uuid(), 0u}), ibert.upper_bound({unit.uuid(), ~0u}));
 }
 
 std::thread StandinState::Disconnect(quint32 id)

@@ -3,7 +3,8 @@
 // (connected users, sessions in use, open files, registers, messages).
 // Shared by the gRPC services' threads and the discovery responder; every
 // member is guarded by the one mutex, except the storage, which only reads
-// names fixed at start, and the log, which has a lock of its own. Work on
+// names fixed at start, and the log and the IBERT channels, which have locks
+// of their own. Work on
 // files is done with the mutex released, so that a slow or long path never
 // holds up other clients.
 #pragma once
@@ -55,6 +56,10 @@ public:
     QString ResolveLocal(const QString& localPath, Refusal* refusal = nullptr) const;
     // The unit form ("HOME/...") of a local path inside the home folder.
     QString ToUnitPath(const QString& localPath) const;
+    // Whether a resolved local path lies in the home folder, where standard
+    // users keep their files; the rest of the storage (the unit's log, its
+    // capture records) is the unit's own.
+    bool InHome(const QString& localPath) const;
 
 private:
     QString Map(const QString& clientPath, Refusal& refusal) const;
@@ -149,7 +154,11 @@ public:
     std::map<std::tuple<quint32, quint32, quint32>, quint32> probeRegisters;
     std::map<std::pair<quint32, quint32>, quint32> ipRegisters;
     dmtGrpc::GetUsbProbeInfoReply usbProbe;
-    // (logical unit uuid, channel index) -> channel
+    // (logical unit uuid, channel index) -> channel: at most one channel a
+    // lane of the logical unit, freed with the session that has it. Guarded
+    // by ibertMutex (taken after the unit's mutex when both are held), so
+    // that reading the counters holds up nobody else's call.
+    std::mutex ibertMutex;
     std::map<std::pair<quint32, quint32>, StandinIbertChannel> ibert;
     // Time between two progress reports of an export, for clients' tests.
     int exportStepMs = 0;

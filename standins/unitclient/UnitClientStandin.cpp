@@ -3,6 +3,7 @@
 #include "Python.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/support/server_interceptor.h>
 #include <zlib.h>
 
 #include <QMutexLocker>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +23,7 @@ struct UnitClientStandin::State
 {
     mutable QMutex lock;
     QStringList calls;
+    QStringList callerUuids;
     QHash<QString, QPair<qint32, QString>> refusals;
     QList<int> fileMessages;
     QByteArray fileData;
@@ -470,11 +473,64 @@ UnitClientStandin::~UnitClientStandin()
     Stop();
 }
 
+namespace {
+
+// Records the console-uuid of every call as it arrives.
+class CallerUuidRecorder : public grpc::experimental::ServerInterceptorFactoryInterface
+{
+public:
+    explicit CallerUuidRecorder(std::function<void(const QString&)> record) : record(std::move(record)) {}
+
+    grpc::experimental::Interceptor* CreateServerInterceptor(grpc::experimental::ServerRpcInfo*) override
+    {
+        return new Hook(record);
+    }
+
+private:
+    class Hook : public grpc::experimental::Interceptor
+    {
+    public:
+        explicit Hook(const std::function<void(const QString&)>& record) : record(record) {}
+        void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override
+        {
+            if (methods->QueryInterceptionHookPoint(
+                    grpc::experimental::InterceptionHookPoints::POST_RECV_INITIAL_METADATA)) {
+                QString uuid;
+                const auto* metadata = methods->GetRecvInitialMetadata();
+                const auto it = metadata->find("console-uuid");
+                if (it != metadata->end())
+                    uuid = QString::fromUtf8(it->second.data(), int(it->second.size()));
+                record(uuid);
+            }
+            methods->Proceed();
+        }
+
+    private:
+        std::function<void(const QString&)> record;
+    };
+
+    std::function<void(const QString&)> record;
+};
+
+}  // namespace
+
+QStringList UnitClientStandin::CallerUuids() const
+{
+    QMutexLocker guard(&state->lock);
+    return state->callerUuids;
+}
+
 bool UnitClientStandin::Start()
 {
     grpc::ServerBuilder builder;
     int bound = 0;
     builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &bound);
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> recorders;
+    recorders.push_back(std::make_unique<CallerUuidRecorder>([this](const QString& uuid) {
+        QMutexLocker guard(&state->lock);
+        state->callerUuids << uuid;
+    }));
+    builder.experimental().SetInterceptorCreators(std::move(recorders));
     builder.RegisterService(service.get());
     server = builder.BuildAndStart();
     if (!server || bound == 0) {

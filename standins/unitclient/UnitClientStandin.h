@@ -3,7 +3,8 @@
 // forced=0"), the capture state reads "-" before any start, "Armed" until it
 // has been polled a set number of times after a start and then "Done", and
 // "Done (aborted)" after a stop; any rpc can be made to refuse, and the IP
-// link-state stream can be fed, stopped or broken.
+// link-state stream can be fed, stopped or broken. The uuid every call names
+// is recorded too.
 #pragma once
 
 #include <QByteArray>
@@ -42,6 +43,9 @@ public:
 
     // The calls so far, oldest first, one line each.
     QStringList Calls() const;
+    // The uuid each call named in its console-uuid metadata ("" for none),
+    // one entry per call of any rpc, oldest first.
+    QStringList CallerUuids() const;
     void ClearCalls();
     // The data sizes of the messages of the last ProjectFileSend, the start
     // message first.

@@ -111,12 +111,14 @@ QString UsageText(const QString& description)
                "\n\n");
 }
 
-bool CloseThroughPythonApi(int port)
+// As the parent that passed the uuid: it names the uuid in the call.
+bool CloseThroughPythonApi(int port, const QUuid& parent)
 {
     auto channel = grpc::CreateChannel(QStringLiteral("127.0.0.1:%1").arg(port).toStdString(),
                                        grpc::InsecureChannelCredentials());
     auto stub = pythonGrpc::PythonGrpc::NewStub(channel);
     grpc::ClientContext context;
+    context.AddMetadata("console-uuid", parent.toString(QUuid::WithoutBraces).toStdString());
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
     pythonGrpc::Empty request;
     pythonGrpc::Success reply;
@@ -212,7 +214,7 @@ private Q_SLOTS:
         // 7002, or the next free port when a parallel run holds it.
         QVERIFY(port >= 7002 && port <= 65535);
 
-        QVERIFY(CloseThroughPythonApi(port));
+        QVERIFY(CloseThroughPythonApi(port, receiver.uuid));
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);

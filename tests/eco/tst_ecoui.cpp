@@ -517,7 +517,12 @@ private Q_SLOTS:
         WhenShown([chosen](QWidget* shown) {
             auto* dialog = qobject_cast<QFileDialog*>(shown);
             QVERIFY(dialog);
-            dialog->selectFile(chosen);
+            // selectFile leaves the name field alone while that field has the
+            // focus, which a shown dialog gives it sooner or later: type the
+            // name as a user would.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(chosen);
             static_cast<QDialog*>(dialog)->accept();
         });
         QTest::mouseClick(browse, Qt::LeftButton);

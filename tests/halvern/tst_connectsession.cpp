@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QUuid>
 
 class ConnectSessionTest : public QObject
 {
@@ -149,6 +150,12 @@ private Q_SLOTS:
         for (const char* call : {"ProjectFile open=1 /projects/ip1.dpf", "IpValid", "GetCaptureRange A",
                                  "GetCaptureRange B", "GetCaptureRange D"})
             QVERIFY2(calls.contains(call), call);
+        // Every call, the link-state stream's too, names the uuid the
+        // instance was started with: it serves nobody else.
+        const QStringList named = client->CallerUuids();
+        QVERIFY(named.size() >= calls.size());
+        QVERIFY2(!QUuid(named.first()).isNull(), qPrintable(named.first()));
+        QCOMPARE(named.count(named.first()), named.size());
 
         // A lost link is waited for again.
         client->PushLinkStates({{1, 1, false}});

@@ -16,6 +16,7 @@
 
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <chrono>
 
@@ -171,16 +172,25 @@ private Q_SLOTS:
 
         auto stub = pythonGrpc::PythonGrpc::NewStub(grpc::CreateChannel(
             QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
-        {
+        // It serves the client that had it started, which names its uuid.
+        for (const QString& named : {QString(), QUuid::createUuid().toString(QUuid::WithoutBraces), client.ClientUuid()}) {
             grpc::ClientContext context;
+            if (!named.isEmpty())
+                context.AddMetadata("console-uuid", named.toStdString());
             context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
             pythonGrpc::PingRequest ping;
             ping.set_pingid(12);
             pythonGrpc::PingReply pong;
-            QVERIFY(stub->Ping(&context, ping, &pong).ok());
+            const grpc::Status status = stub->Ping(&context, ping, &pong);
+            if (named != client.ClientUuid()) {
+                QCOMPARE(status.error_code(), grpc::StatusCode::PERMISSION_DENIED);
+                continue;
+            }
+            QVERIFY(status.ok());
             QCOMPARE(pong.pongid(), 12u);
         }
         grpc::ClientContext context;
+        context.AddMetadata("console-uuid", client.ClientUuid().toStdString());
         context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
         pythonGrpc::Success closed;
         QVERIFY(stub->Close(&context, pythonGrpc::Empty(), &closed).ok());

@@ -3,9 +3,13 @@
 // generation's commands on the GUI thread.
 #pragma once
 
+#include "ZarTest.h"
 #include "mergent/MgCmd.h"
 #include "mergent/MgTypes.h"
 #include "mergent/SampleRanges.h"
+#include "sdf/SdfIntf.h"
+#include "sdf/SdfSignal.h"
+#include "sdf/SignalValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +20,34 @@
 #include <functional>
 
 namespace MgTestUtil {
+
+// A new folder of the test's scratch folder: <prefix>1, <prefix>2, ...
+inline QString FreshFolder(const QString& prefix)
+{
+    static int count = 0;
+    const QString folder = ZarTest::ScratchDir() + QLatin1Char('/') + prefix + QString::number(++count);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Every change of a signal of a signal database file: its time stamp and
+// its value (the signal's bytes, lowest first).
+using Change = QPair<quint64, int>;
+inline QList<Change> SdfChanges(SdfIntf& sdf, quint32 id)
+{
+    QList<Change> changes;
+    sdf.SelectSignal(id);
+    sdf.SetFoldingLevel(0);
+    const SdfSignal* signal = sdf.SignalById(id);
+    for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition()) {
+        const uchar* data = v->Data(SignalValue::Value);
+        int value = 0;
+        for (int i = 0; signal && i < signal->valueBytes && i < 4; ++i)
+            value |= int(data[i]) << (8 * i);
+        changes.append({v->Timestamp(), value});
+    }
+    return changes;
+}
 
 struct RawSignal
 {

@@ -1,11 +1,11 @@
-// The fusion configuration file (.mgc) and the project over it: what the
-// tool writes reads back the same, damaged and foreign files give their
-// errors, and the answers a generation gets come from the loaded inputs.
+// The fusion configuration file (.mgc): what the tool writes reads back the
+// same, damaged and foreign files give their errors. And the output checks
+// a run passes before it deletes or writes anything.
 #include "MgTestUtil.h"
 #include "ZarTest.h"
 
 #include "mergent/MgConfigFile.h"
-#include "mergent/MgProject.h"
+#include "mergent/OutputChecks.h"
 #include "mergent/MgResultCodes.h"
 
 #include <QDir>
@@ -157,105 +157,6 @@ private Q_SLOTS:
         QCOMPARE(MgConfigFile::WithSuffix(given), saved);
     }
 
-    void projectNumbersInputsAndAnswersRanges()
-    {
-        MgProject project;
-        quint32 id = 0;
-        project.AddInput(WriteInput(QStringLiteral("a"), 1000, 1048000), &id);
-        QCOMPARE(id, 2u);
-        QCOMPARE(project.config.inputs.last().title, QStringLiteral("File 1"));
-        project.AddInput(WriteInput(QStringLiteral("b"), 800, 100), &id);
-        QCOMPARE(id, 3u);
-        QCOMPARE(project.config.inputs.last().title, QStringLiteral("File 2"));
-        QCOMPARE(project.AllSamplesRange({2, 3}), QStringLiteral("0-799"));
-
-        // The master's counter 1048000; the other's 100 has wrapped: it
-        // stands for 1048676, 676 ticks of 10 ns later.
-        project.config.inputs[0].master = true;
-        const QMap<QString, AlignmentEntry> offsets = project.Offsets();
-        QCOMPARE(offsets.value(project.config.inputs[1].rawInfoPath).masterOffsetNs, qint64(6760));
-        QCOMPARE(offsets.value(project.config.inputs[0].rawInfoPath).masterOffsetNs, qint64(0));
-
-        QVERIFY(project.CheckOutputConfig().HasCode(MgCode::NoOutputSignals));
-        project.config.inputs[1].prefixSignals = true;
-        project.config.inputs[1].label = QStringLiteral("B");
-        project.SelectAllSignals(3);
-        project.SelectAllSignals(3);
-        const FusionSignalList selected = project.SelectedSignals();
-        QCOMPARE(selected.Count(), 1);
-        QCOMPARE(selected.At(0)->name, QStringLiteral("B/data"));
-        QCOMPARE(selected.At(0)->sourceId, 3);
-    }
-
-    // The output range a generation is given covers the inputs it names: the
-    // clock-aligned generation converts each input alone (unit A at 100 MHz
-    // with 200 samples, unit B at 50 MHz with 100: the same 2 us), and only
-    // a sample-by-sample merge of both is limited to the shorter one.
-    void outputRange_data()
-    {
-        QTest::addColumn<QList<qint32>>("sourceIds");
-        QTest::addColumn<bool>("useRange");
-        QTest::addColumn<QString>("range");
-        QTest::addColumn<quint64>("lastSample");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("one input keeps all its samples")
-            << QList<qint32>{2} << false << "0-199" << quint64(199) << "";
-        QTest::newRow("the shorter input alone")
-            << QList<qint32>{3} << false << "0-99" << quint64(99) << "";
-        QTest::newRow("one input named by several signals")
-            << QList<qint32>{2, 2, 2} << false << "0-199" << quint64(199) << "";
-        QTest::newRow("a merge of both is limited to the shorter")
-            << QList<qint32>{2, 3} << false << "0-99" << quint64(99) << "Limited file 'DIR/a.rawi' to 100 samples.";
-        QTest::newRow("a chosen range, last of the input's own range")
-            << QList<qint32>{2} << true << "10-20" << quint64(199) << "";
-        QTest::newRow("an input that is not loaded has no range")
-            << QList<qint32>{7} << false << "" << quint64(0) << "";
-    }
-    void outputRange()
-    {
-        QFETCH(QList<qint32>, sourceIds);
-        QFETCH(bool, useRange);
-        QFETCH(QString, range);
-        QFETCH(quint64, lastSample);
-        QFETCH(QString, message);
-        MgProject project;
-        QVERIFY(!project.AddInput(WriteInput(QStringLiteral("a"), 200, 0)).HasError());
-        QVERIFY(!project.AddInput(WriteInput(QStringLiteral("b"), 100, 0)).HasError());
-        project.config.output.useRange = useRange;
-        project.config.output.firstSample = QStringLiteral("10");
-        project.config.output.lastSample = QStringLiteral("20");
-
-        quint64 last = 12345;
-        QString rangeText = QStringLiteral("old");
-        QString messageText = QStringLiteral("old");
-        {
-            MgCmdGetOutputRange cmd(sourceIds, &last, &rangeText, &messageText);
-            QVERIFY(project.Answer(&cmd));
-            rangeText = *cmd.range;
-            last = *cmd.lastSample;
-            messageText = *cmd.message;
-        }
-        QCOMPARE(rangeText, range);
-        QCOMPARE(last, lastSample);
-        QCOMPARE(messageText, QString(message).replace(QStringLiteral("DIR"), dir));
-    }
-
-    void selectAllFillsAnEmptyOutputListOnLoad()
-    {
-        MgConfig config;
-        MgInputConfig input;
-        input.id = 2;
-        input.rawInfoPath = WriteInput(QStringLiteral("c"), 10, 0);
-        input.selectAllSignals = true;
-        config.inputs << input;
-        const QString path = dir + QStringLiteral("/sel.mgc");
-        QVERIFY(!MgConfigFile::WriteFile(path, config).HasError());
-        MgProject project;
-        QVERIFY(!project.Load(path).HasError());
-        QCOMPARE(project.config.output.signalList.size(), 1);
-        QCOMPARE(project.config.output.signalList.first().name, QStringLiteral("data"));
-    }
-
 private:
     MgConfig Sample() const
     {
@@ -290,15 +191,6 @@ private:
         return config;
     }
 
-    // A capture of one 12-bit signal "data" with that many samples.
-    QString WriteInput(const QString& name, quint64 samples, quint32 counter) const
-    {
-        RawCapturePlan plan;
-        plan.signalList = {{QStringLiteral("data"), 12, 0}};
-        plan.samplesPerCapture = samples;
-        return WriteCapture(dir + QLatin1Char('/') + name, plan, QByteArray(int(samples) * 2, '\0'), counter);
-    }
-
     static QByteArray ReadAll(const QString& path)
     {
         QFile file(path);
@@ -308,5 +200,88 @@ private:
     QString dir;
 };
 
+// What a run may write or delete against the files it must keep.
+class MgOutputChecksTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void touchedFiles_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QStringList>("touched");
+        QTest::newRow("signal database file") << "/o/run.1.sdf" << 0 << QStringList{"/o/run.1.sdf", "/o/run.sdf"};
+        QTest::newRow("raw file pair, base name up to the first dot")
+            << "/o/run.1.sdf" << 1 << QStringList{"/o/run.rawd", "/o/run.rawi"};
+    }
+    void touchedFiles()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, format);
+        QFETCH(QStringList, touched);
+        QCOMPARE(FusionOutput::TouchedFiles(field, format), touched);
+    }
+
+    void keptFiles_data()
+    {
+        QTest::addColumn<QStringList>("touched");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("another file") << QStringList{"/d/out.sdf"} << "";
+        QTest::newRow("an input's raw data file") << QStringList{"/d/out.sdf", "/d/a.rawd"} << "/d/a.rawd";
+        QTest::newRow("the same file by another path") << QStringList{"/d/sub/../a.rawt"} << "/d/a.rawt";
+        QTest::newRow("the configuration") << QStringList{"/d/cfg.mgc"} << "/d/cfg.mgc";
+        QTest::newRow("an empty name is no file") << QStringList{""} << "";
+    }
+    void keptFiles()
+    {
+        QFETCH(QStringList, touched);
+        QFETCH(QString, refused);
+        QStringList kept = FusionOutput::CaptureFiles(QStringLiteral("/d/a.rawi"));
+        QCOMPARE(kept, (QStringList{"/d/a.rawi", "/d/a.rawd", "/d/a.rawt"}));
+        kept << QStringLiteral("/d/cfg.mgc") << QString();
+        const ZarRes res = FusionOutput::CheckKept(touched, kept);
+        if (refused.isEmpty()) {
+            QVERIFY(res.IsEmpty());
+        } else {
+            QCOMPARE(res.Codes(), QList<quint32>{MgCode::OutputCreate});
+            QVERIFY2(res.Entry(0).text.contains(QLatin1Char('\'') + refused + QLatin1Char('\'')),
+                     qPrintable(res.Entry(0).text));
+        }
+    }
+
+    void keptFileBehindALink()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/linked");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(WriteFile(dir + QStringLiteral("/a.rawd"), "records"));
+        QVERIFY(QFile::link(dir + QStringLiteral("/a.rawd"), dir + QStringLiteral("/link.sdf")));
+        const ZarRes res = FusionOutput::CheckKept({dir + QStringLiteral("/link.sdf")},
+                                                   FusionOutput::CaptureFiles(dir + QStringLiteral("/a.rawi")));
+        QCOMPARE(res.Codes(), QList<quint32>{MgCode::OutputCreate});
+    }
+
+    void signalNames_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("twice");
+        QTest::newRow("labels keep them apart") << QStringList{"File_1/data", "File_2/data"} << "";
+        QTest::newRow("one name twice") << QStringList{"data", "cnt", "data"} << "data";
+        QTest::newRow("names differ in case") << QStringList{"Data", "data"} << "";
+    }
+    void signalNames()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, twice);
+        const ZarRes res = FusionOutput::CheckUniqueNames(names);
+        if (twice.isEmpty()) {
+            QVERIFY(res.IsEmpty());
+        } else {
+            QCOMPARE(res.Codes(), QList<quint32>{MgCode::OutputCreate});
+            QVERIFY(res.Entry(0).text.startsWith(QStringLiteral("Two output signals are named '%1'.").arg(twice)));
+        }
+    }
+};
+
 ZAR_TEST(MgConfigFileTest)
+ZAR_TEST(MgOutputChecksTest)
 #include "tst_mgconfigfile.moc"

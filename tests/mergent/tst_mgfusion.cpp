@@ -32,24 +32,6 @@ int CountOf(int n) { return n & 0xFF; }
 int FlagOf(int n) { return (n / 7) & 1; }
 int DataOf(int n) { return (n * 3) & 0xFFF; }
 
-using Change = QPair<quint64, int>;
-
-QList<Change> Changes(SdfIntf& sdf, quint32 id)
-{
-    QList<Change> changes;
-    sdf.SelectSignal(id);
-    sdf.SetFoldingLevel(0);
-    const SdfSignal* signal = sdf.SignalById(id);
-    for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition()) {
-        const uchar* data = v->Data(SignalValue::Value);
-        int value = 0;
-        for (int i = 0; i < signal->valueBytes; ++i)
-            value |= int(data[i]) << (8 * i);
-        changes.append({v->Timestamp(), value});
-    }
-    return changes;
-}
-
 // The changes of a value per sample, stamped start + n × step.
 QList<Change> Expected(int (*valueOf)(int), int first, int count, quint64 start, quint64 step)
 {
@@ -168,8 +150,8 @@ private Q_SLOTS:
         for (const Change& c : Expected(DataOf, 2500, 100, 1000, 1))
             if (c.second != expected.last().second)
                 expected.append(c);
-        QCOMPARE(Changes(sdf, 3), expected);
-        QCOMPARE(Changes(sdf, 2).first(), Change(0, FlagOf(1000)));
+        QCOMPARE(SdfChanges(sdf, 3), expected);
+        QCOMPARE(SdfChanges(sdf, 2).first(), Change(0, FlagOf(1000)));
     }
 
     void clockAlignmentPutsEachInputAtItsTime()
@@ -196,9 +178,9 @@ private Q_SLOTS:
         // at 1080, B at 2080 - 2080 + 5000 = 5000.
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileLocal(dir + QStringLiteral("/aligned.sdf"))), 0);
-        QCOMPARE(Changes(sdf, 1), Expected(CountOf, 0, Samples, 1080, 10));
-        QCOMPARE(Changes(sdf, 2), Expected(FlagOf, 0, Samples, 1080, 10));
-        QCOMPARE(Changes(sdf, 3), Expected(DataOf, 0, Samples, 5000, 20));
+        QCOMPARE(SdfChanges(sdf, 1), Expected(CountOf, 0, Samples, 1080, 10));
+        QCOMPARE(SdfChanges(sdf, 2), Expected(FlagOf, 0, Samples, 1080, 10));
+        QCOMPARE(SdfChanges(sdf, 3), Expected(DataOf, 0, Samples, 5000, 20));
         QCOMPARE(sdf.TriggerPosition(), 1080u + 100 * 10);
         QCOMPARE(sdf.Unit(), QStringLiteral("ns"));
         // The temporary files are gone; the raw inputs stay.

@@ -4,6 +4,8 @@
 #include "mergent/MgResultCodes.h"
 #include "mergent/RawReader.h"
 
+#include <QFile>
+
 Q_DECLARE_METATYPE(FusionSignal)
 
 using namespace MgTestUtil;
@@ -132,11 +134,16 @@ private Q_SLOTS:
         reader.Read(1, reinterpret_cast<uchar*>(combined.data()));
         QCOMPARE(QByteArray(combined.constData() + 4, 2), rec2.mid(2500 * 2, 2));
         // Count 0 copies nothing and still returns.
-        reader.Read(0, reinterpret_cast<uchar*>(combined.data()));
-        // Past the end the input's portion is zero, the other's intact.
+        QVERIFY(!reader.Read(0, reinterpret_cast<uchar*>(combined.data())).HasError());
+        QVERIFY(!reader.CheckHolds(2999).HasError());
+        QVERIFY(reader.CheckHolds(3000).HasCode(MgCode::RawDataPastEnd));
+        // Past the end the input's portion is zero, the other's intact, and
+        // the read says that it could not give every record.
         reader.Seek(2999);
-        reader.Read(2, reinterpret_cast<uchar*>(combined.data()));
+        const ZarRes past = reader.Read(2, reinterpret_cast<uchar*>(combined.data()));
+        QCOMPARE(past.Codes(), (QList<quint32>{MgCode::RawDataShort, MgCode::RawDataShort}));
         QCOMPARE(QByteArray(combined.constData() + 6 + 4, 2), QByteArray(2, '\0'));
+        QCOMPARE(QByteArray(combined.constData(), 3), rec1.mid(2999 * 8, 3));
         reader.Close();
         QCOMPARE(reader.InputCount(), 0);
     }
@@ -206,7 +213,7 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("code");
         QTest::addColumn<QString>("text");
         QTest::newRow("selected signal beyond the record")
-            << 0u << 24 << 0x81003002u << "Signal 'a' lies outside the records of file '%1'.";
+            << 0u << 24 << 0x81003002u << "Signal 'a' (width 8 at bit 24) is not in raw data info file '%1'.";
         QTest::newRow("records of gigabytes") << 4000000000u << 0 << 0x81002002u
                                               << "Raw data info file '%1' describes records of 500000002 bytes; "
                                                  "at most 1048576 are read.";
@@ -229,6 +236,82 @@ private Q_SLOTS:
         QCOMPARE(res.Codes(), QList<quint32>{code});
         QCOMPARE(res.Entry(0).text, text.arg(path));
         QCOMPARE(reader.InputCount(), 0);
+    }
+
+    // The selected signals name what the input's info file describes (with
+    // the input's label before a "/"): a signal or one bit of a bus, at its
+    // place and width. Anything else would read another signal's bits.
+    void selectedSignalsAreTheFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("described");
+        QTest::newRow("the signal") << "bus" << 8 << 4 << true;
+        QTest::newRow("the signal after its label") << "L/bus" << 8 << 4 << true;
+        QTest::newRow("one bit of the bus") << "L/bus[3]" << 1 << 7 << true;
+        QTest::newRow("a name with a slash of its own") << "L/top/sig" << 4 << 12 << true;
+        QTest::newRow("another name at the signal's place") << "L/alpha" << 8 << 4 << false;
+        QTest::newRow("the name at another place") << "bus" << 8 << 5 << false;
+        QTest::newRow("the name with another width") << "bus" << 4 << 4 << false;
+        QTest::newRow("a bit at the wrong place") << "bus[3]" << 1 << 8 << false;
+        QTest::newRow("the label alone is no name") << "L/" << 8 << 4 << false;
+    }
+    void selectedSignalsAreTheFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(int, offset);
+        QFETCH(bool, described);
+        RawCapturePlan plan;
+        plan.signalList = {{"bus", 8, 4}, {"top/sig", 4, 0}};
+        const QString path = WriteCapture(ZarTest::ScratchDir() + QStringLiteral("/named"), plan, QByteArray(20, '\0'), 0);
+        FusionSignalList selected;
+        selected.Append(Sig("bus", 8, 4, 1, path));
+        FusionSignal s = Sig("", width, offset, 1, path);
+        s.name = name;
+        selected.Append(s);
+        RawReader reader;
+        FusionSignalList out;
+        const ZarRes res = reader.Open(selected, out);
+        if (described) {
+            QVERIFY2(!res.HasError(), qPrintable(ZarRes(res).MessagesText(false)));
+        } else {
+            QCOMPARE(res.Codes(), QList<quint32>{MgCode::InputSignalMissing});
+            QCOMPARE(res.Entry(0).text, QStringLiteral("Signal '%1' (width %2 at bit %3) is not in raw data info file '%4'.")
+                                            .arg(name)
+                                            .arg(width)
+                                            .arg(offset)
+                                            .arg(path));
+            QCOMPARE(reader.InputCount(), 0);
+        }
+    }
+
+    // A data file that loses records after it was opened: the read names
+    // the file and the bytes it lacked.
+    void fileThatShrinksIsReported()
+    {
+        RawCapturePlan plan;
+        plan.signalList = {{"a", 16, 0}};
+        plan.samplesPerCapture = 100;
+        const QString base = ZarTest::ScratchDir() + QStringLiteral("/shrinks");
+        const QString path = WriteCapture(base, plan, QByteArray(200, '\x11'), 0);
+        FusionSignalList selected;
+        selected.Append(Sig("a", 16, 0, 1, path));
+        RawReader reader;
+        FusionSignalList out;
+        QVERIFY(!reader.Open(selected, out).HasError());
+        QVERIFY(!reader.CheckHolds(99).HasError());
+        QFile rawd(base + QStringLiteral(".rawd"));
+        QVERIFY(rawd.resize(150));
+        QByteArray records(20, '\0');
+        reader.Seek(70);
+        const ZarRes res = reader.Read(10, reinterpret_cast<uchar*>(records.data()));
+        QCOMPARE(res.Codes(), QList<quint32>{MgCode::RawDataShort});
+        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to read all bytes from raw data file. (ERROR : 0x81002006)\n"
+                                                   "Raw data file '%1': 20 bytes asked at byte 140, 10 read.")
+                                        .arg(base + QStringLiteral(".rawd")));
+        QCOMPARE(records, QByteArray(10, '\x11') + QByteArray(10, '\0'));
     }
 
     void failingInputStopsTheOpen()

@@ -1,3 +1,4 @@
+#include "MgTestUtil.h"
 #include "ZarTest.h"
 
 #include "mergent/MgResultCodes.h"
@@ -12,9 +13,9 @@
 
 #include <QFile>
 
-namespace {
+using namespace MgTestUtil;
 
-using Change = QPair<quint64, int>;
+namespace {
 
 // A file of one signal (id, width) whose value at stamp first + 3k is k
 // modulo 2^width, count samples.
@@ -55,22 +56,12 @@ bool Encode(const QString& path, int id, const char* name, int width, quint64 fi
     return encoder.WriteAndClose(flags) == 0;
 }
 
-QList<Change> Changes(SdfIntf& sdf, quint32 id)
-{
-    QList<Change> changes;
-    sdf.SelectSignal(id);
-    sdf.SetFoldingLevel(0);
-    for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
-        changes.append({v->Timestamp(), int(*v->Data(SignalValue::Value))});
-    return changes;
-}
-
 QList<Change> ChangesOf(const QString& path, quint32 id)
 {
     SdfIntf sdf;
     if (sdf.Open(new SdfFileLocal(path)) != 0)
         return {};
-    return Changes(sdf, id);
+    return SdfChanges(sdf, id);
 }
 
 }  // namespace
@@ -123,8 +114,8 @@ private Q_SLOTS:
 
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileLocal(out)), 0);
-        QCOMPARE(Changes(sdf, 1), ChangesOf(dir + "/a.sdf", 1));
-        QCOMPARE(Changes(sdf, 2), ChangesOf(dir + "/b.sdf", 2));
+        QCOMPARE(SdfChanges(sdf, 1), ChangesOf(dir + "/a.sdf", 1));
+        QCOMPARE(SdfChanges(sdf, 2), ChangesOf(dir + "/b.sdf", 2));
         QCOMPARE(sdf.NrOfSamples(), quint64(100 + 3 * 40000));
         QCOMPARE(sdf.TriggerPosition(), trigger);
         QVERIFY(!percents.isEmpty());

@@ -131,6 +131,69 @@ private Q_SLOTS:
         QVERIFY(res.value.isEmpty());
         QVERIFY(!calc.hasMaster);
     }
+
+    // The input tabs' recomputation at 100 MHz (10 ns a tick): wrapped
+    // counters raised, the master chosen, the offsets versus the master.
+    void recomputeTabs_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QList<bool>>("masters");
+        QTest::addColumn<QList<quint32>>("counters");
+        QTest::addColumn<QList<quint32>>("shown");
+        QTest::addColumn<QList<bool>>("chosen");
+        QTest::addColumn<QList<qint64>>("offsets");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("a counter that wrapped is raised by 2^20")
+            << true << QList<bool>{false, false} << QList<quint32>{1048000, 100} << QList<quint32>{1048000, 1048676}
+            << QList<bool>{true, false} << QList<qint64>{0, 6760} << 0u;
+        QTest::newRow("half a turn apart does not wrap")
+            << true << QList<bool>{false, false} << QList<quint32>{500000, 100} << QList<quint32>{500000, 100}
+            << QList<bool>{false, true} << QList<qint64>{4999000, 0} << 0u;
+        QTest::newRow("the first of equal lowest counters is master")
+            << true << QList<bool>{false, false, false} << QList<quint32>{300, 200, 200}
+            << QList<quint32>{300, 200, 200} << QList<bool>{false, true, false} << QList<qint64>{1000, 0, 0} << 0u;
+        QTest::newRow("a tab without a file counts 0 and becomes master")
+            << true << QList<bool>{false, false} << QList<quint32>{40, 0} << QList<quint32>{40, 0}
+            << QList<bool>{false, true} << QList<qint64>{400, 0} << 0u;
+        QTest::newRow("the user's master stays when not automatic")
+            << false << QList<bool>{false, true} << QList<quint32>{1000, 1500} << QList<quint32>{1000, 1500}
+            << QList<bool>{false, true} << QList<qint64>{10480750, 0} << 0u;
+        QTest::newRow("no master, no offsets") << false << QList<bool>{false, false} << QList<quint32>{1000, 1500}
+                                               << QList<quint32>{1000, 1500} << QList<bool>{false, false}
+                                               << QList<qint64>{-1, -1} << 0u;
+        QTest::newRow("two masters keep the offsets unknown")
+            << false << QList<bool>{true, true} << QList<quint32>{1, 2} << QList<quint32>{1, 2}
+            << QList<bool>{true, true} << QList<qint64>{} << 0x81005002u;
+        QTest::newRow("counters that keep wrapping")
+            << true << QList<bool>{false, false, false} << QList<quint32>{0, 349525, 699050}
+            << QList<quint32>{} << QList<bool>{false, false, false} << QList<qint64>{-1, -1, -1} << 0x81005004u;
+    }
+    void recomputeTabs()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(QList<bool>, masters);
+        QFETCH(QList<quint32>, counters);
+        QFETCH(QList<quint32>, shown);
+        QFETCH(QList<bool>, chosen);
+        QFETCH(QList<qint64>, offsets);
+        QFETCH(quint32, code);
+        CrossTriggerTabs tabs;
+        tabs.counters = counters;
+        tabs.masters = masters;
+        const ZarRes res = RecomputeCrossTrigger(tabs, 100000000, automatic);
+        QCOMPARE(res.Codes(), code ? QList<quint32>{code} : QList<quint32>{});
+        QCOMPARE(tabs.masters, chosen);
+        if (!shown.isEmpty())
+            QCOMPARE(tabs.counters, shown);
+        QCOMPARE(tabs.offsets, offsets);
+    }
+
+    void recomputeWithoutTabsDoesNothing()
+    {
+        CrossTriggerTabs tabs;
+        QVERIFY(RecomputeCrossTrigger(tabs, 100000000, true).IsEmpty());
+        QVERIFY(tabs.offsets.isEmpty());
+    }
 };
 
 class MgSignalSelectionTest : public QObject

@@ -103,6 +103,37 @@ class MgWritersTest : public QObject
 private Q_SLOTS:
     void initTestCase() { RegisterMgErrorMessages(); }
 
+    // A raw pair's info file describes the records its data file holds.
+    void rawOutputCounts_data()
+    {
+        QTest::addColumn<quint64>("captures");
+        QTest::addColumn<quint64>("samplesPerCapture");
+        QTest::addColumn<quint64>("records");
+        QTest::addColumn<quint64>("writtenCaptures");
+        QTest::addColumn<quint64>("writtenSamplesPerCapture");
+        QTest::newRow("captures kept when they cover the records") << 2ull << 1024ull << 2048ull << 2ull << 1024ull;
+        QTest::newRow("captures discarded: one capture of all") << 1ull << 1ull << 1000ull << 1ull << 1000ull;
+        QTest::newRow("a subset of fewer records") << 4ull << 1024ull << 2048ull << 1ull << 2048ull;
+        QTest::newRow("no samples per capture") << 3ull << 0ull << 300ull << 1ull << 300ull;
+        QTest::newRow("a product that would wrap") << (1ull << 40) << (1ull << 40) << 0ull << 1ull << 0ull;
+    }
+    void rawOutputCounts()
+    {
+        QFETCH(quint64, captures);
+        QFETCH(quint64, samplesPerCapture);
+        QFETCH(quint64, records);
+        QFETCH(quint64, writtenCaptures);
+        QFETCH(quint64, writtenSamplesPerCapture);
+        FusionCaptureSettings settings;
+        settings.nrOfCaptures = captures;
+        settings.samplesPerCapture = samplesPerCapture;
+        settings.triggerPosition = 7;
+        const FusionCaptureSettings written = RawOutputCounts(settings, records);
+        QCOMPARE(written.nrOfCaptures, writtenCaptures);
+        QCOMPARE(written.samplesPerCapture, writtenSamplesPerCapture);
+        QCOMPARE(written.triggerPosition, quint64(7));
+    }
+
     void pumpFillsBuffers_data()
     {
         QTest::addColumn<QList<quint64>>("firstsAndCounts");

@@ -5,7 +5,8 @@ Python.proto, nothing else.
 
 The script starts the unit client edition headless with its Python API
 (DruneClient -ui_mode headless -python_api:<port> -python_uuid:<uuid>, the
-port it took reported back over a local socket), opens the project, connects to the unit
+port it took reported back over a local socket; every call names the uuid, as
+the client serves nobody else), opens the project, connects to the unit
 and its session, takes the debug IP, sets a trigger (bus == 55) and the
 capture's size, runs it, waits for the capture state to end, has the program
 open the capture's signal database on the unit and export it as CSV there,
@@ -59,7 +60,8 @@ def say(text):
 
 
 def start_client(program, deadline):
-    """Starts the client and returns (process, port) once it reports its port."""
+    """Starts the client and returns (process, port, uuid) once it reports its
+    port; the client serves only calls that name the uuid."""
     name = str(uuid.uuid4())
     # QLocalSocket finds a server of a plain name in the temporary folder.
     folder = os.environ.get("TMPDIR") or "/tmp"
@@ -92,13 +94,44 @@ def start_client(program, deadline):
                     break
                 data += piece
         try:
-            return process, int(data.decode("ascii"))
+            return process, int(data.decode("ascii")), name
         except ValueError:
             process.kill()
             raise RoadError("the unit client reported no port: %r" % data)
     finally:
         listener.close()
         os.unlink(path)
+
+
+def naming(grpc, channel, name):
+    """The channel with every call naming the uuid the client was started
+    with, in the metadata "console-uuid", as the program that started it
+    does."""
+
+    class Details(grpc.ClientCallDetails):
+        def __init__(self, details):
+            self.method = details.method
+            self.timeout = details.timeout
+            self.metadata = list(details.metadata or []) + [("console-uuid", name)]
+            self.credentials = details.credentials
+            self.wait_for_ready = getattr(details, "wait_for_ready", None)
+            self.compression = getattr(details, "compression", None)
+
+    class Caller(grpc.UnaryUnaryClientInterceptor, grpc.UnaryStreamClientInterceptor,
+                 grpc.StreamUnaryClientInterceptor, grpc.StreamStreamClientInterceptor):
+        def intercept_unary_unary(self, continuation, details, request):
+            return continuation(Details(details), request)
+
+        def intercept_unary_stream(self, continuation, details, request):
+            return continuation(Details(details), request)
+
+        def intercept_stream_unary(self, continuation, details, requests):
+            return continuation(Details(details), requests)
+
+        def intercept_stream_stream(self, continuation, details, requests):
+            return continuation(Details(details), requests)
+
+    return grpc.intercept_channel(channel, Caller())
 
 
 def checked(what, success):
@@ -280,10 +313,10 @@ def main():
 
     client = None
     try:
-        client, port = start_client(args.client, time.monotonic() + 60)
+        client, port, name = start_client(args.client, time.monotonic() + 60)
         channel = grpc.insecure_channel("127.0.0.1:%d" % port)
         grpc.channel_ready_future(channel).result(timeout=30)
-        stub = Python_pb2_grpc.PythonGrpcStub(channel)
+        stub = Python_pb2_grpc.PythonGrpcStub(naming(grpc, channel, name))
         count = run(args, stub, pb)
         say("step close")
         checked("Close", stub.Close(pb.Empty(), timeout=60))

@@ -1,5 +1,6 @@
 #include "ZarTest.h"
 
+#include "ApiCaller.h"
 #include "PythonClient.h"
 
 #include "common/ScriptCmd.h"
@@ -15,8 +16,10 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <thread>
 
+using namespace ApiCaller;
 using namespace PythonClient;
 
 namespace {
@@ -168,6 +172,142 @@ public:
 QString Program(const QString& name)
 {
     return ZarTest::BinaryDir() + QStringLiteral("/bin/") + name;
+}
+
+// One call of an rpc of each kind, naming each of the given uuids in its
+// metadata; answered tells whether the service's reply reached the caller.
+struct KindCall
+{
+    grpc::Status status;
+    bool answered = false;
+};
+
+KindCall CallOfKind(const QString& kind, int port, const QStringList& named)
+{
+    auto stub = Client(port);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+    for (const QString& uuid : named)
+        context.AddMetadata("console-uuid", uuid.toStdString());
+    KindCall call;
+    if (kind == QLatin1String("unary")) {
+        pythonGrpc::Empty reply;
+        call.status = stub->ShowGui(&context, pythonGrpc::Empty(), &reply);
+        call.answered = call.status.ok();
+    } else if (kind == QLatin1String("client stream")) {
+        pythonGrpc::ProjectFileSendReply reply;
+        auto writer = stub->ProjectFileSend(&context, &reply);
+        pythonGrpc::ProjectFileSendRequest message;
+        message.set_startoffile(true);
+        message.set_filename("p.dpf");
+        writer->Write(message);
+        message.set_startoffile(false);
+        message.set_data("<Cfg/>");
+        writer->Write(message);
+        writer->WritesDone();
+        call.status = writer->Finish();
+        call.answered = call.status.ok();
+    } else if (kind == QLatin1String("server stream")) {
+        pythonGrpc::GetProbesRequest request;
+        request.set_captureunit("Capture Unit 1");
+        auto reader = stub->GetProbes(&context, request);
+        pythonGrpc::GetProbesReply reply;
+        while (reader->Read(&reply))
+            call.answered = true;
+        call.status = reader->Finish();
+        call.answered = call.answered || call.status.ok();
+    } else {
+        auto stream = stub->MsgStream(&context);
+        pythonGrpc::MsgStreamRequest ping;
+        ping.set_ping(5);
+        stream->Write(ping);
+        stream->WritesDone();
+        pythonGrpc::MsgStreamReply reply;
+        while (stream->Read(&reply))
+            call.answered = call.answered || reply.pong() == 5;
+        call.status = stream->Finish();
+    }
+    return call;
+}
+
+// The listening TCP sockets of a process: "address port", the address as
+// QHostAddress writes it.
+QStringList ListeningSockets(qint64 pid)
+{
+    QSet<QByteArray> inodes;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+        if (target.contains(QLatin1String("socket:[")))
+            inodes.insert(target.section(QLatin1Char('['), 1).chopped(1).toLatin1());
+    }
+    QStringList sockets;
+    for (const char* table : {"tcp", "tcp6"}) {
+        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine();
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() < 10 || fields.at(3) != "0A" || !inodes.contains(fields.at(9)))
+                continue;
+            const QByteArray hex = fields.at(1).left(fields.at(1).indexOf(':'));
+            const uint port = fields.at(1).mid(fields.at(1).indexOf(':') + 1).toUInt(nullptr, 16);
+            // The address is written as 32-bit words in the machine's order.
+            QByteArray bytes;
+            for (int word = 0; word + 8 <= hex.size(); word += 8) {
+                const quint32 value = hex.mid(word, 8).toUInt(nullptr, 16);
+                for (int shift = 0; shift < 32; shift += 8)
+                    bytes.append(char((value >> shift) & 0xFF));
+            }
+            QHostAddress address;
+            if (bytes.size() == 4)
+                address.setAddress(quint32((quint8(bytes[0]) << 24) | (quint8(bytes[1]) << 16) |
+                                           (quint8(bytes[2]) << 8) | quint8(bytes[3])));
+            else
+                address.setAddress(reinterpret_cast<const quint8*>(bytes.constData()));
+            // An IPv6 socket bound to an IPv4 address shows it mapped.
+            bool mapped = false;
+            const quint32 v4 = address.toIPv4Address(&mapped);
+            if (mapped)
+                address.setAddress(v4);
+            sockets << QStringLiteral("%1 %2").arg(address.toString()).arg(port);
+        }
+    }
+    return sockets;
+}
+
+// The addresses of this machine that other machines reach it by.
+QList<QHostAddress> NetworkAddresses()
+{
+    QList<QHostAddress> addresses;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (!address.isLoopback() && !address.isLinkLocal() && address.scopeId().isEmpty())
+            addresses << address;
+    }
+    return addresses;
+}
+
+QProcessEnvironment ProgramEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+    env.remove(QStringLiteral("ZAR_TEST_LISTEN_HOST"));
+    return env;
+}
+
+grpc::Status CloseNaming(int port, const QString& uuid)
+{
+    auto stub = Client(port);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+    if (!uuid.isEmpty())
+        context.AddMetadata("console-uuid", uuid.toStdString());
+    pythonGrpc::Success closed;
+    const grpc::Status status = stub->Close(&context, pythonGrpc::Empty(), &closed);
+    return status.ok() && !closed.success() ? grpc::Status(grpc::StatusCode::UNKNOWN, "close refused") : status;
 }
 
 }  // namespace
@@ -456,9 +596,180 @@ private Q_SLOTS:
         QCOMPARE(root.events.filter(QStringLiteral("start set_property false")).size(), 1);
     }
 
+    // A server started for another program answers only calls that name
+    // the uuid it was given; any other call, of every kind of rpc, is
+    // refused before a command or a message reaches the program.
+    void callerUuidGuardsEveryKindOfRpc_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<bool>("served");
+        const QString uuid = QStringLiteral("4f1c2b3a-5d6e-4f70-8192-a3b4c5d6e7f8");
+        const QString other = QStringLiteral("4f1c2b3a-5d6e-4f70-8192-a3b4c5d6e7f9");
+        for (const char* kind : {"unary", "client stream", "server stream", "bidi stream"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, no uuid").arg(QLatin1String(kind))))
+                << kind << QStringList() << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, another uuid").arg(QLatin1String(kind))))
+                << kind << QStringList{other} << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, a word").arg(QLatin1String(kind))))
+                << kind << QStringList{QStringLiteral("../x")} << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, the uuid and another").arg(QLatin1String(kind))))
+                << kind << QStringList{uuid, other} << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, the uuid").arg(QLatin1String(kind))))
+                << kind << QStringList{uuid} << true;
+        }
+        QTest::newRow("unary, the uuid in braces and capitals")
+            << "unary" << QStringList{QStringLiteral("{%1}").arg(uuid.toUpper())} << true;
+    }
+    void callerUuidGuardsEveryKindOfRpc()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, named);
+        QFETCH(bool, served);
+        RecordingRoot root;
+        PythonIntf api(&root);
+        api.SetListenHost(QStringLiteral("127.0.0.1"));
+        api.SetCallerUuid(QUuid(QStringLiteral("4f1c2b3a-5d6e-4f70-8192-a3b4c5d6e7f8")));
+        int port = Occupy()->serverPort();
+        api.StartByPort(port);
+        QVERIFY(api.BoundPort() != 0);
+
+        KindCall call;
+        std::atomic<bool> done{false};
+        std::thread caller([&] {
+            call = CallOfKind(kind, port, named);
+            done = true;
+        });
+        const bool ended = ZarTest::WaitFor([&] { return done.load(); }, 60000);
+        caller.join();
+        QVERIFY(ended);
+        if (served) {
+            QVERIFY2(call.status.error_code() != grpc::StatusCode::PERMISSION_DENIED, call.status.error_message().c_str());
+            QVERIFY(call.answered);
+            if (kind != QLatin1String("bidi stream"))
+                QVERIFY(root.starts > 0);
+        } else {
+            QCOMPARE(call.status.error_code(), grpc::StatusCode::PERMISSION_DENIED);
+            QVERIFY(!call.answered);
+            QCOMPARE(root.events, QStringList());
+        }
+    }
+
+    // The main program started by a user with -python_api serves scripts on
+    // this machine only: it listens on the loopback addresses and nowhere
+    // else, so a call to an address other machines reach is refused.
+    void userStartServesThisMachineOnly()
+    {
+        auto probe = Occupy();
+        const int first = probe->serverPort();
+        probe.reset();
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment());
+        program.start(Program(QStringLiteral("DruneClient")),
+                      {QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-python_api:%1").arg(first)});
+        QVERIFY(program.waitForStarted(10000));
+        // The server's port: the first one at or above the one asked for.
+        int port = 0;
+        QStringList sockets;
+        const bool serving = ZarTest::WaitFor(
+            [&] {
+                sockets = ListeningSockets(program.processId());
+                for (const QString& socket : qAsConst(sockets)) {
+                    const int p = socket.section(QLatin1Char(' '), 1).toInt();
+                    if (p >= first && p < first + 64 && (port == 0 || p < port))
+                        port = p;
+                }
+                return port != 0;
+            },
+            60000);
+        if (!serving)
+            program.kill();
+        QVERIFY2(serving, program.readAllStandardError().constData());
+
+        const bool ipv6 = QTcpServer().listen(QHostAddress::LocalHostIPv6, 0);
+        for (const QString& socket : qAsConst(sockets)) {
+            const QHostAddress address(socket.section(QLatin1Char(' '), 0, 0));
+            QVERIFY2(address.isLoopback(), qPrintable(sockets.join(QStringLiteral(", "))));
+        }
+        QVERIFY2(sockets.contains(QStringLiteral("127.0.0.1 %1").arg(port)), qPrintable(sockets.join(QStringLiteral(", "))));
+        if (ipv6)
+            QVERIFY2(sockets.contains(QStringLiteral("::1 %1").arg(port)), qPrintable(sockets.join(QStringLiteral(", "))));
+
+        // A script on this machine is served on both loopback addresses,
+        // without naming anything.
+        QVERIFY(PingNaming(QStringLiteral("127.0.0.1:%1").arg(port), QString()).ok());
+        if (ipv6)
+            QVERIFY(PingNaming(QStringLiteral("[::1]:%1").arg(port), QString()).ok());
+        // Another machine reaches this one at its network addresses: there
+        // nothing listens.
+        const QList<QHostAddress> outside = NetworkAddresses();
+        if (outside.isEmpty())
+            qInfo("this machine has no address but loopback: the listening sockets above are the check");
+        for (const QHostAddress& address : outside) {
+            QTcpSocket socket;
+            socket.connectToHost(address, quint16(port));
+            QVERIFY2(!socket.waitForConnected(5000), qPrintable(address.toString()));
+            const QString target = address.protocol() == QAbstractSocket::IPv6Protocol
+                                       ? QStringLiteral("[%1]:%2").arg(address.toString()).arg(port)
+                                       : QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+            QCOMPARE(PingNaming(target, QString()).error_code(), grpc::StatusCode::UNAVAILABLE);
+        }
+
+        QVERIFY(CloseNaming(port, QString()).ok());
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Started for a host mediator's caller (-console_uuid), the program
+    // serves only calls that name that uuid: others are refused and change
+    // nothing (a refused Close leaves it running).
+    void orchestratedStartServesItsStarterOnly()
+    {
+        PoolFolder folder(QStringLiteral("console-start"));
+        MediatorStandin mediator;
+        QVERIFY(mediator.Start());
+        const QUuid uuid = QUuid::createUuid();
+        QProcessEnvironment env = ProgramEnvironment();
+        env.insert(QStringLiteral("ZAR_TEST_LISTEN_HOST"), QStringLiteral("127.0.0.1"));
+        env.insert(QStringLiteral("ZAR_TEST_MEDIATOR_PORT"), QString::number(mediator.Port()));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder.run);
+        program.start(Program(QStringLiteral("DruneClient")),
+                      {QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-console_uuid"),
+                       uuid.toString()});
+        QVERIFY(program.waitForStarted(10000));
+        int port = 0;
+        const bool announced = ZarTest::WaitFor(
+            [&] {
+                for (const MediatorStandin::Presence& presence : mediator.Announcements())
+                    if (presence.uuid == uuid.toString(QUuid::WithoutBraces))
+                        port = int(presence.port);
+                return port != 0;
+            },
+            60000);
+        if (!announced)
+            program.kill();
+        QVERIFY2(announced, program.readAllStandardError().constData());
+
+        const QString target = QStringLiteral("127.0.0.1:%1").arg(port);
+        const QString own = uuid.toString(QUuid::WithoutBraces);
+        QCOMPARE(PingNaming(target, QString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        QCOMPARE(PingNaming(target, QUuid::createUuid().toString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        QCOMPARE(CloseNaming(port, QString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        QCOMPARE(CloseNaming(port, QUuid::createUuid().toString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        QVERIFY(!program.waitForFinished(500));
+        QVERIFY(PingNaming(target, own).ok());
+
+        QVERIFY(CloseNaming(port, own).ok());
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     // The client edition started by a local parent with two busy ports at
     // the requested one: it serves on the third, tells the parent, answers
-    // a Python client's Ping, and listens on the IPv4 loopback only.
+    // its parent alone (a Python client that does not name the parent's
+    // uuid is refused), and listens on the IPv4 loopback only.
     void programStartedByLocalParent()
     {
         const BusyPair busy = OccupyTwo();
@@ -487,8 +798,10 @@ private Q_SLOTS:
 
         const PythonRun run =
             RunPythonClient({QString::number(expected), QStringLiteral("ping"), QStringLiteral("7")});
-        QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
-        QCOMPARE(run.out, QByteArray("pong 7\n"));
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode != 0 && run.err.contains("PERMISSION_DENIED"), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(PingNaming(QStringLiteral("127.0.0.1:%1").arg(expected), parent.uuid.toString()).ok());
 
         // Only 127.0.0.1: the IPv6 loopback, which a server on [::] takes
         // as well, is refused.
@@ -500,11 +813,7 @@ private Q_SLOTS:
             QVERIFY(!socket.waitForConnected(5000));
         }
 
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-        pythonGrpc::Success closed;
-        QVERIFY(Client(expected)->Close(&context, pythonGrpc::Empty(), &closed).ok());
-        QVERIFY(closed.success());
+        QVERIFY(CloseNaming(expected, parent.uuid.toString(QUuid::WithoutBraces)).ok());
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitCode(), 0);
     }

@@ -93,6 +93,8 @@ private Q_SLOTS:
         ZarRes res;
         client = Connect(*unit, UserName, UserPassword, &res);
         VERIFY_OK(res);
+        // The captures of a logical unit are for the holder of its session.
+        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
     }
     void cleanupTestCase()
     {
@@ -304,6 +306,224 @@ private Q_SLOTS:
 // Which design signal each probe samples: the 64-bit signal goes only to a
 // probe of its name, so probes left over keep taking the signals they took
 // before it existed.
+namespace {
+
+// A login made from the protocol alone, as any program on the network could
+// make one.
+class RawLogin
+{
+public:
+    RawLogin(quint16 port, const QString& user, const QString& password)
+        : stub(dmtGrpc::DmtGrpc::NewStub(
+              grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials())))
+    {
+        dmtGrpc::ConnectUserRequest req;
+        req.set_username(user.toStdString());
+        req.set_password(HashPassword(password).toStdString());
+        dmtGrpc::ConnectUserReply reply;
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        if (stub->ConnectUser(&ctx, req, &reply).ok() && reply.success())
+            id = reply.userid();
+    }
+
+    // The calls of a login made elsewhere.
+    RawLogin(quint16 port, quint32 userId)
+        : stub(dmtGrpc::DmtGrpc::NewStub(
+              grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()))),
+          id(userId)
+    {
+    }
+
+    template <typename Req, typename Rep>
+    grpc::Status Call(grpc::Status (dmtGrpc::DmtGrpc::Stub::*fn)(grpc::ClientContext*, const Req&, Rep*), Req req,
+                      Rep* reply)
+    {
+        req.set_userid(id);
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        return ((*stub).*fn)(&ctx, req, reply);
+    }
+
+    // Whether the call answered success (every reply here has the flag).
+    template <typename Req, typename Rep>
+    bool Succeeds(grpc::Status (dmtGrpc::DmtGrpc::Stub::*fn)(grpc::ClientContext*, const Req&, Rep*), const Req& req)
+    {
+        Rep reply;
+        return Call(fn, req, &reply).ok() && reply.success();
+    }
+
+    quint32 LastError()
+    {
+        dmtGrpc::Res reply;
+        return Call(&dmtGrpc::DmtGrpc::Stub::GetLastError, dmtGrpc::UserRequest(), &reply).ok() ? reply.errorcode() : 0;
+    }
+
+    std::unique_ptr<dmtGrpc::DmtGrpc::Stub> stub;
+    quint32 id = 0;
+};
+
+template <typename Req>
+Req ForUnit(quint32 captureUnit)
+{
+    Req req;
+    req.set_logicalunituuid(Lu);
+    req.set_captureunitindex(captureUnit);
+    return req;
+}
+
+}  // namespace
+
+// What acts on a logical unit (its captures and its link diagnostics) is
+// for the login that holds its session: another user, logged in but
+// without the session, neither sees nor changes anything of it.
+class StandinSessionRightsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void otherUsersOnlyGetRefusals()
+    {
+        using Stub = dmtGrpc::DmtGrpc::Stub;
+        QJsonObject config = ClientFixture::Config();
+        config[QStringLiteral("captureStepMs")] = 5;
+        QJsonArray users = config.value(QStringLiteral("users")).toArray();
+        users.append(DruneStandinProcess::User(QStringLiteral("std"), QStringLiteral("std secret"), 0));
+        config[QStringLiteral("users")] = users;
+        auto unit = Start(QStringLiteral("capture-rights"), config);
+        QVERIFY(unit);
+        ZarRes res;
+        auto holder = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+        VERIFY_OK(holder->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
+        // A capture waiting for a trigger that never comes, and IBERT on
+        // the first lane.
+        VERIFY_OK(holder->SetCaptureConfig(Lu, 0, Document(1, 64, 0, QStringLiteral("0101010N")), Record(false, false)));
+        VERIFY_OK(holder->CaptureStartStop(Lu, {0}, true, false, false));
+        QVERIFY(WaitForState(*holder, 0, 2));
+        RawLogin owner(unit->DmtPort(), holder->UserId());
+        dmtGrpc::IbertConfigRequest ibert;
+        ibert.set_logicalunituuid(Lu);
+        ibert.add_config()->set_channelindex(0);
+        QVERIFY((owner.Succeeds<dmtGrpc::IbertConfigRequest, dmtGrpc::SuccessReply>(&Stub::IbertConfig, ibert)));
+        dmtGrpc::IbertControlRequest ibertStart;
+        ibertStart.set_logicalunituuid(Lu);
+        ibertStart.add_channelindex(0);
+        ibertStart.set_start(true);
+        QVERIFY((owner.Succeeds<dmtGrpc::IbertControlRequest, dmtGrpc::SuccessReply>(&Stub::IbertControl, ibertStart)));
+        const QString record = unit->StorageFolder() + QStringLiteral("/captures/lu%1_cu0.xml").arg(Lu);
+        const QByteArray recordBefore = ReadLocal(record);
+        QVERIFY(!recordBefore.isEmpty());
+
+        RawLogin other(unit->DmtPort(), QStringLiteral("std"), QStringLiteral("std secret"));
+        QVERIFY(other.id != 0);
+        dmtGrpc::SetCaptureConfigRequest setConfig = ForUnit<dmtGrpc::SetCaptureConfigRequest>(0);
+        setConfig.set_document(Document(1, 32, 0, QString()).toStdString());
+        dmtGrpc::CaptureStartStopRequest stop;
+        stop.set_logicalunituuid(Lu);
+        stop.add_captureunitindex(0);
+        stop.set_stop(true);
+        dmtGrpc::CaptureStartStopRequest forced = stop;
+        forced.set_stop(false);
+        forced.set_forcedstart(true);
+        dmtGrpc::CaptureDownloadRequest download = ForUnit<dmtGrpc::CaptureDownloadRequest>(0);
+        download.set_stop(true);
+        dmtGrpc::CaptureDeleteRequest remove = ForUnit<dmtGrpc::CaptureDeleteRequest>(0);
+        remove.set_updatesdf(true);
+        dmtGrpc::IbertControlRequest ibertStop = ibertStart;
+        ibertStop.set_start(false);
+        ibertStop.set_stop(true);
+        dmtGrpc::IbertStateRequest ibertState;
+        ibertState.set_logicalunituuid(Lu);
+        dmtGrpc::EyeScanControlRequest eyeScan;
+        eyeScan.set_logicalunituuid(Lu);
+        eyeScan.add_config()->set_chid(0);
+        dmtGrpc::LinkMemoryAllocationRequest memory;
+        memory.set_logicalunituuid(Lu);
+        const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
+            {"SetCaptureConfig", [&] { return other.Succeeds<dmtGrpc::SetCaptureConfigRequest, dmtGrpc::SuccessReply>(&Stub::SetCaptureConfig, setConfig); }},
+            {"GetCaptureConfig", [&] { return other.Succeeds<dmtGrpc::CaptureUnitRequest, dmtGrpc::GetCaptureConfigReply>(&Stub::GetCaptureConfig, ForUnit<dmtGrpc::CaptureUnitRequest>(0)); }},
+            {"CaptureStartStop stop", [&] { return other.Succeeds<dmtGrpc::CaptureStartStopRequest, dmtGrpc::SuccessReply>(&Stub::CaptureStartStop, stop); }},
+            {"CaptureStartStop forced start", [&] { return other.Succeeds<dmtGrpc::CaptureStartStopRequest, dmtGrpc::SuccessReply>(&Stub::CaptureStartStop, forced); }},
+            {"CaptureState", [&] { return other.Succeeds<dmtGrpc::CaptureUnitRequest, dmtGrpc::CaptureStateReply>(&Stub::CaptureState, ForUnit<dmtGrpc::CaptureUnitRequest>(0)); }},
+            {"CaptureDownload stop", [&] { return other.Succeeds<dmtGrpc::CaptureDownloadRequest, dmtGrpc::SuccessReply>(&Stub::CaptureDownload, download); }},
+            {"EncodingStop", [&] { return other.Succeeds<dmtGrpc::CaptureUnitRequest, dmtGrpc::SuccessReply>(&Stub::EncodingStop, ForUnit<dmtGrpc::CaptureUnitRequest>(0)); }},
+            {"CaptureDelete", [&] { return other.Succeeds<dmtGrpc::CaptureDeleteRequest, dmtGrpc::SuccessReply>(&Stub::CaptureDelete, remove); }},
+            {"IbertConfig", [&] { return other.Succeeds<dmtGrpc::IbertConfigRequest, dmtGrpc::SuccessReply>(&Stub::IbertConfig, ibert); }},
+            {"IbertControl stop", [&] { return other.Succeeds<dmtGrpc::IbertControlRequest, dmtGrpc::SuccessReply>(&Stub::IbertControl, ibertStop); }},
+            {"IbertState", [&] { return other.Succeeds<dmtGrpc::IbertStateRequest, dmtGrpc::IbertStateReply>(&Stub::IbertState, ibertState); }},
+            {"EyeScanControl", [&] { return other.Succeeds<dmtGrpc::EyeScanControlRequest, dmtGrpc::EyeScanControlReply>(&Stub::EyeScanControl, eyeScan); }},
+            {"LinkMemoryAllocation", [&] { return other.Succeeds<dmtGrpc::LinkMemoryAllocationRequest, dmtGrpc::LinkMemoryAllocationReply>(&Stub::LinkMemoryAllocation, memory); }},
+        };
+        for (const auto& call : calls) {
+            QVERIFY2(!call.second(), call.first);
+            QVERIFY2(other.LastError() == DcErr::SessionNotAllowed, call.first);
+        }
+
+        // Nothing of the holder's changed: the capture still waits for its
+        // trigger, its record is as it was, the lane still runs.
+        QCOMPARE(StateOf(*holder, 0).state, 2u);
+        QCOMPARE(ReadLocal(record), recordBefore);
+        dmtGrpc::IbertStateReply lanes;
+        QVERIFY(owner.Call(&Stub::IbertState, ibertState, &lanes).ok() && lanes.success());
+        QCOMPARE(lanes.state_size(), 1);
+        QVERIFY(lanes.state(0).locked());
+        VERIFY_OK(holder->CaptureStartStop(Lu, {0}, false, false, true));
+        QVERIFY(WaitForState(*holder, 0, 0));
+    }
+
+    // IBERT keeps a channel for each lane of the logical unit and no more,
+    // and its channels go with the session.
+    void ibertChannelsAreTheLanesOfTheSession()
+    {
+        using Stub = dmtGrpc::DmtGrpc::Stub;
+        auto unit = Start(QStringLiteral("ibert-lanes"), ClientFixture::Config());
+        QVERIFY(unit);
+        RawLogin user(unit->DmtPort(), UserName, UserPassword);
+        dmtGrpc::SessionUseRequest use;
+        use.set_uuid(SessionUuid);
+        use.set_connect(true);
+        QVERIFY((user.Succeeds<dmtGrpc::SessionUseRequest, dmtGrpc::SessionUseReply>(&Stub::SessionUse, use)));
+        auto configure = [&](const QList<quint32>& channels) {
+            dmtGrpc::IbertConfigRequest req;
+            req.set_logicalunituuid(Lu);
+            for (quint32 channel : channels)
+                req.add_config()->set_channelindex(channel);
+            return user.Succeeds<dmtGrpc::IbertConfigRequest, dmtGrpc::SuccessReply>(&Stub::IbertConfig, req);
+        };
+        auto channels = [&] {
+            dmtGrpc::IbertStateRequest req;
+            req.set_logicalunituuid(Lu);
+            dmtGrpc::IbertStateReply reply;
+            return user.Call(&Stub::IbertState, req, &reply).ok() && reply.success() ? reply.state_size() : -1;
+        };
+        // The fixture's logical unit uses two lanes.
+        QVERIFY(!configure({0, 1, 2}));
+        QCOMPARE(user.LastError(), DcErr::Refused);
+        QCOMPARE(channels(), 0);
+        QList<quint32> many;
+        for (quint32 i = 0; i < 7000; ++i)
+            many << 1000 + i;
+        QVERIFY(!configure(many));
+        QCOMPARE(channels(), 0);
+        QVERIFY(configure({0, 1}));
+        QCOMPARE(channels(), 2);
+        dmtGrpc::EyeScanControlRequest scan;
+        scan.set_logicalunituuid(Lu);
+        scan.add_config()->set_chid(5);
+        QVERIFY((!user.Succeeds<dmtGrpc::EyeScanControlRequest, dmtGrpc::EyeScanControlReply>(&Stub::EyeScanControl, scan)));
+        QCOMPARE(channels(), 2);
+
+        // Released and taken again: no channel is left of the first use.
+        use.set_connect(false);
+        use.set_disconnect(true);
+        QVERIFY((user.Succeeds<dmtGrpc::SessionUseRequest, dmtGrpc::SessionUseReply>(&Stub::SessionUse, use)));
+        use.set_disconnect(false);
+        use.set_connect(true);
+        QVERIFY((user.Succeeds<dmtGrpc::SessionUseRequest, dmtGrpc::SessionUseReply>(&Stub::SessionUse, use)));
+        QCOMPARE(channels(), 0);
+    }
+};
+
 class StandinProbeMapTest : public QObject
 {
     Q_OBJECT
@@ -349,5 +569,6 @@ private Q_SLOTS:
 };
 
 ZAR_TEST(StandinCaptureTest)
+ZAR_TEST(StandinSessionRightsTest)
 ZAR_TEST(StandinProbeMapTest)
 #include "tst_standincapture.moc"

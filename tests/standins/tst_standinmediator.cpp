@@ -1,16 +1,21 @@
 // The stand-in host mediator as a process, the way a development run starts
 // it: it tells its ports, answers Ping, prints every announcement, registers
 // clients on its host port, refuses a start for a client that is not
-// registered, and refuses to share its port with a second mediator.
+// registered, and refuses to share its port with a second mediator. Served
+// in-process: it takes only uuids as client ids, bounds the programs it
+// starts and ends them when their connection is gone.
 
 #include "ZarTest.h"
 
 #include "scripting/PythonIntf.h"
+#include "tests/scripting/ApiCaller.h"
+#include "standins/mediator/MediatorStandin.h"
 
 #include "Mediator.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
@@ -39,6 +44,66 @@ int HostPort(const QByteArray& out)
         QRegularExpression(QStringLiteral("^MediatorStandin host port=(\\d+)$"), QRegularExpression::MultilineOption)
             .match(QString::fromLatin1(out));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// The host port's calls for one client id.
+class HostClient
+{
+public:
+    HostClient(quint16 port, const QString& id)
+        : stub(hkGrpc::HkGrpc::NewStub(grpc::CreateChannel(QStringLiteral("127.0.0.1:%1").arg(port).toStdString(),
+                                                             grpc::InsecureChannelCredentials())))
+    {
+        request.set_clientuuid(id.toStdString());
+    }
+
+    grpc::StatusCode Connect()
+    {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+        hkGrpc::Success reply;
+        return stub->ClientConnect(&context, request, &reply).error_code();
+    }
+
+    grpc::StatusCode Disconnect()
+    {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+        hkGrpc::Success reply;
+        return stub->ClientDisconnect(&context, request, &reply).error_code();
+    }
+
+    // The port of the started unit client, or 0 with the status's code.
+    int StartNewHost(grpc::StatusCode* code)
+    {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(90));
+        hkGrpc::HostPort reply;
+        *code = stub->StartNewHost(&context, request, &reply).error_code();
+        return *code == grpc::StatusCode::OK ? reply.portnr() : 0;
+    }
+
+    std::unique_ptr<hkGrpc::HkGrpc::Stub> stub;
+    hkGrpc::Client request;
+};
+
+QString NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A connection of its own to a started unit client.
+std::shared_ptr<grpc::Channel> OwnChannel(int port)
+{
+    grpc::ChannelArguments args;
+    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    return grpc::CreateCustomChannel(QStringLiteral("127.0.0.1:%1").arg(port).toStdString(),
+                                     grpc::InsecureChannelCredentials(), args);
+}
+
+QString ClientProgram()
+{
+    return ZarTest::BinaryDir() + QStringLiteral("/bin/DruneClient");
 }
 
 }  // namespace
@@ -124,6 +189,103 @@ private Q_SLOTS:
 
         mediator.kill();
         mediator.waitForFinished(10000);
+    }
+
+    // A client id names the local socket a started program reports to:
+    // only uuids are taken, and nothing is created at a path given instead.
+    void clientIdsAreUuids_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("taken");
+        const QString uuid = QStringLiteral("0e1d2c3b-4a59-4687-9a8b-7c6d5e4f3a2b");
+        QTest::newRow("a relative path") << "../../x/evil-socket" << QString();
+        QTest::newRow("a path of this test")
+            << ZarTest::ScratchDir() + QStringLiteral("/evil-socket") << QString();
+        QTest::newRow("a uuid in a path") << QStringLiteral("x/%1").arg(uuid) << QString();
+        QTest::newRow("a uuid and more") << uuid + QStringLiteral("/..") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("a uuid") << uuid << uuid;
+        QTest::newRow("a uuid in braces, capitals") << QStringLiteral("{%1}").arg(uuid.toUpper()) << uuid;
+    }
+    void clientIdsAreUuids()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, taken);
+        MediatorStandin mediator;
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        HostClient client(mediator.HostPort(), id);
+        grpc::StatusCode code = grpc::StatusCode::OK;
+        if (taken.isEmpty()) {
+            QCOMPARE(client.Connect(), grpc::StatusCode::INVALID_ARGUMENT);
+            QCOMPARE(client.StartNewHost(&code), 0);
+            QCOMPARE(code, grpc::StatusCode::INVALID_ARGUMENT);
+            QCOMPARE(client.Disconnect(), grpc::StatusCode::INVALID_ARGUMENT);
+            QVERIFY(mediator.ConnectedClients().isEmpty());
+            QVERIFY(mediator.StartedProcesses().isEmpty());
+            QVERIFY(!QFileInfo::exists(ZarTest::ScratchDir() + QStringLiteral("/evil-socket")));
+            return;
+        }
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        QCOMPARE(mediator.ConnectedClients(), QStringList{taken});
+        QCOMPARE(client.Disconnect(), grpc::StatusCode::OK);
+    }
+
+    // A client starts one program; at most so many run; and a program ends
+    // once its caller's connection is gone, which frees its place.
+    void startedProgramsAreBoundedAndEndWithTheirConnection()
+    {
+        MediatorStandin mediator;
+        mediator.SetClientProgram(ClientProgram());
+        mediator.SetMaxPrograms(1);
+        mediator.SetConnectionLimits(60000, 300);
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        const QString firstId = NewId();
+        HostClient first(mediator.HostPort(), firstId);
+        HostClient second(mediator.HostPort(), NewId());
+        QCOMPARE(first.Connect(), grpc::StatusCode::OK);
+        QCOMPARE(second.Connect(), grpc::StatusCode::OK);
+        grpc::StatusCode code = grpc::StatusCode::OK;
+        const int port = first.StartNewHost(&code);
+        QVERIFY(port > 0);
+        QCOMPARE(mediator.RunningProcesses().size(), 1);
+        // Halvern lets go of its registration right after the start: the
+        // program stays for the caller's connection.
+        QCOMPARE(first.Disconnect(), grpc::StatusCode::OK);
+        QCOMPARE(first.Connect(), grpc::StatusCode::OK);
+        QCOMPARE(first.StartNewHost(&code), 0);
+        QCOMPARE(code, grpc::StatusCode::RESOURCE_EXHAUSTED);
+        QCOMPARE(second.StartNewHost(&code), 0);
+        QCOMPARE(code, grpc::StatusCode::RESOURCE_EXHAUSTED);
+        QCOMPARE(mediator.StartedProcesses().size(), 1);
+
+        {
+            const std::shared_ptr<grpc::Channel> channel = OwnChannel(port);
+            QCOMPARE(ApiCaller::PingNaming(channel, QString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+            QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
+            // While it is connected the program stays, past the grace.
+            QTest::qWait(1000);
+            QCOMPARE(mediator.RunningProcesses().size(), 1);
+            QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
+        }
+        QVERIFY(ZarTest::WaitFor([&] { return mediator.RunningProcesses().isEmpty(); }, 30000));
+        const int next = second.StartNewHost(&code);
+        QVERIFY(next > 0);
+        QCOMPARE(mediator.RunningProcesses().size(), 1);
+    }
+
+    // A program nobody connects to does not stay either.
+    void unusedProgramEnds()
+    {
+        MediatorStandin mediator;
+        mediator.SetClientProgram(ClientProgram());
+        mediator.SetConnectionLimits(1000, 300);
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        HostClient client(mediator.HostPort(), NewId());
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        grpc::StatusCode code = grpc::StatusCode::OK;
+        QVERIFY(client.StartNewHost(&code) > 0);
+        QCOMPARE(mediator.RunningProcesses().size(), 1);
+        QVERIFY(ZarTest::WaitFor([&] { return mediator.RunningProcesses().isEmpty(); }, 30000));
     }
 };
 

@@ -3,6 +3,7 @@
 // loopback. Every call has a deadline, so a unit that stops answering fails
 // the test instead of hanging it.
 
+#include "tests/sdf/SdfProducerTestUtil.h"
 #include "tests/unitclient/StandinFixture.h"
 
 #include "unitclient/DcErrorCodes.h"
@@ -547,6 +548,63 @@ private Q_SLOTS:
         QCOMPARE(count.success(), !deleted);
     }
 
+    // The storage beside HOME (the unit's log, its capture records, its
+    // fault settings) is the unit's own: a standard user reads there but
+    // neither writes nor removes; an administrator may.
+    void standardUsersChangeOnlyHome()
+    {
+        auto unit = Start(QStringLiteral("rights-storage"));
+        QVERIFY(unit);
+        const QString log = unit->StorageFolder() + QStringLiteral("/log/DruneStandin.log");
+        const QString record = unit->StorageFolder() + QStringLiteral("/captures/lu70_cu0.xml");
+        QVERIFY(WriteLocal(record, "<CaptureCfg/>"));
+        QVERIFY(QFile::link(unit->StorageFolder() + QStringLiteral("/log"), unit->HomeFolder() + QStringLiteral("/logs")));
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        QVERIFY(user && admin);
+        const QByteArray logBefore = ReadLocal(log);
+        QVERIFY(!logBefore.isEmpty());
+        auto remove = [&](quint32 id, const QString& path) {
+            dmtGrpc::FileNameRequest req;
+            req.set_userid(id);
+            req.set_filename(path.toStdString());
+            dmtGrpc::SuccessReply reply;
+            return client.Call(&Stub::FileRemove, req, &reply).ok() && reply.success();
+        };
+        const quint32 write = QIODevice::WriteOnly;
+        const quint32 append = QIODevice::WriteOnly | QIODevice::Append;
+        const quint32 truncate = QIODevice::ReadWrite | QIODevice::Truncate;
+        for (const QString& path : {QStringLiteral("/usr/share/drune/log/DruneStandin.log"), QStringLiteral("HOME/logs/DruneStandin.log"),
+                                    QStringLiteral("HOME/../log/DruneStandin.log"),
+                                    QStringLiteral("/usr/share/drune/captures/lu70_cu0.xml"),
+                                    QStringLiteral("/usr/share/drune/capture-faults.json")}) {
+            for (const quint32 mode : {write, append, truncate}) {
+                QVERIFY2(client.Open(user, path, mode) == -1, qPrintable(path));
+                QCOMPARE(client.LastError(user), DcErr::AdminRequired);
+            }
+            QVERIFY2(!remove(user, path), qPrintable(path));
+        }
+        QVERIFY(!QFile::exists(unit->StorageFolder() + QStringLiteral("/capture-faults.json")));
+        QCOMPARE(ReadLocal(record), QByteArray("<CaptureCfg/>"));
+        QVERIFY(ReadLocal(log).startsWith(logBefore));
+        // Reading stays open, and HOME is the user's.
+        const qint32 reading = client.Open(user, QStringLiteral("/usr/share/drune/log/DruneStandin.log"));
+        QVERIFY(reading != -1);
+        QVERIFY(client.Close(user, reading));
+        const qint32 notes = client.Open(user, QStringLiteral("HOME/notes.txt"), write);
+        QVERIFY(notes != -1);
+        QVERIFY(client.Write(user, notes, "mine"));
+        QVERIFY(client.Close(user, notes));
+        QVERIFY(remove(user, QStringLiteral("HOME/notes.txt")));
+        // The administrator looks after the unit's own files.
+        QVERIFY(remove(admin, QStringLiteral("/usr/share/drune/captures/lu70_cu0.xml")));
+        QVERIFY(!QFile::exists(record));
+        const qint32 faults = client.Open(admin, QStringLiteral("/usr/share/drune/capture-faults.json"), write);
+        QVERIFY(faults != -1);
+        QVERIFY(client.Close(admin, faults));
+    }
+
     void ownPasswordNeedsTheCurrentOne()
     {
         auto unit = Start(QStringLiteral("rights-password"));
@@ -672,10 +730,69 @@ private Q_SLOTS:
     }
 };
 
+// An export the unit cannot write as asked is refused with its reason,
+// whatever a client sends: no file with rows of empty values.
+class StandinExportTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void unknownFormatsAndRadixesAreRefused_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("radix");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("format 99, radix 99") << 99 << 99 << false;
+        QTest::newRow("format 99") << 99 << 1 << false;
+        QTest::newRow("format -1") << -1 << 1 << false;
+        QTest::newRow("radix 99") << 0 << 99 << false;
+        QTest::newRow("radix 5") << 0 << 5 << false;
+        QTest::newRow("VCD, sign bit") << 2 << 4 << true;
+        QTest::newRow("CSV transitions, binary") << 1 << 0 << true;
+    }
+    void unknownFormatsAndRadixesAreRefused()
+    {
+        QFETCH(int, format);
+        QFETCH(int, radix);
+        QFETCH(bool, written);
+        auto unit = Start(QStringLiteral("export-format"));
+        QVERIFY(unit);
+        QDir(unit->HomeFolder() + QStringLiteral("/cap")).removeRecursively();
+        const QString sdf = unit->HomeFolder() + QStringLiteral("/cap/c.sdf");
+        QVERIFY(WriteLocal(sdf, QByteArray()));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(sdf, {{1, 1, "a", 1, 0}}, 1, QByteArray("\x00\x01\x01", 3)), 0);
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(user);
+        dmtGrpc::SdfExportRequest req;
+        req.set_userid(user);
+        req.set_path("HOME/cap/c.sdf");
+        req.set_format(dmtGrpc::SdfExportRequest::Format(format));
+        req.set_radix(dmtGrpc::SdfExportRequest::Radix(radix));
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+        auto reader = client.stub->SdfExport(&ctx, req);
+        dmtGrpc::SdfExportReply reply;
+        dmtGrpc::SdfExportReply last;
+        while (reader->Read(&reply))
+            last = reply;
+        QVERIFY(reader->Finish().ok());
+        QVERIFY(last.done());
+        QCOMPARE(last.success(), written);
+        const QStringList files = QDir(unit->HomeFolder() + QStringLiteral("/cap")).entryList(QDir::Files);
+        if (written) {
+            QCOMPARE(files.size(), 2);
+            return;
+        }
+        QCOMPARE(files, QStringList{QStringLiteral("c.sdf")});
+        QCOMPARE(client.LastError(user), DcErr::Refused);
+    }
+};
+
 ZAR_TEST(StandinPathTest)
 ZAR_TEST(StandinDescriptorTest)
 ZAR_TEST(StandinRightsTest)
 ZAR_TEST(StandinLogTest)
 ZAR_TEST(StandinUpdateTest)
+ZAR_TEST(StandinExportTest)
 
 #include "tst_standinunit.moc"

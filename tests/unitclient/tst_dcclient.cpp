@@ -629,6 +629,54 @@ private Q_SLOTS:
         QVERIFY(missing.HasCode(DcErr::FileNotFound));
     }
 
+    // The unit refuses what it cannot export as asked, with its reason,
+    // and writes nothing: range texts that are no sample numbers (they used
+    // to export sample 0 alone) and range types it does not know.
+    void exportRefusesWhatItCannotWrite_data()
+    {
+        QTest::addColumn<int>("rangeType");
+        QTest::addColumn<QString>("ranges");
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray none;
+        QTest::newRow("a number past 64 bits") << 3 << "0-99999999999999999999999" << none;
+        QTest::newRow("dashes and words") << 3 << "-,--,a-b,0,0,0" << none;
+        QTest::newRow("a negative number") << 3 << "-1" << none;
+        QTest::newRow("a range with three ends") << 3 << "0-1-2" << none;
+        QTest::newRow("an empty part") << 3 << "0,,2" << none;
+        QTest::newRow("range type 9") << 9 << "0" << none;
+        QTest::newRow("a range backwards, with blanks")
+            << 3 << " 2 - 1 " << QByteArray("# Sample Nr,a\n# -,1\n# -,bin\n\n0,1\n1,1\n");
+        // Each range is numbered from 0.
+        QTest::newRow("single samples") << 3 << "0,2" << QByteArray("# Sample Nr,a\n# -,1\n# -,bin\n\n0,0\n0,1\n");
+    }
+    void exportRefusesWhatItCannotWrite()
+    {
+        QFETCH(int, rangeType);
+        QFETCH(QString, ranges);
+        QFETCH(QByteArray, written);
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("export-refused"), false));
+        const QString sdf = bench.unit->HomeFolder() + QStringLiteral("/cap/c.sdf");
+        QVERIFY(WriteLocal(sdf, QByteArray()));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(sdf, {{1, 1, "a", 1, 0}}, 1, QByteArray("\x00\x01\x01", 3)), 0);
+        const QString target = ZarTest::ScratchDir() + QStringLiteral("/export-refused/out.csv");
+        QFile::remove(target);
+        DruneIntf::SdfExportOptions options;
+        options.rangeType = rangeType;
+        options.ranges = ranges;
+        const ZarRes res = bench.intf->SdfExport(QStringLiteral("HOME/cap/c.sdf"), target, options);
+        if (written.isEmpty()) {
+            QVERIFY(res.HasError());
+            QVERIFY(res.HasCode(DcErr::Refused));
+            QVERIFY(!QFile::exists(target));
+            QCOMPARE(QDir(bench.unit->HomeFolder() + QStringLiteral("/cap")).entryList(QDir::Files),
+                     QStringList{QStringLiteral("c.sdf")});
+        } else {
+            VERIFY_OK(res);
+            QCOMPARE(ReadLocal(target), written);
+        }
+    }
+
     // A target in the unit's notation is the unit's own file: the export
     // stays there, and nothing lands in a folder "HOME" of the working
     // folder. Under another name than the unit wrote, a warning names where

@@ -8,8 +8,11 @@
 #include "mergent/MgCmd.h"
 #include "mergent/MgConfigFile.h"
 #include "mergent/MgResultCodes.h"
+#include "common/ZarMsgBox.h"
+#include "mergent/ui/InputFileWidget.h"
+#include "mergent/ui/InputFilesTabWidget.h"
 #include "mergent/ui/MgMainWindow.h"
-#include "mergent/ui/MgPages.h"
+#include "mergent/ui/OutputFileWidget.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -37,7 +40,7 @@ QCheckBox* MasterBox(QWidget* tab)
 
 void EnterPath(QWidget* tab, const QString& path)
 {
-    auto* edit = tab->findChild<QLineEdit*>(QStringLiteral("rawInfoPath"));
+    auto* edit = tab->findChild<QLineEdit*>(QStringLiteral("rawDataInfoFile_lineEdit"));
     edit->setFocus();
     edit->clear();
     QTest::keyClicks(edit, path);
@@ -53,9 +56,8 @@ private Q_SLOTS:
     void init()
     {
         RegisterMgErrorMessages();
-        static int run = 0;
-        dir = ZarTest::ScratchDir() + QStringLiteral("/crosstrigger%1").arg(++run);
-        QVERIFY(QDir().mkpath(dir));
+        ZarMsgBox::setGuiEnabled(false);
+        dir = FreshFolder(QStringLiteral("crosstrigger"));
     }
 
     // Loaded with cross-triggering on: wrapped counters are raised, the
@@ -81,24 +83,25 @@ private Q_SLOTS:
         QFETCH(int, master);
         QFETCH(QStringList, offsets);
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        const ZarRes res = window.ReadConfigFile(WriteConfig(counters, true, -1));
+        const ZarRes res = window.LoadConfigFile(WriteConfig(counters, true, -1));
         QVERIFY2(!res.HasError(), qPrintable(ZarRes(res).MessagesText(false)));
-        QTabWidget* tabs = window.InputPage()->Tabs();
-        QCOMPARE(tabs->count(), counters.size());
-        for (int i = 0; i < tabs->count(); ++i) {
+        InputFilesTabWidget* tabs = window.InputPage();
+        QCOMPARE(tabs->FileTabCount(), counters.size());
+        for (int i = 0; i < tabs->FileTabCount(); ++i) {
             QWidget* tab = tabs->widget(i);
             QCOMPARE(Text(tab, "ctCounterValue_label"), shown.at(i));
             QCOMPARE(Text(tab, "ctCounterFrequency_label"), QStringLiteral("100 MHz"));
             QCOMPARE(MasterBox(tab)->isChecked(), i == master);
             QVERIFY(!MasterBox(tab)->isEnabled());
             QCOMPARE(Text(tab, "ctOffsetVsMaster_label"), offsets.at(i));
-            QCOMPARE(window.Project().config.inputs.at(i).master, i == master);
         }
         // The generation reads the same offsets.
-        const QMap<QString, AlignmentEntry> map = window.Project().Offsets();
+        QMap<QString, AlignmentEntry> map;
+        MgCmdEmit emitter;
+        connect(&emitter, &MgCmdEmit::Cmd, &window, &MgMainWindow::CmdHandler);
+        QVERIFY(SendMgCmd(&emitter, new MgCmdGetOffsets(&map), MgCmdWaitMode::Wait));
         for (int i = 0; i < counters.size(); ++i) {
-            const AlignmentEntry entry = map.value(window.Project().config.inputs.at(i).rawInfoPath);
+            const AlignmentEntry entry = map.value(tabs->FileTab(i)->FilePathInUse());
             QCOMPARE(entry.master, i == master);
             QCOMPARE(entry.masterOffsetNs, offsets.at(i) == QLatin1String("-") ? 0 : offsets.at(i).toLongLong());
         }
@@ -111,8 +114,7 @@ private Q_SLOTS:
     void countersThatKeepWrappingAreReported()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        const ZarRes res = window.ReadConfigFile(WriteConfig({0, 349525, 699050}, true, -1));
+        const ZarRes res = window.LoadConfigFile(WriteConfig({0, 349525, 699050}, true, -1));
         QVERIFY(res.HasCode(MgCode::CrossTriggerRange));
     }
 
@@ -120,13 +122,12 @@ private Q_SLOTS:
     void filesEnteredInTabs()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
         const QString a = Capture(QStringLiteral("unitA"), 1048000, 100000000);
         const QString b = Capture(QStringLiteral("unitB"), 100, 100000000);
-        QTabWidget* tabs = window.InputPage()->Tabs();
+        InputFilesTabWidget* tabs = window.InputPage();
         EnterPath(tabs->widget(0), a);
-        window.InputPage()->findChild<QPushButton*>(QStringLiteral("addFile"))->click();
-        QCOMPARE(tabs->count(), 2);
+        tabs->TabButton(1)->click();
+        QCOMPARE(tabs->FileTabCount(), 2);
         EnterPath(tabs->widget(1), b);
         QCOMPARE(Text(tabs->widget(0), "ctCounterValue_label"), QStringLiteral("1048000"));
         QCOMPARE(Text(tabs->widget(1), "ctCounterValue_label"), QStringLiteral("1048676"));
@@ -134,13 +135,13 @@ private Q_SLOTS:
         QCOMPARE(Text(tabs->widget(1), "ctOffsetVsMaster_label"), QStringLiteral("6760"));
 
         // The same file once more, in a third tab: refused, field emptied.
-        window.InputPage()->findChild<QPushButton*>(QStringLiteral("addFile"))->click();
-        QSignalSpy messages(window.InputPage(), &MgInputFilesPage::Message);
+        tabs->TabButton(2)->click();
+        QSignalSpy messages(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
         EnterPath(tabs->widget(2), b);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("A raw data file can only be added once to the project."));
-        QVERIFY(tabs->widget(2)->findChild<QLineEdit*>(QStringLiteral("rawInfoPath"))->text().isEmpty());
-        QVERIFY(window.Project().config.inputs.at(2).rawInfoPath.isEmpty());
+        QVERIFY(tabs->widget(2)->findChild<QLineEdit*>(QStringLiteral("rawDataInfoFile_lineEdit"))->text().isEmpty());
+        QVERIFY(tabs->FileTab(2)->FilePathInUse().isEmpty());
         // The frequency of 156.25 MHz as the tab shows it.
         const QString c = Capture(QStringLiteral("unitC"), 1048100, 156250000);
         EnterPath(tabs->widget(2), c);
@@ -153,9 +154,8 @@ private Q_SLOTS:
     void userChoosesTheMaster()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        QVERIFY(!window.ReadConfigFile(WriteConfig({1000, 1500}, false, -1)).HasError());
-        QTabWidget* tabs = window.InputPage()->Tabs();
+        QVERIFY(!window.LoadConfigFile(WriteConfig({1000, 1500}, false, -1)).HasError());
+        InputFilesTabWidget* tabs = window.InputPage();
         QVERIFY(MasterBox(tabs->widget(0))->isEnabled());
         QVERIFY(!MasterBox(tabs->widget(0))->isChecked());
         QVERIFY(!MasterBox(tabs->widget(1))->isChecked());
@@ -163,24 +163,24 @@ private Q_SLOTS:
         QCOMPARE(Text(tabs->widget(1), "ctOffsetVsMaster_label"), QStringLiteral("-"));
 
         MasterBox(tabs->widget(0))->click();
-        QVERIFY(window.Project().config.inputs.at(0).master);
+        QVERIFY(tabs->FileTab(0)->IsMaster());
         QCOMPARE(Text(tabs->widget(1), "ctOffsetVsMaster_label"), QStringLiteral("5000"));
         QVERIFY(window.IsModified());
 
-        QSignalSpy messages(window.InputPage(), &MgInputFilesPage::Message);
+        QSignalSpy messages(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
         MasterBox(tabs->widget(1))->click();
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("Disabled cross-trigger master in tab 'File 1'."));
         QVERIFY(!MasterBox(tabs->widget(0))->isChecked());
         QVERIFY(MasterBox(tabs->widget(1))->isChecked());
-        QVERIFY(!window.Project().config.inputs.at(0).master);
+        QVERIFY(!tabs->FileTab(0)->IsMaster());
         // The slave's counter is below the master's: the calculator takes
         // it round the counter once (2^20 - 1 ticks): 1000 + 1048575 - 1500 = 1048075 ticks.
         QCOMPARE(Text(tabs->widget(0), "ctOffsetVsMaster_label"), QStringLiteral("10480750"));
         QCOMPARE(Text(tabs->widget(1), "ctOffsetVsMaster_label"), QStringLiteral("-"));
 
         MasterBox(tabs->widget(1))->click();
-        QVERIFY(!window.Project().config.inputs.at(1).master);
+        QVERIFY(!tabs->FileTab(1)->IsMaster());
         QCOMPARE(Text(tabs->widget(0), "ctOffsetVsMaster_label"), QStringLiteral("-"));
         QCOMPARE(Text(tabs->widget(1), "ctOffsetVsMaster_label"), QStringLiteral("-"));
     }
@@ -189,14 +189,13 @@ private Q_SLOTS:
     void useCrossTriggeringLocksTheMasterBoxes()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        QVERIFY(!window.ReadConfigFile(WriteConfig({1000, 1500}, false, -1)).HasError());
-        QTabWidget* tabs = window.InputPage()->Tabs();
-        auto* use = window.OutputPage()->findChild<QCheckBox*>(QStringLiteral("useCrossTriggering"));
+        QVERIFY(!window.LoadConfigFile(WriteConfig({1000, 1500}, false, -1)).HasError());
+        InputFilesTabWidget* tabs = window.InputPage();
+        auto* use = window.OutputPage()->findChild<QCheckBox*>(QStringLiteral("useCrossTriggering_checkBox"));
         QVERIFY(use);
         QVERIFY(!use->isChecked());
         use->click();
-        QVERIFY(window.Project().config.output.useCrossTriggering);
+        QVERIFY(tabs->AutomaticMaster());
         QVERIFY(!MasterBox(tabs->widget(0))->isEnabled());
         QVERIFY(!MasterBox(tabs->widget(1))->isEnabled());
         use->click();
@@ -209,18 +208,19 @@ private Q_SLOTS:
     void inputPageAnswersQuestions()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        QVERIFY(!window.ReadConfigFile(WriteConfig({1000, 1500}, true, -1)).HasError());
+        QVERIFY(!window.LoadConfigFile(WriteConfig({1000, 1500}, true, -1)).HasError());
         MgCmdEmit emitter;
         connect(&emitter, &MgCmdEmit::Cmd, &window, &MgMainWindow::CmdHandler);
-        const MgInputConfig second = window.Project().config.inputs.at(1);
+        const MgInputConfig second = window.InputPage()->FileTab(1)->WriteRawFile(QString());
 
         InputFileInfo info;
         QVERIFY(SendMgCmd(&emitter, new MgCmdGetFileInfo(qint32(second.id), &info), MgCmdWaitMode::Wait));
+        QVERIFY(info.known);
         QCOMPARE(info.rawInfoPath, second.rawInfoPath);
         QCOMPARE(info.label, QStringLiteral("U1"));
         InputFileInfo none;
         QVERIFY(SendMgCmd(&emitter, new MgCmdGetFileInfo(99, &none), MgCmdWaitMode::Wait));
+        QVERIFY(!none.known);
         QVERIFY(none.rawInfoPath.isEmpty());
 
         QList<InputSignalInfo> inputSignals;
@@ -235,32 +235,6 @@ private Q_SLOTS:
         QVERIFY(SendMgCmd(&emitter, new MgCmdIsFileUsed(dir + QStringLiteral("/other.rawi"), &otherUsed),
                           MgCmdWaitMode::Wait));
         QVERIFY(!otherUsed);
-    }
-
-    // Two inputs loaded, each page as the user sees it (saved as PNGs with
-    // ZAR_SNAPSHOT_DIR set).
-    void pagesWithTwoInputs()
-    {
-        MgMainWindow window;
-        window.SetMessageBoxes(false);
-        QVERIFY(!window.ReadConfigFile(WriteConfig({1048000, 100}, true, -1)).HasError());
-        window.resize(900, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString shots = qEnvironmentVariable("ZAR_SNAPSHOT_DIR");
-        for (int page = 0; page < window.Pages()->count(); ++page) {
-            window.Pages()->setCurrentIndex(page);
-            QCoreApplication::processEvents();
-            if (!shots.isEmpty() && QDir().mkpath(shots))
-                window.grab().save(QDir(shots).filePath(QStringLiteral("mergent-page%1.png").arg(page)));
-        }
-        window.Pages()->setCurrentIndex(0);
-        window.InputPage()->Tabs()->setCurrentIndex(1);
-        QCoreApplication::processEvents();
-        if (!shots.isEmpty())
-            window.grab().save(QDir(shots).filePath(QStringLiteral("mergent-page0-tab2.png")));
-        QCOMPARE(Text(window.InputPage()->Tabs()->widget(1), "ctOffsetVsMaster_label"), QStringLiteral("6760"));
-        window.hide();
     }
 
 private:

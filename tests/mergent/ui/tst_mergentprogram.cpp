@@ -1,54 +1,31 @@
 // The Mergent program as its users meet it: the headless run of a
 // configuration file as a real process, its command line, and the window's
 // pages, file menu and generation driven in process.
-#include "../MgTestUtil.h"
-#include "ZarTest.h"
+#include "MgProgramRun.h"
 
+#include "common/ZarLogWidget.h"
+#include "common/ZarMsgBox.h"
 #include "mergent/MgCmd.h"
-#include "mergent/MgConfigFile.h"
 #include "mergent/MgResultCodes.h"
+#include "mergent/ui/InputFileWidget.h"
+#include "mergent/ui/InputFilesTabWidget.h"
 #include "mergent/ui/MgMainWindow.h"
-#include "mergent/ui/MgPages.h"
+#include "mergent/ui/OutputGenerationWidget.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QSettings>
+#include <QSignalSpy>
 
 using namespace MgTestUtil;
+using namespace MgProgramRun;
 
 namespace {
-
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray output;
-};
-
-Run RunMergent(const QStringList& args)
-{
-    Run run;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"), args);
-    run.finished = process.waitForStarted(10000) && process.waitForFinished(60000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAll();
-    return run;
-}
 
 QStringList Lines(const QString& path)
 {
@@ -56,6 +33,15 @@ QStringList Lines(const QString& path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+FusionProgress Progress(MgMainWindow& window)
+{
+    FusionProgress progress;
+    MgCmdEmit emitter;
+    QObject::connect(&emitter, &MgCmdEmit::Cmd, &window, &MgMainWindow::CmdHandler);
+    SendMgCmd(&emitter, new MgCmdGetProgress(&progress), MgCmdWaitMode::Wait);
+    return progress;
 }
 
 }  // namespace
@@ -67,9 +53,8 @@ private Q_SLOTS:
     void init()
     {
         RegisterMgErrorMessages();
-        static int run = 0;
-        dir = ZarTest::ScratchDir() + QStringLiteral("/mergent%1").arg(++run);
-        QVERIFY(QDir().mkpath(dir));
+        ZarMsgBox::setGuiEnabled(false);
+        dir = FreshFolder(QStringLiteral("mergent"));
         RawCapturePlan a;
         a.signalList = {{QStringLiteral("cnt"), 8, 0}};
         a.samplesPerCapture = 1000;
@@ -89,23 +74,27 @@ private Q_SLOTS:
         QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
     }
 
+    // The run's log file holds its lines as the log shows them, the last
+    // one telling how it ended.
     void headlessRunFusesAndLogs_data()
     {
         QTest::addColumn<bool>("withSignals");
+        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("two inputs fused") << true << "Done";
-        QTest::newRow("no output signals") << false << "Generation failed";
+        QTest::newRow("two inputs fused") << true << 0 << "Info : Done";
+        QTest::newRow("no output signals") << false << 1 << "Error : Generation failed";
     }
     void headlessRunFusesAndLogs()
     {
         QFETCH(bool, withSignals);
+        QFETCH(int, exitCode);
         QFETCH(QString, lastLine);
         const QString cfg = WriteConfig(withSignals);
         const Run run = RunMergent({QStringLiteral("--project"), cfg, QStringLiteral("--log"), dir + QStringLiteral("/run.log")});
-        QVERIFY2(run.finished, run.output.constData());
-        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.finished, run.Both().constData());
+        QCOMPARE(run.exitCode, exitCode);
         const QStringList lines = Lines(dir + QStringLiteral("/run.log"));
-        QVERIFY2(!lines.isEmpty(), run.output.constData());
+        QVERIFY2(!lines.isEmpty(), run.Both().constData());
         QCOMPARE(lines.last(), lastLine);
         QCOMPARE(QFile::exists(dir + QStringLiteral("/out.sdf")), withSignals);
         if (withSignals) {
@@ -116,30 +105,33 @@ private Q_SLOTS:
             QCOMPARE(sdf.SignalById(1)->name, QStringLiteral("A/cnt"));
             QCOMPARE(sdf.SignalById(2)->name, QStringLiteral("B/data"));
             QCOMPARE(sdf.NrOfSamples(), 800u);
+            QVERIFY(lines.contains(QStringLiteral("Info : Limited file '%1' to 800 samples.").arg(pathA)));
         } else {
-            QVERIFY(lines.contains(QStringLiteral("No output signals selected.")));
+            QVERIFY(lines.contains(QStringLiteral("Error : No output signals selected.")));
         }
     }
 
     void headlessRunWithoutLogWritesNone()
     {
-        const Run run = RunMergent({QStringLiteral("-project"), WriteConfig(true)});
+        const Run run = RunMergent({QStringLiteral("-project"), WriteConfig(true)}, dir);
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(QFile::exists(dir + QStringLiteral("/out.sdf")));
         QCOMPARE(QDir(dir).entryList({QStringLiteral("*.log")}, QDir::Files), QStringList());
     }
 
-    void unreadableProjectStillEnds()
+    void unreadableProjectEndsWithItsError()
     {
-        const Run run = RunMergent({QStringLiteral("--project"), dir + QStringLiteral("/missing.mgc"),
-                                    QStringLiteral("--log"), dir + QStringLiteral("/run")});
+        const QString missing = dir + QStringLiteral("/missing.mgc");
+        const Run run = RunMergent({QStringLiteral("--project"), missing, QStringLiteral("--log"), dir + QStringLiteral("/run")});
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Failed to read configuration file '%1'.").arg(missing).toUtf8()),
+                 run.Both().constData());
         // The log name gets its suffix.
         const QStringList lines = Lines(dir + QStringLiteral("/run.log"));
         QVERIFY(!lines.isEmpty());
-        QCOMPARE(lines.last(), QStringLiteral("Generation failed"));
+        QCOMPARE(lines.last(), QStringLiteral("Error : Generation failed"));
     }
 
     void unknownOptionEndsWithOne()
@@ -147,63 +139,93 @@ private Q_SLOTS:
         const Run run = RunMergent({QStringLiteral("--no-such-option")});
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.output.contains("no-such-option"));
+        QVERIFY(run.err.contains("no-such-option") || run.out.contains("no-such-option"));
     }
 
+    // A fresh window: one tab "File 1" (file id 2, label File_1, the
+    // palette's third colour) that cannot be removed, then the add tab.
     void freshWindowNumbersItsInputs()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        QTabWidget* tabs = window.InputPage()->Tabs();
-        QCOMPARE(tabs->count(), 1);
-        QCOMPARE(tabs->tabText(0), QStringLiteral("File 1"));
-        QCOMPARE(window.Project().config.inputs.first().id, 2u);
-        window.InputPage()->findChild<QPushButton*>(QStringLiteral("addFile"))->click();
+        InputFilesTabWidget* tabs = window.InputPage();
         QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->FileTabCount(), 1);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("File 1"));
+        QCOMPARE(tabs->tabText(1), QString());
+        QVERIFY(!tabs->isTabEnabled(1));
+        QCOMPARE(tabs->FileTab(0)->FileId(), 2);
+        QCOMPARE(tabs->FileTab(0)->findChild<QLineEdit*>(QStringLiteral("fileLabel_lineEdit"))->text(),
+                 QStringLiteral("File_1"));
+        QCOMPARE(tabs->FileTab(0)->WriteRawFile(QString()).colour, QColor(184, 160, 0));
+        QVERIFY(!tabs->TabButton(0)->isEnabled());
+        QVERIFY(tabs->TabButton(1)->isEnabled());
+        QVERIFY(!window.IsModified());
+
+        tabs->TabButton(1)->click();
+        QCOMPARE(tabs->FileTabCount(), 2);
         QCOMPARE(tabs->tabText(1), QStringLiteral("File 2"));
-        QCOMPARE(window.Project().config.inputs.last().id, 3u);
+        QCOMPARE(tabs->FileTab(1)->FileId(), 3);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(tabs->TabButton(0)->isEnabled() && tabs->TabButton(1)->isEnabled());
         QVERIFY(window.IsModified());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Mergent"));
     }
 
+    // Written, read back into another window: the same document, not
+    // modified, the tab titles and the remembered file kept.
     void savedFileReadsBackUnmodified()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        QVERIFY(!window.ReadConfigFile(WriteConfig(true)).HasError());
-        QCOMPARE(window.InputPage()->Tabs()->count(), 2);
+        QVERIFY(!window.LoadConfigFile(WriteConfig(true)).HasError());
+        QCOMPARE(window.InputPage()->FileTabCount(), 2);
         QVERIFY(!window.IsModified());
-        window.Project().config.output.alignResolution = QStringLiteral("ps");
+        QCOMPARE(window.windowTitle(), QStringLiteral("Mergent - %1").arg(dir + QStringLiteral("/cfg.mgc")));
+        QCOMPARE(window.LogPath(), dir + QStringLiteral("/cfg.log"));
+        window.InputPage()->TabButton(2)->click();
         QVERIFY(window.IsModified());
-        QVERIFY(window.SaveAs(dir + QStringLiteral("/copy.xml")));
-        QVERIFY(QFile::exists(dir + QStringLiteral("/copy.xml.mgc")));
-        QVERIFY(!window.IsModified());
-        const QString saved = window.Project().ToString();
+        const QString copy = dir + QStringLiteral("/copy.mgc");
+        QVERIFY(!window.WriteConfigFile(copy).HasError());
+        const QString saved = window.ConfigToString();
 
         MgMainWindow other;
-        other.SetMessageBoxes(false);
-        QVERIFY(!other.ReadConfigFile(dir + QStringLiteral("/copy.xml.mgc")).HasError());
-        QCOMPARE(other.Project().ToString(), saved);
+        QVERIFY(!other.LoadConfigFile(copy).HasError());
+        QCOMPARE(other.ConfigToString(), saved);
         QVERIFY(!other.IsModified());
-        QCOMPARE(other.InputPage()->Tabs()->tabText(1), QStringLiteral("File 2"));
+        QCOMPARE(other.InputPage()->tabText(1), QStringLiteral("File 2"));
+        QCOMPARE(other.InputPage()->FileTabCount(), 3);
+        QCOMPARE(QSettings(QStringLiteral("ZARNITH Labs"), QStringLiteral("Mergent")).value(QStringLiteral("Config/File")).toString(),
+                 copy);
+    }
+
+    // A file that cannot be read keeps the configuration and its path.
+    void unreadableFileKeepsTheConfiguration()
+    {
+        MgMainWindow window;
+        QVERIFY(!window.LoadConfigFile(WriteConfig(true)).HasError());
+        const QString before = window.ConfigToString();
+        const ZarRes res = window.LoadConfigFile(dir + QStringLiteral("/missing.mgc"));
+        QVERIFY(res.HasCode(MgCode::ConfigOpen));
+        QCOMPARE(window.ConfigPath(), dir + QStringLiteral("/cfg.mgc"));
+        QCOMPARE(window.ConfigToString(), before);
     }
 
     void progressAnswersBeforeAndAfterARun()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        FusionProgress before = window.Progress();
+        const FusionProgress before = Progress(window);
         QVERIFY(!before.running);
         QCOMPARE(before.progress, 0);
         QCOMPARE(before.errorCode, 0u);
         QVERIFY(before.errorText.isEmpty());
         // A fresh window has no output signals: the run fails and the
         // progress names the first error.
-        bool done = false;
-        connect(&window, &MgMainWindow::GenerationDone, this, [&] { done = true; });
+        QSignalSpy ended(window.GenerationPage(), &OutputGenerationWidget::RunEnded);
         Q_EMIT window.Cmd(new MgCmdRequestRun);
-        QVERIFY(ZarTest::WaitFor([&] { return done; }, 60000));
-        const FusionProgress after = window.Progress();
+        QVERIFY(ZarTest::WaitFor([&] { return ended.count() == 1; }, 60000));
+        QCOMPARE(ended.first().first().toBool(), false);
+        const FusionProgress after = Progress(window);
         QVERIFY(!after.running);
+        QCOMPARE(after.message, QStringLiteral("Generation failed"));
         QCOMPARE(after.errorCode, MgCode::NoOutputSignals);
         QCOMPARE(after.errorText, QStringLiteral("No output signals selected."));
     }
@@ -211,47 +233,31 @@ private Q_SLOTS:
     void windowRunsAGeneration()
     {
         MgMainWindow window;
-        window.SetMessageBoxes(false);
-        QVERIFY(!window.ReadConfigFile(WriteConfig(true)).HasError());
-        bool done = false;
-        bool failed = true;
-        connect(&window, &MgMainWindow::GenerationDone, this, [&](bool f) {
-            done = true;
-            failed = f;
-        });
-        window.StartGeneration(false, QString());
-        QVERIFY(ZarTest::WaitFor([&] { return done; }, 60000));
-        QVERIFY(!failed);
-        QVERIFY(window.GenerationPage()->LogView()->toPlainText().endsWith(QStringLiteral("Done")));
+        QVERIFY(!window.LoadConfigFile(WriteConfig(true)).HasError());
+        QSignalSpy ended(window.GenerationPage(), &OutputGenerationWidget::RunEnded);
+        window.GenerationPage()->findChild<QPushButton*>(QStringLiteral("run_pushButton"))->click();
+        QVERIFY(ZarTest::WaitFor([&] { return ended.count() == 1; }, 60000));
+        QVERIFY(ended.first().first().toBool());
+        QVERIFY(window.GenerationPage()->LogWidget()->toPlainText().endsWith(QStringLiteral("Info : Done")));
         QVERIFY(QFile::exists(dir + QStringLiteral("/out.sdf")));
-        const FusionProgress progress = window.Progress();
+        const FusionProgress progress = Progress(window);
         QCOMPARE(progress.progress, 100);
         QCOMPARE(progress.errorCode, 0u);
+        // The run's log lies beside the configuration.
+        QVERIFY(Lines(dir + QStringLiteral("/cfg.log")).contains(QStringLiteral("Info : Done")));
     }
 
 private:
     QString WriteConfig(bool withSignals) const
     {
         MgConfig config;
-        MgInputConfig a;
-        a.id = 2;
-        a.title = QStringLiteral("File 1");
-        a.rawInfoPath = pathA;
-        a.label = QStringLiteral("A");
-        a.prefixSignals = true;
-        MgInputConfig b = a;
-        b.id = 3;
-        b.title = QStringLiteral("File 2");
-        b.rawInfoPath = pathB;
-        b.label = QStringLiteral("B");
-        config.inputs << a << b;
+        config.inputs << Input(2, pathA, QStringLiteral("A")) << Input(3, pathB, QStringLiteral("B"));
         config.output.fileName = dir + QStringLiteral("/out.sdf");
         config.output.alignOnClocks = false;
         if (withSignals)
             config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2}
                                      << MgOutputSignalConfig{QStringLiteral("data"), 12, 0, 3};
-        const QString path = dir + QStringLiteral("/cfg.mgc");
-        return MgConfigFile::WriteFile(path, config).HasError() ? QString() : path;
+        return Write(dir + QStringLiteral("/cfg.mgc"), config);
     }
 
     QString dir;

@@ -7,7 +7,7 @@
 
 #include "mergent/MergentGrpcIntf.h"
 #include "mergent/MgConfigFile.h"
-#include "mergent/ui/MgMainWindow.h"
+#include "mergent/ui/OutputGenerationWidget.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
@@ -474,7 +474,7 @@ private Q_SLOTS:
             entry.master = i == master;
             map.insert(QStringLiteral("/f%1.rawi").arg(i), entry);
         }
-        QCOMPARE(MgMainWindow::OffsetsListing(map), listing);
+        QCOMPARE(OutputGenerationWidget::OffsetsListing(map), listing);
     }
 
 private:

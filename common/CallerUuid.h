@@ -1,0 +1,19 @@
+// How a program started for one caller (by Halvern, or by a host mediator on
+// Halvern's behalf) tells that caller's calls from anybody else's: the caller
+// names the uuid the program was started with in the gRPC metadata of every
+// call.
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+namespace CallerUuid {
+
+// The metadata key (gRPC keys are lower-case).
+constexpr const char* Key = "console-uuid";
+
+// True when value names the expected uuid (with or without braces,
+// surrounding blanks ignored); a null expected uuid accepts nobody.
+bool Matches(const QUuid& expected, const QString& value);
+
+}  // namespace CallerUuid

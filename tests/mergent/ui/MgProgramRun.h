@@ -1,0 +1,71 @@
+// Runs the real Mergent program (offscreen) and keeps what it printed and
+// how it ended, and writes the fusion configurations the runs read.
+#pragma once
+
+#include "../MgTestUtil.h"
+#include "ZarTest.h"
+
+#include "mergent/MgConfigFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+namespace MgProgramRun {
+
+struct Run
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    // Both, for a failure message.
+    QByteArray Both() const { return out + "\n--- error output ---\n" + err; }
+};
+
+inline Run RunMergent(const QStringList& args, const QString& workingDir = QString())
+{
+    Run run;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"), args);
+    run.finished = process.waitForStarted(10000) && process.waitForFinished(60000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An input of a configuration: the tab's id, title and file, its label
+// with the prefix on.
+inline MgInputConfig Input(quint32 id, const QString& rawInfoPath, const QString& label)
+{
+    MgInputConfig input;
+    input.id = id;
+    input.title = QStringLiteral("File %1").arg(id - 1);
+    input.rawInfoPath = rawInfoPath;
+    input.label = label;
+    input.prefixSignals = true;
+    return input;
+}
+
+inline QString Write(const QString& path, const MgConfig& config)
+{
+    return MgConfigFile::WriteFile(path, config).HasError() ? QString() : path;
+}
+
+}  // namespace MgProgramRun
