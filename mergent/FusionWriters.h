@@ -40,9 +40,12 @@ public:
     static constexpr int BufferCount = 2;
     // What a sample merge uses: large buffers, so that the inputs are read
     // and the output written in long runs, and enough of them that reading
-    // and writing overlap.
+    // and writing overlap. Below 2 MiB, the size of a huge page: the kernel
+    // put larger buffers on huge pages, and writes from those into the page
+    // cache took four times as long (Linux 6.18: four inputs fused at 300
+    // against 950 MB/s).
     static constexpr quint32 MergeRecordsPerBuffer = 65536;
-    static constexpr qint64 MergeBufferBytes = qint64(4) << 20;
+    static constexpr qint64 MergeBufferBytes = qint64(1) << 20;
     static constexpr int MergeBufferCount = 4;
 
     SampleBufferPool() = default;
