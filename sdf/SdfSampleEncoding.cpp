@@ -56,7 +56,9 @@ SdfSampleLayout::SdfSampleLayout(const SdfSignalDefinitions& definitions, int sa
     qint64 totalBits = 0;
     for (const Field& f : qAsConst(fields))
         totalBits += f.width;
-    const int count = std::max(1, std::min(groupCount, fields.size()));
+    // A group of fewer than 8 bits costs more in passes over the samples
+    // than it saves.
+    const int count = int(std::max<qint64>(1, std::min<qint64>({qint64(groupCount), qint64(fields.size()), totalBits / 8})));
     Group group;
     qint64 bitsSoFar = 0;
     for (int k = 0; k < order.size(); ++k) {
