@@ -168,6 +168,11 @@ SdfSampleWorkers::~SdfSampleWorkers()
 
 void SdfSampleWorkers::Publish(SamplesBuffer* buffer, int readIndex)
 {
+    if (groups.empty()) {
+        // No signal to take anything from it.
+        pool->ReleaseReadBuffer(&readIndex);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         Chunk& chunk = ring[size_t(published % ring.size())];

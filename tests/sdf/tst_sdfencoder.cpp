@@ -785,6 +785,32 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
     }
 
+    // Samples of a file without signals pass through, more than the buffers
+    // hold, and make a file with no definitions.
+    void noSignals()
+    {
+        SdfSignalDefinitions definitions;
+        SdfFileInfo info;
+        const QString path = Path(QStringLiteral("nosignals.sdf"));
+        SignalDataBaseEncoderForSamples encoder;
+        Prepare(encoder, path, definitions, 1, &info);
+        QCOMPARE(encoder.Open(false), 0);
+        const QByteArray samples(200000, '\x5A');
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), samples.size()), 0);
+        QCOMPARE(encoder.Finish(), 0);
+        info.nrOfSamples = encoder.SampleCount();
+        info.nrOfCaptures = 1;
+        SdfSectionFlags flags;
+        flags.SetDefault();
+        QCOMPARE(encoder.WriteAndClose(flags), 0);
+        SignalDataBaseDecoder decoder;
+        SdfFileLocal file(path);
+        QCOMPARE(decoder.Open(&file), 0);
+        QVERIFY(decoder.SignalIds().isEmpty());
+        QCOMPARE(decoder.FileInfo().nrOfSamples, quint64(4000000));
+    }
+
     // Finishing without samples writes no block; the index section holds
     // the definitions and no block index record.
     void noSamples()
