@@ -168,6 +168,17 @@ void Prepare(SignalDataBaseEncoderForSamples& encoder, const QString& path, cons
     encoder.SetFileInfo(info);
 }
 
+// Completes a finished encoding of sample numbers, one capture, into a new
+// file; WriteAndClose's result.
+int Complete(SignalDataBaseEncoderForSamples& encoder, SdfFileInfo& info)
+{
+    info.nrOfSamples = encoder.SampleCount();
+    info.nrOfCaptures = 1;
+    SdfSectionFlags flags;
+    flags.SetDefault();
+    return encoder.WriteAndClose(flags);
+}
+
 // Encodes a capture into a new file; the encoder's result.
 int Encode(const Capture& c, const QString& path)
 {
@@ -608,11 +619,7 @@ private Q_SLOTS:
         }
         QCOMPARE(encoder.SampleCount(), quint64(65537));
         QCOMPARE(encoder.Finish(), 0);
-        info.nrOfSamples = encoder.SampleCount();
-        info.nrOfCaptures = 1;
-        SdfSectionFlags flags;
-        flags.SetDefault();
-        QCOMPARE(encoder.WriteAndClose(flags), 0);
+        QCOMPARE(Complete(encoder, info), 0);
         QCOMPARE(SdfProducerTestUtil::RawBlockCounts(path, 1), (QVector<quint32>{65536, 1}));
         QCOMPARE(Check(path, c), QString());
     }
@@ -799,11 +806,7 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             QCOMPARE(encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), samples.size()), 0);
         QCOMPARE(encoder.Finish(), 0);
-        info.nrOfSamples = encoder.SampleCount();
-        info.nrOfCaptures = 1;
-        SdfSectionFlags flags;
-        flags.SetDefault();
-        QCOMPARE(encoder.WriteAndClose(flags), 0);
+        QCOMPARE(Complete(encoder, info), 0);
         SignalDataBaseDecoder decoder;
         SdfFileLocal file(path);
         QCOMPARE(decoder.Open(&file), 0);
