@@ -7,6 +7,7 @@
 #include "sdf/EncoderPools.h"
 #include "viewer/VcdReader.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 
 using namespace ImportTestUtil;
@@ -450,6 +451,46 @@ private Q_SLOTS:
                                   .arg(what));
         QVERIFY(!QFile::exists(c.sdf));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"in.vcd"});
+    }
+
+    // In a process whose address space allows little more than the bound:
+    // the dumps that took gigabytes convert, or are refused with the
+    // message, and the process lives to say so.
+    void boundedInAProcess_data()
+    {
+        QTest::addColumn<QString>("file");  // a fixture, else made here
+        QTest::addColumn<QByteArray>("vcd");
+        QTest::addColumn<QString>("answer");
+        const QString fuzz = ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/fuzz/vcd/");
+        QTest::newRow("scopes nested 50,000 deep") << QString() << NestedScopes(50000, "a", 1) << "result 0\nerror";
+        QTest::newRow("300 variables of 65536 bits") << fuzz + "wide-variables.vcd" << QByteArray() << "result 0\nerror";
+        QTest::newRow("80 bit selects [65535]") << fuzz + "far-bit-selects.vcd" << QByteArray() << "result 0\nerror";
+        QTest::newRow("names beyond the bound")
+            << QString() << NestedScopes(30000, "abcdefghij", 2000)
+            << "result -1\nerror File %1 is not imported: it would take more than the 1024 MB of memory an import "
+               "may hold (the names of 2000 variables).";
+    }
+
+    void boundedInAProcess()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, vcd);
+        QFETCH(QString, answer);
+        const QString folder = Folder(QStringLiteral("process"));
+        if (file.isEmpty()) {
+            file = folder + QStringLiteral("/in.vcd");
+            QVERIFY(WriteFile(file, vcd));
+        }
+        QProcess child;
+        child.start(ZarTest::BinaryDir() + QStringLiteral("/tests/viewer_vcdbounded"),
+                    {file, folder + QStringLiteral("/out.sdf"), QStringLiteral("2560")});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardError()), QString());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+                 answer.contains(QLatin1String("%1")) ? answer.arg(file) : answer);
+        QCOMPARE(QFile::exists(folder + QStringLiteral("/out.sdf")), answer.startsWith(QLatin1String("result 0")));
     }
 
     // A dump encoded in several batches (a small bound) reads as the same
