@@ -373,9 +373,11 @@ public:
         QByteArray full;
         Walk([&](int var, const std::vector<char>& path, const VcdText& name) {
             full.resize(int(path.size() + 1 + name.length));
-            std::memcpy(full.data(), path.data(), path.size());
+            if (!path.empty())
+                std::memcpy(full.data(), path.data(), path.size());
             full[int(path.size())] = '/';
-            std::memcpy(full.data() + path.size() + 1, text.data() + name.offset, name.length);
+            if (name.length > 0)
+                std::memcpy(full.data() + path.size() + 1, text.data() + name.offset, name.length);
             out.push_back({QString::fromLatin1(full), var});
         });
     }
@@ -579,7 +581,6 @@ private:
 struct VcdSignalState
 {
     enum Flag : quint8 {
-        BitSelects = 1,   // a bus of bit selects: its value is in the bus arena
         Event = 2,        // each trigger is a pulse
         Valued = 4,       // a value was given
         Unknown = 8,      // an x, z, U, W or - was given
@@ -588,7 +589,7 @@ struct VcdSignalState
         Stateful = 64,    // the encoder keeps state for it between batches
     };
     quint32 lastChange = std::numeric_limits<quint32>::max();
-    quint32 busValue = 0;  // offset in the bus arena
+    quint32 busValue = 0;  // a bus of bit selects: the offset of its value in the bus arena
     quint8 flags = 0;
     quint8 topMask = 0xFF;  // the bits of the value's top byte that the width holds
 };
@@ -872,16 +873,19 @@ int VcdConversion::SetUp()
     batchBytes = std::clamp(reader.memoryLimit / 16, VcdMinBatchBytes, VcdMaxBatchBytes);
     qint64 signalBytes = 0;
     qint64 busBytes = 0;
+    qint64 stepBytes = 0;
     for (const VcdFlatVar& entry : flat) {
         const VcdVar& var = header->Var(entry.var);
         const int width = var.bus >= 0 ? header->Bits(var).lastKey() + 1 : var.width;
         signalBytes += VcdSignalBytes + 2 * entry.fullName.size();
         busBytes += var.bus >= 0 ? (width + 7) / 8 : 0;
+        stepBytes += VcdChangeBatch::BytesOf((width + 7) / 8);
         widestBytes = std::max(widestBytes, (width + 7) / 8);
     }
-    // From here on: the signals, two batches, the encoder's threads at work
-    // on the widest values and the values being read.
-    const qint64 fixed = signalBytes + busBytes + 2 * batchBytes + batchBytes / 2 +
+    // From here on: the signals, two batches (each may pass its size by one
+    // time step in which every signal changes), the encoder's threads at
+    // work on the widest values, and the values being read.
+    const qint64 fixed = signalBytes + busBytes + 2 * (batchBytes + stepBytes) + batchBytes / 2 +
                          threads * VcdSdfEncoder::WorkBytesOf(widestBytes) + 4 * qint64(widestBytes);
     if (OverLimit(fixed))
         return RefuseMemory(QStringLiteral("%1 signals of up to %2 bits").arg(flat.size()).arg(widestBytes * 8));
@@ -906,7 +910,6 @@ int VcdConversion::SetUp()
         state.topMask = width % 8 ? quint8((1u << (width % 8)) - 1) : quint8(0xFF);
         valueBytes[i] = (width + 7) / 8;
         if (bitSelects) {
-            state.flags |= VcdSignalState::BitSelects;
             state.busValue = quint32(busOffset);
             busOffset += size_t(valueBytes[i]);
             const QMap<int, QByteArray>& bits = header->Bits(var);

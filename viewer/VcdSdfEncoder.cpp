@@ -60,6 +60,11 @@ void VcdChangeBatch::Add(quint32 signal, quint64 time, const uchar* value, quint
     changes.push_back(change);
 }
 
+qint64 VcdChangeBatch::BytesOf(int valueBytes)
+{
+    return qint64(sizeof(Change)) + (valueBytes > VcdInlineValueBytes ? valueBytes : 0);
+}
+
 const uchar* VcdChangeBatch::Value(const Change& change) const
 {
     if ((*valueBytes)[change.signal] <= VcdInlineValueBytes)

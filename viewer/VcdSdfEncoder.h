@@ -73,6 +73,8 @@ public:
     void Reserve(size_t count) { changes.reserve(count); }
     size_t Reserved() const { return changes.capacity(); }
     bool IsEmpty() const { return changes.empty(); }
+    // Bytes a change of a value of that many bytes takes.
+    static qint64 BytesOf(int valueBytes);
     // Bytes held by the changes and their values.
     qint64 Bytes() const { return qint64(changes.size()) * qint64(sizeof(Change)) + qint64(arena.size()); }
     // Bytes allocated, as held until the batch goes.
