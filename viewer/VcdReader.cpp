@@ -81,7 +81,8 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return false;
         // One byte more: a blank after the bytes read ends every word scan.
-        buffer.resize(size_t(VcdReadChunk) + 1);
+        // Not zeroed: only what is read is ever touched.
+        Allocate(size_t(VcdReadChunk) + 1);
         buffer[0] = ' ';
         return true;
     }
@@ -92,7 +93,7 @@ public:
     // A word longer than VcdMaxWord ended the reading.
     bool TooLong() const { return tooLong; }
     // Bytes the reader holds.
-    qint64 HeldBytes() const { return qint64(buffer.size()); }
+    qint64 HeldBytes() const { return qint64(bufferSize); }
 
     bool Next(const char*& begin, const char*& end)
     {
@@ -121,8 +122,8 @@ public:
             previous = current;
             current = {pos, stop, line, lineStart};
             pos = stop;
-            begin = buffer.data() + current.begin;
-            end = buffer.data() + current.end;
+            begin = buffer.get() + current.begin;
+            end = buffer.get() + current.end;
             return true;
         }
     }
@@ -142,7 +143,7 @@ public:
             ++from;
         while (to > from && VcdBlank(buffer[to - 1]))
             --to;
-        QString text = QString::fromLatin1(buffer.data() + from, int(to - from));
+        QString text = QString::fromLatin1(buffer.get() + from, int(to - from));
         return cut ? text + QStringLiteral("...") : text;
     }
 
@@ -157,6 +158,15 @@ private:
         size_t lineStart = 0;
     };
 
+    void Allocate(size_t size)
+    {
+        std::unique_ptr<char[]> bigger(new char[size]);
+        if (fill > 0)
+            std::memcpy(bigger.get(), buffer.get(), fill);
+        buffer = std::move(bigger);
+        bufferSize = size;
+    }
+
     // Moves what is still needed (the partial word from `from`, the last
     // word and, when near, the start of their lines) to the front and reads
     // on. False at the end of the file or when a word grows too long.
@@ -169,15 +179,15 @@ private:
             if (start != Lost && keep - std::min(keep, start) <= size_t(VcdShownLine))
                 keep = std::min(keep, start);
         }
-        if (fill - keep >= buffer.size() - 1) {
-            if (qint64(buffer.size()) > VcdMaxWord) {
+        if (fill - keep >= bufferSize - 1) {
+            if (qint64(bufferSize) > VcdMaxWord) {
                 tooLong = true;
                 atEnd = true;
                 return false;
             }
-            buffer.resize(2 * (buffer.size() - 1) + 1);
+            Allocate(2 * (bufferSize - 1) + 1);
         }
-        std::memmove(buffer.data(), buffer.data() + keep, fill - keep);
+        std::memmove(buffer.get(), buffer.get() + keep, fill - keep);
         auto shift = [keep](size_t& offset) { offset = offset == Lost || offset < keep ? Lost : offset - keep; };
         for (Word* word : {&current, &previous}) {
             if (word->begin < keep) {
@@ -194,7 +204,7 @@ private:
         bufferOffset += qint64(keep);
         pos -= keep;
         fill -= keep;
-        const qint64 got = file.read(buffer.data() + fill, qint64(buffer.size() - 1 - fill));
+        const qint64 got = file.read(buffer.get() + fill, qint64(bufferSize - 1 - fill));
         if (got > 0)
             fill += size_t(got);
         buffer[fill] = ' ';
@@ -208,7 +218,8 @@ private:
     }
 
     QFile file;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;
+    size_t bufferSize = 0;
     qint64 bufferOffset = 0;
     size_t pos = 0;
     size_t fill = 0;

@@ -3,6 +3,7 @@
 #include "sdf/EncodedValues.h"
 #include "sdf/EncoderPools.h"
 #include "sdf/SdfFileWriter.h"
+#include "sdf/SdfIntCode.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfTypes.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
@@ -104,17 +105,39 @@ struct VcdSdfEncoder::Worker
         return *list;
     }
 
-    void Keep(const EncodedSignalBuffer& block, const SdfSignalDefinition* definition, quint64 firstTimestamp,
-              int count)
+    // The raw block of a signal's values (those that repeat the one before
+    // left out), written as the raw block encoder writes its entries: the
+    // time after the block's first as the shortest code, then the value.
+    template <class Values>
+    void KeepRawBlock(const SdfSignalDefinition* definition, int valueBytes, int count, Values values)
     {
+        const size_t at = outgoing.size();
+        // An entry takes at most 9 bytes of time code (the coder writes one
+        // more than the longest code) and the value.
+        outgoing.resize(at + size_t(count) * size_t(SdfIntCode::MaxLength + 1 + valueBytes) + 1);
+        uchar* out = outgoing.data() + at;
+        const uchar* previous = nullptr;
+        quint64 first = 0;
+        int entries = 0;
+        values([&](quint64 time, const uchar* value) {
+            if (previous && std::memcmp(previous, value, size_t(valueBytes)) == 0)
+                return;
+            if (entries == 0)
+                first = time;
+            out += SdfIntCode::EncodeShortest((time - first) & SdfValueSlot::TimestampMask, out);
+            std::memcpy(out, value, size_t(valueBytes));
+            out += valueBytes;
+            previous = value;
+            ++entries;
+        });
+        outgoing.resize(size_t(out - outgoing.data()));
         EncodedBlockInfo info;
-        info.data = reinterpret_cast<const uchar*>(outgoing.size());
-        info.size = block.UsedSize();
+        info.data = reinterpret_cast<const uchar*>(at);
+        info.size = qint64(outgoing.size() - at);
         info.definition = definition;
-        info.firstTimestamp = firstTimestamp;
-        info.count = count;
+        info.firstTimestamp = first;
+        info.count = entries;
         info.level = 0;
-        outgoing.insert(outgoing.end(), block.Data(), block.Data() + block.UsedSize());
         blocks.push_back(info);
     }
 
@@ -296,6 +319,18 @@ void VcdSdfEncoder::EncodeSignal(Worker& worker, quint32 signal, bool last)
     std::unique_ptr<SignalState>& state = states[signal];
     const SdfSignalDefinition* definition = definitions[signal];
     const size_t bytes = size_t(valueBytes[signal]);
+    if (last && !state && next < to && to - next < quint32(FoldLevel::CellsPerBlock)) {
+        // Too few values for a block of the first summary level: a raw block
+        // is all the file gets of this signal, written with those of other
+        // such signals.
+        worker.KeepRawBlock(definition, int(bytes), int(to - next), [&](auto&& add) {
+            for (quint32 i = next; i < to; ++i) {
+                const VcdChangeBatch::Change& change = running.Changes()[order[i]];
+                add(change.time, running.Value(change));
+            }
+        });
+        return;
+    }
     const int blockValues = BlockValuesOf(int(bytes));
     std::unique_ptr<StoreAndFold> once;  // a signal met only in the last batch
     const uchar* previous = state ? state->last.data() : nullptr;
@@ -319,18 +354,6 @@ void VcdSdfEncoder::EncodeSignal(Worker& worker, quint32 signal, bool last)
         list.Current().SetInUse(false);
         if (count == 0)
             break;
-        if (last && !state && !once && next == to && count < FoldLevel::CellsPerBlock) {
-            // Too few values for a block of the first summary level: the
-            // raw block is all the file gets of this signal, written with
-            // those of other such signals.
-            SignalBlockEncoder raw(definition, 0);
-            quint64 firstTimestamp = 0;
-            worker.scratch.Reset();
-            const int entries = raw.EncodePending(list, worker.scratch, firstTimestamp);
-            worker.Keep(worker.scratch, definition, firstTimestamp, entries);
-            worker.scratch.Reset();
-            return;
-        }
         if (!state && !last)
             state.reset(new SignalState(writer.get(), definition));
         if (state) {
