@@ -275,6 +275,17 @@ struct VcdText
     quint32 length = 0;
 };
 
+// Appends index to a chain of items kept by its first and last index.
+template <class Item>
+void VcdChain(int& first, int& last, std::vector<Item>& items, int Item::*next, int index)
+{
+    if (last < 0)
+        first = index;
+    else
+        items[size_t(last)].*next = index;
+    last = index;
+}
+
 struct VcdScope
 {
     VcdText name;
@@ -320,11 +331,7 @@ public:
         const int index = int(scopes.size());
         scopes.push_back(VcdScope{Store(name)});
         VcdScope& parent = scopes[size_t(current)];
-        if (parent.lastChild < 0)
-            parent.firstChild = index;
-        else
-            scopes[size_t(parent.lastChild)].nextSibling = index;
-        parent.lastChild = index;
+        VcdChain(parent.firstChild, parent.lastChild, scopes, &VcdScope::nextSibling, index);
         stack.push_back(current);
         current = index;
         held += VcdScopeBytes + name.size();
@@ -440,11 +447,7 @@ private:
         const int index = int(vars.size());
         vars.push_back(var);
         VcdScope& scope = scopes[size_t(current)];
-        if (scope.lastVar < 0)
-            scope.firstVar = index;
-        else
-            vars[size_t(scope.lastVar)].nextVar = index;
-        scope.lastVar = index;
+        VcdChain(scope.firstVar, scope.lastVar, vars, &VcdVar::nextVar, index);
     }
 
     std::vector<char> text;

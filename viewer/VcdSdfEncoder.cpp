@@ -216,29 +216,33 @@ void VcdSdfEncoder::Wait()
         runner.join();
 }
 
-int VcdSdfEncoder::Encode(VcdChangeBatch& batch)
+// Takes the batch as the running one once the one before is encoded, and
+// gives back an empty batch of the same room.
+bool VcdSdfEncoder::TakeBatch(VcdChangeBatch& batch)
 {
     if (!writer)
-        return -1;
+        return false;
     Wait();
     if (failed.load() || aborted.load())
-        return -1;
+        return false;
     running.Swap(batch);
     batch.Clear();
     batch.Reserve(running.Reserved());
+    return true;
+}
+
+int VcdSdfEncoder::Encode(VcdChangeBatch& batch)
+{
+    if (!TakeBatch(batch))
+        return -1;
     runner = std::thread([this] { Run(false); });
     return 0;
 }
 
 int VcdSdfEncoder::Drain(VcdChangeBatch& last)
 {
-    if (!writer)
+    if (!TakeBatch(last))
         return -1;
-    Wait();
-    if (failed.load() || aborted.load())
-        return -1;
-    running.Swap(last);
-    last.Clear();
     Run(true);
     running.Clear();
     return failed.load() || aborted.load() || writer->HasFailed() ? -1 : 0;

@@ -139,6 +139,7 @@ private:
     struct Worker;
 
     void Wait();
+    bool TakeBatch(VcdChangeBatch& batch);
     void Run(bool last);
     void EncodeSignals(Worker& worker, bool last);
     void EncodeSignal(Worker& worker, quint32 signal, bool last);

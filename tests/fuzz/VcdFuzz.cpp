@@ -1,14 +1,13 @@
 // libFuzzer target: every input is imported as a value change dump, under
 // a memory bound that leaves room for the sanitizers. An import that
-// succeeds must have made a database that opens, whose values are then
-// walked at every folding level (their texts are the sdf target's: a
-// decimal text of a 65,536-bit value takes long); one that fails must have
-// left no file.
+// succeeds must have made a database that opens, which is then walked the
+// way a viewer walks it (but for the values' texts, the sdf target's); one
+// that fails must have left no file.
+#include "SdfExercise.h"
+
 #include "sdf/EncoderPools.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-#include "sdf/SdfSignal.h"
-#include "sdf/SignalValue.h"
 #include "viewer/VcdReader.h"
 
 #include <QByteArray>
@@ -35,33 +34,6 @@ void RemoveFiles()
 {
     std::fprintf(stderr, "vcd_fuzz: %s\n", what);
     std::abort();
-}
-
-// The first transitions of up to 16 signals, forward and back, at the raw
-// level, the first summary level and the top one.
-quint64 Walk(SdfIntf& sdf)
-{
-    quint64 sum = 0;
-    const bool hold = false;
-    sdf.Lock(hold);
-    const quint64 samples = sdf.NrOfSamples();
-    const QVector<SdfSignal*> signalList = sdf.Signals();
-    for (int i = 0; i < signalList.size() && i < 16; ++i) {
-        const quint32 id = signalList[i]->id;
-        const int levels = qBound(0, sdf.FoldingLevels(id), 16);
-        for (int level : {0, 1, levels}) {
-            sdf.SelectSignal(id);
-            sdf.SetFoldingLevel(quint8(level));
-            SignalValue* value = sdf.ValueAt(0);
-            for (int n = 0; value && n < 64; ++n, value = sdf.NextTransition())
-                sum += value->Timestamp() + value->Data(SignalValue::Value)[0];
-            value = sdf.ValueAt(samples);
-            for (int n = 0; value && n < 64; ++n, value = sdf.PreviousTransition())
-                sum += value->Timestamp();
-        }
-    }
-    sdf.Unlock();
-    return sum;
 }
 
 }  // namespace
@@ -103,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SdfIntf sdf;
     if (sdf.Open(new SdfFileLocal(sdfPath)) != 0)
         Finding("the database of an import does not open");
-    volatile quint64 sum = Walk(sdf);
-    (void)sum;
+    SdfExercise(sdf, false);
     return 0;
 }

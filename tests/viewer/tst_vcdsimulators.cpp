@@ -154,50 +154,50 @@ private Q_SLOTS:
                                 "log: 4 signals held x/z values, shown as 0."));
     }
 
+    // Times in femtoseconds; names with their range in one word; U, H, L,
+    // Z, W, - and X.
+    void ghdl_data()
+    {
+        QTest::addColumn<QByteArray>("vhdl");
+        QTest::addColumn<QString>("stopTime");
+        QTest::addColumn<QList<QByteArray>>("dumpHolds");
+        QTest::addColumn<QString>("imported");
+        QTest::newRow("counter") << QByteArray(CounterVhdl) << "32ns"
+                                 << QList<QByteArray>{" cnt[7:0] $end", "bUUUUUUUU"}
+                                 << "samples 30000001\n"
+                                    "/tb/clk 1: 0=0 5000000=1 10000000=0 15000000=1 20000000=0 25000000=1 30000000=0\n"
+                                    "/tb/cnt[7:0] 8: 0=00000000 12000000=00000011 22000000=11001000\n"
+                                    "/tb/q 1: 0=0 15000000=1 25000000=0\n"
+                                    "units per second 1000000000000000\n"
+                                    "log: 2 signals held x/z values, shown as 0.";
+        QTest::newRow("weak levels") << QByteArray(WeakLevelsVhdl) << "40ns"
+                                     << QList<QByteArray>{"\nH!\n", "\nL\"\n", "bZ-XU"}
+                                     << "samples 30000001\n"
+                                        "/tb/pull 1: 0=0 10000000=1 20000000=0 30000000=1\n"
+                                        "/tb/weak 1: 0=0 30000000=1\n"
+                                        "/tb/v[3:0] 4: 0=0000 10000000=1001 20000000=0000 30000000=1111\n"
+                                        "/tb/fine 1: 0=0 10000000=1 30000000=0\n"
+                                        "units per second 1000000000000000\n"
+                                        "log: 3 signals held x/z values, shown as 0.";
+    }
+
     void ghdl()
     {
+        QFETCH(QByteArray, vhdl);
+        QFETCH(QString, stopTime);
+        QFETCH(QList<QByteArray>, dumpHolds);
+        QFETCH(QString, imported);
         const QString ghdl = QStandardPaths::findExecutable(QStringLiteral("ghdl"));
         if (ghdl.isEmpty())
             QSKIP("GHDL is not installed");
         const QString folder = Folder(QStringLiteral("ghdl"));
-        QVERIFY(WriteFile(folder + QStringLiteral("/tb.vhd"), CounterVhdl));
-        QCOMPARE(RunGhdl(folder, ghdl, QStringLiteral("32ns")), QString());
+        QVERIFY(WriteFile(folder + QStringLiteral("/tb.vhd"), vhdl));
+        QCOMPARE(RunGhdl(folder, ghdl, stopTime), QString());
+        // What makes the dump worth reading.
         const QByteArray dump = ReadFile(folder + QStringLiteral("/tb.vcd"));
-        // Names with their range in one word, and U values.
-        QVERIFY(dump.contains(" cnt[7:0] $end"));
-        QVERIFY(dump.contains("bUUUUUUUU"));
-
-        // Times in femtoseconds.
-        QCOMPARE(Import(folder + QStringLiteral("/tb.vcd")),
-                 QStringLiteral("samples 30000001\n"
-                                "/tb/clk 1: 0=0 5000000=1 10000000=0 15000000=1 20000000=0 25000000=1 30000000=0\n"
-                                "/tb/cnt[7:0] 8: 0=00000000 12000000=00000011 22000000=11001000\n"
-                                "/tb/q 1: 0=0 15000000=1 25000000=0\n"
-                                "units per second 1000000000000000\n"
-                                "log: 2 signals held x/z values, shown as 0."));
-    }
-
-    void ghdlWeakLevels()
-    {
-        const QString ghdl = QStandardPaths::findExecutable(QStringLiteral("ghdl"));
-        if (ghdl.isEmpty())
-            QSKIP("GHDL is not installed");
-        const QString folder = Folder(QStringLiteral("ghdlweak"));
-        QVERIFY(WriteFile(folder + QStringLiteral("/tb.vhd"), WeakLevelsVhdl));
-        QCOMPARE(RunGhdl(folder, ghdl, QStringLiteral("40ns")), QString());
-        const QByteArray dump = ReadFile(folder + QStringLiteral("/tb.vcd"));
-        QVERIFY(dump.contains("\nH!\n"));
-        QVERIFY(dump.contains("\nL\"\n"));
-        QVERIFY(dump.contains("bZ-XU"));
-
-        QCOMPARE(Import(folder + QStringLiteral("/tb.vcd")),
-                 QStringLiteral("samples 30000001\n"
-                                "/tb/pull 1: 0=0 10000000=1 20000000=0 30000000=1\n"
-                                "/tb/weak 1: 0=0 30000000=1\n"
-                                "/tb/v[3:0] 4: 0=0000 10000000=1001 20000000=0000 30000000=1111\n"
-                                "/tb/fine 1: 0=0 10000000=1 30000000=0\n"
-                                "units per second 1000000000000000\n"
-                                "log: 3 signals held x/z values, shown as 0."));
+        for (const QByteArray& part : qAsConst(dumpHolds))
+            QVERIFY2(dump.contains(part), part.constData());
+        QCOMPARE(Import(folder + QStringLiteral("/tb.vcd")), imported);
     }
 };
 
