@@ -951,6 +951,7 @@ int VcdConversion::SetUp()
     encoder.SetFileName(reader.sdfFileName);
     encoder.SetSignalDefinitions(&definitions);
     encoder.SetFileInfo(&fileInfo);
+    encoder.SetAbortFlag(&reader.aborted);
     return encoder.Open();
 }
 

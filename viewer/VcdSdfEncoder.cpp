@@ -223,7 +223,7 @@ bool VcdSdfEncoder::TakeBatch(VcdChangeBatch& batch)
     if (!writer)
         return false;
     Wait();
-    if (failed.load() || aborted.load())
+    if (Stopped())
         return false;
     running.Swap(batch);
     batch.Clear();
@@ -245,12 +245,12 @@ int VcdSdfEncoder::Drain(VcdChangeBatch& last)
         return -1;
     Run(true);
     running.Clear();
-    return failed.load() || aborted.load() || writer->HasFailed() ? -1 : 0;
+    return Stopped() || writer->HasFailed() ? -1 : 0;
 }
 
 int VcdSdfEncoder::Finish(const SdfSectionFlags& flags)
 {
-    if (!writer || failed.load() || aborted.load())
+    if (!writer || Stopped())
         return -1;
     const int result = SdfWriteSections(*writer, flags);
     writer.reset();
@@ -295,7 +295,7 @@ void VcdSdfEncoder::EncodeSignals(Worker& worker, bool last)
     try {
         for (;;) {
             const int first = nextSignal.fetch_add(signalsPerTurn);
-            if (first >= count || aborted.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed)) {
+            if (first >= count || Stopped()) {
                 if (!worker.blocks.empty() && worker.Write(*writer) != 0)
                     failed.store(true);
                 return;

@@ -124,6 +124,9 @@ public:
     int Finish(const SdfSectionFlags& flags);
     // From any thread: the encoding stops at the next signal.
     void Abort() { aborted.store(true); }
+    // A flag of the caller's that aborts as Abort does (not owned; null:
+    // none).
+    void SetAbortFlag(const std::atomic<bool>* flag) { abortFlag = flag; }
     // The memory ran out while encoding.
     bool OutOfMemory() const { return outOfMemory.load(); }
 
@@ -162,7 +165,14 @@ private:
     int signalsPerTurn = 1;
     std::thread runner;
 
+    bool Stopped() const
+    {
+        return aborted.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed) ||
+               (abortFlag && abortFlag->load(std::memory_order_relaxed));
+    }
+
     std::atomic<bool> aborted{false};
+    const std::atomic<bool>* abortFlag = nullptr;
     std::atomic<bool> failed{false};
     std::atomic<bool> outOfMemory{false};
 };
