@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -235,8 +236,12 @@ int VcdSdfEncoder::Encode(VcdChangeBatch& batch)
 {
     if (!TakeBatch(batch))
         return -1;
-    runner = std::thread([this] { Run(false); });
-    return 0;
+    try {
+        runner = std::thread([this] { Run(false); });
+    } catch (const std::system_error&) {
+        Run(false);  // no thread to spare: encoded before the reader goes on
+    }
+    return Stopped() ? -1 : 0;
 }
 
 int VcdSdfEncoder::Drain(VcdChangeBatch& last)
@@ -282,8 +287,13 @@ void VcdSdfEncoder::Run(bool last)
     }
     nextSignal.store(0);
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < workers.size(); ++i)
-        helpers.emplace_back([this, i, last] { EncodeSignals(*workers[i], last); });
+    for (size_t i = 1; i < workers.size(); ++i) {
+        try {
+            helpers.emplace_back([this, i, last] { EncodeSignals(*workers[i], last); });
+        } catch (const std::system_error&) {
+            break;  // the threads there are take the signals
+        }
+    }
     EncodeSignals(*workers[0], last);
     for (std::thread& helper : helpers)
         helper.join();
