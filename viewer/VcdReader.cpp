@@ -28,7 +28,7 @@ constexpr int VcdMaxBitIndex = VcdMaxWidth - 1;
 // The encoder keeps times in 56 bits.
 constexpr quint64 VcdMaxTime = (quint64(1) << 56) - 1;
 constexpr qint64 VcdReadChunk = qint64(4) << 20;
-// A longer word (no value, code or name is near) is refused.
+// A longer word is refused: no value, code or name comes near it.
 constexpr qint64 VcdMaxWord = qint64(16) << 20;
 // A line shown in an error text is cut there.
 constexpr int VcdShownLine = 1000;
