@@ -20,6 +20,11 @@ SdfSignalDefinitions::~SdfSignalDefinitions()
 
 bool SdfSignalDefinitions::Add(const SdfSignalDefinition& definition)
 {
+    // Producers add in ascending id order: placed at the end at once.
+    if (map.isEmpty() || definition.id > map.lastKey()) {
+        map.insert(map.constEnd(), definition.id, new SdfSignalDefinition(definition));
+        return true;
+    }
     if (map.contains(definition.id))
         return false;
     map.insert(definition.id, new SdfSignalDefinition(definition));

@@ -78,6 +78,27 @@ private Q_SLOTS:
         QCOMPARE(watcher.Boxes().size(), 0);
     }
 
+    // The import log goes where the window's log goes (the main program's
+    // log window, Halvern's log).
+    void importLogReachesTheWindowLog()
+    {
+        const QString folder = Folder(QStringLiteral("windowlog"));
+        const QString dump = folder + QStringLiteral("/weak.vcd");
+        QVERIFY(QFile::copy(ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/vcd/weak-levels.vcd"), dump));
+        SyrinthPersistentSettings settings(folder + QStringLiteral("/viewer.ini"));
+        Syrinth window(nullptr, &settings);
+        ImportWatcher watcher;
+        QSignalSpy loaded(&window, &Syrinth::DataBaseLoaded);
+        QSignalSpy log(&window, &Syrinth::Log);
+        window.QueueLoadSdfFile(dump);
+        QVERIFY(ZarTest::WaitFor([&] { return !loaded.isEmpty(); }));
+        QStringList lines;
+        for (const QList<QVariant>& line : qAsConst(log))
+            lines << line.first().toString();
+        QVERIFY2(lines.contains(QStringLiteral("3 signals held x/z values, shown as 0.")), qPrintable(lines.join('|')));
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
     void databaseNames_data()
     {
         QTest::addColumn<QString>("file");
