@@ -2,6 +2,7 @@
 
 #include "MgResultCodes.h"
 #include "MgTypes.h"
+#include "common/BusBits.h"
 #include "sdf/RawCaptureFiles.h"
 
 #include <QFile>
@@ -74,10 +75,21 @@ ZarRes Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
     const quint64 recordBits = MaxRecordBytes * 8;
     quint64 bits = 0;
     for (const RawCaptureFiles::SignalField& field : content.signalFields) {
+        ZarRes res;
+        // No capture unit takes a wider probe.
+        if (field.width > quint32(MaxBusBits)) {
+            res.AddEntry(MgCode::RawInfoInvalid,
+                         QStringLiteral("Raw data info file '%1' describes signal '%2' of %3 bits; a signal has at "
+                                        "most %4.")
+                             .arg(path, field.name)
+                             .arg(field.width)
+                             .arg(MaxBusBits),
+                         ZarRes::SevError);
+            return res;
+        }
         bits += field.width;
         if (quint64(field.bitOffset) + field.width <= recordBits && bits <= recordBits)
             continue;
-        ZarRes res;
         res.AddEntry(MgCode::RawInfoInvalid,
                      QStringLiteral("Raw data info file '%1' describes more signal bits than records of %2 bytes "
                                     "hold (signal '%3' of %4 bits at bit %5).")

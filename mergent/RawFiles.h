@@ -65,7 +65,8 @@ public:
 
     void Clear();
     // Failures: 0x81002001 (cannot open, not XML), 0x81002002 (not a raw
-    // data info file, or signals that a record of MaxRecordBytes cannot
+    // data info file, a signal wider than the widest probe, MaxBusBits of
+    // common/BusBits.h, or signals that a record of MaxRecordBytes cannot
     // hold; then nothing is taken).
     ZarRes Read(const QString& path);
     ZarRes Parse(const QDomDocument& document);

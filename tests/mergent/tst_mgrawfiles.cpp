@@ -96,20 +96,25 @@ private Q_SLOTS:
         QTest::newRow("30,000 nested elements") << FuzzInput("deep-nesting.rawi") << 0x81002001u
                                                 << "Raw data info file error:\n\nElements nested more than 64 levels deep";
         QTest::newRow("a width of 100,000,000") << FuzzInput("width-100000000.rawi") << 0x81002002u
-                                                << "Raw data info file '%1' describes more signal bits than records of "
-                                                   "1048576 bytes hold (signal 'a' of 100000000 bits at bit 0).";
+                                                << "Raw data info file '%1' describes signal 'a' of 100000000 bits; a "
+                                                   "signal has at most 65536.";
         const QByteArray head = "<RawDataInfo Uuid=\"{da9cf284-1b1f-4852-9de5-1849e0804fd0}\"><Signals>";
         QTest::newRow("a signal past the end of the largest record")
             << head + "<Signal Name=\"a\" Width=\"8\" Gap=\"8388601\"/></Signals></RawDataInfo>" << 0x81002002u
             << "Raw data info file '%1' describes more signal bits than records of 1048576 bytes hold (signal 'a' of "
                "8 bits at bit 8388601).";
-        // Each fits the record, together they take more bits than it has.
+        QTest::newRow("a signal wider than the widest probe")
+            << head + "<Signal Name=\"a\" Width=\"65537\"/></Signals></RawDataInfo>" << 0x81002002u
+            << "Raw data info file '%1' describes signal 'a' of 65537 bits; a signal has at most 65536.";
+        // Each fits the record, together they take more bits than it has:
+        // 129 signals of 65,536 bits, each one but the first moved back.
+        QByteArray many = head + "<Signal Name=\"s0\" Width=\"65536\"/>";
+        for (int i = 1; i < 129; ++i)
+            many += "<Signal Name=\"s" + QByteArray::number(i) + "\" Width=\"65536\" Gap=\"4294901760\"/>";
         QTest::newRow("overlapping signals over the largest record")
-            << head + "<Signal Name=\"a\" Width=\"4194305\"/><Signal Name=\"b\" Width=\"4194304\" "
-                      "Gap=\"4294967295\"/></Signals></RawDataInfo>"
-            << 0x81002002u
-            << "Raw data info file '%1' describes more signal bits than records of 1048576 bytes hold (signal 'b' of "
-               "4194304 bits at bit 4194304).";
+            << many + "</Signals></RawDataInfo>" << 0x81002002u
+            << "Raw data info file '%1' describes more signal bits than records of 1048576 bytes hold (signal 's128' "
+               "of 65536 bits at bit 0).";
     }
     void refusals()
     {
