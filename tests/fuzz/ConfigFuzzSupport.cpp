@@ -69,3 +69,15 @@ QString ConfigFuzzWriteInput(const QString& name, const uint8_t* data, size_t si
         return QString();
     return path;
 }
+
+QString ConfigFuzzWriteDatabase(const QString& name)
+{
+    static const QByteArray database = [] {
+        QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/wavescfg-database.sdf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    if (database.isEmpty())
+        return QString();
+    return ConfigFuzzWriteInput(name, reinterpret_cast<const uint8_t*>(database.constData()),
+                                size_t(database.size()));
+}

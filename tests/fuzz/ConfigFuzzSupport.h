@@ -17,3 +17,7 @@ QString ConfigFuzzFolder();
 // Writes the input under that name in the folder; its path, or empty when
 // the input is too large to bother or cannot be written.
 QString ConfigFuzzWriteInput(const QString& name, const uint8_t* data, size_t size);
+// Writes a fresh copy of the small database beside the program
+// (wavescfg-database.sdf: data 8 bits, a, b, c, nib 4 bits) under that name
+// in the folder; its path, or empty when there is none.
+QString ConfigFuzzWriteDatabase(const QString& name);

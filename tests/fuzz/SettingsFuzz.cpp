@@ -9,14 +9,11 @@
 #include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/WavesCfg.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdint>
 
 namespace {
-
-QByteArray database;
 
 // Accepts the bundle dialog and names the input; boxes are only counted.
 class AcceptingUser : public SettingsExportImportUi
@@ -34,9 +31,6 @@ public:
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     ConfigFuzzInitialize(true);
-    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/wavescfg-database.sdf"));
-    if (file.open(QIODevice::ReadOnly))
-        database = file.readAll();
     return 0;
 }
 
@@ -44,9 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     AcceptingUser user;
     user.fileName = ConfigFuzzWriteInput(QStringLiteral("input.sef"), data, size);
-    const QString sdfPath = ConfigFuzzWriteInput(QStringLiteral("bundle.sdf"),
-                                                 reinterpret_cast<const uint8_t*>(database.constData()),
-                                                 size_t(database.size()));
+    const QString sdfPath = ConfigFuzzWriteDatabase(QStringLiteral("bundle.sdf"));
     if (user.fileName.isEmpty() || sdfPath.isEmpty())
         return 0;
     QFile::remove(SdfIntf::WaveConfigPath(sdfPath));

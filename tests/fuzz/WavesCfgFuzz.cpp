@@ -1,7 +1,8 @@
 // libFuzzer target: every input is the wave configuration file (.cfg) beside
 // a small database, opened and read as the viewer's load does: the check
 // against the database when it opens, then the read of the configuration
-// tree with its derived signals replayed.
+// tree with its derived signals replayed. The database is copied fresh for
+// every input: replayed actions add signals to it.
 #include "ConfigFuzzSupport.h"
 
 #include "sdf/SdfFile.h"
@@ -9,34 +10,18 @@
 #include "viewer/WavesCfg.h"
 #include "viewer/WavesCfgRead.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
 #include <atomic>
 #include <cstdint>
-
-namespace {
-
-// The database beside the target (data 8 bits, a, b, c, nib 4 bits),
-// copied fresh for every input: replayed actions add signals to it.
-QByteArray database;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     ConfigFuzzInitialize(true);
-    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/wavescfg-database.sdf"));
-    if (file.open(QIODevice::ReadOnly))
-        database = file.readAll();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString sdfPath = ConfigFuzzWriteInput(QStringLiteral("db.sdf"),
-                                                 reinterpret_cast<const uint8_t*>(database.constData()),
-                                                 size_t(database.size()));
+    const QString sdfPath = ConfigFuzzWriteDatabase(QStringLiteral("db.sdf"));
     if (sdfPath.isEmpty() || ConfigFuzzWriteInput(QStringLiteral("db.cfg"), data, size).isEmpty())
         return 0;
     SdfIntf sdf;
