@@ -490,7 +490,11 @@ qint32 SettingsExportImport::ImportShortcuts()
 {
     const QString target = KeyMap::UserFilePath();
     QByteArray member;
-    ReadMember(ShortcutsMember, &member);
+    // A member that cannot be read is no empty one: the user's sets stay.
+    if (!ReadMember(ShortcutsMember, &member)) {
+        FileError(QStringLiteral("Failed to read %1 file.").arg(ShortcutsMember));
+        return -1;
+    }
     if (member.isEmpty()) {
         // The bundle's user had no sets of their own: neither has this one now.
         if (QFile::exists(target) && !QFile::remove(target)) {

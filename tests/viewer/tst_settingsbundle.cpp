@@ -1,6 +1,7 @@
 #include "ZarTest.h"
 
 #include "ScratchFiles.h"
+#include "TestZip.h"
 #include "WavesCfgFixture.h"
 
 #include "common/ZarFile.h"
@@ -408,6 +409,22 @@ private Q_SLOTS:
         QCOMPARE(user.dialogs.first().readable, readable);
         QCOMPARE(settings->DefaultWaveHeight(), 40);
         QCOMPARE(ReadFile(KeyMap::UserFilePath()), UserSets);
+    }
+
+    // A shortcut member that does not read as the archive states is no
+    // empty one: the user's own sets stay.
+    void aDamagedShortcutMemberKeepsTheUsersSets()
+    {
+        TestZip::Member keyMap("KeyMap.cfg", UserSets);
+        keyMap.statedCrc = 1;
+        const QString path = FreshPath("damaged-keymap-%1.sef");
+        QVERIFY(WriteFile(path, TestZip::Archive({keyMap, TestZip::Member("Note.txt", "n", false)})));
+        user.fileName = path;
+        QVERIFY(WriteFile(KeyMap::UserFilePath(), "[Local]\n"));
+        SettingsExportImport bundle(settings.get(), &waves, &user);
+        QCOMPARE(bundle.Import(), -1);
+        QCOMPARE(user.boxes, QStringList{"File Error: Failed to read KeyMap.cfg file."});
+        QCOMPARE(ReadFile(KeyMap::UserFilePath()), QByteArray("[Local]\n"));
     }
 
     void globalValuesWithinBounds_data()
