@@ -3,7 +3,8 @@
 void SdfSignalDefinition::SetWidth(int bits)
 {
     width = bits;
-    valueBytes = (bits + 7) / 8;
+    // In 64 bits: the largest width must not wrap.
+    valueBytes = int((qint64(bits) + 7) / 8);
 }
 
 void SdfSignalDefinition::SetBitOffset(int bit)

@@ -397,6 +397,12 @@ private Q_SLOTS:
                           "<Signal Name=\"clk\" Width=\"1\"/></Signals></RawDataInfo>")
             << 0x8004000Au;
         QTest::newRow("not XML") << QByteArray("<RawDataInfo") << 0x80040009u;
+        // The raw data info fuzz target's kept inputs: the first once
+        // exhausted the stack, the second asks for rows of 12.5 MB.
+        const QString kept = ZarTest::SourceDir() + QStringLiteral("/tests/sdf/data/fuzz-rawi/");
+        QTest::newRow("30,000 nested elements") << ReadFile(kept + QStringLiteral("deep-nesting.rawi")) << 0x80040009u;
+        QTest::newRow("a width of 100,000,000") << ReadFile(kept + QStringLiteral("width-100000000.rawi"))
+                                                << 0x80050002u;
     }
 
     void rawInfoRefused()
