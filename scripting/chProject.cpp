@@ -207,13 +207,19 @@ void chProject::Transfer(ScriptCmd& cmd, ScriptCmdReply& reply)
         return;
     }
     // The unit reports the folder in its own form ("HOME/sessions/..."),
-    // which names the unit's home folder here as for get_file.
-    const QString folder = project ? DruneHomePath::ToLocal(project->SessionTargetFolder()) : QString();
+    // which names the unit's home folder here as for get_file, whatever the
+    // current folder.
+    const QString unitFolder = project ? project->SessionTargetFolder() : QString();
+    const QString folder = DruneHomePath::ToLocal(unitFolder);
     if (folder.isEmpty()) {
         // "/<name>" would land in the root folder.
         reply.setError(-1, QStringLiteral("No session target folder: connect a session before the transfer."));
         return;
     }
+    // A session's folder in the unit's home exists once the unit first
+    // writes there; the project may come before that.
+    if (DruneHomePath::IsUnitPath(unitFolder))
+        QDir().mkpath(folder);
     const QString path = QStringLiteral("%1/%2").arg(folder, name);
     file->SetFileName(path);
 
