@@ -176,6 +176,14 @@ grpc::Status PythonGrpcService::ProjectFileSend(grpc::ServerContext* context,
     ScriptCmdReply reply;
     SetContext(PythonApiPath::Project, reply);
     Exec(QStringLiteral("transfer"), QString(), reply, &extension);
+    // The caller that broke off reads no answer: the log tells what became
+    // of its part.
+    if (!extension.Complete())
+        Q_EMIT Log(QStringLiteral("A project file transfer broke off after %1 bytes: %2")
+                       .arg(extension.ContentSize())
+                       .arg(reply.code() == 0 ? QStringLiteral("written as the new file '%1'.").arg(extension.FileName())
+                                              : reply.message()),
+                   ZarLog::Warning, false);
     FillSuccess(reply, response->mutable_success());
     // Where the project context stored the file.
     response->set_filename(extension.FileName().toStdString());
@@ -246,13 +254,14 @@ grpc::Status PythonGrpcService::GetProbes(grpc::ServerContext*, const GetProbesR
 // ---------------------------------------------------------------------------
 // Files and folders on the unit
 
-grpc::Status PythonGrpcService::GetDruneFile(grpc::ServerContext*, const GetDruneFileRequest* request,
+grpc::Status PythonGrpcService::GetDruneFile(grpc::ServerContext* context, const GetDruneFileRequest* request,
                                              grpc::ServerWriter<GetDruneFileReply>* writer)
 {
     const auto call = HoldCall();
     // The unit connection context streams the file through the extension,
-    // piece by piece; a download that worked ends after its last piece.
-    SceGetDruneFile extension(writer);
+    // piece by piece; a download that worked ends after its last piece. A
+    // caller that leaves stops it, and a file to be removed then stays.
+    SceGetDruneFile extension(writer, context);
     ScriptCmdReply reply;
     SetContext(PythonApiPath::Drune, reply);
     QString args = QString::fromStdString(request->filename());

@@ -8,6 +8,7 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "common/GzipDecompress.h"
 #include "common/ZarLogWidget.h"
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
@@ -356,6 +357,162 @@ private Q_SLOTS:
         QCOMPARE(window->Project()->CoreInsertion()->CaptureUnits()->Count(), 1);
     }
 
+
+    // A download with RemoveFile takes the file off the unit only once every
+    // piece reached the caller: a caller that leaves after the first piece
+    // finds the file still there; one that reads it all gets it whole, and
+    // the unit's copy goes.
+    void getDruneFileRemovesOnlyWhatTheCallerGot()
+    {
+        QByteArray content(4 << 20, Qt::Uninitialized);
+        QRandomGenerator random(76);
+        random.fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+        const QString onUnit = unit->HomeFolder() + QStringLiteral("/scripts/big.bin");
+        QVERIFY(StandinFixture::WriteLocal(onUnit, content));
+        pythonGrpc::GetDruneFileRequest request;
+        request.set_filename("HOME/scripts/big.bin");
+        request.set_removefile(true);
+
+        bool firstPiece = false;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto reader = s.GetDruneFile(&context, request);
+            pythonGrpc::GetDruneFileReply piece;
+            firstPiece = reader->Read(&piece) && piece.success().success() && !piece.data().empty();
+            context.TryCancel();
+            reader->Finish();
+            // Calls run one at a time: this one waits until the download
+            // has ended on the program's side.
+            grpc::ClientContext next;
+            Deadline(next);
+            pythonGrpc::Name folder;
+            s.GetCaptureFolder(&next, pythonGrpc::Empty(), &folder);
+        }));
+        QVERIFY(firstPiece);
+        QVERIFY(QFile::exists(onUnit));
+        QCOMPARE(QCryptographicHash::hash(StandinFixture::ReadLocal(onUnit), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+
+        QByteArray received;
+        bool allOk = true;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto reader = s.GetDruneFile(&context, request);
+            pythonGrpc::GetDruneFileReply piece;
+            while (reader->Read(&piece)) {
+                allOk = allOk && piece.success().success();
+                // Each piece is one compressed stream, as the unit sends it.
+                received += GzipDecompress(piece.data().data(), piece.data().size());
+            }
+            allOk = allOk && reader->Finish().ok();
+        }));
+        QVERIFY(allOk);
+        QVERIFY(received == content);
+        QVERIFY(!QFile::exists(onUnit));
+    }
+
+    // A project file sent by the caller lands in the session's folder on
+    // the unit ("HOME" there, whatever the current folder): whole when the
+    // caller ended its stream, also when the first message carries the
+    // data; a stream cut off after its first MiB leaves the file that was
+    // there as it was.
+    void projectFileSendWritesWholeFilesOnly()
+    {
+        QByteArray whole(3 << 20, Qt::Uninitialized);
+        QRandomGenerator random(3);
+        random.fillRange(reinterpret_cast<quint32*>(whole.data()), whole.size() / 4);
+        const QString target = SessionFolder() + QStringLiteral("/p.dpf");
+        // Sends the file in MiB messages after a first one with the name
+        // only; cutAfter > 0 breaks the stream off after that many bytes.
+        const auto send = [&](const QByteArray& content, qint64 cutAfter, pythonGrpc::ProjectFileSendReply& reply) {
+            return Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+                grpc::ClientContext context;
+                Deadline(context);
+                auto writer = s.ProjectFileSend(&context, &reply);
+                pythonGrpc::ProjectFileSendRequest piece;
+                piece.set_startoffile(true);
+                piece.set_filename("p.dpf");
+                writer->Write(piece);
+                piece.Clear();
+                for (qint64 at = 0; at < content.size(); at += 1 << 20) {
+                    if (cutAfter > 0 && at >= cutAfter) {
+                        context.TryCancel();
+                        break;
+                    }
+                    piece.set_data(content.mid(int(at), 1 << 20).toStdString());
+                    writer->Write(piece);
+                }
+                if (cutAfter == 0)
+                    writer->WritesDone();
+                writer->Finish();
+            });
+        };
+        pythonGrpc::ProjectFileSendReply reply;
+        QVERIFY(send(whole, 0, reply));
+        QVERIFY2(reply.success().success(), reply.success().errmsg().c_str());
+        QCOMPARE(QString::fromStdString(reply.filename()), target);
+        QVERIFY(StandinFixture::ReadLocal(target) == whole);
+
+        QByteArray other = whole;
+        other.fill('x');
+        const int broken = LogText().count(QStringLiteral("A project file transfer broke off"));
+        QVERIFY(send(other, 1 << 20, reply));
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return LogText().count(QStringLiteral("A project file transfer broke off")) > broken; }));
+        QVERIFY(StandinFixture::ReadLocal(target) == whole);
+
+        // Name and data in one message.
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto writer = s.ProjectFileSend(&context, &reply);
+            pythonGrpc::ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename("one.dpf");
+            piece.set_data("<?xml version=\"1.0\"?>\n<Cfg/>\n");
+            writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        }));
+        QVERIFY(reply.success().success());
+        QCOMPARE(StandinFixture::ReadLocal(SessionFolder() + QStringLiteral("/one.dpf")),
+                 QByteArray("<?xml version=\"1.0\"?>\n<Cfg/>\n"));
+    }
+
+    // A large project file goes through a temporary file, not through
+    // memory: sending 96 MiB raises the program's peak memory by far less.
+    void projectFileSendKeepsMemoryLow()
+    {
+        if (!ResetPeakMemory() || PeakMemoryKiB() < 0)
+            QSKIP("the peak of resident memory cannot be reset here");
+        const qint64 before = PeakMemoryKiB();
+        const std::string mebibyte(1 << 20, 'm');
+        constexpr int Mebibytes = 96;
+        pythonGrpc::ProjectFileSendReply reply;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context, 120);
+            auto writer = s.ProjectFileSend(&context, &reply);
+            pythonGrpc::ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename("large.dpf");
+            writer->Write(piece);
+            piece.Clear();
+            piece.set_data(mebibyte);
+            for (int i = 0; i < Mebibytes; ++i)
+                writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        }, 120000));
+        QVERIFY2(reply.success().success(), reply.success().errmsg().c_str());
+        const QString target = SessionFolder() + QStringLiteral("/large.dpf");
+        QCOMPARE(QFileInfo(target).size(), qint64(Mebibytes) << 20);
+        const qint64 grownKiB = PeakMemoryKiB() - before;
+        QVERIFY2(grownKiB < (qint64(Mebibytes) << 10) / 2, qPrintable(QStringLiteral("%1 KiB more").arg(grownKiB)));
+        QFile::remove(target);
+    }
 };
 
 ZAR_TEST(MainWindowApiUnitTest)
