@@ -49,6 +49,7 @@ public:
     // Binds the records; shows nothing until UpdateFromSettings.
     void SetCaptureUnit(CfgDBCoreInsertion* coreInsertion, CfgDBCaptureUnit* captureUnit,
                         CfgDBCaptureUnitSettings* captureUnitSettings);
+    CfgDBCaptureUnit* CaptureUnit() const { return captureUnit; }
     void UpdateFromSettings();
     // Whether RequestCaptureRanges may ask the unit; without it edits go
     // into the record unchecked.
