@@ -176,6 +176,10 @@ private:
     void ApplyTransferMode(int mode);
     void ApplyCaptureRanges();
     void CommitFormValues();
+    // The trigger position into the field and the slider, neither
+    // announcing a change.
+    void ShowTriggerPosition(quint64 value);
+    void MoveSliderQuietly(quint64 value);
     void UpdateRangeLabels();
     void UpdateRadixEnabled();
     void EmitCaptureConfig();
