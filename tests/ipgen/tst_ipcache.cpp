@@ -171,7 +171,7 @@ private Q_SLOTS:
     // the other way round; a key that names no type matches nothing.
     void ipTypeIsPartOfTheKey()
     {
-        Cache c(QStringLiteral("2023.4"));
+        Cache c(QStringLiteral("2024.1"));
         c.cache.SetConstraintsFile(c.Constraints());
         c.project.CoreInsertion()->SetIpType(1);
         QCOMPARE(c.cache.Store(), 0);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(c.cache.LookupNetlist(), QString());
 
         // The standard core stored beside it is the standard IP's hit.
-        Cache standard(QStringLiteral("2023.5"));
+        Cache standard(QStringLiteral("2024.2"));
         standard.cache.SetConstraintsFile(standard.Constraints());
         QCOMPARE(standard.cache.Store(), 0);
         const QString stored = standard.cache.EntryFolder() + QStringLiteral("/zri_top.edf");
