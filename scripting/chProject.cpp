@@ -221,7 +221,9 @@ void chProject::Transfer(ScriptCmd& cmd, ScriptCmdReply& reply)
     if (DruneHomePath::IsUnitPath(unitFolder))
         QDir().mkpath(folder);
     const QString path = QStringLiteral("%1/%2").arg(folder, name);
-    file->SetFileName(path);
+    // The caller is told the file in the session folder's own form (the
+    // unit's "HOME/..."), as it names the file to the unit and its tools.
+    file->SetFileName(QStringLiteral("%1/%2").arg(unitFolder, name));
 
     // What a stream that broke off brought is only the file's first part:
     // it may start a file, never replace one.

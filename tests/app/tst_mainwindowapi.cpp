@@ -452,7 +452,8 @@ private Q_SLOTS:
         pythonGrpc::ProjectFileSendReply reply;
         QVERIFY(send(whole, 0, reply));
         QVERIFY2(reply.success().success(), reply.success().errmsg().c_str());
-        QCOMPARE(QString::fromStdString(reply.filename()), target);
+        QCOMPARE(QString::fromStdString(reply.filename()),
+                 QStringLiteral("HOME/sessions/session_%1/p.dpf").arg(StandinFixture::SessionUuid));
         QVERIFY(StandinFixture::ReadLocal(target) == whole);
 
         QByteArray other = whole;

@@ -543,8 +543,9 @@ private Q_SLOTS:
         QString writtenTo;
         const ScriptCmdReply reply = Transfer(QStringLiteral("p.dpf"), whole, &writtenTo);
         QVERIFY2(reply.code() == 0, qPrintable(reply.message()));
-        QCOMPARE(writtenTo, folder + QStringLiteral("/p.dpf"));
-        QCOMPARE(StandinFixture::ReadLocal(writtenTo), whole);
+        // The caller is told the unit's own form of the path.
+        QCOMPARE(writtenTo, QStringLiteral("HOME/sessions/session_5/p.dpf"));
+        QCOMPARE(StandinFixture::ReadLocal(folder + QStringLiteral("/p.dpf")), whole);
         QCOMPARE(Listing(elsewhere.path()), QStringList());
 
         // A first part only: kept as a new file, refused over p.dpf.
