@@ -133,6 +133,19 @@ class MainWindowScriptsTest : public QObject
         return Run(*chMain::Instance(), verb, path, args);
     }
 
+    // The scripts' user logged in, on the scripts' session.
+    bool ConnectScriptSession()
+    {
+        return Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword))
+                       .code() == 0 &&
+               Cmd(Execute, QStringLiteral("drune.session.connect"), QString::number(ScriptSession)).code() == 0;
+    }
+    void DisconnectScriptSession()
+    {
+        Cmd(Execute, QStringLiteral("drune.session.disconnect"), QString::number(ScriptSession));
+        Cmd(Execute, QStringLiteral("drune.disconnect"));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -368,15 +381,8 @@ private Q_SLOTS:
 
     void unitFiles()
     {
-        QCOMPARE(Cmd(Execute, QStringLiteral("drune.connect"),
-                     QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword))
-                     .code(),
-                 0);
-        QCOMPARE(Cmd(Execute, QStringLiteral("drune.session.connect"), QString::number(ScriptSession)).code(), 0);
-        auto disconnect = qScopeGuard([this] {
-            Cmd(Execute, QStringLiteral("drune.session.disconnect"), QString::number(ScriptSession));
-            Cmd(Execute, QStringLiteral("drune.disconnect"));
-        });
+        QVERIFY(ConnectScriptSession());
+        auto disconnect = qScopeGuard([this] { DisconnectScriptSession(); });
         ScriptCmdReply reply = Cmd(Execute, QStringLiteral("drune.get_file"), QStringLiteral("HOME/none.txt"));
         QCOMPARE(reply.code(), int(0x80029004u));
         QCOMPARE(reply.message(), QStringLiteral("File HOME/none.txt not found."));
@@ -528,15 +534,8 @@ private Q_SLOTS:
             QDir::setCurrent(current);
             qputenv("ZAR_TEST_UNIT_HOME", previousHome);
         });
-        QCOMPARE(Cmd(Execute, QStringLiteral("drune.connect"),
-                     QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword))
-                     .code(),
-                 0);
-        QCOMPARE(Cmd(Execute, QStringLiteral("drune.session.connect"), QString::number(ScriptSession)).code(), 0);
-        auto disconnect = qScopeGuard([this] {
-            Cmd(Execute, QStringLiteral("drune.session.disconnect"), QString::number(ScriptSession));
-            Cmd(Execute, QStringLiteral("drune.disconnect"));
-        });
+        QVERIFY(ConnectScriptSession());
+        auto disconnect = qScopeGuard([this] { DisconnectScriptSession(); });
         QCOMPARE(window->Project()->SessionTargetFolder(), QStringLiteral("HOME/sessions/session_5"));
         const QString folder = unit->HomeFolder() + QStringLiteral("/sessions/session_5");
         const QByteArray whole = "<?xml version=\"1.0\"?>\n<Cfg Name=\"whole\"/>\n";

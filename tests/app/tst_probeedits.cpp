@@ -125,27 +125,24 @@ private Q_SLOTS:
                     QStringLiteral("Following signals are not valid trigger signals : counter")},
                    {Execute, Trigger + QStringLiteral("and.signal.add"), QStringLiteral("mybus"), 0,
                     QStringLiteral("Added signals mybus")}};
+        // A condition "== 1" on the renamed probe in the AND term.
+        const QList<Step> condition = {
+            {Execute, Trigger + QStringLiteral("and.signal.add"), QStringLiteral("mybus"), 0,
+             QStringLiteral("Added signals mybus")},
+            {Execute, Trigger + QStringLiteral("and.signal.select"), QStringLiteral("mybus"), 0,
+             QStringLiteral("Selected signals mybus")},
+            {Set, Trigger + QStringLiteral("and.signal.operation"), QStringLiteral("== 1"), 0,
+             QStringLiteral("Set operation to ==, 1.")},
+        };
         QTest::newRow("an operation, then a signal of the other term")
-            << edits + QList<Step>{
-                   {Execute, Trigger + QStringLiteral("and.signal.add"), QStringLiteral("mybus"), 0,
-                    QStringLiteral("Added signals mybus")},
-                   {Execute, Trigger + QStringLiteral("and.signal.select"), QStringLiteral("mybus"), 0,
-                    QStringLiteral("Selected signals mybus")},
-                   {Set, Trigger + QStringLiteral("and.signal.operation"), QStringLiteral("== 1"), 0,
-                    QStringLiteral("Set operation to ==, 1.")},
+            << edits + condition + QList<Step>{
                    {Execute, Trigger + QStringLiteral("or.signal.add"), QStringLiteral("counter"), 1,
                     QStringLiteral("Following signals are not valid trigger signals : counter")},
                    {Execute, Trigger + QStringLiteral("or.signal.add"), QStringLiteral("mybus"), 0,
                     QStringLiteral("Added signals mybus")}};
         // A renamed probe keeps its condition; a restored one loses it.
         QTest::newRow("conditions across a second rename and a restore")
-            << edits + QList<Step>{
-                   {Execute, Trigger + QStringLiteral("and.signal.add"), QStringLiteral("mybus"), 0,
-                    QStringLiteral("Added signals mybus")},
-                   {Execute, Trigger + QStringLiteral("and.signal.select"), QStringLiteral("mybus"), 0,
-                    QStringLiteral("Selected signals mybus")},
-                   {Set, Trigger + QStringLiteral("and.signal.operation"), QStringLiteral("== 1"), 0,
-                    QStringLiteral("Set operation to ==, 1.")},
+            << edits + condition + QList<Step>{
                    {Execute, Probes + QStringLiteral("rename"), QStringLiteral("0 other"), 0,
                     QStringLiteral("Renamed offset 0 to other.")},
                    {Execute, Trigger + QStringLiteral("and.signal.select"), QStringLiteral("other"), 0,

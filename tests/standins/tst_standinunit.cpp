@@ -133,6 +133,20 @@ public:
     std::unique_ptr<Stub> stub;
 };
 
+// The first piece of a project file for the fixture's session and logical
+// unit.
+dmtGrpc::ProjectFileChunk FirstProjectChunk(quint32 user, const std::string& name, const std::string& data)
+{
+    dmtGrpc::ProjectFileChunk chunk;
+    chunk.set_userid(user);
+    chunk.set_sessionuuid(SessionUuid);
+    chunk.set_logicalunituuid(LogicalUnitUuid);
+    chunk.set_filename(name);
+    chunk.set_startoffile(true);
+    chunk.set_data(data);
+    return chunk;
+}
+
 // Names in a reply tree, depth first.
 void CollectNames(const dmtGrpc::DirItem& item, QStringList& names)
 {
@@ -308,14 +322,7 @@ private Q_SLOTS:
         ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
         dmtGrpc::SuccessReply reply;
         auto writer = client->stub->SendProjectFile(&ctx, &reply);
-        dmtGrpc::ProjectFileChunk chunk;
-        chunk.set_userid(user);
-        chunk.set_sessionuuid(SessionUuid);
-        chunk.set_logicalunituuid(LogicalUnitUuid);
-        chunk.set_filename("design.ltx");
-        chunk.set_startoffile(true);
-        chunk.set_data("probes");
-        writer->Write(chunk);
+        writer->Write(FirstProjectChunk(user, "design.ltx", "probes"));
         writer->WritesDone();
         QVERIFY(writer->Finish().ok());
         QVERIFY(!reply.success());
@@ -349,13 +356,7 @@ private Q_SLOTS:
             ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
             dmtGrpc::SuccessReply reply;
             auto writer = client->stub->SendProjectFile(&ctx, &reply);
-            dmtGrpc::ProjectFileChunk chunk;
-            chunk.set_userid(user);
-            chunk.set_sessionuuid(SessionUuid);
-            chunk.set_logicalunituuid(LogicalUnitUuid);
-            chunk.set_filename("cut.dpf");
-            chunk.set_startoffile(true);
-            chunk.set_data(content.left(1000).toStdString());
+            dmtGrpc::ProjectFileChunk chunk = FirstProjectChunk(user, "cut.dpf", content.left(1000).toStdString());
             QVERIFY(writer->Write(chunk));
             if (cut) {
                 if (!QFileInfo::exists(onUnit))
