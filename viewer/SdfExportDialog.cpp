@@ -504,6 +504,8 @@ ZarRes SdfExportDialog::ExportRawFiles()
         progress = new SdfExportProgressDialog(this);
         connect(rawCopy, &CopyRawFiles::Progress, progress, &SdfExportProgressDialog::setPos);
         connect(progress, &SdfExportProgressDialog::Abort, this, &SdfExportDialog::Abort);
+        // Put away (and never shown later) before the error box comes.
+        connect(rawCopy, &CopyRawFiles::ReportingFailure, progress, [this] { progress->setPos(100); });
     }
     hide();
     bool aborted = false;
