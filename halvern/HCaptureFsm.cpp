@@ -138,6 +138,9 @@ ZarRes HCaptureFsm::StopCapture()
     if (!running)
         return res;
     Q_EMIT Log(QStringLiteral("Stopping capture..."));
+    // Before the first stop: the units that end aborted now do so on our
+    // request.
+    stateCheck.SetUserStop();
     const bool masterStopped = masterSession && masterCaptureUnit;
     if (masterStopped)
         res.AddMessages(StopCaptureUnit(masterSession->DruneIntf(), masterCaptureUnit));
@@ -167,16 +170,50 @@ ZarRes HCaptureFsm::StopCaptureUnit(HDruneIntf* intf, HCaptureUnit* unit)
 
 void HCaptureFsm::CaptureDone(bool overflow)
 {
-    if (!aborted && !overflow) {
+    const bool failed = stateCheck.Failed();
+    if (!aborted && !overflow && !failed) {
         Q_EMIT Log(QStringLiteral("Capture done."));
         captureMetrics.clear();
         StartMergent();
         return;
     }
-    if (aborted)
+    if (aborted) {
         Q_EMIT Log(QStringLiteral("Capture aborted."));
+    } else if (failed) {
+        // Nothing of the run is fused: the raw captures of a lost unit are
+        // missing, or are those of an earlier run.
+        QStringList lostUnits;
+        for (const HSession* session : stateCheck.LostSessions())
+            if (!lostUnits.contains(session->UnitLabel()))
+                lostUnits << session->UnitLabel();
+        const QString text = lostUnits.isEmpty()
+                                 ? QStringLiteral("Capture failed: a capture unit ended in error.")
+                                 : QStringLiteral("Capture failed: lost %1.").arg(lostUnits.join(QStringLiteral(", ")));
+        Q_EMIT Log(text, ZarLog::CriticalError);
+        Progress(0, text);
+    }
     SetRunIdle(true);
     running = 0;
+    if (failed)
+        MarkLostSessions();
+}
+
+void HCaptureFsm::MarkLostSessions()
+{
+    const QList<HSession*> lost = stateCheck.LostSessions();
+    if (lost.isEmpty())
+        return;
+    // Their dots go to the offline state, and a recheck of the units shows
+    // which of them are still up.
+    for (HSession* session : lost) {
+        session->SetReady(false);
+        session->SetState(HSession::Disconnected);
+    }
+    auto* leds = new HCaptureAction;
+    leds->updateSessionLeds = true;
+    leds->SetRunInGuiThread(true);
+    Q_EMIT Action(leds);
+    Q_EMIT Action(new HAction(HActionType::DruneCheckState));
 }
 
 void HCaptureFsm::StartMergent()

@@ -87,6 +87,7 @@ private:
     ZarRes StartCaptureUnit(HDruneIntf* intf, HCaptureUnit* unit, bool forced);
     ZarRes StopCaptureUnit(HDruneIntf* intf, HCaptureUnit* unit);
     void MoveMasterFirst();
+    void MarkLostSessions();
     void LogEncodingTime();
     void LogOutputFileSize();
 

@@ -74,6 +74,9 @@ public:
     HCaptureUnit* MasterCaptureUnit() const;
     // The unit client's log of this session; empty when unknown.
     QString LogFileName() const;
+    // The session's unit as named to the user: "Drune 'A'" ("Probe" in
+    // Probe mode), with its address when the project has no such unit.
+    QString UnitLabel() const;
 
     // Back to Disconnected, under the session's lock.
     ZarRes SetDisconnected();
