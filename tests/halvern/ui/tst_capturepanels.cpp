@@ -7,6 +7,7 @@
 #include "../HCaptureFixture.h"
 #include "ZarTest.h"
 
+#include "halvern/HCaptureFsm.h"
 #include "halvern/HProjectActions.h"
 #include "halvern/HSession.h"
 #include "halvern/ui/EquationToolbar.h"
@@ -32,6 +33,8 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace {
 // The fixture's capture with one session per IP, every session connected,
@@ -219,6 +222,60 @@ private Q_SLOTS:
         control.RefreshCaptureRange();
         QCOMPARE(Child<QLineEdit>(&control, "captureLength_lineEdit")->text(), QStringLiteral("-"));
         QCOMPARE(control.CaptureLengthInNs(), qint64(-1));
+    }
+
+    // A length read from the project is shown and sent as it stands: five
+    // rounds of save, reopen and connect change neither the length nor the
+    // samples each capture takes (the slider's steps are coarser than the
+    // length's digits, and only a move of the user may round to them).
+    void lengthKeptThroughReopenAndConnect_data()
+    {
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<bool>("logarithmic");
+        QTest::addColumn<qint64>("samplesAt100MHz");
+        QTest::newRow("linear, 12.345 us") << "12.345us" << false << qint64(1234);
+        QTest::newRow("linear, 2 ms") << "2ms" << false << qint64(200000);
+        QTest::newRow("linear, the lower bound") << "10us" << false << qint64(1000);
+        QTest::newRow("logarithmic, 1999 us") << "1999us" << true << qint64(199900);
+        QTest::newRow("logarithmic, 20 us") << "20us" << true << qint64(2000);
+    }
+    void lengthKeptThroughReopenAndConnect()
+    {
+        QFETCH(QString, length);
+        QFETCH(bool, logarithmic);
+        QFETCH(qint64, samplesAt100MHz);
+        ConnectedCapture cc;
+        HCaptureCfg* cfg = cc.fx.project.CaptureCfg();
+        cfg->SetLength(length);
+        cfg->SetScale(logarithmic ? HCaptureCfg::Log : HCaptureCfg::Linear);
+        for (int round = 0; round < 5; ++round) {
+            QByteArray saved;
+            {
+                QXmlStreamWriter writer(&saved);
+                QVERIFY(cfg->WriteXml(writer).IsEmpty());
+            }
+            *cfg = HCaptureCfg();
+            QXmlStreamReader reader(saved);
+            QVERIFY(reader.readNextStartElement());
+            cfg->ReadXml(reader);
+            HCaptureControl control;
+            control.SetCaptureCfg(cfg);
+            control.SetCapture(&cc.capture);
+            control.LoadFromCfg();
+            control.RefreshCaptureRange();
+            QCOMPARE(cfg->LengthText(), length);
+            QCOMPARE(HCaptureFsm::SamplesPerCapture(100000000, quint64(control.CaptureLengthInNs())),
+                     samplesAt100MHz);
+        }
+        // A move of the slider by the user still sets the length.
+        HCaptureControl control;
+        control.SetCaptureCfg(cfg);
+        control.SetCapture(&cc.capture);
+        control.LoadFromCfg();
+        control.RefreshCaptureRange();
+        Child<QSlider>(&control, "captureLength_horizontalSlider")->setValue(0);
+        QCOMPARE(control.CaptureLengthInNs(), qint64(10000));
+        QVERIFY(cfg->LengthText() != length || length == QLatin1String("10us"));
     }
 
     void syncTimeUnits()
