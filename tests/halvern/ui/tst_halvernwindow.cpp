@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -305,6 +306,47 @@ private Q_SLOTS:
         QVERIFY(reply.success());
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A second Halvern (here the test's own API object) cannot serve the
+    // port a running one serves: it says so, and every call still reaches
+    // the first one.
+    void secondServerOnThePortFails()
+    {
+        const quint16 port = FreePort();
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(ZarTest::BinaryDir() + "/bin/Halvern", {"--headless", "--port", QString::number(port)});
+        QVERIFY(program.waitForStarted());
+        auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        const auto ping = [&stub](qint32 value) {
+            halvernApiGrpc::Value request;
+            request.set_value(value);
+            halvernApiGrpc::Value reply;
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(2));
+            return stub->Ping(&context, request, &reply).ok() && reply.value() == value;
+        };
+        QVERIFY(ZarTest::WaitFor([&] { return ping(1); }, 20000));
+
+        HalvernApi second;
+        QSignalSpy log(&second, &HalvernApi::Log);
+        second.StartServer(port);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Failed to start the Halvern API interface on port %1.").arg(port));
+        QVERIFY(!second.Running());
+
+        // The program's Close ends the program: had the test's server taken
+        // some of the calls, one of them would have closed nothing.
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(ping(i));
+        halvernApiGrpc::Success reply;
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+        QVERIFY(stub->Close(&context, {}, &reply).ok());
+        QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitCode(), 0);
     }
 };
