@@ -273,6 +273,25 @@ ZarRes HalvernCfg::Save() const
     return res;
 }
 
+QString HalvernCfg::Printable(const QString& path)
+{
+    QString shown = path;
+    return shown.replace(QChar(0), QStringLiteral("\\0"));
+}
+
+QString HalvernCfg::ProjectFileNameProblem(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return QStringLiteral("A project file needs a name.");
+    if (path.contains(QChar(0)))
+        return QStringLiteral("The project file name '%1' holds a NUL character.").arg(Printable(path));
+    const QFileInfo info(path);
+    if (path.endsWith(QLatin1Char('/')) || info.fileName().isEmpty() || info.fileName() == QLatin1String(".") ||
+        info.fileName() == QLatin1String("..") || info.isDir())
+        return QStringLiteral("The project file name '%1' names a folder.").arg(path);
+    return QString();
+}
+
 QString HalvernCfg::HtmlFileNameOf(const QString& projectFile)
 {
     if (projectFile.isEmpty())

@@ -139,6 +139,14 @@ public:
     static constexpr quint32 ErrOpenProject = 0x83001001;
     static constexpr quint32 ErrInvalidProject = 0x83001002;
     static constexpr quint32 ErrNoPassword = 0x83001020;
+    static constexpr quint32 ErrProjectFileName = 0x83001013;
+
+    // Why a project cannot be saved under the name (empty when it can): an
+    // empty name, one holding a NUL character (the file would be created
+    // under the part before it), or one that names a folder.
+    static QString ProjectFileNameProblem(const QString& path);
+    // The name as it can be shown: a NUL character written as "\0".
+    static QString Printable(const QString& path);
 
     HalvernCfg();
     ~HalvernCfg();
