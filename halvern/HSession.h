@@ -14,6 +14,8 @@
 #include <QMutex>
 #include <QObject>
 
+#include <atomic>
+
 class HConnectSession;
 class HDruneIntf;
 class HalvernCfg;
@@ -62,6 +64,9 @@ public:
     qint32 Slot() const { return ip ? ip->Slot() : 0; }
     qint32 Connector() const { return ip ? ip->Connector() : 0; }
 
+    // The unit refused the login of the session's unit client.
+    bool LoginRefused() const { return loginRefused; }
+    void SetLoginRefused(bool value) { loginRefused = value; }
     qint32 IsReady() const { return ready; }
     void SetReady(qint32 value) { ready = value; }
     QString ProjectFolder() const { return projectFolder; }
@@ -111,6 +116,7 @@ private:
     qint32 sessionId = -1;
     qint32 secondNumber = -1;
     qint32 ready = 0;
+    std::atomic<bool> loginRefused{false};
     QString projectFolder;
     QString captureFolder;
     HConnectSession* connection = nullptr;

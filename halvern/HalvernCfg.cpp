@@ -329,14 +329,7 @@ QString HalvernCfg::ModeText() const
 
 QString HalvernCfg::LoginUser() const
 {
-    switch (mode) {
-    case Drune:
-        return QStringLiteral("admin");
-    case Probe:
-        return QStringLiteral("user");
-    default:
-        return QString();
-    }
+    return HAccountStore::ReadUser(mode);
 }
 
 QString HalvernCfg::LoginPassword() const
@@ -350,8 +343,8 @@ ZarRes HalvernCfg::CheckLoginPassword() const
     if (LoginUser().isEmpty() || !LoginPassword().isEmpty())
         return res;
     res.AddEntry(ErrNoPassword,
-                 QStringLiteral("No password is set for the %1 account '%2': set '%3' in '%4'.")
-                     .arg(ModeName(), LoginUser(), HAccountStore::PasswordKey(mode), HAccountStore::FilePath()),
+                 QStringLiteral("No password is set for the %1 account '%2': enter it with Tools > Select User.")
+                     .arg(ModeName(), LoginUser()),
                  ZarRes::SevError);
     return res;
 }

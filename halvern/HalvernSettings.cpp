@@ -109,6 +109,30 @@ QString PasswordKey(int mode)
     }
 }
 
+QString UserKey(int mode)
+{
+    switch (mode) {
+    case 1:
+        return QStringLiteral("Accounts/DruneUser");
+    case 2:
+        return QStringLiteral("Accounts/ProbeUser");
+    default:
+        return QString();
+    }
+}
+
+QString DefaultUser(int mode)
+{
+    switch (mode) {
+    case 1:
+        return QStringLiteral("admin");
+    case 2:
+        return QStringLiteral("user");
+    default:
+        return QString();
+    }
+}
+
 QString FilePath()
 {
     // Beside the program's other settings, in a file of its own.
@@ -129,20 +153,49 @@ QString ReadPassword(int mode)
     return store.value(key).toString();
 }
 
-bool WritePassword(int mode, const QString& password)
+QString ReadUser(int mode)
 {
-    const QString key = PasswordKey(mode);
+    const QString key = UserKey(mode);
     const QString path = FilePath();
-    if (key.isEmpty() || !MakePrivate(path))
+    if (key.isEmpty() || !QFile::exists(path))
+        return DefaultUser(mode);
+    QSettings store(path, QSettings::IniFormat);
+    const QString user = store.value(key).toString();
+    return user.isEmpty() ? DefaultUser(mode) : user;
+}
+
+namespace {
+
+bool WriteValues(const QList<QPair<QString, QString>>& values)
+{
+    const QString path = FilePath();
+    if (!MakePrivate(path))
         return false;
     {
         QSettings store(path, QSettings::IniFormat);
-        store.setValue(key, password);
+        for (const auto& value : values)
+            store.setValue(value.first, value.second);
         store.sync();
         if (store.status() != QSettings::NoError)
             return false;
     }
     return MakePrivate(path);
+}
+
+}  // namespace
+
+bool WritePassword(int mode, const QString& password)
+{
+    const QString key = PasswordKey(mode);
+    return !key.isEmpty() && WriteValues({{key, password}});
+}
+
+bool WriteAccount(int mode, const QString& user, const QString& password)
+{
+    const QString key = PasswordKey(mode);
+    if (key.isEmpty() || user.trimmed().isEmpty())
+        return false;
+    return WriteValues({{UserKey(mode), user.trimmed()}, {key, password}});
 }
 
 }  // namespace HAccountStore

@@ -8,6 +8,7 @@
 
 #include "halvern/HConnectSession.h"
 #include "halvern/HSession.h"
+#include "halvern/HalvernSettings.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -42,6 +43,8 @@ class ConnectSessionTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(HAccountStore::WritePassword(HalvernCfg::Probe, QStringLiteral("secret"))); }
+
     void init()
     {
         fx.reset(new HCaptureFixture);
@@ -191,6 +194,38 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(logs.filter("Successfully connect to").isEmpty());
         QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
+    }
+
+    // Without a stored password no unit client is started, and the user
+    // reads where to enter one; a login the unit refuses says what is
+    // wrong and turns the Connect switch off.
+    void noPasswordAndRefusedLogin()
+    {
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Probe, QString()));
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
+        QVERIFY2(!logs.filter("2 No password is set for the Probe account 'user': enter it with Tools > Select User.").isEmpty(),
+                 qPrintable(logs.join('\n')));
+        QVERIFY(client->Calls().isEmpty());
+        QVERIFY(capture->CloseClients().IsEmpty());
+
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Probe, QStringLiteral("secret")));
+        client->Refuse("DruneConnection", qint32(0x80010010), "Invalid user name or password.");
+        QSignalSpy switchedOff(capture.get(), &HCapture::ConnectSessionsFailed);
+        actions.lines.clear();
+        logs.clear();
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
+        QVERIFY2(!logs.filter("2 Login refused by Alpha: wrong user name or password").isEmpty(), qPrintable(logs.join('\n')));
+        QVERIFY(Session()->LoginRefused());
+        // The window's handler reports the session; the switch goes off.
+        capture->OnSessionReady(Session(), false);
+        QCOMPARE(switchedOff.count(), 1);
+        // No session number is shown where there is none.
+        QVERIFY(logs.filter("4294967295").isEmpty());
+        QVERIFY(capture->CloseClients().IsEmpty());
     }
 
     void clientWithoutHandshakeFailsAfterTenSeconds()
