@@ -9,11 +9,13 @@
 
 #include "halvern/HCaptureFsm.h"
 #include "halvern/HProjectActions.h"
+#include "halvern/HalvernSettings.h"
 #include "halvern/HSession.h"
 #include "halvern/ui/EquationToolbar.h"
 #include "halvern/ui/HCaptureControl.h"
 #include "halvern/ui/HCaptureStatus.h"
 #include "halvern/ui/HRunCaptureWidget.h"
+#include "halvern/ui/HSelectUserDialog.h"
 #include "halvern/ui/HSignalAction.h"
 #include "halvern/ui/HSyrinthWrapper.h"
 #include "halvern/ui/TriggerSignalsTreeView.h"
@@ -22,6 +24,7 @@
 #include "common/ZarMsgBox.h"
 #include "common/ZarToggleSwitch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -501,7 +504,44 @@ private Q_SLOTS:
             QVERIFY(touch.open(QIODevice::WriteOnly));
             ip->SetProjectFile(file);
         }
+        // No password stored and nobody to ask (headless): nothing
+        // connects, and the log says where to enter one.
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QString()));
+        const bool boxes = ZarMsgBox::guiEnabled();
+        ZarMsgBox::setGuiEnabled(false);
+        logs.clear();
         status.ConnectSwitch()->setChecked(true);
+        QVERIFY(sent.isEmpty());
+        QVERIFY(!status.ConnectSwitch()->isChecked());
+        QCOMPARE(logs, QStringList({"0 No password is set for the Drune account 'admin': enter it with Tools > Select User."}));
+        // With a window the user is asked; a cancel connects nothing.
+        ZarMsgBox::setGuiEnabled(true);
+        QString typed = QStringLiteral("cancel");
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<HSelectUserDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (typed == QLatin1String("cancel")) {
+                dialog->reject();
+                return;
+            }
+            QCOMPARE(dialog->UserEdit()->text(), QStringLiteral("admin"));
+            QCOMPARE(dialog->PasswordEdit()->echoMode(), QLineEdit::Password);
+            QVERIFY(!dialog->OkButton()->isEnabled());
+            QTest::keyClicks(dialog->PasswordEdit(), typed);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        answer.start(10);
+        status.ConnectSwitch()->setChecked(true);
+        QVERIFY(sent.isEmpty());
+        QVERIFY(!status.ConnectSwitch()->isChecked());
+        // The password given is stored, and the connection goes on.
+        typed = QStringLiteral("s3cret");
+        status.ConnectSwitch()->setChecked(true);
+        answer.stop();
+        ZarMsgBox::setGuiEnabled(boxes);
+        QCOMPARE(fx.project.LoginPassword(), QStringLiteral("s3cret"));
         QCOMPARE(sent, QStringList({"260 gui", "71", "258 create=1 connect=0 close=0 leds=0 gui",
                                     "258 create=0 connect=1 close=0 leds=0"}));
         sent.clear();

@@ -10,6 +10,7 @@
 #include "halvern/HRecentProjects.h"
 #include "halvern/ui/HCommandLine.h"
 #include "halvern/ui/HRunCaptureWidget.h"
+#include "halvern/ui/HSelectUserDialog.h"
 #include "halvern/ui/HWelcomeDialog.h"
 #include "halvern/ui/Halvern.h"
 
@@ -20,9 +21,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -190,6 +194,39 @@ private Q_SLOTS:
         QCOMPARE(asked, 2);
         QCOMPARE(start.window->windowTitle(), QString("Halvern for Drune"));
         QVERIFY(start.window->Project()->FileName().isEmpty());
+    }
+
+    // Tools > Select User takes the account of the project's mode: the
+    // password typed hidden goes to the private account file only, never
+    // into the log or the program's settings.
+    void selectUserStoresTheAccount()
+    {
+        Started start({"--start", "Probe"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Probe"; }));
+        ZarMsgBox::setGuiEnabled(true);
+        const QString password = QStringLiteral("pw with blanks 7");
+        WhenModal<HSelectUserDialog> answer([&](HSelectUserDialog* dialog) {
+            QCOMPARE(dialog->UserEdit()->text(), QStringLiteral("user"));
+            dialog->UserEdit()->setText(QStringLiteral("operator"));
+            QTest::keyClicks(dialog->PasswordEdit(), password);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        start.window->Form().action_Select_User->trigger();
+        ZarMsgBox::setGuiEnabled(false);
+        QCOMPARE(answer.seen, 1);
+        QCOMPARE(HAccountStore::ReadUser(HalvernCfg::Probe), QStringLiteral("operator"));
+        QCOMPARE(HAccountStore::ReadPassword(HalvernCfg::Probe), password);
+        QCOMPARE(start.window->Project()->LoginUser(), QStringLiteral("operator"));
+        QVERIFY(start.LogText().contains("The Probe account is now 'operator'."));
+        QVERIFY(!start.LogText().contains(password));
+        QFile settings(MakeHalvernSettings()->fileName());
+        QVERIFY(!settings.open(QIODevice::ReadOnly) || !settings.readAll().contains(password.toUtf8()));
+        QCOMPARE(QFile::permissions(HAccountStore::FilePath()) &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        // The Drune account is another one.
+        QCOMPARE(HAccountStore::ReadUser(HalvernCfg::Drune), QStringLiteral("admin"));
     }
 
     void saveAsThenExitSavesTheProject()
