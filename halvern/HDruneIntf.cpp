@@ -189,9 +189,10 @@ ZarRes HDruneIntf::StartRemoteMergent(const QHostAddress& address)
     mediator.SetMediatorPort(mediatorPort);
     quint32 port = 0;
     res.AddMessages(mediator.RequestRemoteMergent(address, port));
-    // The mediator starts the tool with this client's uuid as its caller.
+    // The tool answers to the uuid it was started with: the mediator names
+    // it in its reply when it chose one of its own.
     if (!res.HasError())
-        res.AddMessages(ConnectMergent(address, port, mediator.ClientUuid()));
+        res.AddMessages(ConnectMergent(address, port, mediator.StartedUuid()));
     return res;
 }
 

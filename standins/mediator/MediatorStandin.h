@@ -5,9 +5,10 @@
 // the mediator of a unit's host, it registers clients (ClientConnect,
 // ClientDisconnect) and starts, for a registered client, a unit-client
 // instance of the main program (StartNewHost) or a fusion tool
-// (StartMergent, with the client's uuid as its console uuid, which the
-// client then names in its calls), replying the port the started program
-// serves on. Every failure is a non-OK status.
+// (StartMergent, with the client's uuid as its console uuid, or one of its
+// own on request, which the reply's clientUuid names either way; the
+// client then names it in its calls), replying the port the started
+// program serves on. Every failure is a non-OK status.
 #pragma once
 
 #include <QList>
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -67,6 +69,9 @@ public:
     // (a test links "HOME" there to its stand-in unit's home). Unset: the
     // caller's working folder.
     void SetHostFolder(const QString& path) { hostFolder = path; }
+    // Starts the fusion tools with a uuid of the mediator's own instead of
+    // the caller's, as a host mediator may (the reply names it).
+    void SetOwnMergentUuid(bool own) { ownMergentUuid = own; }
     // How long a started program may take to report its port.
     void SetStartTimeoutMs(int ms) { startTimeoutMs = ms; }
 
@@ -111,6 +116,7 @@ private:
     QString hostFolder;
     std::function<void(const QString&, qint64)> startedCallback;
     int startTimeoutMs = 60000;
+    std::atomic<bool> ownMergentUuid{false};
     mutable QMutex mutex;
     QList<Presence> presences;
     std::function<void(const Presence&)> callback;
