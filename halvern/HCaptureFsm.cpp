@@ -120,9 +120,16 @@ ZarRes HCaptureFsm::StartCapture(quint64 captures, quint64 lengthInNs, bool imme
     SetStopEnabled(true);
     if (res.HasError()) {
         Q_EMIT Log(QStringLiteral("Capture failed."));
-        Progress(0, QStringLiteral("Capture failed."));
+        // A unit client that went away during the preparation is named, and
+        // its session goes offline.
+        const QList<HSession*> lost = SessionsNotAnswering();
+        for (const HSession* session : lost)
+            Q_EMIT Log(QStringLiteral("Lost the Capture Client of %1 while preparing the capture.").arg(session->UnitLabel()),
+                       ZarLog::Error);
+        Progress(0, lost.isEmpty() ? QStringLiteral("Capture failed.") : LostText(lost));
         running = 0;
         SetRunIdle(true);
+        MarkLostSessions(lost);
         return res;
     }
     Progress(HCaptureActionState::NoPercent, QStringLiteral("Capture running..."));
@@ -182,25 +189,41 @@ void HCaptureFsm::CaptureDone(bool overflow)
     } else if (failed) {
         // Nothing of the run is fused: the raw captures of a lost unit are
         // missing, or are those of an earlier run.
-        QStringList lostUnits;
-        for (const HSession* session : stateCheck.LostSessions())
-            if (!lostUnits.contains(session->UnitLabel()))
-                lostUnits << session->UnitLabel();
-        const QString text = lostUnits.isEmpty()
-                                 ? QStringLiteral("Capture failed: a capture unit ended in error.")
-                                 : QStringLiteral("Capture failed: lost %1.").arg(lostUnits.join(QStringLiteral(", ")));
+        const QList<HSession*> lost = stateCheck.LostSessions();
+        const QString text =
+            lost.isEmpty() ? QStringLiteral("Capture failed: a capture unit ended in error.") : LostText(lost);
         Q_EMIT Log(text, ZarLog::CriticalError);
         Progress(0, text);
     }
     SetRunIdle(true);
     running = 0;
     if (failed)
-        MarkLostSessions();
+        MarkLostSessions(stateCheck.LostSessions());
 }
 
-void HCaptureFsm::MarkLostSessions()
+QString HCaptureFsm::LostText(const QList<HSession*>& lost)
 {
-    const QList<HSession*> lost = stateCheck.LostSessions();
+    QStringList units;
+    for (const HSession* session : lost)
+        if (!units.contains(session->UnitLabel()))
+            units << session->UnitLabel();
+    return QStringLiteral("Capture failed: lost %1.").arg(units.join(QStringLiteral(", ")));
+}
+
+QList<HSession*> HCaptureFsm::SessionsNotAnswering() const
+{
+    QList<HSession*> lost;
+    for (HSession* session : Sessions()->Items()) {
+        // The state read fails only when the call itself fails.
+        QString state;
+        if (session->DruneIntf()->HasChannel() && session->DruneIntf()->GetCaptureState(state).HasError())
+            lost << session;
+    }
+    return lost;
+}
+
+void HCaptureFsm::MarkLostSessions(const QList<HSession*>& lost)
+{
     if (lost.isEmpty())
         return;
     // Their dots go to the offline state, and a recheck of the units shows

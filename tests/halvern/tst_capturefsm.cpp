@@ -237,6 +237,23 @@ private Q_SLOTS:
         QCOMPARE(actions.lines.mid(idle + 1), QStringList({"action 258", "action 71"}));
     }
 
+    // The unit client of Beta is gone before the units start: the run fails
+    // in its preparation, naming the unit, and Beta's session goes offline.
+    void clientLostWhilePreparingFailsTheRun()
+    {
+        for (HSession* session : capture->Sessions()->Items())
+            session->SetState(HSession::Ready);
+        client2->Stop();
+        QVERIFY(capture->StartCapture(1, 1000, false, 0).HasError());
+        QVERIFY(logs.contains("0 Capture failed."));
+        QVERIFY2(logs.contains("2 Lost the Capture Client of Drune 'Beta' while preparing the capture."),
+                 qPrintable(logs.join('\n')));
+        QVERIFY(actions.lines.contains("state 0 Capture failed: lost Drune 'Beta'."));
+        QCOMPARE(capture->Sessions()->Items().at(1)->GetState(), qint32(HSession::Disconnected));
+        QCOMPARE(capture->Sessions()->Items().at(0)->GetState(), qint32(HSession::Ready));
+        QVERIFY(Only(client1->Calls(), {"CaptureStart"}).isEmpty());
+    }
+
     void secondStartAndIdleStopDoNothing()
     {
         QVERIFY(capture->StopCapture().IsEmpty());
