@@ -1,7 +1,7 @@
 // Unit state rechecks against the probe server stand-in (ZpServer, a real
 // process on loopback): state texts and their announcements, the probe
 // server's start in Probe mode and its shut-down, which only ever goes to
-// loopback.
+// loopback; and a stand-in unit that refuses the login.
 
 #include "UnitPanelFixture.h"
 
