@@ -97,40 +97,42 @@ void WriteLastProject(const QString& path)
 
 namespace HAccountStore {
 
+namespace {
+
+// The account of a mode: its two keys and its default user; null for a
+// mode without accounts.
+struct AccountKeys
+{
+    const char* password;
+    const char* user;
+    const char* defaultUser;
+};
+
+const AccountKeys* KeysOf(int mode)
+{
+    static const AccountKeys drune{"Accounts/DrunePassword", "Accounts/DruneUser", "admin"};
+    static const AccountKeys probe{"Accounts/ProbePassword", "Accounts/ProbeUser", "user"};
+    return mode == 1 ? &drune : mode == 2 ? &probe : nullptr;
+}
+
+}  // namespace
+
 QString PasswordKey(int mode)
 {
-    switch (mode) {
-    case 1:
-        return QStringLiteral("Accounts/DrunePassword");
-    case 2:
-        return QStringLiteral("Accounts/ProbePassword");
-    default:
-        return QString();
-    }
+    const AccountKeys* keys = KeysOf(mode);
+    return keys ? QString::fromLatin1(keys->password) : QString();
 }
 
 QString UserKey(int mode)
 {
-    switch (mode) {
-    case 1:
-        return QStringLiteral("Accounts/DruneUser");
-    case 2:
-        return QStringLiteral("Accounts/ProbeUser");
-    default:
-        return QString();
-    }
+    const AccountKeys* keys = KeysOf(mode);
+    return keys ? QString::fromLatin1(keys->user) : QString();
 }
 
 QString DefaultUser(int mode)
 {
-    switch (mode) {
-    case 1:
-        return QStringLiteral("admin");
-    case 2:
-        return QStringLiteral("user");
-    default:
-        return QString();
-    }
+    const AccountKeys* keys = KeysOf(mode);
+    return keys ? QString::fromLatin1(keys->defaultUser) : QString();
 }
 
 QString FilePath()

@@ -281,4 +281,30 @@ inline QStringList LostOrChanged(const QMap<QString, QByteArray>& before, const 
     return changed;
 }
 
+// The road's two hosts: unit A (127.0.0.1, slot 1, 100 MHz) and unit B
+// (::1, slot 2, 50 MHz), and the folder of the design projects.
+struct RoadHosts
+{
+    Host hostA{QStringLiteral("A"), QStringLiteral("127.0.0.1"), QStringLiteral("DRS-0001"), 1, 100000000};
+    Host hostB{QStringLiteral("B"), QStringLiteral("::1"), QStringLiteral("DRS-0002"), 2, 50000000};
+
+    QString ProjectsFolder() const { return ZarTest::ScratchDir() + QStringLiteral("/projects"); }
+
+    // Once the units and mediators run: Halvern's own unit client (the
+    // embedded viewer's) reaches the master's unit A, Halvern asks A's
+    // mediator port, and the design projects of both IPs are written.
+    bool PointHalvernAtTheHosts()
+    {
+        qputenv("ZAR_TEST_UNIT_PORTS", QStringLiteral("dmt=%1 kh=%2 discovery=%3")
+                                           .arg(hostA.unit->DmtPort())
+                                           .arg(hostA.unit->KhPort())
+                                           .arg(hostA.unit->DiscoveryPort())
+                                           .toLatin1());
+        qputenv("ZAR_TEST_LISTEN_HOST", "127.0.0.1");
+        qputenv("ZAR_TEST_MEDIATOR_PORT", QByteArray::number(hostA.mediator.Port()));
+        return WriteDesignProject(ProjectsFolder() + QStringLiteral("/alpha.dpf"), hostA.serial, hostA.samplingFrequency) &&
+               WriteDesignProject(ProjectsFolder() + QStringLiteral("/beta.dpf"), hostB.serial, hostB.samplingFrequency);
+    }
+};
+
 }  // namespace MultiUnitRoad

@@ -110,12 +110,10 @@ QList<QPair<quint64, quint64>> Changes(SdfIntf& sdf, quint32 id)
 
 }  // namespace
 
-class MultiUnitRoadTest : public QObject
+class MultiUnitRoadTest : public QObject, private RoadHosts
 {
     Q_OBJECT
 
-    Host hostA{QStringLiteral("A"), QStringLiteral("127.0.0.1"), QStringLiteral("DRS-0001"), 1, 100000000};
-    Host hostB{QStringLiteral("B"), QStringLiteral("::1"), QStringLiteral("DRS-0002"), 2, 50000000};
     std::unique_ptr<HalvernCfg> project;
     std::unique_ptr<HSyrinthWrapper> wrapper;
     std::unique_ptr<HCapture> capture;
@@ -126,7 +124,6 @@ class MultiUnitRoadTest : public QObject
     std::atomic<bool> killFusionTool{false};
     int stepMsB = 5;
 
-    QString ProjectsFolder() const { return ZarTest::ScratchDir() + QStringLiteral("/projects"); }
     QString LogText() const { return logs.join(QLatin1Char('\n')); }
     bool Logged(const QString& part) const { return !logs.filter(part).isEmpty(); }
 
@@ -218,17 +215,7 @@ private Q_SLOTS:
                 ::kill(pid_t(pid), SIGKILL);
         });
         QVERIFY(StartMediators(hostA, hostB));
-        // The embedded viewer's own unit client reaches the master's unit
-        // (A) on the ports it took.
-        qputenv("ZAR_TEST_UNIT_PORTS", QStringLiteral("dmt=%1 kh=%2 discovery=%3")
-                                           .arg(hostA.unit->DmtPort())
-                                           .arg(hostA.unit->KhPort())
-                                           .arg(hostA.unit->DiscoveryPort())
-                                           .toLatin1());
-        qputenv("ZAR_TEST_LISTEN_HOST", "127.0.0.1");
-        qputenv("ZAR_TEST_MEDIATOR_PORT", QByteArray::number(hostA.mediator.Port()));
-        QVERIFY(WriteDesignProject(ProjectsFolder() + QStringLiteral("/alpha.dpf"), hostA.serial, hostA.samplingFrequency));
-        QVERIFY(WriteDesignProject(ProjectsFolder() + QStringLiteral("/beta.dpf"), hostB.serial, hostB.samplingFrequency));
+        QVERIFY(PointHalvernAtTheHosts());
     }
 
     void init()

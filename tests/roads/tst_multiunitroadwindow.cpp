@@ -10,6 +10,7 @@
 // is fused and B's session dot goes offline.
 
 #include "MultiUnitRoadFixture.h"
+#include "RoadPictures.h"
 
 #include "halvern/HCaptureFsm.h"
 #include "halvern/HSession.h"
@@ -41,32 +42,13 @@
 
 using namespace MultiUnitRoad;
 
-namespace {
-
-// Pixels of the viewer's green traces in a picture of it.
-int GreenPixels(const QImage& image)
-{
-    int green = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) {
-            const QColor c = image.pixelColor(x, y);
-            green += (c.green() > 150 && c.red() < 100 && c.blue() < 100) ? 1 : 0;
-        }
-    return green;
-}
-
-}  // namespace
-
-class MultiUnitRoadWindowTest : public QObject
+class MultiUnitRoadWindowTest : public QObject, private RoadHosts
 {
     Q_OBJECT
 
-    Host hostA{QStringLiteral("A"), QStringLiteral("127.0.0.1"), QStringLiteral("DRS-0001"), 1, 100000000};
-    Host hostB{QStringLiteral("B"), QStringLiteral("::1"), QStringLiteral("DRS-0002"), 2, 50000000};
     QCommandLineParser parser;
     std::unique_ptr<Halvern> window;
 
-    QString ProjectsFolder() const { return ZarTest::ScratchDir() + QStringLiteral("/projects"); }
     QString ProjectFile() const { return ProjectsFolder() + QStringLiteral("/road.hvn"); }
     QString LogText() const { return window->Form().logging_widget->toPlainText(); }
     HRunCaptureWidget* Page() const { return window->Form().runCapture_widget; }
@@ -116,15 +98,7 @@ private Q_SLOTS:
         QVERIFY(StartUnitsOnOnePort(hostA, hostB, 300));
         QVERIFY(ShareSessions(hostA, hostB));
         QVERIFY(StartMediators(hostA, hostB));
-        qputenv("ZAR_TEST_UNIT_PORTS", QStringLiteral("dmt=%1 kh=%2 discovery=%3")
-                                           .arg(hostA.unit->DmtPort())
-                                           .arg(hostA.unit->KhPort())
-                                           .arg(hostA.unit->DiscoveryPort())
-                                           .toLatin1());
-        qputenv("ZAR_TEST_LISTEN_HOST", "127.0.0.1");
-        qputenv("ZAR_TEST_MEDIATOR_PORT", QByteArray::number(hostA.mediator.Port()));
-        QVERIFY(WriteDesignProject(ProjectsFolder() + QStringLiteral("/alpha.dpf"), hostA.serial, hostA.samplingFrequency));
-        QVERIFY(WriteDesignProject(ProjectsFolder() + QStringLiteral("/beta.dpf"), hostB.serial, hostB.samplingFrequency));
+        QVERIFY(PointHalvernAtTheHosts());
         // The project file a user saved: both units, one IP each, the
         // trigger on A's bus, a capture of 2 us.
         HalvernCfg project;
@@ -164,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(hostA.mediator.StartedProcesses().size(), 1);
         QCOMPARE(hostB.mediator.StartedProcesses().size(), 1);
         // The project's length, exactly: 200 samples on A, 100 on B.
-        QCOMPARE(Page()->findChild<QLineEdit*>(QStringLiteral("captureLength_lineEdit"))->text(), QStringLiteral("2"));
+        auto* length = Page()->findChild<QLineEdit*>(QStringLiteral("captureLength_lineEdit"));
+        QVERIFY2(ZarTest::WaitFor([&] { return length->text() == QLatin1String("2"); }, 20000), qPrintable(length->text()));
 
         QTest::mouseClick(Button("captureWithTrigger_pushButton"), Qt::LeftButton);
         QVERIFY2(WaitForLog(QStringLiteral("Waves loaded."), 120000), qPrintable(LogText()));
@@ -196,12 +171,12 @@ private Q_SLOTS:
         for (const char* name : {"ipA/bus", "ipA/counter", "ipB/bus", "ipB/counter"})
             QVERIFY2(names.contains(QLatin1String(name)), qPrintable(names.join(',')));
         // Their traces are painted where the user looks.
-        QVERIFY(ZarTest::WaitFor([&] { return GreenPixels(wrapper->grab().toImage()) > 500; }, 20000));
+        QVERIFY(ZarTest::WaitFor([&] { return RoadPictures::GreenTracePixels(wrapper->grab().toImage()) > 500; }, 20000));
         const QString shots = ZarTest::BinaryDir() + QStringLiteral("/roads");
         QVERIFY(QDir().mkpath(shots));
         const QString shot = shots + QStringLiteral("/halvern-merged-waves.png");
         QVERIFY(window->grab().save(shot));
-        QVERIFY(GreenPixels(QImage(shot)) > 500);
+        QVERIFY(RoadPictures::GreenTracePixels(QImage(shot)) > 500);
     }
 
     // Unit B's unit client ends (SIGKILL) once B captures and the run

@@ -320,16 +320,23 @@ class HalvernProgramTest : public QObject
 {
     Q_OBJECT
 
+    // Halvern run headless with its API on port, and a client of that port.
+    static std::unique_ptr<halvernApiGrpc::HalvernApiGrpc::Stub> StartHeadless(QProcess& program, quint16 port)
+    {
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(ZarTest::BinaryDir() + "/bin/Halvern", {"--headless", "--port", QString::number(port)});
+        if (!program.waitForStarted())
+            return nullptr;
+        return halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+    }
+
 private Q_SLOTS:
     void headlessProgramEndsOnApiClose()
     {
-        const quint16 port = FreePort();
         QProcess program;
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(ZarTest::BinaryDir() + "/bin/Halvern", {"--headless", "--port", QString::number(port)});
-        QVERIFY(program.waitForStarted());
-        auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
-            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        auto stub = StartHeadless(program, FreePort());
+        QVERIFY(stub);
         halvernApiGrpc::Success reply;
         grpc::Status status;
         QVERIFY(ZarTest::WaitFor(
@@ -353,11 +360,8 @@ private Q_SLOTS:
     {
         const quint16 port = FreePort();
         QProcess program;
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(ZarTest::BinaryDir() + "/bin/Halvern", {"--headless", "--port", QString::number(port)});
-        QVERIFY(program.waitForStarted());
-        auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
-            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        auto stub = StartHeadless(program, port);
+        QVERIFY(stub);
         const auto ping = [&stub](qint32 value) {
             halvernApiGrpc::Value request;
             request.set_value(value);
