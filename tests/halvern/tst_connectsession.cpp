@@ -9,6 +9,7 @@
 #include "halvern/HConnectSession.h"
 #include "halvern/HSession.h"
 #include "halvern/HalvernSettings.h"
+#include "standins/mediator/MediatorStandin.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -225,6 +226,29 @@ private Q_SLOTS:
         QCOMPARE(switchedOff.count(), 1);
         // No session number is shown where there is none.
         QVERIFY(logs.filter("4294967295").isEmpty());
+        QVERIFY(capture->CloseClients().IsEmpty());
+    }
+
+    // Drune mode: the unit client starts through the unit host's mediator,
+    // but the unit named no session for the IP's slot and connector: the
+    // connection says so, sends no session request, and shows no number.
+    void driveModeIpWithoutSession()
+    {
+        fx->project.SetMode(HalvernCfg::Drune);
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QStringLiteral("secret")));
+        MediatorStandin mediator;
+        mediator.SetClientProgram(ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"));
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        capture->SetMediatorPort(mediator.HostPort());
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QCOMPARE(Session()->GetSessionId(), -1);
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
+        QVERIFY2(Logged("3 Failed to connect to session on 'Alpha' (127.0.0.1), slot 1, connector 1 (ERROR : 0x83003027)."),
+                 qPrintable(logs.join('\n')));
+        QVERIFY(Logged("2 Drune 'Alpha' has no session for slot 1, connector 1: check the unit's sessions, or recheck the unit."));
+        QVERIFY(logs.filter("4294967295").isEmpty());
+        QVERIFY(client->Calls().filter("SessionConnection").isEmpty());
         QVERIFY(capture->CloseClients().IsEmpty());
     }
 
