@@ -124,7 +124,8 @@ ZarRes HCaptureFsm::StartCapture(quint64 captures, quint64 lengthInNs, bool imme
         // its session goes offline.
         const QList<HSession*> lost = SessionsNotAnswering();
         for (const HSession* session : lost)
-            Q_EMIT Log(QStringLiteral("Lost the Capture Client of %1 while preparing the capture.").arg(session->UnitLabel()),
+            Q_EMIT Log(QStringLiteral("Lost the Capture Client of %1 while preparing the capture.")
+                           .arg(session->UnitLabel()),
                        ZarLog::Error);
         Progress(0, lost.isEmpty() ? QStringLiteral("Capture failed.") : LostText(lost));
         running = 0;

@@ -116,7 +116,8 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
                      zarRes, units);
             else if (abortedOnUnit && !userStop && !failed)
                 Fail(session, false,
-                     QStringLiteral("Capture unit %1 of %2 ended in error: \"%3\".").arg(unit->Name(), unitLabel, state),
+                     QStringLiteral("Capture unit %1 of %2 ended in error: \"%3\".")
+                         .arg(unit->Name(), unitLabel, state),
                      zarRes, units);
             continue;
         }

@@ -261,7 +261,8 @@ ZarRes HConnectSessionWorker::StartClient()
     Q_EMIT Log(QStringLiteral("Starting %1...").arg(ClientLabel()));
     res.AddMessages(project->CheckLoginPassword());
     if (!res.HasError())
-        res.AddMessages(project->IsProbeMode() ? StartLocalClient(unit->Address()) : StartRemoteClient(unit->Address()));
+        res.AddMessages(project->IsProbeMode() ? StartLocalClient(unit->Address())
+                                               : StartRemoteClient(unit->Address()));
     if (res.HasCode(DcErr::LoginRefused)) {
         // The unit refused the account: say what the user can do about it.
         res.DeleteMessages();

@@ -45,7 +45,8 @@ ZarRes HDrune::CheckState(const HalvernCfg* project, const QHostAddress& address
 
 QString HDrune::LoginRefusedText() const
 {
-    return QStringLiteral("Login refused by %1: wrong user name or password").arg(name.isEmpty() ? address.toString() : name);
+    return QStringLiteral("Login refused by %1: wrong user name or password")
+        .arg(name.isEmpty() ? address.toString() : name);
 }
 
 ZarRes HDrune::ReadSessions(const HalvernCfg* project, const QHostAddress& address, quint32 port)
