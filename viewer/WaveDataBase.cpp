@@ -7,6 +7,7 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfSignal.h"
 #include "common/ZarFile.h"
+#include "common/ZarGuiRequest.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,7 +23,7 @@ int RunOnLoadThread(const std::function<int()>& work)
     thread->setObjectName(QStringLiteral("LoadSdfFileWorker"));
     thread->start(QThread::InheritPriority);
     while (!thread->wait(1))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZarGuiRequest::ServePending();
     return result;
 }
 
