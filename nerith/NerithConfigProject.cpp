@@ -4,6 +4,7 @@
 #include "NerithConfig.h"
 #include "NerithProjectFile.h"
 
+#include "common/ZarSaveFile.h"
 #include "viewer/Syrinth.h"
 
 #include <qtadvanceddocking/DockManager.h>
@@ -48,8 +49,11 @@ ZarRes NerithConfig::WriteProject()
         AddNerithError(res, NerithCode::ProjectOpen, fileName);
         return res;
     }
-    if (!NerithProjectFile::Write(file, stored, dockManager->saveState(0)) || !file.commit()) {
+    // Every write is checked before the old project is replaced: a full
+    // disk leaves it whole.
+    if (!NerithProjectFile::Write(file, stored, dockManager->saveState(0)))
         file.cancelWriting();
+    if (!ZarSaveFile::Commit(file)) {
         AddNerithError(res, NerithCode::ProjectWrite, fileName);
         return res;
     }

@@ -1,5 +1,7 @@
 #include "KeyMap.h"
 
+#include "common/ZarSaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -296,7 +298,9 @@ int KeyMap::Save() const
         }
     }
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
+    if (out.status() != QTextStream::Ok && file.error() == QFileDevice::NoError)
+        file.cancelWriting();
+    if (!ZarSaveFile::Commit(file))
         return -1;
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
 #include "common/ZarFile.h"
+#include "common/ZarSaveFile.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -134,9 +135,18 @@ qint32 SettingsExportImport::Export()
     }
     writer.addFile(NoteMember, state.note.toLatin1());
     writer.close();
-    if (writer.status() != QZipWriter::NoError || target.write(archive.data()) != archive.data().size() ||
-        !target.commit()) {
+    if (writer.status() != QZipWriter::NoError) {
+        target.cancelWriting();
         FileError(QStringLiteral("Failed write to file %1").arg(fileName));
+        return -1;
+    }
+    // Every write is checked before the bundle replaces an earlier one: a
+    // full disk leaves that file whole and says why.
+    QString why;
+    if (target.write(archive.data()) != archive.data().size() && target.error() == QFileDevice::NoError)
+        target.cancelWriting();
+    if (!ZarSaveFile::Commit(target, &why)) {
+        FileError(QStringLiteral("Failed write to file %1\n%2").arg(fileName, why));
         return -1;
     }
     return 0;
@@ -376,10 +386,9 @@ qint32 SettingsExportImport::ImportShortcuts()
         return 0;
     }
     // Replaced whole or not at all, so a failed write keeps the current sets.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(member) != member.size() ||
-        !file.commit()) {
-        FileError(QStringLiteral("Failed to create %1 file.").arg(target));
+    QString why;
+    if (!ZarSaveFile::WriteWhole(target, member, QIODevice::Text, &why)) {
+        FileError(QStringLiteral("Failed to create %1 file.\n%2").arg(target, why));
         return -1;
     }
     return 0;

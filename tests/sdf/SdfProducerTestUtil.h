@@ -48,11 +48,12 @@ inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>&
 }
 
 // A new file of the samples (sample numbers as timestamps), of the given
-// number of captures and time unit, fed in runs of `run` samples (0: all at
-// once); 0 or the encoder's failure.
+// number of captures and time unit (or, without one, time units per
+// second), fed in runs of `run` samples (0: all at once); 0 or the
+// encoder's failure.
 inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout, int sampleBytes,
                          const QByteArray& samples, quint64 captures = 1, const QString& unit = QString(),
-                         int run = 0)
+                         int run = 0, quint64 timeUnitsPerSecond = 0)
 {
     SdfSignalDefinitions definitions;
     Define(definitions, layout);
@@ -73,6 +74,7 @@ inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout,
     info.nrOfSamples = encoder.SampleCount();
     info.nrOfCaptures = captures;
     info.unit = unit;
+    info.timeUnitsPerSecond = timeUnitsPerSecond;
     SdfSectionFlags flags;
     flags.SetDefault();
     const int closed = encoder.WriteAndClose(flags);

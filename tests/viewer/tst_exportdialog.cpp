@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
 #include "ExportFixture.h"
@@ -37,6 +38,15 @@ QComboBox* Box(SdfExportDialog& dialog, const char* name)
 QWidget* Widget(SdfExportDialog& dialog, const char* name)
 {
     return dialog.findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+// The toolbar button that opens the export dialog.
+QToolButton* ExportButton(Syrinth& window)
+{
+    for (QToolButton* button : window.findChildren<QToolButton*>())
+        if (button->toolTip() == QStringLiteral("Export waves"))
+            return button;
+    return nullptr;
 }
 
 }  // namespace
@@ -155,6 +165,13 @@ private Q_SLOTS:
         QTest::newRow("10-5 reaches beyond the last sample")
             << int(SdfExportDialog::Csv) << "10-5"
             << "The selected samples are exceeding the last sample number, which is 9." << QByteArray();
+        // A capture of 100 MHz: every sample lasts 10 ns, and the changes
+        // keep their times.
+        QTest::newRow("VCD in the capture's time base")
+            << int(SdfExportDialog::Vcd) << "0-9" << "Data exported successfully."
+            << QByteArray("$version ZARNITH Analyzer $end\n$timescale 10ns $end\n$scope module DUT $end\n"
+                          "$var wire 1 a a $end\n$var wire 4 b nib $end\n$upscope $end\n$enddefinitions $end\n\n"
+                          "$dumpvars\n0a\nb0011 b\n$end\n\n#4\n1a\n#7\nb1001 b\n#9\n");
     }
     void exportThroughTheDialog()
     {
@@ -181,10 +198,15 @@ private Q_SLOTS:
         dialog.on_export_pushButton_clicked();
         QCOMPARE(channel.count(), 1);
         QCOMPARE(channel.at(0).at(0).toString(), message);
-        const QString file = folder + QStringLiteral("/export.csv");
+        const bool vcd = format == int(SdfExportDialog::Vcd);
+        const QString file = folder + (vcd ? QStringLiteral("/export.vcd") : QStringLiteral("/export.csv"));
         QCOMPARE(QFile::exists(file), !bytes.isEmpty());
+        QByteArray written = ReadFile(file);
+        // After the $date line of the moment of writing.
+        if (vcd)
+            written = written.mid(written.indexOf('\n') + 1);
         if (!bytes.isEmpty())
-            QCOMPARE(ReadFile(file), bytes);
+            QCOMPARE(written, bytes);
         QVERIFY(dialog.isEnabled());
     }
 
@@ -287,10 +309,7 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return panel->DataBaseState().IsOpen(); }, 20000));
         QCOMPARE(loadMessages.count(), 0);
 
-        QToolButton* button = nullptr;
-        for (QToolButton* b : window.findChildren<QToolButton*>())
-            if (b->toolTip() == QStringLiteral("Export waves"))
-                button = b;
+        QToolButton* button = ExportButton(window);
         QVERIFY(button);
         QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
         QString shownFolder;
@@ -312,6 +331,59 @@ private Q_SLOTS:
         QCOMPARE(shownFolder, folder);
         QCOMPARE(ReadFile(folder + QStringLiteral("/export.csv")),
                  QByteArray("# Sample Nr,a,nib\n# -,1,4\n# -,hex,hex\n\n0,0,03\n4,1,03\n7,1,09\n"));
+    }
+
+    // An export onto a full disk (here: a file size limit of 64 bytes, which
+    // the header alone passes) says why it failed, and the earlier export of
+    // that name stays whole, with no temporary file beside it.
+    void aFullDiskKeepsTheEarlierExport_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("CSV") << int(SdfExportDialog::Csv) << "export.csv";
+        QTest::newRow("VCD") << int(SdfExportDialog::Vcd) << "export.vcd";
+    }
+    void aFullDiskKeepsTheEarlierExport()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        const QString path = ExportFixture::TenSamples(QStringLiteral("full-disk"));
+        SyrinthPersistentSettings settings(FreshIni());
+        Syrinth window(nullptr, &settings);
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/full-disk-out-") + QString::number(format);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QByteArray earlier("the export of yesterday\n");
+        QVERIFY(WriteFile(folder + QLatin1Char('/') + name, earlier));
+        connect(&window, &Syrinth::RequestDefaultExportFolder, [&](QString* answer) { *answer = folder; });
+        ZarMsgBox::setGuiEnabled(false);
+        auto* panel = window.findChild<WavePanel*>();
+        QCOMPARE(panel->OpenFile(path), 0);
+        QVERIFY(ZarTest::WaitFor([&] { return panel->DataBaseState().IsOpen(); }, 20000));
+
+        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isEnabled())
+                return;
+            dialog->SetFormat(format);
+            dialog->SetFileName(QStringLiteral("export"));
+            dialog->on_export_pushButton_clicked();
+        });
+        {
+            ZarTest::FileSizeLimit limit(64);
+            driver.start();
+            ExportButton(window)->click();
+            QVERIFY(ZarTest::WaitFor([&] { return channel.count() > 0; }, 20000));
+            driver.stop();
+        }
+        QCOMPARE(channel.at(0).at(0).toString(),
+                 QStringLiteral("Failed to export the database.\n%1/%2 cannot be written: File too large.")
+                     .arg(folder, name));
+        QCOMPARE(ReadFile(folder + QLatin1Char('/') + name), earlier);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 };
 
