@@ -264,10 +264,11 @@ public:
     void Refresh(qint32 refreshFlag);
 
     // The wave configuration of the open database, for the settings
-    // bundle; null while none is open.
+    // bundle; it names no database while none is open.
     SettingsBundleWaves* WavesConfiguration() const;
-    // Reads the open database's wave configuration file again after a
-    // settings bundle replaced it; 0 on success.
+    // Opens the database again and reads its wave configuration file after
+    // a settings bundle replaced it (rows from the signals when it does not
+    // read); 0, or the result of opening. The caller refreshes.
     qint32 ReloadWavesCfg();
 
 Q_SIGNALS:
