@@ -330,7 +330,8 @@ private:
     bool SearchKey(const std::function<bool(const char*)>& matches);
     // Takes the feature lock when a locker is attached.
     void SetFeatureLock(UiFeatures feature, bool value);
-    // The visible range reaches the marker bar and the capture bar.
+    // The visible range reaches the marker bar, the capture bar and the
+    // time scale.
     void RangeToBars(quint64 first, quint64 last);
     // The refresh step of the markers (see WaveRefreshStep::UpdateMarkers).
     void UpdateMarkers(bool removeAll, bool addAtPointer, bool store, bool restore);

@@ -116,8 +116,26 @@ void WaveTimeScaleRuler::SetRange(quint64 first, quint64 last)
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
+QVector<qint64> WaveTimeScaleRuler::Labels() const
+{
+    QMutexLocker lock(&imageMutex);
+    return labels;
+}
+
 void WaveTimeScaleRuler::Render()
 {
+    QVector<qint64> drawn;
+    // Whatever way the rendering ends, the labels are those drawn.
+    struct KeepLabels
+    {
+        WaveTimeScaleRuler* ruler;
+        QVector<qint64>& drawn;
+        ~KeepLabels()
+        {
+            QMutexLocker lock(&ruler->imageMutex);
+            ruler->labels = drawn;
+        }
+    } keep{this, drawn};
     const QColor bg = Background();
     const QColor fg = Foreground();
     if (!EnsureImage())
@@ -166,8 +184,10 @@ void WaveTimeScaleRuler::Render()
             painter.setRenderHint(QPainter::Antialiasing, false);
             nextMajor += spacing.major;
             const QImage label = formatter.RenderValue(qint64(a));
-            if (!label.isNull())
-                painter.drawImage(x - label.width() / 2, 7, label);
+            if (!label.isNull()) {
+                painter.drawImage(RulerLabelLeft(x, label.width(), width), 7, label);
+                drawn.append(qint64(a));
+            }
         } else {
             painter.drawLine(x, 1, x, 3);
         }

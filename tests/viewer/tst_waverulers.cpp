@@ -1,12 +1,23 @@
 #include "ZarTest.h"
 
+#include "MenuEntry.h"
+#include "ScratchFiles.h"
+#include "tests/sdf/SdfProducerTestUtil.h"
+
+#include "viewer/Scrollbar64.h"
+#include "viewer/Syrinth.h"
+#include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/UserAction.h"
+#include "viewer/WavePanel.h"
 #include "viewer/WaveRuler.h"
 #include "viewer/WaveRulerImage.h"
 #include "viewer/WavesCfg.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QMouseEvent>
+
+#include <memory>
 
 class tst_WaveRulers : public QObject
 {
@@ -93,6 +104,26 @@ private Q_SLOTS:
         state.cfg = &cfg;
         state.SetRange(0, last);
         QCOMPARE(state.Dense(width), dense);
+    }
+
+    // A label at either end of a ruler is moved inwards, whole.
+    void labelsStayInsideTheRuler_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("labelWidth");
+        QTest::addColumn<int>("left");
+        QTest::newRow("centred in the middle") << 500 << 20 << 490;
+        QTest::newRow("at the left edge: starts at 0") << 0 << 20 << 0;
+        QTest::newRow("near the left edge") << 6 << 20 << 0;
+        QTest::newRow("at the right edge: ends at it") << 1000 << 20 << 980;
+        QTest::newRow("wider than the ruler") << 10 << 2000 << 0;
+    }
+    void labelsStayInsideTheRuler()
+    {
+        QFETCH(int, x);
+        QFETCH(int, labelWidth);
+        QFETCH(int, left);
+        QCOMPARE(RulerLabelLeft(x, labelWidth, 1000), left);
     }
 
     void pixelsOfHugeRangesDoNotWrap()
@@ -220,5 +251,89 @@ private Q_SLOTS:
     }
 };
 
+// The time scale below the waves as a user meets it in the window: after
+// every zoom, scroll and resize, its first and last labels lie within one
+// labelled step inside the samples on screen.
+class TimeScaleInTheWindowTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<SyrinthPersistentSettings> settings;
+    std::unique_ptr<Syrinth> window;
+    WavePanel* panel = nullptr;
+
+    // Whether the scale's labels fit the visible range; why not, else.
+    QString LabelsOffRange()
+    {
+        panel->WaitIdle();
+        const WaveSampleRange range = panel->VisibleRange();
+        const QVector<qint64> labels = panel->TimeScale()->Ruler()->Labels();
+        const qint64 step = qint64(panel->TimeScale()->Ruler()->Spacing().major);
+        const QString seen = QStringLiteral("range %1..%2, step %3, labels %4..%5")
+                                 .arg(range.first)
+                                 .arg(range.last)
+                                 .arg(step)
+                                 .arg(labels.value(0, -1))
+                                 .arg(labels.value(labels.size() - 1, -1));
+        if (labels.size() < 2 || step <= 0)
+            return seen;
+        const qint64 first = qint64(range.first), last = qint64(range.last);
+        if (labels.first() < first || labels.first() >= first + step)
+            return seen;
+        if (labels.last() > last || labels.last() <= last - step)
+            return seen;
+        return QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        settings = std::make_unique<SyrinthPersistentSettings>(FreshPath("timescale-%1.ini"));
+        window = std::make_unique<Syrinth>(nullptr, settings.get());
+        window->resize(1000, 500);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        panel = window->findChild<WavePanel*>("wavePanel");
+        const QString database = FreshPath("timescale-%1.sdf");
+        using namespace SdfProducerTestUtil;
+        QCOMPARE(EncodeSamples(database, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(9000)), 0);
+        window->QueueLoadSdfFile(database);
+        QVERIFY(ZarTest::WaitFor([&] { return !window->LoadPending() && panel->DataBaseState().IsOpen(); }));
+        QVERIFY(ZarTest::WaitFor([&] { return panel->VisibleRange().last == 8999; }));
+    }
+    void cleanup()
+    {
+        window.reset();
+        settings.reset();
+    }
+
+    void followsZoomScrollAndResize()
+    {
+        QVERIFY2(LabelsOffRange().isEmpty(), qPrintable(LabelsOffRange()));
+        for (int zoom = 0; zoom < 2; ++zoom) {
+            const WaveSampleRange before = panel->VisibleRange();
+            MenuEntry(window->menuBar(), {"&Tools", "&Zoom", "Zoom &In"})->trigger();
+            QVERIFY(ZarTest::WaitFor([&] { return !(panel->VisibleRange() == before); }));
+            QVERIFY2(LabelsOffRange().isEmpty(), qPrintable(LabelsOffRange()));
+        }
+        QVERIFY(panel->VisibleRange().last - panel->VisibleRange().first < 3000);
+
+        Scrollbar64* bar = nullptr;
+        for (Scrollbar64* candidate : window->findChildren<Scrollbar64*>())
+            if (candidate->orientation() == Qt::Horizontal)
+                bar = candidate;
+        QVERIFY(bar);
+        const WaveSampleRange zoomed = panel->VisibleRange();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QVERIFY(ZarTest::WaitFor([&] { return panel->VisibleRange().first > zoomed.first; }));
+        QVERIFY2(LabelsOffRange().isEmpty(), qPrintable(LabelsOffRange()));
+
+        const QVector<qint64> wide = panel->TimeScale()->Ruler()->Labels();
+        window->resize(500, 500);
+        QVERIFY(ZarTest::WaitFor([&] { return panel->TimeScale()->Ruler()->Labels() != wide; }));
+        QVERIFY2(LabelsOffRange().isEmpty(), qPrintable(LabelsOffRange()));
+    }
+};
+
 ZAR_TEST(tst_WaveRulers)
+ZAR_TEST(TimeScaleInTheWindowTest)
 #include "tst_waverulers.moc"
