@@ -117,7 +117,8 @@ public:
     // Loads file (taken over) on a load thread under the refresh lock,
     // with the wait cursor; with refresh, ends with refresh 0, which
     // unlocks UiFeatureOpenFile, whether the open worked or not. The result
-    // of opening: 0, -10 not a signal database, -20 corrupt, -30 newer.
+    // of opening: 0, -1 unreadable, -10 not a signal database, -20 corrupt,
+    // -30 newer (WaveOpenResult).
     qint32 LoadSdfFile(SdfFile* file, bool refresh);
     // Loads the open database again (with lock, under UiFeatureWaveList);
     // 0 when none is open.

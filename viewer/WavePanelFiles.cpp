@@ -97,6 +97,8 @@ qint32 WavePanel::OpenLocalSdf(const QString& fileName)
                                 .arg(fileName));
         break;
     default:
+        // Every refusal tells the user: a file that could not be read at all.
+        ZarMsgBox::critical(this, tr("File Error"), tr("Failed to read file %1.").arg(fileName));
         break;
     }
     return result;
@@ -139,7 +141,15 @@ qint32 WavePanel::OpenRemoteSdf(const QString& rsdfPath)
         ZarMsgBox::critical(this, tr("Corrupted File"),
                             tr("Database file %1 is corrupted and can't be read.").arg(remotePath));
         break;
+    case OpenNewer:
+        ZarMsgBox::critical(this, tr("Newer File"),
+                            tr("Database file %1 has a newer version that is not supported.\n"
+                               "Please update to the latest software.")
+                                .arg(remotePath));
+        break;
     default:
+        // The unit stopped answering, or the file is gone from it.
+        ZarMsgBox::critical(this, tr("File Error"), tr("Failed to read file %1.").arg(remotePath));
         break;
     }
     return result;
