@@ -4,6 +4,7 @@
 
 #include "SyrinthPersistentSettings.h"
 #include "WaitCursor.h"
+#include "WaveLabelView.h"
 #include "WavePanelUah.h"
 
 #include "common/UnitConnectionStatus.h"
@@ -162,6 +163,10 @@ qint32 WavePanel::LoadSdfFile(SdfFile* file, bool refresh)
     const qint32 result = RunOnLoadThread([&] {
         // No refresh walks the tree while it is replaced.
         QMutexLocker lock(&refresher->RefreshLock());
+        // The labels of the rows that go: the new rows reuse their ids, and
+        // a label kept by id would show the old row's arrow and indent.
+        nameView->Clear();
+        valueView->Clear();
         const qint32 loaded = database->Load(file);
         ApplySampleRange();
         if (refresh)

@@ -3,6 +3,10 @@
 // and renamed.
 #include "NerithFixture.h"
 
+#include "viewer/WaveLabel.h"
+#include "viewer/WaveLabelView.h"
+#include "viewer/WavePanel.h"
+
 using namespace NerithTest;
 
 class NerithTabsTest : public QObject
@@ -133,6 +137,55 @@ private Q_SLOTS:
         QCOMPARE(fooTab->toggleViewAction()->text(), QStringLiteral("bar :2"));
         QCOMPARE(ViewMenuEntries(*w.window), (QStringList{"bar :2", "bar"}));
         QCOMPARE(TabIds(*w.window), (QStringList{"1", "2"}));
+    }
+
+    // Two dumps imported one after the other into the same tab, through the
+    // viewer's own Load button: the rows of the second show the arrows and
+    // indents of their own kind, not those of the first dump's rows of the
+    // same place.
+    void aSecondImportShowsItsOwnRows()
+    {
+        const QString folder = FreshFolder(QStringLiteral("reimport"));
+        const QString buses = folder + QStringLiteral("/buses.vcd");
+        const QString bits = folder + QStringLiteral("/bits.vcd");
+        QVERIFY(WriteFile(buses, "$timescale 1ns $end\n$scope module top $end\n"
+                                 "$var wire 8 ! bus $end\n$var wire 4 \" nib $end\n$var wire 1 # clk $end\n"
+                                 "$upscope $end\n$enddefinitions $end\n#0\nb0 !\nb0 \"\n0#\n"
+                                 "#5\nb1010 !\nb11 \"\n1#\n#10\n0#\n"));
+        QVERIFY(WriteFile(bits, "$timescale 1ns $end\n$scope module top $end\n"
+                                "$var wire 1 ! a $end\n$var wire 1 \" b $end\n$var wire 1 # c $end\n"
+                                "$upscope $end\n$enddefinitions $end\n#0\n0!\n0\"\n0#\n#5\n1!\n1\"\n1#\n#10\n"));
+        Window w;
+        QVERIFY(w.started);
+        // The import's progress dialog goes its own way.
+        w.watcher.On(QStringLiteral("ZarProgressDialog"), [](QDialog*) {});
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        auto* panel = viewer->findChild<WavePanel*>();
+        QToolButton* load = nullptr;
+        for (QToolButton* button : viewer->findChildren<QToolButton*>())
+            if (button->toolTip() == QStringLiteral("Load signal database"))
+                load = button;
+        QVERIFY(load);
+        // Whether each name shows a bus arrow, in display order.
+        auto arrows = [&] {
+            panel->WaitIdle();
+            QStringList shown;
+            for (WaveObject* label : panel->NameView()->Labels())
+                shown << QStringLiteral("%1%2").arg(
+                    dynamic_cast<WaveExpandableLabel*>(label) ? QStringLiteral("> ") : QString(),
+                    static_cast<WaveLabel*>(label)->Text().section(QLatin1Char('/'), -1));
+            return shown;
+        };
+        for (const QString& dump : {buses, bits}) {
+            const QString database = folder + QLatin1Char('/') + QFileInfo(dump).completeBaseName() + ".sdf";
+            w.AnswerFileDialog(dump);
+            load->click();
+            QVERIFY(ZarTest::WaitFor(
+                [&] { return viewer->DataBase() == database && !panel->NameView()->Labels().isEmpty(); }));
+        }
+        QVERIFY(ZarTest::WaitFor([&] { return arrows().size() == 3; }));
+        QCOMPARE(arrows(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(w.Boxes(), QStringList());
     }
 
     // A tab moved into a floating window: that window's area has a button,
