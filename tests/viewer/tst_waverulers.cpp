@@ -8,7 +8,10 @@
 #include "viewer/Syrinth.h"
 #include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/UserAction.h"
+#include "viewer/DrawingWidget.h"
+#include "viewer/WaveMarkers.h"
 #include "viewer/WavePanel.h"
+#include "viewer/WaveView.h"
 #include "viewer/WaveRuler.h"
 #include "viewer/WaveRulerImage.h"
 #include "viewer/WavesCfg.h"
@@ -334,6 +337,78 @@ private Q_SLOTS:
     }
 };
 
+// The capture bar over the waves of a database of two captures, as the
+// window shows it.
+class CaptureBarInTheWindowTest : public QObject
+{
+    Q_OBJECT
+
+    // Reddish pixels of the window inside the widget's rectangle.
+    static int RedPixels(QWidget& window, QWidget* widget)
+    {
+        const QImage shot = window.grab(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size())).toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    }
+
+private Q_SLOTS:
+    // The dotted trigger lines run through the waves only: neither the
+    // time scale below them nor the label of a marker next to a trigger is
+    // crossed.
+    void triggerLinesStopAtTheWaves()
+    {
+        SyrinthPersistentSettings settings(FreshPath("captures-%1.ini"));
+        Syrinth window(nullptr, &settings);
+        window.resize(900, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* panel = window.findChild<WavePanel*>("wavePanel");
+        const QString database = FreshPath("captures-%1.sdf");
+        using namespace SdfProducerTestUtil;
+        SdfSignalDefinitions definitions;
+        Define(definitions, BusFixtureSpecs);
+        SdfFileInfo info;
+        SignalDataBaseEncoderForSamples encoder;
+        encoder.SetFileName(database);
+        encoder.SetSampleBytes(BusFixtureSampleBytes);
+        encoder.SetSignalDefinitions(&definitions);
+        encoder.SetFileInfo(&info);
+        QCOMPARE(encoder.Open(false), 0);
+        const QByteArray samples = BusFixtureSamples(200);
+        encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), 200);
+        QCOMPARE(encoder.Finish(), 0);
+        info.nrOfSamples = encoder.SampleCount();
+        info.nrOfCaptures = 2;
+        info.triggerPosition = 30;
+        info.unit = QStringLiteral("ns");
+        SdfSectionFlags flags;
+        flags.SetDefault();
+        QCOMPARE(encoder.WriteAndClose(flags), 0);
+
+        window.QueueLoadSdfFile(database);
+        QVERIFY(ZarTest::WaitFor([&] { return !window.LoadPending() && panel->DataBaseState().IsOpen(); }));
+        panel->WaitIdle();
+        // The marker two samples before the second capture's trigger: its
+        // label spans the trigger's column.
+        panel->Markers()->MoveCurrentToSample(128);
+        panel->Refresh(7);
+        panel->WaitIdle();
+        QWidget* label = panel->Markers()->CurrentMarker()->Pointer();
+        QVERIFY(ZarTest::WaitFor([&] { return label->isVisible() && label->width() > 0; }));
+        QCoreApplication::processEvents();
+        // The lines are there, over the waves.
+        QVERIFY(RedPixels(window, panel->View()->Drawing()) > 0);
+        QCOMPARE(RedPixels(window, label), 0);
+        QCOMPARE(RedPixels(window, panel->TimeScale()->Ruler()), 0);
+    }
+};
+
 ZAR_TEST(tst_WaveRulers)
+ZAR_TEST(CaptureBarInTheWindowTest)
 ZAR_TEST(TimeScaleInTheWindowTest)
 #include "tst_waverulers.moc"
