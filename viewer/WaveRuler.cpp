@@ -84,11 +84,16 @@ void WaveRuler::DeleteImage()
 
 void WaveRuler::paintEvent(QPaintEvent*)
 {
-    QMutexLocker lock(&imageMutex);
-    if (!image)
-        return;
     QPainter painter(this);
-    painter.drawImage(0, 0, *image);
+    QMutexLocker lock(&imageMutex);
+    // A ruler that has drawn nothing for its size yet (the ruler of an
+    // empty viewer, or one just resized) shows its background: painting
+    // nothing would leave whatever the window showed there before, such as
+    // another tab's ruler.
+    if (!image || image->size() != size())
+        painter.fillRect(rect(), Background());
+    if (image)
+        painter.drawImage(0, 0, *image);
 }
 
 QColor WaveRuler::Background() const

@@ -3,9 +3,11 @@
 // and renamed.
 #include "NerithFixture.h"
 
+#include "viewer/WaveCaptures.h"
 #include "viewer/WaveLabel.h"
 #include "viewer/WaveLabelView.h"
 #include "viewer/WavePanel.h"
+#include "viewer/WaveRuler.h"
 
 using namespace NerithTest;
 
@@ -137,6 +139,36 @@ private Q_SLOTS:
         QCOMPARE(fooTab->toggleViewAction()->text(), QStringLiteral("bar :2"));
         QCOMPARE(ViewMenuEntries(*w.window), (QStringList{"bar :2", "bar"}));
         QCOMPARE(TabIds(*w.window), (QStringList{"1", "2"}));
+    }
+
+    // A new empty tab beside one that shows a database paints the strips of
+    // its viewer itself: nothing of what stood there before shows through.
+    void aNewEmptyTabPaintsItsRulers()
+    {
+        const QString foo = MakeSdf(FreshFolder(QStringLiteral("rulers")) + QStringLiteral("/foo.sdf"));
+        Window w;
+        QVERIFY(w.started);
+        w.Config().LoadSdf(foo);
+        QVERIFY(WaitLoaded(*w.window, 1));
+        AddButton(Tabs(*w.window).first()->dockAreaWidget())->click();
+        ads::CDockWidget* empty = TabNamed(*w.window, QStringLiteral("Empty"));
+        QVERIFY(empty);
+        auto* panel = NerithConfig::Viewer(empty)->findChild<WavePanel*>();
+        QVERIFY(ZarTest::WaitFor([&] { return panel->isVisible() && panel->Captures()->Ruler()->width() > 0; }));
+        panel->WaitIdle();
+        for (QWidget* ruler : {static_cast<QWidget*>(panel->Captures()->Ruler()),
+                               static_cast<QWidget*>(panel->TimeScale()->Ruler())}) {
+            // What the ruler itself paints, over a colour no viewer uses.
+            QImage painted(ruler->size(), QImage::Format_RGB32);
+            painted.fill(Qt::magenta);
+            ruler->render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
+            QVERIFY(!painted.isNull());
+            int leftOver = 0;
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    leftOver += painted.pixelColor(x, y) == QColor(Qt::magenta);
+            QCOMPARE(leftOver, 0);
+        }
     }
 
     // Two dumps imported one after the other into the same tab, through the
