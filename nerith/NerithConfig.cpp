@@ -39,8 +39,38 @@ NerithConfig::NerithConfig(ads::CDockManager* dockManager, QMenu* viewMenu, Syri
 {
     // Every dock area the library builds (a new tab's, a floating window's,
     // a restored layout's) gets its button as it is made.
-    connect(dockManager, &ads::CDockManager::dockAreaCreated, this,
-            [this](ads::CDockAreaWidget* area) { ConnectAddTab(area->titleBar()); });
+    connect(dockManager, &ads::CDockManager::dockAreaCreated, this, [this](ads::CDockAreaWidget* area) {
+        ConnectAddTab(area->titleBar());
+        // A tab docked beside others would get only what the library leaves
+        // it (a file dropped at the window's edge left the first one about
+        // 110 pixels): once the drop is done, the areas side by side share
+        // the space evenly. A restored layout keeps its own sizes.
+        if (this->dockManager->isRestoringState())
+            return;
+        const QPointer<ads::CDockAreaWidget> created(area);
+        const int restored = layoutsRestored;
+        QMetaObject::invokeMethod(
+            this,
+            [this, created, restored] {
+                if (created && restored == layoutsRestored)
+                    ShareSpaceEvenly(created);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(dockManager, &ads::CDockManager::restoringState, this, [this] { ++layoutsRestored; });
+}
+
+void NerithConfig::ShareSpaceEvenly(ads::CDockAreaWidget* area)
+{
+    QList<int> sizes = dockManager->splitterSizes(area);
+    if (sizes.size() < 2)
+        return;
+    int total = 0;
+    for (int size : qAsConst(sizes))
+        total += size;
+    for (int i = 0; i < sizes.size(); ++i)
+        sizes[i] = total / sizes.size() + (i < total % sizes.size() ? 1 : 0);
+    dockManager->setSplitterSizes(area, sizes);
 }
 
 NerithConfig::~NerithConfig()

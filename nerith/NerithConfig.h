@@ -101,6 +101,8 @@ public Q_SLOTS:
 
 private:
     void DataBaseChanged(Syrinth* viewer, const QString& fileName);
+    // Gives every area of the splitter that holds area the same share.
+    void ShareSpaceEvenly(ads::CDockAreaWidget* area);
     QStringList TabTexts(ads::CDockWidget* except = nullptr) const;
     QString ProjectFolder() const;
 
@@ -110,4 +112,7 @@ private:
     // While tabs are removed or a layout restored, hidden tabs are no
     // user's close: no empty tab may come of them.
     bool rearranging = false;
+    // Counts the layouts restored: a split made before a restore is not
+    // evened out after it.
+    int layoutsRestored = 0;
 };

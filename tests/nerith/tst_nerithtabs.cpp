@@ -141,6 +141,42 @@ private Q_SLOTS:
         QCOMPARE(TabIds(*w.window), (QStringList{"1", "2"}));
     }
 
+    // A second file docked at the right edge of the window beside the first
+    // takes half of the width, and the saved layout brings the two halves
+    // back.
+    void aFileDockedBesideAnotherSharesTheWidth()
+    {
+        const QString folder = FreshFolder(QStringLiteral("split"));
+        const QString foo = MakeSdf(folder + QStringLiteral("/foo.sdf"));
+        const QString bar = MakeSdf(folder + QStringLiteral("/bar.sdf"));
+        NerithSettings::SetProjectFile(folder + QStringLiteral("/two.ner"));
+        Window w;
+        QVERIFY(w.started);
+        w.Config().LoadSdf(foo);
+        w.Config().LoadSdf(bar);
+        QVERIFY(WaitLoaded(*w.window, 2));
+        ads::CDockWidget* fooTab = TabNamed(*w.window, QStringLiteral("foo"));
+        ads::CDockWidget* barTab = TabNamed(*w.window, QStringLiteral("bar"));
+        w.window->DockManager()->addDockWidget(ads::RightDockWidgetArea, barTab);
+        auto even = [&] {
+            ads::CDockWidget* left = TabNamed(*w.window, QStringLiteral("foo"));
+            const QList<int> sizes = w.window->DockManager()->splitterSizes(left->dockAreaWidget());
+            return sizes.size() == 2 && qAbs(sizes.at(0) - sizes.at(1)) <= 1;
+        };
+        QVERIFY(fooTab->dockAreaWidget() != barTab->dockAreaWidget());
+        QVERIFY2(ZarTest::WaitFor(even),
+                 qPrintable(QStringLiteral("%1 and %2 pixels")
+                                .arg(fooTab->dockAreaWidget()->width())
+                                .arg(barTab->dockAreaWidget()->width())));
+
+        QVERIFY(!w.Config().WriteProject().HasError());
+        QVERIFY(!w.Config().ReadProject().HasError());
+        QVERIFY(WaitLoaded(*w.window, 2));
+        QVERIFY(TabNamed(*w.window, QStringLiteral("foo"))->dockAreaWidget() !=
+                TabNamed(*w.window, QStringLiteral("bar"))->dockAreaWidget());
+        QVERIFY(ZarTest::WaitFor(even));
+    }
+
     // A new empty tab beside one that shows a database paints the strips of
     // its viewer itself: nothing of what stood there before shows through.
     void aNewEmptyTabPaintsItsRulers()
