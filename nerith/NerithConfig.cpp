@@ -45,19 +45,17 @@ NerithConfig::NerithConfig(ads::CDockManager* dockManager, QMenu* viewMenu, Syri
         // it (a file dropped at the window's edge left the first one about
         // 110 pixels): once the drop is done, the areas side by side share
         // the space evenly. A restored layout keeps its own sizes.
-        if (this->dockManager->isRestoringState())
-            return;
-        const QPointer<ads::CDockAreaWidget> created(area);
-        const int restored = layoutsRestored;
-        QMetaObject::invokeMethod(
-            this,
-            [this, created, restored] {
-                if (created && restored == layoutsRestored)
-                    ShareSpaceEvenly(created);
-            },
-            Qt::QueuedConnection);
+        if (!this->dockManager->isRestoringState())
+            newAreas.append(area);
     });
-    connect(dockManager, &ads::CDockManager::restoringState, this, [this] { ++layoutsRestored; });
+    // The areas are in their splitters once the container reports them.
+    connect(dockManager, &ads::CDockContainerWidget::dockAreasAdded, this, [this] {
+        const QList<QPointer<ads::CDockAreaWidget>> added = newAreas;
+        newAreas.clear();
+        for (const QPointer<ads::CDockAreaWidget>& area : added)
+            if (area && !this->dockManager->isRestoringState())
+                ShareSpaceEvenly(area);
+    });
 }
 
 void NerithConfig::ShareSpaceEvenly(ads::CDockAreaWidget* area)

@@ -14,6 +14,7 @@
 #include "common/ZarRes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -112,7 +113,6 @@ private:
     // While tabs are removed or a layout restored, hidden tabs are no
     // user's close: no empty tab may come of them.
     bool rearranging = false;
-    // Counts the layouts restored: a split made before a restore is not
-    // evened out after it.
-    int layoutsRestored = 0;
+    // Areas made by the user's docking, not yet in their splitters.
+    QList<QPointer<ads::CDockAreaWidget>> newAreas;
 };
