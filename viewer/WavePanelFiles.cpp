@@ -79,17 +79,24 @@ qint32 WavePanel::OpenLocalSdf(const QString& fileName)
     if (settings)
         settings->SetSdfFile(fileName);
     const qint32 result = LoadSdfFile(new SdfFileLocal(fileName), true);
-    switch (result) {
-    case 0:
+    if (result == 0)
         Q_EMIT DataBaseChanged(fileName, false);
-        break;
+    else
+        TellOpenRefusal(result, fileName, true);
+    return result;
+}
+
+void WavePanel::TellOpenRefusal(qint32 result, const QString& fileName, bool local)
+{
+    switch (result) {
     case OpenNotSdf:
         ZarMsgBox::critical(this, tr("Invalid File"), tr("File %1 isn't a valid signal database file.").arg(fileName));
         break;
     case OpenCorrupt:
         ZarMsgBox::critical(this, tr("Corrupted File"),
-                            tr("Database file %1 is corrupted and can't be read.\nThe file has been deleted.")
-                                .arg(fileName));
+                            local ? tr("Database file %1 is corrupted and can't be read.\nThe file has been deleted.")
+                                        .arg(fileName)
+                                  : tr("Database file %1 is corrupted and can't be read.").arg(fileName));
         break;
     case OpenNewer:
         ZarMsgBox::critical(this, tr("Newer File"),
@@ -98,11 +105,11 @@ qint32 WavePanel::OpenLocalSdf(const QString& fileName)
                                 .arg(fileName));
         break;
     default:
-        // Every refusal tells the user: a file that could not be read at all.
+        // A file that could not be read at all, or a unit that stopped
+        // answering: every refusal tells the user.
         ZarMsgBox::critical(this, tr("File Error"), tr("Failed to read file %1.").arg(fileName));
         break;
     }
-    return result;
 }
 
 qint32 WavePanel::OpenRemoteSdf(const QString& rsdfPath)
@@ -130,29 +137,10 @@ qint32 WavePanel::OpenRemoteSdf(const QString& rsdfPath)
     }
     const QString remotePath = info.FilePath();
     const qint32 result = LoadSdfFile(new SdfFileRemote(remotePath, remoteFiles), true);
-    switch (result) {
-    case 0:
+    if (result == 0)
         Q_EMIT DataBaseChanged(rsdfPath, true);
-        break;
-    case OpenNotSdf:
-        ZarMsgBox::critical(this, tr("Invalid File"),
-                            tr("File %1 isn't a valid signal database file.").arg(remotePath));
-        break;
-    case OpenCorrupt:
-        ZarMsgBox::critical(this, tr("Corrupted File"),
-                            tr("Database file %1 is corrupted and can't be read.").arg(remotePath));
-        break;
-    case OpenNewer:
-        ZarMsgBox::critical(this, tr("Newer File"),
-                            tr("Database file %1 has a newer version that is not supported.\n"
-                               "Please update to the latest software.")
-                                .arg(remotePath));
-        break;
-    default:
-        // The unit stopped answering, or the file is gone from it.
-        ZarMsgBox::critical(this, tr("File Error"), tr("Failed to read file %1.").arg(remotePath));
-        break;
-    }
+    else
+        TellOpenRefusal(result, remotePath, false);
     return result;
 }
 

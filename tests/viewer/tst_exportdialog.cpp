@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 QString FreshIni()
@@ -48,6 +50,58 @@ QToolButton* ExportButton(Syrinth& window)
             return button;
     return nullptr;
 }
+
+// A viewer window showing the ten-sample database of name, whose exports
+// go to a folder of their own; message boxes are off and their texts kept.
+struct ExportWindow
+{
+    explicit ExportWindow(const QString& name)
+        : path(ExportFixture::TenSamples(name)), settings(FreshIni()), window(nullptr, &settings)
+    {
+        folder = ZarTest::ScratchDir() + QLatin1Char('/') + name + QStringLiteral("-out");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QObject::connect(&window, &Syrinth::RequestDefaultExportFolder, [this](QString* answer) { *answer = folder; });
+        ZarMsgBox::setGuiEnabled(false);
+        QObject::connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, &window,
+                         [this](const QString& text) { boxes.append(text); });
+        // Opened by the panel itself: the window's load action reaches the
+        // panel with the panel's action handling.
+        panel = window.findChild<WavePanel*>();
+        opened = panel && panel->OpenFile(path) == 0 &&
+                 ZarTest::WaitFor([this] { return panel->DataBaseState().IsOpen(); }, 20000);
+    }
+
+    // The window's Export button, then choose in the dialog and its Export;
+    // the texts of the boxes that followed (empty when none came).
+    QStringList Export(const std::function<void(SdfExportDialog*)>& choose)
+    {
+        const int before = boxes.size();
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isEnabled())
+                return;
+            choose(dialog);
+            dialog->on_export_pushButton_clicked();
+        });
+        driver.start();
+        ExportButton(window)->click();
+        ZarTest::WaitFor([&] { return boxes.size() > before; }, 20000);
+        driver.stop();
+        return boxes.mid(before);
+    }
+
+    QString path;
+    QString folder;
+    SyrinthPersistentSettings settings;
+    Syrinth window;
+    WavePanel* panel = nullptr;
+    bool opened = false;
+    // The texts of every box since the window was made.
+    QStringList boxes;
+};
 
 }  // namespace
 
@@ -292,44 +346,17 @@ private Q_SLOTS:
 
     void toolbarButtonExports()
     {
-        const QString path = ExportFixture::TenSamples(QStringLiteral("window"));
-        SyrinthPersistentSettings settings(FreshIni());
-        Syrinth window(nullptr, &settings);
-        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/window-out");
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        connect(&window, &Syrinth::RequestDefaultExportFolder, [&](QString* answer) { *answer = folder; });
-        ZarMsgBox::setGuiEnabled(false);
-        QSignalSpy loadMessages(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        // Opened by the panel itself: the window's load action reaches the
-        // panel with the panel's action handling.
-        auto* panel = window.findChild<WavePanel*>();
-        QVERIFY(panel);
-        QCOMPARE(panel->OpenFile(path), 0);
-        QVERIFY(ZarTest::WaitFor([&] { return panel->DataBaseState().IsOpen(); }, 20000));
-        QCOMPARE(loadMessages.count(), 0);
-
-        QToolButton* button = ExportButton(window);
-        QVERIFY(button);
-        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        ExportWindow w(QStringLiteral("window"));
+        QVERIFY(w.opened);
+        QCOMPARE(w.boxes, QStringList());
         QString shownFolder;
-        QTimer driver;
-        driver.setInterval(10);
-        connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isEnabled())
-                return;
+        const QStringList boxes = w.Export([&](SdfExportDialog* dialog) {
             shownFolder = dialog->OutputFolder();
             dialog->SetFormat(SdfExportDialog::CsvTransitions);
-            dialog->on_export_pushButton_clicked();
         });
-        driver.start();
-        button->click();
-        QVERIFY(ZarTest::WaitFor([&] { return channel.count() > 0; }, 20000));
-        driver.stop();
-        QCOMPARE(channel.at(0).at(0).toString(), QStringLiteral("Data exported successfully."));
-        QCOMPARE(shownFolder, folder);
-        QCOMPARE(ReadFile(folder + QStringLiteral("/export.csv")),
+        QCOMPARE(boxes, QStringList{"Data exported successfully."});
+        QCOMPARE(shownFolder, w.folder);
+        QCOMPARE(ReadFile(w.folder + QStringLiteral("/export.csv")),
                  QByteArray("# Sample Nr,a,nib\n# -,1,4\n# -,hex,hex\n\n0,0,03\n4,1,03\n7,1,09\n"));
     }
 
@@ -347,43 +374,23 @@ private Q_SLOTS:
     {
         QFETCH(int, format);
         QFETCH(QString, name);
-        const QString path = ExportFixture::TenSamples(QStringLiteral("full-disk"));
-        SyrinthPersistentSettings settings(FreshIni());
-        Syrinth window(nullptr, &settings);
-        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/full-disk-out-") + QString::number(format);
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
+        ExportWindow w(QStringLiteral("full-disk-") + QString::number(format));
+        QVERIFY(w.opened);
         const QByteArray earlier("the export of yesterday\n");
-        QVERIFY(WriteFile(folder + QLatin1Char('/') + name, earlier));
-        connect(&window, &Syrinth::RequestDefaultExportFolder, [&](QString* answer) { *answer = folder; });
-        ZarMsgBox::setGuiEnabled(false);
-        auto* panel = window.findChild<WavePanel*>();
-        QCOMPARE(panel->OpenFile(path), 0);
-        QVERIFY(ZarTest::WaitFor([&] { return panel->DataBaseState().IsOpen(); }, 20000));
-
-        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        QTimer driver;
-        driver.setInterval(10);
-        connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isEnabled())
-                return;
-            dialog->SetFormat(format);
-            dialog->SetFileName(QStringLiteral("export"));
-            dialog->on_export_pushButton_clicked();
-        });
+        QVERIFY(WriteFile(w.folder + QLatin1Char('/') + name, earlier));
+        QStringList boxes;
         {
             ZarTest::FileSizeLimit limit(64);
-            driver.start();
-            ExportButton(window)->click();
-            QVERIFY(ZarTest::WaitFor([&] { return channel.count() > 0; }, 20000));
-            driver.stop();
+            boxes = w.Export([&](SdfExportDialog* dialog) {
+                dialog->SetFormat(format);
+                dialog->SetFileName(QStringLiteral("export"));
+            });
         }
-        QCOMPARE(channel.at(0).at(0).toString(),
-                 QStringLiteral("Failed to export the database.\n%1/%2 cannot be written: File too large.")
-                     .arg(folder, name));
-        QCOMPARE(ReadFile(folder + QLatin1Char('/') + name), earlier);
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(boxes, QStringList{QStringLiteral("Failed to export the database.\n%1/%2 cannot be written: File "
+                                                   "too large.")
+                                        .arg(w.folder, name)});
+        QCOMPARE(ReadFile(w.folder + QLatin1Char('/') + name), earlier);
+        QCOMPARE(QDir(w.folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 };
 

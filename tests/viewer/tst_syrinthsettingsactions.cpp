@@ -58,6 +58,16 @@ QToolButton* ToolButton(Syrinth& window, const QString& toolTip)
     return nullptr;
 }
 
+// The three check boxes of the bundle dialog by name, each with the state
+// state reads (checked, enabled).
+QMap<QString, bool> Options(QDialog* dialog, bool (QAbstractButton::*state)() const)
+{
+    QMap<QString, bool> states;
+    for (const char* name : {"globalSetting_checkBox", "wavesConfiguration_checkBox", "shortcuts_checkBox"})
+        states[name] = (dialog->findChild<QCheckBox*>(name)->*state)();
+    return states;
+}
+
 QByteArray Member(const QString& bundle, const QString& name)
 {
     QZipReader reader(bundle);
@@ -210,9 +220,7 @@ private Q_SLOTS:
             ModalWatcher watcher;
             QMap<QString, bool> checked;
             watcher.On("SettingsExportImportDialog", [&](QDialog* dialog) {
-                for (const char* name :
-                     {"globalSetting_checkBox", "wavesConfiguration_checkBox", "shortcuts_checkBox"})
-                    checked[name] = dialog->findChild<QCheckBox*>(name)->isChecked();
+                checked = Options(dialog, &QAbstractButton::isChecked);
                 dialog->findChild<QPushButton*>("action_pushButton")->click();
             });
             watcher.On("QFileDialog", ChooseFile(bundle));
@@ -245,8 +253,7 @@ private Q_SLOTS:
         QMap<QString, bool> enabled;
         watcher.On("QFileDialog", ChooseFile(bundle));
         watcher.On("SettingsExportImportDialog", [&](QDialog* dialog) {
-            for (const char* name : {"globalSetting_checkBox", "wavesConfiguration_checkBox", "shortcuts_checkBox"})
-                enabled[name] = dialog->findChild<QCheckBox*>(name)->isEnabled();
+            enabled = Options(dialog, &QWidget::isEnabled);
             dialog->findChild<QPushButton*>("action_pushButton")->click();
         });
         ToolButton(window, "Import settings")->click();
@@ -305,8 +312,7 @@ private Q_SLOTS:
         QMap<QString, bool> enabled;
         watcher.On("QFileDialog", ChooseFile(bundle));
         watcher.On("SettingsExportImportDialog", [&](QDialog* dialog) {
-            for (const char* name : {"globalSetting_checkBox", "wavesConfiguration_checkBox", "shortcuts_checkBox"})
-                enabled[name] = dialog->findChild<QCheckBox*>(name)->isEnabled();
+            enabled = Options(dialog, &QWidget::isEnabled);
             enabled["note"] = dialog->findChild<QTextEdit*>("note_textEdit")->isEnabled();
             enabled["action"] = dialog->findChild<QPushButton*>("action_pushButton")->isEnabled();
             dialog->findChild<QPushButton*>("cancel_pushButton")->click();

@@ -370,25 +370,11 @@ private Q_SLOTS:
         auto* panel = window.findChild<WavePanel*>("wavePanel");
         const QString database = FreshPath("captures-%1.sdf");
         using namespace SdfProducerTestUtil;
-        SdfSignalDefinitions definitions;
-        Define(definitions, BusFixtureSpecs);
         SdfFileInfo info;
-        SignalDataBaseEncoderForSamples encoder;
-        encoder.SetFileName(database);
-        encoder.SetSampleBytes(BusFixtureSampleBytes);
-        encoder.SetSignalDefinitions(&definitions);
-        encoder.SetFileInfo(&info);
-        QCOMPARE(encoder.Open(false), 0);
-        const QByteArray samples = BusFixtureSamples(200);
-        encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), 200);
-        QCOMPARE(encoder.Finish(), 0);
-        info.nrOfSamples = encoder.SampleCount();
         info.nrOfCaptures = 2;
         info.triggerPosition = 30;
         info.unit = QStringLiteral("ns");
-        SdfSectionFlags flags;
-        flags.SetDefault();
-        QCOMPARE(encoder.WriteAndClose(flags), 0);
+        QCOMPARE(EncodeSamples(database, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(200), info), 0);
 
         window.QueueLoadSdfFile(database);
         QVERIFY(ZarTest::WaitFor([&] { return !window.LoadPending() && panel->DataBaseState().IsOpen(); }));
