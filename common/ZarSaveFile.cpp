@@ -1,42 +1,52 @@
 #include "ZarSaveFile.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 
-namespace {
-
-// The reason of the first failure; a write that stopped part way reports
-// no error of its own, so the flush is tried once more to learn why.
-QString FailureText(QSaveFile& file)
+qint64 ZarSaveFile::writeData(const char* data, qint64 len)
 {
-    if (file.error() == QFileDevice::NoError || file.errorString().isEmpty() ||
-        file.errorString() == QLatin1String("Unknown error"))
-        file.flush();
-    const QString text = file.errorString();
+    // A write that the disk took only in part reports no error; the next
+    // one, for the rest, gets the disk's refusal, which the file records.
+    qint64 done = 0;
+    while (done < len) {
+        const qint64 written = QSaveFile::writeData(data + done, len - done);
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    // Bytes lost without a reason still keep the file from its target.
+    if (done < len && error() == QFileDevice::NoError)
+        cancelWriting();
+    return done > 0 || len == 0 ? done : -1;
+}
+
+QString ZarSaveFile::FailureText()
+{
+    const QString text = errorString();
     return text.isEmpty() ? QStringLiteral("the file could not be written") : text;
 }
 
-}  // namespace
-
-bool ZarSaveFile::Commit(QSaveFile& file, QString* why)
+bool ZarSaveFile::Commit(QString* why)
 {
-    if (!file.isOpen()) {
+    if (!isOpen()) {
         if (why)
-            *why = file.errorString();
+            *why = errorString();
         return false;
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        const QString text = FailureText(file);
-        file.cancelWriting();
+    if (!flush() || error() != QFileDevice::NoError) {
+        // A flush that the disk took in part has no reason yet: the next
+        // try for the rest gets the disk's refusal.
+        flush();
+        const QString text = FailureText();
+        cancelWriting();
         // Drops the temporary file; the target is not touched.
-        file.commit();
+        QSaveFile::commit();
         if (why)
             *why = text;
         return false;
     }
-    if (!file.commit()) {
+    if (!QSaveFile::commit()) {
         if (why)
-            *why = file.errorString();
+            *why = errorString();
         return false;
     }
     return true;
@@ -44,19 +54,13 @@ bool ZarSaveFile::Commit(QSaveFile& file, QString* why)
 
 bool ZarSaveFile::WriteWhole(const QString& path, const QByteArray& bytes, QIODevice::OpenMode extra, QString* why)
 {
-    QSaveFile file(path);
+    ZarSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | extra)) {
         if (why)
             *why = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString text = FailureText(file);
-        file.cancelWriting();
-        file.commit();
-        if (why)
-            *why = text;
-        return false;
-    }
-    return Commit(file, why);
+    // A short write leaves its error on the file, which Commit reports.
+    file.write(bytes);
+    return file.Commit(why);
 }

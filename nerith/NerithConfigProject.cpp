@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -44,7 +43,7 @@ ZarRes NerithConfig::WriteProject()
 
     // Written beside the old file and renamed over it: a failure leaves the
     // old project as it was.
-    QSaveFile file(fileName);
+    ZarSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         AddNerithError(res, NerithCode::ProjectOpen, fileName);
         return res;
@@ -53,7 +52,7 @@ ZarRes NerithConfig::WriteProject()
     // disk leaves it whole.
     if (!NerithProjectFile::Write(file, stored, dockManager->saveState(0)))
         file.cancelWriting();
-    if (!ZarSaveFile::Commit(file)) {
+    if (!file.Commit()) {
         AddNerithError(res, NerithCode::ProjectWrite, fileName);
         return res;
     }

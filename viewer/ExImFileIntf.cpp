@@ -1,7 +1,6 @@
 #include "ExImFileIntf.h"
 
 #include "common/DecimalConverter.h"
-#include "common/ZarSaveFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -62,7 +61,7 @@ bool ExImFileIntf::CloseFile()
     // A stream that lost bytes without the file knowing must not commit.
     if (!written && file.error() == QFileDevice::NoError)
         file.cancelWriting();
-    return ZarSaveFile::Commit(file, &errorText);
+    return file.Commit(&errorText);
 }
 
 bool ExImFileIntf::CanWrite()

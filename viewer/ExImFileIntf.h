@@ -7,7 +7,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSaveFile>
+#include "common/ZarSaveFile.h"
+
 #include <QHash>
 #include <QString>
 #include <QTextStream>
@@ -142,7 +143,7 @@ protected:
     bool CloseFile();
 
     ExImSettings* settings = nullptr;
-    QSaveFile file;
+    ZarSaveFile file;
     QTextStream stream;
     quint64 sampleCounter = 0;
     QString timestamp;

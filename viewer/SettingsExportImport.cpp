@@ -10,7 +10,6 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtGui/private/qzipreader_p.h>
 #include <QtGui/private/qzipwriter_p.h>
 
@@ -111,7 +110,7 @@ qint32 SettingsExportImport::Export()
         return 0;
 
     // Written beside the target and put in its place only when complete.
-    QSaveFile target(fileName);
+    ZarSaveFile target(fileName);
     if (!target.open(QIODevice::WriteOnly)) {
         FileError(QStringLiteral("Failed write to file %1").arg(fileName));
         return -1;
@@ -143,9 +142,8 @@ qint32 SettingsExportImport::Export()
     // Every write is checked before the bundle replaces an earlier one: a
     // full disk leaves that file whole and says why.
     QString why;
-    if (target.write(archive.data()) != archive.data().size() && target.error() == QFileDevice::NoError)
-        target.cancelWriting();
-    if (!ZarSaveFile::Commit(target, &why)) {
+    target.write(archive.data());
+    if (!target.Commit(&why)) {
         FileError(QStringLiteral("Failed write to file %1\n%2").arg(fileName, why));
         return -1;
     }
