@@ -105,8 +105,7 @@ void WavePanel::TellOpenRefusal(qint32 result, const QString& fileName, bool loc
                                 .arg(fileName));
         break;
     default:
-        // A file that could not be read at all, or a unit that stopped
-        // answering: every refusal tells the user.
+        // A file that could not be read at all: every refusal tells the user.
         ZarMsgBox::critical(this, tr("File Error"), tr("Failed to read file %1.").arg(fileName));
         break;
     }
@@ -139,7 +138,9 @@ qint32 WavePanel::OpenRemoteSdf(const QString& rsdfPath)
     const qint32 result = LoadSdfFile(new SdfFileRemote(remotePath, remoteFiles), true);
     if (result == 0)
         Q_EMIT DataBaseChanged(rsdfPath, true);
-    else
+    // A unit that stopped answering (-1) reports its own loss of the link,
+    // also while the program closes: no box of the viewer's for that.
+    else if (result == OpenNotSdf || result == OpenCorrupt)
         TellOpenRefusal(result, remotePath, false);
     return result;
 }
