@@ -106,8 +106,11 @@ private Q_SLOTS:
         QCOMPARE(task.Run(&aborted), 0);
         QVERIFY(!aborted);
         const QString suffix = format == 2 ? QStringLiteral(".vcd") : QStringLiteral(".csv");
-        QCOMPARE(Body(ReadFile(folder + QStringLiteral("/export") + suffix), format),
-                 Body(ReadFile(writer.FilePath()), format));
+        const QByteArray fromUnit = ReadFile(folder + QStringLiteral("/export") + suffix);
+        QCOMPARE(Body(fromUnit, format), Body(ReadFile(writer.FilePath()), format));
+        // The unit writes the capture's time base too (100 MHz).
+        if (format == 2)
+            QVERIFY(fromUnit.contains("\n$timescale 10ns $end\n"));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toReal(), 100.0);
         QVERIFY(!QFile::exists(bench.unit->HomeFolder() + QStringLiteral("/cap/c") + suffix));
