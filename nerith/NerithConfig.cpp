@@ -16,8 +16,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -39,8 +42,36 @@ NerithConfig::NerithConfig(ads::CDockManager* dockManager, QMenu* viewMenu, Syri
 {
     // Every dock area the library builds (a new tab's, a floating window's,
     // a restored layout's) gets its button as it is made.
-    connect(dockManager, &ads::CDockManager::dockAreaCreated, this,
-            [this](ads::CDockAreaWidget* area) { ConnectAddTab(area->titleBar()); });
+    connect(dockManager, &ads::CDockManager::dockAreaCreated, this, [this](ads::CDockAreaWidget* area) {
+        ConnectAddTab(area->titleBar());
+        // A tab docked beside others would get only what the library leaves
+        // it (a file dropped at the window's edge left the first one about
+        // 110 pixels): once the drop is done, the areas side by side share
+        // the space evenly. A restored layout keeps its own sizes.
+        if (!this->dockManager->isRestoringState())
+            newAreas.append(area);
+    });
+    // The areas are in their splitters once the container reports them.
+    connect(dockManager, &ads::CDockContainerWidget::dockAreasAdded, this, [this] {
+        const QList<QPointer<ads::CDockAreaWidget>> added = newAreas;
+        newAreas.clear();
+        for (const QPointer<ads::CDockAreaWidget>& area : added)
+            if (area && !this->dockManager->isRestoringState())
+                ShareSpaceEvenly(area);
+    });
+}
+
+void NerithConfig::ShareSpaceEvenly(ads::CDockAreaWidget* area)
+{
+    QList<int> sizes = dockManager->splitterSizes(area);
+    if (sizes.size() < 2)
+        return;
+    int total = 0;
+    for (int size : qAsConst(sizes))
+        total += size;
+    for (int i = 0; i < sizes.size(); ++i)
+        sizes[i] = total / sizes.size() + (i < total % sizes.size() ? 1 : 0);
+    dockManager->setSplitterSizes(area, sizes);
 }
 
 NerithConfig::~NerithConfig()
@@ -86,6 +117,7 @@ ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer,
         if (sender)
             DataBaseChanged(sender, loaded);
     });
+    connect(viewer, &Syrinth::Log, this, [this](const QString& text, ZarLog::MessageType, bool) { ShowLogLine(text); });
 
     dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);
     dock->setTabToolTip(toolTip);
@@ -125,6 +157,18 @@ QString NerithConfig::TabToolTip(const QString& fileName) const
 int NerithConfig::NextTabId() const
 {
     return ::NextTabId(dockManager->dockWidgetsMap().keys());
+}
+
+void NerithConfig::ShowLogLine(const QString& text)
+{
+    logLines << text;
+    if (logLines.size() > 1)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (auto* window = qobject_cast<QMainWindow*>(dockManager->window()))
+            window->statusBar()->showMessage(logLines.join(QStringLiteral("  ")));
+        logLines.clear();
+    });
 }
 
 void NerithConfig::DataBaseChanged(Syrinth* viewer, const QString& fileName)

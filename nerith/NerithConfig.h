@@ -14,6 +14,7 @@
 #include "common/ZarRes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -101,6 +102,12 @@ public Q_SLOTS:
 
 private:
     void DataBaseChanged(Syrinth* viewer, const QString& fileName);
+    // Nerith has no log window: a viewer's log lines (the import's, such
+    // as how many signals held x/z values) show in the window's status
+    // bar, those that come together on one line.
+    void ShowLogLine(const QString& text);
+    // Gives every area of the splitter that holds area the same share.
+    void ShareSpaceEvenly(ads::CDockAreaWidget* area);
     QStringList TabTexts(ads::CDockWidget* except = nullptr) const;
     QString ProjectFolder() const;
 
@@ -110,4 +117,7 @@ private:
     // While tabs are removed or a layout restored, hidden tabs are no
     // user's close: no empty tab may come of them.
     bool rearranging = false;
+    QStringList logLines;  // waiting for the status bar
+    // Areas made by the user's docking, not yet in their splitters.
+    QList<QPointer<ads::CDockAreaWidget>> newAreas;
 };

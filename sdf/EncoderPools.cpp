@@ -3,6 +3,7 @@
 #include "SdfSignalDefinition.h"
 
 #include <QMutexLocker>
+#include <QtEndian>
 #include <QThread>
 
 #include <algorithm>

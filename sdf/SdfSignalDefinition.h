@@ -26,8 +26,8 @@ public:
     int ByteOffset() const { return byteOffset; }
     int Shift() const { return shift; }
 
-    // Member ids of a bus (kind 8), written after the width. Held apart:
-    // a file may declare a great many signals, few of them buses.
+    // Member ids of a bus (kind 8), written after the width. Kept on the
+    // heap: most signals have none, and a definition is held per signal.
     void AddMember(int memberId) { members.append(memberId); }
     const QVector<int>& Members() const { return members; }
 

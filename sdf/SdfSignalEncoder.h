@@ -194,6 +194,14 @@ public:
     int RawCount() const { return rawCount; }
     // Writes the open raw block, if it holds values.
     void EndRawBlock(SdfBlockSink& sink);
+    // Frees the raw block's buffer once the block is written (RawCount 0):
+    // for producers whose signals wait long between their runs of values,
+    // which would otherwise each keep a buffer of their largest block.
+    void ReleaseRawBuffer()
+    {
+        if (rawCount == 0)
+            raw.Release();
+    }
     // Writes the open raw block and the rest of every summary level.
     void Finish(SdfBlockSink& sink);
     // Bytes held by the open blocks and cells.

@@ -30,17 +30,22 @@ namespace {
 class SyrinthImporter : public WaveFileImporter
 {
 public:
-    explicit SyrinthImporter(QWidget* window) : window(window) {}
+    explicit SyrinthImporter(Syrinth* window) : window(window) {}
     qint32 ImportFile(const QString& fileName, QString* sdfPath) override
     {
         qint32 result = -1;
-        if (!ZarGuiRequest::Run(window, [&] { result = ImportWaveFile(fileName, window, sdfPath); }))
+        // The import log goes where the window's log goes.
+        Syrinth* viewer = window;
+        const ImportLog log = [viewer](const QString& text, ZarLog::MessageType type) {
+            Q_EMIT viewer->Log(text, type, false);
+        };
+        if (!ZarGuiRequest::Run(window, [&] { result = ImportWaveFile(fileName, window, sdfPath, log); }))
             return -1;
         return result;
     }
 
 private:
-    QWidget* window;
+    Syrinth* window;
 };
 
 }  // namespace
@@ -255,6 +260,19 @@ ScriptCmdHandler* Syrinth::ScriptContext() const
 void Syrinth::SetAboutHandler(std::function<void()> showAbout)
 {
     menu->SetAboutHandler(std::move(showAbout));
+}
+
+void Syrinth::OtherViewerSettingsChanged(void* source)
+{
+    if (source == panel || source == this)
+        return;
+    // The viewers of a host may each keep their own copy of the one
+    // settings store: this copy still holds the old defaults.
+    const DefaultWaveSettings before = settings->WaveDefaults();
+    settings->Read();
+    if (settings->WaveDefaults() != before)
+        panel->ApplyDefaultWaveSettings(before);
+    panel->OtherPanelSettingsChanged(source);
 }
 
 void Syrinth::UiSetLock(UiFeatures feature, bool value)

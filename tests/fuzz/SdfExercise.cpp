@@ -11,11 +11,13 @@
 
 namespace {
 
-quint64 Touch(SignalValue* value)
+quint64 TouchValue(SignalValue* value, bool texts)
 {
     if (!value)
         return 0;
     quint64 sum = value->Timestamp();
+    if (!texts)
+        return sum;
     QString text;
     for (int which = 0; which <= 6; ++which) {
         for (int format = 0; format <= 6; ++format)
@@ -26,8 +28,9 @@ quint64 Touch(SignalValue* value)
 
 }  // namespace
 
-quint64 SdfExercise(SdfIntf& sdf)
+quint64 SdfExercise(SdfIntf& sdf, bool texts)
 {
+    auto Touch = [texts](SignalValue* value) { return TouchValue(value, texts); };
     quint64 sum = 0;
     const bool hold = false;
     sdf.Lock(hold);

@@ -102,6 +102,10 @@ private Q_SLOTS:
         file.write("<FileInfo><Creation Project=\"p\"");
         file.close();
         QCOMPARE(info.Load(path), -1);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<FileInfo>" + QByteArray("<a>").repeated(30000));
+        file.close();
+        QCOMPARE(info.Load(path), -1);
         // A group without all three attributes stays invalid.
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<FileInfo><Creation Project=\"p\" Date=\"1:2:2020\"/><Access Project=\"q\" Date=\"2:2:2020\" "
@@ -164,6 +168,42 @@ private Q_SLOTS:
         // Another capture unit: a miss.
         AddUnit(c.project, 1, 4, 0);
         QCOMPARE(c.cache.LookupNetlist(), QString());
+    }
+
+    // The IP type is part of the key: the extended-width core of a set of
+    // capture units is never handed to a standard IP of the same units, nor
+    // the other way round; a key that names no type matches nothing.
+    void ipTypeIsPartOfTheKey()
+    {
+        Cache c(QStringLiteral("2024.1"));
+        c.cache.SetConstraintsFile(c.Constraints());
+        c.project.CoreInsertion()->SetIpType(1);
+        QCOMPARE(c.cache.Store(), 0);
+        QCOMPARE(c.cache.LookupNetlist(), c.cache.EntryFolder() + QStringLiteral("/zri_top.edf"));
+        c.project.CoreInsertion()->SetIpType(0);
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+
+        // The standard core stored beside it is the standard IP's hit.
+        Cache standard(QStringLiteral("2024.2"));
+        standard.cache.SetConstraintsFile(standard.Constraints());
+        QCOMPARE(standard.cache.Store(), 0);
+        const QString stored = standard.cache.EntryFolder() + QStringLiteral("/zri_top.edf");
+        QCOMPARE(standard.cache.LookupNetlist(), stored);
+        standard.project.CoreInsertion()->SetIpType(1);
+        QCOMPARE(standard.cache.LookupNetlist(), QString());
+        standard.project.CoreInsertion()->SetIpType(0);
+
+        // A key without the type, as written before it was part of it.
+        QFile key(standard.cache.EntryFolder() + QStringLiteral("/zri_top.xml"));
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        QByteArray text = key.readAll();
+        key.close();
+        QVERIFY(text.contains("IpType=\"0\""));
+        text.replace("IpType=\"0\"", "");
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write(text);
+        key.close();
+        QCOMPARE(standard.cache.LookupNetlist(), QString());
     }
 
     void entryWithoutReadableKeyIsSkipped()
