@@ -111,12 +111,14 @@ VcdSdfEncoder::~VcdSdfEncoder()
 
 qint64 VcdSdfEncoder::StateBytesOf(int valueBytes)
 {
-    // The encoder, its first summary level with an open block of 2048
-    // cells (a bus cell holds four values; a time code of a few bytes
-    // each), room for a second level, the last value; allocations beside.
-    const qint64 cell = 4 * qint64(valueBytes);
-    return 1024 + qint64(sizeof(SignalState)) + 2 * qint64(sizeof(SdfFoldLevel)) + 2048 * (3 + cell) +
-           (2048 / 16) * (3 + cell) + 2 * qint64(valueBytes);
+    // The encoder and its first two summary levels, with the entries of a
+    // quarter of a first-level block (2048 cells of a time code of a few
+    // bytes and, for a bus, four values) and a sixteenth as many above, and
+    // the last value; allocations beside. A signal that changes all through
+    // the dump fills whole blocks at several levels and holds more.
+    const qint64 entry = 3 + 4 * qint64(valueBytes);
+    return 1024 + qint64(sizeof(SignalState)) + 2 * qint64(sizeof(SdfFoldLevel)) + (512 + 32) * entry +
+           2 * qint64(valueBytes);
 }
 
 qint64 VcdSdfEncoder::WorkBytesOf(int valueBytes)
