@@ -264,8 +264,24 @@ QString ExImFileIntfVcd::TimeScaleText(quint64 timeUnitsPerSecond)
 {
     if (timeUnitsPerSecond == 0)
         return QStringLiteral("1ps");
-    static const char* const units[] = {"fs", "ps", "ns", "us"};
-    quint64 v = quint64(1000000000000000ull) / timeUnitsPerSecond;
+    static const char* const units[] = {"fs", "ps", "ns", "us", "ms", "s"};
+    const quint64 second = 1000000000000000ull;  // in fs
+    quint64 v = second / timeUnitsPerSecond;
+    // A unit of 10^k fs: 1, 10 or 100 of fs ... s. Below 1 ms the steps
+    // below give the same text; from there on they would stop at us
+    // ("10000us"), which readers that keep to the standard refuse or misread.
+    if (second % timeUnitsPerSecond == 0) {
+        int exponent = 0;
+        quint64 rest = v;
+        while (rest % 10 == 0) {
+            rest /= 10;
+            ++exponent;
+        }
+        if (rest == 1) {
+            static const int factors[] = {1, 10, 100};
+            return QStringLiteral("%1%2").arg(factors[exponent % 3]).arg(QLatin1String(units[exponent / 3]));
+        }
+    }
     int unit = 0;
     for (int step = 0; step < 3; ++step) {
         if (v % 1000 != 0 && v <= 999999)

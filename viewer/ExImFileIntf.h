@@ -177,7 +177,9 @@ public:
     QString FilePath() const override;
     qint32 WriteSample(ExImData* data) override;
 
-    // "1ps" for 0; otherwise the time of one unit in fs, ps, ns or us.
+    // "1ps" for 0; a unit of exactly 1, 10 or 100 of a time unit (the only
+    // forms every VCD reader takes) in that form, from 1fs up to 1s; any
+    // other unit as its time in fs, ps, ns or us ("8ns", "2000us").
     static QString TimeScaleText(quint64 timeUnitsPerSecond);
     // a .. z, ba .. zz, baa ...
     static QString IdCode(quint32 index);
