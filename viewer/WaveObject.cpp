@@ -1,10 +1,7 @@
 #include "WaveObject.h"
 
 #include "CfgObject.h"
-#include "WaveEvent.h"
 #include "WaveLabel.h"
-
-#include "sdf/SignalValue.h"
 
 #include <QMutexLocker>
 
@@ -59,8 +56,7 @@ void WaveObject::MakeImage(int height)
 // ---------------------------------------------------------------------------
 // Wave
 
-Wave::Wave(WaveCfg* wave, QRecursiveMutex* labelLock, WaveEvent* rawPrototype, WaveEvent* foldedPrototype)
-    : WaveObject(wave, labelLock), waveCfg(wave), eventPool(new WaveEventPool(rawPrototype, foldedPrototype))
+Wave::Wave(WaveCfg* wave, QRecursiveMutex* labelLock) : WaveObject(wave, labelLock), waveCfg(wave)
 {
     Wave::SetCfg(wave);
     font.setPixelSize(11);
@@ -83,47 +79,50 @@ QColor Wave::Fill() const
     return keySelected ? SelectionColor() : keyBackground;
 }
 
-void Wave::Prepare(bool folded, const WavePaintStyle& style, const QColor& waveColour)
+void Wave::Prepare(const WavePaintStyle& style, const QColor& waveColour)
 {
-    const int height = std::max<int>(int(waveCfg->Height()), 1);
-    const bool remake = !image || image->width() != std::max(width, 1) || image->height() != height;
     keyName = waveCfg->Name();
     keySelected = waveCfg->Selected();
     keyBackground = style.background;
     keyForeground = waveColour;
-    if (remake || waveCfg->Redraw()) {
+    preparedHeight = std::max<int>(int(waveCfg->Height()), 1);
+    preparedRedraw = waveCfg->Redraw();
+    // At least one byte, so that a row without a width still has a value.
+    valueBytes = int(qBound<quint32>(1, waveCfg->WidthBytes(), 0xFFFF));
+}
+
+bool Wave::Paint(SdfRangeReader& reader, quint64 paintOrigin, double paintScale, bool folded)
+{
+    SdfRangeReader::Entry batch[Batch];
+    const int n = reader.Read(batch, Batch);
+    if (n == 0)
+        return false;
+    origin = paintOrigin;
+    scale = paintScale;
+    const bool remake = !image || image->width() != std::max(width, 1) || image->height() != preparedHeight;
+    if (remake || preparedRedraw) {
         if (remake) {
             imageCache.ReleaseAll();
-            MakeImage(height);
+            MakeImage(preparedHeight);
         }
-        painter->fillRect(image->rect(), style.background);
+        painter->fillRect(image->rect(), keyBackground);
         if (keySelected)
             painter->fillRect(image->rect(), SelectionColor());
     }
-    if (pen.color() != waveColour)
-        pen.setColor(waveColour);
+    if (pen.color() != keyForeground)
+        pen.setColor(keyForeground);
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(pen);
     if (painter->font() != font)
         painter->setFont(font);
-    eventPool->Select(folded);
-}
-
-void Wave::AddFirstEvent(SignalValue* value)
-{
-    eventPool->First(true)->SetFrom(value);
-}
-
-void Wave::AddNextEvent(SignalValue* value)
-{
-    eventPool->Next(true)->SetFrom(value);
-}
-
-void Wave::DrawEvents(bool) {}
-
-bool Wave::EventValid(const WaveEvent* event)
-{
-    return event->valid;
+    WaveRowCanvas canvas;
+    canvas.Begin(image.get(), painter.get(), keyForeground);
+    const WaveCellValues values(reader.View(), valueBytes, reader.CellSize());
+    DrawCells(reader, batch, n, canvas, values, folded);
+    StoreInImageCache();
+    // Only a finished image is composed.
+    SetDirty(true);
+    return true;
 }
 
 bool Wave::ShowCachedImage(const WavePaintStyle& style, const QColor& waveColour)
@@ -153,80 +152,46 @@ void Wave::StoreInImageCache()
 // ---------------------------------------------------------------------------
 // The three kinds
 
-WaveBit::WaveBit(WaveCfg* wave, QRecursiveMutex* labelLock)
-    : Wave(wave, labelLock, new WaveEventBitRaw, new WaveEventBitFolded)
+WaveBit::WaveBit(WaveCfg* wave, QRecursiveMutex* labelLock) : Wave(wave, labelLock) {}
+
+void WaveBit::Prepare(const WavePaintStyle& style, const QColor& waveColour)
 {
+    Wave::Prepare(style, waveColour);
+    line.Setup(waveCfg, style);
 }
 
-void WaveBit::Prepare(bool folded, const WavePaintStyle& style, const QColor& waveColour)
+void WaveBit::DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
+                        const WaveCellValues& values, bool folded)
 {
-    Wave::Prepare(folded, style, waveColour);
-    line.Setup(waveCfg, painter.get(), style);
+    DrawWith(line, reader, batch, n, canvas, values, folded);
 }
 
-void WaveBit::DrawEvents(bool folded)
+WaveBus::WaveBus(WaveCfg* wave, QRecursiveMutex* labelLock) : Wave(wave, labelLock) {}
+
+void WaveBus::Prepare(const WavePaintStyle& style, const QColor& waveColour)
 {
-    if (!image)
-        return;
-    line.SetGeometry(image->width(), origin, scale);
-    double lastX = -1.0;
-    ForEachPair([&](const WaveEvent* e, const WaveEvent* n, bool isLast) {
-        if (folded)
-            line.DrawFolded(e, n, isLast, lastX);
-        else
-            line.DrawRaw(e, n, isLast, lastX);
-    });
+    Wave::Prepare(style, waveColour);
+    cell.Setup(waveCfg, style, waveColour);
 }
 
-WaveBus::WaveBus(WaveCfg* wave, QRecursiveMutex* labelLock)
-    : Wave(wave, labelLock, new WaveEventBusRaw(wave), new WaveEventBusFolded(wave))
+void WaveBus::DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
+                        const WaveCellValues& values, bool folded)
 {
+    DrawWith(cell, reader, batch, n, canvas, values, folded);
 }
 
-void WaveBus::Prepare(bool folded, const WavePaintStyle& style, const QColor& waveColour)
+WaveAnalog::WaveAnalog(WaveCfg* wave, QRecursiveMutex* labelLock) : Wave(wave, labelLock) {}
+
+void WaveAnalog::Prepare(const WavePaintStyle& style, const QColor& waveColour)
 {
-    Wave::Prepare(folded, style, waveColour);
-    cell.Setup(waveCfg, painter.get(), style, waveColour);
+    Wave::Prepare(style, waveColour);
+    line.Setup(waveCfg, style);
 }
 
-void WaveBus::DrawEvents(bool folded)
+void WaveAnalog::DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
+                           const WaveCellValues& values, bool folded)
 {
-    if (!image)
-        return;
-    cell.SetGeometry(image->width(), origin, scale);
-    quint32 lastX = 0xFFFFFFFF;
-    ForEachPair([&](const WaveEvent* e, const WaveEvent* n, bool isLast) {
-        if (folded)
-            cell.DrawFolded(e, n, isLast, lastX);
-        else
-            cell.DrawRaw(e, n, isLast, lastX);
-    });
-}
-
-WaveAnalog::WaveAnalog(WaveCfg* wave, QRecursiveMutex* labelLock)
-    : Wave(wave, labelLock, new WaveEventAnalogRaw(wave), new WaveEventAnalogFolded(wave))
-{
-}
-
-void WaveAnalog::Prepare(bool folded, const WavePaintStyle& style, const QColor& waveColour)
-{
-    Wave::Prepare(folded, style, waveColour);
-    line.Setup(waveCfg, painter.get(), style);
-}
-
-void WaveAnalog::DrawEvents(bool folded)
-{
-    if (!image)
-        return;
-    line.SetGeometry(image->width(), origin, scale);
-    bool first = true;
-    ForEachPair([&](const WaveEvent* e, const WaveEvent* n, bool isLast) {
-        if (folded)
-            line.DrawFolded(e, n, first, isLast);
-        else
-            line.DrawRaw(e, n, first, isLast);
-        first = false;
-    });
+    DrawWith(line, reader, batch, n, canvas, values, folded);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,11 +4,12 @@
 // kinds WaveBit (one-bit signals), WaveBus (value cells) and WaveAnalog (a
 // line) are the wave view's.
 //
-// A paint pass prepares a wave's image, fills its event pool from the
-// database and hands it to a paint thread, which draws the events with the
-// wave's drawing primitive and stores the finished image in the wave's
-// cache. The image pointer is replaced only under the view's label lock,
-// which the drawing widget holds while it composes.
+// A paint pass prepares a wave (on its own thread: what the row looks like,
+// its drawing primitive set up) and hands it with a reader of its cells to
+// a paint thread, which reads the cells straight from the database, draws
+// them with the wave's drawing primitive and stores the finished image in
+// the wave's cache. The image pointer is replaced only under the view's
+// label lock, which the drawing widget holds while it composes.
 //
 // An object remembers its row's id and top position itself: the drawing
 // widget composes from them on the GUI thread without reaching into the
@@ -16,8 +17,9 @@
 #pragma once
 
 #include "WaveDrawPrimitives.h"
-#include "WaveEventPool.h"
 #include "WaveImageCache.h"
+
+#include "sdf/SdfRangeReader.h"
 
 #include <QFont>
 #include <QImage>
@@ -29,7 +31,6 @@
 #include <memory>
 
 class CfgObject;
-class SignalValue;
 class WaveCfg;
 
 class WaveObject
@@ -84,14 +85,12 @@ class Wave : public WaveObject
 public:
     enum Kinds { BitKind = 1, BusKind = 2, AnalogKind = 3 };
 
-    // The event pool takes both prototypes over.
-    Wave(WaveCfg* wave, QRecursiveMutex* labelLock, WaveEvent* rawPrototype, WaveEvent* foldedPrototype);
+    Wave(WaveCfg* wave, QRecursiveMutex* labelLock);
     ~Wave() override;
 
     void SetCfg(CfgObject* cfg) override;
     WaveCfg* Cfg() const { return waveCfg; }
-    // The signal, width in bits and analog flag the object was made for:
-    // its events are sized by them.
+    // The signal, width in bits and analog flag the object was made for.
     quint32 SignalId() const { return signalId; }
     quint32 WidthBits() const { return widthBits; }
 
@@ -102,44 +101,52 @@ public:
     void ClearImageCache() { imageCache.ReleaseAll(); }
     WaveImageCache& ImageCache() { return imageCache; }
 
-    // Makes the image again when its size is no longer the row's, fills it
-    // with the background (and the selection tint when selected) when made
-    // again or when the row must be redrawn, sets the pen and selects the
-    // raw or folded events. style carries the colours of this pass;
-    // waveColour is the row's colour after the colour preset.
-    virtual void Prepare(bool folded, const WavePaintStyle& style, const QColor& waveColour);
-    // Rewinds the event pool and fills its first event.
-    void AddFirstEvent(SignalValue* value);
-    void AddNextEvent(SignalValue* value);
-    // Draws the events (on a paint thread).
-    virtual void DrawEvents(bool folded);
+    // On the pass's thread: takes from the row what painting it needs (its
+    // name, selection, height, whether it must be drawn anew, its colours)
+    // and sets up the drawing primitive. style carries the colours of this
+    // pass; waveColour is the row's colour after the colour preset.
+    virtual void Prepare(const WavePaintStyle& style, const QColor& waveColour);
+    // On a paint thread, after Prepare: reads the cells. With a value at
+    // the first sample, makes the image again when its size is no longer
+    // the row's, fills it with the background (and the selection tint)
+    // when made again or when the row had to be drawn anew, draws the cells
+    // at origin and scale (the wave's geometry from then on), stores the
+    // image in its cache and marks it dirty: true. Without one the image
+    // stays as it was: false.
+    bool Paint(SdfRangeReader& reader, quint64 origin, double scale, bool folded);
     // Shows the image stored for the row's name, colours, selection and the
     // wave's geometry, when there is one; true then (the object is dirty
     // unless the stored image already was the current one).
     bool ShowCachedImage(const WavePaintStyle& style, const QColor& waveColour);
-    // Stores the finished image under the same keys (on the paint thread).
+    // Stores the finished image under the keys it was prepared with.
     void StoreInImageCache();
 
     // The tint of a selected row.
     static QColor SelectionColor() { return QColor(61, 96, 89, 192); }
 
 protected:
+    // Cells read at a time.
+    static constexpr int Batch = 256;
+
     QColor Fill() const;
-    // Calls draw(e, n, isLast) for each event e filled in this pass and the
-    // event n after it; n is invalid (isLast) for the last one.
-    template <typename Draw>
-    void ForEachPair(Draw draw)
+    // Draws the cells of the reader, the first n of which are in batch.
+    virtual void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
+                           const WaveCellValues& values, bool folded) = 0;
+    // The loop of DrawCells for a primitive: each cell in order, the last
+    // one of a batch kept before its bytes go.
+    template <typename Primitive>
+    void DrawWith(Primitive& primitive, SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n,
+                  WaveRowCanvas& canvas, const WaveCellValues& values, bool folded)
     {
-        WaveEvent* e = eventPool->First(false);
-        for (;;) {
-            WaveEvent* n = eventPool->Next(false);
-            if (!EventValid(e))
-                break;
-            draw(e, n, !EventValid(n));
-            e = n;
+        primitive.Begin(&canvas, &values, image->width(), origin, scale, folded);
+        while (n > 0) {
+            for (int i = 0; i < n; ++i)
+                primitive.Add(batch[i].timestamp, batch[i].cell);
+            primitive.KeepLast();
+            n = reader.Read(batch, Batch);
         }
+        primitive.End();
     }
-    static bool EventValid(const WaveEvent* event);
 
     WaveCfg* waveCfg;
     quint32 signalId = 0;
@@ -147,13 +154,17 @@ protected:
     WaveImageCache imageCache;
     quint64 origin = 0;
     double scale = 0;
-    std::unique_ptr<WaveEventPool> eventPool;
     QPen pen;
-    // The keys of the image being drawn, taken when it was prepared.
+    // What the row looked like when it was prepared: the keys of the image
+    // being drawn, its height, whether it must be drawn anew, and the bytes
+    // of its values.
     QString keyName;
     QColor keyBackground;
     QColor keyForeground;
     bool keySelected = false;
+    int preparedHeight = 1;
+    bool preparedRedraw = false;
+    int valueBytes = 1;
 };
 
 class WaveBit : public Wave
@@ -161,11 +172,13 @@ class WaveBit : public Wave
 public:
     WaveBit(WaveCfg* wave, QRecursiveMutex* labelLock);
     int Kind() const override { return BitKind; }
-    void Prepare(bool folded, const WavePaintStyle& style, const QColor& waveColour) override;
-    void DrawEvents(bool folded) override;
+    void Prepare(const WavePaintStyle& style, const QColor& waveColour) override;
     const DrawSingleBitLine& Primitive() const { return line; }
 
 private:
+    void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
+                   const WaveCellValues& values, bool folded) override;
+
     DrawSingleBitLine line;
 };
 
@@ -174,10 +187,12 @@ class WaveBus : public Wave
 public:
     WaveBus(WaveCfg* wave, QRecursiveMutex* labelLock);
     int Kind() const override { return BusKind; }
-    void Prepare(bool folded, const WavePaintStyle& style, const QColor& waveColour) override;
-    void DrawEvents(bool folded) override;
+    void Prepare(const WavePaintStyle& style, const QColor& waveColour) override;
 
 private:
+    void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
+                   const WaveCellValues& values, bool folded) override;
+
     DrawBusCell cell;
 };
 
@@ -186,10 +201,12 @@ class WaveAnalog : public Wave
 public:
     WaveAnalog(WaveCfg* wave, QRecursiveMutex* labelLock);
     int Kind() const override { return AnalogKind; }
-    void Prepare(bool folded, const WavePaintStyle& style, const QColor& waveColour) override;
-    void DrawEvents(bool folded) override;
+    void Prepare(const WavePaintStyle& style, const QColor& waveColour) override;
 
 private:
+    void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
+                   const WaveCellValues& values, bool folded) override;
+
     DrawAnalogLine line;
 };
 

@@ -8,7 +8,7 @@
 #include "WavesCfg.h"
 
 #include "sdf/SdfIntf.h"
-#include "sdf/SignalValue.h"
+#include "sdf/SdfRangeReader.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -40,22 +40,27 @@ WaveViewPaintSamples::~WaveViewPaintSamples()
         thread->wait();
 }
 
-void WaveViewPaintSamples::Paint(const Job& job)
+bool WaveViewPaintSamples::Paint(Job& job, std::vector<uchar>* buffer)
 {
-    job.wave->DrawEvents(job.folded);
-    job.wave->StoreInImageCache();
-    // Only a finished image is composed.
-    job.wave->SetDirty(true);
+    job.reader->SetBuffer(buffer);
+    const bool drawn = job.wave->Paint(*job.reader, job.origin, job.scale, job.folded);
+    // The reader reads under the pass's lock, which is released once every
+    // job is done.
+    job.reader.reset();
+    return drawn;
 }
 
-void WaveViewPaintSamples::Enqueue(Wave* wave, bool folded)
+void WaveViewPaintSamples::Enqueue(Wave* wave, std::unique_ptr<SdfRangeReader> reader, quint64 origin, double scale,
+                                   bool folded)
 {
+    Job job{wave, std::move(reader), origin, scale, folded};
     if (threads.empty()) {
-        Paint({wave, folded});
+        if (Paint(job, &serialBuffer))
+            ++painted;
         return;
     }
     QMutexLocker lock(&mutex);
-    pending.push_back({wave, folded});
+    pending.push_back(std::move(job));
     jobReady.wakeOne();
 }
 
@@ -65,17 +70,23 @@ bool WaveViewPaintSamples::IsBusy()
     return busy > 0 || nextJob < pending.size();
 }
 
-void WaveViewPaintSamples::WaitDone()
+int WaveViewPaintSamples::WaitDone()
 {
     QMutexLocker lock(&mutex);
     while (busy > 0 || nextJob < pending.size())
         jobDone.wait(&mutex);
     pending.clear();
     nextJob = 0;
+    const int count = painted;
+    painted = 0;
+    return count;
 }
 
 void WaveViewPaintSamples::Run()
 {
+    // Each thread reads the files' blocks into a buffer of its own, kept
+    // from job to job.
+    std::vector<uchar> buffer;
     QMutexLocker lock(&mutex);
     for (;;) {
         while (!stop && nextJob >= pending.size())
@@ -83,12 +94,14 @@ void WaveViewPaintSamples::Run()
         if (nextJob >= pending.size())
             return;  // stopping, and nothing is left
         // Jobs are handed out in the order they came.
-        const Job job = pending[nextJob++];
+        Job job = std::move(pending[nextJob++]);
         ++busy;
         lock.unlock();
-        Paint(job);
+        const bool drawn = Paint(job, &buffer);
         lock.relock();
         --busy;
+        if (drawn)
+            ++painted;
         jobDone.wakeAll();
     }
 }
@@ -200,27 +213,18 @@ bool WaveViewPainter::PaintWave(WavesCfg& cfg, WaveCfg* row, Wave* wave, const G
 {
     SdfIntf* sdf = cfg.Sdf();
     const quint32 id = row->SignalId();
-    sdf->SelectSignal(id);
     const quint8 level =
         WaveFoldingLevel(geometry.firstSample, geometry.lastSample, geometry.areaWidth, sdf->FoldingLevels(id));
-    sdf->SetFoldingLevel(level);
-    SignalValue* value = sdf->ValueAt(geometry.firstSample);
-    if (value) {
-        const bool folded = level != 0;
-        wave->SetOrigin(paintOrigin);
-        wave->SetScale(pixelsPerSample);
-        wave->Prepare(folded, style, WaveColourOf(cfg.Shared().settings, row));
-        wave->AddFirstEvent(value);
-        // Changes at or beyond the last visible sample are not read: the
-        // last event reaches the right edge.
-        for (SignalValue* next = sdf->NextTransition(); next && next->Timestamp() < geometry.lastSample;
-             next = sdf->NextTransition())
-            wave->AddNextEvent(next);
-        ++wavesDecoded;
-        paintSamples->Enqueue(wave, folded);
+    // Changes at or beyond the last visible sample are not read: the last
+    // cell reaches the right edge.
+    std::unique_ptr<SdfRangeReader> reader = sdf->RangeReader(id, level, geometry.firstSample, geometry.lastSample);
+    const bool queued = reader != nullptr;
+    if (queued) {
+        wave->Prepare(style, WaveColourOf(cfg.Shared().settings, row));
+        paintSamples->Enqueue(wave, std::move(reader), paintOrigin, pixelsPerSample, level != 0);
     }
     row->SetRedraw(false);
-    return value != nullptr;
+    return queued;
 }
 
 int WaveViewPainter::PaintAll(WavesCfg& cfg, const Geometry& geometry, bool all)
@@ -238,9 +242,11 @@ int WaveViewPainter::PaintAll(WavesCfg& cfg, const Geometry& geometry, bool all)
     const WavePaintStyle style = StyleOf(cfg.Shared().settings);
     const int imageWidth = std::max(geometry.imageWidth, 1);
 
+    // The jobs read the file until they are done: the lock is held as long.
     const bool holdCache = true;
     sdf->Lock(holdCache);
-    DecodeVisibleRange(cfg, geometry);
+    if (sdf->IsRemote())
+        DecodeVisibleRange(cfg, geometry);
     for (int i = 0; i < rows.size() && i < waveObjects.size(); ++i) {
         CfgObject* row = rows.at(i);
         WaveObject* object = waveObjects.at(i);
@@ -270,8 +276,8 @@ int WaveViewPainter::PaintAll(WavesCfg& cfg, const Geometry& geometry, bool all)
             PaintWave(cfg, waveRow, wave, geometry, style);
         }
     }
+    wavesDecoded = paintSamples->WaitDone();
     sdf->Unlock();
-    paintSamples->WaitDone();
     return 0;
 }
 

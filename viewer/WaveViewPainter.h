@@ -1,9 +1,11 @@
 // The paint pass of a wave view, apart from its widgets: one object per
 // visible row, a decision per wave whether its image must be painted again,
-// one SdfIntf::Decode call for the visible range at each wave's folding
-// level, the values copied into each wave's events (serially, under the
-// database lock), and the drawing spread over a set of paint threads, one
-// wave at a time per thread.
+// and for each wave to paint a job on a set of paint threads, one wave at a
+// time per thread, that reads the wave's cells for the visible range at its
+// folding level straight from the database (SdfRangeReader) and draws them.
+// The pass holds the database's lock until every job is done. A database on
+// the unit is first brought into the decoder's cache for all waves in one
+// batched read (SdfIntf::Decode).
 //
 // The paint threads are kept from pass to pass; a pass hands out its waves
 // in order and returns when every wave it handed out is drawn. With no
@@ -26,6 +28,7 @@
 #include <vector>
 
 class CfgObject;
+class SdfRangeReader;
 class QThread;
 class SyrinthPersistentSettings;
 class Wave;
@@ -46,21 +49,26 @@ public:
     WaveViewPaintSamples& operator=(const WaveViewPaintSamples&) = delete;
 
     int ThreadCount() const { return int(threads.size()); }
-    // Draws the wave's events, stores the image in its cache and marks it
-    // dirty; the wave must not be touched until WaitDone.
-    void Enqueue(Wave* wave, bool folded);
+    // Paints the wave from the reader at the geometry (Wave::Paint); the
+    // wave must not be touched until WaitDone.
+    void Enqueue(Wave* wave, std::unique_ptr<SdfRangeReader> reader, quint64 origin, double scale, bool folded);
     bool IsBusy();
-    // Returns once every wave enqueued so far is drawn.
-    void WaitDone();
+    // Returns once every wave enqueued so far is drawn; the count of those
+    // that had a value to draw.
+    int WaitDone();
 
 private:
     struct Job
     {
         Wave* wave;
+        std::unique_ptr<SdfRangeReader> reader;
+        quint64 origin;
+        double scale;
         bool folded;
     };
     void Run();
-    static void Paint(const Job& job);
+    // Paints the job's wave, reading into buffer; whether it had a value.
+    static bool Paint(Job& job, std::vector<uchar>* buffer);
 
     QMutex mutex;
     QWaitCondition jobReady;
@@ -68,8 +76,10 @@ private:
     std::vector<Job> pending;
     size_t nextJob = 0;
     int busy = 0;
+    int painted = 0;
     bool stop = false;
     std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<uchar> serialBuffer;  // of the calling thread, without threads
 };
 
 class WaveViewPainter
@@ -128,6 +138,8 @@ public:
     static QColor WaveColourOf(const SyrinthPersistentSettings* settings, const WaveCfg* wave);
 
 private:
+    // Brings the visible range of every wave of a database on the unit into
+    // the decoder's cache, in one batched read.
     void DecodeVisibleRange(WavesCfg& cfg, const Geometry& geometry);
     bool PaintWave(WavesCfg& cfg, WaveCfg* row, Wave* wave, const Geometry& geometry, const WavePaintStyle& style);
 

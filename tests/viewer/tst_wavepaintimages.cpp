@@ -9,7 +9,8 @@
 //
 // ZAR_ACCEPT_IMAGES=1 writes the pictures anew (the accept step, after a
 // change of the drawing that is meant); a failing case leaves the picture it
-// got and the differing pixels (in red) in the scratch folder.
+// got and the differing pixels (in red) in the build folder's
+// tests/paint-differences.
 
 #include "ZarTest.h"
 
@@ -23,6 +24,7 @@
 #include "viewer/WaveViewPainter.h"
 #include "viewer/WavesCfg.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QRecursiveMutex>
@@ -284,7 +286,9 @@ private Q_SLOTS:
             if (got != expected) {
                 int count = 0;
                 const QImage diff = Differences(expected, got, &count);
-                const QString base = ZarTest::ScratchDir() + QStringLiteral("/paint-%1").arg(QLatin1String(z.name));
+                const QString dir = ZarTest::BinaryDir() + QStringLiteral("/tests/paint-differences");
+                QDir().mkpath(dir);
+                const QString base = dir + QStringLiteral("/%1").arg(QLatin1String(z.name));
                 got.save(base + QStringLiteral("-got.png"));
                 diff.save(base + QStringLiteral("-diff.png"));
                 QFAIL(qPrintable(QStringLiteral("%1 pixels differ (pass %2); see %3-diff.png")
