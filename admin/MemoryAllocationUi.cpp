@@ -3,6 +3,7 @@
 #include "MemoryAllocationDialogs.h"
 #include "MemoryAllocationGraph.h"
 
+#include "common/XmlNesting.h"
 #include "common/ZarMsgBox.h"
 #include "unitclient/MemoryDistributor.h"
 
@@ -216,7 +217,7 @@ ZarRes MemoryAllocationUi::LoadConfiguration(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return res;
     QDomDocument document;
-    if (!document.setContent(file.readAll())) {
+    if (!ParseXmlWithinNesting(file.readAll(), &document)) {
         document.clear();
         res.AddError(0x90020005u, QStringLiteral("Failed to open memory configuration file %1 for read.").arg(path));
     }

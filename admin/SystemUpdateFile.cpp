@@ -1,11 +1,11 @@
 #include "SystemUpdateFile.h"
 
+#include "common/ZarZipArchive.h"
 #include "unitclient/DcErrorCodes.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
-#include <QtGui/private/qzipreader_p.h>
 
 namespace {
 
@@ -16,18 +16,14 @@ void FailUpdateFile(ZarRes& res, quint32 code, const char* text, const QString& 
     res.AddEntry(code, QString::fromLatin1(text).arg(path), ZarRes::SevError);
 }
 
-// The index entry's bytes; empty when the file is no zip archive, has no
-// such entry or announces one too large to be a description.
-QByteArray UpdateIndexBytes(QFile& file)
+// The index entry's bytes; empty when the file is no sound zip archive, has
+// no such entry, or the entry cannot be read as the archive states it or is
+// too large to be a description.
+QByteArray UpdateIndexBytes(const QString& path)
 {
-    QZipReader zip(&file);
-    if (!zip.isReadable() || zip.status() != QZipReader::NoError)
-        return QByteArray();
-    for (const QZipReader::FileInfo& entry : zip.fileInfoList()) {
-        if (entry.filePath == UpdateIndexName && entry.isFile)
-            return entry.size <= SystemUpdateFile::MaxIndexBytes ? zip.fileData(UpdateIndexName) : QByteArray();
-    }
-    return QByteArray();
+    const ZarZipArchive zip(path);
+    QString problem;
+    return zip.Entry(UpdateIndexName, SystemUpdateFile::MaxIndexBytes, &problem);
 }
 
 }  // namespace
@@ -56,7 +52,8 @@ ZarRes ReadSystemUpdateFileInfo(SystemUpdateFileInfo& info, const QString& path)
         FailUpdateFile(res, DcErr::UpdateFileNotReadable, "System update file \"%1\" is not readable.", path);
         return res;
     }
-    const QByteArray index = UpdateIndexBytes(file);
+    file.close();
+    const QByteArray index = UpdateIndexBytes(path);
     QXmlStreamReader xml(index);
     QXmlStreamAttributes attributes;
     bool haveElement = false;

@@ -1,5 +1,7 @@
 #include "VersionFile.h"
 
+#include "common/XmlNesting.h"
+
 #include <QDomDocument>
 #include <QFile>
 
@@ -58,7 +60,7 @@ quint32 VersionFileReader::Read(const QString& filePath)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return FileNotFound;
     QDomDocument document;
-    if (!document.setContent(&file))
+    if (!ParseXmlWithinNesting(file.readAll(), &document))
         return FileNotLoaded;
     root.Clear();
     ReadElement(document.firstChildElement(), &root, VersionItem());

@@ -1,15 +1,26 @@
-// VCD import speed: writes a synthetic value change dump (40 1-bit signals
-// and 8 32-bit buses, about 30 % of them changing at each of some hundred
-// thousand time steps; about 50 MB unless given), imports it into a signal
-// database with the viewer's VCD reader, then converts the same file with
-// vcd2fst (gtkwave's converter, when installed), and prints the wall-clock
-// seconds, MB/s and output sizes of both. The files are written to a
-// temporary folder and removed afterwards. With --runs N both run N times,
-// taking turns so that both meet the same load, and the best time of each
-// counts; the load average is printed with it.
+// VCD import speed and memory beside vcd2fst (gtkwave's converter, when
+// installed), both converting the same file, each in a process of its own
+// so that its wall-clock time and peak resident memory are its own.
+//
+// The busy case (the default): a synthetic value change dump of 40 1-bit
+// signals and 8 32-bit buses, about 30 % of them changing at each of some
+// hundred thousand time steps; about 50 MB unless given. Prints seconds,
+// MB/s, peak memory and output sizes of both.
+//
+// The many-signals case (--signals N,...): for each count a dump declaring
+// N 1-bit signals in scopes of 100, all set at time 0, then 10 time steps
+// in each of which a tenth of them toggle. Prints the seconds and peak
+// memory of both.
+//
+// The files are written to a temporary folder and removed afterwards. With
+// --runs N both converters run N times, taking turns so that both meet the
+// same load, and the best time of each counts; the load average is printed
+// with it.
 //
 // Usage: vcd_import_bench [--runs N] [MB] [FOLDER]
+//        vcd_import_bench [--runs N] --signals N[,N...] [FOLDER]
 //        vcd_import_bench [--runs N] --vcd FILE      (an existing dump instead)
+//        vcd_import_bench --import VCD SDF           (one import, as the cases run it)
 
 #include "viewer/VcdReader.h"
 
@@ -17,12 +28,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -99,6 +114,51 @@ bool WriteVcd(const QString& path, qint64 targetBytes, quint64& steps)
     return file.write(text) == text.size();
 }
 
+// N 1-bit signals in scopes of 100; all 0 at time 0, then 10 steps in each
+// of which a tenth of them (a different tenth each time) toggle.
+bool WriteManySignalsVcd(const QString& path, int signalCount)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text = "$date\n  today\n$end\n$version\n  vcd_import_bench\n$end\n$timescale 1ns $end\n"
+                      "$scope module top $end\n";
+    auto flush = [&file, &text](bool always) {
+        if (!always && text.size() < (1 << 20))
+            return true;
+        const bool ok = file.write(text) == text.size();
+        text.clear();
+        return ok;
+    };
+    for (int i = 0; i < signalCount; ++i) {
+        if (i % 100 == 0)
+            text += "$scope module m" + QByteArray::number(i / 100) + " $end\n";
+        text += "$var wire 1 " + Code(i) + " s" + QByteArray::number(i % 100) + " $end\n";
+        if (i % 100 == 99 || i + 1 == signalCount)
+            text += "$upscope $end\n";
+        if (!flush(false))
+            return false;
+    }
+    text += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+    for (int i = 0; i < signalCount; ++i) {
+        text += "0" + Code(i) + "\n";
+        if (!flush(false))
+            return false;
+    }
+    text += "$end\n";
+    std::vector<bool> bit(size_t(signalCount), false);
+    for (int step = 1; step <= 10; ++step) {
+        text += '#' + QByteArray::number(step * 10) + '\n';
+        for (int i = step % 10; i < signalCount; i += 10) {
+            bit[size_t(i)] = !bit[size_t(i)];
+            text += (bit[size_t(i)] ? '1' : '0') + Code(i) + '\n';
+            if (!flush(false))
+                return false;
+        }
+    }
+    return flush(true);
+}
+
 double Mb(qint64 bytes)
 {
     return double(bytes) / 1e6;
@@ -112,32 +172,190 @@ QString LoadAverage()
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+// One converter run in a process of its own.
+struct Measured
+{
+    bool ok = false;
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+Measured RunProcess(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        // Only its errors reach the terminal.
+        if (FILE* devnull = std::fopen("/dev/null", "w"))
+            dup2(fileno(devnull), STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child)
+        return {};
+    Measured m;
+    m.seconds = double(timer.nsecsElapsed()) / 1e9;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m.peakMiB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    return m;
+}
+
+int ImportOnly(const QString& vcd, const QString& sdf)
+{
+    VcdReader reader;
+    reader.SetFileNames(vcd, sdf);
+    if (reader.Run() != 0) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(reader.ErrorText()));
+        return 1;
+    }
+    return 0;
+}
+
+void WarmUp(const QString& path)
+{
+    // Read once so that both converters find the file in the page cache.
+    QFile warm(path);
+    if (warm.open(QIODevice::ReadOnly)) {
+        while (!warm.read(1 << 20).isEmpty()) {
+        }
+    }
+}
+
+struct Best
+{
+    Measured import;
+    Measured fst;
+};
+
+// Both converters on one file, taking turns; the best time of each (with
+// the peak memory of that run). False when one of them failed.
+bool Compare(const QString& self, const QString& vcd2fst, const QString& vcd, const QString& sdf,
+             const QString& fst, int runs, Best& best, bool printRuns)
+{
+    const qint64 vcdBytes = QFileInfo(vcd).size();
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(sdf);
+        const Measured import = RunProcess(self, {QStringLiteral("--import"), vcd, sdf});
+        if (!import.ok) {
+            std::fprintf(stderr, "import failed\n");
+            return false;
+        }
+        if (run == 0 || import.seconds < best.import.seconds)
+            best.import = import;
+        if (printRuns)
+            std::printf("VCD import: %.2f s, %.1f MB/s, SDF %.1f MB, peak %.1f MiB\n", import.seconds,
+                        Mb(vcdBytes) / import.seconds, Mb(QFileInfo(sdf).size()), import.peakMiB);
+        if (vcd2fst.isEmpty())
+            continue;
+        const Measured converted = RunProcess(vcd2fst, {vcd, fst});
+        if (!converted.ok) {
+            std::fprintf(stderr, "vcd2fst failed\n");
+            return false;
+        }
+        if (run == 0 || converted.seconds < best.fst.seconds)
+            best.fst = converted;
+        if (printRuns) {
+            std::printf("vcd2fst:    %.2f s, %.1f MB/s, FST %.1f MB, peak %.1f MiB\n", converted.seconds,
+                        Mb(vcdBytes) / converted.seconds, Mb(QFileInfo(fst).size()), converted.peakMiB);
+            std::printf("import speed / vcd2fst speed: %.2f\n", converted.seconds / import.seconds);
+        }
+    }
+    return true;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER] | [--runs N] --signals N[,N...] [FOLDER]"
+                         " | [--runs N] --vcd FILE | --import VCD SDF\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--import"))
+        return ImportOnly(args[2], args[3]);
+
     int runs = 1;
     const int runsAt = args.indexOf(QStringLiteral("--runs"));
     if (runsAt > 0) {
         runs = runsAt + 1 < args.size() ? args[runsAt + 1].toInt() : 0;
         args.erase(args.begin() + runsAt, args.begin() + std::min(int(args.size()), runsAt + 2));
     }
-    if (runs <= 0) {
-        std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER] | [--runs N] --vcd FILE\n");
-        return 2;
+    QList<int> signalCounts;
+    const int signalsAt = args.indexOf(QStringLiteral("--signals"));
+    if (signalsAt > 0) {
+        const QStringList counts = signalsAt + 1 < args.size() ? args[signalsAt + 1].split(QLatin1Char(','))
+                                                               : QStringList();
+        for (const QString& count : counts) {
+            bool ok = false;
+            const int n = count.toInt(&ok);
+            if (!ok || n <= 0)
+                return Usage();
+            signalCounts << n;
+        }
+        if (signalCounts.isEmpty())
+            return Usage();
+        args.erase(args.begin() + signalsAt, args.begin() + std::min(int(args.size()), signalsAt + 2));
     }
+    if (runs <= 0)
+        return Usage();
     const bool given = args.size() > 2 && args[1] == QLatin1String("--vcd");
-    const qint64 megabytes = args.size() > 1 && !given ? args[1].toLongLong() : 50;
-    QTemporaryDir tmp(args.size() > 2 && !given ? args[2] + QStringLiteral("/vcdbench-XXXXXX") : QString());
-    if (!tmp.isValid() || megabytes <= 0) {
-        std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER] | [--runs N] --vcd FILE\n");
-        return 2;
-    }
-    const QString vcd = given ? args[2] : tmp.filePath(QStringLiteral("synthetic.vcd"));
+    const bool many = !signalCounts.isEmpty();
+    const qint64 megabytes = args.size() > 1 && !given && !many ? args[1].toLongLong() : 50;
+    const QString folderArgument = many ? (args.size() > 1 ? args[1] : QString())
+                                        : (args.size() > 2 && !given ? args[2] : QString());
+    QTemporaryDir tmp(!folderArgument.isEmpty() ? folderArgument + QStringLiteral("/vcdbench-XXXXXX") : QString());
+    if (!tmp.isValid() || megabytes <= 0)
+        return Usage();
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
     const QString sdf = tmp.filePath(QStringLiteral("synthetic.sdf"));
     const QString fst = tmp.filePath(QStringLiteral("synthetic.fst"));
+
+    if (many) {
+        for (int count : signalCounts) {
+            const QString vcd = tmp.filePath(QStringLiteral("signals-%1.vcd").arg(count));
+            if (!WriteManySignalsVcd(vcd, count)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(vcd));
+                return 1;
+            }
+            WarmUp(vcd);
+            Best best;
+            if (!Compare(self, vcd2fst, vcd, sdf, fst, runs, best, false))
+                return 1;
+            std::printf("signals %d: %.2f MB, import %.3f s, peak %.1f MiB", count, Mb(QFileInfo(vcd).size()),
+                        best.import.seconds, best.import.peakMiB);
+            if (!vcd2fst.isEmpty())
+                std::printf("; vcd2fst %.3f s, peak %.1f MiB; vcd2fst time / import time: %.2f", best.fst.seconds,
+                            best.fst.peakMiB, best.fst.seconds / best.import.seconds);
+            std::printf("\n");
+            QFile::remove(vcd);
+        }
+        if (vcd2fst.isEmpty())
+            std::printf("vcd2fst: not installed (Debian package gtkwave)\n");
+        else if (runs > 1)
+            std::printf("best of %d, taking turns (load %s)\n", runs, qPrintable(LoadAverage()));
+        return 0;
+    }
+
+    const QString vcd = given ? args[2] : tmp.filePath(QStringLiteral("synthetic.vcd"));
     if (!given) {
         quint64 steps = 0;
         if (!WriteVcd(vcd, megabytes * 1000000, steps)) {
@@ -147,58 +365,17 @@ int main(int argc, char** argv)
         std::printf("input: %.1f MB, 48 signals (40 x 1 bit, 8 x 32 bits), %llu time steps\n",
                     Mb(QFileInfo(vcd).size()), static_cast<unsigned long long>(steps));
     }
-    const qint64 vcdBytes = QFileInfo(vcd).size();
-
-    // Read once so that both converters find the file in the page cache.
-    {
-        QFile warm(vcd);
-        if (warm.open(QIODevice::ReadOnly)) {
-            while (!warm.read(1 << 20).isEmpty()) {
-            }
-        }
-    }
-
-    const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
-    double bestImport = 0;
-    double bestFst = 0;
-    for (int run = 0; run < runs; ++run) {
-        QFile::remove(sdf);
-        QElapsedTimer timer;
-        timer.start();
-        VcdReader reader;
-        reader.SetFileNames(vcd, sdf);
-        const int result = reader.Run();
-        const double importSeconds = double(timer.nsecsElapsed()) / 1e9;
-        if (result != 0) {
-            std::fprintf(stderr, "import failed: %s\n", qPrintable(reader.ErrorText()));
-            return 1;
-        }
-        bestImport = run == 0 ? importSeconds : std::min(bestImport, importSeconds);
-        std::printf("VCD import: %.2f s, %.1f MB/s, SDF %.1f MB\n", importSeconds, Mb(vcdBytes) / importSeconds,
-                    Mb(QFileInfo(sdf).size()));
-        if (vcd2fst.isEmpty())
-            continue;
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        timer.restart();
-        process.start(vcd2fst, {vcd, fst});
-        const bool finished = process.waitForFinished(-1);
-        const double fstSeconds = double(timer.nsecsElapsed()) / 1e9;
-        if (!finished || process.exitCode() != 0) {
-            std::fprintf(stderr, "vcd2fst failed\n");
-            return 1;
-        }
-        bestFst = run == 0 ? fstSeconds : std::min(bestFst, fstSeconds);
-        std::printf("vcd2fst:    %.2f s, %.1f MB/s, FST %.1f MB\n", fstSeconds, Mb(vcdBytes) / fstSeconds,
-                    Mb(QFileInfo(fst).size()));
-        std::printf("import speed / vcd2fst speed: %.2f\n", fstSeconds / importSeconds);
-    }
+    WarmUp(vcd);
+    Best best;
+    if (!Compare(self, vcd2fst, vcd, sdf, fst, runs, best, true))
+        return 1;
     if (vcd2fst.isEmpty()) {
         std::printf("vcd2fst: not installed (Debian package gtkwave)\n");
         return 0;
     }
     if (runs > 1)
         std::printf("best of %d: import %.2f s, vcd2fst %.2f s, import speed / vcd2fst speed: %.2f (load %s)\n", runs,
-                    bestImport, bestFst, bestFst / bestImport, qPrintable(LoadAverage()));
+                    best.import.seconds, best.fst.seconds, best.fst.seconds / best.import.seconds,
+                    qPrintable(LoadAverage()));
     return 0;
 }

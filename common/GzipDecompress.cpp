@@ -57,3 +57,27 @@ QByteArray GzipDecompress(const char* data, std::size_t size, std::size_t limit)
     out.resize(int(produced));
     return out;
 }
+
+bool InflateRaw(const char* data, std::size_t dataSize, std::size_t size, QByteArray* out)
+{
+    out->clear();
+    if (size > MaxByteArraySize || dataSize > MaxByteArraySize)
+        return false;
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        return false;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zs.avail_in = uInt(dataSize);
+    zs.next_out = reinterpret_cast<Bytef*>(bytes.data());
+    zs.avail_out = uInt(size);
+    // With the whole input and no more room than the size, one call either
+    // ends the stream or stops: short input, a full room, or damage.
+    const int ret = inflate(&zs, Z_FINISH);
+    const std::size_t produced = std::size_t(zs.total_out);
+    inflateEnd(&zs);
+    if (ret != Z_STREAM_END || produced != size)
+        return false;
+    *out = bytes;
+    return true;
+}

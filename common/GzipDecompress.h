@@ -18,3 +18,11 @@
 //   when the input ends before the stream, or for empty input).
 // The limit is capped at the largest QByteArray.
 QByteArray GzipDecompress(const char* data, std::size_t size, std::size_t limit = 1000000000);
+
+// Inflates one raw deflate stream (no header, as a zip archive stores its
+// members) that must give exactly size bytes: the inflater never writes
+// more than that, so a damaged or hostile stream cannot make it allocate or
+// work beyond the size it announced. False, with *out emptied, when the
+// stream is damaged, wants to give more, or ends short. size is capped at
+// the largest QByteArray.
+bool InflateRaw(const char* data, std::size_t dataSize, std::size_t size, QByteArray* out);

@@ -3,7 +3,7 @@
 
 #include "CfgDBCaptureUnits.h"
 #include "CfgDBRunInsertion.h"
-#include "XmlNesting.h"
+#include "common/XmlNesting.h"
 
 #include "common/AppEdition.h"
 #include "common/AppPersistentSettings.h"
@@ -186,20 +186,7 @@ quint32 CfgDB::Load(const QString& path, bool quiet, bool skipArchives)
     QString parseError;
     int line = 0;
     int column = 0;
-    qint64 deepLine = 0;
-    qint64 deepColumn = 0;
-    bool parsed = false;
-    QString streamError;
-    if (!XmlNestingWithin(text, MaxXmlNesting, &deepLine, &deepColumn, &streamError)) {
-        parseError = streamError.isEmpty()
-                         ? QStringLiteral("Elements nested more than %1 levels deep").arg(MaxXmlNesting)
-                         : streamError;
-        line = int(deepLine);
-        column = int(deepColumn);
-    } else {
-        parsed = doc.setContent(text, &parseError, &line, &column);
-    }
-    if (!parsed) {
+    if (!ParseXmlWithinNesting(text, &doc, &parseError, &line, &column)) {
         Dialog(QStringLiteral("Project file error"),
                QStringLiteral("%1\n\nLine : %2\nColumn : %3\n").arg(parseError).arg(line).arg(column), DialogCritical);
         Status(QStringLiteral("Failed to read project file \"%1\".").arg(path), 3000);

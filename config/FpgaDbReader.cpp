@@ -2,12 +2,12 @@
 
 #include "Fpga.h"
 #include "FpgaDb.h"
-#include "FpgaDbArchive.h"
-#include "XmlNesting.h"
 
 #include "common/AppEdition.h"
 #include "common/UserFeedback.h"
+#include "common/XmlNesting.h"
 #include "common/ZarLog.h"
+#include "common/ZarZipArchive.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -16,6 +16,10 @@
 #include <QSet>
 
 namespace {
+
+// The largest file the database holds needs a few megabytes; this leaves
+// ample room.
+constexpr qint64 MaxDatabaseFileBytes = qint64(64) * 1024 * 1024;
 
 // A damaged archive is told once per run and problem: parts ask for their
 // pins again on every use.
@@ -36,7 +40,7 @@ void ReportDamagedArchive(const QString& archivePath, const QString& problem)
 // database file does (the parser would exhaust the stack).
 bool ParseDatabaseFile(const QByteArray& bytes, QDomDocument* doc)
 {
-    return XmlNestingWithin(bytes, MaxXmlNesting) && doc->setContent(bytes);
+    return ParseXmlWithinNesting(bytes, doc);
 }
 
 }  // namespace
@@ -50,13 +54,13 @@ bool FpgaDbReader::ReadFile(const QString& fileName, QByteArray* bytes) const
 {
     const QString archivePath = FpgaDb::ArchivePath(topFilePath);
     if (!archivePath.isEmpty() && QFileInfo(archivePath).isFile()) {
-        const FpgaDbArchive archive(archivePath);
+        const ZarZipArchive archive(archivePath);
         if (!archive.IsSound()) {
             ReportDamagedArchive(archivePath, archive.Problem());
             return false;
         }
         QString problem;
-        *bytes = archive.Entry(fileName, &problem);
+        *bytes = archive.Entry(fileName, MaxDatabaseFileBytes, &problem);
         if (bytes->isEmpty() && !problem.isEmpty() && !problem.startsWith(QLatin1String("it holds no")))
             ReportDamagedArchive(archivePath, problem);
         return !bytes->isEmpty();

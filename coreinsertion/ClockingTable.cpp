@@ -1,5 +1,6 @@
 #include "ClockingTable.h"
 
+#include "common/XmlNesting.h"
 #include "common/ZarRes.h"
 #include "transceiver/FrequencyText.h"
 
@@ -112,7 +113,7 @@ ZarRes LoadClockingTableFile(ClockingTable& table, const QString& path)
     file.close();
 
     QDomDocument doc;
-    if (!doc.setContent(bytes, false)) {
+    if (!ParseXmlWithinNesting(bytes, &doc)) {
         res.AddMessage(ClockingFileMalformed, ZarRes::SevError, false);
         return res;
     }

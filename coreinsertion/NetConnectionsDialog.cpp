@@ -729,7 +729,7 @@ void NetConnectionsDialog::SetUiEnabled(bool enabled)
     removeAllButton->setEnabled(removeEnabled);
     removeSelectionButton->setEnabled(removeEnabled);
     if (mode == DataMode) {
-        int sum = 0;
+        qint64 sum = 0;
         for (int i = 0; i < dataList->count(); ++i)
             sum += BusWidthFromName(dataList->item(i)->text());
         if (captureUnit && sum > captureUnit->MaxDataProbes())
@@ -903,7 +903,7 @@ void NetConnectionsDialog::on_FoundSignals_treeWidget_doubleClicked(const QModel
 
 void NetConnectionsDialog::UpdateNrOfProbes()
 {
-    int sum = 0;
+    qint64 sum = 0;
     for (int i = 0; i < dataList->count(); ++i)
         sum += BusWidthFromName(dataList->item(i)->text());
     const int limit = captureUnit ? captureUnit->MaxDataProbes() : 0;

@@ -1,5 +1,7 @@
 #include "EcoItems.h"
 
+#include "common/BusBits.h"
+
 EcoItemProbe::EcoItemProbe(const EcoItemProbe& other)
     : EcoItem(),
       state(other.state),
@@ -241,15 +243,10 @@ QStringList ExpandBusBits(const QString& busName)
     bool okB = false;
     const int a = bounds.at(0).toInt(&okA);
     const int b = bounds.at(1).toInt(&okB);
-    // A damaged name must not make millions of bit names.
-    if (!okA || !okB || qAbs(qint64(a) - qint64(b)) >= 65536)
+    if (!okA || !okB)
         return names;
-    const int step = b <= a ? 1 : -1;
-    for (int i = b;; i += step) {
-        names << QStringLiteral("%1[%2]").arg(base).arg(i);
-        if (i == a)
-            break;
-    }
+    for (int index : BusBitIndices(b, a))
+        names << QStringLiteral("%1[%2]").arg(base).arg(index);
     return names;
 }
 

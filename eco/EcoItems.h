@@ -156,7 +156,8 @@ private:
 // "GND_net" or "const0" anywhere in the name.
 bool IsGroundNet(const QString& name);
 // One name per bit: a width-1 name as it is, a bus "base[a..b]" from b to
-// a; a wider name without such a range gives none.
+// a; a wider name without such a range, or with a range of more than
+// MaxBusBits (common/BusBits.h), gives none.
 QStringList ProbeBitNames(const QString& name, int width);
 QStringList ExpandBusBits(const QString& busName);
 QStringList BitNamesOfProbes(const QList<EcoItemProbe*>& probes);

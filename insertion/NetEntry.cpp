@@ -1,7 +1,12 @@
 #include "NetEntry.h"
 
+#include "common/BusBits.h"
+
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -103,8 +108,11 @@ int BusWidthFromName(const QString& name)
     const QStringList parts = select.split(QStringLiteral(".."));
     if (parts.size() == 1)
         return 1;
-    if (parts.size() == 2)
-        return parts.at(0).toInt() - parts.at(1).toInt() + 1;
+    if (parts.size() == 2) {
+        // In 64 bits: the bounds may lie as far apart as ints go.
+        const qint64 width = qint64(parts.at(0).toInt()) - parts.at(1).toInt() + 1;
+        return int(std::clamp<qint64>(width, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
     return 0;
 }
 
@@ -120,8 +128,10 @@ bool ExpandBusName(const QString& name, QStringList& indices, QString& baseName)
         indices << parts.at(0);
     } else if (parts.size() == 2) {
         const int high = parts.at(0).toInt();
-        for (qint64 i = parts.at(1).toInt(); i <= high; ++i)
-            indices << QString::number(i);
+        const int low = parts.at(1).toInt();
+        if (low <= high)
+            for (int index : BusBitIndices(low, high))
+                indices << QString::number(index);
     }
     baseName = name.left(open);
     return indices.size() > 1;

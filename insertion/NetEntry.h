@@ -74,13 +74,15 @@ public:
 };
 
 // The number of bits a name stands for: "d[7..0]" 8, "d[3]" and "d" 1,
-// "d[0..7]" -6, "d[1..2..3]" 0.
+// "d[0..7]" -6, "d[1..2..3]" 0; a width beyond an int's range reads as the
+// nearest int.
 int BusWidthFromName(const QString& name);
 
 // The bit indices of a bus name, ascending, and its base: "d[3..0]" gives
 // 0, 1, 2, 3 and "d" (true); "d[5]" gives 5 and "d" (false, one index);
-// "d[0..3]" gives no index and "d" (false). A name without a bit select
-// gives false and leaves the base untouched.
+// "d[0..3]" gives no index and "d" (false), as does a range of more than
+// MaxBusBits (common/BusBits.h). A name without a bit select gives false
+// and leaves the base untouched.
 bool ExpandBusName(const QString& name, QStringList& indices, QString& baseName);
 
 // Registers "Net*" and "Cell*", which tree items keep in their user data;

@@ -7,6 +7,7 @@
 #include "common/AppState.h"
 #include "common/GigaText.h"
 #include "common/ReturnMessages.h"
+#include "common/XmlNesting.h"
 #include "config/CfgDBCoreInsertion.h"
 #include "config/CfgDBProbesDictionary.h"
 
@@ -72,7 +73,7 @@ int IpCacheFileInfo::Load(const QString& infoPath)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!ParseXmlWithinNesting(file.readAll(), &doc))
         return -1;
     creationValid = false;
     accessValid = false;
@@ -336,7 +337,7 @@ int IPCache::ReadKey(const QString& path, CfgDBProbesDictionary* dictionary, Cfg
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return CacheAccessFailed;
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!ParseXmlWithinNesting(file.readAll(), &doc))
         return CacheAccessFailed;
     ReadKeyDocument(doc, dictionary, configuration, storedFlow, storedErrorGenerator);
     return 0;

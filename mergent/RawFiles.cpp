@@ -2,6 +2,7 @@
 
 #include "MgResultCodes.h"
 #include "MgTypes.h"
+#include "common/BusBits.h"
 #include "sdf/RawCaptureFiles.h"
 
 #include <QFile>
@@ -51,8 +52,7 @@ ZarRes Mergent::RawDataInfo::Read(const QString& filePath)
     const RawCaptureFiles::InfoReadStatus status = RawCaptureFiles::ReadInfoFile(filePath, content);
     if (!status.IsOk())
         return ReadStatusToRes(status, filePath);
-    Take(content);
-    return ZarRes();
+    return Take(content);
 }
 
 ZarRes Mergent::RawDataInfo::Parse(const QDomDocument& document)
@@ -64,12 +64,43 @@ ZarRes Mergent::RawDataInfo::Parse(const QDomDocument& document)
     const RawCaptureFiles::InfoReadStatus status = RawCaptureFiles::ReadInfoDocument(document, content);
     if (!status.IsOk())
         return ReadStatusToRes(status, path);
-    Take(content);
-    return ZarRes();
+    return Take(content);
 }
 
-void Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
+ZarRes Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
 {
+    // Every bit of a bus becomes an item of its own: signals beyond what a
+    // record can hold are refused before any is made, so that a few bytes
+    // of a damaged file cannot ask for millions of items.
+    const quint64 recordBits = MaxRecordBytes * 8;
+    quint64 bits = 0;
+    for (const RawCaptureFiles::SignalField& field : content.signalFields) {
+        ZarRes res;
+        // No capture unit takes a wider probe.
+        if (field.width > quint32(MaxBusBits)) {
+            res.AddEntry(MgCode::RawInfoInvalid,
+                         QStringLiteral("Raw data info file '%1' describes signal '%2' of %3 bits; a signal has at "
+                                        "most %4.")
+                             .arg(path, field.name)
+                             .arg(field.width)
+                             .arg(MaxBusBits),
+                         ZarRes::SevError);
+            return res;
+        }
+        bits += field.width;
+        if (quint64(field.bitOffset) + field.width <= recordBits && bits <= recordBits)
+            continue;
+        res.AddEntry(MgCode::RawInfoInvalid,
+                     QStringLiteral("Raw data info file '%1' describes more signal bits than records of %2 bytes "
+                                    "hold (signal '%3' of %4 bits at bit %5).")
+                         .arg(path)
+                         .arg(MaxRecordBytes)
+                         .arg(field.name)
+                         .arg(field.width)
+                         .arg(field.bitOffset),
+                     ZarRes::SevError);
+        return res;
+    }
     for (const RawCaptureFiles::SignalField& field : content.signalFields) {
         auto* item = new RawSignalItem;
         item->name = field.name;
@@ -95,6 +126,7 @@ void Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
     capture.samplingFrequency = c.samplingFrequency;
     capture.crossTriggerFrequency = c.crossTriggerFrequency;
     recordBytes = RawCaptureFiles::RecordBytes(content.endPosition);
+    return ZarRes();
 }
 
 ZarRes RawTiming::Read(const QString& filePath)

@@ -59,9 +59,15 @@ public:
     RawDataInfo& operator=(const RawDataInfo&) = delete;
     ~RawDataInfo() { Clear(); }
 
+    // Largest record an input may have; the raw import refuses larger rows
+    // too.
+    static constexpr quint64 MaxRecordBytes = 1024 * 1024;
+
     void Clear();
     // Failures: 0x81002001 (cannot open, not XML), 0x81002002 (not a raw
-    // data info file; then nothing is taken).
+    // data info file, a signal wider than the widest probe, MaxBusBits of
+    // common/BusBits.h, or signals that a record of MaxRecordBytes cannot
+    // hold; then nothing is taken).
     ZarRes Read(const QString& path);
     ZarRes Parse(const QDomDocument& document);
 
@@ -71,7 +77,7 @@ public:
     quint64 recordBytes = 0;  // S: whole 16-bit words up to the last signal's end
 
 private:
-    void Take(const RawCaptureFiles::InfoContent& content);
+    ZarRes Take(const RawCaptureFiles::InfoContent& content);
 };
 
 }  // namespace Mergent

@@ -123,8 +123,8 @@ class RawReader : public LoggingQObject
 {
     Q_OBJECT
 public:
-    // Largest input record read (the raw import refuses larger rows too).
-    static constexpr quint64 MaxRecordBytes = 1024 * 1024;
+    // Largest input record read.
+    static constexpr quint64 MaxRecordBytes = Mergent::RawDataInfo::MaxRecordBytes;
 
     explicit RawReader(QObject* parent = nullptr);
     ~RawReader() override;

@@ -16,8 +16,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -86,6 +89,7 @@ ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer,
         if (sender)
             DataBaseChanged(sender, loaded);
     });
+    connect(viewer, &Syrinth::Log, this, [this](const QString& text, ZarLog::MessageType, bool) { ShowLogLine(text); });
 
     dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);
     dock->setTabToolTip(toolTip);
@@ -125,6 +129,18 @@ QString NerithConfig::TabToolTip(const QString& fileName) const
 int NerithConfig::NextTabId() const
 {
     return ::NextTabId(dockManager->dockWidgetsMap().keys());
+}
+
+void NerithConfig::ShowLogLine(const QString& text)
+{
+    logLines << text;
+    if (logLines.size() > 1)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (auto* window = qobject_cast<QMainWindow*>(dockManager->window()))
+            window->statusBar()->showMessage(logLines.join(QStringLiteral("  ")));
+        logLines.clear();
+    });
 }
 
 void NerithConfig::DataBaseChanged(Syrinth* viewer, const QString& fileName)

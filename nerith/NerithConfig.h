@@ -101,6 +101,10 @@ public Q_SLOTS:
 
 private:
     void DataBaseChanged(Syrinth* viewer, const QString& fileName);
+    // Nerith has no log window: a viewer's log lines (the import's, such
+    // as how many signals held x/z values) show in the window's status
+    // bar, those that come together on one line.
+    void ShowLogLine(const QString& text);
     QStringList TabTexts(ads::CDockWidget* except = nullptr) const;
     QString ProjectFolder() const;
 
@@ -110,4 +114,5 @@ private:
     // While tabs are removed or a layout restored, hidden tabs are no
     // user's close: no empty tab may come of them.
     bool rearranging = false;
+    QStringList logLines;  // waiting for the status bar
 };

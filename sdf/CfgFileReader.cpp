@@ -1,5 +1,7 @@
 #include "CfgFileReader.h"
 
+#include "common/XmlNesting.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -115,7 +117,22 @@ bool CfgFileReader::ReadFile(const QString& given, QString& error)
         error = QStringLiteral("Could not open file '%1'.").arg(path);
         return false;
     }
-    QXmlStreamReader xml(&file);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Members of a wave are read by a call per level: a file nested deeper
+    // than any layout is refused before it could exhaust the stack.
+    qint64 line = 0;
+    qint64 column = 0;
+    QString streamError;
+    if (!XmlNestingWithin(bytes, MaxXmlNesting, &line, &column, &streamError) && streamError.isEmpty()) {
+        error = QStringLiteral("File '%1' nests elements more than %2 levels deep (line %3, column %4).")
+                    .arg(path)
+                    .arg(MaxXmlNesting)
+                    .arg(line)
+                    .arg(column);
+        return false;
+    }
+    QXmlStreamReader xml(bytes);
     xml.readNext();
     if (xml.atEnd()) {
         error = QStringLiteral("File '%1' is empty.").arg(path);

@@ -138,9 +138,10 @@ uchar* EncodedSignalBuffer::Reset()
 
 // ---------------------------------------------------------------------------
 
+// An entry takes at most four codes, whatever the signal's width; most
+// signals have few blocks, so the entries start small.
 SignalIndices::SignalIndices(const SdfSignalDefinition& definition, int level)
-    : EncodedSignalMemory(qint64(definition.ValueBytes()) * 1024, qint64(definition.ValueBytes()) * 1024,
-                          definition.ValueBytes() + 8),
+    : EncodedSignalMemory(64, 4096, 4 * SdfIntCode::MaxLength),
       signalId(definition.id),
       level(level)
 {

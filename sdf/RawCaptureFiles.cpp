@@ -1,5 +1,7 @@
 #include "RawCaptureFiles.h"
 
+#include "common/XmlNesting.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QSaveFile>
@@ -32,7 +34,7 @@ InfoReadStatus ReadInfoFile(const QString& path, InfoContent& content)
         return status;
     }
     QDomDocument document;
-    if (!document.setContent(&file, &status.parserMessage, &status.line, &status.column)) {
+    if (!ParseXmlWithinNesting(file.readAll(), &document, &status.parserMessage, &status.line, &status.column)) {
         status.outcome = InfoReadStatus::NotXml;
         return status;
     }

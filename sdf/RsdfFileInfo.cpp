@@ -1,5 +1,6 @@
 #include "RsdfFileInfo.h"
 
+#include "common/XmlNesting.h"
 #include "common/ZarMsgBox.h"
 
 #include <QDomDocument>
@@ -35,7 +36,7 @@ int RsdfFileInfo::Read(const QString& path)
     file.close();
 
     QDomDocument document;
-    if (!document.setContent(bytes))
+    if (!ParseXmlWithinNesting(bytes, &document))
         return RsdfFailure(ioError, QStringLiteral("File %1 is corrupted.").arg(path));
     // The first element is the root, whatever its name; its uuid may be
     // written in braces or capitals.

@@ -294,6 +294,32 @@ int SdfFileWriter::WriteBlock(EncodedBlockInfo& block)
     return Check(indexBuilder->Record(block));
 }
 
+int SdfFileWriter::WriteBlocks(EncodedBlockInfo* blocks, int count)
+{
+    if (count <= 0)
+        return 0;
+    QMutexLocker lock(&mutex);
+    if (!file || failed.load())
+        return -1;
+    qint64 total = 0;
+    for (int i = 0; i < count; ++i) {
+        const EncodedBlockInfo& block = blocks[i];
+        if (block.size <= 0 || quint64(block.size) > std::numeric_limits<quint32>::max() ||
+            block.data != blocks[0].data + total)
+            return Check(false);
+        total += block.size;
+    }
+    if (!WriteAll(file.get(), blocks[0].data, total) || !file->flush())
+        return Check(false);
+    for (int i = 0; i < count; ++i) {
+        blocks[i].fileOffset = position;
+        position += blocks[i].size;
+        if (!indexBuilder->Record(blocks[i]))
+            return Check(false);
+    }
+    return 0;
+}
+
 int SdfFileWriter::WriteIndexSection(qint64& offset)
 {
     if (!file)

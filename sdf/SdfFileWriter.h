@@ -171,6 +171,9 @@ public:
     // offset. Thread-safe. -1 on a short write, and for every block after a
     // failure, so that no later offset is wrong.
     int WriteBlock(EncodedBlockInfo& block);
+    // WriteBlock for count blocks whose bytes lie back to back from
+    // blocks[0].data on, written at once (producers of many small blocks).
+    int WriteBlocks(EncodedBlockInfo* blocks, int count);
 
     // Each writes its section at the current position, returned in offset.
     int WriteIndexSection(qint64& offset);

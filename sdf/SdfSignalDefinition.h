@@ -6,7 +6,7 @@
 
 #include <QMap>
 #include <QString>
-#include <QVarLengthArray>
+#include <QVector>
 
 class SdfSignalDefinition
 {
@@ -26,9 +26,10 @@ public:
     int ByteOffset() const { return byteOffset; }
     int Shift() const { return shift; }
 
-    // Member ids of a bus (kind 8), written after the width.
+    // Member ids of a bus (kind 8), written after the width. Kept on the
+    // heap: most signals have none, and a definition is held per signal.
     void AddMember(int memberId) { members.append(memberId); }
-    const QVarLengthArray<int, 256>& Members() const { return members; }
+    const QVector<int>& Members() const { return members; }
 
 private:
     int width = 0;
@@ -36,7 +37,7 @@ private:
     int bitOffset = 0;
     int byteOffset = 0;
     int shift = 0;
-    QVarLengthArray<int, 256> members;
+    QVector<int> members;
 };
 
 // Definitions by id, enumerated in ascending id order by every stage of the

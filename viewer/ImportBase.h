@@ -5,6 +5,8 @@
 // during which the GUI stays responsive (progress, Cancel, other windows).
 #pragma once
 
+#include "common/ZarLog.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,6 +61,9 @@ Q_SIGNALS:
     void ProgressValue(quint8 percent);
     void ProgressText(QString text);
     void ProgressBusy(bool busy);
+    // The import log: what the user should know of a conversion that
+    // succeeded.
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 protected:
     // The overwrite question of ImportGuiWorker, from any thread.

@@ -51,6 +51,11 @@ qint32 ImportIntf::RunImporter(ImportBase* importer, const QString& fileName, QS
     connect(progressDialog, &ZarProgressDialog::canceled, this, &ImportIntf::ImportCanceled);
     // Escape and the window's close button cancel as well.
     connect(progressDialog, &QDialog::rejected, this, &ImportIntf::ImportCanceled);
+    // An importer gives its log lines on this thread, before it returns.
+    connect(importer, &ImportBase::Log, this, [this](const QString& text, ZarLog::MessageType type, bool) {
+        if (log)
+            log(text, type);
+    });
 
     QString errorText;
     const qint32 result = importer->Import(fileName, sdfName, &errorText);
@@ -75,8 +80,9 @@ void ImportIntf::ImportCanceled()
         rawImport->Cancel();
 }
 
-qint32 ImportWaveFile(const QString& fileName, QWidget* dialogParent, QString* sdfName)
+qint32 ImportWaveFile(const QString& fileName, QWidget* dialogParent, QString* sdfName, const ImportLog& log)
 {
     ImportIntf import(dialogParent);
+    import.SetLog(log);
     return import.ImportFile(fileName, sdfName);
 }

@@ -16,16 +16,22 @@
 // not one (0x8004000A).
 #pragma once
 
+#include "common/ZarLog.h"
 #include "common/ZarProgressDialog.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class ImportBase;
 class ImportDruneRawData;
 class ImportVcd;
 class QWidget;
+
+// Receives the lines of the import log (on the GUI thread).
+using ImportLog = std::function<void(const QString& text, ZarLog::MessageType type)>;
 
 class ImportIntf : public QObject
 {
@@ -36,6 +42,8 @@ public:
     ~ImportIntf() override;
 
     qint32 ImportFile(const QString& fileName, QString* sdfName);
+    // Where the lines of the import log go (none: nowhere).
+    void SetLog(const ImportLog& receiver) { log = receiver; }
 
     // The progress dialog while an import runs (null otherwise).
     ZarProgressDialog* ProgressDialog() const { return progressDialog; }
@@ -51,8 +59,11 @@ private:
     ImportDruneRawData* rawImport = nullptr;
     QPointer<ZarProgressDialog> progressDialog;
     QPointer<QWidget> dialogParent;
+    ImportLog log;
 };
 
 // One import, as the wave panel's open-file operation runs it: the code of
-// ImportIntf::ImportFile, the new database's name in sdfName.
-qint32 ImportWaveFile(const QString& fileName, QWidget* dialogParent, QString* sdfName);
+// ImportIntf::ImportFile, the new database's name in sdfName; the import
+// log's lines go to log.
+qint32 ImportWaveFile(const QString& fileName, QWidget* dialogParent, QString* sdfName,
+                      const ImportLog& log = ImportLog());

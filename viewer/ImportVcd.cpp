@@ -5,6 +5,8 @@
 #include "common/ZarMsgBox.h"
 
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 
 QString ImportVcd::SdfNameOf(const QString& vcdFile)
 {
@@ -37,6 +39,12 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     connect(&converter, &VcdReader::ProgressValue, this, &ImportBase::ProgressValue);
     connect(&converter, &VcdReader::ProgressText, this, &ImportBase::ProgressText);
     connect(&converter, &VcdReader::ProgressBusy, this, &ImportBase::ProgressBusy);
+    // Kept on the conversion's thread, passed on here once it has ended.
+    QList<QPair<QString, ZarLog::MessageType>> logLines;
+    connect(
+        &converter, &VcdReader::Log, this,
+        [&logLines](const QString& text, ZarLog::MessageType type, bool) { logLines.append(qMakePair(text, type)); },
+        Qt::DirectConnection);
     converter.SetFileNames(fileName, sdf);
     cancelled = false;
     reader = &converter;
@@ -58,6 +66,8 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     }
     if (converter.IsAborted() || cancelled)
         return ImportCode::Ok;
+    for (const auto& line : qAsConst(logLines))
+        Q_EMIT Log(line.first, line.second);
     *sdfName = sdf;
     return ImportCode::Ok;
 }

@@ -4,13 +4,13 @@
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
 #include "common/ZarFile.h"
+#include "common/ZarZipArchive.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtGui/private/qzipreader_p.h>
 #include <QtGui/private/qzipwriter_p.h>
 
 namespace {
@@ -28,6 +28,137 @@ constexpr qint64 MaxMemberBytes = 256LL * 1024 * 1024;
 QString AfterLastSlash(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// "Global.cfg" holds what the settings store gives: texts, numbers, lists
+// and maps of them, and a few small value types. Its lists and maps are
+// read here, with their counts checked against the bytes left and their
+// nesting bounded; every other value is one of the plain types below,
+// which QDataStream reads without trusting a count (texts and byte arrays
+// are read a megabyte at a time).
+constexpr int MaxSettingsNesting = 16;
+// A value's type id and null flag.
+constexpr qint64 MinValueBytes = 5;
+// A text's length.
+constexpr qint64 MinTextBytes = 4;
+
+bool IsPlainSettingsType(quint32 type)
+{
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUrl:
+    case QMetaType::QUuid:
+    case QMetaType::QRect:
+    case QMetaType::QRectF:
+    case QMetaType::QSize:
+    case QMetaType::QSizeF:
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
+    case QMetaType::QColor:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 BytesLeft(const QDataStream& in)
+{
+    return in.device()->size() - in.device()->pos();
+}
+
+// A count that the bytes left can hold, each element taking at least
+// elementBytes.
+bool ReadCount(QDataStream& in, qint64 elementBytes, quint32* count)
+{
+    in >> *count;
+    return in.status() == QDataStream::Ok && qint64(*count) <= BytesLeft(in) / elementBytes;
+}
+
+// One value as QDataStream writes a QVariant: type id, null flag, content.
+bool ReadSettingsValue(QDataStream& in, int depth, QVariant* value)
+{
+    const qint64 start = in.device()->pos();
+    quint32 type = 0;
+    qint8 isNull = 0;
+    in >> type >> isNull;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    quint32 count = 0;
+    switch (type) {
+    case QMetaType::QVariantList: {
+        if (depth >= MaxSettingsNesting || !ReadCount(in, MinValueBytes, &count))
+            return false;
+        QVariantList list;
+        for (quint32 i = 0; i < count; ++i) {
+            QVariant element;
+            if (!ReadSettingsValue(in, depth + 1, &element))
+                return false;
+            list.append(element);
+        }
+        *value = list;
+        return true;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        if (depth >= MaxSettingsNesting || !ReadCount(in, MinTextBytes + MinValueBytes, &count))
+            return false;
+        QVariantMap map;
+        QVariantHash hash;
+        for (quint32 i = 0; i < count; ++i) {
+            QString key;
+            QVariant element;
+            in >> key;
+            if (in.status() != QDataStream::Ok || !ReadSettingsValue(in, depth + 1, &element))
+                return false;
+            if (type == QMetaType::QVariantMap)
+                map.insert(key, element);
+            else
+                hash.insert(key, element);
+        }
+        *value = type == QMetaType::QVariantMap ? QVariant(map) : QVariant(hash);
+        return true;
+    }
+    case QMetaType::QStringList: {
+        if (!ReadCount(in, MinTextBytes, &count))
+            return false;
+        QStringList list;
+        for (quint32 i = 0; i < count; ++i) {
+            QString text;
+            in >> text;
+            if (in.status() != QDataStream::Ok)
+                return false;
+            list.append(text);
+        }
+        *value = list;
+        return true;
+    }
+    default:
+        if (!IsPlainSettingsType(type))
+            return false;
+        in.device()->seek(start);
+        in >> *value;
+        return in.status() == QDataStream::Ok;
+    }
 }
 
 }  // namespace
@@ -195,8 +326,8 @@ bool SettingsExportImport::ReadGlobalSettings(const QByteArray& bytes, QList<QPa
     while (!in.atEnd()) {
         QString key;
         QVariant value;
-        in >> key >> value;
-        if (in.status() != QDataStream::Ok)
+        in >> key;
+        if (in.status() != QDataStream::Ok || !ReadSettingsValue(in, 0, &value))
             return false;
         read.append(qMakePair(key, value));
     }
@@ -206,17 +337,11 @@ bool SettingsExportImport::ReadGlobalSettings(const QByteArray& bytes, QList<QPa
 
 bool SettingsExportImport::ReadMember(const QString& name, QByteArray* bytes) const
 {
-    if (!reader)
+    if (!reader || !reader->Contains(name))
         return false;
-    for (const QZipReader::FileInfo& info : reader->fileInfoList()) {
-        if (info.filePath != name || !info.isFile)
-            continue;
-        if (info.size > MaxMemberBytes)
-            return false;
-        *bytes = reader->fileData(name);
-        return true;
-    }
-    return false;
+    QString problem;
+    *bytes = reader->Entry(name, MaxMemberBytes, &problem);
+    return problem.isEmpty();
 }
 
 qint32 SettingsExportImport::Import()
@@ -224,10 +349,9 @@ qint32 SettingsExportImport::Import()
     waveCfgImported = false;
     const QString fileName = SelectFile(OpenFile);
     if (!fileName.isEmpty()) {
-        reader = std::make_unique<QZipReader>(fileName);
-        // A file that is no zip at all opens without an error but lists no
-        // member; every bundle holds at least its note.
-        if (reader->status() != QZipReader::NoError || reader->count() == 0) {
+        reader = std::make_unique<ZarZipArchive>(fileName);
+        // Every bundle holds at least its note.
+        if (!reader->IsSound() || reader->Names().isEmpty()) {
             FileError(QStringLiteral("Failed read from file %1").arg(fileName));
             reader.reset();
         }
@@ -239,14 +363,14 @@ qint32 SettingsExportImport::Import()
     if (reader) {
         bool plausible = true;
         state.globalAvailable = state.waveCfgAvailable = state.shortcutsAvailable = false;
-        for (const QZipReader::FileInfo& info : reader->fileInfoList()) {
-            const bool ours = info.filePath == GlobalMember || info.filePath == WaveCfgMember ||
-                              info.filePath == ShortcutsMember || info.filePath == NoteMember;
-            if (ours && info.size > MaxMemberBytes)
+        for (const QString& name : reader->Names()) {
+            const bool ours =
+                name == GlobalMember || name == WaveCfgMember || name == ShortcutsMember || name == NoteMember;
+            if (ours && reader->StatedSize(name) > MaxMemberBytes)
                 plausible = false;
-            state.globalAvailable = state.globalAvailable || info.filePath == GlobalMember;
-            state.waveCfgAvailable = state.waveCfgAvailable || info.filePath == WaveCfgMember;
-            state.shortcutsAvailable = state.shortcutsAvailable || info.filePath == ShortcutsMember;
+            state.globalAvailable = state.globalAvailable || name == GlobalMember;
+            state.waveCfgAvailable = state.waveCfgAvailable || name == WaveCfgMember;
+            state.shortcutsAvailable = state.shortcutsAvailable || name == ShortcutsMember;
         }
         QByteArray note;
         if (plausible && ReadMember(NoteMember, &note))
@@ -366,7 +490,11 @@ qint32 SettingsExportImport::ImportShortcuts()
 {
     const QString target = KeyMap::UserFilePath();
     QByteArray member;
-    ReadMember(ShortcutsMember, &member);
+    // A member that cannot be read is no empty one: the user's sets stay.
+    if (!ReadMember(ShortcutsMember, &member)) {
+        FileError(QStringLiteral("Failed to read %1 file.").arg(ShortcutsMember));
+        return -1;
+    }
     if (member.isEmpty()) {
         // The bundle's user had no sets of their own: neither has this one now.
         if (QFile::exists(target) && !QFile::remove(target)) {

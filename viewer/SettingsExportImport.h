@@ -25,11 +25,11 @@
 
 #include <memory>
 
-class QZipReader;
 class QZipWriter;
 class SyrinthPersistentSettings;
 class UserAction;
 class ZarFile;
+class ZarZipArchive;
 
 // What the bundle needs of the wave configuration of the open database.
 class SettingsBundleWaves
@@ -110,7 +110,11 @@ public:
     // of the open database (empty: none is left out).
     static QByteArray GlobalSettingsBytes(const QList<QPair<QString, QVariant>>& values,
                                           const QString& openDatabase);
-    // The pairs of a "Global.cfg" member; false when it is damaged.
+    // The pairs of a "Global.cfg" member; false when it is damaged. Counts
+    // are checked against the bytes left and containers may nest only a few
+    // levels, so a damaged member cannot exhaust memory or the stack; values
+    // of types that settings never hold (images, fonts, user types) are
+    // refused as damage too.
     static bool ReadGlobalSettings(const QByteArray& bytes, QList<QPair<QString, QVariant>>* values);
 
     static const QString GlobalMember;
@@ -127,7 +131,8 @@ private:
     qint32 WriteWaveCfg(QZipWriter& writer);
     qint32 WriteShortcuts(QZipWriter& writer);
 
-    // A member of the open bundle; false when absent or implausibly large.
+    // A member of the open bundle; false when absent, implausibly large or
+    // not readable as the archive states it.
     bool ReadMember(const QString& name, QByteArray* bytes) const;
     qint32 ImportGlobal();
     qint32 ImportWaveCfg();
@@ -141,6 +146,6 @@ private:
     SyrinthPersistentSettings* settings;
     SettingsBundleWaves* waves;
     SettingsExportImportUi* ui;
-    std::unique_ptr<QZipReader> reader;
+    std::unique_ptr<ZarZipArchive> reader;
     bool waveCfgImported = false;
 };

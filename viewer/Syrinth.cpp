@@ -30,17 +30,22 @@ namespace {
 class SyrinthImporter : public WaveFileImporter
 {
 public:
-    explicit SyrinthImporter(QWidget* window) : window(window) {}
+    explicit SyrinthImporter(Syrinth* window) : window(window) {}
     qint32 ImportFile(const QString& fileName, QString* sdfPath) override
     {
         qint32 result = -1;
-        if (!ZarGuiRequest::Run(window, [&] { result = ImportWaveFile(fileName, window, sdfPath); }))
+        // The import log goes where the window's log goes.
+        Syrinth* viewer = window;
+        const ImportLog log = [viewer](const QString& text, ZarLog::MessageType type) {
+            Q_EMIT viewer->Log(text, type, false);
+        };
+        if (!ZarGuiRequest::Run(window, [&] { result = ImportWaveFile(fileName, window, sdfPath, log); }))
             return -1;
         return result;
     }
 
 private:
-    QWidget* window;
+    Syrinth* window;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "VcdSdfEncoder.h"
 
+#include "sdf/EncoderPools.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfTypes.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
@@ -13,30 +14,65 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace VcdImport {
 
-// Samples a signal gathers before they go to the encoder as one batch.
-constexpr int VcdBatchSamples = 1024;
-// Values wider than this keep their low bits: a batch of one such signal
-// takes 8 MiB.
+// Values wider than this keep their low bits.
 constexpr int VcdMaxWidth = 65536;
 // Bit selects beyond this index are left out of their bus.
 constexpr int VcdMaxBitIndex = VcdMaxWidth - 1;
 // The encoder keeps times in 56 bits.
 constexpr quint64 VcdMaxTime = (quint64(1) << 56) - 1;
 constexpr qint64 VcdReadChunk = qint64(4) << 20;
+// A longer word is refused: no value, code or name comes near it.
+constexpr qint64 VcdMaxWord = qint64(16) << 20;
+// A line shown in an error text is cut there.
+constexpr int VcdShownLine = 1000;
+// Changes gathered before they go to the encoder (two such batches exist:
+// one being filled, one being encoded): a sixteenth of the memory bound
+// within these limits.
+constexpr qint64 VcdMaxBatchBytes = qint64(16) << 20;
+constexpr qint64 VcdMinBatchBytes = qint64(64) << 10;
+// Words of a header command kept (no command we read needs more).
+constexpr int VcdKeptWords = 8;
+// What a declaration holds beside its texts, about: records, hash and list
+// nodes, allocation overheads.
+constexpr qint64 VcdScopeBytes = 96;
+constexpr qint64 VcdVarBytes = 128;
+constexpr qint64 VcdBitBytes = 64;
+// What a signal holds from the setup to the end, beside its name and value
+// bytes: its definition, state, code entry, the encoder's per-signal
+// records and its block index entry.
+constexpr qint64 VcdSignalBytes = 480;
 
-bool VcdBlank(char c)
+inline bool VcdBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    return uchar(c) <= ' ';
 }
 
-// The whole lines of a file, read in large chunks; a line is handed out as
-// a range inside the chunk, valid until the next call.
-class VcdLineSource
+// What a digit of a vector value stands for: bit 0 its value, bit 1 set
+// when the state is not 0 or 1 (x, z, U, W, -; anything else too).
+struct VcdDigits
+{
+    uchar meaning[256];
+    VcdDigits()
+    {
+        std::fill(std::begin(meaning), std::end(meaning), uchar(2));
+        meaning[uchar('0')] = meaning[uchar('l')] = meaning[uchar('L')] = 0;
+        meaning[uchar('1')] = meaning[uchar('h')] = meaning[uchar('H')] = 1;
+    }
+};
+const VcdDigits vcdDigits;
+
+// The words of a file, read in large chunks. A word is handed out as a
+// range inside the buffer, valid until the call after next (so that the
+// word before stays readable); the line of each word is kept for error
+// texts.
+class VcdTokenSource
 {
 public:
     bool Open(const QString& name)
@@ -44,178 +80,397 @@ public:
         file.setFileName(name);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        buffer.resize(size_t(VcdReadChunk));
+        // One byte more: a blank after the bytes read ends every word scan.
+        // Not zeroed: only what is read is ever touched.
+        Allocate(size_t(VcdReadChunk) + 1);
+        buffer[0] = ' ';
         return true;
     }
     qint64 Size() const { return file.size(); }
-    // Bytes of the file taken as lines so far.
-    qint64 Position() const { return consumed; }
+    // Bytes of the file read as words and white space so far.
+    qint64 Position() const { return bufferOffset + qint64(pos); }
     bool ReadFailed() const { return readFailed; }
+    // A word longer than VcdMaxWord ended the reading.
+    bool TooLong() const { return tooLong; }
+    // Bytes the reader holds.
+    qint64 HeldBytes() const { return qint64(bufferSize); }
 
     bool Next(const char*& begin, const char*& end)
     {
         for (;;) {
-            const char* from = buffer.data() + start;
-            const auto* newline = static_cast<const char*>(std::memchr(from, '\n', fill - start));
-            if (newline) {
-                begin = from;
-                end = newline;
-                start = size_t(newline - buffer.data()) + 1;
-                consumed += end - begin + 1;
-                return true;
+            while (pos < fill && VcdBlank(buffer[pos])) {
+                if (buffer[pos] == '\n') {
+                    ++line;
+                    lineStart = pos + 1;
+                }
+                ++pos;
             }
-            if (atEnd) {
-                if (start == fill)
+            if (pos == fill) {
+                if (!Refill(pos))
                     return false;
-                begin = from;
-                end = buffer.data() + fill;
-                consumed += end - begin;
-                start = fill;
-                return true;
+                continue;
             }
-            const size_t rest = fill - start;
-            std::memmove(buffer.data(), from, rest);
-            start = 0;
-            fill = rest;
-            if (fill == buffer.size())
-                buffer.resize(buffer.size() * 2);  // a line longer than a chunk
-            const qint64 got = file.read(buffer.data() + fill, qint64(buffer.size() - fill));
-            if (got < 0)
-                readFailed = true;
-            if (got <= 0)
-                atEnd = true;
-            else
-                fill += size_t(got);
+            size_t stop = pos;
+            while (!VcdBlank(buffer[stop]))
+                ++stop;
+            if (stop == fill && !atEnd) {
+                // The word may go on in the next chunk.
+                if (!Refill(pos))
+                    return false;
+                continue;
+            }
+            previous = current;
+            current = {pos, stop, line, lineStart};
+            pos = stop;
+            begin = buffer.get() + current.begin;
+            end = buffer.get() + current.end;
+            return true;
         }
     }
 
+    quint32 Line(bool previousWord = false) const { return previousWord ? previous.line : current.line; }
+    // The line of the last word (or the word before), trimmed, cut at
+    // VcdShownLine characters.
+    QString LineText(bool previousWord = false) const
+    {
+        const Word& word = previousWord ? previous : current;
+        size_t from = word.lineStart == Lost ? word.begin : word.lineStart;
+        size_t to = from;
+        while (to < fill && buffer[to] != '\n' && to - from < size_t(VcdShownLine))
+            ++to;
+        const bool cut = to < fill && buffer[to] != '\n';
+        while (from < to && VcdBlank(buffer[from]))
+            ++from;
+        while (to > from && VcdBlank(buffer[to - 1]))
+            --to;
+        QString text = QString::fromLatin1(buffer.get() + from, int(to - from));
+        return cut ? text + QStringLiteral("...") : text;
+    }
+
 private:
+    static constexpr size_t Lost = std::numeric_limits<size_t>::max();
+
+    struct Word
+    {
+        size_t begin = 0;
+        size_t end = 0;
+        quint32 line = 1;
+        size_t lineStart = 0;
+    };
+
+    void Allocate(size_t size)
+    {
+        std::unique_ptr<char[]> bigger(new char[size]);
+        if (fill > 0)
+            std::memcpy(bigger.get(), buffer.get(), fill);
+        buffer = std::move(bigger);
+        bufferSize = size;
+    }
+
+    // Moves what is still needed (the partial word from `from`, the last
+    // word and, when near, the start of their lines) to the front and reads
+    // on. False at the end of the file or when a word grows too long.
+    bool Refill(size_t from)
+    {
+        if (atEnd)
+            return false;
+        size_t keep = std::min(from, current.begin);
+        for (size_t start : {lineStart, current.lineStart}) {
+            if (start != Lost && keep - std::min(keep, start) <= size_t(VcdShownLine))
+                keep = std::min(keep, start);
+        }
+        if (fill - keep >= bufferSize - 1) {
+            if (qint64(bufferSize) > VcdMaxWord) {
+                tooLong = true;
+                atEnd = true;
+                return false;
+            }
+            Allocate(2 * (bufferSize - 1) + 1);
+        }
+        std::memmove(buffer.get(), buffer.get() + keep, fill - keep);
+        auto shift = [keep](size_t& offset) { offset = offset == Lost || offset < keep ? Lost : offset - keep; };
+        for (Word* word : {&current, &previous}) {
+            if (word->begin < keep) {
+                // A word that is gone can no longer be shown.
+                word->begin = word->end = 0;
+                word->lineStart = Lost;
+            } else {
+                word->begin -= keep;
+                word->end -= keep;
+                shift(word->lineStart);
+            }
+        }
+        shift(lineStart);
+        bufferOffset += qint64(keep);
+        pos -= keep;
+        fill -= keep;
+        const qint64 got = file.read(buffer.get() + fill, qint64(bufferSize - 1 - fill));
+        if (got > 0)
+            fill += size_t(got);
+        buffer[fill] = ' ';
+        if (got < 0)
+            readFailed = true;
+        if (got <= 0) {
+            atEnd = true;
+            return pos < fill;
+        }
+        return true;
+    }
+
     QFile file;
-    std::vector<char> buffer;
-    size_t start = 0;
+    std::unique_ptr<char[]> buffer;
+    size_t bufferSize = 0;
+    qint64 bufferOffset = 0;
+    size_t pos = 0;
     size_t fill = 0;
-    qint64 consumed = 0;
+    quint32 line = 1;
+    size_t lineStart = 0;
+    Word current;
+    Word previous;
     bool atEnd = false;
     bool readFailed = false;
+    bool tooLong = false;
 };
 
 // ---------------------------------------------------------------------------
-// Header model.
+// Header model: scopes and variables in flat lists with their texts in one
+// arena, so that neither building, walking nor freeing it recurses however
+// deep the scopes nest, nor allocates for each declaration.
 
-struct VcdVar
+// The words of one header command, its keyword first and without "$end";
+// only the first VcdKeptWords are kept. A word stays valid until the
+// command is cleared.
+class VcdCommand
 {
-    QByteArray name;
-    int width = -1;
-    QByteArray code;         // empty for a bus of bit selects
-    QMap<int, QByteArray> bits;  // bit index -> code
+public:
+    void Clear()
+    {
+        text.clear();
+        count = 0;
+    }
+    void Add(const char* begin, const char* end)
+    {
+        if (count == VcdKeptWords)
+            return;
+        starts[count] = int(text.size());
+        lengths[count] = int(end - begin);
+        text.insert(text.end(), begin, end);
+        ++count;
+    }
+    int Size() const { return count; }
+    bool IsEmpty() const { return count == 0; }
+    QByteArray Word(int i) const { return QByteArray::fromRawData(text.data() + starts[i], lengths[i]); }
+
+private:
+    std::vector<char> text;
+    int starts[VcdKeptWords] = {};
+    int lengths[VcdKeptWords] = {};
+    int count = 0;
 };
+
+// A text of the arena.
+struct VcdText
+{
+    quint32 offset = 0;
+    quint32 length = 0;
+};
+
+// Appends index to a chain of items kept by its first and last index.
+template <class Item>
+void VcdChain(int& first, int& last, std::vector<Item>& items, int Item::*next, int index)
+{
+    if (last < 0)
+        first = index;
+    else
+        items[size_t(last)].*next = index;
+    last = index;
+}
 
 struct VcdScope
 {
-    QByteArray name;
-    std::vector<std::unique_ptr<VcdScope>> children;
-    std::vector<std::unique_ptr<VcdVar>> vars;
+    VcdText name;
+    int firstChild = -1;
+    int lastChild = -1;
+    int nextSibling = -1;
+    int firstVar = -1;
+    int lastVar = -1;
 };
 
-class VcdScopeTree
+struct VcdVar
+{
+    VcdText name;
+    VcdText code;  // empty for a bus of bit selects
+    int width = 1;
+    int nextVar = -1;
+    int bus = -1;  // a bus of bit selects: its bit map
+    bool event = false;
+};
+
+// One variable after the walk, in signal order.
+struct VcdFlatVar
+{
+    QString fullName;
+    int var;
+};
+
+class VcdHeader
 {
 public:
-    VcdScopeTree() { Reset(); }
+    VcdHeader() { scopes.push_back(VcdScope{Store("ROOT")}); }
 
-    void Reset()
-    {
-        root.reset(new VcdScope);
-        root->name = "ROOT";
-        current = root.get();
-        stack.clear();
-    }
+    // Bytes held, about.
+    qint64 HeldBytes() const { return held; }
+    int VarCount() const { return int(vars.size()); }
+    const VcdVar& Var(int index) const { return vars[size_t(index)]; }
+    QByteArray Text(const VcdText& t) const { return QByteArray::fromRawData(text.data() + t.offset, int(t.length)); }
+    // Bit index -> code of a bus of bit selects.
+    const QMap<int, QByteArray>& Bits(const VcdVar& var) const { return buses[size_t(var.bus)]; }
+
     void Push(const QByteArray& name)
     {
-        auto* scope = new VcdScope;
-        scope->name = name;
-        current->children.emplace_back(scope);
-        stack.append(current);
-        current = scope;
+        const int index = int(scopes.size());
+        scopes.push_back(VcdScope{Store(name)});
+        VcdScope& parent = scopes[size_t(current)];
+        VcdChain(parent.firstChild, parent.lastChild, scopes, &VcdScope::nextSibling, index);
+        stack.push_back(current);
+        current = index;
+        held += VcdScopeBytes + name.size();
     }
     // An $upscope without an open scope is left alone.
     void Pop()
     {
-        if (!stack.isEmpty())
-            current = stack.takeLast();
-    }
-    void AddVar(std::unique_ptr<VcdVar> var) { current->vars.push_back(std::move(var)); }
-    // The bit selects of one name in one scope form one variable.
-    void AddBitVar(std::unique_ptr<VcdVar> var)
-    {
-        for (const std::unique_ptr<VcdVar>& held : current->vars) {
-            if (held->code.isEmpty() && held->name == var->name) {
-                for (auto it = var->bits.cbegin(); it != var->bits.cend(); ++it)
-                    held->bits.insert(it.key(), it.value());
-                return;
-            }
+        if (!stack.empty()) {
+            current = stack.back();
+            stack.pop_back();
         }
-        current->vars.push_back(std::move(var));
     }
-    const VcdScope* Root() const { return root.get(); }
+    void AddVar(const QByteArray& name, const QByteArray& code, int width, bool event)
+    {
+        VcdVar var;
+        var.name = Store(name);
+        var.code = Store(code);
+        var.width = width;
+        var.event = event;
+        Append(var);
+        held += VcdVarBytes + name.size() + code.size();
+    }
+    // The bit selects of one name in one scope form one variable.
+    void AddBit(const QByteArray& name, const QByteArray& givenCode, int bit)
+    {
+        const QByteArray code(givenCode.constData(), givenCode.size());  // a copy of its own
+        const int found = busIndex.value(qMakePair(current, name), -1);
+        if (found >= 0) {
+            buses[size_t(vars[size_t(found)].bus)].insert(bit, code);
+        } else {
+            VcdVar var;
+            var.name = Store(name);
+            var.bus = int(buses.size());
+            buses.emplace_back();
+            buses.back().insert(bit, code);
+            busIndex.insert(qMakePair(current, QByteArray(name.constData(), name.size())), int(vars.size()));
+            Append(var);
+            held += VcdVarBytes + 2 * name.size();
+        }
+        held += VcdBitBytes + code.size();
+    }
+
+    // The bytes the full names of all variables take as texts.
+    qint64 NameBytes() const
+    {
+        qint64 bytes = 0;
+        Walk([&](int, const std::vector<char>& path, const VcdText& name) {
+            bytes += 2 * qint64(path.size() + 1 + name.length) + 32;
+        });
+        return bytes;
+    }
+
+    // Every variable with its full name ("%1/%2": the scope's path, the
+    // variable's name), in signal order.
+    void Flatten(std::vector<VcdFlatVar>& out) const
+    {
+        QByteArray full;
+        Walk([&](int var, const std::vector<char>& path, const VcdText& name) {
+            full.resize(int(path.size() + 1 + name.length));
+            if (!path.empty())
+                std::memcpy(full.data(), path.data(), path.size());
+            full[int(path.size())] = '/';
+            if (name.length > 0)
+                std::memcpy(full.data() + path.size() + 1, text.data() + name.offset, name.length);
+            out.push_back({QString::fromLatin1(full), var});
+        });
+    }
 
 private:
-    std::unique_ptr<VcdScope> root;
-    VcdScope* current = nullptr;
-    QVector<VcdScope*> stack;
-};
+    // For each scope first its variables in order, then its child scopes
+    // in order, walked without recursion: visit(variable, scope path, name).
+    template <class Visit>
+    void Walk(Visit visit) const
+    {
+        std::vector<char> path;
+        auto variables = [&](int scope) {
+            for (int v = scopes[size_t(scope)].firstVar; v >= 0; v = vars[size_t(v)].nextVar)
+                visit(v, path, vars[size_t(v)].name);
+        };
+        struct Frame
+        {
+            int child;
+            size_t pathLength;
+        };
+        variables(0);
+        std::vector<Frame> frames{{scopes[0].firstChild, 0}};
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            if (frame.child < 0) {
+                frames.pop_back();
+                continue;
+            }
+            const int child = frame.child;
+            frame.child = scopes[size_t(child)].nextSibling;
+            path.resize(frame.pathLength);
+            path.push_back('/');
+            const VcdText& own = scopes[size_t(child)].name;
+            path.insert(path.end(), text.data() + own.offset, text.data() + own.offset + own.length);
+            variables(child);
+            frames.push_back({scopes[size_t(child)].firstChild, path.size()});
+        }
+    }
 
-// One variable of the flattened tree, in signal order.
-struct VcdSignal
-{
-    QString fullName;
-    int width = 0;
-    QByteArray code;
-    QMap<int, QByteArray> bits;
-};
+    VcdText Store(const QByteArray& bytes)
+    {
+        const VcdText stored{quint32(text.size()), quint32(bytes.size())};
+        text.insert(text.end(), bytes.constData(), bytes.constData() + bytes.size());
+        return stored;
+    }
 
-void VcdFlatten(const VcdScope* scope, const QString& path, QVector<VcdSignal>& out)
-{
-    for (const std::unique_ptr<VcdVar>& var : scope->vars)
-        out.append({QStringLiteral("%1/%2").arg(path, QString::fromLatin1(var->name)), var->width, var->code, var->bits});
-    for (const std::unique_ptr<VcdScope>& child : scope->children)
-        VcdFlatten(child.get(), QStringLiteral("%1/%2").arg(path, QString::fromLatin1(child->name)), out);
-}
+    void Append(const VcdVar& var)
+    {
+        const int index = int(vars.size());
+        vars.push_back(var);
+        VcdScope& scope = scopes[size_t(current)];
+        VcdChain(scope.firstVar, scope.lastVar, vars, &VcdVar::nextVar, index);
+    }
+
+    std::vector<char> text;
+    std::vector<VcdScope> scopes;
+    std::vector<VcdVar> vars;
+    std::vector<QMap<int, QByteArray>> buses;
+    std::vector<int> stack;
+    int current = 0;
+    QHash<QPair<int, QByteArray>, int> busIndex;
+    qint64 held = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Values.
 
-// The batch of one signal. A bus of bit selects also holds the value being
-// built in the current time step, which starts from its last value.
-struct VcdSignalBuf
-{
-    VcdSignalBuf(int signalId, int width, bool bitSelects)
-        : id(signalId), valueBytes((width + 7) / 8), bitSelects(bitSelects),
-          values(size_t(valueBytes) * VcdBatchSamples), times(VcdBatchSamples)
-    {
-        if (bitSelects)
-            pending.assign(size_t(valueBytes), 0);
-    }
-
-    int id;
-    int valueBytes;
-    bool bitSelects;
-    std::vector<uchar> values;
-    std::vector<quint64> times;
-    int count = 0;
-    bool valued = false;  // a value was added since the start
-    // Bus of bit selects: the value of this step, its time, and whether a
-    // bit was reported since the last commit.
-    std::vector<uchar> pending;
-    quint64 pendingTime = 0;
-    bool clean = true;
-};
-
 // Where the values of an identifier code go: a signal, and for a bus of bit
-// selects the bit (-1 for the whole value).
+// selects the bit (-1 for the whole value); the targets of one code are
+// chained.
 struct VcdTarget
 {
-    VcdSignalBuf* buffer;
-    int bit;
+    quint32 signal;
+    qint32 bit;
+    qint32 next;
 };
 
 // Identifier codes to their targets. Codes are short runs of printable
@@ -224,41 +479,63 @@ struct VcdTarget
 class VcdCodeTable
 {
 public:
-    void Add(const QByteArray& code, const VcdTarget& target)
+    void Add(const QByteArray& code, quint32 signal, qint32 bit)
     {
         int index = Find(code.constData(), code.constData() + code.size());
         if (index < 0) {
-            index = int(targets.size());
-            targets.emplace_back();
+            index = int(heads.size());
+            heads.push_back(-1);
             Insert(code, index);
         }
-        targets[size_t(index)].push_back(target);
+        // Appended at the end of the code's chain: targets in signal order.
+        const qint32 target = qint32(targets.size());
+        targets.push_back({signal, bit, -1});
+        qint32* link = &heads[size_t(index)];
+        while (*link >= 0)
+            link = &targets[size_t(*link)].next;
+        *link = target;
     }
 
-    // The targets of the code in [begin, end); null when it is unknown.
-    const std::vector<VcdTarget>* Targets(const char* begin, const char* end) const
+    // The first target of the code in [begin, end); null when it is unknown.
+    const VcdTarget* First(const char* begin, const char* end) const
     {
         const int index = Find(begin, end);
-        return index < 0 ? nullptr : &targets[size_t(index)];
+        return index < 0 ? nullptr : &targets[size_t(heads[size_t(index)])];
+    }
+    const VcdTarget* Next(const VcdTarget* target) const
+    {
+        return target->next < 0 ? nullptr : &targets[size_t(target->next)];
+    }
+    qint64 HeldBytes() const
+    {
+        return qint64(keys.capacity()) * 12 + qint64(targets.capacity()) * qint64(sizeof(VcdTarget)) +
+               qint64(heads.capacity()) * 4 + qint64(longCodes.size()) * 64;
     }
 
 private:
+    // Byte by byte: a copy of a variable length into the key would stall
+    // the load that follows it. A code holding a NUL byte is not packed
+    // ("a" and "a\0" would share a key).
     static bool Pack(const char* begin, const char* end, quint64& key)
     {
         const qint64 length = end - begin;
         if (length < 1 || length > 8)
             return false;
         key = 0;
-        std::memcpy(&key, begin, size_t(length));
-        return key != 0;
+        bool nul = false;
+        for (int i = 0; i < int(length); ++i) {
+            nul |= begin[i] == 0;
+            key |= quint64(uchar(begin[i])) << (8 * i);
+        }
+        return !nul;
     }
     static size_t Slot(quint64 key, size_t mask) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask; }
 
     int Find(const char* begin, const char* end) const
     {
         quint64 key;
-        if (!Pack(begin, end, key) || std::memchr(begin, 0, size_t(end - begin)))
-            return long_.value(QByteArray::fromRawData(begin, int(end - begin)), -1);
+        if (!Pack(begin, end, key))
+            return longCodes.value(QByteArray::fromRawData(begin, int(end - begin)), -1);
         if (keys.empty())
             return -1;
         const size_t mask = keys.size() - 1;
@@ -273,8 +550,8 @@ private:
     void Insert(const QByteArray& code, int index)
     {
         quint64 key;
-        if (!Pack(code.constData(), code.constData() + code.size(), key) || code.contains('\0')) {
-            long_.insert(code, index);
+        if (!Pack(code.constData(), code.constData() + code.size(), key)) {
+            longCodes.insert(QByteArray(code.constData(), code.size()), index);  // a copy of its own
             return;
         }
         if ((used + 1) * 2 > keys.size())
@@ -309,16 +586,71 @@ private:
     std::vector<quint64> keys;
     std::vector<int> indexes;
     size_t used = 0;
-    QHash<QByteArray, int> long_;
-    std::vector<std::vector<VcdTarget>> targets;
+    QHash<QByteArray, int> longCodes;
+    std::vector<qint32> heads;  // by code index: its first target
+    std::vector<VcdTarget> targets;
 };
+
+// What the reader keeps of each signal while the body is read.
+struct VcdSignalState
+{
+    enum Flag : quint8 {
+        Event = 2,        // each trigger is a pulse
+        Valued = 4,       // a value was given
+        Unknown = 8,      // an x, z, U, W or - was given
+        Touched = 16,     // bus: a bit was reported in this time step
+        InBatch = 32,     // changes in the batch being filled
+        Stateful = 64,    // the encoder keeps state for it between batches
+    };
+    quint32 lastChange = std::numeric_limits<quint32>::max();
+    quint32 busValue = 0;  // a bus of bit selects: the offset of its value in the bus arena
+    quint8 flags = 0;
+    quint8 topMask = 0xFF;  // the bits of the value's top byte that the width holds
+};
+
+// The time scale ("1ns", "10 ps", "100 s") as time units per second: the
+// exact rate when it is a whole number, else the nearest whole number above
+// 0, with exact false. 0 when the text is not a time scale.
+quint64 VcdUnitsPerSecond(const QByteArray& text, bool& exact)
+{
+    exact = false;
+    QByteArray compact = text;
+    compact.replace(' ', "");
+    int digits = 0;
+    while (digits < compact.size() && compact[digits] >= '0' && compact[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 15)
+        return 0;
+    const quint64 number = compact.left(digits).toULongLong();
+    const QByteArray unit = compact.mid(digits).toLower();
+    static const struct {
+        const char* name;
+        quint64 femtoseconds;
+    } units[] = {{"s", 1000000000000000ull}, {"ms", 1000000000000ull}, {"us", 1000000000ull},
+                 {"ns", 1000000ull},         {"ps", 1000ull},           {"fs", 1ull}};
+    for (const auto& u : units) {
+        if (unit != u.name)
+            continue;
+        if (number == 0)
+            return 0;
+        const unsigned __int128 period = (unsigned __int128)number * u.femtoseconds;  // in femtoseconds
+        const unsigned __int128 second = 1000000000000000ull;
+        if (second % period == 0) {
+            exact = true;
+            return quint64(second / period);
+        }
+        const quint64 nearest = quint64((second + period / 2) / period);
+        return std::max<quint64>(1, nearest);
+    }
+    return 0;
+}
 
 }  // namespace VcdImport
 
 using namespace VcdImport;
 
-// One run of the reader: the file, the header tree, the signals with their
-// batches and the encoder.
+// One run of the reader: the file, the header, the signals with their
+// states, the batch of changes and the encoder.
 class VcdConversion
 {
 public:
@@ -327,50 +659,67 @@ public:
     int Run();
 
 private:
-    enum Reason { SyntaxError, TimeBackwards, TimeTooLarge };
+    enum Reason { SyntaxError, TimeBackwards, TimeTooLarge, RealValue, StringValue };
 
     bool Aborted() const { return reader.aborted.load(std::memory_order_relaxed); }
-    bool NextLine(const char*& begin, const char*& end);
-    void ReadHeader();
-    void HeaderCommand(const QVector<QByteArray>& words);
-    void VarCommand(const QVector<QByteArray>& words);
+    bool NextWord(const char*& begin, const char*& end);
+    int ReadHeader();
+    void HeaderCommand(const VcdCommand& words);
+    void VarCommand(const VcdCommand& words);
     int SetUp();
     int ReadBody();
-    int BodyLine(const char* begin, const char* end);
-    int TimeLine(const char* begin, const char* end);
-    void Add(VcdSignalBuf& buffer, const uchar* value);
-    void Hand(VcdSignalBuf& buffer);
-    void Commit(VcdSignalBuf& buffer);
+    int ValueWord(const char* begin, const char* end);
+    int TimeWord(const char* begin, const char* end);
+    void AddValue(quint32 signal, const uchar* value);
+    void AddChange(quint32 signal, quint64 time, const uchar* value);
+    void Trigger(quint32 signal);
     void CommitTouched();
-    int Fail(const char* begin, const char* end, Reason reason = SyntaxError);
+    int HandBatch();
+    int Fail(Reason reason, bool previousWord = false);
+    int Refuse(const QString& why);
+    int RefuseMemory(const QString& what);
+    bool OverLimit(qint64 more) const { return held + more > reader.memoryLimit; }
     int Finish();
 
     VcdReader& reader;
-    VcdLineSource source;
-    VcdScopeTree tree;
+    VcdTokenSource source;
+    std::unique_ptr<VcdHeader> header{new VcdHeader};
     bool endOfDefinitions = false;
-    QByteArray timeScale;  // kept as read; the database records no unit
+    bool sawTimeScale = false;
+    QByteArray timeScale;
+    QStringList logLines;
 
     quint64 currentTime = 0;
-    std::vector<std::unique_ptr<VcdSignalBuf>> buffers;
+    std::vector<VcdSignalState> states;
+    std::vector<int> valueBytes;
+    std::vector<uchar> busValues;  // the values of the buses of bit selects
     VcdCodeTable codes;
-    std::vector<VcdSignalBuf*> touched;
+    std::vector<quint32> touched;
+    std::vector<quint32> inBatch;
+    QHash<quint32, quint64> pulseEnds;  // event signal -> the time its pulse falls back to 0
     std::vector<uchar> valueBuffer;
+    int valueBufferUsed = 0;  // bytes of valueBuffer that may not be 0
+    std::vector<uchar> maskedValue;
+    int widestBytes = 1;
+    VcdChangeBatch batch;
+    qint64 batchBytes = VcdMaxBatchBytes;
 
     SdfSignalDefinitions definitions;
     SdfFileInfo fileInfo;
     VcdSdfEncoder encoder;
 
-    quint32 lineCount = 0;
+    // Bytes held, about, beside the file's: declarations, then signals,
+    // batches and the encoder's state of signals that change in more than
+    // one batch.
+    qint64 held = 0;
     quint8 progressStep = 0;
     qint64 thresholds[100] = {};
 };
 
-bool VcdConversion::NextLine(const char*& begin, const char*& end)
+bool VcdConversion::NextWord(const char*& begin, const char*& end)
 {
     if (!source.Next(begin, end))
         return false;
-    ++lineCount;
     if (progressStep < 100 && source.Position() >= thresholds[progressStep]) {
         ++progressStep;
         Q_EMIT reader.ProgressValue(progressStep);
@@ -387,61 +736,94 @@ int VcdConversion::Run()
     for (int i = 0; i < 100; ++i)
         thresholds[i] = qint64(i + 1) * size / 100;
 
-    ReadHeader();
-    if (Aborted())
-        return 0;
-    if (SetUp() != 0)
-        return -1;
-    if (Aborted())
-        return 0;
-    int result = ReadBody();
-    if (result == 0 && source.ReadFailed()) {
-        reader.errorText = QStringLiteral("The file could not be read to its end.\nLine nr is : %1").arg(lineCount);
-        result = -1;
-    }
+    held = source.HeldBytes();
+    int result = ReadHeader();
+    if (result != 0 || Aborted())
+        return Aborted() ? 0 : result;
+    result = SetUp();
+    if (result != 0 || Aborted())
+        return Aborted() ? 0 : result;
+    result = ReadBody();
+    if (result == 0 && source.ReadFailed())
+        return Refuse(QStringLiteral("The file could not be read to its end.\nLine nr is : %1").arg(source.Line()));
+    if (result == 0 && source.TooLong())
+        return RefuseMemory(QStringLiteral("a word longer than %1 MB").arg(VcdMaxWord >> 20));
     // A refused file is not finished: the new database is discarded.
     if (result != 0 || Aborted())
-        return result;
-    return Finish();
+        return Aborted() ? 0 : result;
+    result = Finish();
+    if (result != 0 || Aborted())
+        return Aborted() ? 0 : result;
+    // The import log, for a conversion that succeeded.
+    for (const QString& line : qAsConst(logLines))
+        Q_EMIT reader.Log(line, ZarLog::Info, false);
+    return 0;
 }
 
-// Commands up to $enddefinitions. A command runs from its keyword to the
-// word "$end", over as many lines as it takes; a line may hold several.
-void VcdConversion::ReadHeader()
+// Commands up to $enddefinitions: each runs from its keyword to the word
+// "$end", whatever white space parts its words.
+int VcdConversion::ReadHeader()
 {
-    QVector<QByteArray> words;
+    VcdCommand words;
+    bool inCommand = false;
+    bool first = true;
     const char* begin;
     const char* end;
-    while (!endOfDefinitions && !Aborted() && NextLine(begin, end)) {
-        const char* p = begin;
-        while (p < end && !endOfDefinitions) {
-            while (p < end && VcdBlank(*p))
-                ++p;
-            const char* word = p;
-            while (p < end && !VcdBlank(*p))
-                ++p;
-            if (word == p)
-                break;
-            words.append(QByteArray(word, int(p - word)));
-            if (words.last() == "$end") {
+    while (!endOfDefinitions && !Aborted() && NextWord(begin, end)) {
+        // A dump begins with a command ($date, $timescale, $scope ...);
+        // anything else is another kind of file, not read any further.
+        if (first && *begin != '$')
+            return Refuse(QStringLiteral("File %1 is not a value change dump: it does not begin with a "
+                                         "declaration command.")
+                              .arg(reader.vcdFileName));
+        first = false;
+        const int length = int(end - begin);
+        if (length == 4 && std::memcmp(begin, "$end", 4) == 0) {
+            if (inCommand)
                 HeaderCommand(words);
-                words.clear();
+            inCommand = false;
+            words.Clear();
+            if (OverLimit(header->HeldBytes()))
+                return RefuseMemory(QStringLiteral("the declarations of %1 variables").arg(header->VarCount()));
+        } else if (!inCommand) {
+            // Words between commands carry nothing.
+            if (*begin == '$') {
+                inCommand = true;
+                words.Add(begin, end);
             }
+        } else {
+            words.Add(begin, end);
         }
     }
+    if (Aborted())
+        return 0;
+    if (source.TooLong())
+        return RefuseMemory(QStringLiteral("a word longer than %1 MB").arg(VcdMaxWord >> 20));
+    if (first)
+        return Refuse(QStringLiteral("File %1 is not a value change dump: it is empty.").arg(reader.vcdFileName));
+    if (!endOfDefinitions)
+        return Refuse(QStringLiteral("File %1 is not a value change dump: it has no $enddefinitions.")
+                          .arg(reader.vcdFileName));
+    if (header->VarCount() == 0)
+        return Refuse(
+            QStringLiteral("File %1 is not a value change dump: it declares no variable.").arg(reader.vcdFileName));
+    return 0;
 }
 
-void VcdConversion::HeaderCommand(const QVector<QByteArray>& words)
+void VcdConversion::HeaderCommand(const VcdCommand& words)
 {
-    const QByteArray& keyword = words.first();
+    const QByteArray keyword = words.Word(0);
     if (keyword == "$timescale") {
-        if (words.size() > 2)
-            timeScale = words[1];
+        // "1ns", or the number and the unit as two words.
+        sawTimeScale = true;
+        timeScale.clear();
+        for (int i = 1; i < words.Size(); ++i)
+            timeScale += (i > 1 ? " " : "") + words.Word(i);
     } else if (keyword == "$scope") {
         // "$scope module top $end"; a scope without a name still nests.
-        tree.Push(words.size() > 3 ? words[2] : QByteArray());
+        header->Push(words.Size() > 2 ? words.Word(2) : QByteArray());
     } else if (keyword == "$upscope") {
-        tree.Pop();
+        header->Pop();
     } else if (keyword == "$var") {
         VarCommand(words);
     } else if (keyword == "$enddefinitions") {
@@ -450,16 +832,27 @@ void VcdConversion::HeaderCommand(const QVector<QByteArray>& words)
     // $date, $version, $comment and unknown commands carry nothing we keep.
 }
 
-// "$var type width code name [bit select] $end".
-void VcdConversion::VarCommand(const QVector<QByteArray>& words)
+// "$var type width code name [bit select]" (without its $end).
+void VcdConversion::VarCommand(const VcdCommand& words)
 {
-    if (words.size() < 6)
+    if (words.Size() < 5)
         return;  // no name: its values will name an unknown code
-    const int width = std::clamp(words[2].toInt(), 1, VcdMaxWidth);
-    const QByteArray& code = words[3];
-    QByteArray name = words[4];
-    if (words.size() == 7 && width == 1) {
-        QByteArray select = words[5];
+    const bool event = words.Word(1) == "event";
+    // Digits only; anything else (or nothing) is a width of 1.
+    qint64 declared = 0;
+    for (const char c : words.Word(2)) {
+        if (c < '0' || c > '9') {
+            declared = 0;
+            break;
+        }
+        declared = std::min<qint64>(declared * 10 + (c - '0'), VcdMaxWidth);
+    }
+    const int width = event ? 1 : int(std::clamp<qint64>(declared, 1, VcdMaxWidth));
+    const QByteArray code = words.Word(3);
+    QByteArray name = words.Word(4);
+    if (words.Size() == 6 && width == 1 && !event) {
+        name.detach();
+        QByteArray select = words.Word(5);
         const int bracket = select.lastIndexOf('[');
         if (bracket != 0) {
             const int cut = bracket < 0 ? select.size() : bracket;
@@ -473,52 +866,92 @@ void VcdConversion::VarCommand(const QVector<QByteArray>& words)
             bit = 0;
         if (bit < 0 || bit > VcdMaxBitIndex)
             return;  // not a bit of any bus we could hold
-        std::unique_ptr<VcdVar> var(new VcdVar);
-        var->name = name;
-        var->bits.insert(bit, code);
-        tree.AddBitVar(std::move(var));
+        header->AddBit(name, code, bit);
         return;
     }
     // A range after a wider variable ("[7:0]") only repeats its width.
-    std::unique_ptr<VcdVar> var(new VcdVar);
-    var->name = name;
-    var->code = code;
-    var->width = width;
-    tree.AddVar(std::move(var));
+    header->AddVar(name, code, width, event);
 }
 
 int VcdConversion::SetUp()
 {
-    QVector<VcdSignal> signalList;
-    VcdFlatten(tree.Root(), QString(), signalList);
-    int widest = 8;
-    for (const VcdSignal& signal : qAsConst(signalList)) {
-        const bool bitSelects = !signal.bits.isEmpty();
+    // Names are counted before they are made: scopes nested deep make long
+    // names for every variable inside.
+    if (OverLimit(header->HeldBytes() + header->NameBytes()))
+        return RefuseMemory(QStringLiteral("the names of %1 variables").arg(header->VarCount()));
+    std::vector<VcdFlatVar> flat;
+    flat.reserve(size_t(header->VarCount()));
+    header->Flatten(flat);
+
+    const int threads = std::max(1, SdfEncoderThreadCount());
+    batchBytes = std::clamp(reader.memoryLimit / 16, VcdMinBatchBytes, VcdMaxBatchBytes);
+    qint64 signalBytes = 0;
+    qint64 busBytes = 0;
+    qint64 stepBytes = 0;
+    for (const VcdFlatVar& entry : flat) {
+        const VcdVar& var = header->Var(entry.var);
+        const int width = var.bus >= 0 ? header->Bits(var).lastKey() + 1 : var.width;
+        signalBytes += VcdSignalBytes + 2 * entry.fullName.size();
+        busBytes += var.bus >= 0 ? (width + 7) / 8 : 0;
+        stepBytes += VcdChangeBatch::BytesOf((width + 7) / 8);
+        widestBytes = std::max(widestBytes, (width + 7) / 8);
+    }
+    // From here on: the signals, two batches (each may pass its size by one
+    // time step in which every signal changes), the encoder's threads at
+    // work on the widest values, and the values being read.
+    const qint64 fixed = signalBytes + busBytes + 2 * (batchBytes + stepBytes) + batchBytes / 2 +
+                         threads * VcdSdfEncoder::WorkBytesOf(widestBytes) + 4 * qint64(widestBytes);
+    if (OverLimit(fixed))
+        return RefuseMemory(QStringLiteral("%1 signals of up to %2 bits").arg(flat.size()).arg(widestBytes * 8));
+
+    states.resize(flat.size());
+    valueBytes.resize(flat.size());
+    busValues.assign(size_t(busBytes), 0);
+    size_t busOffset = 0;
+    for (size_t i = 0; i < flat.size(); ++i) {
+        const VcdVar& var = header->Var(flat[i].var);
+        const bool bitSelects = var.bus >= 0;
         // A bus of bit selects reaches up to its highest bit, so that
         // "data [7]" ... "data [4]" alone still land on bits 7 to 4.
-        const int width = bitSelects ? signal.bits.lastKey() + 1 : signal.width;
+        const int width = bitSelects ? header->Bits(var).lastKey() + 1 : var.width;
         SdfSignalDefinition definition;
         definition.kind = !bitSelects && width == 1 ? 1 : 2;
-        definition.name = signal.fullName;
+        definition.name = flat[i].fullName;
         definition.SetWidth(width);
         definition.id = definitions.NextId();
         definitions.Add(definition);
-        auto* buffer = new VcdSignalBuf(definition.id, width, bitSelects);
-        buffers.emplace_back(buffer);
+        VcdSignalState& state = states[i];
+        state.topMask = width % 8 ? quint8((1u << (width % 8)) - 1) : quint8(0xFF);
+        valueBytes[i] = (width + 7) / 8;
         if (bitSelects) {
-            for (auto it = signal.bits.cbegin(); it != signal.bits.cend(); ++it)
-                codes.Add(it.value(), {buffer, it.key()});
+            state.busValue = quint32(busOffset);
+            busOffset += size_t(valueBytes[i]);
+            const QMap<int, QByteArray>& bits = header->Bits(var);
+            for (auto it = bits.cbegin(); it != bits.cend(); ++it)
+                codes.Add(it.value(), quint32(i), it.key());
         } else {
-            codes.Add(signal.code, {buffer, -1});
+            if (var.event)
+                state.flags |= VcdSignalState::Event;
+            codes.Add(header->Text(var.code), quint32(i), -1);
         }
-        widest = std::max(widest, width);
     }
-    valueBuffer.assign(size_t((widest + 7) / 8), 0);
-    touched.reserve(buffers.size());
+    // The declarations have done their work.
+    flat.clear();
+    flat.shrink_to_fit();
+    header.reset();
+    held = source.HeldBytes() + fixed + codes.HeldBytes();
 
+    valueBuffer.assign(size_t(widestBytes), 0);
+    maskedValue.assign(size_t(widestBytes), 0);
+    touched.reserve(states.size());
+    batch.SetValueBytes(&valueBytes);
+    // A batch goes on when it holds batchBytes: room for that, so that
+    // it does not move as it grows.
+    batch.Reserve(size_t(batchBytes / qint64(sizeof(VcdChangeBatch::Change))) + states.size() + 1024);
     encoder.SetFileName(reader.sdfFileName);
     encoder.SetSignalDefinitions(&definitions);
     encoder.SetFileInfo(&fileInfo);
+    encoder.SetAbortFlag(&reader.aborted);
     return encoder.Open();
 }
 
@@ -526,154 +959,261 @@ int VcdConversion::ReadBody()
 {
     const char* begin;
     const char* end;
-    // Up to the first time line or command; what lies before is skipped.
+    // Up to the first time or command; values before it are skipped.
     for (;;) {
-        if (Aborted() || !NextLine(begin, end))
+        if (Aborted() || !NextWord(begin, end))
             return 0;
-        while (begin < end && VcdBlank(*begin))
-            ++begin;
-        if (begin < end && (*begin == '#' || *begin == '$'))
+        if (*begin == '#' || *begin == '$')
             break;
     }
     for (;;) {
-        const int result = BodyLine(begin, end);
+        int result = 0;
+        const char first = *begin;
+        if (first == '#') {
+            result = TimeWord(begin, end);
+        } else if (first == '$') {
+            // $dumpvars, $dumpall, $dumpon and $dumpoff only frame values;
+            // any other command ($comment ...) is passed over up to $end.
+            const QByteArray keyword = QByteArray::fromRawData(begin, int(end - begin));
+            if (keyword != "$end" && !keyword.startsWith("$dump")) {
+                do {
+                    if (!NextWord(begin, end))
+                        return 0;
+                } while (end - begin != 4 || std::memcmp(begin, "$end", 4) != 0);
+            }
+        } else {
+            result = ValueWord(begin, end);
+        }
         if (result != 0)
             return result;
-        if (Aborted() || !NextLine(begin, end))
+        if (Aborted() || !NextWord(begin, end))
             return 0;
     }
 }
 
-int VcdConversion::BodyLine(const char* begin, const char* end)
+// A value and its code: "1!" (a scalar, the code in the same word), or
+// "b1x01 #" (a vector, the code the next word).
+int VcdConversion::ValueWord(const char* begin, const char* end)
 {
-    while (begin < end && VcdBlank(*begin))
-        ++begin;
-    while (end > begin && VcdBlank(end[-1]))
-        --end;
-    if (begin == end || *begin == '$')
-        return 0;  // $dumpvars, $end and the like
     const char first = *begin;
-    if (first == '#')
-        return TimeLine(begin, end);
-
-    const std::vector<VcdTarget>* targets;
+    const char* codeBegin = begin + 1;
+    const char* codeEnd = end;
     uchar* value = valueBuffer.data();
-    if (first == 'b' || first == 'B') {
-        // "b<digits> <code>": the digit 1 sets its bit, counted from the
-        // right; digits beyond the widest signal are dropped.
+    bool unknown = false;
+    auto codeWord = [&]() { return NextWord(codeBegin, codeEnd); };
+    switch (first) {
+    case 'b':
+    case 'B': {
+        // The digit 1 (and H) sets its bit, counted from the right; digits
+        // beyond the widest signal are dropped.
         const char* digits = begin + 1;
-        const char* digitsEnd = digits;
-        while (digitsEnd < end && !VcdBlank(*digitsEnd))
-            ++digitsEnd;
-        const char* code = digitsEnd;
-        while (code < end && VcdBlank(*code))
-            ++code;
-        const char* codeEnd = code;
-        while (codeEnd < end && !VcdBlank(*codeEnd))
-            ++codeEnd;
-        targets = code < codeEnd ? codes.Targets(code, codeEnd) : nullptr;
-        if (!targets)
-            return Fail(begin, end);
-        std::fill(valueBuffer.begin(), valueBuffer.end(), uchar(0));
         const qint64 bits = qint64(valueBuffer.size()) * 8;
-        const qint64 count = std::min<qint64>(digitsEnd - digits, bits);
-        for (qint64 i = 0; i < count; ++i) {
-            if (digitsEnd[-1 - i] == '1')
-                value[i / 8] = uchar(value[i / 8] | (1u << (i % 8)));
+        const qint64 count = std::min<qint64>(end - digits, bits);
+        std::fill(valueBuffer.begin(), valueBuffer.begin() + valueBufferUsed, uchar(0));
+        valueBufferUsed = int((count + 7) / 8);
+        // Eight digits a byte, the byte built in a register.
+        uint states = 0;
+        const char* digit = end;
+        for (qint64 byte = 0; byte * 8 < count; ++byte) {
+            const int n = int(std::min<qint64>(8, count - byte * 8));
+            uint bits = 0;
+            for (int k = 0; k < n; ++k) {
+                const uint meaning = vcdDigits.meaning[uchar(*--digit)];
+                bits |= (meaning & 1u) << k;
+                states |= meaning;
+            }
+            value[byte] = uchar(bits);
         }
-    } else {
-        // A scalar: one character, then the code. Real ("r1.5 %") and
-        // string values take this road and name no known code.
-        targets = codes.Targets(begin + 1, end);
-        if (!targets)
-            return Fail(begin, end);
-        std::fill(valueBuffer.begin(), valueBuffer.end(), uchar(0));
-        value[0] = first == '1' ? 1 : 0;
+        unknown = states & 2;
+        if (!codeWord())
+            return Fail(SyntaxError);
+        break;
     }
-    for (const VcdTarget& target : *targets) {
-        VcdSignalBuf& buffer = *target.buffer;
-        if (target.bit < 0) {
-            Add(buffer, value);
+    case 'r':
+    case 'R':
+        return Fail(RealValue);
+    case 's':
+    case 'S':
+        return Fail(StringValue);
+    case '1':
+    case 'h':
+    case 'H':
+        value[0] = 1;
+        break;
+    case '0':
+    case 'l':
+    case 'L':
+        value[0] = 0;
+        break;
+    case 'x':
+    case 'X':
+    case 'z':
+    case 'Z':
+    case 'u':
+    case 'U':
+    case 'w':
+    case 'W':
+    case '-':
+        value[0] = 0;
+        unknown = true;
+        break;
+    default:
+        return Fail(SyntaxError);
+    }
+    if (first != 'b' && first != 'B') {
+        // A scalar clears the bytes a vector before may have left (a wider
+        // signal reads them); its code follows at once, or (tolerated) as
+        // the next word.
+        if (valueBufferUsed > 1)
+            std::fill(valueBuffer.begin() + 1, valueBuffer.begin() + valueBufferUsed, uchar(0));
+        valueBufferUsed = 1;
+        if (codeBegin == codeEnd && !codeWord())
+            return Fail(SyntaxError);
+    }
+    const VcdTarget* target = codes.First(codeBegin, codeEnd);
+    if (!target)
+        return Fail(SyntaxError);
+    for (; target; target = codes.Next(target)) {
+        VcdSignalState& state = states[target->signal];
+        if (unknown && !(state.flags & VcdSignalState::Event))
+            state.flags |= VcdSignalState::Unknown;
+        if (target->bit < 0) {
+            AddValue(target->signal, value);
             continue;
         }
-        uchar& byte = buffer.pending[size_t(target.bit / 8)];
-        const uchar mask = uchar(1u << (target.bit % 8));
+        uchar& byte = busValues[state.busValue + quint32(target->bit / 8)];
+        const uchar mask = uchar(1u << (target->bit % 8));
         byte = (value[0] & 1) ? uchar(byte | mask) : uchar(byte & ~mask);
-        buffer.pendingTime = currentTime;
-        if (buffer.clean) {
-            buffer.clean = false;
-            touched.push_back(&buffer);
+        if (!(state.flags & VcdSignalState::Touched)) {
+            state.flags |= VcdSignalState::Touched;
+            touched.push_back(target->signal);
         }
     }
     return 0;
 }
 
-int VcdConversion::TimeLine(const char* begin, const char* end)
+int VcdConversion::TimeWord(const char* begin, const char* end)
 {
     CommitTouched();
     if (end - begin < 2)
-        return Fail(begin, end);
+        return Fail(SyntaxError);
     quint64 time = 0;
     for (const char* p = begin + 1; p < end; ++p) {
         if (*p < '0' || *p > '9')
-            return Fail(begin, end);
+            return Fail(SyntaxError);
         if (time > (VcdMaxTime - quint64(*p - '0')) / 10)
-            return Fail(begin, end, TimeTooLarge);
+            return Fail(TimeTooLarge);
         time = time * 10 + quint64(*p - '0');
     }
-    // The encoder takes each signal's samples in time order.
+    // The encoder takes each signal's changes in time order.
     if (time < currentTime)
-        return Fail(begin, end, TimeBackwards);
+        return Fail(TimeBackwards);
+    if (time != currentTime && batch.Bytes() >= batchBytes) {
+        // Between two time steps: every change of a step goes in one batch.
+        const int handed = HandBatch();
+        if (handed != 0)
+            return handed;
+    }
     currentTime = time;
     return 0;
 }
 
-// A later value at the time of the last one replaces it.
-void VcdConversion::Add(VcdSignalBuf& buffer, const uchar* value)
+// A value for a whole signal at the current time; bits above the signal's
+// width are cleared.
+void VcdConversion::AddValue(quint32 signal, const uchar* value)
 {
-    const size_t bytes = size_t(buffer.valueBytes);
-    if (buffer.count > 0 && buffer.times[size_t(buffer.count - 1)] == currentTime) {
-        std::memcpy(&buffer.values[size_t(buffer.count - 1) * bytes], value, bytes);
+    VcdSignalState& state = states[signal];
+    if (state.flags & VcdSignalState::Event) {
+        if (value[0] & 1)
+            Trigger(signal);
         return;
     }
-    // Handed on only now, so that a value of the same time still finds the
-    // last one here.
-    if (buffer.count == VcdBatchSamples)
-        Hand(buffer);
-    std::memcpy(&buffer.values[size_t(buffer.count) * bytes], value, bytes);
-    buffer.times[size_t(buffer.count)] = currentTime;
-    ++buffer.count;
-    buffer.valued = true;
+    const int bytes = valueBytes[signal];
+    if (value[bytes - 1] & ~state.topMask) {
+        std::memcpy(maskedValue.data(), value, size_t(bytes));
+        maskedValue[size_t(bytes - 1)] &= state.topMask;
+        value = maskedValue.data();
+    }
+    AddChange(signal, currentTime, value);
 }
 
-void VcdConversion::Hand(VcdSignalBuf& buffer)
+void VcdConversion::AddChange(quint32 signal, quint64 time, const uchar* value)
 {
-    if (buffer.count == 0)
-        return;
-    encoder.AddSamples(buffer.id, buffer.values.data(), buffer.times.data(), buffer.count);
-    buffer.count = 0;
+    VcdSignalState& state = states[signal];
+    batch.Add(signal, time, value, state.lastChange);
+    state.flags |= VcdSignalState::Valued;
+    if (!(state.flags & VcdSignalState::InBatch)) {
+        state.flags |= VcdSignalState::InBatch;
+        inBatch.push_back(signal);
+    }
 }
 
-// The bus of bit selects keeps its value as the start of the next step.
-void VcdConversion::Commit(VcdSignalBuf& buffer)
+// A trigger is 1 for one sample: it falls back to 0 at the next sample,
+// unless the next trigger comes there.
+void VcdConversion::Trigger(quint32 signal)
 {
-    if (buffer.clean)
-        return;
-    const quint64 now = currentTime;
-    currentTime = buffer.pendingTime;
-    Add(buffer, buffer.pending.data());
-    currentTime = now;
-    buffer.clean = true;
+    static const uchar one[1] = {1};
+    static const uchar zero[1] = {0};
+    // An event reads 0 up to its first trigger.
+    if (!(states[signal].flags & VcdSignalState::Valued) && currentTime > 0)
+        AddChange(signal, 0, zero);
+    auto it = pulseEnds.find(signal);
+    if (it != pulseEnds.end()) {
+        if (it.value() > currentTime)
+            return;  // triggered at this time already
+        if (it.value() < currentTime)
+            AddChange(signal, it.value(), zero);
+    }
+    AddChange(signal, currentTime, one);
+    // A pulse at the last time the encoder can hold lasts to the end.
+    if (currentTime < VcdMaxTime)
+        pulseEnds.insert(signal, currentTime + 1);
+    else
+        pulseEnds.remove(signal);
 }
 
+// The buses of bit selects whose bits were reported in this time step get
+// their value at this time.
 void VcdConversion::CommitTouched()
 {
-    for (VcdSignalBuf* buffer : touched)
-        Commit(*buffer);
+    for (quint32 signal : touched) {
+        VcdSignalState& state = states[signal];
+        state.flags &= quint8(~VcdSignalState::Touched);
+        AddChange(signal, currentTime, busValues.data() + state.busValue);
+    }
     touched.clear();
 }
 
-int VcdConversion::Fail(const char* begin, const char* end, Reason reason)
+// Hands a full batch to the encoder. The signals in it that the encoder has
+// not met before keep encoding state from now on: refused when that state
+// would pass the bound.
+int VcdConversion::HandBatch()
+{
+    qint64 more = 0;
+    int newSignals = 0;
+    for (quint32 signal : inBatch) {
+        VcdSignalState& state = states[signal];
+        state.flags &= quint8(~VcdSignalState::InBatch);
+        if (!(state.flags & VcdSignalState::Stateful)) {
+            state.flags |= VcdSignalState::Stateful;
+            more += VcdSdfEncoder::StateBytesOf(valueBytes[signal]);
+            ++newSignals;
+        }
+    }
+    inBatch.clear();
+    if (OverLimit(more))
+        return RefuseMemory(QStringLiteral("the encoding state of %1 signals that change all through the dump")
+                                .arg(newSignals));
+    held += more;
+    if (encoder.Encode(batch) != 0) {
+        if (encoder.OutOfMemory())
+            return Refuse(QStringLiteral("There is not enough memory to import file %1.").arg(reader.vcdFileName));
+        return -1;
+    }
+    return 0;
+}
+
+int VcdConversion::Fail(Reason reason, bool previousWord)
 {
     QString why;
     switch (reason) {
@@ -683,56 +1223,93 @@ int VcdConversion::Fail(const char* begin, const char* end, Reason reason)
     case TimeTooLarge:
         why = QStringLiteral("Time values of 2^56 or more are not supported.\n");
         break;
+    case RealValue:
+        why = QStringLiteral("Real values are not supported.\n");
+        break;
+    case StringValue:
+        why = QStringLiteral("String values are not supported.\n");
+        break;
     case SyntaxError:
-        switch (begin < end ? *begin : ' ') {
-        case 'r':
-        case 'R':
-            why = QStringLiteral("Real values are not supported.\n");
-            break;
-        case 's':
-        case 'S':
-            why = QStringLiteral("String values are not supported.\n");
-            break;
-        default:
-            why = QStringLiteral("Syntax error.\n");
-            break;
-        }
+        why = QStringLiteral("Syntax error.\n");
         break;
     }
     reader.errorText = why + QStringLiteral("Line nr is : %1\nLine content is : %2")
-                                 .arg(lineCount)
-                                 .arg(QString::fromLatin1(begin, int(end - begin)));
+                                 .arg(source.Line(previousWord))
+                                 .arg(source.LineText(previousWord));
     return -1;
+}
+
+int VcdConversion::Refuse(const QString& why)
+{
+    reader.errorText = why;
+    return -1;
+}
+
+int VcdConversion::RefuseMemory(const QString& what)
+{
+    return Refuse(QStringLiteral("File %1 is not imported: it would take more than the %2 MB of memory an import "
+                                 "may hold (%3).")
+                      .arg(reader.vcdFileName)
+                      .arg(reader.memoryLimit >> 20)
+                      .arg(what));
 }
 
 int VcdConversion::Finish()
 {
     // Bits reported after the last time line belong to its step.
     CommitTouched();
+    quint64 lastSample = currentTime;
+    static const uchar zero[1] = {0};
+    for (auto it = pulseEnds.cbegin(); it != pulseEnds.cend(); ++it) {
+        AddChange(it.key(), it.value(), zero);
+        lastSample = std::max(lastSample, it.value());
+    }
     // A signal without any value reads 0, as x does: a database signal
     // needs a first value.
     std::fill(valueBuffer.begin(), valueBuffer.end(), uchar(0));
-    const quint64 lastTime = currentTime;
-    currentTime = 0;
-    for (const std::unique_ptr<VcdSignalBuf>& buffer : buffers) {
-        if (!buffer->valued)
-            Add(*buffer, valueBuffer.data());
+    valueBufferUsed = 0;
+    int unknown = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+        if (!(states[i].flags & VcdSignalState::Valued))
+            AddChange(quint32(i), 0, valueBuffer.data());
+        if (states[i].flags & VcdSignalState::Unknown)
+            ++unknown;
     }
-    currentTime = lastTime;
-    for (const std::unique_ptr<VcdSignalBuf>& buffer : buffers)
-        Hand(*buffer);
 
     Q_EMIT reader.ProgressText(QStringLiteral("Post processing..."));
     Q_EMIT reader.ProgressBusy(true);
+    while (progressStep < 100)
+        Q_EMIT reader.ProgressValue(++progressStep);
     if (Aborted())
         return 0;
-    if (encoder.Drain() != 0)
+    if (encoder.Drain(batch) != 0) {
+        if (encoder.OutOfMemory())
+            return Refuse(QStringLiteral("There is not enough memory to import file %1.").arg(reader.vcdFileName));
         return -1;
+    }
     if (Aborted())
         return 0;
+
+    if (sawTimeScale) {
+        bool exact = false;
+        const quint64 rate = VcdUnitsPerSecond(timeScale, exact);
+        fileInfo.timeUnitsPerSecond = rate;
+        if (rate == 0)
+            logLines << QStringLiteral("The time scale \"%1\" is not understood: the database keeps no time base.")
+                            .arg(QString::fromLatin1(timeScale));
+        else if (!exact)
+            logLines << QStringLiteral("The time scale %1 is not a whole number of time units per second: the "
+                                       "database keeps %2 per second, the nearest it can hold.")
+                            .arg(QString::fromLatin1(timeScale))
+                            .arg(rate);
+    }
+    if (unknown > 0)
+        logLines << (unknown == 1 ? QStringLiteral("1 signal held x/z values, shown as 0.")
+                                  : QStringLiteral("%1 signals held x/z values, shown as 0.").arg(unknown));
+
     // A database holds at least two samples: a dump of one time step still
     // opens.
-    fileInfo.nrOfSamples = std::max<quint64>(currentTime + 1, 2);
+    fileInfo.nrOfSamples = std::max<quint64>(lastSample + 1, 2);
     fileInfo.nrOfCaptures = 1;
     fileInfo.triggerPosition = 0;
     SdfSectionFlags flags;
@@ -742,7 +1319,10 @@ int VcdConversion::Finish()
 
 // ---------------------------------------------------------------------------
 
-VcdReader::VcdReader(QObject* parent) : QObject(parent) {}
+VcdReader::VcdReader(QObject* parent) : QObject(parent)
+{
+    ZarLog::RegisterMetaType();
+}
 
 VcdReader::~VcdReader() = default;
 
@@ -752,15 +1332,22 @@ void VcdReader::SetFileNames(const QString& vcdFile, const QString& sdfFile)
     sdfFileName = sdfFile;
 }
 
+void VcdReader::SetMemoryLimit(qint64 bytes)
+{
+    memoryLimit = bytes > 0 ? bytes : DefaultMemoryLimit;
+}
+
 int VcdReader::Run()
 {
     errorText.clear();
-    int result;
-    {
+    try {
         VcdConversion conversion(*this);
-        result = conversion.Run();
+        return conversion.Run();
+    } catch (const std::bad_alloc&) {
+        // Whatever was made goes with the conversion; the file is discarded.
+        errorText = QStringLiteral("There is not enough memory to import file %1.").arg(vcdFileName);
+        return -1;
     }
-    return result;
 }
 
 void VcdReader::Abort()

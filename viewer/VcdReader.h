@@ -3,18 +3,33 @@
 // variables, each variable one signal named by its scope path
 // ("/top/sub/clk"; a variable outside every scope is "/clk"); the 1-bit
 // bit selects of one name in one scope ("data [3]" ... "data [0]") are
-// merged into one bus. VCD times become sample numbers unchanged.
+// merged into one bus. VCD times become sample numbers unchanged, and the
+// time scale becomes the database's time units per second (1 ns: 10^9).
 //
-// Accepted values: scalars (0, 1; x, z and anything else read as 0) and
-// binary vectors ("b1x01 #": the digits 1 set their bits, all others read
-// 0). Real and string values end the run with an error text. Of several
-// values of one signal at one time only the last is kept; a bus made of bit
-// selects keeps its other bits from one time step to the next.
+// The text is read word by word, whatever white space parts the words
+// (several changes on a line, "#10 1! 0\"", or one word a line), and
+// comments may stand among the changes.
+//
+// Accepted values: scalars and binary vectors of the four states and of
+// VHDL's nine: 1 and H read 1, 0 and L read 0, and x, z, U, W and - read 0;
+// the import log then says how many signals held such values. Real and
+// string values end the run with an error text. Of several values of one
+// signal at one time only the last is kept; a bus made of bit selects keeps
+// its other bits from one time step to the next. Each trigger of an event
+// variable is a pulse of one sample.
+//
+// A file without $enddefinitions or without any variable is refused as not
+// a dump. The memory the conversion may hold is bounded (MemoryLimit): the
+// names and declarations, the value changes waiting to be encoded, and the
+// encoding state of signals that change all through a long dump; a dump that
+// would need more is refused with a message saying so.
 //
 // Run takes place on the caller's (worker) thread; Abort may come from any
 // thread and ends the run at its next check, the new file then discarded.
-// Progress signals are emitted on the running thread.
+// Progress and log signals are emitted on the running thread.
 #pragma once
+
+#include "common/ZarLog.h"
 
 #include <QObject>
 #include <QString>
@@ -25,15 +40,21 @@ class VcdReader : public QObject
 {
     Q_OBJECT
 public:
+    // Bytes a conversion may hold by default.
+    static constexpr qint64 DefaultMemoryLimit = qint64(1) << 30;
+
     explicit VcdReader(QObject* parent = nullptr);
     ~VcdReader() override;
 
     void SetFileNames(const QString& vcdFile, const QString& sdfFile);
+    // Bytes the conversion may hold; 0 or less: DefaultMemoryLimit.
+    void SetMemoryLimit(qint64 bytes);
+    qint64 MemoryLimit() const { return memoryLimit; }
 
     // 0: converted, or aborted (IsAborted), and no file left on abort.
     // -1: the VCD file cannot be opened or read, the database cannot be
-    // made, or the text is refused (ErrorText tells which line); no new file
-    // is then left behind.
+    // made, or the text is refused (ErrorText tells why, and for a syntax
+    // error which line); no new file is then left behind.
     int Run();
     // From any thread; also before Run starts.
     void Abort();
@@ -44,6 +65,10 @@ Q_SIGNALS:
     void ProgressValue(quint8 percent);
     void ProgressText(QString text);
     void ProgressBusy(bool busy);
+    // The import log: what the user should know of a conversion that
+    // succeeded (a time scale the database cannot hold exactly, values shown
+    // as 0).
+    void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 private:
     friend class VcdConversion;
@@ -51,5 +76,6 @@ private:
     QString vcdFileName;
     QString sdfFileName;
     QString errorText;
+    qint64 memoryLimit = DefaultMemoryLimit;
     std::atomic<bool> aborted{false};
 };

@@ -2,6 +2,7 @@
 
 #include "SyrinthPersistentSettings.h"
 #include "TextWidthCache.h"
+#include "common/XmlNesting.h"
 #include "common/ZarFile.h"
 #include "sdf/CfgFile.h"
 #include "sdf/SdfFile.h"
@@ -233,7 +234,7 @@ int WavesCfg::ReadCfgFile()
     handle->close();
     handle.reset();
     QDomDocument document;
-    if (bytes.isEmpty() || !document.setContent(bytes))
+    if (bytes.isEmpty() || !ParseXmlWithinNesting(bytes, &document))
         return -1;
 
     QMutexLocker treeLock(&cfgLock);

@@ -233,10 +233,10 @@ quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std
     if (!StandinTrigger::ParseDocument(xml, settings, detail))
         return DcErr::CaptureRefused;
     const StandinTrigger::ProbeMap map(config);
-    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), config.datapadding());
-    const quint64 captureBytes = std::max<quint64>(rowBytes, 2) * settings.samplesPerCapture;
     const quint64 room = std::min(memory, MaxRunBytes);
-    if (map.probes.empty() || captureBytes > room) {
+    quint64 captureBytes = 0;
+    if (map.probes.empty() ||
+        !StandinTrigger::CaptureBytesWithin(map, config.datapadding(), settings.samplesPerCapture, room, &captureBytes)) {
         detail =
             map.probes.empty() ? QStringLiteral("no probes") : QStringLiteral("a capture exceeds the capture memory");
         return DcErr::CaptureRefused;
@@ -677,7 +677,7 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
     QSaveFile rawd(plan.base + QStringLiteral(".rawd"));
     QSaveFile rawt(plan.base + QStringLiteral(".rawt"));
     bool written = rawd.open(QIODevice::WriteOnly) && rawt.open(QIODevice::WriteOnly);
-    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(quint64(map.rowBits), plan.config.datapadding());
+    const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(map.rowBits, plan.config.datapadding());
     QByteArray row(int(rowBytes), '\0');
     const bool qualify = settings.storageQualification;
     for (size_t c = 0; written && c < plan.triggers.size(); ++c) {

@@ -1,6 +1,7 @@
 #include "StandinCalls.h"
 #include "StandinCapture.h"
 
+#include "common/XmlNesting.h"
 #include "unitclient/DcCfg.h"
 
 #include <QDateTime>
@@ -66,7 +67,7 @@ ProjectIp ProjectIpOf(const QString& projectFile)
     ProjectIp ip;
     QFile file(projectFile);
     QDomDocument doc;
-    if (file.open(QIODevice::ReadOnly) && doc.setContent(&file)) {
+    if (file.open(QIODevice::ReadOnly) && ParseXmlWithinNesting(file.readAll(), &doc)) {
         const QDomElement core = doc.documentElement().firstChildElement(QStringLiteral("CoreInsertion"));
         ip.uuid = QUuid(core.attribute(QStringLiteral("Uuid"))).toString(QUuid::WithBraces);
         ip.ecoId = core.attribute(QStringLiteral("EcoId")).toUInt();

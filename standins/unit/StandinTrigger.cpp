@@ -1,6 +1,8 @@
 #include "StandinTrigger.h"
 
 #include "StandinDesign.h"
+#include "common/XmlNesting.h"
+#include "sdf/RawCaptureFiles.h"
 
 #include <QDomDocument>
 
@@ -131,7 +133,7 @@ bool TermHolds(const ProbeMap& map, const std::vector<quint64>& now, const std::
 bool ParseDocument(const QByteArray& document, Settings& settings, QString& error)
 {
     QDomDocument doc;
-    if (!doc.setContent(document, &error))
+    if (!ParseXmlWithinNesting(document, &doc, &error))
         return false;
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("CaptureCfg")) {
@@ -201,10 +203,21 @@ ProbeMap::ProbeMap(const dmtGrpc::CaptureConfig& config)
                 probes.push_back(probe);
     for (int i = 0; i < int(probes.size()); ++i) {
         if (probes[size_t(i)].isTrigger)
-            for (int b = 0; b < probes[size_t(i)].width; ++b)
+            for (int b = 0; b < probes[size_t(i)].width && triggerBits.size() <= size_t(MaxConditionBit); ++b)
                 triggerBits.emplace_back(i, b);
-        rowBits += probes[size_t(i)].width;
+        rowBits += quint64(probes[size_t(i)].width);
     }
+}
+
+bool CaptureBytesWithin(const ProbeMap& map, quint32 padding, quint64 samplesPerCapture, quint64 room,
+                        quint64* captureBytes)
+{
+    // At most 2^32 probes of 4096 bits and a 32-bit padding: no overflow.
+    const quint64 rowBytes = std::max<quint64>(RawCaptureFiles::PaddedRowBytes(map.rowBits, padding), 2);
+    if (samplesPerCapture > room / rowBytes)
+        return false;
+    *captureBytes = rowBytes * samplesPerCapture;
+    return true;
 }
 
 void ProbeMap::Values(quint64 t, quint32 seed, std::vector<quint64>& out) const

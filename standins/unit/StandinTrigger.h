@@ -72,10 +72,22 @@ struct ProbeMap
     int TriggerBit(const std::vector<quint64>& values, int bit) const;
 
     std::vector<Probe> probes;
-    // Trigger bit -> (probe, bit of the probe).
+    // Trigger bit -> (probe, bit of the probe), for the bits a condition
+    // can name (MaxConditionBit and below).
     std::vector<std::pair<int, int>> triggerBits;
-    int rowBits = 0;
+    quint64 rowBits = 0;
 };
+
+// The highest trigger bit a condition reaches: its offset and its width are
+// each read up to 2^20.
+constexpr int MaxConditionBit = 2 << 20;
+
+// The bytes one capture takes in the capture memory: its rows (the probes
+// and the padding, in whole 16-bit words, at least one word) times the
+// samples. False when that exceeds room; *captureBytes is then left alone.
+// Computed without overflow for any probes, padding and sample count.
+bool CaptureBytesWithin(const ProbeMap& map, quint32 padding, quint64 samplesPerCapture, quint64 room,
+                        quint64* captureBytes);
 
 // Whether the equation holds for the values now and one clock before: the
 // AND term (true when empty), the OR term (false when empty), then the

@@ -252,6 +252,8 @@ private Q_SLOTS:
         QTest::newRow("other id") << QByteArray("<Root id=\"x\"><Memory memorySize=\"1000\" segments=\"1,2,3\"/></Root>")
                                   << QList<quint32>{0x90020006u};
         QTest::newRow("no XML") << QByteArray("not xml at all <") << QList<quint32>{0x90020005u, 0x90020006u};
+        QTest::newRow("30,000 nested elements")
+            << id + QByteArray("<a>").repeated(30000) << QList<quint32>{0x90020005u, 0x90020006u};
         QTest::newRow("second element refused after a good one")
             << id + "<Memory memorySize=\"1000\" segments=\"1,2,3\"/><Memory memorySize=\"5\" segments=\"1,2,3\"/></Root>"
             << QList<quint32>{0x90020007u};

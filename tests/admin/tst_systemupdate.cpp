@@ -183,6 +183,13 @@ private Q_SLOTS:
                                       {{QStringLiteral("index.xml"), QByteArray(2 * MiB, ' ')}});
         QTest::newRow("index too large to be a description")
             << huge << 0x90070003u << QStringLiteral("System update file \"%1\" is corrupted.").arg(huge);
+        // The fuzz target's kept inputs, which Qt's zip reader once read for
+        // ever or inflated whole.
+        for (const char* kept : {"index-compressed-ffffffff.duf", "index-inflates-big.duf"}) {
+            const QString path = ZarTest::SourceDir() + QStringLiteral("/tests/admin/data/fuzz-update/") + kept;
+            QTest::newRow(kept) << path << 0x90070003u
+                                << QStringLiteral("System update file \"%1\" is corrupted.").arg(path);
+        }
     }
     void description()
     {

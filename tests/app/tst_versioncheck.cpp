@@ -268,6 +268,9 @@ private Q_SLOTS:
         QCOMPARE(reader.Read(QDir(ZarTest::ScratchDir()).filePath("absent.xml")), 0x80010801u);
         QCOMPARE(reader.Read(WriteFile("empty.xml", "")), 0x80010804u);
         QCOMPARE(reader.Read(WriteFile("html.xml", "<html><body>Not found</body>")), 0x80010804u);
+        // The published file comes from the network: one nested 30,000 deep
+        // is refused before the tree is built (one call per level).
+        QCOMPARE(reader.Read(WriteFile("deep.xml", "<V>" + QByteArray("<Vendor>").repeated(30000))), 0x80010804u);
     }
 
     void newToUser_data()

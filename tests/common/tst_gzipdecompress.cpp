@@ -1,30 +1,14 @@
+#include "TestZip.h"
 #include "ZarTest.h"
 
 #include "common/GzipDecompress.h"
-
-#include <zlib.h>
 
 #include <stdexcept>
 
 namespace {
 
-// The input compressed by zlib itself, with a zlib (windowBits 15) or gzip
-// (15 + 16) frame.
-QByteArray Deflate(const QByteArray& plain, int windowBits)
-{
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return QByteArray();
-    QByteArray out(int(deflateBound(&zs, uLong(plain.size()))), '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
-    zs.avail_in = uInt(plain.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(out.size());
-    const int ret = deflate(&zs, Z_FINISH);
-    out.resize(ret == Z_STREAM_END ? int(zs.total_out) : 0);
-    deflateEnd(&zs);
-    return out;
-}
+using TestZip::Deflate;
+using TestZip::RawDeflate;
 
 QByteArray Zlib(const QByteArray& plain) { return Deflate(plain, 15); }
 QByteArray Gzip(const QByteArray& plain) { return Deflate(plain, 15 + 16); }
@@ -104,5 +88,39 @@ private Q_SLOTS:
     }
 };
 
+class InflateRawTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void inflate_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<qulonglong>("size");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray zeros = QByteArray(1 << 20, '\0');
+        QTest::newRow("the stated size") << RawDeflate(Text) << qulonglong(Text.size()) << true;
+        QTest::newRow("an empty member") << RawDeflate(QByteArray()) << qulonglong(0) << true;
+        // A few hundred bytes that would give a megabyte: the inflater stops
+        // at the size stated, having made no more.
+        QTest::newRow("more than stated") << RawDeflate(zeros) << qulonglong(16) << false;
+        QTest::newRow("less than stated") << RawDeflate(Text) << qulonglong(Text.size() + 1) << false;
+        QTest::newRow("cut short") << RawDeflate(Text).left(10) << qulonglong(Text.size()) << false;
+        QTest::newRow("no stream") << QByteArray() << qulonglong(0) << false;
+        QTest::newRow("a zlib header is no raw stream") << Zlib(Text) << qulonglong(Text.size()) << false;
+    }
+    void inflate()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(qulonglong, size);
+        QFETCH(bool, accepted);
+        QByteArray output("left over");
+        QCOMPARE(InflateRaw(input.constData(), std::size_t(input.size()), std::size_t(size), &output), accepted);
+        QCOMPARE(output.size(), accepted ? int(size) : 0);
+        if (accepted && size == qulonglong(Text.size()))
+            QCOMPARE(output, Text);
+    }
+};
+
 ZAR_TEST(GzipDecompressTest)
+ZAR_TEST(InflateRawTest)
 #include "tst_gzipdecompress.moc"

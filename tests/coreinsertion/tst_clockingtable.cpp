@@ -195,6 +195,10 @@ private Q_SLOTS:
         QTest::newRow("a file that is not well-formed")
             << QByteArray("<Root id=\"cf7ecfc3-854a-4090-8fc0-5199b1edbc6f\"><Default>") << false << quint32(0x80010a02);
         QTest::newRow("a clocking.cfg that cannot be opened") << QByteArray() << true << quint32(0x80010a01);
+        // The fuzz target's kept input, which once exhausted the stack.
+        QFile deep(ZarTest::SourceDir() + QStringLiteral("/tests/coreinsertion/data/fuzz-clocking/deep-nesting.cfg"));
+        QVERIFY(deep.open(QIODevice::ReadOnly));
+        QTest::newRow("30,000 nested elements") << deep.readAll() << false << quint32(0x80010a02);
     }
     void refusedFilesLeaveTheTableAlone()
     {

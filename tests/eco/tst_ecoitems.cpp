@@ -65,6 +65,7 @@ private Q_SLOTS:
                                                  << QStringList{"data[7]", "data[6]", "data[5]", "data[4]"};
         QTest::newRow("wide name without range") << "data" << 4 << QStringList();
         QTest::newRow("a huge range is refused") << "d[99999999..0]" << 8 << QStringList();
+        QTest::newRow("the whole int range is refused") << "d[2147483647..-2147483648]" << 8 << QStringList();
     }
     void bitNames()
     {

@@ -34,11 +34,13 @@ quint64 TouchRange(SdfIntf& sdf, quint32 id, int level, quint64 first, quint64 e
     return sum + (reader->Failed() ? 1 : 0);
 }
 
-quint64 Touch(SignalValue* value)
+quint64 TouchValue(SignalValue* value, bool texts)
 {
     if (!value)
         return 0;
     quint64 sum = value->Timestamp();
+    if (!texts)
+        return sum;
     QString text;
     for (int which = 0; which <= 6; ++which) {
         for (int format = 0; format <= 6; ++format)
@@ -49,8 +51,9 @@ quint64 Touch(SignalValue* value)
 
 }  // namespace
 
-quint64 SdfExercise(SdfIntf& sdf)
+quint64 SdfExercise(SdfIntf& sdf, bool texts)
 {
+    auto Touch = [texts](SignalValue* value) { return TouchValue(value, texts); };
     quint64 sum = 0;
     const bool hold = false;
     sdf.Lock(hold);

@@ -11,7 +11,9 @@
 class SdfIntf;
 
 // Walks the open file; returns a checksum so that nothing is optimised away.
-quint64 SdfExercise(SdfIntf& sdf);
+// Without texts the values are read but not written out (a decimal text of
+// a value of 65,536 bits takes long).
+quint64 SdfExercise(SdfIntf& sdf, bool texts = true);
 
 // Opens the bytes as a local file (written to path) and as a file on the
 // unit (served from memory), exercising both. Returns the open results.

@@ -2,21 +2,44 @@
 # Fuzzes one reader for a while (default 300 s) with its seeds and its kept
 # findings. Usage: tests/fuzz/run-fuzz.sh [seconds] [jobs] [target]
 # where target is sdf (the signal database reader, the default), project
-# (the project file reader) or fpgadb (the device database reader).
+# (the project file reader), fpgadb (the device database reader) or vcd
+# (the VCD import).
 # New corpus entries go to build/fuzz/corpus-<target>; crashes to
 # build/fuzz/crashes-<target>. Keep a crash input as a regression fixture:
-# tests/sdf/data/fuzz/ for sdf, tests/config/data/fuzz/<target>/ for the
-# others.
+# tests/sdf/data/fuzz/ for sdf, tests/config/data/fuzz/<target>/ for
+# project and fpgadb, tests/viewer/data/fuzz/vcd/ for vcd.
+#
+# The readers of files and messages from outside are targets too: rawi (raw
+# data info file), rsdf (remote database pointer), wavescfg (wave
+# configuration beside a database), settings (settings bundle), clocking
+# (clocking tables), update (unit update file), capturecfg (the stand-in
+# unit's capture configuration request) and busnames (the design tool's bus
+# names). Their kept inputs are in tests/<folder>/data/fuzz-<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-300}
 jobs=${2:-1}
 target=${3:-sdf}
 root=$(pwd)
+seeds=""
 case "$target" in
+  rawi|rsdf) folder=sdf ;;
+  wavescfg|settings) folder=viewer ;;
+  clocking) folder=coreinsertion ;;
+  update) folder=admin ;;
+  capturecfg) folder=standins ;;
+  busnames) folder=insertion ;;
+  *) folder="" ;;
+esac
+if [ -n "$folder" ]; then
+  seeds="$root/tests/fuzz/corpus-$target"
+  findings="$root/tests/$folder/data/fuzz-$target"
+fi
+[ -n "$seeds" ] || case "$target" in
   sdf) seeds="$root/tests/fuzz/corpus"; findings="$root/tests/sdf/data/fuzz" ;;
   project|fpgadb) seeds="$root/tests/fuzz/corpus-$target"; findings="$root/tests/config/data/fuzz/$target" ;;
-  *) echo "Unknown target \"$target\": use sdf, project or fpgadb." >&2; exit 1 ;;
+  vcd) seeds="$root/tests/fuzz/corpus-vcd"; findings="$root/tests/viewer/data/fuzz/vcd" ;;
+  *) echo "Unknown target \"$target\": use sdf, project, fpgadb or vcd." >&2; exit 1 ;;
 esac
 program=build/fuzz/${target}_fuzz
 if [ ! -x "$program" ]; then

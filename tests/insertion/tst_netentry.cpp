@@ -6,6 +6,8 @@
 
 #include <QVariant>
 
+#include <climits>
+
 class NetEntryTest : public QObject
 {
     Q_OBJECT
@@ -102,6 +104,9 @@ private Q_SLOTS:
         QTest::newRow("lsb first counts negative") << "d[0..7]" << -6;
         QTest::newRow("three parts") << "d[1..2..3]" << 0;
         QTest::newRow("only the last brackets") << "a[2]/d[5..4]" << 2;
+        // The design tool's names are not trusted: no int overflow.
+        QTest::newRow("the whole int range") << "a[2147483647..-2147483648]" << INT_MAX;
+        QTest::newRow("the whole int range, lsb first") << "a[-2147483648..2147483647]" << INT_MIN;
     }
     void busWidths()
     {
@@ -121,6 +126,13 @@ private Q_SLOTS:
         QTest::newRow("lsb first gives nothing") << "d[0..3]" << false << QStringList{} << "d";
         QTest::newRow("plain name leaves the base alone") << "d" << false << QStringList{} << "untouched";
         QTest::newRow("empty brackets") << "d[]" << false << QStringList{} << "untouched";
+        // Names that once ran the memory out: no bits beyond the widest bus.
+        QTest::newRow("a hundred million bits") << "d[99999999..0]" << false << QStringList{} << "d";
+        QTest::newRow("the whole int range") << "d[2147483647..-2147483648]" << false << QStringList{} << "d";
+        QStringList widest;
+        for (int i = 0; i < 65536; ++i)
+            widest << QString::number(i);
+        QTest::newRow("the widest bus") << "d[65535..0]" << true << widest << "d";
     }
     void busExpansion()
     {

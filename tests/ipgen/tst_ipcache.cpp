@@ -102,6 +102,10 @@ private Q_SLOTS:
         file.write("<FileInfo><Creation Project=\"p\"");
         file.close();
         QCOMPARE(info.Load(path), -1);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<FileInfo>" + QByteArray("<a>").repeated(30000));
+        file.close();
+        QCOMPARE(info.Load(path), -1);
         // A group without all three attributes stays invalid.
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<FileInfo><Creation Project=\"p\" Date=\"1:2:2020\"/><Access Project=\"q\" Date=\"2:2:2020\" "

@@ -6,6 +6,17 @@
 
 using namespace MgTestUtil;
 
+namespace {
+
+// A kept input of the raw data info file's fuzz target.
+QByteArray FuzzInput(const char* name)
+{
+    QFile file(ZarTest::SourceDir() + QStringLiteral("/tests/sdf/data/fuzz-rawi/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
 class MgRawFilesTest : public QObject
 {
     Q_OBJECT
@@ -23,6 +34,8 @@ private Q_SLOTS:
         QTest::newRow("no signals give 0") << QList<quint32>{} << QList<quint32>{} << quint64(0);
         QTest::newRow("a gap of 2^32-8 moves back")
             << QList<quint32>{24, 0, 4, 4294967288u} << QList<quint32>{0, 16} << quint64(4);
+        QTest::newRow("a signal ending at the end of the largest record")
+            << QList<quint32>{8, 8388600} << QList<quint32>{8388600} << quint64(1048576);
     }
     void offsets()
     {
@@ -78,6 +91,30 @@ private Q_SLOTS:
         QTest::newRow("not XML") << QByteArray("<RawDataInfo") << 0x81002001u << "Raw data info file error:\n\n";
         QTest::newRow("foreign uuid") << QByteArray("<RawDataInfo Uuid=\"{00000000-1b1f-4852-9de5-1849e0804fd0}\"/>")
                                       << 0x81002002u << "Raw data info file is not valid. (ERROR : 0x81002002)";
+        // Kept inputs of the fuzz target: the first exhausted the parser's
+        // stack, the second (214 bytes) asked for a hundred million items.
+        QTest::newRow("30,000 nested elements") << FuzzInput("deep-nesting.rawi") << 0x81002001u
+                                                << "Raw data info file error:\n\nElements nested more than 64 levels deep";
+        QTest::newRow("a width of 100,000,000") << FuzzInput("width-100000000.rawi") << 0x81002002u
+                                                << "Raw data info file '%1' describes signal 'a' of 100000000 bits; a "
+                                                   "signal has at most 65536.";
+        const QByteArray head = "<RawDataInfo Uuid=\"{da9cf284-1b1f-4852-9de5-1849e0804fd0}\"><Signals>";
+        QTest::newRow("a signal past the end of the largest record")
+            << head + "<Signal Name=\"a\" Width=\"8\" Gap=\"8388601\"/></Signals></RawDataInfo>" << 0x81002002u
+            << "Raw data info file '%1' describes more signal bits than records of 1048576 bytes hold (signal 'a' of "
+               "8 bits at bit 8388601).";
+        QTest::newRow("a signal wider than the widest probe")
+            << head + "<Signal Name=\"a\" Width=\"65537\"/></Signals></RawDataInfo>" << 0x81002002u
+            << "Raw data info file '%1' describes signal 'a' of 65537 bits; a signal has at most 65536.";
+        // Each fits the record, together they take more bits than it has:
+        // 129 signals of 65,536 bits, each one but the first moved back.
+        QByteArray many = head + "<Signal Name=\"s0\" Width=\"65536\"/>";
+        for (int i = 1; i < 129; ++i)
+            many += "<Signal Name=\"s" + QByteArray::number(i) + "\" Width=\"65536\" Gap=\"4294901760\"/>";
+        QTest::newRow("overlapping signals over the largest record")
+            << many + "</Signals></RawDataInfo>" << 0x81002002u
+            << "Raw data info file '%1' describes more signal bits than records of 1048576 bytes hold (signal 's128' "
+               "of 65536 bits at bit 0).";
     }
     void refusals()
     {
@@ -90,8 +127,10 @@ private Q_SLOTS:
         Mergent::RawDataInfo info;
         const ZarRes res = info.Read(path);
         QCOMPARE(res.Codes(), QList<quint32>{code});
-        QVERIFY2(res.Entry(0).text.startsWith(textStart), qPrintable(res.Entry(0).text));
+        const QString expected = textStart.contains(QLatin1String("%1")) ? textStart.arg(path) : textStart;
+        QVERIFY2(res.Entry(0).text.startsWith(expected), qPrintable(res.Entry(0).text));
         QVERIFY(info.signalItems.isEmpty());
+        QCOMPARE(info.recordBytes, quint64(0));
     }
 
     void timing_data()

@@ -165,8 +165,8 @@ private Q_SLOTS:
         QTest::newRow("selected signal beyond the record")
             << 0u << 24 << 0x81003002u << "Signal 'a' (width 8 at bit 24) is not in raw data info file '%1'.";
         QTest::newRow("records of gigabytes") << 4000000000u << 0 << 0x81002002u
-                                              << "Raw data info file '%1' describes records of 500000002 bytes; "
-                                                 "at most 1048576 are read.";
+                                              << "Raw data info file '%1' describes more signal bits than records "
+                                                 "of 1048576 bytes hold (signal 'b' of 8 bits at bit 4000000008).";
     }
     void recordsThatCannotBeRead()
     {

@@ -51,6 +51,12 @@ inline QByteArray Read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A kept input of the fuzz targets, below tests/sdf/data.
+inline QByteArray FuzzInput(const QString& name)
+{
+    return Read(ZarTest::SourceDir() + QStringLiteral("/tests/sdf/data/") + name);
+}
+
 inline QByteArray Cell(quint64 value, int bytes)
 {
     QByteArray cell(bytes, '\0');

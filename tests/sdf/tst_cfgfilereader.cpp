@@ -97,6 +97,11 @@ private Q_SLOTS:
             << "The bus created with DstId 5 has at least on missing SrcId (2).";
         QTest::newRow("a bad SignalId") << Document(" <Wave Name=\"a\" SignalId=\"one\"/>\n")
                                         << "Invalid SignalId 'one' in Wave.";
+        // Each level of waves is read by a call of its own: 30,000 levels once
+        // exhausted the stack.
+        QTest::newRow("30,000 nested waves")
+            << Read(ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/fuzz-wavescfg/deep-waves.cfg"))
+            << "File '%1' nests elements more than 64 levels deep (line 4, column 384).";
     }
 
     void failing()

@@ -16,6 +16,7 @@
 #include <QtConcurrent>
 #include <QtEndian>
 
+#include <climits>
 #include <memory>
 
 using namespace SdfTestUtil;
@@ -271,13 +272,23 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder + QStringLiteral("/run.sdf.tmp")));
     }
 
-    // Padding read as a huge number would ask for rows of gigabytes.
+    // Padding read as a huge number, or a probe of the widest width the
+    // info file's reader gives, would ask for rows of gigabytes.
+    void hugeRowsRefused_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("padding of 2^32-1") << 8 << -1;
+        QTest::newRow("a probe of 2^31-1 bits") << INT_MAX << 0;
+    }
     void hugeRowsRefused()
     {
+        QFETCH(int, width);
+        QFETCH(int, padding);
         const QString folder = Folder(QStringLiteral("huge"));
         QVERIFY(!Write(QStringLiteral("huge/run.rawd"), QByteArray(64, '\0')).isEmpty());
         EncodeRawSamples encode;
-        Run run(encode, Config(folder + QStringLiteral("/run.sdf"), {Probe("a", 8)}, -1));
+        Run run(encode, Config(folder + QStringLiteral("/run.sdf"), {Probe("a", width)}, padding));
         QVERIFY(run.result.HasError());
         QCOMPARE(run.result.Entry(0).code, RawImportCode::SdfNotMade);
         QVERIFY(run.stopped);
@@ -430,6 +441,11 @@ private Q_SLOTS:
                                  << QStringLiteral("Raw data info file is not valid. (ERROR : 0x8004000a)");
         QTest::newRow("not XML") << QByteArray("<RawDataInfo Uuid=\"x\"><Signals>") << 0x80040009u
                                  << QStringLiteral("Raw data info file error:\n\n");
+        // Once exhausted the parser's stack.
+        QTest::newRow("30,000 nested elements")
+            << FuzzInput(QStringLiteral("fuzz-rawi/deep-nesting.rawi")) << 0x80040009u
+            << QStringLiteral("Raw data info file error:\n\nElements nested more than 64 levels deep\n\nLine : 1\n"
+                              "Column : ");
     }
 
     void readInfo()

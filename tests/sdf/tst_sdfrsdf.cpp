@@ -81,6 +81,9 @@ private Q_SLOTS:
         QTest::newRow("another uuid") << QByteArray("<Root uuid=\"da9cf284-1b1f-4852-9de5-1849e0804fd0\"/>") << -1
                                       << "" << "" << "File %1 is not a valid .rsdf file.";
         QTest::newRow("not XML") << QByteArray("HOME/a.sdf") << -1 << "" << "" << "File %1 is corrupted.";
+        // Once exhausted the parser's stack.
+        QTest::newRow("30,000 nested elements") << FuzzInput(QStringLiteral("fuzz-rsdf/deep-nesting.rsdf")) << -1
+                                                << "" << "" << "File %1 is corrupted.";
     }
 
     void read()

@@ -15,6 +15,8 @@
 
 #include <QSignalSpy>
 
+#include <climits>
+
 
 using namespace SdfTestUtil;
 
@@ -105,6 +107,10 @@ private Q_SLOTS:
         SdfSignalDefinition d;
         d.SetWidth(9);
         QCOMPARE(d.ValueBytes(), 2);
+        // A raw capture's info file may state any 32-bit width: no overflow.
+        d.SetWidth(INT_MAX);
+        QCOMPARE(d.ValueBytes(), 268435456);
+        d.SetWidth(9);
         d.SetBitOffset(13);
         QCOMPARE(d.ByteOffset(), 1);
         QCOMPARE(d.Shift(), 5);

@@ -218,6 +218,24 @@ private Q_SLOTS:
         QCOMPARE(stored.samplesFile, QStringLiteral("cu1_dg0.sdf"));
     }
 
+    // Requests that once killed the unit: 2^62 samples (the capture's size
+    // wrapped to 0 and the unit divided by it) and a document 30,000 levels
+    // deep (the parser's stack). Each is refused and the unit goes on
+    // serving.
+    void requestsBeyondTheUnitAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("2^62 samples") << Document(1, quint64(1) << 62, 0, QString());
+        QTest::newRow("2^64-1 samples") << Document(1, ~quint64(0), 0, QString());
+        QTest::newRow("30,000 nested elements") << QByteArray("<CaptureCfg>" + QByteArray("<a>").repeated(30000));
+    }
+    void requestsBeyondTheUnitAreRefused()
+    {
+        QFETCH(QByteArray, document);
+        QVERIFY(client->SetCaptureConfig(Lu, 0, document, Record(false, false)).HasCode(DcErr::CaptureRefused));
+        VERIFY_OK(client->SetCaptureConfig(Lu, 0, Document(1, 64, 0, QString()), Record(false, true)));
+    }
+
     void captureRanges_data()
     {
         QTest::addColumn<int>("transferType");
@@ -527,13 +545,14 @@ private Q_SLOTS:
 class StandinProbeMapTest : public QObject
 {
     Q_OBJECT
-    static dmtGrpc::CaptureConfig Config(const QList<QPair<QString, quint32>>& probes)
+    static dmtGrpc::CaptureConfig Config(const QList<QPair<QString, quint32>>& probes, bool triggers = false)
     {
         dmtGrpc::CaptureConfig config;
         for (const auto& probe : probes) {
             dmtGrpc::ProbeInfo* info = config.add_probe();
             info->set_name(probe.first.toStdString());
             info->set_width(probe.second);
+            info->set_istrigger(triggers);
         }
         return config;
     }
@@ -551,7 +570,7 @@ private Q_SLOTS:
         QCOMPARE(values, (std::vector<quint64>{0x9E3779B97F4A7C15u, 1, 0x25}));
         map.Values(3, 5, values);
         QCOMPARE(values, (std::vector<quint64>{0xF1BBCDCBFA53E0A8u, 1, 0x74}));
-        QCOMPARE(map.rowBits, 137);
+        QCOMPARE(map.rowBits, quint64(137));
     }
     void leftoverProbesNeverTakeTheWideSignal()
     {
@@ -565,6 +584,49 @@ private Q_SLOTS:
         std::vector<quint64> values;
         map.Values(3, 0, values);
         QCOMPARE(values, (std::vector<quint64>{0x6F, 3, 0x08, 1, 0, 0, 0, 0}));
+    }
+
+    // A request of a few megabytes may name a million trigger probes of
+    // 4096 bits: the table of trigger bits stops where conditions stop
+    // reaching, and the row's size does not overflow.
+    void wideTriggersAreMappedAsFarAsConditionsReach()
+    {
+        QList<QPair<QString, quint32>> probes;
+        for (int i = 0; i < 1000; ++i)
+            probes.append({QString(), 4096u});
+        const StandinTrigger::ProbeMap map(Config(probes, true));
+        QCOMPARE(map.rowBits, quint64(4096000));
+        QCOMPARE(map.triggerBits.size(), size_t(StandinTrigger::MaxConditionBit) + 1);
+        QCOMPARE(map.triggerBits.back(), std::make_pair(int(StandinTrigger::MaxConditionBit / 4096), 0));
+    }
+
+    void captureSizes_data()
+    {
+        QTest::addColumn<quint32>("width");
+        QTest::addColumn<quint32>("padding");
+        QTest::addColumn<quint64>("samples");
+        QTest::addColumn<quint64>("room");
+        QTest::addColumn<qint64>("bytes");  // -1: refused
+        QTest::newRow("rows of 4 bytes") << 24u << 3u << quint64(64) << quint64(1024) << qint64(256);
+        QTest::newRow("exactly the room") << 24u << 3u << quint64(256) << quint64(1024) << qint64(1024);
+        QTest::newRow("a sample more") << 24u << 3u << quint64(257) << quint64(1024) << qint64(-1);
+        QTest::newRow("no bits take one word") << 0u << 0u << quint64(512) << quint64(1024) << qint64(1024);
+        // 4 * 2^62 wrapped to 0 in 64 bits, which passed the check.
+        QTest::newRow("2^62 samples of 4 bytes") << 32u << 0u << (quint64(1) << 62) << (quint64(1) << 28) << qint64(-1);
+        QTest::newRow("2^64-1 samples") << 8u << 0u << ~quint64(0) << ~quint64(0) << qint64(-1);
+        QTest::newRow("the largest padding") << 8u << 0xFFFFFFFFu << quint64(1) << ~quint64(0) << qint64(536870914);
+    }
+    void captureSizes()
+    {
+        QFETCH(quint32, width);
+        QFETCH(quint32, padding);
+        QFETCH(quint64, samples);
+        QFETCH(quint64, room);
+        QFETCH(qint64, bytes);
+        const StandinTrigger::ProbeMap map(Config({{QStringLiteral("bus"), width}}));
+        quint64 captureBytes = 7;
+        QCOMPARE(StandinTrigger::CaptureBytesWithin(map, padding, samples, room, &captureBytes), bytes >= 0);
+        QCOMPARE(captureBytes, bytes >= 0 ? quint64(bytes) : quint64(7));
     }
 };
 

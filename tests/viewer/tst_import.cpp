@@ -78,6 +78,27 @@ private Q_SLOTS:
         QCOMPARE(watcher.Boxes().size(), 0);
     }
 
+    // The import log goes where the window's log goes (the main program's
+    // log window, Halvern's log).
+    void importLogReachesTheWindowLog()
+    {
+        const QString folder = Folder(QStringLiteral("windowlog"));
+        const QString dump = folder + QStringLiteral("/weak.vcd");
+        QVERIFY(QFile::copy(ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/vcd/weak-levels.vcd"), dump));
+        SyrinthPersistentSettings settings(folder + QStringLiteral("/viewer.ini"));
+        Syrinth window(nullptr, &settings);
+        ImportWatcher watcher;
+        QSignalSpy loaded(&window, &Syrinth::DataBaseLoaded);
+        QSignalSpy log(&window, &Syrinth::Log);
+        window.QueueLoadSdfFile(dump);
+        QVERIFY(ZarTest::WaitFor([&] { return !loaded.isEmpty(); }));
+        QStringList lines;
+        for (const QList<QVariant>& line : qAsConst(log))
+            lines << line.first().toString();
+        QVERIFY2(lines.contains(QStringLiteral("3 signals held x/z values, shown as 0.")), qPrintable(lines.join('|')));
+        QCOMPARE(watcher.Boxes().size(), 0);
+    }
+
     void databaseNames_data()
     {
         QTest::addColumn<QString>("file");
@@ -376,6 +397,12 @@ private Q_SLOTS:
                           "<Signal Name=\"clk\" Width=\"1\"/></Signals></RawDataInfo>")
             << 0x8004000Au;
         QTest::newRow("not XML") << QByteArray("<RawDataInfo") << 0x80040009u;
+        // The raw data info fuzz target's kept inputs: the first once
+        // exhausted the stack, the second asks for rows of 12.5 MB.
+        const QString kept = ZarTest::SourceDir() + QStringLiteral("/tests/sdf/data/fuzz-rawi/");
+        QTest::newRow("30,000 nested elements") << ReadFile(kept + QStringLiteral("deep-nesting.rawi")) << 0x80040009u;
+        QTest::newRow("a width of 100,000,000") << ReadFile(kept + QStringLiteral("width-100000000.rawi"))
+                                                << 0x80050002u;
     }
 
     void rawInfoRefused()

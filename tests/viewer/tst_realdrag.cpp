@@ -3,6 +3,7 @@
 // xdotool on a virtual X server against a panel in its own process.
 #include "ZarTest.h"
 
+#include "VirtualDisplay.h"
 #include "WavesCfgFixture.h"
 
 #include <QDir>
@@ -12,46 +13,6 @@
 
 #include <memory>
 
-namespace {
-
-// A private X server on the first free display number from 90 up.
-struct VirtualDisplay
-{
-    ~VirtualDisplay()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished(3000);
-        }
-    }
-    bool Start()
-    {
-        for (int number = 90 + int(QCoreApplication::applicationPid() % 50); number < 200; ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
-                                                 QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!server.waitForStarted(5000))
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (ZarTest::WaitFor([&] { return QFile::exists(socket) || server.state() == QProcess::NotRunning; },
-                                 10000) &&
-                server.state() == QProcess::Running) {
-                name = QStringLiteral(":%1").arg(number);
-                return true;
-            }
-            server.waitForFinished(1000);
-        }
-        return false;
-    }
-
-    QProcess server;
-    QString name;
-};
-
-}  // namespace
-
 class RealDragTest : public QObject
 {
     Q_OBJECT
@@ -60,13 +21,7 @@ class RealDragTest : public QObject
     QString output;
     QString lastLine;
 
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display.name);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        return env;
-    }
+    QProcessEnvironment Environment() const { return display.Environment(); }
     // The next line the panel's process printed that begins with prefix;
     // empty after the time-out. Reading only appends to the buffer, so the
     // wait may ask as often as it likes.
@@ -140,8 +95,7 @@ class RealDragTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        if (!VirtualDisplay::ToolsInstalled())
             QSKIP("xdotool and Xvfb are needed for real drags (scripts/install-deps.sh installs them)");
         QVERIFY(display.Start());
         child.setProcessEnvironment(Environment());

@@ -1,6 +1,7 @@
 #include "ZarTest.h"
 
 #include "ScratchFiles.h"
+#include "TestZip.h"
 #include "WavesCfgFixture.h"
 
 #include "common/ZarFile.h"
@@ -372,6 +373,119 @@ private Q_SLOTS:
         QCOMPARE(user.boxes, QStringList{"File Error: Failed read from file " + user.fileName});
         QVERIFY(!user.dialogs.first().readable);
         QCOMPARE(settings->ColorPreset(), 0);
+    }
+
+    // The fuzz target's kept inputs: a 263-byte bundle whose Global.cfg
+    // declares a list of 2^31-1 values (once an abort), 30,000 nested lists
+    // (once a stack overflow), a note whose compressed size reads
+    // 0xFFFFFFFF (once a hang as soon as the file was chosen) and a 16-byte
+    // member whose stream inflates to 8 MiB (once inflated whole).
+    void damagedBundlesAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("box");  // %1: the bundle
+        const QString global = "File Error: Failed to read Global.cfg file.";
+        QTest::newRow("a list of 2^31-1 values") << "list-2g.sef" << true << -1 << global;
+        QTest::newRow("30,000 nested lists") << "nested-lists.sef" << true << -1 << global;
+        QTest::newRow("compressed size 0xFFFFFFFF") << "note-compressed-ffffffff.sef" << false << 0
+                                                    << "File Error: Failed read from file %1";
+        QTest::newRow("16 bytes inflating to 8 MiB") << "member-inflates-big.sef" << true << -1 << global;
+    }
+    void damagedBundlesAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, readable);
+        QFETCH(int, result);
+        QFETCH(QString, box);
+        user.fileName = FreshPath("damaged-%1.sef");
+        QVERIFY(QFile::copy(ZarTest::SourceDir() + "/tests/viewer/data/fuzz-settings/" + file, user.fileName));
+        settings->SetDefaultWaveHeight(40);
+        QVERIFY(WriteFile(KeyMap::UserFilePath(), UserSets));
+        SettingsExportImport bundle(settings.get(), &waves, &user);
+        QCOMPARE(bundle.Import(), result);
+        QCOMPARE(user.boxes, QStringList{box.arg(user.fileName)});
+        QCOMPARE(user.dialogs.first().readable, readable);
+        QCOMPARE(settings->DefaultWaveHeight(), 40);
+        QCOMPARE(ReadFile(KeyMap::UserFilePath()), UserSets);
+    }
+
+    // A shortcut member that does not read as the archive states is no
+    // empty one: the user's own sets stay.
+    void aDamagedShortcutMemberKeepsTheUsersSets()
+    {
+        TestZip::Member keyMap("KeyMap.cfg", UserSets);
+        keyMap.statedCrc = 1;
+        const QString path = FreshPath("damaged-keymap-%1.sef");
+        QVERIFY(WriteFile(path, TestZip::Archive({keyMap, TestZip::Member("Note.txt", "n", false)})));
+        user.fileName = path;
+        QVERIFY(WriteFile(KeyMap::UserFilePath(), "[Local]\n"));
+        SettingsExportImport bundle(settings.get(), &waves, &user);
+        QCOMPARE(bundle.Import(), -1);
+        QCOMPARE(user.boxes, QStringList{"File Error: Failed to read KeyMap.cfg file."});
+        QCOMPARE(ReadFile(KeyMap::UserFilePath()), QByteArray("[Local]\n"));
+    }
+
+    void globalValuesWithinBounds_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("read");
+        QVariant nested = QVariantList{1};
+        for (int level = 1; level < 16; ++level)
+            nested = QVariantList{nested};
+        QTest::newRow("lists 16 levels deep") << nested << true;
+        QTest::newRow("lists 17 levels deep") << QVariant(QVariantList{nested}) << false;
+        QTest::newRow("a map of texts and lists")
+            << QVariant(QVariantMap{{"a", "x"}, {"b", QVariantList{1, 2.5, true}}, {"c", QStringList{"p", "q"}}})
+            << true;
+        QTest::newRow("a colour") << QVariant(QColor(10, 20, 30)) << true;
+        QTest::newRow("a size") << QVariant(QSize(3, 4)) << true;
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2)) << true;
+        // Values the settings never hold, whose readers trust their counts.
+        QTest::newRow("a font") << QVariant(QFont("Liberation Mono", 12)) << false;
+        QTest::newRow("a polygon") << QVariant(QPolygon({QPoint(1, 2)})) << false;
+    }
+    void globalValuesWithinBounds()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, read);
+        const QList<QPair<QString, QVariant>> values{{"Custom/Value", value}, {"Custom/Next", 7}};
+        QList<QPair<QString, QVariant>> back;
+        QCOMPARE(SettingsExportImport::ReadGlobalSettings(GlobalMember(values), &back), read);
+        if (read)
+            QCOMPARE(back, values);
+    }
+
+    void globalCountsBeyondTheBytesAreRefused_data()
+    {
+        QTest::addColumn<quint32>("type");
+        QTest::newRow("a list") << quint32(QMetaType::QVariantList);
+        QTest::newRow("a map") << quint32(QMetaType::QVariantMap);
+        QTest::newRow("a hash") << quint32(QMetaType::QVariantHash);
+        QTest::newRow("a list of texts") << quint32(QMetaType::QStringList);
+    }
+    void globalCountsBeyondTheBytesAreRefused()
+    {
+        QFETCH(quint32, type);
+        // A count that the member's remaining bytes cannot hold: one element
+        // fewer than it declares.
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << QStringLiteral("Custom/Value") << type << qint8(0) << quint32(2);
+        if (type == QMetaType::QVariantList)
+            out << QVariant(1);
+        else if (type == QMetaType::QStringList)
+            out << QStringLiteral("one");
+        else
+            out << QStringLiteral("k") << QVariant(1);
+        QList<QPair<QString, QVariant>> back{{"stale", 1}};
+        QVERIFY(!SettingsExportImport::ReadGlobalSettings(bytes, &back));
+        QCOMPARE(back.size(), 1);
+        bytes.replace(bytes.indexOf(QByteArray("\0\0\0\x02", 4)), 4, QByteArray("\0\0\0\x01", 4));
+        QVERIFY(SettingsExportImport::ReadGlobalSettings(bytes, &back));
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.first().first, QStringLiteral("Custom/Value"));
     }
 
     void aDamagedGlobalMemberChangesNothing()

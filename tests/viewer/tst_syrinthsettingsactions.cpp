@@ -196,6 +196,48 @@ private Q_SLOTS:
                                                {"action", false}}));
         QCOMPARE(settings->DefaultWaveHeight(), 30);
     }
+
+    // The settings bundle fuzz target's kept inputs, which once aborted the
+    // viewer (a list of 2^31-1 values), overflowed its stack (30,000 nested
+    // lists), hung it as soon as the file was chosen (a compressed size of
+    // 0xFFFFFFFF) or inflated a 16-byte member whole: each is refused with a
+    // box, and the settings stay as they were.
+    void damagedBundlesAreRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");  // %1: the bundle
+        const QString global = QStringLiteral("Failed to read Global.cfg file.");
+        QTest::newRow("a list of 2^31-1 values") << "list-2g.sef" << global;
+        QTest::newRow("30,000 nested lists") << "nested-lists.sef" << global;
+        QTest::newRow("compressed size 0xFFFFFFFF") << "note-compressed-ffffffff.sef" << "Failed read from file %1";
+        QTest::newRow("16 bytes inflating to 8 MiB") << "member-inflates-big.sef" << global;
+    }
+    void damagedBundlesAreRefusedWithAMessage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        const QString bundle = FreshPath("kept-%1.sef");
+        QVERIFY(QFile::copy(ZarTest::SourceDir() + "/tests/viewer/data/fuzz-settings/" + file, bundle));
+        settings->SetDefaultWaveHeight(30);
+        Syrinth window(nullptr, settings.get());
+        ModalWatcher watcher;
+        watcher.On("QFileDialog", ChooseFile(bundle));
+        watcher.On("SettingsExportImportDialog", [](QDialog* dialog) {
+            auto* action = dialog->findChild<QPushButton*>("action_pushButton");
+            (action->isEnabled() ? action : dialog->findChild<QPushButton*>("cancel_pushButton"))->click();
+        });
+        MenuEntry(window.menuBar(), {"&File", "&Import settings"})->trigger();
+        QVERIFY(ZarTest::WaitFor([&] { return watcher.seen.size() == 3; }));
+        const int box = watcher.Classes().indexOf("QMessageBox");
+        QVERIFY(box > 0);
+        QCOMPARE(watcher.seen[box].title, QStringLiteral("File Error"));
+        QCOMPARE(watcher.seen[box].text, text.arg(bundle));
+        QCOMPARE(settings->DefaultWaveHeight(), 30);
+        // The window goes on serving its actions: the same import again.
+        MenuEntry(window.menuBar(), {"&File", "&Import settings"})->trigger();
+        QVERIFY(ZarTest::WaitFor([&] { return watcher.seen.size() == 6; }));
+        QCOMPARE(watcher.Classes().mid(3), watcher.Classes().mid(0, 3));
+    }
 };
 
 ZAR_TEST(SyrinthSettingsActionsTest)

@@ -1,15 +1,31 @@
 // The VCD reader on its own: the signals a header declares, the values a
-// body gives them, and the texts it refuses, each read back from the
-// database it writes.
+// body gives them, the time base and the import log, and the texts it
+// refuses, each read back from the database it writes. The dumps of
+// tests/viewer/data/vcd are the smallest that show each shape.
 #include "ImportTestUtil.h"
 
+#include "sdf/EncoderPools.h"
 #include "viewer/VcdReader.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 
 using namespace ImportTestUtil;
 
 namespace {
+
+QString Fixture(const QString& name)
+{
+    return ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/vcd/") + name;
+}
+
+// The encoder's thread count fixed for a case whose memory bound counts the
+// threads' buffers, as on any machine.
+struct EncoderThreads
+{
+    explicit EncoderThreads(int count) { SetSdfEncoderThreadCount(count); }
+    ~EncoderThreads() { SetSdfEncoderThreadCount(0); }
+};
 
 const char* const FourBitSelects = "$scope module top $end\n"
                                    "$var wire 1 a data [3] $end\n"
@@ -30,23 +46,103 @@ struct Converted
     int result = 0;
     QString errorText;
     QString sdf;
+    QStringList log;
 };
 
-Converted Convert(const QString& name, const QByteArray& vcd)
+Converted ConvertFile(const QString& vcdPath, const QString& sdfPath, qint64 memoryLimit = 0)
+{
+    Converted c;
+    c.sdf = sdfPath;
+    VcdReader reader;
+    QSignalSpy log(&reader, &VcdReader::Log);
+    reader.SetFileNames(vcdPath, c.sdf);
+    reader.SetMemoryLimit(memoryLimit);
+    c.result = reader.Run();
+    c.errorText = reader.ErrorText();
+    for (const QList<QVariant>& line : qAsConst(log))
+        c.log << line.first().toString();
+    return c;
+}
+
+Converted Convert(const QString& name, const QByteArray& vcd, qint64 memoryLimit = 0)
 {
     const QString folder = Folder(name);
     const QString vcdPath = folder + QStringLiteral("/in.vcd");
-    Converted c;
-    c.sdf = folder + QStringLiteral("/out.sdf");
     if (!WriteFile(vcdPath, vcd)) {
+        Converted c;
         c.result = 99;
         return c;
     }
-    VcdReader reader;
-    reader.SetFileNames(vcdPath, c.sdf);
-    c.result = reader.Run();
-    c.errorText = reader.ErrorText();
-    return c;
+    return ConvertFile(vcdPath, folder + QStringLiteral("/out.sdf"), memoryLimit);
+}
+
+qint64 TimeUnitsPerSecond(const QString& sdfPath)
+{
+    SdfIntf sdf;
+    if (sdf.Open(new SdfFileLocal(sdfPath)) != 0)
+        return -1;
+    return sdf.TimeUnitsPerSecond();
+}
+
+// The values of every signal at a folding level, as Dump gives those of
+// level 0.
+QString DumpLevel(const QString& sdfPath, int level)
+{
+    SdfIntf sdf;
+    if (sdf.Open(new SdfFileLocal(sdfPath)) != 0)
+        return QStringLiteral("not readable");
+    QStringList lines;
+    for (SdfSignal* signal : sdf.Signals()) {
+        QStringList values;
+        sdf.SelectSignal(signal->id);
+        sdf.SetFoldingLevel(quint8(level));
+        for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
+            values << QStringLiteral("%1=%2").arg(v->Timestamp()).arg(Binary(v->Data(SignalValue::Value), signal->width));
+        lines << QStringLiteral("%1 levels %2: %3").arg(signal->name).arg(sdf.FoldingLevels(signal->id))
+                     .arg(values.join(QLatin1Char(' ')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// n one-bit signals in one scope, each flipping at every other time step
+// (signal i at the steps t with t + i even), steps 16 time units apart.
+QByteArray FlippingSignals(int signalCount, int steps)
+{
+    QByteArray vcd = "$timescale 1ns $end\n$scope module top $end\n";
+    for (int i = 0; i < signalCount; ++i)
+        vcd += "$var wire 1 s" + QByteArray::number(i) + " f" + QByteArray::number(i) + " $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n";
+    QVector<bool> value(signalCount, false);
+    for (int t = 0; t < steps; ++t) {
+        vcd += '#' + QByteArray::number(t * 16) + '\n';
+        for (int i = 0; i < signalCount; ++i) {
+            if (t > 0 && (t + i) % 2 != 0)
+                continue;
+            if (t > 0)
+                value[i] = !value[i];
+            vcd += (value[i] ? '1' : '0') + QByteArray("s") + QByteArray::number(i) + '\n';
+        }
+    }
+    return vcd;
+}
+
+// Scopes nested depth deep, all named name, with count variables in the
+// innermost, each 0 at time 0 and 1 at time 1.
+QByteArray NestedScopes(int depth, const QByteArray& name, int count)
+{
+    QByteArray vcd = "$timescale 1ns $end\n";
+    vcd.reserve(depth * (name.size() + 20) + count * 40);
+    for (int i = 0; i < depth; ++i)
+        vcd += "$scope module " + name + " $end\n";
+    for (int i = 0; i < count; ++i)
+        vcd += "$var wire 1 c" + QByteArray::number(i) + " v" + QByteArray::number(i) + " $end\n";
+    vcd += "$enddefinitions $end\n#0\n";
+    for (int i = 0; i < count; ++i)
+        vcd += "0c" + QByteArray::number(i) + '\n';
+    vcd += "#1\n";
+    for (int i = 0; i < count; ++i)
+        vcd += "1c" + QByteArray::number(i) + '\n';
+    return vcd;
 }
 
 }  // namespace
@@ -172,12 +268,280 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder + QStringLiteral("/none.sdf")));
     }
 
-    // A header that never ends, and an empty body: the signals read 0.
-    void headerOnly()
+    // Files that are no dump are refused by name, before a database is
+    // made: a text, a picture, an empty file, a header that never ends, a
+    // dump of nothing.
+    void notADump_data()
     {
-        const Converted c = Convert(QStringLiteral("header"), "$scope module top $end\n$var wire 1 ! clk $end\n");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("empty file") << "empty.vcd" << "it is empty.";
+        QTest::newRow("a text") << "text.vcd" << "it does not begin with a declaration command.";
+        QTest::newRow("a picture") << "binary.vcd" << "it does not begin with a declaration command.";
+        QTest::newRow("no end of the definitions") << "no-enddefinitions.vcd" << "it has no $enddefinitions.";
+        QTest::newRow("no variable") << "no-variable.vcd" << "it declares no variable.";
+    }
+
+    void notADump()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, why);
+        const QString folder = Folder(QStringLiteral("notadump"));
+        const Converted c = ConvertFile(Fixture(fixture), folder + QStringLiteral("/out.sdf"));
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.errorText, QStringLiteral("File %1 is not a value change dump: %2").arg(Fixture(fixture), why));
+        QVERIFY(!QFile::exists(c.sdf));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+        QCOMPARE(c.log, QStringList());
+    }
+
+    // The time scale becomes the database's time units per second; times
+    // stay as they are. One the database cannot hold exactly is kept as the
+    // nearest it can, and the import log says so.
+    void timeScale_data()
+    {
+        QTest::addColumn<QByteArray>("timescale");
+        QTest::addColumn<qint64>("unitsPerSecond");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("1fs") << QByteArray("$timescale 1fs $end") << Q_INT64_C(1000000000000000) << "";
+        QTest::newRow("10ps") << QByteArray("$timescale 10ps $end") << Q_INT64_C(100000000000) << "";
+        QTest::newRow("100ns") << QByteArray("$timescale 100ns $end") << Q_INT64_C(10000000) << "";
+        QTest::newRow("1us") << QByteArray("$timescale 1us $end") << Q_INT64_C(1000000) << "";
+        QTest::newRow("10ms") << QByteArray("$timescale 10ms $end") << Q_INT64_C(100) << "";
+        QTest::newRow("1 ns, two words") << QByteArray("$timescale 1 ns $end") << Q_INT64_C(1000000000) << "";
+        QTest::newRow("over lines, as GHDL writes it")
+            << QByteArray("$timescale\n  1 fs\n$end") << Q_INT64_C(1000000000000000) << "";
+        QTest::newRow("1 s") << QByteArray("$timescale 1 s $end") << Q_INT64_C(1) << "";
+        QTest::newRow("100 s: the nearest the field holds")
+            << QByteArray("$timescale 100 s $end") << Q_INT64_C(1)
+            << "The time scale 100 s is not a whole number of time units per second: the database keeps 1 per "
+               "second, the nearest it can hold.";
+        QTest::newRow("3 ns: rounded")
+            << QByteArray("$timescale 3 ns $end") << Q_INT64_C(333333333)
+            << "The time scale 3 ns is not a whole number of time units per second: the database keeps 333333333 "
+               "per second, the nearest it can hold.";
+        QTest::newRow("not a unit") << QByteArray("$timescale 1 xs $end") << Q_INT64_C(0)
+                                    << "The time scale \"1 xs\" is not understood: the database keeps no time base.";
+        QTest::newRow("none") << QByteArray() << Q_INT64_C(0) << "";
+    }
+
+    void timeScale()
+    {
+        QFETCH(QByteArray, timescale);
+        QFETCH(qint64, unitsPerSecond);
+        QFETCH(QString, log);
+        const Converted c = Convert(QStringLiteral("timescale"), timescale + "\n" + OneBitAndFourBits +
+                                                                    "#0\n0!\nb0 #\n#5\n1!\n#7\nb11 #\n#10\n0!\n");
+        QCOMPARE(c.errorText, QString());
         QCOMPARE(c.result, 0);
-        QCOMPARE(Dump(c.sdf), QStringLiteral("samples 2\n/top/clk 1: 0=0"));
+        QCOMPARE(TimeUnitsPerSecond(c.sdf), unitsPerSecond);
+        QCOMPARE(Dump(c.sdf), QStringLiteral("samples 11\n/top/clk 1: 0=0 5=1 10=0\n/top/nib 4: 0=0000 7=0011"));
+        QCOMPARE(c.log, log.isEmpty() ? QStringList() : QStringList{log});
+    }
+
+    // GHDL's dump of std_logic signals: H reads 1, L 0; U, Z, W, - and X
+    // read 0, and the log says once how many signals held such values.
+    void weakLevels()
+    {
+        const Converted c =
+            ConvertFile(Fixture(QStringLiteral("weak-levels.vcd")), Folder(QStringLiteral("weak")) + "/out.sdf");
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        QCOMPARE(Dump(c.sdf), QStringLiteral("samples 30000001\n"
+                                             "/tb/pull 1: 0=0 10000000=1 20000000=0 30000000=1\n"
+                                             "/tb/weak 1: 0=0 30000000=1\n"
+                                             "/tb/v[3:0] 4: 0=0000 10000000=1001 20000000=0000 30000000=1111\n"
+                                             "/tb/fine 1: 0=0 10000000=1 30000000=0"));
+        QCOMPARE(c.log, QStringList{"3 signals held x/z values, shown as 0."});
+        QCOMPARE(TimeUnitsPerSecond(c.sdf), Q_INT64_C(1000000000000000));
+    }
+
+    void oneSignalWithUnknownValues()
+    {
+        const Converted c = Convert(QStringLiteral("onex"), QByteArray(OneBitAndFourBits) + "#0\nx!\nb0 #\n#1\n1!\n");
+        QCOMPARE(c.result, 0);
+        QCOMPARE(c.log, QStringList{"1 signal held x/z values, shown as 0."});
+    }
+
+    // White space of any kind parts the words: several changes a line, one
+    // word a line, and comments among the changes give the same values as
+    // the plain dump.
+    void wordsWhateverTheLines_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("plain") << "plain.vcd";
+        QTest::newRow("several words a line") << "several-a-line.vcd";
+        QTest::newRow("one word a line") << "one-a-line.vcd";
+        QTest::newRow("comments among the changes") << "comments-among-changes.vcd";
+    }
+
+    void wordsWhateverTheLines()
+    {
+        QFETCH(QString, fixture);
+        const Converted c = ConvertFile(Fixture(fixture), Folder(QStringLiteral("words")) + "/out.sdf");
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        QCOMPARE(Dump(c.sdf), QStringLiteral("samples 31\n/top/clk 1: 0=0 10=1 20=0 30=1\n"
+                                             "/top/cnt 4: 0=0000 10=0101 30=1111\n/top/a 1: 0=1 20=0"));
+        QCOMPARE(TimeUnitsPerSecond(c.sdf), Q_INT64_C(1000000000));
+    }
+
+    // Each trigger of an event is a pulse of one sample; two at one time
+    // are one, and a trigger at the next sample prolongs the pulse.
+    void eventTriggers()
+    {
+        const Converted c = ConvertFile(Fixture(QStringLiteral("events.vcd")), Folder(QStringLiteral("events")) + "/out.sdf");
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        QCOMPARE(Dump(c.sdf), QStringLiteral("samples 41\n/top/done 1: 0=0 10=1 11=0 20=1 21=0 30=1 32=0\n"
+                                             "/top/clk 1: 0=0 10=1 20=0 40=1"));
+    }
+
+    void eventAtTheEndFallsAfterIt()
+    {
+        const Converted c = Convert(QStringLiteral("eventend"),
+                                    "$var event 1 ! e $end\n$enddefinitions $end\n#0\n1!\n#4\n1!\n");
+        QCOMPARE(c.result, 0);
+        QCOMPARE(Dump(c.sdf), QStringLiteral("samples 6\n/e 1: 0=1 1=0 4=1 5=0"));
+    }
+
+    // Scopes nested 30,000 deep: neither reading nor naming nor freeing
+    // them recurses.
+    void deepScopes()
+    {
+        const Converted c = Convert(QStringLiteral("deep"), NestedScopes(30000, "a", 1));
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(c.sdf)), 0);
+        QCOMPARE(sdf.Signals().size(), 1);
+        QCOMPARE(sdf.Signals().first()->name, QString(QStringLiteral("/a").repeated(30000) + QStringLiteral("/v0")));
+    }
+
+    // What an import may hold is bounded; beyond, the file is refused with
+    // a message before the memory is taken, and no database is left.
+    void memoryBound_data()
+    {
+        QTest::addColumn<QByteArray>("vcd");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("what");
+        // 2,000 names of 330 KB each: 1.3 GB of names.
+        QTest::newRow("names of variables in deep scopes")
+            << NestedScopes(30000, "abcdefghij", 2000) << Q_INT64_C(0) << "the names of 2000 variables";
+        QTest::newRow("encoding state of signals changing in many batches")
+            << FlippingSignals(5000, 60) << (Q_INT64_C(32) << 20)
+            << "the encoding state of 5000 signals that change all through the dump";
+        QTest::newRow("a word of 20 MB") << QByteArray("$comment ") + QByteArray(20 << 20, 'x') << Q_INT64_C(0)
+                                         << "a word longer than 16 MB";
+    }
+
+    void memoryBound()
+    {
+        QFETCH(QByteArray, vcd);
+        QFETCH(qint64, limit);
+        QFETCH(QString, what);
+        EncoderThreads threads(4);
+        const QString folder = Folder(QStringLiteral("bound"));
+        const Converted c = Convert(QStringLiteral("bound"), vcd, limit);
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.errorText, QStringLiteral("File %1/in.vcd is not imported: it would take more than the %2 MB of "
+                                             "memory an import may hold (%3).")
+                                  .arg(folder)
+                                  .arg((limit > 0 ? limit : VcdReader::DefaultMemoryLimit) >> 20)
+                                  .arg(what));
+        QVERIFY(!QFile::exists(c.sdf));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"in.vcd"});
+    }
+
+    // In a process whose address space allows little more than the bound:
+    // the dumps that took gigabytes convert, or are refused with the
+    // message, and the process lives to say so.
+    void boundedInAProcess_data()
+    {
+        QTest::addColumn<QString>("file");  // a fixture, else made here
+        QTest::addColumn<QByteArray>("vcd");
+        QTest::addColumn<QString>("answer");
+        const QString fuzz = ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/fuzz/vcd/");
+        QTest::newRow("scopes nested 50,000 deep") << QString() << NestedScopes(50000, "a", 1) << "result 0\nerror";
+        QTest::newRow("300 variables of 65536 bits") << fuzz + "wide-variables.vcd" << QByteArray() << "result 0\nerror";
+        QTest::newRow("80 bit selects [65535]") << fuzz + "far-bit-selects.vcd" << QByteArray() << "result 0\nerror";
+        QTest::newRow("names beyond the bound")
+            << QString() << NestedScopes(30000, "abcdefghij", 2000)
+            << "result -1\nerror File %1 is not imported: it would take more than the 1024 MB of memory an import "
+               "may hold (the names of 2000 variables).";
+    }
+
+    void boundedInAProcess()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, vcd);
+        QFETCH(QString, answer);
+        const QString folder = Folder(QStringLiteral("process"));
+        if (file.isEmpty()) {
+            file = folder + QStringLiteral("/in.vcd");
+            QVERIFY(WriteFile(file, vcd));
+        }
+        QProcess child;
+        child.start(ZarTest::BinaryDir() + QStringLiteral("/tests/viewer_vcdbounded"),
+                    {file, folder + QStringLiteral("/out.sdf"), QStringLiteral("2560")});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardError()), QString());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+                 answer.contains(QLatin1String("%1")) ? answer.arg(file) : answer);
+        QCOMPARE(QFile::exists(folder + QStringLiteral("/out.sdf")), answer.startsWith(QLatin1String("result 0")));
+    }
+
+    // A dump encoded in several batches (a small bound) reads as the same
+    // dump encoded in one, at the raw level and at the first summary level,
+    // whose blocks the signals fill across the batches.
+    void manyBatchesAsOne()
+    {
+        EncoderThreads threads(4);
+        const QByteArray vcd = FlippingSignals(200, 5000);
+        const Converted one = Convert(QStringLiteral("onebatch"), vcd);
+        const Converted many = Convert(QStringLiteral("manybatches"), vcd, Q_INT64_C(32) << 20);
+        QCOMPARE(one.result, 0);
+        QCOMPARE(many.result, 0);
+        const QString raw = Dump(one.sdf);
+        QCOMPARE(Dump(many.sdf), raw);
+        const QStringList lines = raw.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 201);
+        QCOMPARE(lines[0], QStringLiteral("samples 79985"));
+        QVERIFY(lines[1].startsWith(QStringLiteral("/top/f0 1: 0=0 32=1 64=0 96=1 ")));
+        QCOMPARE(lines[1].count(QLatin1Char('=')), 2500);
+        QVERIFY(lines[2].startsWith(QStringLiteral("/top/f1 1: 0=0 16=1 48=0 ")));
+        const QString folded = DumpLevel(one.sdf, 1);
+        QVERIFY(folded.startsWith(QStringLiteral("/top/f0 levels 1: ")));
+        QCOMPARE(DumpLevel(many.sdf, 1), folded);
+    }
+
+    // The dumps that took gigabytes: 300 variables of 65,536 bits, and 80
+    // bit selects [65535], import in bounded memory.
+    void wideDeclarations_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("signalCount");
+        QTest::addColumn<int>("width");
+        QTest::newRow("300 variables of 65536 bits") << "wide-variables.vcd" << 300 << 65536;
+        QTest::newRow("80 bit selects [65535]") << "far-bit-selects.vcd" << 80 << 65536;
+    }
+
+    void wideDeclarations()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, signalCount);
+        QFETCH(int, width);
+        EncoderThreads threads(4);
+        const Converted c = ConvertFile(ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/fuzz/vcd/") + file,
+                                        Folder(QStringLiteral("wide")) + QStringLiteral("/out.sdf"));
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(c.sdf)), 0);
+        QCOMPARE(sdf.Signals().size(), signalCount);
+        QCOMPARE(int(sdf.Signals().last()->width), width);
     }
 
     // A signal never given a value reads 0 from the start.

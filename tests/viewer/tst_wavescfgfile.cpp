@@ -175,6 +175,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not XML") << QByteArray("<Root><Wave Name=\"a\"");
+        // Kept inputs of the fuzz target, which once exhausted the stack of
+        // the viewer's load thread.
+        for (const char* name : {"deep-nesting.cfg", "deep-waves.cfg"}) {
+            QFile file(ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/fuzz-wavescfg/") + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QTest::newRow(name) << file.readAll();
+        }
     }
 
     void unreadableFilesLeaveTheConfigurationAsItWas()

@@ -111,6 +111,38 @@ private Q_SLOTS:
         }
     }
 
+    // The raw data info files that once crashed the headless run (30,000
+    // nested elements) or ran it out of memory (a width of 100,000,000): the
+    // file is refused with its reason, the generation fails and the program
+    // ends with its failure code.
+    void damagedRawInfoFilesFailTheHeadlessRun_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("30,000 nested elements") << "deep-nesting.rawi" << "Elements nested more than 64 levels deep";
+        QTest::newRow("a width of 100,000,000") << "width-100000000.rawi"
+                                                << "describes signal 'a' of 100000000 bits; a signal has at most 65536.";
+    }
+    void damagedRawInfoFilesFailTheHeadlessRun()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        pathB = dir + QStringLiteral("/damaged.rawi");
+        QVERIFY(QFile::copy(ZarTest::SourceDir() + QStringLiteral("/tests/sdf/data/fuzz-rawi/") + file, pathB));
+        const Run run = RunMergent({QStringLiteral("--project"), WriteConfig(true), QStringLiteral("--log"),
+                                    dir + QStringLiteral("/run.log")});
+        QVERIFY2(run.finished, run.Both().constData());
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = Lines(dir + QStringLiteral("/run.log"));
+        QVERIFY2(!lines.isEmpty(), run.Both().constData());
+        QCOMPARE(lines.last(), QStringLiteral("Error : Generation failed"));
+        // The reading's refusal is told on the console, as a headless run
+        // tells every box.
+        QVERIFY2(run.err.contains("Critical error : Raw data info file") && run.err.contains(reason.toUtf8()),
+                 run.Both().constData());
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/out.sdf")));
+    }
+
     void headlessRunWithoutLogWritesNone()
     {
         const Run run = RunMergent({QStringLiteral("-project"), WriteConfig(true)}, dir);

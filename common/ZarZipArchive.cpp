@@ -1,4 +1,6 @@
-#include "FpgaDbArchive.h"
+#include "ZarZipArchive.h"
+
+#include "GzipDecompress.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -20,6 +22,8 @@ constexpr quint16 MethodStored = 0;
 constexpr quint16 MethodDeflated = 8;
 constexpr quint16 FlagEncrypted = 0x0001;
 constexpr quint16 FlagUtf8Name = 0x0800;
+// Deflate gives at most 1032 bytes for every byte of its stream.
+constexpr qint64 MaxDeflateRatio = 1032;
 
 quint16 U16(const QByteArray& bytes, qint64 at)
 {
@@ -41,12 +45,16 @@ bool ReadAt(QFile& file, qint64 offset, qint64 size, QByteArray* bytes)
 
 }  // namespace
 
-FpgaDbArchive::FpgaDbArchive(const QString& path) : path(path)
+ZarZipArchive::ZarZipArchive(const QString& path) : path(path)
 {
     ReadDirectory();
+    if (!problem.isEmpty()) {
+        entries.clear();
+        names.clear();
+    }
 }
 
-void FpgaDbArchive::ReadDirectory()
+void ZarZipArchive::ReadDirectory()
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -79,7 +87,7 @@ void FpgaDbArchive::ReadDirectory()
     const qint64 directorySize = U32(tail, end + 12);
     const qint64 directoryOffset = U32(tail, end + 16);
     const qint64 endOffset = archiveSize - tailSize + end;
-    if (directoryOffset + directorySize > endOffset || directorySize > MaxEntryBytes) {
+    if (directoryOffset + directorySize > endOffset || directorySize > MaxDirectoryBytes) {
         problem = QStringLiteral("its directory lies beyond the file");
         return;
     }
@@ -114,24 +122,30 @@ void FpgaDbArchive::ReadDirectory()
         const QString name =
             (info.flags & FlagUtf8Name) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
 
-        // Every size must fit the archive: the data of an entry lies after
-        // its local header, before the directory.
-        const bool fits = info.localHeaderOffset + LocalHeaderBytes + nameLength + info.compressedSize <=
-                          directoryOffset;
-        const bool plausible =
-            (info.method == MethodStored && info.compressedSize == info.size) || info.method == MethodDeflated;
-        if (!fits || info.size > MaxEntryBytes || !plausible || (info.flags & FlagEncrypted)) {
+        // The data of a member lies after its local header, before the
+        // directory.
+        if (info.localHeaderOffset + LocalHeaderBytes + nameLength + info.compressedSize > directoryOffset) {
             problem = QStringLiteral("the sizes given for \"%1\" do not fit the archive").arg(name);
             return;
         }
-        if (!entries.contains(name))
+        if (!entries.contains(name)) {
             entries.insert(name, info);
+            names.append(name);
+        }
         at = next;
     }
 }
 
-QByteArray FpgaDbArchive::Entry(const QString& name, QString* entryProblem) const
+qint64 ZarZipArchive::StatedSize(const QString& name) const
 {
+    const auto it = entries.constFind(name);
+    return it == entries.constEnd() ? -1 : it.value().size;
+}
+
+QByteArray ZarZipArchive::Entry(const QString& name, qint64 maxBytes, QString* entryProblem) const
+{
+    if (entryProblem)
+        entryProblem->clear();
     auto fail = [&](const QString& text) {
         if (entryProblem)
             *entryProblem = text;
@@ -143,6 +157,20 @@ QByteArray FpgaDbArchive::Entry(const QString& name, QString* entryProblem) cons
     if (it == entries.constEnd())
         return fail(QStringLiteral("it holds no \"%1\"").arg(name));
     const EntryInfo& info = it.value();
+    if ((info.flags & FlagEncrypted) || (info.method != MethodStored && info.method != MethodDeflated))
+        return fail(QStringLiteral("\"%1\" is encrypted or compressed in a way that is not read").arg(name));
+    // A stored member is as long as its content; a deflated one can be
+    // neither far shorter (deflate's largest ratio) nor much longer (stored
+    // blocks add a few bytes in 64 KiB).
+    const bool plausible =
+        info.method == MethodStored
+            ? info.compressedSize == info.size
+            : info.size <= info.compressedSize * MaxDeflateRatio &&
+                  info.compressedSize <= info.size + info.size / 16 + 1024;
+    if (!plausible)
+        return fail(QStringLiteral("the sizes given for \"%1\" do not fit the archive").arg(name));
+    if (info.size > maxBytes)
+        return fail(QStringLiteral("\"%1\" is larger than %2 bytes").arg(name).arg(maxBytes));
 
     QFile file(path);
     QByteArray header;
@@ -155,25 +183,10 @@ QByteArray FpgaDbArchive::Entry(const QString& name, QString* entryProblem) cons
         return fail(QStringLiteral("\"%1\" lies beyond the file").arg(name));
 
     QByteArray bytes;
-    if (info.method == MethodStored) {
+    if (info.method == MethodStored)
         bytes = data;
-    } else {
-        // Inflated into exactly the stated size: a stream that wants more,
-        // or ends short, is damaged.
-        bytes.resize(int(info.size));
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            return fail(QStringLiteral("\"%1\" cannot be inflated").arg(name));
-        stream.next_in = reinterpret_cast<Bytef*>(data.data());
-        stream.avail_in = uInt(data.size());
-        stream.next_out = reinterpret_cast<Bytef*>(bytes.data());
-        stream.avail_out = uInt(bytes.size());
-        const int result = inflate(&stream, Z_FINISH);
-        const qint64 produced = qint64(stream.total_out);
-        inflateEnd(&stream);
-        if (result != Z_STREAM_END || produced != info.size)
-            return fail(QStringLiteral("\"%1\" does not inflate to its stated size").arg(name));
-    }
+    else if (!InflateRaw(data.constData(), std::size_t(data.size()), std::size_t(info.size), &bytes))
+        return fail(QStringLiteral("\"%1\" does not inflate to its stated size").arg(name));
     if (crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())) != info.crc)
         return fail(QStringLiteral("\"%1\" fails its checksum").arg(name));
     return bytes;

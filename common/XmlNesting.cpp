@@ -1,5 +1,6 @@
 #include "XmlNesting.h"
 
+#include <QDomDocument>
 #include <QXmlStreamReader>
 
 bool XmlNestingWithin(const QByteArray& text, int maxDepth, qint64* line, qint64* column, QString* error)
@@ -32,4 +33,23 @@ bool XmlNestingWithin(const QByteArray& text, int maxDepth, qint64* line, qint64
         return false;
     }
     return true;
+}
+
+bool ParseXmlWithinNesting(const QByteArray& text, QDomDocument* document, QString* error, int* line, int* column)
+{
+    qint64 deepLine = 0;
+    qint64 deepColumn = 0;
+    QString streamError;
+    if (!XmlNestingWithin(text, MaxXmlNesting, &deepLine, &deepColumn, &streamError)) {
+        if (error)
+            *error = streamError.isEmpty()
+                         ? QStringLiteral("Elements nested more than %1 levels deep").arg(MaxXmlNesting)
+                         : streamError;
+        if (line)
+            *line = int(deepLine);
+        if (column)
+            *column = int(deepColumn);
+        return false;
+    }
+    return document->setContent(text, error, line, column);
 }

@@ -1,0 +1,142 @@
+// The zip reader of archives from outside: sound archives read whole,
+// damaged ones refused with a reason before anything is read or allocated.
+#include "TestZip.h"
+#include "ZarTest.h"
+
+#include "common/ZarZipArchive.h"
+
+#include <QFile>
+
+using TestZip::Member;
+
+Q_DECLARE_METATYPE(TestZip::Member)
+
+namespace {
+
+const QByteArray Text = QByteArrayLiteral("<index Id=\"x\" Version=\"1.2\"/>\n");
+
+QString Write(const QByteArray& bytes)
+{
+    static int next = 0;
+    const QString path = ZarTest::ScratchDir() + QStringLiteral("/archive%1.zip").arg(++next);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+}  // namespace
+
+class ZarZipArchiveTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void soundArchive()
+    {
+        const QByteArray big = QByteArray("0123456789abcdef").repeated(4096);
+        const QString path = Write(TestZip::Archive({Member("Note.txt", "a note", false), Member("index.xml", Text),
+                                                     Member("big.bin", big), Member("Note.txt", "again", false),
+                                                     Member("empty", QByteArray())}));
+        const ZarZipArchive zip(path);
+        QVERIFY2(zip.IsSound(), qPrintable(zip.Problem()));
+        QCOMPARE(zip.Names(), (QStringList{"Note.txt", "index.xml", "big.bin", "empty"}));
+        QCOMPARE(zip.StatedSize("big.bin"), qint64(big.size()));
+        QCOMPARE(zip.StatedSize("none"), qint64(-1));
+        QString problem = "left over";
+        QCOMPARE(zip.Entry("Note.txt", 100, &problem), QByteArray("a note"));
+        QVERIFY(problem.isEmpty());
+        QCOMPARE(zip.Entry("index.xml", 100, &problem), Text);
+        QCOMPARE(zip.Entry("big.bin", big.size(), &problem), big);
+        QCOMPARE(zip.Entry("empty", 0, &problem), QByteArray());
+        QVERIFY(problem.isEmpty());
+
+        QCOMPARE(zip.Entry("big.bin", big.size() - 1, &problem), QByteArray());
+        QCOMPARE(problem, QStringLiteral("\"big.bin\" is larger than 65535 bytes"));
+        QCOMPARE(zip.Entry("none", 100, &problem), QByteArray());
+        QCOMPARE(problem, QStringLiteral("it holds no \"none\""));
+    }
+
+    void damagedArchives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        const QByteArray sound = TestZip::Archive({Member("index.xml", Text)});
+        QTest::newRow("no file") << QByteArray() << "it cannot be opened";
+        QTest::newRow("no zip") << QByteArray("just some text, long enough to hold an end record") << "it is not a zip archive";
+        QTest::newRow("too short for an end record") << sound.right(21) << "it is not a zip archive";
+        // The sizes that once made Qt's zip reader loop for ever or allocate
+        // gigabytes: refused from the directory alone.
+        Member huge("index.xml", Text);
+        huge.statedCompressedSize = 0xFFFFFFFF;
+        QTest::newRow("compressed size 0xFFFFFFFF") << TestZip::Archive({huge})
+                                                    << "the sizes given for \"index.xml\" do not fit the archive";
+        QByteArray countTooHigh = sound;
+        countTooHigh[countTooHigh.size() - 12] = 2;
+        QTest::newRow("more members counted than listed") << countTooHigh << "its directory is damaged";
+        QByteArray directoryBeyond = sound;
+        directoryBeyond[directoryBeyond.size() - 5] = char(0x7f);
+        QTest::newRow("directory beyond the file") << directoryBeyond << "its directory lies beyond the file";
+    }
+    void damagedArchives()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        const QString path = bytes.isNull() ? ZarTest::ScratchDir() + QStringLiteral("/absent.zip") : Write(bytes);
+        const ZarZipArchive zip(path);
+        QVERIFY(!zip.IsSound());
+        QCOMPARE(zip.Problem(), problem);
+        QVERIFY(zip.Names().isEmpty());
+        QString entryProblem;
+        QCOMPARE(zip.Entry("index.xml", 100, &entryProblem), QByteArray());
+        QCOMPARE(entryProblem, problem);
+    }
+
+    void damagedMembers_data()
+    {
+        QTest::addColumn<Member>("member");
+        QTest::addColumn<QString>("problem");
+        const QByteArray zeros(1 << 20, '\0');
+        // A member that states 16 bytes and holds a stream of a megabyte:
+        // the inflater stops at the 16 bytes.
+        Member bomb("index.xml", zeros);
+        bomb.statedSize = 16;
+        QTest::newRow("inflates to more than stated") << bomb << "\"index.xml\" does not inflate to its stated size";
+        // Far more than deflate can give from its stream.
+        Member ratio("index.xml", Text);
+        ratio.statedSize = 0x7FFFFFFF;
+        QTest::newRow("a size deflate cannot reach")
+            << ratio << "the sizes given for \"index.xml\" do not fit the archive";
+        Member padded("index.xml", Text);
+        padded.WithStream(TestZip::RawDeflate(Text) + QByteArray(4096, '\0'));
+        QTest::newRow("a stream far longer than its content")
+            << padded << "the sizes given for \"index.xml\" do not fit the archive";
+        Member stored("index.xml", Text, false);
+        stored.statedSize = Text.size() + 1;
+        QTest::newRow("stored, sizes differ") << stored << "the sizes given for \"index.xml\" do not fit the archive";
+        Member crc("index.xml", Text);
+        crc.statedCrc = 1234;
+        QTest::newRow("wrong checksum") << crc << "\"index.xml\" fails its checksum";
+        Member encrypted("index.xml", Text);
+        encrypted.flags = 1;
+        QTest::newRow("encrypted")
+            << encrypted << "\"index.xml\" is encrypted or compressed in a way that is not read";
+        Member shortStream("index.xml", Text);
+        shortStream.WithStream(TestZip::RawDeflate(Text).left(8));
+        QTest::newRow("cut short") << shortStream << "\"index.xml\" does not inflate to its stated size";
+    }
+    void damagedMembers()
+    {
+        QFETCH(Member, member);
+        QFETCH(QString, problem);
+        const ZarZipArchive zip(Write(TestZip::Archive({member, Member("other", "fine")})));
+        QVERIFY2(zip.IsSound(), qPrintable(zip.Problem()));
+        QString entryProblem;
+        QCOMPARE(zip.Entry("index.xml", 1 << 20, &entryProblem), QByteArray());
+        QCOMPARE(entryProblem, problem);
+        // The other members stay readable.
+        QCOMPARE(zip.Entry("other", 100, &entryProblem), QByteArray("fine"));
+    }
+};
+
+ZAR_TEST(ZarZipArchiveTest)
+#include "tst_zarziparchive.moc"

@@ -1,0 +1,40 @@
+// libFuzzer target: every input is the wave configuration file (.cfg) beside
+// a small database, opened and read as the viewer's load does: the check
+// against the database when it opens, then the read of the configuration
+// tree with its derived signals replayed. The database is copied fresh for
+// every input: replayed actions add signals to it.
+#include "ConfigFuzzSupport.h"
+
+#include "sdf/SdfFile.h"
+#include "sdf/SdfIntf.h"
+#include "viewer/WavesCfg.h"
+#include "viewer/WavesCfgRead.h"
+
+#include <atomic>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ConfigFuzzInitialize(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString sdfPath = ConfigFuzzWriteDatabase(QStringLiteral("db.sdf"));
+    if (sdfPath.isEmpty() || ConfigFuzzWriteInput(QStringLiteral("db.cfg"), data, size).isEmpty())
+        return 0;
+    SdfIntf sdf;
+    auto* file = new SdfFileLocal(sdfPath);
+    if (sdf.Open(file) != 0)
+        return 0;
+    // The check on opening drops a file it refuses; the viewer's own read
+    // gets every input all the same.
+    ConfigFuzzWriteInput(QStringLiteral("db.cfg"), data, size);
+    WavesCfg cfg(&sdf);
+    WavesCfgRead read(&sdf, file, &cfg);
+    std::atomic<quint8> progress{0};
+    read.Read(&progress);
+    cfg.FlushPendingWrite();
+    return 0;
+}
