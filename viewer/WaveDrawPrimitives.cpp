@@ -144,7 +144,7 @@ void WaveRowCanvas::Lines(const QLine* lines, int count)
 
 DrawSingleBitLine::~DrawSingleBitLine() = default;
 
-void DrawSingleBitLine::Setup(const WaveCfg* wave, const WavePaintStyle& style)
+void DrawSingleBitLine::Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor&)
 {
     yLow = qint32(wave->Height()) - style.marginLow - 1;
     yHigh = style.marginTop;
@@ -501,7 +501,7 @@ DrawAnalogLine::DrawAnalogLine() = default;
 
 DrawAnalogLine::~DrawAnalogLine() = default;
 
-void DrawAnalogLine::Setup(const WaveCfg* wave, const WavePaintStyle& style)
+void DrawAnalogLine::Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor&)
 {
     if (!scaleMap || scaleMap->WidthBits() != int(wave->Width())) {
         scaleMap.reset(AnalogScaleBase::Make(wave, style.marginTop, style.marginLow));

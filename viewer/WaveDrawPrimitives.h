@@ -118,7 +118,8 @@ class DrawSingleBitLine
 {
 public:
     virtual ~DrawSingleBitLine();
-    void Setup(const WaveCfg* wave, const WavePaintStyle& style);
+    // The row's levels (the colour is the canvas's).
+    void Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor& lineColour);
     // Starts a row: nothing is drawn yet. folded: the cells are folded and
     // drawn at the level they end with.
     void Begin(WaveRowCanvas* canvas, const WaveCellValues* values, int imageWidth, quint64 firstSample,
@@ -235,8 +236,8 @@ public:
     DrawAnalogLine();
     virtual ~DrawAnalogLine();
     // Makes the scale for the wave's width and brings it up to the wave's
-    // present height and range.
-    void Setup(const WaveCfg* wave, const WavePaintStyle& style);
+    // present height and range (the colour is the canvas's).
+    void Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor& lineColour);
     void Begin(WaveRowCanvas* canvas, const WaveCellValues* values, int imageWidth, quint64 firstSample,
                double pixelsPerSample, bool folded);
     void Add(quint64 timestamp, const uchar* cell);

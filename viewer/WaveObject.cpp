@@ -150,51 +150,6 @@ void Wave::StoreInImageCache()
 }
 
 // ---------------------------------------------------------------------------
-// The three kinds
-
-WaveBit::WaveBit(WaveCfg* wave, QRecursiveMutex* labelLock) : Wave(wave, labelLock) {}
-
-void WaveBit::Prepare(const WavePaintStyle& style, const QColor& waveColour)
-{
-    Wave::Prepare(style, waveColour);
-    line.Setup(waveCfg, style);
-}
-
-void WaveBit::DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
-                        const WaveCellValues& values, bool folded)
-{
-    DrawWith(line, reader, batch, n, canvas, values, folded);
-}
-
-WaveBus::WaveBus(WaveCfg* wave, QRecursiveMutex* labelLock) : Wave(wave, labelLock) {}
-
-void WaveBus::Prepare(const WavePaintStyle& style, const QColor& waveColour)
-{
-    Wave::Prepare(style, waveColour);
-    cell.Setup(waveCfg, style, waveColour);
-}
-
-void WaveBus::DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
-                        const WaveCellValues& values, bool folded)
-{
-    DrawWith(cell, reader, batch, n, canvas, values, folded);
-}
-
-WaveAnalog::WaveAnalog(WaveCfg* wave, QRecursiveMutex* labelLock) : Wave(wave, labelLock) {}
-
-void WaveAnalog::Prepare(const WavePaintStyle& style, const QColor& waveColour)
-{
-    Wave::Prepare(style, waveColour);
-    line.Setup(waveCfg, style);
-}
-
-void WaveAnalog::DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
-                           const WaveCellValues& values, bool folded)
-{
-    DrawWith(line, reader, batch, n, canvas, values, folded);
-}
-
-// ---------------------------------------------------------------------------
 
 namespace {
 

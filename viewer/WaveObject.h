@@ -132,22 +132,6 @@ protected:
     // Draws the cells of the reader, the first n of which are in batch.
     virtual void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
                            const WaveCellValues& values, bool folded) = 0;
-    // The loop of DrawCells for a primitive: each cell in order, the last
-    // one of a batch kept before its bytes go.
-    template <typename Primitive>
-    void DrawWith(Primitive& primitive, SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n,
-                  WaveRowCanvas& canvas, const WaveCellValues& values, bool folded)
-    {
-        primitive.Begin(&canvas, &values, image->width(), origin, scale, folded);
-        while (n > 0) {
-            for (int i = 0; i < n; ++i)
-                primitive.Add(batch[i].timestamp, batch[i].cell);
-            primitive.KeepLast();
-            n = reader.Read(batch, Batch);
-        }
-        primitive.End();
-    }
-
     WaveCfg* waveCfg;
     quint32 signalId = 0;
     quint32 widthBits = 0;
@@ -167,48 +151,43 @@ protected:
     int valueBytes = 1;
 };
 
-class WaveBit : public Wave
+// A wave drawn with one kind of primitive: WaveBit with single-bit lines,
+// WaveBus with value cells, WaveAnalog with an analog line.
+template <typename DrawingPrimitive, int KindOfWave>
+class WaveDrawnWith : public Wave
 {
 public:
-    WaveBit(WaveCfg* wave, QRecursiveMutex* labelLock);
-    int Kind() const override { return BitKind; }
-    void Prepare(const WavePaintStyle& style, const QColor& waveColour) override;
-    const DrawSingleBitLine& Primitive() const { return line; }
+    using Wave::Wave;
+    int Kind() const override { return KindOfWave; }
+    void Prepare(const WavePaintStyle& style, const QColor& waveColour) override
+    {
+        Wave::Prepare(style, waveColour);
+        primitive.Setup(waveCfg, style, waveColour);
+    }
+    const DrawingPrimitive& Primitive() const { return primitive; }
 
 private:
     void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
-                   const WaveCellValues& values, bool folded) override;
+                   const WaveCellValues& values, bool folded) override
+    {
+        // Each cell in order, the last one of a batch kept before its
+        // bytes go.
+        primitive.Begin(&canvas, &values, image->width(), origin, scale, folded);
+        while (n > 0) {
+            for (int i = 0; i < n; ++i)
+                primitive.Add(batch[i].timestamp, batch[i].cell);
+            primitive.KeepLast();
+            n = reader.Read(batch, Batch);
+        }
+        primitive.End();
+    }
 
-    DrawSingleBitLine line;
+    DrawingPrimitive primitive;
 };
 
-class WaveBus : public Wave
-{
-public:
-    WaveBus(WaveCfg* wave, QRecursiveMutex* labelLock);
-    int Kind() const override { return BusKind; }
-    void Prepare(const WavePaintStyle& style, const QColor& waveColour) override;
-
-private:
-    void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
-                   const WaveCellValues& values, bool folded) override;
-
-    DrawBusCell cell;
-};
-
-class WaveAnalog : public Wave
-{
-public:
-    WaveAnalog(WaveCfg* wave, QRecursiveMutex* labelLock);
-    int Kind() const override { return AnalogKind; }
-    void Prepare(const WavePaintStyle& style, const QColor& waveColour) override;
-
-private:
-    void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
-                   const WaveCellValues& values, bool folded) override;
-
-    DrawAnalogLine line;
-};
+using WaveBit = WaveDrawnWith<DrawSingleBitLine, Wave::BitKind>;
+using WaveBus = WaveDrawnWith<DrawBusCell, Wave::BusKind>;
+using WaveAnalog = WaveDrawnWith<DrawAnalogLine, Wave::AnalogKind>;
 
 // The object for a row: WaveBit below 2 bits, WaveAnalog when analog, else
 // WaveBus; WaveSeparator and WaveGroup (WaveLabel.h) for those rows; null

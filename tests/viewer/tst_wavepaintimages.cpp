@@ -194,6 +194,16 @@ const Zoom Zooms[] = {
     {"end-of-file", Samples - 5 * Pixels, Samples - 1},
 };
 
+WaveViewPainter::Geometry GeometryOf(const Zoom& zoom)
+{
+    WaveViewPainter::Geometry geometry;
+    geometry.firstSample = zoom.first;
+    geometry.lastSample = zoom.last;
+    geometry.areaWidth = Pixels;
+    geometry.imageWidth = ImageWidth;
+    return geometry;
+}
+
 QString DataPath(const char* zoom)
 {
     return ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/paint/%1.png").arg(QLatin1String(zoom));
@@ -267,11 +277,7 @@ private Q_SLOTS:
         WaveViewPainter painter(&labelLock);
         painter.SetPaintThreads(3);
         QCOMPARE(painter.RebuildWaveObjects(base.Cfg()), 0);
-        WaveViewPainter::Geometry geometry;
-        geometry.firstSample = z.first;
-        geometry.lastSample = z.last;
-        geometry.areaWidth = Pixels;
-        geometry.imageWidth = ImageWidth;
+        const WaveViewPainter::Geometry geometry = GeometryOf(z);
         for (int pass = 0; pass < 2; ++pass) {
             QCOMPARE(painter.PaintAll(base.Cfg(), geometry, true), 0);
             QCOMPARE(painter.WavesDecoded(), Rows.size());
@@ -308,11 +314,7 @@ private Q_SLOTS:
         WaveDataBase base;
         QCOMPARE(base.Load(new SdfFileLocal(fixture)), 0);
         ShowRows(base);
-        WaveViewPainter::Geometry geometry;
-        geometry.firstSample = z.first;
-        geometry.lastSample = z.last;
-        geometry.areaWidth = Pixels;
-        geometry.imageWidth = ImageWidth;
+        const WaveViewPainter::Geometry geometry = GeometryOf(z);
         QImage pictures[2];
         for (int threads : {0, 8}) {
             QRecursiveMutex labelLock;
