@@ -132,6 +132,7 @@ protected:
     // Draws the cells of the reader, the first n of which are in batch.
     virtual void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
                            const WaveCellValues& values, bool folded) = 0;
+
     WaveCfg* waveCfg;
     quint32 signalId = 0;
     quint32 widthBits = 0;
@@ -164,7 +165,6 @@ public:
         Wave::Prepare(style, waveColour);
         primitive.Setup(waveCfg, style, waveColour);
     }
-    const DrawingPrimitive& Primitive() const { return primitive; }
 
 private:
     void DrawCells(SdfRangeReader& reader, SdfRangeReader::Entry* batch, int n, WaveRowCanvas& canvas,
