@@ -21,9 +21,12 @@
 // beside the program (waveview-data), since writing one takes minutes; the
 // others into a temporary folder that is removed afterwards.
 //
-// Usage: waveview_bench [--threads N] [--data DIR] [--no-window] [samples ...]
-//   --threads N   paint threads (default 8)
-//   --data DIR    where files of 10^9 samples and more are kept
+// Usage: waveview_bench [--threads N] [--data DIR] [--no-window]
+//                       [--pictures DIR] [samples ...]
+//   --threads N     paint threads (default 8)
+//   --data DIR      where files of 10^9 samples and more are kept
+//   --pictures DIR  writes each zoom's rows, stacked, as a PNG file there
+//                   ("<samples>-<zoom>.png"), to compare two painters' pixels
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfSignalDefinition.h"
@@ -49,6 +52,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -185,8 +190,28 @@ struct Zoom
     quint64 last;
 };
 
-// Cold and warm medians of one zoom.
-void PaintZoom(const QString& path, const Zoom& zoom, int threads, double* coldMs, double* warmMs, int* level)
+// The rows' images one under another.
+QImage Stack(WaveViewPainter& painter)
+{
+    int height = 0;
+    for (WaveObject* object : *painter.Objects())
+        height += object ? object->ImageHeight() : 0;
+    QImage stack(ImageWidth, std::max(height, 1), QImage::Format_RGB32);
+    stack.fill(Qt::magenta);
+    QPainter p(&stack);
+    int y = 0;
+    for (WaveObject* object : *painter.Objects()) {
+        if (!object || !object->Image())
+            continue;
+        p.drawImage(0, y, *object->Image());
+        y += object->ImageHeight();
+    }
+    return stack;
+}
+
+// Cold and warm medians of one zoom; the last picture when asked.
+void PaintZoom(const QString& path, const Zoom& zoom, int threads, double* coldMs, double* warmMs, int* level,
+               QImage* picture)
 {
     WaveViewPainter::Geometry geometry;
     geometry.firstSample = zoom.first;
@@ -218,6 +243,8 @@ void PaintZoom(const QString& path, const Zoom& zoom, int threads, double* coldM
         timer.restart();
         painter.PaintAll(base.Cfg(), geometry, true);
         warm.push_back(Ms(timer));
+        if (picture)
+            *picture = Stack(painter);
         base.Close();
     }
     *coldMs = Median(cold);
@@ -328,6 +355,7 @@ int main(int argc, char** argv)
     int threads = 8;
     bool window = true;
     QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("waveview-data"));
+    QString pictures;
     QList<quint64> counts;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -337,6 +365,8 @@ int main(int argc, char** argv)
             dataDir = args.at(++i);
         else if (args.at(i) == QLatin1String("--no-window"))
             window = false;
+        else if (args.at(i) == QLatin1String("--pictures") && i + 1 < args.size())
+            pictures = args.at(++i);
         else
             counts.append(args.at(i).toULongLong());
     }
@@ -394,7 +424,13 @@ int main(int argc, char** argv)
             double coldMs = 0;
             double warmMs = 0;
             int level = 0;
-            PaintZoom(path, zoom, threads, &coldMs, &warmMs, &level);
+            QImage picture;
+            PaintZoom(path, zoom, threads, &coldMs, &warmMs, &level, pictures.isEmpty() ? nullptr : &picture);
+            if (!pictures.isEmpty()) {
+                QDir().mkpath(pictures);
+                const QString name = QStringLiteral("%1-%2.png").arg(samples).arg(QLatin1String(zoom.name)).replace('/', '-');
+                picture.save(QDir(pictures).filePath(name));
+            }
             std::printf("%12llu %10.1f %9.1f | %-6s %5d | %10.2f %10.2f\n", static_cast<unsigned long long>(samples),
                         size, buildS, zoom.name, level, coldMs, warmMs);
             std::fflush(stdout);
