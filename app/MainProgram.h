@@ -2,8 +2,24 @@
 // program's own main() sets its edition and calls it.
 #pragma once
 
+#include <QProcessEnvironment>
+#include <QStringList>
+
 // Creates the application and the main window and runs the event loop;
-// returns the loop's exit code, or 1 when the program could not start (its
-// device database is missing) or, run without window, Python API or script,
-// could not load the project it was given.
+// returns the loop's exit code, or 1 when the program could not start (no
+// display for its window, its device database missing) or, run without
+// window, Python API or script, could not load the project it was given.
 int RunMainProgram(int argc, char** argv);
+
+// Where the program's windows go, decided before the application exists.
+enum class MainProgramDisplay
+{
+    AsGiven,    // a display (DISPLAY, WAYLAND_DISPLAY) or a platform (QT_QPA_PLATFORM) is given
+    Offscreen,  // none is given, and the start shows no window
+    Missing     // none is given, and the start shows a window: it cannot
+};
+
+// A start that shows no window (-h, -help, -version, -ui_mode headless) runs
+// on the offscreen platform when no display is given; any other start needs
+// one. The arguments are the application's, the program path first.
+MainProgramDisplay ChooseMainProgramDisplay(const QStringList& arguments, const QProcessEnvironment& environment);

@@ -678,55 +678,56 @@ void MainWindow::SetProjectPaths(const QString& path)
 quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (disconnectFirst && druneIntf)
-        druneIntf->DisconnectDrune();
-    project.Clear();
-    coreInsertionPage->ResetPages();
-
-    projectFilePath = QFileInfo(path).absoluteFilePath();
-    SetProjectPaths(projectFilePath);
-    // The absolute path: a relative one would now be taken from the
-    // project's own folder.
-    const quint32 res = project.Load(projectFilePath, quiet, false);
+    // The absolute path, taken before anything moves the current folder.
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    // The file is read into a record of its own first: one that cannot be
+    // read leaves the program as it was (project, pages, unit connection,
+    // paths and current folder), so nothing goes on pointing into a project
+    // that was cleared.
+    CfgDB loaded;
+    const quint32 res = loaded.Load(absolutePath, quiet, false);
     if (res != 0) {
-        projectFilePath.clear();
-        SetLogFile(false);
-        // Nothing is loaded any more: the title, the actions and the pages
-        // must not go on offering the project that was open before.
-        SetTitle(QString());
-        statusIndicators->SetTargetPlatform(QString());
-        statusIndicators->SetFlowType(QString());
-        statusIndicators->SetFpgaLink(QString());
-        UpdateActions();
-        ui->stackedWidget->setCurrentIndex(0);
         if (!quiet)
             logWindow->Log(ReturnMessages::Instance()->Text(res), ZarLog::Error, true);
-    } else {
-        SetLogFile(true);
-        LogWelcome();
-        if (addToRecent)
-            RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
-        // TODO: hand the project's core-insertion configuration to the
-        // transceiver models once they exist.
-        coreInsertionPage->SetCfg(&project, false);
-        designDebuggingPage->SetProject(&project);
-        UpdateCfg(ZarMsgBox::guiEnabled());
-        coreInsertionPage->UpdateFromConfiguration();
-        // What the pages fill in for settings the file leaves out (a part
-        // for a project that names none, the link's swing tables) is part
-        // of opening it: a project that was only opened is not changed.
-        project.SnapshotSaved();
-        coreInsertionPage->on_linkCfg_pushButton_clicked();
-        statusIndicators->SetFlowType(CfgDB::FlowName(project.Flow()));
-        const CfgDBLinkSettings* links = project.CoreInsertion()->LinkSettings();
-        statusIndicators->SetFpgaLink(
-            QStringLiteral("%1 transceivers at %2 Gb/s")
-                .arg(links->Upstream().NrOfEnabledMgts())
-                .arg(QString::number(double(links->RefClock().LineRate()) / 1e9, 'g', 12)));
-        SetTitle(projectFilePath);
-        UpdateActions();
-        ui->stackedWidget->setCurrentIndex(1);
+        QApplication::restoreOverrideCursor();
+        return res;
     }
+
+    if (disconnectFirst && druneIntf)
+        druneIntf->DisconnectDrune();
+    // The session folder belongs to the unit connection, not to the file.
+    const QString sessionFolder = project.SessionTargetFolder();
+    project.Clear();
+    coreInsertionPage->ResetPages();
+    project = loaded;
+    project.SetSessionTargetFolder(sessionFolder);
+
+    projectFilePath = absolutePath;
+    SetProjectPaths(projectFilePath);
+    SetLogFile(true);
+    LogWelcome();
+    if (addToRecent)
+        RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
+    // TODO: hand the project's core-insertion configuration to the
+    // transceiver models once they exist.
+    coreInsertionPage->SetCfg(&project, false);
+    designDebuggingPage->SetProject(&project);
+    UpdateCfg(ZarMsgBox::guiEnabled());
+    coreInsertionPage->UpdateFromConfiguration();
+    // What the pages fill in for settings the file leaves out (a part
+    // for a project that names none, the link's swing tables) is part
+    // of opening it: a project that was only opened is not changed.
+    project.SnapshotSaved();
+    coreInsertionPage->on_linkCfg_pushButton_clicked();
+    statusIndicators->SetFlowType(CfgDB::FlowName(project.Flow()));
+    const CfgDBLinkSettings* links = project.CoreInsertion()->LinkSettings();
+    statusIndicators->SetFpgaLink(
+        QStringLiteral("%1 transceivers at %2 Gb/s")
+            .arg(links->Upstream().NrOfEnabledMgts())
+            .arg(QString::number(double(links->RefClock().LineRate()) / 1e9, 'g', 12)));
+    SetTitle(projectFilePath);
+    UpdateActions();
+    ui->stackedWidget->setCurrentIndex(1);
     QApplication::restoreOverrideCursor();
     return res;
 }

@@ -16,6 +16,9 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
+
+#include <memory>
 
 // What the capture control context answers to get_capture_range, in the
 // order it fills it.
@@ -101,22 +104,38 @@ public:
 };
 
 // A project file sent by the caller in pieces, which the project context's
-// transfer command writes.
+// transfer command writes. The pieces are kept in a temporary file as they
+// come, bytes as sent, so a file of hundreds of megabytes is never held in
+// memory; the temporary file goes with the record.
 class SceTransferProjectFile : public ScriptCmdExtension
 {
     Q_OBJECT
 public:
-    explicit SceTransferProjectFile(QObject* parent = nullptr) : ScriptCmdExtension(parent) {}
+    explicit SceTransferProjectFile(QObject* parent = nullptr);
+    ~SceTransferProjectFile() override;
 
     void SetFileName(const QString& name) { fileName = name; }
     QString FileName() const { return fileName; }
-    // Appends a piece of the file, decoded as UTF-8. Pieces are collected as
-    // bytes and decoded once: a character split between two pieces stays
-    // whole.
-    void AppendContent(const QByteArray& chunk) { bytes += chunk; }
-    QString Content() const { return QString::fromUtf8(bytes); }
+    // Appends a piece of the file. False when it could not be kept (no
+    // temporary file, a full disk); the record then stays failed.
+    bool AppendContent(const QByteArray& chunk);
+    // Whether every piece so far was kept.
+    bool ContentKept() const { return kept; }
+    qint64 ContentSize() const { return size; }
+    // Whether the sender ended its stream itself; a stream that broke off
+    // (cancelled, the connection lost) brought only a first part.
+    bool Complete() const { return complete; }
+    void SetComplete(bool whole) { complete = whole; }
+    // Writes the content into the device, checking every write; false when
+    // the content was not kept whole or a write failed.
+    bool CopyContentTo(QIODevice& out);
+    // The whole content at once (small files).
+    QByteArray Content();
 
 private:
     QString fileName;
-    QByteArray bytes;
+    std::unique_ptr<QTemporaryFile> spool;
+    qint64 size = 0;
+    bool kept = true;
+    bool complete = true;
 };

@@ -41,6 +41,12 @@ bool OnGuiThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
+void ServePending()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 bool Run(QObject* context, const std::function<void()>& work, Wait wait)
 {
     QCoreApplication* app = QCoreApplication::instance();

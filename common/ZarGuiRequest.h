@@ -37,6 +37,13 @@ enum class Wait {
 // Returns false, with the work not run, when context is deleted first.
 bool Run(QObject* context, const std::function<void()>& work, Wait wait = Wait::Block);
 
+// For a GUI-thread waiter that polls a lock another thread holds: runs the
+// requests queued to this thread (user input excluded) once. The queued
+// calls are sent directly first: inside a handler of a queued call the
+// event loop alone may not pick up calls queued meanwhile, and the holder
+// of the lock may be waiting for one of them.
+void ServePending();
+
 // Whether the calling thread is the application's (GUI) thread; true when
 // there is no application object, so that callers then do their work at once.
 bool OnGuiThread();

@@ -467,7 +467,7 @@ void CaptureSettingsWidget::UpdateFromSettings()
     SetTextQuietly(samplesStream, QString::number(settings->SamplesPerSegmentStream()));
     SetCheckedQuietly(manualDataDownload, settings->ManualDataDownload());
     SetCheckedQuietly(disableWaveEncoding, settings->DisableWaveEncoding());
-    SetTextQuietly(triggerPosition, QString::number(settings->TriggerPosition()));
+    ShowTriggerPosition(settings->TriggerPosition());
     SetCheckedQuietly(contiguousTriggerCounter, settings->TriggerCounterContiguous());
     SetCheckedQuietly(contiguousQualificationCounter, settings->QualificationCounterContiguous());
 
@@ -642,7 +642,6 @@ void CaptureSettingsWidget::ApplyCaptureRanges()
     }
     rangeRequest.samplesPerCapture = rangeReply.samplesPerCapture;
 
-    SetTextQuietly(triggerPosition, QString::number(rangeReply.triggerPosition));
     {
         // The slider holds ints: a range beyond them is shown scaled down by
         // a power of two, the field keeps the exact value.
@@ -653,9 +652,9 @@ void CaptureSettingsWidget::ApplyCaptureRanges()
         const bool blocked = triggerPositionSlider->blockSignals(true);
         triggerPositionSlider->setRange(int(rangeReply.triggerPositionRange.first / sliderScale),
                                         int(high / sliderScale));
-        triggerPositionSlider->setValue(int(rangeReply.triggerPosition / sliderScale));
         triggerPositionSlider->blockSignals(blocked);
     }
+    ShowTriggerPosition(rangeReply.triggerPosition);
     settings->SetTriggerPosition(rangeReply.triggerPosition);
     rangeRequest.triggerPosition = rangeReply.triggerPosition;
     triggerDelay->setText(QString::number(settings->TriggerDelay()));
@@ -785,6 +784,24 @@ void CaptureSettingsWidget::on_triggerPosition_lineEdit_textChanged()
 {
     rangeRequest.triggerPosition = ParseU64(triggerPosition->text());
     rangeRequest.triggerPositionChanged = true;
+    MoveSliderQuietly(rangeRequest.triggerPosition);
+}
+
+void CaptureSettingsWidget::ShowTriggerPosition(quint64 value)
+{
+    // Field and slider always show the one value a capture takes (the
+    // field's): neither is set without the other.
+    SetTextQuietly(triggerPosition, QString::number(value));
+    MoveSliderQuietly(value);
+}
+
+void CaptureSettingsWidget::MoveSliderQuietly(quint64 value)
+{
+    const bool blocked = triggerPositionSlider->blockSignals(true);
+    const quint64 scaled = value / sliderScale;
+    triggerPositionSlider->setValue(scaled > quint64(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                      : int(scaled));
+    triggerPositionSlider->blockSignals(blocked);
 }
 
 void CaptureSettingsWidget::on_triggerPosition_lineEdit_editingFinished()

@@ -49,6 +49,7 @@ public:
     // Binds the records; shows nothing until UpdateFromSettings.
     void SetCaptureUnit(CfgDBCoreInsertion* coreInsertion, CfgDBCaptureUnit* captureUnit,
                         CfgDBCaptureUnitSettings* captureUnitSettings);
+    CfgDBCaptureUnit* CaptureUnit() const { return captureUnit; }
     void UpdateFromSettings();
     // Whether RequestCaptureRanges may ask the unit; without it edits go
     // into the record unchecked.
@@ -175,6 +176,10 @@ private:
     void ApplyTransferMode(int mode);
     void ApplyCaptureRanges();
     void CommitFormValues();
+    // The trigger position into the field and the slider, neither
+    // announcing a change.
+    void ShowTriggerPosition(quint64 value);
+    void MoveSliderQuietly(quint64 value);
     void UpdateRangeLabels();
     void UpdateRadixEnabled();
     void EmitCaptureConfig();

@@ -165,6 +165,7 @@ void DataGroupSelectionWidget::on_editProbes_pushButton_clicked()
     if (!project)
         return;
     DataProbesRemapping dialog(project, this);
+    connect(&dialog, &DataProbesRemapping::Committed, this, &DataGroupSelectionWidget::CaptureUnitsReplaced);
     connect(&dialog, &DataProbesRemapping::Log, this, &DataGroupSelectionWidget::Log);
     dialog.SetCurrentCaptureUnit(captureUnitIndex);
     dialog.SetCurrentDataGroup(dataGroupCombo->currentIndex());
@@ -211,6 +212,7 @@ quint32 DataGroupSelectionWidget::RunRowOperation(const std::function<quint32(Da
     if (!project)
         return RemapCode::NoCaptureUnit;
     DataProbesRemapping dialog(project, this);
+    connect(&dialog, &DataProbesRemapping::Committed, this, &DataGroupSelectionWidget::CaptureUnitsReplaced);
     dialog.SetCurrentCaptureUnit(captureUnitIndex);
     dialog.SetCurrentDataGroup(dataGroupCombo->currentIndex());
     const quint32 code = operation(dialog);
@@ -304,6 +306,7 @@ ZarRes DataGroupSelectionWidget::ApplyRemapFileOn(const QString& path, int dataG
     if (!project)
         return result;
     DataProbesRemapping dialog(project, this);
+    connect(&dialog, &DataProbesRemapping::Committed, this, &DataGroupSelectionWidget::CaptureUnitsReplaced);
     if (dataGroupIndex >= 0) {
         dialog.SetCurrentCaptureUnit(captureUnitIndex);
         dialog.SetCurrentDataGroup(dataGroupIndex);

@@ -75,6 +75,10 @@ public:
 
 Q_SIGNALS:
     void DataGroupChanged(qint32 index);
+    // A probe remapping committed from here (the dialog, a script, a
+    // remapping file) replaced the project's capture unit records, those of
+    // every capture unit: the pages bind again before anything else runs.
+    void CaptureUnitsReplaced();
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 public Q_SLOTS:

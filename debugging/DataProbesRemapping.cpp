@@ -320,8 +320,10 @@ void DataProbesRemapping::UpdateButtons()
 
 void DataProbesRemapping::Commit()
 {
-    if (project)
-        project->ApplyCoreInsertionFrom(*projectCopy);
+    if (!project)
+        return;
+    project->ApplyCoreInsertionFrom(*projectCopy);
+    Q_EMIT Committed();
 }
 
 // --- hidden use ---

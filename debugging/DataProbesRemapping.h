@@ -125,6 +125,9 @@ public:
 
 Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+    // The commit has replaced the project's capture unit records: whoever
+    // holds one (or one of its data groups or conditions) binds again now.
+    void Committed();
 
 public Q_SLOTS:
     // Runs modally and returns the result flag.

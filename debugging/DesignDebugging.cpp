@@ -180,6 +180,11 @@ void DesignDebugging::AddPages(bool showProgress, const QList<qint32>& numbers)
                 &DesignDebugging::CancelDataEncoding);
         connect(page, &DesignDebuggingSingleCaptureUnit::DeleteCapture, this, &DesignDebugging::DeleteCapture);
         connect(page, &DesignDebuggingSingleCaptureUnit::Log, this, &DesignDebugging::Log);
+        // Every page, not only the one that committed, holds records that
+        // the commit replaced: all of them bind again, at once, before the
+        // next command or event can use one.
+        connect(page, &DesignDebuggingSingleCaptureUnit::CaptureUnitsReplaced, this,
+                [this] { UpdateCaptureUnits(false); });
         ++j;
     }
 }

@@ -100,6 +100,8 @@ DesignDebuggingSingleCaptureUnit::DesignDebuggingSingleCaptureUnit(QWidget* pare
     connect(dataGroupSelection, &DataGroupSelectionWidget::Log, this, &DesignDebuggingSingleCaptureUnit::ZarLog);
     connect(dataGroupSelection, &DataGroupSelectionWidget::DataGroupChanged, this,
             &DesignDebuggingSingleCaptureUnit::DataGroupChanged);
+    connect(dataGroupSelection, &DataGroupSelectionWidget::CaptureUnitsReplaced, this,
+            &DesignDebuggingSingleCaptureUnit::CaptureUnitsReplaced);
     connect(triggerEditor, &TriggerAndQualificationWidget::SetOtherCaptureUnitsCommonClock, this,
             &DesignDebuggingSingleCaptureUnit::SetOtherCaptureUnitsCommonClock);
     connect(triggerEditor, &TriggerAndQualificationWidget::GetOtherCaptureUnitsCommonClock, this,

@@ -86,6 +86,8 @@ Q_SIGNALS:
     void CancelDataEncoding(CaptureTarget captureTarget);
     void DeleteCapture(CaptureTarget captureTarget, bool updateSdf);
     void DefaultSettingsChanged(void* source);
+    // A probe remapping replaced the project's capture unit records.
+    void CaptureUnitsReplaced();
     void Log(QString text, quint32 type, bool msgBox = false);
     void ZarLog(QString text, ::ZarLog::MessageType type = ::ZarLog::Info, bool msgBox = false);
 

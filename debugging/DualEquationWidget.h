@@ -44,6 +44,8 @@ public:
 
     // Binds both panes and the diagram; the rows are rebuilt by Refresh.
     void Load(CfgDB* root, int captureUnitIndex, int dataGroupIndex, CfgDBEquation* equation);
+    // The data group whose trigger signals the pair offers.
+    CfgDBDataGroup* DataGroup() const { return dataGroup; }
     void Refresh();
     void CloseFloatingWidgets();
     // Whether adding the signals keeps the pair within the bus rule; the

@@ -443,10 +443,17 @@ QSize EquationWidget::sizeHint() const
     return QSize(600, 300);
 }
 
+CfgDBCaptureUnit* EquationWidget::BoundCaptureUnit() const
+{
+    // Looked up afresh: a probe remapping replaces the unit records, while
+    // the list itself stays.
+    return captureUnits ? captureUnits->CaptureUnitAt(captureUnitIndex) : nullptr;
+}
+
 QString EquationWidget::Title()
 {
-    if (captureUnits && captureUnit)
-        return QStringLiteral("%1 - ").arg(captureUnit->DisplayName()) + titleLabel->text();
+    if (const CfgDBCaptureUnit* unit = BoundCaptureUnit())
+        return QStringLiteral("%1 - ").arg(unit->DisplayName()) + titleLabel->text();
     return titleLabel->text();
 }
 
@@ -462,7 +469,6 @@ void EquationWidget::SetTerm(CfgDB* project, int unitIndex, int groupIndex, CfgD
     captureUnitIndex = unitIndex;
     dataGroupIndex = groupIndex;
     captureUnits = root ? root->CoreInsertion()->CaptureUnits() : nullptr;
-    captureUnit = captureUnits ? captureUnits->CaptureUnitAt(unitIndex) : nullptr;
     term = edited;
 }
 
@@ -493,7 +499,8 @@ void EquationWidget::AppendSignals(const QList<CfgDBCaptureUnitSignal*>& signalL
 
 QList<CfgDBCaptureUnitSignal*> EquationWidget::BoundTriggerSignals() const
 {
-    const CfgDBDataGroup* group = captureUnit ? captureUnit->DataGroupAt(dataGroupIndex) : nullptr;
+    const CfgDBCaptureUnit* unit = BoundCaptureUnit();
+    const CfgDBDataGroup* group = unit ? unit->DataGroupAt(dataGroupIndex) : nullptr;
     return group ? group->TriggerSignals() : QList<CfgDBCaptureUnitSignal*>();
 }
 

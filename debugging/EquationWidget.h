@@ -102,6 +102,9 @@ public:
     ~EquationWidget() override;
 
     QSize sizeHint() const override;
+    // The capture unit at the bound position of the project's list, or
+    // null.
+    CfgDBCaptureUnit* BoundCaptureUnit() const;
     QString Title() override;
     void SetTitle(const QString& text);
 
@@ -182,7 +185,6 @@ private:
     int captureUnitIndex = 0;
     int dataGroupIndex = 0;
     CfgDBCaptureUnits* captureUnits = nullptr;
-    CfgDBCaptureUnit* captureUnit = nullptr;
     CfgDBEquationTerm* term = nullptr;
     std::unique_ptr<chDdEquationWidget> scriptContext;
 };

@@ -37,6 +37,7 @@ public:
     // qualification allows the mask); neither owned. Until then presses
     // and refreshes change the shapes only.
     void SetCfg(CfgDBEquation* equation, CfgDBCaptureUnit* captureUnit);
+    CfgDBCaptureUnit* CaptureUnit() const { return captureUnit; }
     // EnableAndInput (isAnd) or EnableOrInput to count != 0, then Refresh.
     void SetEquationEnabled(bool isAnd, int count);
     // Copies the flags into the shapes.

@@ -152,9 +152,9 @@ void WaveViewerWidget::UpdateViewer()
 
 void WaveViewerWidget::RefreshDefaultSettingsChanged(void* source)
 {
-    // The viewers of the program share one settings store, so another
-    // viewer's change is already in it; nothing to copy here.
-    Q_UNUSED(source);
+    // Another capture unit's viewer changed the display defaults: this one
+    // shows them too.
+    viewer->OtherViewerSettingsChanged(source);
 }
 
 void WaveViewerWidget::DefaultExportFolder(QString* folder)

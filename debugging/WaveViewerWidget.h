@@ -31,6 +31,7 @@ public:
     // answering with the indexes only.
     void Bind(CfgDBCaptureUnit* captureUnit, CfgDBWaveViewer* waveViewer, CfgDBCaptureUnitSettings* settings,
               qint32 captureUnitIndex, qint32 dataGroupIndex);
+    CfgDBCaptureUnit* CaptureUnit() const { return captureUnit; }
     qint32 CaptureUnitIndex() const { return captureUnitIndex; }
     qint32 DataGroupIndex() const { return dataGroupIndex; }
     CfgDBWaveViewer* WaveViewerRecord() const { return waveViewer; }

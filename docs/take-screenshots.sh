@@ -2,7 +2,9 @@
 # Takes the README's pictures (docs/*.png) from the real programs, on a
 # virtual X server of its own: the main job's demonstration (Drune Client
 # after its capture), Kernwell with the demo project, Halvern, Nerith with
-# the demonstration's capture, Mergent, and the stand-in unit's own output.
+# the demonstration's capture, Mergent, and the stand-in unit's own output;
+# Halvern after a capture over two stand-in units, with the merged waves
+# (the multi-unit road's window test takes that picture).
 # Needs the build (build/bin), Xvfb (xvfb-run), xdotool and ImageMagick
 # (import, convert), which scripts/install-deps.sh installs.
 #
@@ -103,11 +105,10 @@ shoot() {
   stop "$pid"
 }
 
-# Kernwell with a copy of the demo project; Halvern as it starts (the main
-# window with its welcome dialog); Nerith with the demonstration's capture.
+# Kernwell with a copy of the demo project; Nerith with the demonstration's
+# capture; Mergent's window.
 cp standins/unit/demo-project.dpf "$work/demo-project.dpf"
 shoot kernwell Kernwell window "$build/bin/Kernwell" -project "$work/demo-project.dpf"
-shoot halvern Halvern root "$build/bin/Halvern"
 shoot nerith Nerith window "$build/bin/Nerith" --project "$work/demo/unit/home/captures/lu11/cu0_dg0.sdf"
 
 # Mergent with two units' raw captures and their output: the captures and
@@ -158,5 +159,14 @@ xdotool key Return
 window_of 'fusion.mgc' >/dev/null
 grab mergent "$window"
 stop "$mergent"
+
+# Halvern after a capture over two stand-in units (their host mediators,
+# unit clients and the fusion tool run as real processes): the multi-unit
+# road's window test draws the window with the merged waves on this X
+# server and keeps the picture in the build.
+QT_QPA_PLATFORM=xcb "$build/tests/tst_multiunitroad" MultiUnitRoadWindowTest captureShowsTheMergedWaves \
+  >"$work/halvern.out" 2>&1 || { tail -40 "$work/halvern.out" >&2; exit 1; }
+convert "$build/roads/halvern-merged-waves.png" -resize '1280x800>' -colors 256 PNG8:docs/halvern.png
+echo "docs/halvern.png: $(stat -c %s docs/halvern.png) bytes"
 
 rm -rf "$work"

@@ -191,13 +191,24 @@ void HActionHandler::SaveProjectAs(HAction* action)
 {
     auto* request = static_cast<HAHalvernProject*>(action);
     QString path = request->fileName;
-    if (QFileInfo(path).fileName().section(QLatin1Char('.'), -1) != QLatin1String("hvn") ||
-        !QFileInfo(path).fileName().contains(QLatin1Char('.')))
-        path += QStringLiteral(".hvn");
-    project->SetFileName(path);
     ZarRes res;
-    res.AddMessages(project->Save());
+    const QString refused = HalvernCfg::ProjectFileNameProblem(path);
+    if (!refused.isEmpty()) {
+        res.AddEntry(HalvernCfg::ErrProjectFileName, refused, ZarRes::SevError);
+        path = HalvernCfg::Printable(path);
+    } else {
+        if (QFileInfo(path).fileName().section(QLatin1Char('.'), -1) != QLatin1String("hvn") ||
+            !QFileInfo(path).fileName().contains(QLatin1Char('.')))
+            path += QStringLiteral(".hvn");
+        // The open project keeps its file when the new one cannot be written.
+        const QString previous = project->FileName();
+        project->SetFileName(path);
+        res.AddMessages(project->Save());
+        if (res.HasError())
+            project->SetFileName(previous);
+    }
     if (res.HasError()) {
+        Q_EMIT Log(res.MessagesText(false), ZarLog::Error);
         Q_EMIT Log(QStringLiteral("Failed to save project as '%1'.").arg(path), ZarLog::CriticalError);
         if (action->Result())
             action->Result()->AddMessages(res);
@@ -210,8 +221,8 @@ void HActionHandler::SaveProjectAs(HAction* action)
             window->AddRecentProject(path, mode);
         projectOpen = true;
         Q_EMIT Log(QStringLiteral("Saved project as '%1'.").arg(path));
+        EnableProjectActions(true);
     }
-    EnableProjectActions(true);
     action->SetDone(true);
 }
 

@@ -160,9 +160,11 @@ ZarRes HCapture::StopCapture()
     return fsm->StopCapture();
 }
 
-ZarRes HCapture::OnSessionReady(HSession*, bool)
+ZarRes HCapture::OnSessionReady(HSession* session, bool ok)
 {
     EmitConnectionStatus(false);
+    if (!ok && session && session->LoginRefused())
+        ReportConnectFailed();
     if (AllLinksUpAndValid())
         EmitUpdateCaptureLimits();
     return ZarRes();

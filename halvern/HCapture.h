@@ -45,6 +45,9 @@ public:
     ZarRes StartCapture(qint64 nrOfCaptures, qint64 captureLengthInNs, bool immediate, quint8 triggerPosition);
     ZarRes StopCapture();
 
+    // The connection cannot go on (a unit refused the login): the Connect
+    // switch goes off (ConnectSessionsFailed).
+    void ReportConnectFailed() { Q_EMIT ConnectSessionsFailed(); }
     ZarRes OnSessionReady(HSession* session, bool ok);
     ZarRes OnSessionLinkDown(HSession* session);
     void SetSyrinthWrapper(HWaveViewerIntf* viewer);

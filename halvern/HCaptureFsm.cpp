@@ -120,9 +120,17 @@ ZarRes HCaptureFsm::StartCapture(quint64 captures, quint64 lengthInNs, bool imme
     SetStopEnabled(true);
     if (res.HasError()) {
         Q_EMIT Log(QStringLiteral("Capture failed."));
-        Progress(0, QStringLiteral("Capture failed."));
+        // A unit client that went away during the preparation is named, and
+        // its session goes offline.
+        const QList<HSession*> lost = SessionsNotAnswering();
+        for (const HSession* session : lost)
+            Q_EMIT Log(QStringLiteral("Lost the Capture Client of %1 while preparing the capture.")
+                           .arg(session->UnitLabel()),
+                       ZarLog::Error);
+        Progress(0, lost.isEmpty() ? QStringLiteral("Capture failed.") : LostText(lost));
         running = 0;
         SetRunIdle(true);
+        MarkLostSessions(lost);
         return res;
     }
     Progress(HCaptureActionState::NoPercent, QStringLiteral("Capture running..."));
@@ -138,6 +146,9 @@ ZarRes HCaptureFsm::StopCapture()
     if (!running)
         return res;
     Q_EMIT Log(QStringLiteral("Stopping capture..."));
+    // Before the first stop: the units that end aborted now do so on our
+    // request.
+    stateCheck.SetUserStop();
     const bool masterStopped = masterSession && masterCaptureUnit;
     if (masterStopped)
         res.AddMessages(StopCaptureUnit(masterSession->DruneIntf(), masterCaptureUnit));
@@ -167,16 +178,66 @@ ZarRes HCaptureFsm::StopCaptureUnit(HDruneIntf* intf, HCaptureUnit* unit)
 
 void HCaptureFsm::CaptureDone(bool overflow)
 {
-    if (!aborted && !overflow) {
+    const bool failed = stateCheck.Failed();
+    if (!aborted && !overflow && !failed) {
         Q_EMIT Log(QStringLiteral("Capture done."));
         captureMetrics.clear();
         StartMergent();
         return;
     }
-    if (aborted)
+    if (aborted) {
         Q_EMIT Log(QStringLiteral("Capture aborted."));
+    } else if (failed) {
+        // Nothing of the run is fused: the raw captures of a lost unit are
+        // missing, or are those of an earlier run.
+        const QList<HSession*> lost = stateCheck.LostSessions();
+        const QString text =
+            lost.isEmpty() ? QStringLiteral("Capture failed: a capture unit ended in error.") : LostText(lost);
+        Q_EMIT Log(text, ZarLog::CriticalError);
+        Progress(0, text);
+    }
     SetRunIdle(true);
     running = 0;
+    if (failed)
+        MarkLostSessions(stateCheck.LostSessions());
+}
+
+QString HCaptureFsm::LostText(const QList<HSession*>& lost)
+{
+    QStringList units;
+    for (const HSession* session : lost)
+        if (!units.contains(session->UnitLabel()))
+            units << session->UnitLabel();
+    return QStringLiteral("Capture failed: lost %1.").arg(units.join(QStringLiteral(", ")));
+}
+
+QList<HSession*> HCaptureFsm::SessionsNotAnswering() const
+{
+    QList<HSession*> lost;
+    for (HSession* session : Sessions()->Items()) {
+        // The state read fails only when the call itself fails.
+        QString state;
+        if (session->DruneIntf()->HasChannel() && session->DruneIntf()->GetCaptureState(state).HasError())
+            lost << session;
+    }
+    return lost;
+}
+
+void HCaptureFsm::MarkLostSessions(const QList<HSession*>& lost)
+{
+    if (lost.isEmpty())
+        return;
+    // Their dots go to the offline state, and a recheck of the units shows
+    // which of them are still up.
+    for (HSession* session : lost) {
+        session->SetReady(false);
+        session->SetState(HSession::Disconnected);
+    }
+    auto* leds = new HCaptureAction;
+    leds->updateSessionLeds = true;
+    leds->SetRunInGuiThread(true);
+    Q_EMIT Action(leds);
+    Q_EMIT Action(new HAction(HActionType::DruneCheckState));
 }
 
 void HCaptureFsm::StartMergent()

@@ -87,6 +87,12 @@ private:
     ZarRes StartCaptureUnit(HDruneIntf* intf, HCaptureUnit* unit, bool forced);
     ZarRes StopCaptureUnit(HDruneIntf* intf, HCaptureUnit* unit);
     void MoveMasterFirst();
+    // The sessions whose unit client no longer answers a call.
+    QList<HSession*> SessionsNotAnswering() const;
+    // Their dots offline, and the units checked again.
+    void MarkLostSessions(const QList<HSession*>& lost);
+    // "Capture failed: lost Drune 'A', Drune 'B'."
+    static QString LostText(const QList<HSession*>& lost);
     void LogEncodingTime();
     void LogOutputFileSize();
 

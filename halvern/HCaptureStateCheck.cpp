@@ -14,6 +14,30 @@ const int zarResPtrTypeId = qRegisterMetaType<ZarRes*>("ZarRes*");
 
 HCaptureStateCheckWorker::HCaptureStateCheckWorker(const HSessions* sessions) : sessions(sessions) {}
 
+void HCaptureStateCheckWorker::Fail(HSession* session, bool lostSession, const QString& text, ZarRes* zarRes,
+                                    const RunningHCaptureUnits& remaining)
+{
+    zarRes->AddEntry(lostSession ? ErrUnitLost : ErrUnitFailed, text, ZarRes::SevError);
+    Q_EMIT Log(text, ZarLog::Error, false);
+    if (lostSession && session && !lost.contains(session))
+        lost.append(session);
+    if (failed)
+        return;
+    failed = true;
+    // The run cannot be fused any more: the units still capturing would
+    // otherwise wait for a trigger that may never come.
+    for (HCaptureUnit* other : remaining) {
+        HSession* otherSession = sessions ? sessions->SessionOfIp(other->Ip()) : nullptr;
+        if (!otherSession || lost.contains(otherSession))
+            continue;
+        HDruneIntf* client = otherSession->DruneIntf();
+        ZarRes stop = client->SelectCaptureUnit(other->Name());
+        if (!stop.HasError())
+            stop.AddMessages(client->StopCapture(other->Name()));
+        zarRes->AddMessages(stop);
+    }
+}
+
 void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits,
                                    ZarRes* zarRes)
 {
@@ -25,6 +49,12 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
 
     while (!units.isEmpty() && !stopRequested) {
         HCaptureUnit* unit = units.first();
+        HSession* session = sessions ? sessions->SessionOfIp(unit->Ip()) : nullptr;
+        if (session && lost.contains(session)) {
+            // Its unit client is gone: nothing more can be read for it.
+            units.removeFirst();
+            continue;
+        }
         HDruneIntf* client = clients.value(unit);
         if (!client) {
             client = sessions ? sessions->DruneIntfOfCaptureUnit(unit) : nullptr;
@@ -45,6 +75,11 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
         failedReads = stateRes.HasError() ? failedReads + 1 : 0;
 
         unsigned percent = NoPercent;
+        const bool done = !stateRes.HasError() && state.startsWith(QLatin1String("Done"));
+        const bool networkError = done && state.contains(QLatin1String("(network error)"));
+        // "Done (capture aborted)", "Done (transfer, encoding aborted)": the
+        // unit gave up on its capture.
+        const bool abortedOnUnit = done && state.contains(QLatin1String("aborted)"));
         if (state.contains(QLatin1String("Capturing"))) {
             quint64 storedCaptures = 0;
             quint64 storedSamples = 0;
@@ -58,7 +93,7 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
             quint8 progress = 0;
             zarRes->AddMessages(client->GetTransferProgress(progress));
             percent = progress;
-        } else if (state.contains(QLatin1String("aborted"))) {
+        } else if (state.contains(QLatin1String("aborted")) || networkError) {
             percent = 0;
         } else if (state.contains(QLatin1String("Done with overflow"))) {
             const HIp* ip = unit->Ip();
@@ -71,18 +106,33 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
         }
         Q_EMIT Progress(percent, state);
 
-        if (state.startsWith(QLatin1String("Done"))) {
+        const QString unitLabel = session ? session->UnitLabel() : unit->Name();
+        if (done) {
             units.removeFirst();
+            if (networkError)
+                Fail(session, true,
+                     QStringLiteral("Lost %1 during the capture: capture unit %2 ended in state \"%3\".")
+                         .arg(unitLabel, unit->Name(), state),
+                     zarRes, units);
+            else if (abortedOnUnit && !userStop && !failed)
+                Fail(session, false,
+                     QStringLiteral("Capture unit %1 of %2 ended in error: \"%3\".")
+                         .arg(unit->Name(), unitLabel, state),
+                     zarRes, units);
             continue;
         }
         if (failedReads >= MaxFailedReads) {
-            // A client that stopped answering would otherwise keep the run
-            // (and its growing result) going until the program ends.
-            zarRes->AddEntry(ErrNoAnswer,
-                             QStringLiteral("The capture state of capture unit %1 could not be read; polling stopped.")
-                                 .arg(unit->Name()),
-                             ZarRes::SevError);
-            break;
+            // The unit client stopped answering: the capture of this unit,
+            // and of every other unit of its client, can no longer be
+            // followed.
+            units.removeFirst();
+            failedReads = 0;
+            Fail(session, true,
+                 QStringLiteral("Lost the Capture Client of %1 during the capture: the state of capture unit %2 "
+                                "could not be read.")
+                     .arg(unitLabel, unit->Name()),
+                 zarRes, units);
+            continue;
         }
         QThread::msleep(100);
     }
@@ -111,6 +161,8 @@ void HCaptureStateCheck::Start(CaptureMetricsMap* captureMetricsMap, const HSess
     if (worker)
         return;
     result.DeleteMessages();
+    failed = false;
+    lostSessions.clear();
     worker = new HCaptureStateCheckWorker(sessions);
     worker->setObjectName(QStringLiteral("HCaptureStateCheck"));
     worker->moveToThread(&thread);
@@ -141,8 +193,19 @@ void HCaptureStateCheck::StopThread()
     worker = nullptr;
 }
 
+void HCaptureStateCheck::SetUserStop()
+{
+    if (worker)
+        worker->SetUserStop();
+}
+
 void HCaptureStateCheck::ThreadDone(bool overflow)
 {
+    // The worker wrote these before it emitted Done, and is deleted next.
+    if (worker) {
+        failed = worker->Failed();
+        lostSessions = worker->LostSessions();
+    }
     StopThread();
     if (result.HasError()) {
         const bool markShown = true;

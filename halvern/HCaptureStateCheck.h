@@ -4,6 +4,13 @@
 // every started capture unit through its session's scripting client, one
 // unit after another (master first), every 100 ms until the unit's state
 // text begins with "Done", and reports progress, overflow and the end.
+//
+// A run fails when a unit or its unit client is lost (the client reports
+// "Done (network error)", or its state cannot be read for a second) or
+// when a capture unit ends aborted without a stop of ours: the loss is
+// logged at once with the unit's name, the captures still running on the
+// other units are stopped and followed to their end, and the run ends
+// failed (Failed, LostSessions), so that nothing of it is fused.
 
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
@@ -16,6 +23,8 @@
 #include <atomic>
 
 class HCaptureUnit;
+class HDruneIntf;
+class HSession;
 class HSessions;
 
 struct CaptureMetrics
@@ -35,12 +44,22 @@ public:
 
     // The percentage a state text stands for; NoPercent when none is known.
     static constexpr unsigned NoPercent = 4294967295u;
-    // Consecutive failed state reads of one unit that end the run (10 s).
-    static constexpr int MaxFailedReads = 100;
+    // Consecutive failed state reads of one unit after which its unit
+    // client counts as lost (one second, as the client's own tracking
+    // gives up on its unit).
+    static constexpr int MaxFailedReads = 10;
     static constexpr quint32 ErrOverflow = 0x83001007;
-    static constexpr quint32 ErrNoAnswer = 0x8300100a;
+    static constexpr quint32 ErrUnitLost = 0x83001011;
+    static constexpr quint32 ErrUnitFailed = 0x83001012;
 
     void RequestStop() { stopRequested = true; }
+    // The run is being stopped by the user: units that end aborted are
+    // expected then.
+    void SetUserStop() { userStop = true; }
+    // Read after Done: whether the run failed, and the sessions whose unit
+    // or unit client was lost.
+    bool Failed() const { return failed; }
+    QList<HSession*> LostSessions() const { return lost; }
 
 Q_SIGNALS:
     void Progress(unsigned percent, QString message);
@@ -51,8 +70,16 @@ public Q_SLOTS:
     void Run(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits, ZarRes* zarRes);
 
 private:
+    // Records the failure of the unit's session, logs it, and stops the
+    // captures of the units still to follow (except on lost clients).
+    void Fail(HSession* session, bool lostSession, const QString& text, ZarRes* zarRes,
+              const RunningHCaptureUnits& remaining);
+
     const HSessions* sessions;
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> userStop{false};
+    bool failed = false;
+    QList<HSession*> lost;
 };
 
 class HCaptureStateCheck : public QObject
@@ -69,6 +96,12 @@ public:
                RunningHCaptureUnits* runningHCaptureUnits);
     bool IsRunning() const { return worker != nullptr; }
     const ZarRes& Result() const { return result; }
+    // Tells the running poll that the user stops the run.
+    void SetUserStop();
+    // The end of the last run (valid from Done until the next Start): it
+    // failed, and the sessions whose unit or unit client was lost.
+    bool Failed() const { return failed; }
+    QList<HSession*> LostSessions() const { return lostSessions; }
 
 Q_SIGNALS:
     void StartThread(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits,
@@ -86,6 +119,8 @@ private:
     QThread thread;
     HCaptureStateCheckWorker* worker = nullptr;
     ZarRes result;
+    bool failed = false;
+    QList<HSession*> lostSessions;
 };
 
 Q_DECLARE_METATYPE(CaptureMetricsMap*)

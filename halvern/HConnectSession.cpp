@@ -8,6 +8,8 @@
 #include "HSession.h"
 #include "HalvernCfg.h"
 
+#include "unitclient/DcErrorCodes.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -86,8 +88,10 @@ QString HConnectSessionWorker::ClientLabel() const
 QString HConnectSessionWorker::SessionLabel() const
 {
     const HDrune* unit = Unit();
-    return QStringLiteral("session %1 on '%2' (%3), slot %4, connector %5")
-        .arg(session->GetSessionId())
+    // A session the unit's table did not name has no number to show.
+    const QString number = session->GetSessionId() < 0 ? QString() : QString::number(session->GetSessionId());
+    return QStringLiteral("session %1on '%2' (%3), slot %4, connector %5")
+        .arg(number.isEmpty() ? number : number + QLatin1Char(' '))
         .arg(unit ? unit->Name() : QString(), session->Address().toString())
         .arg(session->Slot())
         .arg(session->Connector());
@@ -109,6 +113,19 @@ QString HConnectSessionWorker::IpLabel() const
 QString HConnectSessionWorker::SlotConnector() const
 {
     return QStringLiteral("slot %1, connector %2").arg(session->Slot()).arg(session->Connector());
+}
+
+QString HConnectSessionWorker::FailureText(const ZarRes& res) const
+{
+    QStringList lines;
+    for (int i = 0; i < res.Count(); ++i) {
+        const ZarResEntry& entry = res.Entry(i);
+        if (entry.severity > ZarRes::SevWarning && !entry.text.trimmed().isEmpty() && !lines.contains(entry.text))
+            lines << entry.text;
+    }
+    if (lines.isEmpty())
+        lines << QStringLiteral("The connection of %1 failed (ERROR : 0x%2).").arg(SlotConnector(), CodeText(res));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString HConnectSessionWorker::CodeText(const ZarRes& res)
@@ -203,7 +220,9 @@ void HConnectSessionWorker::Run(ZarRes* zarRes)
             }
             if (!Stopping()) {
                 if (!ok()) {
-                    Q_EMIT Log(res.MessagesText(true), ZarLog::Error, true);
+                    // Every message of the failure, also those a step has
+                    // logged already: the box is all the user is shown.
+                    Q_EMIT Log(FailureText(res), ZarLog::Error, true);
                     res.DeleteMessages();
                     SleepUntilStop();
                 } else {
@@ -240,7 +259,16 @@ ZarRes HConnectSessionWorker::StartClient()
     if (session->GetState() != HSession::Connecting || !unit || !unit->Up())
         return res;
     Q_EMIT Log(QStringLiteral("Starting %1...").arg(ClientLabel()));
-    res.AddMessages(project->IsProbeMode() ? StartLocalClient(unit->Address()) : StartRemoteClient(unit->Address()));
+    res.AddMessages(project->CheckLoginPassword());
+    if (!res.HasError())
+        res.AddMessages(project->IsProbeMode() ? StartLocalClient(unit->Address())
+                                               : StartRemoteClient(unit->Address()));
+    if (res.HasCode(DcErr::LoginRefused)) {
+        // The unit refused the account: say what the user can do about it.
+        res.DeleteMessages();
+        res.AddEntry(HDrune::ErrLoginRefused, unit->LoginRefusedText(), ZarRes::SevError);
+        session->SetLoginRefused(true);
+    }
     if (res.HasError()) {
         Q_EMIT Log(QStringLiteral("Failed to start %1 (ERROR : 0x%2).").arg(ClientLabel(), CodeText(res)),
                    ZarLog::CriticalError);
@@ -285,6 +313,21 @@ ZarRes HConnectSessionWorker::ConnectSession()
     if (session->GetState() != HSession::Connected)
         return res;
     Q_EMIT Log(QStringLiteral("Connecting to %1...").arg(SessionLabel()));
+    // A unit names the session of each slot and connector (the probe has
+    // one of its own): without one, nothing can be connected.
+    if (session->GetSessionId() < 0 && project && !project->IsProbeMode()) {
+        const HDrune* unit = Unit();
+        res.AddEntry(ErrNoSession,
+                     QStringLiteral("%1 '%2' has no session for slot %3, connector %4: check the unit's sessions, "
+                                    "or recheck the unit.")
+                         .arg(project ? project->ModeName() : QString(), unit ? unit->Name() : QString())
+                         .arg(session->Slot())
+                         .arg(session->Connector()),
+                     ZarRes::SevError);
+        Q_EMIT Log(QStringLiteral("Failed to connect to %1 (ERROR : 0x%2).").arg(SessionLabel(), CodeText(res)),
+                   ZarLog::CriticalError);
+        return res;
+    }
     int attemptsLeft = 2;
     while (true) {
         res.AddMessages(session->DruneIntf()->ConnectSession(quint32(session->GetSessionId())));

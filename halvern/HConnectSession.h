@@ -33,6 +33,8 @@ public:
     static constexpr quint32 ErrLocalClient = 0x83001008;
     static constexpr quint32 ErrInvalidIpId = 0x83003024;
     static constexpr quint32 ErrSessionInUse = 0x80030019;
+    // No session of the unit serves the IP's slot and connector.
+    static constexpr quint32 ErrNoSession = 0x83003027;
     // How long a local client may take to write its port back.
     static constexpr int HandshakeTimeoutMs = 10000;
 
@@ -71,6 +73,8 @@ private:
     QString IpLabel() const;
     QString SlotConnector() const;
     static QString CodeText(const ZarRes& res);
+    // The texts of the failure's entries, one a line (never empty).
+    QString FailureText(const ZarRes& res) const;
 
     ZarRes StartClient();
     ZarRes StartLocalClient(const QHostAddress& address);

@@ -10,6 +10,7 @@
 #include "common/CallerUuid.h"
 #include "common/GzipDecompress.h"
 #include "common/RemoteFileIntf.h"
+#include "unitclient/DcErrorMessages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -145,9 +146,20 @@ QString HDruneIntf::ModeName() const
     return cfg ? cfg->ModeName() : QStringLiteral("Drune");
 }
 
+QString HDruneIntf::RefusalMessage(qint32 errCode, const QString& errMsg)
+{
+    if (!errMsg.trimmed().isEmpty())
+        return errMsg;
+    // The unit client passes a unit's refusal on by its code alone at
+    // times: the user still reads what it means.
+    static const QHash<quint32, QString>& unitTexts = RegisterDcErrorMessages();
+    const QString known = unitTexts.value(quint32(errCode));
+    return known.isEmpty() ? QStringLiteral("The Capture Client gave no reason.") : known;
+}
+
 QString HDruneIntf::ReplyErrorText(qint32 errCode, const QString& errMsg)
 {
-    QString text = QStringLiteral("ERROR: %1").arg(errMsg);
+    QString text = QStringLiteral("ERROR: %1").arg(RefusalMessage(errCode, errMsg));
     if (errCode != -1)
         text += QStringLiteral(" (0x%1)").arg(quint32(errCode), 8, 16, QLatin1Char('0'));
     return text;
@@ -217,9 +229,10 @@ ZarRes HDruneIntf::StartRemoteMergent(const QHostAddress& address)
     mediator.SetMediatorPort(mediatorPort);
     quint32 port = 0;
     res.AddMessages(mediator.RequestRemoteMergent(address, port));
-    // The mediator starts the tool with this client's uuid as its caller.
+    // The tool answers to the uuid it was started with: the mediator names
+    // it in its reply when it chose one of its own.
     if (!res.HasError())
-        res.AddMessages(ConnectMergent(address, port, mediator.ClientUuid()));
+        res.AddMessages(ConnectMergent(address, port, mediator.StartedUuid()));
     return res;
 }
 
@@ -270,12 +283,19 @@ ZarRes HDruneIntf::SetDruneConnection(const QHostAddress& address, const QString
     req.set_userpassword(Utf8(password));
     pythonGrpc::Success reply;
     const grpc::Status status = CallPlain(stub.get(), &Stub::DruneConnection, req, &reply);
-    if (!status.ok())
-        AddFailedCall(res, 0x83003003,
-                      QStringLiteral("Failed to %1 to the %2 interface add address %3.")
-                          .arg(connect ? QStringLiteral("connect") : QStringLiteral("disconnect"), ModeName(),
-                               address.toString()),
-                      status);
+    const QString prefix = QStringLiteral("Failed to %1 to the %2 interface add address %3.")
+                               .arg(connect ? QStringLiteral("connect") : QStringLiteral("disconnect"), ModeName(),
+                                    address.toString());
+    if (!status.ok()) {
+        AddFailedCall(res, 0x83003003, prefix, status);
+    } else if (!reply.success()) {
+        // The unit client could not log in (a refused login keeps the
+        // unit's code, which callers look for).
+        const QString message = RefusalMessage(reply.errcode(), QString::fromStdString(reply.errmsg()));
+        if (reply.errcode() != 0 && reply.errcode() != -1)
+            res.AddEntry(quint32(reply.errcode()), message, ZarRes::SevError);
+        res.AddEntry(0x83003003, prefix + QLatin1Char(' ') + message, ZarRes::SevError);
+    }
     return res;
 }
 
@@ -293,9 +313,10 @@ ZarRes HDruneIntf::ConnectSession(quint32 sessionId)
     if (!status.ok()) {
         AddFailedCall(res, 0x83003005, prefix, status);
     } else if (!reply.success()) {
+        const QString message = RefusalMessage(reply.errcode(), QString::fromStdString(reply.errmsg()));
         if (reply.errcode() != 0)
-            res.AddEntry(quint32(reply.errcode()), QString::fromStdString(reply.errmsg()), ZarRes::SevError);
-        res.AddEntry(0x83003005, prefix + QLatin1Char(' '), ZarRes::SevError);
+            res.AddEntry(quint32(reply.errcode()), message, ZarRes::SevError);
+        res.AddEntry(0x83003005, prefix + QLatin1Char(' ') + message, ZarRes::SevError);
     }
     return res;
 }

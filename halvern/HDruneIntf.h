@@ -110,7 +110,11 @@ public:
     void SetMediatorPort(quint16 port) { mediatorPort = port; }
 
     // "ERROR: <message>" and, unless errCode is -1, " (0x<8 hex digits>)".
+    // A refusal without a message gets the text of its code.
     static QString ReplyErrorText(qint32 errCode, const QString& errMsg);
+    // The refusal's message; without one, the unit and client table's text
+    // of the code, else a plain "no reason".
+    static QString RefusalMessage(qint32 errCode, const QString& errMsg);
 
     // The size of a message of SendProjectFile.
     static constexpr qint64 ChunkSize = 1048576;

@@ -5,6 +5,7 @@
 
 #include "unitclient/DcCfg.h"
 #include "unitclient/DcDruneVersion.h"
+#include "unitclient/DcErrorCodes.h"
 
 #include <QCryptographicHash>
 
@@ -26,9 +27,26 @@ ZarRes HDrune::CheckState(const HalvernCfg* project, const QHostAddress& address
         stateText = QStringLiteral("Unknown.");
     else
         stateText = state.message;
-    if (!res.HasError() && up)
-        res.AddMessages(ReadSessions(project, address, port));
+    if (!res.HasError() && up) {
+        const ZarRes account = project->CheckLoginPassword();
+        if (account.HasError())
+            res.AddMessages(account);
+        else
+            res.AddMessages(ReadSessions(project, address, port));
+        if (res.HasCode(ErrLoginRefused)) {
+            up = false;
+            stateText = QStringLiteral("Login refused.");
+            if (upOut)
+                *upOut = false;
+        }
+    }
     return res;
+}
+
+QString HDrune::LoginRefusedText() const
+{
+    return QStringLiteral("Login refused by %1: wrong user name or password")
+        .arg(name.isEmpty() ? address.toString() : name);
 }
 
 ZarRes HDrune::ReadSessions(const HalvernCfg* project, const QHostAddress& address, quint32 port)
@@ -39,6 +57,12 @@ ZarRes HDrune::ReadSessions(const HalvernCfg* project, const QHostAddress& addre
     ZarRes res = DcReadSessions(address, port, project->LoginUser(), digest, sessions);
     RebuildSlotTable(slotTable, sessions);
     qDeleteAll(sessions);
+    if (res.HasCode(DcErr::LoginRefused)) {
+        // What the user must do is the only thing worth saying.
+        ZarRes refused;
+        refused.AddEntry(ErrLoginRefused, LoginRefusedText(), ZarRes::SevError);
+        return refused;
+    }
     return res;
 }
 

@@ -50,6 +50,13 @@ void HSession::EnableMessages(bool enable)
     druneIntf->EnableMsgStream(enable);
 }
 
+QString HSession::UnitLabel() const
+{
+    const HDrune* unit = project && ip ? project->FindUnitOfIp(ip) : nullptr;
+    const QString mode = project ? project->ModeName() : QStringLiteral("Drune");
+    return QStringLiteral("%1 '%2'").arg(mode, unit ? unit->Name() : address.toString());
+}
+
 QString HSession::StateText() const
 {
     return StateText(state, project ? project->ModeName() : QString());

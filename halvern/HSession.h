@@ -14,6 +14,8 @@
 #include <QMutex>
 #include <QObject>
 
+#include <atomic>
+
 class HConnectSession;
 class HDruneIntf;
 class HalvernCfg;
@@ -62,6 +64,9 @@ public:
     qint32 Slot() const { return ip ? ip->Slot() : 0; }
     qint32 Connector() const { return ip ? ip->Connector() : 0; }
 
+    // The unit refused the login of the session's unit client.
+    bool LoginRefused() const { return loginRefused; }
+    void SetLoginRefused(bool value) { loginRefused = value; }
     qint32 IsReady() const { return ready; }
     void SetReady(qint32 value) { ready = value; }
     QString ProjectFolder() const { return projectFolder; }
@@ -74,6 +79,9 @@ public:
     HCaptureUnit* MasterCaptureUnit() const;
     // The unit client's log of this session; empty when unknown.
     QString LogFileName() const;
+    // The session's unit as named to the user: "Drune 'A'" ("Probe" in
+    // Probe mode), with its address when the project has no such unit.
+    QString UnitLabel() const;
 
     // Back to Disconnected, under the session's lock.
     ZarRes SetDisconnected();
@@ -108,6 +116,7 @@ private:
     qint32 sessionId = -1;
     qint32 secondNumber = -1;
     qint32 ready = 0;
+    std::atomic<bool> loginRefused{false};
     QString projectFolder;
     QString captureFolder;
     HConnectSession* connection = nullptr;

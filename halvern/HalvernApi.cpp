@@ -301,6 +301,9 @@ ZarRes HalvernApi::StartServer(quint16 port)
         (AllInterfaces() ? QStringLiteral("[::]:%1") : QStringLiteral("127.0.0.1:%1")).arg(port);
     int bound = 0;
     grpc::ServerBuilder builder;
+    // gRPC binds with SO_REUSEPORT by default: a second Halvern on the port
+    // would start as well, and the two would split the calls.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(address.toStdString(), grpc::InsecureServerCredentials(), &bound);
     builder.RegisterService(service.get());
     server = builder.BuildAndStart();

@@ -273,6 +273,25 @@ ZarRes HalvernCfg::Save() const
     return res;
 }
 
+QString HalvernCfg::Printable(const QString& path)
+{
+    QString shown = path;
+    return shown.replace(QChar(0), QStringLiteral("\\0"));
+}
+
+QString HalvernCfg::ProjectFileNameProblem(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return QStringLiteral("A project file needs a name.");
+    if (path.contains(QChar(0)))
+        return QStringLiteral("The project file name '%1' holds a NUL character.").arg(Printable(path));
+    const QFileInfo info(path);
+    if (path.endsWith(QLatin1Char('/')) || info.fileName().isEmpty() || info.fileName() == QLatin1String(".") ||
+        info.fileName() == QLatin1String("..") || info.isDir())
+        return QStringLiteral("The project file name '%1' names a folder.").arg(path);
+    return QString();
+}
+
 QString HalvernCfg::HtmlFileNameOf(const QString& projectFile)
 {
     if (projectFile.isEmpty())
@@ -310,14 +329,7 @@ QString HalvernCfg::ModeText() const
 
 QString HalvernCfg::LoginUser() const
 {
-    switch (mode) {
-    case Drune:
-        return QStringLiteral("admin");
-    case Probe:
-        return QStringLiteral("user");
-    default:
-        return QString();
-    }
+    return HAccountStore::ReadUser(mode);
 }
 
 QString HalvernCfg::LoginPassword() const
@@ -331,8 +343,8 @@ ZarRes HalvernCfg::CheckLoginPassword() const
     if (LoginUser().isEmpty() || !LoginPassword().isEmpty())
         return res;
     res.AddEntry(ErrNoPassword,
-                 QStringLiteral("No password is set for the %1 account '%2': set '%3' in '%4'.")
-                     .arg(ModeName(), LoginUser(), HAccountStore::PasswordKey(mode), HAccountStore::FilePath()),
+                 QStringLiteral("No password is set for the %1 account '%2': enter it with Tools > Select User.")
+                     .arg(ModeName(), LoginUser()),
                  ZarRes::SevError);
     return res;
 }

@@ -68,9 +68,16 @@ public:
     const QMap<qint32, QList<HSlotConnector>>& SlotTable() const { return slotTable; }
     void SetSlotTable(const QMap<qint32, QList<HSlotConnector>>& value) { slotTable = value; }
 
+    // Login refused by the unit: wrong user name or password.
+    static constexpr quint32 ErrLoginRefused = 0x83007003;
+    // "Login refused by <unit>: wrong user name or password".
+    QString LoginRefusedText() const;
+
     // Asks the unit whether it is up ("?" when it cannot be asked,
     // "TimeOut." or "Unknown." as the unit answers) and, when it is, reads
-    // its sessions with the project mode's login (ReadSessions).
+    // its sessions with the project mode's login (ReadSessions). Without a
+    // stored password no login is tried; a unit that refuses the login
+    // counts as not up ("Login refused."), as nothing can be done on it.
     ZarRes CheckState(const HalvernCfg* project, const QHostAddress& address, bool waitUntilUp, bool* upOut,
                       quint32 port = 5000);
     // Rebuilds the slot table: each session is placed at the first (slot,
@@ -139,6 +146,14 @@ public:
     static constexpr quint32 ErrOpenProject = 0x83001001;
     static constexpr quint32 ErrInvalidProject = 0x83001002;
     static constexpr quint32 ErrNoPassword = 0x83001020;
+    static constexpr quint32 ErrProjectFileName = 0x83001013;
+
+    // Why a project cannot be saved under the name (empty when it can): an
+    // empty name, one holding a NUL character (the file would be created
+    // under the part before it), or one that names a folder.
+    static QString ProjectFileNameProblem(const QString& path);
+    // The name as it can be shown: a NUL character written as "\0".
+    static QString Printable(const QString& path);
 
     HalvernCfg();
     ~HalvernCfg();

@@ -97,16 +97,42 @@ void WriteLastProject(const QString& path)
 
 namespace HAccountStore {
 
+namespace {
+
+// The account of a mode: its two keys and its default user; null for a
+// mode without accounts.
+struct AccountKeys
+{
+    const char* password;
+    const char* user;
+    const char* defaultUser;
+};
+
+const AccountKeys* KeysOf(int mode)
+{
+    static const AccountKeys drune{"Accounts/DrunePassword", "Accounts/DruneUser", "admin"};
+    static const AccountKeys probe{"Accounts/ProbePassword", "Accounts/ProbeUser", "user"};
+    return mode == 1 ? &drune : mode == 2 ? &probe : nullptr;
+}
+
+}  // namespace
+
 QString PasswordKey(int mode)
 {
-    switch (mode) {
-    case 1:
-        return QStringLiteral("Accounts/DrunePassword");
-    case 2:
-        return QStringLiteral("Accounts/ProbePassword");
-    default:
-        return QString();
-    }
+    const AccountKeys* keys = KeysOf(mode);
+    return keys ? QString::fromLatin1(keys->password) : QString();
+}
+
+QString UserKey(int mode)
+{
+    const AccountKeys* keys = KeysOf(mode);
+    return keys ? QString::fromLatin1(keys->user) : QString();
+}
+
+QString DefaultUser(int mode)
+{
+    const AccountKeys* keys = KeysOf(mode);
+    return keys ? QString::fromLatin1(keys->defaultUser) : QString();
 }
 
 QString FilePath()
@@ -129,20 +155,49 @@ QString ReadPassword(int mode)
     return store.value(key).toString();
 }
 
-bool WritePassword(int mode, const QString& password)
+QString ReadUser(int mode)
 {
-    const QString key = PasswordKey(mode);
+    const QString key = UserKey(mode);
     const QString path = FilePath();
-    if (key.isEmpty() || !MakePrivate(path))
+    if (key.isEmpty() || !QFile::exists(path))
+        return DefaultUser(mode);
+    QSettings store(path, QSettings::IniFormat);
+    const QString user = store.value(key).toString();
+    return user.isEmpty() ? DefaultUser(mode) : user;
+}
+
+namespace {
+
+bool WriteValues(const QList<QPair<QString, QString>>& values)
+{
+    const QString path = FilePath();
+    if (!MakePrivate(path))
         return false;
     {
         QSettings store(path, QSettings::IniFormat);
-        store.setValue(key, password);
+        for (const auto& value : values)
+            store.setValue(value.first, value.second);
         store.sync();
         if (store.status() != QSettings::NoError)
             return false;
     }
     return MakePrivate(path);
+}
+
+}  // namespace
+
+bool WritePassword(int mode, const QString& password)
+{
+    const QString key = PasswordKey(mode);
+    return !key.isEmpty() && WriteValues({{key, password}});
+}
+
+bool WriteAccount(int mode, const QString& user, const QString& password)
+{
+    const QString key = PasswordKey(mode);
+    if (key.isEmpty() || user.trimmed().isEmpty())
+        return false;
+    return WriteValues({{UserKey(mode), user.trimmed()}, {key, password}});
 }
 
 }  // namespace HAccountStore

@@ -26,15 +26,25 @@ void WriteTreeExpandState(int listKind, int value);
 QString ReadLastProject();
 void WriteLastProject(const QString& path);
 
-// The unit account passwords, one per project mode. They have no built-in
-// value: an unset password is empty, and no login is attempted with it.
+// The unit accounts, one per project mode (Tools > Select User sets them).
+// The passwords have no built-in value: an unset password is empty, and no
+// login is attempted with it. The user names default to the mode's account
+// ("admin" in Drune mode, "user" in Probe mode).
 namespace HAccountStore {
 // The keys, as named in messages: "Accounts/DrunePassword" and
-// "Accounts/ProbePassword".
+// "Accounts/ProbePassword"; "Accounts/DruneUser" and "Accounts/ProbeUser".
 QString PasswordKey(int mode);
+QString UserKey(int mode);
 // The file holding them (owner read and write only).
 QString FilePath();
 QString ReadPassword(int mode);
+// The stored user name, else the mode's default account; empty for a mode
+// without accounts.
+QString ReadUser(int mode);
+QString DefaultUser(int mode);
 // False when the file cannot be written or made private.
 bool WritePassword(int mode, const QString& password);
+// Both at once; false (and nothing changed) for a mode without accounts, an
+// empty user name or a file that cannot be written.
+bool WriteAccount(int mode, const QString& user, const QString& password);
 }  // namespace HAccountStore

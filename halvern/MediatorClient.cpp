@@ -111,6 +111,9 @@ ZarRes MediatorClient::Run(Call call, quint32* port)
         hkGrpc::ClientPort reply;
         status = stub->stub->StartMergent(&context, request, &reply);
         *port = quint32(reply.portnr());
+        // Only a uuid is taken: the text goes into every later call.
+        const QUuid started = QUuid::fromString(QString::fromStdString(reply.clientuuid()));
+        startedUuid = status.ok() && !started.isNull() ? started.toString(QUuid::WithoutBraces) : QString();
         if (!status.ok())
             res.AddEntry(ErrStartMergent,
                          QStringLiteral("Failed to start remote Mergent on port %1.\n%2").arg(*port).arg(ErrorText(status)),

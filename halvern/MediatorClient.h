@@ -54,6 +54,10 @@ public:
 
     // The uuid every call of this client sends: 36 characters, no braces.
     QString ClientUuid() const { return clientUuid; }
+    // The uuid the program started last answers to, its callers naming it:
+    // the one the mediator's reply names (a mediator may choose its own),
+    // else this client's.
+    QString StartedUuid() const { return startedUuid.isEmpty() ? clientUuid : startedUuid; }
     // "ERROR: <message> (0x<code as eight lower-case hex digits>)".
     static QString ErrorText(const grpc::Status& status);
 
@@ -65,6 +69,7 @@ private:
 
     const HalvernCfg* project;
     QString clientUuid;
+    QString startedUuid;
     quint16 mediatorPort = HostPort;
     std::unique_ptr<Stub> stub;
 };

@@ -17,6 +17,7 @@
 #include "transceiver/FrequencyText.h"
 #include "transceiver/Mgt.h"
 
+#include <QRegularExpression>
 #include <QDir>
 
 namespace {
@@ -344,7 +345,32 @@ QString IPInsert::ProbePinName(const QString& format, int unit, int group, int b
 QString IPInsert::VivadoErrorText(quint32 code, const QString& reply)
 {
     return QStringLiteral("%1\n\n").arg(CodeText(code)) +
-           QStringLiteral("%1 returned error:\n%2\n").arg(QStringLiteral("Vivado"), reply);
+           QStringLiteral("%1 returned error:\n%2\n").arg(QStringLiteral("Vivado"), VivadoReplyLines(reply));
+}
+
+QString IPInsert::VivadoReplyLines(const QString& reply)
+{
+    // "CRITICAL WARNING:" is one tag: no break before its "WARNING:".
+    static const QRegularExpression tag(
+        QStringLiteral("(?<!CRITICAL )\\b(?:CRITICAL WARNING|ERROR|WARNING|INFO):"));
+    QString text;
+    int from = 0;
+    QRegularExpressionMatchIterator it = tag.globalMatch(reply);
+    while (it.hasNext()) {
+        const int at = it.next().capturedStart();
+        if (at == 0)
+            continue;
+        QString before = reply.mid(from, at - from);
+        // Only where the tag does not start a line already.
+        if (!before.endsWith(QLatin1Char('\n'))) {
+            while (before.endsWith(QLatin1Char(' ')) || before.endsWith(QLatin1Char('\t')))
+                before.chop(1);
+            before += QLatin1Char('\n');
+        }
+        text += before;
+        from = at;
+    }
+    return text + reply.mid(from);
 }
 
 void AttachVivadoLog(IpInsertBase* step, VivadoIntf** held, VivadoIntf* intf)

@@ -89,8 +89,13 @@ public:
     // "<core instance>/" and the format ("cu%1_dg%2_Trig[%3]") filled with
     // the unit, group and bit.
     QString ProbePinName(const QString& format, int unit, int group, int bit) const;
-    // The catalogue text of the code and Vivado's reply.
+    // The catalogue text of the code and Vivado's reply, one message of the
+    // reply a line (VivadoReplyLines).
     static QString VivadoErrorText(quint32 code, const QString& reply);
+    // The Vivado link joins the lines of a reply: each of Vivado's messages
+    // ("ERROR:", "CRITICAL WARNING:", "WARNING:", "INFO:") after the first
+    // starts a line of its own again, for people to read.
+    static QString VivadoReplyLines(const QString& reply);
 
 protected:
     CfgDB* configuration = nullptr;

@@ -695,5 +695,12 @@ int IpInsertionSummaryDialog::exec()
     if (!ZarMsgBox::guiEnabled() || !show)
         return 0;
     textLabel->setText(SummaryText(flow, implement, bitstream));
+    // The wrapped text needs more height the narrower it is: at the width
+    // the dialog has, it grows to the height its lines need, the note's
+    // last line included.
+    if (layout())
+        layout()->activate();
+    const int width = qMax(this->width(), minimumSizeHint().width());
+    resize(width, qMax(height(), heightForWidth(width)));
     return QDialog::exec();
 }

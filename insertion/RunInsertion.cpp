@@ -565,14 +565,16 @@ void RunInsertion::DeviceChanged()
 
 void RunInsertion::InstanceNameChanged(QString newName)
 {
-    if (Versal())
-        instanceNameEdit->setText(newName);
+    // The wrapper page wrote the record this field shows, for every part:
+    // the field follows, quietly, so it never writes an older name back.
+    const QSignalBlocker blocker(instanceNameEdit);
+    instanceNameEdit->setText(newName);
 }
 
 void RunInsertion::OutputFolderChanged(QString newFolder)
 {
-    if (Versal())
-        outputFolderEdit->setText(newFolder);
+    const QSignalBlocker blocker(outputFolderEdit);
+    outputFolderEdit->setText(newFolder);
 }
 
 void RunInsertion::on_insert_pushButton_clicked()

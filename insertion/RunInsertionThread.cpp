@@ -70,13 +70,29 @@ void RunInsertionThread::EmitLog(const QString& text, quint32 type, bool msgBox)
     Q_EMIT Log(text, type, msgBox);
 }
 
+void RunInsertionThread::StepLog(const QString& text, quint32 type, bool msgBox)
+{
+    // A failed run ends with one box that says so and why (FinalMessages):
+    // a step's own error box would stack another one over it.
+    if (msgBox && (type == quint32(ZarLog::Error) || type == quint32(ZarLog::CriticalError))) {
+        const QString detail = text.trimmed();
+        bool known = false;
+        for (const QString& kept : failureDetails)
+            known = known || kept.contains(detail);
+        if (!detail.isEmpty() && !known)
+            failureDetails << detail;
+        msgBox = false;
+    }
+    Q_EMIT Log(text, type, msgBox);
+}
+
 void RunInsertionThread::Forward(IpInsertBase* step)
 {
     connect(step, &IpInsertBase::ProgressUpdate, this, &RunInsertionThread::ProgressUpdate);
     connect(step, &IpInsertBase::StatusUpdate, this, &RunInsertionThread::StatusUpdate);
     connect(step, &IpInsertBase::SetStatusMessage, this, &RunInsertionThread::SetStatusMessage);
     connect(step, &IpInsertBase::Log, this,
-            [this](const QString& text, ZarLog::MessageType type, bool msgBox) { EmitLog(text, quint32(type), msgBox); });
+            [this](const QString& text, ZarLog::MessageType type, bool msgBox) { StepLog(text, quint32(type), msgBox); });
 }
 
 void RunInsertionThread::CreateSteps()
@@ -266,6 +282,7 @@ void RunInsertionThread::Start()
 
     Q_EMIT SetButtonCancel();
     running = true;
+    failureDetails.clear();
 
     if (!VivadoExecutableExists()) {
         EmitLog(QStringLiteral("Could not find %1 executable.").arg(QStringLiteral("Vivado")), ZarLog::Error, true);
@@ -375,8 +392,14 @@ void RunInsertionThread::FinalMessages(bool implementationFollows)
         return;
     }
     if (result != 0) {
-        EmitLog(QStringLiteral("%1 %2 failed. ").arg(RunIpName(), what) + ReturnMessages::Instance()->Text(result),
-                ZarLog::Error, true);
+        // One box: the run failed, with what the failing steps said, each
+        // apart from the others.
+        const QString codeText = ReturnMessages::Instance()->Text(result);
+        QString text = QStringLiteral("%1 %2 failed. ").arg(RunIpName(), what) + codeText;
+        for (const QString& detail : failureDetails)
+            if (detail != codeText.trimmed())
+                text += QStringLiteral("\n\n") + detail;
+        EmitLog(text, ZarLog::Error, true);
         return;
     }
     EmitLog(QStringLiteral("%1 %2 completed successfully.").arg(RunIpName(), what), ZarLog::Info, !implementationFollows);

@@ -97,6 +97,9 @@ private:
     void RunMainChain(bool implementationFollows, bool useCache, bool versal);
     void FinalMessages(bool implementationFollows);
     void EmitLog(const QString& text, quint32 type, bool msgBox = false);
+    // A step's line: an error that would show a box goes to the log only,
+    // and its text is kept for the run's one failure box.
+    void StepLog(const QString& text, quint32 type, bool msgBox);
     // The chain's test between steps: takes a pending Cancel first.
     bool CancelRequested();
     // Relays a step's signals through the worker's.
@@ -121,6 +124,8 @@ private:
     QUuid freshUuid;
     quint16 savedEcoId = 0;
     quint32 result = 0;
+    // The errors the steps reported with a box, in order, each once.
+    QStringList failureDetails;
     int autoSaveResult = 0;
     bool running = false;
     // Written and read on the run thread; atomic so that a test may look.

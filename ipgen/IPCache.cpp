@@ -27,6 +27,8 @@ constexpr int CacheAccessFailed = int(0x80030604u);
 // The element of the key that records what the core-insertion section
 // leaves out but the generated core depends on.
 const QString GenerationElement = QStringLiteral("Generation");
+// The IP type of a key that names none; no project has it.
+constexpr quint32 UnknownIpType = 0xFFFFFFFFu;
 
 void MakeFolder(const QString& path, bool create)
 {
@@ -283,8 +285,6 @@ QString IPCache::FindEntry(const QString& extension)
     int currentFlow = 0;
     bool currentErrorGenerator = false;
     ReadKeyDocument(currentDoc, &currentDictionary, &current, &currentFlow, &currentErrorGenerator);
-    // The key leaves the IP type out: a read-back key is a standard IP.
-    current.SetIpType(coreInsertion->IpType());
 
     const QString target = QStringLiteral("%1.%2").arg(BaseName(), extension);
     const QDir versionFolder(ipVersionFolder);
@@ -348,7 +348,10 @@ void IPCache::ReadKeyDocument(const QDomDocument& doc, CfgDBProbesDictionary* di
 {
     dictionary->Clear();
     configuration->Clear();
-    configuration->SetIpType(0);
+    // A key that does not name the IP type (one written before the type was
+    // part of it) matches no configuration: a standard and an extended-width
+    // core of the same units differ.
+    configuration->SetIpType(UnknownIpType);
     configuration->SetEcoId(0);
     CrossTriggerClockSetting clock;
     for (QDomElement e = doc.firstChildElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -369,6 +372,10 @@ void IPCache::ReadKeyDocument(const QDomDocument& doc, CfgDBProbesDictionary* di
             clock.CrossTrigTimeRefCuClkIndex = e.attribute(QStringLiteral("CrossTrigTimeRefCuClkIndex")).toInt();
             clock.CrossTrigTimeRefPllBypass = e.attribute(QStringLiteral("CrossTrigTimeRefPllBypass"), QStringLiteral("1")).toInt() != 0;
             clock.CrossTrigTimeRefPllRange = e.attribute(QStringLiteral("CrossTrigTimeRefPllRange")).toInt();
+            bool typeRead = false;
+            const uint ipType = e.attribute(QStringLiteral("IpType")).toUInt(&typeRead);
+            if (typeRead)
+                configuration->SetIpType(ipType);
             if (storedFlow)
                 *storedFlow = e.attribute(QStringLiteral("Flow")).toInt();
             if (storedErrorGenerator)
@@ -406,6 +413,7 @@ QByteArray IPCache::KeyDocument() const
     generation.setAttribute(QStringLiteral("CrossTrigTimeRefCuClkIndex"), clock.CrossTrigTimeRefCuClkIndex);
     generation.setAttribute(QStringLiteral("CrossTrigTimeRefPllBypass"), clock.CrossTrigTimeRefPllBypass ? 1 : 0);
     generation.setAttribute(QStringLiteral("CrossTrigTimeRefPllRange"), clock.CrossTrigTimeRefPllRange);
+    generation.setAttribute(QStringLiteral("IpType"), coreInsertion->IpType());
     generation.setAttribute(QStringLiteral("Flow"), flow);
     generation.setAttribute(QStringLiteral("ErrorGenerator"), errorGenerator ? 1 : 0);
     root.appendChild(generation);

@@ -11,8 +11,9 @@
 //
 // A lookup lists the entries and reads the key of each in turn until one
 // describes the same core: the link settings, the capture units with their
-// cross-triggering settings, the IP type, the cross-trigger clock, the flow
-// and the error-generator switch. There is no index. Entries are never
+// cross-triggering settings, the IP type (standard or extended width), the
+// cross-trigger clock, the flow and the error-generator switch; all of them
+// are written into the key. There is no index. Entries are never
 // overwritten; the cache manager dialog removes them.
 #pragma once
 

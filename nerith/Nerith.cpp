@@ -1,6 +1,7 @@
 #include "Nerith.h"
 
 #include "NerithCmd.h"
+#include "NerithCodes.h"
 #include "NerithDockManager.h"
 #include "ui_Nerith.h"
 
@@ -53,8 +54,13 @@ bool Nerith::Send(NerithCmd& cmd)
     ZarRes res = manager->Handle(cmd);
     if (!res.HasError())
         return true;
-    ZarMsgBox::critical(this, res.MessagesText(true), QMessageBox::Ok);
+    ShowErrors(res);
     return false;
+}
+
+void Nerith::ShowErrors(ZarRes& res)
+{
+    ZarMsgBox::critical(this, res.MessagesText(true), QMessageBox::Ok);
 }
 
 void Nerith::SendProjectFile(bool NerithCmd::*operation)
@@ -92,7 +98,14 @@ void Nerith::on_actionExit_triggered()
 void Nerith::CheckArguments()
 {
     bool loaded = false;
-    if (options.projectGiven) {
+    if (options.projectGiven && !NerithDockManager::OpensFile(options.project)) {
+        // The user named a file to open: one that Nerith cannot open is
+        // refused aloud rather than left for an empty tab.
+        ZarRes res;
+        res.AddEntry(NerithCode::NotProjectOrWaves,
+                     NerithCodeText(NerithCode::NotProjectOrWaves, options.project), ZarRes::SevError);
+        ShowErrors(res);
+    } else if (options.projectGiven) {
         NerithCmd cmd;
         cmd.load = true;
         cmd.fileName = options.project;

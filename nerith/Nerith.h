@@ -6,6 +6,7 @@
 #pragma once
 
 #include "NerithCommandLine.h"
+#include "common/ZarRes.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -51,6 +52,8 @@ private:
     // Hands the command over; an error is shown in a critical box. True
     // when the command succeeded.
     bool Send(NerithCmd& cmd);
+    // One critical box with the result's messages.
+    void ShowErrors(ZarRes& res);
     // Sends ProjectFile with that operation's flag set.
     void SendProjectFile(bool NerithCmd::*operation);
 

@@ -15,6 +15,9 @@ constexpr quint32 ProjectInvalid = 0x82001002u;
 // "Failed to write project file '%1'.": the file was opened but could not
 // be written out in full; the file on disk stays as it was.
 constexpr quint32 ProjectWrite = 0x82001003u;
+// "The file '%1' is neither a Nerith project (.ner) nor a signal database
+// (.sdf).": a file named on the command line that Nerith cannot open.
+constexpr quint32 NotProjectOrWaves = 0x82001004u;
 }  // namespace NerithCode
 
 // The code's text with %1 filled with the file name; empty for another code.

@@ -42,8 +42,36 @@ NerithConfig::NerithConfig(ads::CDockManager* dockManager, QMenu* viewMenu, Syri
 {
     // Every dock area the library builds (a new tab's, a floating window's,
     // a restored layout's) gets its button as it is made.
-    connect(dockManager, &ads::CDockManager::dockAreaCreated, this,
-            [this](ads::CDockAreaWidget* area) { ConnectAddTab(area->titleBar()); });
+    connect(dockManager, &ads::CDockManager::dockAreaCreated, this, [this](ads::CDockAreaWidget* area) {
+        ConnectAddTab(area->titleBar());
+        // A tab docked beside others would get only what the library leaves
+        // it (a file dropped at the window's edge left the first one about
+        // 110 pixels): once the drop is done, the areas side by side share
+        // the space evenly. A restored layout keeps its own sizes.
+        if (!this->dockManager->isRestoringState())
+            newAreas.append(area);
+    });
+    // The areas are in their splitters once the container reports them.
+    connect(dockManager, &ads::CDockContainerWidget::dockAreasAdded, this, [this] {
+        const QList<QPointer<ads::CDockAreaWidget>> added = newAreas;
+        newAreas.clear();
+        for (const QPointer<ads::CDockAreaWidget>& area : added)
+            if (area && !this->dockManager->isRestoringState())
+                ShareSpaceEvenly(area);
+    });
+}
+
+void NerithConfig::ShareSpaceEvenly(ads::CDockAreaWidget* area)
+{
+    QList<int> sizes = dockManager->splitterSizes(area);
+    if (sizes.size() < 2)
+        return;
+    int total = 0;
+    for (int size : qAsConst(sizes))
+        total += size;
+    for (int i = 0; i < sizes.size(); ++i)
+        sizes[i] = total / sizes.size() + (i < total % sizes.size() ? 1 : 0);
+    dockManager->setSplitterSizes(area, sizes);
 }
 
 NerithConfig::~NerithConfig()

@@ -14,6 +14,7 @@
 #include "common/ZarRes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -105,6 +106,8 @@ private:
     // as how many signals held x/z values) show in the window's status
     // bar, those that come together on one line.
     void ShowLogLine(const QString& text);
+    // Gives every area of the splitter that holds area the same share.
+    void ShareSpaceEvenly(ads::CDockAreaWidget* area);
     QStringList TabTexts(ads::CDockWidget* except = nullptr) const;
     QString ProjectFolder() const;
 
@@ -115,4 +118,6 @@ private:
     // user's close: no empty tab may come of them.
     bool rearranging = false;
     QStringList logLines;  // waiting for the status bar
+    // Areas made by the user's docking, not yet in their splitters.
+    QList<QPointer<ads::CDockAreaWidget>> newAreas;
 };

@@ -4,6 +4,7 @@
 #include "NerithConfig.h"
 #include "NerithProjectFile.h"
 
+#include "common/ZarSaveFile.h"
 #include "viewer/Syrinth.h"
 
 #include <qtadvanceddocking/DockManager.h>
@@ -12,7 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -43,13 +43,16 @@ ZarRes NerithConfig::WriteProject()
 
     // Written beside the old file and renamed over it: a failure leaves the
     // old project as it was.
-    QSaveFile file(fileName);
+    ZarSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         AddNerithError(res, NerithCode::ProjectOpen, fileName);
         return res;
     }
-    if (!NerithProjectFile::Write(file, stored, dockManager->saveState(0)) || !file.commit()) {
+    // Every write is checked before the old project is replaced: a full
+    // disk leaves it whole.
+    if (!NerithProjectFile::Write(file, stored, dockManager->saveState(0)))
         file.cancelWriting();
+    if (!file.Commit()) {
         AddNerithError(res, NerithCode::ProjectWrite, fileName);
         return res;
     }

@@ -61,6 +61,12 @@ ZarRes NerithDockManager::LoadProjectOrWaves(QString fileName)
     return ZarRes();
 }
 
+bool NerithDockManager::OpensFile(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix == QLatin1String("ner") || suffix == QLatin1String("sdf");
+}
+
 ZarRes NerithDockManager::SaveProject()
 {
     const QString fileName = config.ProjectFile();

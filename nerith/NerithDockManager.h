@@ -36,6 +36,8 @@ public:
     // ".ner" file is remembered and read; a ".sdf" file opens in a new tab;
     // any other suffix (compared case-sensitively) is ignored.
     ZarRes LoadProjectOrWaves(QString fileName);
+    // Whether LoadProjectOrWaves opens the file: a ".ner" or ".sdf" suffix.
+    static bool OpensFile(const QString& fileName);
     // Writes the remembered project file; without one, as SaveProjectAs.
     ZarRes SaveProject();
     // Asks for a name, remembers it and writes it.

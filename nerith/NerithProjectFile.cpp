@@ -119,6 +119,9 @@ QString NerithCodeText(quint32 code, const QString& fileName)
         return QStringLiteral("The selected project file '%1' is not valid.").arg(fileName);
     case NerithCode::ProjectWrite:
         return QStringLiteral("Failed to write project file '%1'.").arg(fileName);
+    case NerithCode::NotProjectOrWaves:
+        return QStringLiteral("The file '%1' is neither a Nerith project (.ner) nor a signal database (.sdf).")
+            .arg(fileName);
     default:
         return QString();
     }

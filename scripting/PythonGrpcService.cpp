@@ -107,6 +107,7 @@ grpc::Status PythonGrpcService::Ping(grpc::ServerContext*, const PingRequest* re
 
 grpc::Status PythonGrpcService::ShowGui(grpc::ServerContext*, const Empty*, Empty*)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(QString(), reply);
     Set(QStringLiteral("show_gui"), QStringLiteral("true"), reply);
@@ -115,6 +116,7 @@ grpc::Status PythonGrpcService::ShowGui(grpc::ServerContext*, const Empty*, Empt
 
 grpc::Status PythonGrpcService::HideGui(grpc::ServerContext*, const Empty*, Empty*)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(QString(), reply);
     Set(QStringLiteral("show_gui"), QStringLiteral("false"), reply);
@@ -130,6 +132,7 @@ grpc::Status PythonGrpcService::WaitGuiClosed(grpc::ServerContext*, const WaitGu
 
 grpc::Status PythonGrpcService::Close(grpc::ServerContext*, const Empty*, Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     // The root accepts close only while no context is stored.
     SetContext(QString(), reply);
@@ -145,6 +148,7 @@ grpc::Status PythonGrpcService::Close(grpc::ServerContext*, const Empty*, Succes
 grpc::Status PythonGrpcService::ProjectFile(grpc::ServerContext*, const ProjectFileAction* request,
                                             Success* response)
 {
+    const auto call = HoldCall();
     const QString verb = request->open()    ? QStringLiteral("open")
                          : request->save()  ? QStringLiteral("save")
                          : request->close() ? QStringLiteral("close")
@@ -157,6 +161,7 @@ grpc::Status PythonGrpcService::ProjectFile(grpc::ServerContext*, const ProjectF
 grpc::Status PythonGrpcService::DruneConnection(grpc::ServerContext*, const DruneConnectionRequest* request,
                                                 Success* response)
 {
+    const auto call = HoldCall();
     const QString verb = request->connect()      ? QStringLiteral("connect")
                          : request->disconnect() ? QStringLiteral("disconnect")
                                                  : QString();
@@ -176,6 +181,7 @@ grpc::Status PythonGrpcService::DruneConnection(grpc::ServerContext*, const Drun
 grpc::Status PythonGrpcService::SessionConnection(grpc::ServerContext*, const SessionConnectionRequest* request,
                                                   Success* response)
 {
+    const auto call = HoldCall();
     const QString verb = request->connect()      ? QStringLiteral("connect")
                          : request->disconnect() ? QStringLiteral("disconnect")
                          : request->reconnect()  ? QStringLiteral("reconnect")
@@ -192,6 +198,7 @@ grpc::Status PythonGrpcService::SessionConnection(grpc::ServerContext*, const Se
 grpc::Status PythonGrpcService::IpConnection(grpc::ServerContext*, const IpConnectionRequest* request,
                                              Success* response)
 {
+    const auto call = HoldCall();
     const QString verb = request->connect()      ? QStringLiteral("connect")
                          : request->disconnect() ? QStringLiteral("disconnect")
                                                  : QString();
@@ -202,6 +209,7 @@ grpc::Status PythonGrpcService::IpConnection(grpc::ServerContext*, const IpConne
 
 grpc::Status PythonGrpcService::IpLinkUp(grpc::ServerContext*, const Empty*, LinkUp* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(PythonApiPath::Ip, reply);
     Exec(QStringLiteral("up"), QString(), reply);
@@ -222,12 +230,18 @@ grpc::Status PythonGrpcService::IpValid(grpc::ServerContext* context, const Empt
             return grpc::Status::OK;
         }
         ScriptCmdReply attempt;
-        SetContext(PythonApiPath::Ip, attempt);
-        Exec(QStringLiteral("id_read"), QString(), attempt);
+        {
+            // Each question holds its context step; the pause between them
+            // leaves the other clients their turn.
+            const auto call = HoldCall();
+            SetContext(PythonApiPath::Ip, attempt);
+            Exec(QStringLiteral("id_read"), QString(), attempt);
+        }
         if (TrueTest(attempt))
             break;
         QThread::msleep(IpValidPollMs);
     }
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(PythonApiPath::Ip, reply);
     Exec(QStringLiteral("valid"), QString(), reply);
@@ -237,6 +251,7 @@ grpc::Status PythonGrpcService::IpValid(grpc::ServerContext* context, const Empt
 
 grpc::Status PythonGrpcService::GetCaptureFolder(grpc::ServerContext*, const Empty*, Name* response)
 {
+    const auto call = HoldCall();
     response->set_name(GetOne(PythonApiPath::Session, QStringLiteral("capture_folder")).toStdString());
     return grpc::Status::OK;
 }

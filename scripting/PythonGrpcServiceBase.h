@@ -10,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <mutex>
 
 class ScriptCmd;
 class ScriptCmdHandler;
@@ -47,6 +48,12 @@ public:
     // answered with an error instead.
     void RunOnGui(ScriptCmd& cmd, ScriptCmdReply& reply);
 
+    // Holds the commands of one call together until the lock goes: the
+    // context a call's first command stores is the one its next commands
+    // run in, so no command of another client may come between them. Calls
+    // that send no command (the waits, the event stream) take none.
+    std::unique_lock<std::mutex> HoldCall() { return std::unique_lock<std::mutex>(callMutex); }
+
     // Waits at most timeoutMs (taken as unsigned: -1 waits without limit)
     // for WakeGuiClosedWaiters; true when the wait ended by time-out.
     bool WaitGuiClosed(qint32 timeoutMs);
@@ -62,6 +69,7 @@ Q_SIGNALS:
     void HandleCmdSignal();
 
 private:
+    std::mutex callMutex;
     QMutex handOff;
     PythonGrpcServiceGuiThread* guiThread;
     std::atomic<bool> stopping{false};

@@ -109,6 +109,7 @@ void PythonGrpcService::SetEquationFunction(const QString& function)
 
 grpc::Status PythonGrpcService::SelectCaptureUnit(grpc::ServerContext*, const Name* request, Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseCaptureUnit(QString::fromStdString(request->name()), reply);
     FillSuccess(reply, response);
@@ -117,18 +118,21 @@ grpc::Status PythonGrpcService::SelectCaptureUnit(grpc::ServerContext*, const Na
 
 grpc::Status PythonGrpcService::SelectedCaptureUnit(grpc::ServerContext*, const Empty*, Name* response)
 {
+    const auto call = HoldCall();
     response->set_name(GetOne(PythonApiPath::CaptureUnit, QStringLiteral("name")).toStdString());
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::SelectDataGroup(grpc::ServerContext*, const Name* request, Success* response)
 {
+    const auto call = HoldCall();
     ExecOne(PythonApiPath::DataGroup, QStringLiteral("select"), QString::fromStdString(request->name()), response);
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::SelectedDataGroup(grpc::ServerContext*, const Empty*, Name* response)
 {
+    const auto call = HoldCall();
     response->set_name(GetOne(PythonApiPath::DataGroup, QStringLiteral("name")).toStdString());
     return grpc::Status::OK;
 }
@@ -139,6 +143,7 @@ grpc::Status PythonGrpcService::SelectedDataGroup(grpc::ServerContext*, const Em
 grpc::Status PythonGrpcService::SelectEquation(grpc::ServerContext*, const SelectEquationInfo* request,
                                                Success* response)
 {
+    const auto call = HoldCall();
     // Remembered even when the selection fails.
     if (request->function() == SelectEquationInfo::AND)
         SetEquationFunction(QStringLiteral("AND"));
@@ -151,6 +156,7 @@ grpc::Status PythonGrpcService::SelectEquation(grpc::ServerContext*, const Selec
 
 grpc::Status PythonGrpcService::SelectedEquation(grpc::ServerContext*, const Empty*, SelectEquationInfo* response)
 {
+    const auto call = HoldCall();
     const SelectedEquations selected = QuerySelectedEquation();
     response->set_type(!selected.trigger && selected.qualification ? SelectEquationInfo::Qualification
                                                                     : SelectEquationInfo::Trigger);
@@ -161,6 +167,7 @@ grpc::Status PythonGrpcService::SelectedEquation(grpc::ServerContext*, const Emp
 
 grpc::Status PythonGrpcService::AddTrigger(grpc::ServerContext*, const Name* request, Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(EquationSignalContext(), reply);
     if (reply.code() == 0)
@@ -171,6 +178,7 @@ grpc::Status PythonGrpcService::AddTrigger(grpc::ServerContext*, const Name* req
 
 grpc::Status PythonGrpcService::RemoveTrigger(grpc::ServerContext*, const Name* request, Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     const QString name = QString::fromStdString(request->name());
     ChooseSignal(name, reply);
@@ -182,6 +190,7 @@ grpc::Status PythonGrpcService::RemoveTrigger(grpc::ServerContext*, const Name* 
 
 grpc::Status PythonGrpcService::RemoveAllTriggers(grpc::ServerContext*, const Empty*, Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     if (EquationSignalContext().isEmpty()) {
         reply.setError(qint32(0x80029005u), QStringLiteral("No capture unit selected."));
@@ -205,6 +214,7 @@ grpc::Status PythonGrpcService::RemoveAllTriggers(grpc::ServerContext*, const Em
 grpc::Status PythonGrpcService::SetTriggerSignalEnable(grpc::ServerContext*, const TriggerSignalEnableRequest* request,
                                                        Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseSignal(QString::fromStdString(request->signalname()), reply);
     if (reply.code() == 0)
@@ -216,6 +226,7 @@ grpc::Status PythonGrpcService::SetTriggerSignalEnable(grpc::ServerContext*, con
 grpc::Status PythonGrpcService::GetTriggerSignalEnable(grpc::ServerContext*, const Name* request,
                                                        TriggerSignalEnableReply* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseSignal(QString::fromStdString(request->name()), reply);
     if (reply.code() == 0)
@@ -228,6 +239,7 @@ grpc::Status PythonGrpcService::GetTriggerSignalEnable(grpc::ServerContext*, con
 grpc::Status PythonGrpcService::SetTriggerOperation(grpc::ServerContext*, const TriggerOperationRequest* request,
                                                     Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseSignal(QString::fromStdString(request->signalname()), reply);
     QString args = QString::fromStdString(request->operation()) + QLatin1Char(' ') +
@@ -243,6 +255,7 @@ grpc::Status PythonGrpcService::SetTriggerOperation(grpc::ServerContext*, const 
 grpc::Status PythonGrpcService::GetTriggerOperation(grpc::ServerContext*, const Name* request,
                                                     TriggerOperationReply* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseSignal(QString::fromStdString(request->name()), reply);
     if (reply.code() == 0)
@@ -261,6 +274,7 @@ grpc::Status PythonGrpcService::GetTriggerOperation(grpc::ServerContext*, const 
 grpc::Status PythonGrpcService::SetTriggerRadix(grpc::ServerContext*, const TriggerRadixRequest* request,
                                                 Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseSignal(QString::fromStdString(request->signalname()), reply);
     if (reply.code() == 0)
@@ -274,6 +288,7 @@ grpc::Status PythonGrpcService::SetTriggerRadix(grpc::ServerContext*, const Trig
 grpc::Status PythonGrpcService::GetTriggerRadix(grpc::ServerContext*, const Name* request,
                                                 TriggerRadixReply* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseSignal(QString::fromStdString(request->name()), reply);
     if (reply.code() == 0)
@@ -290,6 +305,7 @@ grpc::Status PythonGrpcService::GetTriggerRadix(grpc::ServerContext*, const Name
 grpc::Status PythonGrpcService::SetOutputEquation(grpc::ServerContext*, const OutputEquation* request,
                                                   Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(PythonApiPath::TriggerOutput, reply);
     const QList<QPair<QString, QString>> steps = {
@@ -312,6 +328,7 @@ grpc::Status PythonGrpcService::SetOutputEquation(grpc::ServerContext*, const Ou
 
 grpc::Status PythonGrpcService::GetOutputEquation(grpc::ServerContext*, const Empty*, OutputEquationReply* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(PythonApiPath::TriggerOutput, reply);
     OutputEquation* equation = response->mutable_outputequation();
@@ -347,6 +364,7 @@ grpc::Status PythonGrpcService::GetOutputEquation(grpc::ServerContext*, const Em
 grpc::Status PythonGrpcService::SetCrossTriggering(grpc::ServerContext*, const CrossTriggeringRequest* request,
                                                    Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::CaptureTrigger, QStringLiteral("cross_triggering"),
            WordOf(CrossTriggeringWords, request->type()), response);
     return grpc::Status::OK;
@@ -354,6 +372,7 @@ grpc::Status PythonGrpcService::SetCrossTriggering(grpc::ServerContext*, const C
 
 grpc::Status PythonGrpcService::GetCrossTriggering(grpc::ServerContext*, const Empty*, CrossTriggeringReply* response)
 {
+    const auto call = HoldCall();
     // An answer the mapping does not know reads as Master, the field's
     // default.
     response->set_type(CrossTriggeringTypes(ValueOf(
@@ -367,6 +386,7 @@ grpc::Status PythonGrpcService::GetCrossTriggering(grpc::ServerContext*, const E
 grpc::Status PythonGrpcService::MakeProbeBus(grpc::ServerContext*, const MakeProbeBusRequest* request,
                                              Success* response)
 {
+    const auto call = HoldCall();
     ExecOne(PythonApiPath::EditProbes, QStringLiteral("make_bus"),
             QStringLiteral("%1 %2 %3")
                 .arg(request->probeoffset())
@@ -379,6 +399,7 @@ grpc::Status PythonGrpcService::MakeProbeBus(grpc::ServerContext*, const MakePro
 grpc::Status PythonGrpcService::RenameProbe(grpc::ServerContext*, const RenameProbeRequest* request,
                                             Success* response)
 {
+    const auto call = HoldCall();
     ExecOne(PythonApiPath::EditProbes, QStringLiteral("rename"),
             QStringLiteral("%1 %2").arg(request->probeoffset()).arg(QString::fromStdString(request->newname())),
             response);
@@ -388,6 +409,7 @@ grpc::Status PythonGrpcService::RenameProbe(grpc::ServerContext*, const RenamePr
 grpc::Status PythonGrpcService::RestoreProbe(grpc::ServerContext*, const RestoreProbeRequest* request,
                                              Success* response)
 {
+    const auto call = HoldCall();
     ExecOne(PythonApiPath::EditProbes, QStringLiteral("restore"), QString::number(request->probeoffset()), response);
     return grpc::Status::OK;
 }
@@ -395,6 +417,7 @@ grpc::Status PythonGrpcService::RestoreProbe(grpc::ServerContext*, const Restore
 grpc::Status PythonGrpcService::SplitProbeBus(grpc::ServerContext*, const SplitProbeBusRequest* request,
                                               Success* response)
 {
+    const auto call = HoldCall();
     ExecOne(PythonApiPath::EditProbes, QStringLiteral("split_bus"), QString::number(request->probeoffset()),
             response);
     return grpc::Status::OK;
@@ -403,6 +426,7 @@ grpc::Status PythonGrpcService::SplitProbeBus(grpc::ServerContext*, const SplitP
 grpc::Status PythonGrpcService::RenameProbes(grpc::ServerContext*, const RenameProbesRequest* request,
                                              Success* response)
 {
+    const auto call = HoldCall();
     ExecOne(PythonApiPath::EditProbes, QStringLiteral("rename_probes"), QString::fromStdString(request->filename()),
             response);
     return grpc::Status::OK;
@@ -413,6 +437,7 @@ grpc::Status PythonGrpcService::RenameProbes(grpc::ServerContext*, const RenameP
 
 grpc::Status PythonGrpcService::SetNrOfCaptures(grpc::ServerContext*, const Value* request, Empty*)
 {
+    const auto call = HoldCall();
     // The response has no room for the outcome.
     Success ignored;
     SetOne(PythonApiPath::CaptureData, QStringLiteral("number_of_captures"), QString::number(request->value()),
@@ -422,12 +447,14 @@ grpc::Status PythonGrpcService::SetNrOfCaptures(grpc::ServerContext*, const Valu
 
 grpc::Status PythonGrpcService::GetNrOfCaptures(grpc::ServerContext*, const Empty*, Value* response)
 {
+    const auto call = HoldCall();
     response->set_value(Number32(GetOne(PythonApiPath::CaptureData, QStringLiteral("number_of_captures"))));
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::SetTransferMode(grpc::ServerContext*, const TransferType* request, Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::CaptureData, QStringLiteral("transfer_mode"),
            request->type() == TransferType::Burst ? QStringLiteral("burst") : QStringLiteral("stream"), response);
     return grpc::Status::OK;
@@ -435,6 +462,7 @@ grpc::Status PythonGrpcService::SetTransferMode(grpc::ServerContext*, const Tran
 
 grpc::Status PythonGrpcService::GetTransferMode(grpc::ServerContext*, const Empty*, TransferType* response)
 {
+    const auto call = HoldCall();
     response->set_type(GetOne(PythonApiPath::CaptureData, QStringLiteral("transfer_mode")) == QLatin1String("burst")
                            ? TransferType::Burst
                            : TransferType::Stream);
@@ -444,6 +472,7 @@ grpc::Status PythonGrpcService::GetTransferMode(grpc::ServerContext*, const Empt
 grpc::Status PythonGrpcService::SetSamplesPerCapture(grpc::ServerContext*, const ValueLong* request,
                                                      SetSamplesPerCaptureReply* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(PythonApiPath::CaptureData, reply);
     Set(QStringLiteral("samples_per_capture"), QString::number(request->value()), reply);
@@ -457,18 +486,21 @@ grpc::Status PythonGrpcService::SetSamplesPerCapture(grpc::ServerContext*, const
 
 grpc::Status PythonGrpcService::GetSamplesPerCapture(grpc::ServerContext*, const Empty*, ValueLong* response)
 {
+    const auto call = HoldCall();
     response->set_value(Number64(GetOne(PythonApiPath::CaptureData, QStringLiteral("samples_per_capture"))));
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::SetManualDataDownload(grpc::ServerContext*, const Enable* request, Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::CaptureData, QStringLiteral("manual_data_download"), BoolText(request->enable()), response);
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::GetManualDataDownload(grpc::ServerContext*, const Empty*, Enable* response)
 {
+    const auto call = HoldCall();
     response->set_enable(GetOne(PythonApiPath::CaptureData, QStringLiteral("manual_data_download")) ==
                          QLatin1String("true"));
     return grpc::Status::OK;
@@ -477,6 +509,7 @@ grpc::Status PythonGrpcService::GetManualDataDownload(grpc::ServerContext*, cons
 grpc::Status PythonGrpcService::SetDisableWaveEncoding(grpc::ServerContext*, const Enable* request,
                                                        Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::CaptureData, QStringLiteral("disable_wave_encoding"), BoolText(request->enable()),
            response);
     return grpc::Status::OK;
@@ -484,6 +517,7 @@ grpc::Status PythonGrpcService::SetDisableWaveEncoding(grpc::ServerContext*, con
 
 grpc::Status PythonGrpcService::GetDisableWaveEncoding(grpc::ServerContext*, const Empty*, Enable* response)
 {
+    const auto call = HoldCall();
     response->set_enable(GetOne(PythonApiPath::CaptureData, QStringLiteral("disable_wave_encoding")) ==
                          QLatin1String("true"));
     return grpc::Status::OK;
@@ -491,6 +525,7 @@ grpc::Status PythonGrpcService::GetDisableWaveEncoding(grpc::ServerContext*, con
 
 grpc::Status PythonGrpcService::SetTriggerPosition(grpc::ServerContext*, const ValueLong* request, Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::CaptureTrigger, QStringLiteral("trigger_position"), QString::number(request->value()),
            response);
     return grpc::Status::OK;
@@ -498,6 +533,7 @@ grpc::Status PythonGrpcService::SetTriggerPosition(grpc::ServerContext*, const V
 
 grpc::Status PythonGrpcService::GetTriggerPosition(grpc::ServerContext*, const Empty*, ValueLong* response)
 {
+    const auto call = HoldCall();
     response->set_value(Number64(GetOne(PythonApiPath::CaptureTrigger, QStringLiteral("trigger_position"))));
     return grpc::Status::OK;
 }
@@ -505,6 +541,7 @@ grpc::Status PythonGrpcService::GetTriggerPosition(grpc::ServerContext*, const E
 grpc::Status PythonGrpcService::SetTriggerCounter(grpc::ServerContext*, const SetTriggerCounterRequest* request,
                                                   Success* response)
 {
+    const auto call = HoldCall();
     const QString type = EquationWord(request->type());
     ScriptCmdReply reply;
     SetContext(PythonApiPath::CaptureTrigger, reply);
@@ -518,6 +555,7 @@ grpc::Status PythonGrpcService::SetTriggerCounter(grpc::ServerContext*, const Se
 grpc::Status PythonGrpcService::GetTriggerCounter(grpc::ServerContext*, const TriggerCounterRequest* request,
                                                   TriggerCounterReply* response)
 {
+    const auto call = HoldCall();
     const QString type = EquationWord(request->type());
     ScriptCmdReply reply;
     SetContext(PythonApiPath::CaptureTrigger, reply);
@@ -536,18 +574,21 @@ grpc::Status PythonGrpcService::GetTriggerCounter(grpc::ServerContext*, const Tr
 
 grpc::Status PythonGrpcService::GetCaptureState(grpc::ServerContext*, const Empty*, CaptureState* response)
 {
+    const auto call = HoldCall();
     response->set_state(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("status")).toStdString());
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::GetStoredCaptures(grpc::ServerContext*, const Empty*, ValueLong* response)
 {
+    const auto call = HoldCall();
     response->set_value(Number64(FirstWord(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("capture")))));
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::GetStoredSamples(grpc::ServerContext*, const Empty*, ValueLong* response)
 {
+    const auto call = HoldCall();
     response->set_value(
         Number64(FirstWord(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("capture_samples")))));
     return grpc::Status::OK;
@@ -555,6 +596,7 @@ grpc::Status PythonGrpcService::GetStoredSamples(grpc::ServerContext*, const Emp
 
 grpc::Status PythonGrpcService::GetTransferProgress(grpc::ServerContext*, const Empty*, Value* response)
 {
+    const auto call = HoldCall();
     response->set_value(Number32(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("transfer_progress"))));
     return grpc::Status::OK;
 }
@@ -565,6 +607,7 @@ grpc::Status PythonGrpcService::GetTransferProgress(grpc::ServerContext*, const 
 grpc::Status PythonGrpcService::CaptureConfig(grpc::ServerContext*, const CaptureConfigRequest* request,
                                               Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseCaptureUnit(QString::fromStdString(request->cuname()), reply);
     CmdInContext(PythonApiPath::CaptureControl, QStringLiteral("configure"), reply);
@@ -575,6 +618,7 @@ grpc::Status PythonGrpcService::CaptureConfig(grpc::ServerContext*, const Captur
 grpc::Status PythonGrpcService::CaptureStart(grpc::ServerContext*, const CaptureStartRequest* request,
                                              Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseCaptureUnit(QString::fromStdString(request->cuname()), reply);
     CmdInContext(PythonApiPath::CaptureControl, request->forced() ? QStringLiteral("single") : QStringLiteral("start"),
@@ -585,6 +629,7 @@ grpc::Status PythonGrpcService::CaptureStart(grpc::ServerContext*, const Capture
 
 grpc::Status PythonGrpcService::CaptureStop(grpc::ServerContext*, const Name* request, Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseCaptureUnit(QString::fromStdString(request->name()), reply);
     CmdInContext(PythonApiPath::CaptureControl, QStringLiteral("stop"), reply);
@@ -594,6 +639,7 @@ grpc::Status PythonGrpcService::CaptureStop(grpc::ServerContext*, const Name* re
 
 grpc::Status PythonGrpcService::CaptureDownloadData(grpc::ServerContext*, const Name* request, Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     ChooseCaptureUnit(QString::fromStdString(request->name()), reply);
     CmdInContext(PythonApiPath::CaptureControl, QStringLiteral("download_data"), reply);
@@ -604,6 +650,7 @@ grpc::Status PythonGrpcService::CaptureDownloadData(grpc::ServerContext*, const 
 grpc::Status PythonGrpcService::CaptureStartMulti(grpc::ServerContext*, const CaptureStartMultiRequest* request,
                                                   Success* response)
 {
+    const auto call = HoldCall();
     QStringList names;
     for (const std::string& name : request->cunames())
         names << QString::fromStdString(name);
@@ -618,6 +665,7 @@ grpc::Status PythonGrpcService::CaptureStartMulti(grpc::ServerContext*, const Ca
 
 grpc::Status PythonGrpcService::CaptureStopMulti(grpc::ServerContext*, const Empty*, Success* response)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     CmdInContext(PythonApiPath::MultiCapture, QStringLiteral("stop"), reply);
     FillSuccess(reply, response);

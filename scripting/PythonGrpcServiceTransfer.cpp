@@ -44,6 +44,7 @@ void SetRange(GetCaptureRangeReply::Range* to, const QPair<quint64, quint64>& fr
 grpc::Status PythonGrpcService::SetExportWavesSamples(grpc::ServerContext*, const WavesExportSamples* request,
                                                       Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::ExportWaves, QStringLiteral("samples"), WordOf(SamplesWords, request->type()), response);
     return grpc::Status::OK;
 }
@@ -51,6 +52,7 @@ grpc::Status PythonGrpcService::SetExportWavesSamples(grpc::ServerContext*, cons
 grpc::Status PythonGrpcService::GetExportWavesSamples(grpc::ServerContext*, const Empty*,
                                                       WavesExportSamples* response)
 {
+    const auto call = HoldCall();
     response->set_type(WavesExportSamples::Type(
         ValueOf(SamplesWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("samples")), 0)));
     return grpc::Status::OK;
@@ -59,12 +61,14 @@ grpc::Status PythonGrpcService::GetExportWavesSamples(grpc::ServerContext*, cons
 grpc::Status PythonGrpcService::SetExportWavesRange(grpc::ServerContext*, const WavesExportRange* request,
                                                     Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::ExportWaves, QStringLiteral("range"), QString::fromStdString(request->range()), response);
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::GetExportWavesRange(grpc::ServerContext*, const Empty*, WavesExportRange* response)
 {
+    const auto call = HoldCall();
     response->set_range(GetOne(PythonApiPath::ExportWaves, QStringLiteral("range")).toStdString());
     return grpc::Status::OK;
 }
@@ -72,6 +76,7 @@ grpc::Status PythonGrpcService::GetExportWavesRange(grpc::ServerContext*, const 
 grpc::Status PythonGrpcService::SetExportWavesFormat(grpc::ServerContext*, const WavesExportFormat* request,
                                                      Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::ExportWaves, QStringLiteral("file_format"), WordOf(FormatWords, request->type()),
            response);
     return grpc::Status::OK;
@@ -79,6 +84,7 @@ grpc::Status PythonGrpcService::SetExportWavesFormat(grpc::ServerContext*, const
 
 grpc::Status PythonGrpcService::GetExportWavesFormat(grpc::ServerContext*, const Empty*, WavesExportFormat* response)
 {
+    const auto call = HoldCall();
     response->set_type(WavesExportFormat::Type(
         ValueOf(FormatWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("file_format")), 0)));
     return grpc::Status::OK;
@@ -87,12 +93,14 @@ grpc::Status PythonGrpcService::GetExportWavesFormat(grpc::ServerContext*, const
 grpc::Status PythonGrpcService::SetExportWavesRadix(grpc::ServerContext*, const WavesExportRadix* request,
                                                     Success* response)
 {
+    const auto call = HoldCall();
     SetOne(PythonApiPath::ExportWaves, QStringLiteral("radix"), WordOf(RadixWords, request->type()), response);
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::GetExportWavesRadix(grpc::ServerContext*, const Empty*, WavesExportRadix* response)
 {
+    const auto call = HoldCall();
     response->set_type(WavesExportRadix::Type(
         ValueOf(RadixWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("radix")), 0)));
     return grpc::Status::OK;
@@ -104,6 +112,7 @@ grpc::Status PythonGrpcService::GetExportWavesRadix(grpc::ServerContext*, const 
 grpc::Status PythonGrpcService::ExportWaves(grpc::ServerContext*, const ExportWavesRequest* request,
                                             grpc::ServerWriter<ExportWavesReply>* writer)
 {
+    const auto call = HoldCall();
     // The export context reports each progress step through the extension,
     // which writes it on the stream while this thread waits.
     SceExportWaves extension(writer);
@@ -129,6 +138,7 @@ grpc::Status PythonGrpcService::ExportWaves(grpc::ServerContext*, const ExportWa
 grpc::Status PythonGrpcService::ExportRawWaves(grpc::ServerContext*, const ExportRawWavesRequest*,
                                                ExportRawWavesReply* response)
 {
+    const auto call = HoldCall();
     SceExportRawWaves extension;
     ScriptCmdReply reply;
     SetContext(PythonApiPath::ExportWaves, reply);
@@ -145,22 +155,35 @@ grpc::Status PythonGrpcService::ExportRawWaves(grpc::ServerContext*, const Expor
 // ---------------------------------------------------------------------------
 // Project file, capture ranges and probes
 
-grpc::Status PythonGrpcService::ProjectFileSend(grpc::ServerContext*, grpc::ServerReader<ProjectFileSendRequest>* reader,
+grpc::Status PythonGrpcService::ProjectFileSend(grpc::ServerContext* context,
+                                                grpc::ServerReader<ProjectFileSendRequest>* reader,
                                                 ProjectFileSendReply* response)
 {
-    // The whole stream is read before any command: a stream that ends
-    // early transfers what arrived.
+    // The whole stream is read before any command, into a temporary file.
+    // The first message names the file; data it carries is the file's
+    // start, like that of any other message.
     SceTransferProjectFile extension;
     ProjectFileSendRequest piece;
     while (reader->Read(&piece)) {
         if (piece.startoffile())
             extension.SetFileName(QString::fromStdString(piece.filename()));
-        else
-            extension.AppendContent(QByteArray::fromStdString(piece.data()));
+        extension.AppendContent(QByteArray::fromStdString(piece.data()));
     }
+    // A stream the client broke off brought only the file's first part: the
+    // project context keeps that only where no file is yet.
+    extension.SetComplete(!context->IsCancelled());
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(PythonApiPath::Project, reply);
     Exec(QStringLiteral("transfer"), QString(), reply, &extension);
+    // The caller that broke off reads no answer: the log tells what became
+    // of its part.
+    if (!extension.Complete())
+        Q_EMIT Log(QStringLiteral("A project file transfer broke off after %1 bytes: %2")
+                       .arg(extension.ContentSize())
+                       .arg(reply.code() == 0 ? QStringLiteral("written as the new file '%1'.").arg(extension.FileName())
+                                              : reply.message()),
+                   ZarLog::Warning, false);
     FillSuccess(reply, response->mutable_success());
     // Where the project context stored the file.
     response->set_filename(extension.FileName().toStdString());
@@ -170,6 +193,7 @@ grpc::Status PythonGrpcService::ProjectFileSend(grpc::ServerContext*, grpc::Serv
 grpc::Status PythonGrpcService::GetCaptureRange(grpc::ServerContext*, const GetCaptureRangeRequest* request,
                                                 GetCaptureRangeReply* response)
 {
+    const auto call = HoldCall();
     // The ranges depend on the capture unit, the transfer mode and the
     // samples per capture: these are set first, and stay set. Once a step
     // has failed the rest is left out: with the context step skipped, a
@@ -205,6 +229,7 @@ grpc::Status PythonGrpcService::GetCaptureRange(grpc::ServerContext*, const GetC
 grpc::Status PythonGrpcService::GetProbes(grpc::ServerContext*, const GetProbesRequest* request,
                                           grpc::ServerWriter<GetProbesReply>* writer)
 {
+    const auto call = HoldCall();
     ScriptCmdReply reply;
     SetContext(PythonApiPath::EditProbes, reply);
     Exec(QStringLiteral("get_probes"),
@@ -229,12 +254,14 @@ grpc::Status PythonGrpcService::GetProbes(grpc::ServerContext*, const GetProbesR
 // ---------------------------------------------------------------------------
 // Files and folders on the unit
 
-grpc::Status PythonGrpcService::GetDruneFile(grpc::ServerContext*, const GetDruneFileRequest* request,
+grpc::Status PythonGrpcService::GetDruneFile(grpc::ServerContext* context, const GetDruneFileRequest* request,
                                              grpc::ServerWriter<GetDruneFileReply>* writer)
 {
+    const auto call = HoldCall();
     // The unit connection context streams the file through the extension,
-    // piece by piece; a download that worked ends after its last piece.
-    SceGetDruneFile extension(writer);
+    // piece by piece; a download that worked ends after its last piece. A
+    // caller that leaves stops it, and a file to be removed then stays.
+    SceGetDruneFile extension(writer, context);
     ScriptCmdReply reply;
     SetContext(PythonApiPath::Drune, reply);
     QString args = QString::fromStdString(request->filename());
@@ -252,6 +279,7 @@ grpc::Status PythonGrpcService::GetDruneFile(grpc::ServerContext*, const GetDrun
 grpc::Status PythonGrpcService::DeleteDruneFiles(grpc::ServerContext*, const DeleteDruneFilesRequest* request,
                                                  Success* response)
 {
+    const auto call = HoldCall();
     QStringList names;
     for (const std::string& name : request->filenames())
         names << QString::fromStdString(name);
@@ -262,6 +290,7 @@ grpc::Status PythonGrpcService::DeleteDruneFiles(grpc::ServerContext*, const Del
 grpc::Status PythonGrpcService::GetDirInfo(grpc::ServerContext*, const GetDirInfoRequest* request,
                                            GetDirInfoReply* response)
 {
+    const auto call = HoldCall();
     SceGetDirInfo extension(QString::fromStdString(request->path()), response);
     ScriptCmdReply reply;
     SetContext(PythonApiPath::Drune, reply);

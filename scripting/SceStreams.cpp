@@ -1,6 +1,7 @@
 #include "SceStreams.h"
 
 #include "common/RemoteFileIntf.h"
+#include "unitclient/DcErrorCodes.h"
 #include "unitclient/DruneIntf.h"
 
 #include "Python.grpc.pb.h"
@@ -32,8 +33,11 @@ void SceExportWaves::Finish(const QString& fileName)
 // ---------------------------------------------------------------------------
 
 SceGetDruneFile::SceGetDruneFile(grpc::ServerWriterInterface<pythonGrpc::GetDruneFileReply>* writer,
-                                 QObject* parent)
-    : ScriptCmdExtension(parent), writer(writer), reply(std::make_unique<pythonGrpc::GetDruneFileReply>())
+                                 grpc::ServerContext* call, QObject* parent)
+    : ScriptCmdExtension(parent),
+      writer(writer),
+      call(call),
+      reply(std::make_unique<pythonGrpc::GetDruneFileReply>())
 {
 }
 
@@ -42,16 +46,29 @@ SceGetDruneFile::~SceGetDruneFile() = default;
 ZarRes SceGetDruneFile::Start(DruneIntf* druneIntf, const QString& fileName)
 {
     unit = druneIntf;
-    return unit->StreamFile(fileName, this, &SceGetDruneFile::WriteSlice);
+    callerGone = false;
+    ZarRes res = unit->StreamFile(fileName, this, &SceGetDruneFile::WriteSlice);
+    // The unit answers a stopped download as done: the stop is what failed.
+    if (callerGone)
+        res.AddEntry(DcErr::StreamFile, QStringLiteral("The caller stopped receiving %1.").arg(fileName),
+                     ZarRes::SevError);
+    return res;
 }
 
-void SceGetDruneFile::WriteSlice(void* context, const char* data, qint64 count, quint32 progress, bool)
+bool SceGetDruneFile::AllDelivered() const
+{
+    return !callerGone && !(call && call->IsCancelled());
+}
+
+bool SceGetDruneFile::WriteSlice(void* context, const char* data, qint64 count, quint32 progress, bool)
 {
     auto* self = static_cast<SceGetDruneFile*>(context);
     self->reply->mutable_success()->set_success(true);
     self->reply->set_data(data, size_t(count));
     self->reply->set_progress(qint32(progress));
-    self->writer->Write(*self->reply);
+    if (!self->writer->Write(*self->reply))
+        self->callerGone = true;
+    return !self->callerGone;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,9 +14,10 @@ class DruneIntf;
 class RemoteDirItem;
 
 namespace grpc {
+class ServerContext;
 template <class W>
 class ServerWriterInterface;
-}
+}  // namespace grpc
 
 namespace pythonGrpc {
 class DirInfoItem;
@@ -49,22 +50,31 @@ class SceGetDruneFile : public ScriptCmdExtension
 {
     Q_OBJECT
 public:
+    // The call's context, when given, tells a caller that has gone away
+    // even after its last piece was written.
     explicit SceGetDruneFile(grpc::ServerWriterInterface<pythonGrpc::GetDruneFileReply>* writer,
-                             QObject* parent = nullptr);
+                             grpc::ServerContext* call = nullptr, QObject* parent = nullptr);
     ~SceGetDruneFile() override;
 
     // Streams the unit file through the unit interface and writes one
     // message per slice, in the order received, each with the progress the
-    // unit sent with it. Returns the stream's result.
+    // unit sent with it. A write the caller does not take (it went away)
+    // stops the download. Returns the stream's result; a download the
+    // caller broke off fails.
     ZarRes Start(DruneIntf* unit, const QString& fileName);
     DruneIntf* Unit() const { return unit; }
+    // Whether every piece went out to a caller that is still there: only
+    // then may the file go on the unit.
+    bool AllDelivered() const;
 
 private:
-    static void WriteSlice(void* context, const char* data, qint64 count, quint32 progress, bool last);
+    static bool WriteSlice(void* context, const char* data, qint64 count, quint32 progress, bool last);
 
     grpc::ServerWriterInterface<pythonGrpc::GetDruneFileReply>* writer;
+    grpc::ServerContext* call;
     std::unique_ptr<pythonGrpc::GetDruneFileReply> reply;
     DruneIntf* unit = nullptr;
+    bool callerGone = false;
 };
 
 class SceGetDirInfo : public ScriptCmdExtension

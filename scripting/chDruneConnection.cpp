@@ -21,6 +21,7 @@ constexpr quint32 DruneInvalidArgumentCount = 0x80029001u;
 constexpr quint32 DruneNoLinkForAddress = 0x80028003u;
 constexpr quint32 DruneNotConnected = 0x80028004u;
 constexpr quint32 DruneFileNotFound = 0x80029004u;
+constexpr quint32 DruneUserNotConnected = 0x80028006u;
 
 // A group below drune (session, session.ip) whose table its owner fills.
 class DruneCmdGroup : public ScriptCmdContext
@@ -56,6 +57,22 @@ bool DruneEngineFailure(const ZarRes& res, ScriptCmdReply& reply)
     }
     reply.setError(-1, QStringLiteral("The unit command failed."));
     return true;
+}
+
+// The texts of every entry of a result, one per code, also of entries the
+// engine has already logged: a script reads only its reply.
+QString DruneFailureText(const ZarRes& res)
+{
+    QStringList texts;
+    QList<quint32> codes;
+    for (int i = 0; i < res.Count(); ++i) {
+        const ZarResEntry& entry = res.Entry(i);
+        if (entry.text.isEmpty() || codes.contains(entry.code))
+            continue;
+        codes.append(entry.code);
+        texts.append(entry.text);
+    }
+    return texts.isEmpty() ? QStringLiteral("The unit command failed.") : texts.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -118,9 +135,15 @@ DcCfgLink* chDruneConnection::FindLink(const QHostAddress& address) const
 {
     if (!druneIntf || address.isNull())
         return nullptr;
-    DruneClient* client = druneIntf->Client();
-    QMutexLocker lock(&client->CfgMutex());
-    DcCfgDrune* unit = DcCfgDruneByAddress(client->Cfg()->Drunes(), address);
+    QMutexLocker lock(&druneIntf->Client()->CfgMutex());
+    return FindLinkLocked(address);
+}
+
+DcCfgLink* chDruneConnection::FindLinkLocked(const QHostAddress& address) const
+{
+    if (!druneIntf || address.isNull())
+        return nullptr;
+    DcCfgDrune* unit = DcCfgDruneByAddress(druneIntf->Client()->Cfg()->Drunes(), address);
     return unit ? unit->LinkByAddress(address) : nullptr;
 }
 
@@ -168,11 +191,15 @@ void chDruneConnection::Connect(ScriptCmd& cmd, ScriptCmdReply& reply)
     }
     DruneClient* client = druneIntf->Client();
     DcCfgLink* link = nullptr;
+    // Whether this command added the unit record: a record for an address
+    // where no unit could be logged in to is not kept.
+    bool added = false;
     // A text that is no address finds no unit, and none is added for it.
     if (!address.isNull()) {
         client->DiscoverServers(false, true);
         link = FindLink(address);
         if (!link && !client->AddDrune(address).HasError()) {
+            added = true;
             client->DiscoverServers(false, true);
             link = FindLink(address);
         }
@@ -184,19 +211,61 @@ void chDruneConnection::Connect(ScriptCmd& cmd, ScriptCmdReply& reply)
     }
     currentAddress = address;
 
+    const QString user = args.at(1);
+    // Only the digest is kept; the password itself goes nowhere.
+    const QByteArray digest = args.size() == 3
+                                  ? QCryptographicHash::hash(args.at(2).toUtf8(), QCryptographicHash::Sha512).toHex().toLower()
+                                  : QByteArray();
+    QString previousUser;
+    QByteArray previousDigest;
     {
         QMutexLocker lock(&client->CfgMutex());
-        link->userName = args.at(1);
-        // Only the digest is kept; the password itself goes nowhere.
-        if (args.size() == 3)
-            link->password =
-                QCryptographicHash::hash(args.at(2).toUtf8(), QCryptographicHash::Sha512).toHex().toLower();
+        if (link->userConnected) {
+            // The unit is not asked again while the link is up: the login
+            // that holds it must be the one given (a wrong password must not
+            // read as connected, nor replace the credential that works).
+            if (user != link->userName || (!digest.isEmpty() && digest != link->password)) {
+                reply.setError(qint32(DruneUserNotConnected),
+                               QStringLiteral("Already connected as %1.").arg(link->userName));
+                return;
+            }
+        } else {
+            // The credential is the link's only for this login: it stays
+            // only when the unit takes it.
+            previousUser = link->userName;
+            previousDigest = link->password;
+            link->userName = user;
+            if (!digest.isEmpty())
+                link->password = digest;
+        }
     }
     auto* connectUser = new DcCmdDruneConnection;
     connectUser->connectUser = true;
     connectUser->link = link;
-    if (DruneEngineFailure(Send(connectUser), reply))
+    const ZarRes res = Send(connectUser);
+    if (res.HasError()) {
+        bool online = false;
+        {
+            QMutexLocker lock(&client->CfgMutex());
+            if ((link = FindLinkLocked(address)) && !link->userConnected) {
+                link->userName = previousUser;
+                link->password = previousDigest;
+                online = link->nic->online;
+            }
+        }
+        if (added && link) {
+            client->DeleteDruneLink(link);
+            currentAddress = QHostAddress();
+            // No unit answered there: the record was only this command's.
+            if (!online) {
+                reply.setError(qint32(DruneNoLinkForAddress),
+                               QStringLiteral("No link found matching IP address %1.").arg(address.toString()));
+                return;
+            }
+        }
+        DruneEngineFailure(res, reply);
         return;
+    }
 
     // The link may be gone while the command ran.
     link = CurrentLink();
@@ -247,7 +316,9 @@ void chDruneConnection::GetFile(ScriptCmd& cmd, ScriptCmdReply& reply)
         return;
     }
     ZarRes res = download->Start(druneIntf, path);
-    if (!res.HasError() && args.size() == 2 && args.at(1) == QLatin1String("RemoveFile"))
+    // The file goes on the unit only once every piece went out to a caller
+    // that is still there: one that left after the first piece has no copy.
+    if (!res.HasError() && download->AllDelivered() && args.size() == 2 && args.at(1) == QLatin1String("RemoveFile"))
         res.AddMessages(druneIntf->Remove(path));
     // A download that broke off (the unit went away after some pieces) is a
     // failure: the caller's stream ends with it instead of ending as if the
@@ -321,7 +392,7 @@ void chDruneConnection::Session(ScriptCmd& cmd, ScriptCmdReply& reply, bool conn
         quint32 code = 0;
         for (int i = 0; i < res.Count() && code == 0; ++i)
             code = res.Entry(i).code;
-        reply.setError(code != 0 ? qint32(code) : -1, res.MessagesText(false));
+        reply.setError(code != 0 ? qint32(code) : -1, DruneFailureText(res));
         return;
     }
     reply.setResult((connectSession ? QStringLiteral("Successfully connected to session %1.")

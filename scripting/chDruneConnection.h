@@ -78,6 +78,8 @@ private:
 
     // The link of a unit record of the client with a card at that address.
     DcCfgLink* FindLink(const QHostAddress& address) const;
+    // The same, with the client's record lock already held.
+    DcCfgLink* FindLinkLocked(const QHostAddress& address) const;
     // Sends the command and waits for it (events served meanwhile); the
     // entries of its result, with a time-out as an error entry.
     ZarRes Send(DcCmd* cmd);

@@ -1,5 +1,6 @@
 #include "chProject.h"
 
+#include "common/DruneHomePath.h"
 #include "common/ScriptCmdExtensions.h"
 #include "config/CfgDB.h"
 
@@ -205,15 +206,32 @@ void chProject::Transfer(ScriptCmd& cmd, ScriptCmdReply& reply)
                                .arg(name));
         return;
     }
-    const QString folder = project ? project->SessionTargetFolder() : QString();
+    // The unit reports the folder in its own form ("HOME/sessions/..."),
+    // which names the unit's home folder here as for get_file, whatever the
+    // current folder.
+    const QString unitFolder = project ? project->SessionTargetFolder() : QString();
+    const QString folder = DruneHomePath::ToLocal(unitFolder);
     if (folder.isEmpty()) {
         // "/<name>" would land in the root folder.
         reply.setError(-1, QStringLiteral("No session target folder: connect a session before the transfer."));
         return;
     }
+    // A session's folder in the unit's home exists once the unit first
+    // writes there; the project may come before that.
+    if (DruneHomePath::IsUnitPath(unitFolder))
+        QDir().mkpath(folder);
     const QString path = QStringLiteral("%1/%2").arg(folder, name);
-    file->SetFileName(path);
+    // The caller is told the file in the session folder's own form (the
+    // unit's "HOME/..."), as it names the file to the unit and its tools.
+    file->SetFileName(QStringLiteral("%1/%2").arg(unitFolder, name));
 
+    // What a stream that broke off brought is only the file's first part:
+    // it may start a file, never replace one.
+    if (!file->Complete() && QFileInfo::exists(path)) {
+        reply.setError(qint32(ProjectSaveFailed),
+                       QStringLiteral("The transfer of project file '%1' broke off; the file there is kept.").arg(path));
+        return;
+    }
     // Written whole or not at all: a failed transfer leaves the file that
     // was there before.
     QSaveFile out(path);
@@ -221,8 +239,9 @@ void chProject::Transfer(ScriptCmd& cmd, ScriptCmdReply& reply)
         reply.setError(qint32(ProjectOpenForWriteFailed), QStringLiteral("Failed to open project file '%1' for write").arg(path));
         return;
     }
-    const QByteArray bytes = file->Content().toUtf8();
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
+    // Qt's commit does not see a write that failed while its buffer was
+    // flushed (a full disk): the flush is checked first.
+    if (!file->CopyContentTo(out) || !out.flush() || !out.commit()) {
         out.cancelWriting();
         reply.setError(qint32(ProjectSaveFailed), QStringLiteral("Failed to save project file '%1'").arg(path));
         return;

@@ -8,11 +8,15 @@
 #       arguments go to the program after the demonstration's own.
 #   scripts/main-job.sh --kernwell [arguments]
 #       Kernwell with the arguments given, beside a stand-in capture unit on
-#       loopback on the unit's usual ports.
+#       loopback on the unit's usual ports (5000, 4999, 61234); when the unit
+#       cannot listen there (another program holds a port), the job stops
+#       with the unit's error instead of starting Kernwell.
 #
 # Environment: ZAR_DEMO_PASSWORD, the password of the demo unit's user
 # ("demo" when not set; never printed); ZAR_BUILD_DIR, the build folder
-# (build); ZAR_DEMO_DIR, the demonstration's working files (<build>/demo).
+# (build); ZAR_DEMO_DIR, the demonstration's working files (<build>/demo;
+# Kernwell's stand-in unit keeps its storage in its standin-unit folder,
+# <build>/standin-unit by default).
 # The demonstration keeps everything under its working folder: the unit's
 # storage, the project (copied there once, never over a file that is there)
 # and the program's settings and unit list, so nothing of the user's own is
@@ -55,14 +59,40 @@ trap 'exit 143' TERM
 # that the check failed). Set ZAR_TEST_VERSION_URL to override.
 export ZAR_TEST_VERSION_URL="${ZAR_TEST_VERSION_URL:-https://127.0.0.1:1/ZdVersion.xml}"
 
+# Starts the stand-in capture unit with its storage folder, its output going
+# to a file, and waits for the line it prints once it listens; its ports
+# ("dmt=.. kh=.. discovery=..") are then in $ready. A unit that ends or does
+# not get ready within 30 s stops the job with what it said.
+start_standin() {
+  local storage="$1" out="$2"
+  shift 2
+  if [ ! -x "$build/bin/DruneStandin" ]; then
+    echo "$build/bin/DruneStandin is missing: the build did not finish." >&2
+    exit 1
+  fi
+  mkdir -p "$(dirname "$out")"
+  "$build/bin/DruneStandin" --storage "$storage" --config standins/unit/demo-unit.json "$@" >"$out" 2>&1 &
+  local standin=$!
+  started+=("$standin")
+  ready=""
+  for _ in $(seq 300); do
+    ready="$(sed -n 's/^DruneStandin ready //p' "$out")"
+    [ -n "$ready" ] && return 0
+    kill -0 "$standin" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "The stand-in unit did not start:" >&2
+  sed 's/^/  /' "$out" >&2
+  exit 1
+}
+
 args=()
 if [ "$mode" = kernwell ]; then
   # A stand-in capture unit on loopback (the unit's usual ports) for
-  # Kernwell to connect to.
-  if [ -x "$build/bin/DruneStandin" ]; then
-    "$build/bin/DruneStandin" --storage "$build/standin-unit" --config standins/unit/demo-unit.json &
-    started+=($!)
-  fi
+  # Kernwell to connect to; Kernwell starts only once it listens.
+  unit="${ZAR_DEMO_DIR:-$build}/standin-unit"
+  start_standin "$unit" "$unit.out"
+  echo "Stand-in capture unit on 127.0.0.1 ($ready), storage $unit"
 else
   work="${ZAR_DEMO_DIR:-$build/demo}"
   mkdir -p "$work"
@@ -70,21 +100,7 @@ else
 
   # The stand-in unit takes free ports on 127.0.0.1 and prints them once it
   # listens; the program is told them (ZAR_TEST_UNIT_PORTS).
-  "$build/bin/DruneStandin" --storage "$work/unit" --config standins/unit/demo-unit.json \
-    --address 127.0.0.1 --dmt-port 0 --kh-port 0 --discovery-port 0 >"$work/standin.out" &
-  standin=$!
-  started+=("$standin")
-  ready=""
-  for _ in $(seq 300); do
-    ready="$(sed -n 's/^DruneStandin ready //p' "$work/standin.out")"
-    [ -n "$ready" ] && break
-    kill -0 "$standin" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$ready" ]; then
-    echo "The stand-in unit did not start (its output: $work/standin.out)." >&2
-    exit 1
-  fi
+  start_standin "$work/unit" "$work/standin.out" --address 127.0.0.1 --dmt-port 0 --kh-port 0 --discovery-port 0
   export ZAR_TEST_UNIT_PORTS="$ready"
   echo "Stand-in capture unit on 127.0.0.1 ($ready), storage $work/unit"
 

@@ -217,9 +217,7 @@ ZarRes DruneIntf::StreamFile(const QString& fileName, void* context, const Strea
     }
     std::shared_ptr<DcGrpcClient> grpc = link.value->SharedGrpc();
     return grpc->StreamFile(fileName, [&](const QByteArray& slice, quint32 progress) {
-        if (handler)
-            handler(context, slice.constData(), slice.size(), progress, progress >= 100);
-        return true;
+        return !handler || handler(context, slice.constData(), slice.size(), progress, progress >= 100);
     });
 }
 

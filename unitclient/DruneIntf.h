@@ -68,9 +68,10 @@ class DruneIntf : public DruneIntfBase,
 public:
     // Called once per received slice of a streamed file, on the calling
     // thread: (context, bytes, count, the unit's progress value, a flag the
-    // unit sets on the last slice).
+    // unit sets on the last slice). False stops the download; the stream
+    // then ends without an error of its own.
     using StreamSliceHandler =
-        std::function<void(void* context, const char* data, qint64 count, quint32 progress, bool last)>;
+        std::function<bool(void* context, const char* data, qint64 count, quint32 progress, bool last)>;
 
     // What an export on the unit writes.
     using SdfExportOptions = UnitExportIntf::SdfExportChoice;

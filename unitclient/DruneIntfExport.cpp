@@ -6,6 +6,7 @@ ZarRes DruneIntf::StreamUnitFile(const QString& path, const SliceHandler& handle
     return StreamFile(path, nullptr, [&](void*, const char* data, qint64 count, quint32 progress, bool) {
         if (handler)
             handler(data, count, progress);
+        return true;
     });
 }
 

@@ -102,7 +102,12 @@ QVariant AllSignalsTreeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return QVariant();
-    const QString& name = Node(index)->name;
+    const SignalNameNode* node = Node(index);
+    const QString& name = node->name;
+    // The level before a leading "/" (names read from a VCD start with one)
+    // has no name of its own: it shows as the "/" that made it.
+    if (name.isEmpty() && !node->children.empty())
+        return QStringLiteral("/");
     if (shortNames) {
         const int slash = name.lastIndexOf(QLatin1Char('/'));
         if (slash >= 0)

@@ -51,7 +51,13 @@ int CopyRawFiles::Run(bool* aborted)
     QCoreApplication::processEvents();
     if (aborted)
         *aborted = abortFlag.load();
-    return result.HasError() ? -1 : 0;
+    if (!result.HasError())
+        return 0;
+    // The box comes once the copy is over, on this thread, after whoever
+    // shows the copy's progress has put that away: never under it.
+    Q_EMIT ReportingFailure();
+    ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), result.MessagesText(false));
+    return -1;
 }
 
 void CopyRawFiles::Abort()
@@ -109,8 +115,6 @@ void CopyRawFiles::CopyBody()
                 break;
         }
     }
-    if (result.HasError())
-        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), result.MessagesText(false));
     if (abortFlag.load() || result.HasError()) {
         for (const QString& path : qAsConst(written))
             QFile::remove(path);

@@ -28,14 +28,17 @@ public:
     static QStringList RawFileNames(const QString& sdfPathOnUnit);
 
     // 0 when every file was copied, -1 after a failure (shown in an "Export
-    // Error" box; the files written are removed, as after an abort). The
-    // GUI thread keeps serving its events while the copy runs.
+    // Error" box once the copy is over, right after ReportingFailure; the
+    // files written are removed, as after an abort). The GUI thread keeps
+    // serving its events while the copy runs.
     int Run(bool* aborted);
     // The collected messages of the last run.
     const ZarRes& Result() const { return result; }
 
 Q_SIGNALS:
     void Progress(qreal percent);
+    // The copy failed and its box comes next: a progress window goes now.
+    void ReportingFailure();
 
 public Q_SLOTS:
     void Abort();

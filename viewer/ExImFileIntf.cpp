@@ -52,10 +52,16 @@ bool ExImFileIntf::CloseFile()
 {
     if (!file.isOpen())
         return false;
-    if (stream.device())
+    bool written = true;
+    if (stream.device()) {
         stream.flush();
+        written = stream.status() == QTextStream::Ok;
+    }
     stream.setDevice(nullptr);
-    return file.commit();
+    // A stream that lost bytes without the file knowing must not commit.
+    if (!written && file.error() == QFileDevice::NoError)
+        file.cancelWriting();
+    return file.Commit(&errorText);
 }
 
 bool ExImFileIntf::CanWrite()
@@ -64,7 +70,10 @@ bool ExImFileIntf::CanWrite()
         return false;
     // Never committed: the probe's file goes with it.
     QSaveFile probe(FilePath());
-    return probe.open(QIODevice::WriteOnly);
+    if (probe.open(QIODevice::WriteOnly))
+        return true;
+    errorText = probe.errorString();
+    return false;
 }
 
 void ExImFileIntf::SetFileName(bool withTimestamp)
@@ -95,9 +104,13 @@ qint32 ExImFileIntf::Open(bool forWriting)
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     if (settings->format == 0)
         mode |= QIODevice::Text;
-    if (!file.open(mode))
+    if (!file.open(mode)) {
+        errorText = file.errorString();
         return OpenFailed;
+    }
+    errorText.clear();
     stream.setDevice(&file);
+    stream.resetStatus();
     stream.setCodec("UTF-8");
     return 0;
 }

@@ -7,7 +7,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSaveFile>
+#include "common/ZarSaveFile.h"
+
 #include <QHash>
 #include <QString>
 #include <QTextStream>
@@ -119,8 +120,9 @@ public:
     // nothing half-written behind.
     virtual qint32 Open(bool forWriting);
     // Writes the last bytes and puts the file in place of the target; last
-    // is the last sample number of the export. False when the file could
-    // not be written whole (the target is then left as it was).
+    // is the last sample number of the export. False when any write failed
+    // or the file could not be put in place (the target is then left as it
+    // was, and ErrorText says why).
     virtual bool Flush(quint64 last);
     // Output folder + "/" + the base name of the file name, with the
     // writer's extension and the timestamp.
@@ -130,6 +132,9 @@ public:
     virtual qint32 WriteSample(ExImData* data);
 
     quint64 SampleNr() const { return sampleCounter; }
+    // Why the last CanWrite, Open or Flush failed: the system's reason
+    // ("No space left on device"); empty after a success.
+    QString ErrorText() const { return errorText; }
 
 protected:
     // The path of FilePath with the extension ext ("csv" or "vcd").
@@ -138,10 +143,11 @@ protected:
     bool CloseFile();
 
     ExImSettings* settings = nullptr;
-    QSaveFile file;
+    ZarSaveFile file;
     QTextStream stream;
     quint64 sampleCounter = 0;
     QString timestamp;
+    QString errorText;
 };
 
 class ExImFileIntfCsv : public ExImFileIntf

@@ -46,6 +46,11 @@ QString ExImSdfWriter::FilePath()
     return writer ? writer->FilePath() : QString();
 }
 
+QString ExImSdfWriter::ErrorText() const
+{
+    return writer ? writer->ErrorText() : QString();
+}
+
 double ExImSdfWriter::Progress() const
 {
     const quint64 all = total.load();
@@ -147,6 +152,8 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
     ExImSignalReaders readers;
     readers.SetSdf(sdf);
     PrepareSignals(readers);
+    // The VCD's time scale: one sample is one time unit of the database.
+    settings.timeUnitsPerSecond = quint64(qMax<qint64>(0, sdf->TimeUnitsPerSecond()));
     if (!writer->CanWrite())
         result = -1;
     else

@@ -39,8 +39,9 @@ public:
     void SetSignals(const QVector<const SdfSignal*>& definitions);
 
     // Writes the ranges (checked against the database by the caller) under
-    // the database's lock. 0; -1 when the file cannot be created or put in
-    // place of the target (which is then left as it was); the
+    // the database's lock; a VCD's time scale is the database's time unit.
+    // 0; -1 when the file cannot be created, written or put in place of the
+    // target (which is then left as it was); the
     // writer's code when it cannot be opened. An abort ends the range at
     // the next sample step and skips the rest; what was written stays.
     int Run(const QList<SampleRange>& ranges, const std::atomic<bool>& abort, bool* aborted = nullptr);
@@ -49,6 +50,8 @@ public:
     double Progress() const;
     // The file Run writes (valid after SetOutput).
     QString FilePath();
+    // Why Run could not create, write or put the file in place.
+    QString ErrorText() const;
 
 private:
     void PrepareSignals(ExImSignalReaders& readers);

@@ -126,6 +126,11 @@ ExportSdfLocal::ExportSdfLocal() : ExportSdf(true), writer(std::make_unique<ExIm
 
 ExportSdfLocal::~ExportSdfLocal() = default;
 
+QString ExportSdfLocal::ErrorText() const
+{
+    return writer->ErrorText();
+}
+
 double ExportSdfLocal::Done() const
 {
     return writer->Progress();

@@ -78,6 +78,8 @@ public:
     // database lacks are skipped.
     QVector<const SdfSignal*> SelectedSignals() const;
     QString FilePath() const { return filePath; }
+    // Why the file could not be written (the system's reason), after Run.
+    virtual QString ErrorText() const { return QString(); }
 
 Q_SIGNALS:
     void Progress(qreal percent);
@@ -112,6 +114,7 @@ class ExportSdfLocal : public ExportSdf
 public:
     ExportSdfLocal();
     ~ExportSdfLocal() override;
+    QString ErrorText() const override;
 
 protected:
     int Process(bool* aborted) override;

@@ -1,9 +1,10 @@
 #include "KeyMap.h"
 
+#include "common/ZarSaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -274,7 +275,7 @@ int KeyMap::Save() const
         return -1;
     QDir().mkpath(QFileInfo(userFile).absolutePath());
     // Replaced whole or not at all: a failed write keeps the previous sets.
-    QSaveFile file(userFile);
+    ZarSaveFile file(userFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return -1;
     QTextStream out(&file);
@@ -296,7 +297,9 @@ int KeyMap::Save() const
         }
     }
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
+    if (out.status() != QTextStream::Ok && file.error() == QFileDevice::NoError)
+        file.cancelWriting();
+    if (!file.Commit())
         return -1;
     return 0;
 }

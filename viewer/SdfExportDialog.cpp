@@ -504,6 +504,8 @@ ZarRes SdfExportDialog::ExportRawFiles()
         progress = new SdfExportProgressDialog(this);
         connect(rawCopy, &CopyRawFiles::Progress, progress, &SdfExportProgressDialog::setPos);
         connect(progress, &SdfExportProgressDialog::Abort, this, &SdfExportDialog::Abort);
+        // Put away (and never shown later) before the error box comes.
+        connect(rawCopy, &CopyRawFiles::ReportingFailure, progress, [this] { progress->setPos(100); });
     }
     hide();
     bool aborted = false;
@@ -588,6 +590,7 @@ ZarRes SdfExportDialog::ExportWaveData()
     bool aborted = false;
     const int result = waveExport->Run(&aborted);
     const QString target = waveExport->FilePath();
+    const QString why = waveExport->ErrorText();
     delete waveExport;
     waveExport = nullptr;
     delete progress;
@@ -601,8 +604,12 @@ ZarRes SdfExportDialog::ExportWaveData()
         return aborted ? Failure(QStringLiteral("Data export aborted.")) : ZarRes();
     }
     if (result == -1) {
-        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), QStringLiteral("Failed to export the database."));
-        // A local export fails with -1 only when the file cannot be written.
+        // A local export fails with -1 only when the file cannot be written;
+        // an earlier file of that name is left as it was.
+        QString text = QStringLiteral("Failed to export the database.");
+        if (local && !target.isEmpty() && !why.isEmpty())
+            text += QStringLiteral("\n%1 cannot be written: %2.").arg(target, why);
+        ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), text);
         return Failure(local && !target.isEmpty()
                            ? QStringLiteral("Failed to export the database: %1 cannot be written.").arg(target)
                            : QStringLiteral("Failed to export the database."));

@@ -4,13 +4,13 @@
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
 #include "common/ZarFile.h"
+#include "common/ZarSaveFile.h"
 #include "common/ZarZipArchive.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtGui/private/qzipwriter_p.h>
 
 namespace {
@@ -241,7 +241,7 @@ qint32 SettingsExportImport::Export()
         return 0;
 
     // Written beside the target and put in its place only when complete.
-    QSaveFile target(fileName);
+    ZarSaveFile target(fileName);
     if (!target.open(QIODevice::WriteOnly)) {
         FileError(QStringLiteral("Failed write to file %1").arg(fileName));
         return -1;
@@ -265,9 +265,17 @@ qint32 SettingsExportImport::Export()
     }
     writer.addFile(NoteMember, state.note.toLatin1());
     writer.close();
-    if (writer.status() != QZipWriter::NoError || target.write(archive.data()) != archive.data().size() ||
-        !target.commit()) {
+    if (writer.status() != QZipWriter::NoError) {
+        target.cancelWriting();
         FileError(QStringLiteral("Failed write to file %1").arg(fileName));
+        return -1;
+    }
+    // Every write is checked before the bundle replaces an earlier one: a
+    // full disk leaves that file whole and says why.
+    QString why;
+    target.write(archive.data());
+    if (!target.Commit(&why)) {
+        FileError(QStringLiteral("Failed write to file %1\n%2").arg(fileName, why));
         return -1;
     }
     return 0;
@@ -504,10 +512,9 @@ qint32 SettingsExportImport::ImportShortcuts()
         return 0;
     }
     // Replaced whole or not at all, so a failed write keeps the current sets.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(member) != member.size() ||
-        !file.commit()) {
-        FileError(QStringLiteral("Failed to create %1 file.").arg(target));
+    QString why;
+    if (!ZarSaveFile::WriteWhole(target, member, QIODevice::Text, &why)) {
+        FileError(QStringLiteral("Failed to create %1 file.\n%2").arg(target, why));
         return -1;
     }
     return 0;

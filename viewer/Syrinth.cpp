@@ -262,6 +262,19 @@ void Syrinth::SetAboutHandler(std::function<void()> showAbout)
     menu->SetAboutHandler(std::move(showAbout));
 }
 
+void Syrinth::OtherViewerSettingsChanged(void* source)
+{
+    if (source == panel || source == this)
+        return;
+    // The viewers of a host may each keep their own copy of the one
+    // settings store: this copy still holds the old defaults.
+    const DefaultWaveSettings before = settings->WaveDefaults();
+    settings->Read();
+    if (settings->WaveDefaults() != before)
+        panel->ApplyDefaultWaveSettings(before);
+    panel->OtherPanelSettingsChanged(source);
+}
+
 void Syrinth::UiSetLock(UiFeatures feature, bool value)
 {
     locker->SetLock(feature, value);

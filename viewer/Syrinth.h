@@ -63,6 +63,12 @@ public:
     ScriptCmdHandler* ScriptContext() const;
     // What Help > "&About Syrinth..." shows: the host program's About dialog.
     void SetAboutHandler(std::function<void()> showAbout);
+    // Another viewer of the host changed the display defaults (source is
+    // what its DefaultSettingsChanged carried): this one reads the settings
+    // again, gives the new defaults to its waves that still carry the old
+    // ones, and refreshes. Nothing when source is this viewer's own.
+    // GUI thread.
+    void OtherViewerSettingsChanged(void* source);
 
     SyrinthPersistentSettings* Settings() const { return settings; }
 

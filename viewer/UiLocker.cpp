@@ -24,7 +24,7 @@ void UiLocker::Lock(UiFeatures feature)
     // The holder may need this thread's events to finish (an unlock that
     // comes as a queued signal, a GUI request of a worker that holds it).
     while (!freeLock.tryAcquire(1, 1))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZarGuiRequest::ServePending();
     ZarGuiRequest::Run(this, [this, feature] { ApplyLock(feature, true); },
                        ZarGuiRequest::Wait::ProcessEvents);
 }

@@ -2,6 +2,7 @@
 
 #include "UserAction.h"
 #include "UserActionHandler.h"
+
 #include "common/ZarGuiRequest.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ UserActionQueue::~UserActionQueue()
             if (waiting.isEmpty())
                 break;
         }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZarGuiRequest::ServePending();
         QThread::msleep(1);
     }
     stopping = true;
@@ -34,7 +35,7 @@ UserActionQueue::~UserActionQueue()
     // The last action may still be running, and may still ask this thread
     // for GUI work.
     while (!worker->wait(1))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZarGuiRequest::ServePending();
     delete worker;
 }
 

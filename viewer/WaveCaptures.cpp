@@ -132,7 +132,7 @@ void WaveCapturesRuler::DrawTicks(QPainter& painter, quint64 capture)
                     if (v != 0) {
                         const QImage label = formatter.RenderValue(v);
                         if (!label.isNull())
-                            painter.drawImage(x - label.width() / 2, 0, label);
+                            painter.drawImage(RulerLabelLeft(x, label.width(), w), 0, label);
                     }
                 }
             } else {

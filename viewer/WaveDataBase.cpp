@@ -5,15 +5,40 @@
 #include "WavesCfgRead.h"
 
 #include "sdf/SdfFile.h"
+#include "sdf/SdfResult.h"
 #include "sdf/SdfSignal.h"
 #include "common/ZarFile.h"
+#include "common/ZarGuiRequest.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QThread>
 
 #include <memory>
 #include <utility>
+
+int WaveOpenResult(int readerResult, qint64 localFileSize)
+{
+    switch (readerResult) {
+    case SdfResult::Ok:
+    case SdfResult::NotSignalDatabase:
+    case SdfResult::Corrupt:
+    case SdfResult::NewerFormat:
+        return readerResult;
+    case SdfResult::Failed:
+        if (localFileSize == 0)
+            return SdfResult::NotSignalDatabase;
+        return localFileSize > 0 ? int(SdfResult::Corrupt) : int(SdfResult::Failed);
+    case SdfResult::UuidCut:
+    case SdfResult::VersionCut:
+    case SdfResult::BadInfoOffset:
+    case SdfResult::BadHeaderItem:
+        return SdfResult::NotSignalDatabase;
+    default:
+        return SdfResult::Corrupt;
+    }
+}
 
 int RunOnLoadThread(const std::function<int()>& work)
 {
@@ -22,7 +47,7 @@ int RunOnLoadThread(const std::function<int()>& work)
     thread->setObjectName(QStringLiteral("LoadSdfFileWorker"));
     thread->start(QThread::InheritPriority);
     while (!thread->wait(1))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZarGuiRequest::ServePending();
     return result;
 }
 
@@ -100,7 +125,10 @@ QString WaveDataBase::FileName() const
 int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
 {
     Close();
-    const int result = sdf.Open(file);
+    // A local file the reader could not read: empty, or cut short.
+    const QFileInfo local(file && dynamic_cast<SdfFileLocal*>(file) ? file->FileName() : QString());
+    const qint64 localSize = !local.filePath().isEmpty() && local.isFile() ? local.size() : -1;
+    const int result = WaveOpenResult(sdf.Open(file), localSize);
     if (result != 0) {
         sdf.Close();
         return result;

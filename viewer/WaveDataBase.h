@@ -47,6 +47,15 @@ WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples);
 // of the spacing; a wave of the old default colour gets the new one.
 void ApplyWaveDefaults(WavesCfg& cfg, const DefaultWaveSettings& old, const DefaultWaveSettings& now);
 
+// The outcome of opening a database as the viewer tells it: 0, -10 not a
+// signal database, -20 damaged, -30 of a newer version, or -1 could not be
+// read at all (missing, or on a unit that stopped answering). The reader's
+// codes of a header that is no signal database header (-2 to -6) become
+// -10. A local file that the reader could not read (-1) is no database
+// when it is empty, and damaged when it holds bytes (localFileSize; -1 for
+// a file that is missing or not local). Any other failure counts as damage.
+int WaveOpenResult(int readerResult, qint64 localFileSize);
+
 // Runs work on a thread of its own ("LoadSdfFileWorker") and returns its
 // result; until then the calling thread keeps processing its events (user
 // input excluded), so work that the load hands to it still runs.
@@ -69,9 +78,10 @@ public:
 
     // Closes the open database, then opens file (taken over) and brings its
     // configuration: the .cfg file when it reads, else rows built from the
-    // signals; then the stored range is fitted. The result of opening: 0,
-    // -1 unreadable, -10 not a signal database, -20 corrupt, -30 newer
-    // version; on failure nothing is open and the configuration is empty.
+    // signals; then the stored range is fitted. The result of opening
+    // (WaveOpenResult): 0, -1 missing or unreadable, -10 not a signal
+    // database, -20 corrupt, -30 newer version; on failure nothing is open
+    // and the configuration is empty.
     // progress receives the progress of replayed derived signals.
     int Load(SdfFile* file, std::atomic<quint8>* progress = nullptr);
     // Closes the database after storing a pending configuration write; the

@@ -9,6 +9,7 @@
 #include "UserAction.h"
 #include "WaveContextMenu.h"
 #include "WaveLabelView.h"
+#include "WavePanelSearch.h"
 #include "WaveMarkers.h"
 #include "WavePanel.h"
 #include "WavePanelTrackProgress.h"
@@ -197,6 +198,7 @@ bool WaveEditor::ShortcutKey(qint32 key, Qt::KeyboardModifiers modifiers)
             for (CfgObject* object : Cfg().DisplayList())
                 object->SetSelected(true);
         }
+        panel->Searches().SelectionChanged();
         panel->Refresh(27);
     };
     // The first match wins, in this order.
@@ -267,6 +269,7 @@ void WaveEditor::ShowContextMenu(const QPoint& position, qint32, const QPoint& g
             WaveRefreshLocker lock(*panel->refresher);
             object->SetSelected(true);
         }
+        panel->Searches().SelectionChanged();
         panel->Refresh(8);
     }
     WaveContextMenu menu(panel, &Cfg(), panel->settings);

@@ -22,6 +22,7 @@
 #include "DragAndDrop.h"
 
 #include "common/ZarGuiRequest.h"
+#include "sdf/SdfFile.h"
 
 #include <QClipboard>
 #include <QColorDialog>
@@ -350,12 +351,18 @@ void WavePanel::Refresh(qint32 refreshFlag)
 
 SettingsBundleWaves* WavePanel::WavesConfiguration() const
 {
-    return nullptr;
+    // It names no database while none is open, which the bundle tells the
+    // user when asked for the waves.
+    return &database->Cfg();
 }
 
 qint32 WavePanel::ReloadWavesCfg()
 {
-    return 0;
+    // The database is opened again and its new .cfg file read, as any load
+    // does (rows built from the signals when the file does not read).
+    if (!database->IsOpen() || !database->Sdf().File())
+        return 0;
+    return LoadSdfFile(database->Sdf().File()->Clone(), false);
 }
 
 QString WavePanel::DataBase() const

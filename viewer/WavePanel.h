@@ -117,7 +117,8 @@ public:
     // Loads file (taken over) on a load thread under the refresh lock,
     // with the wait cursor; with refresh, ends with refresh 0, which
     // unlocks UiFeatureOpenFile, whether the open worked or not. The result
-    // of opening: 0, -10 not a signal database, -20 corrupt, -30 newer.
+    // of opening: 0, -1 unreadable, -10 not a signal database, -20 corrupt,
+    // -30 newer (WaveOpenResult).
     qint32 LoadSdfFile(SdfFile* file, bool refresh);
     // Loads the open database again (with lock, under UiFeatureWaveList);
     // 0 when none is open.
@@ -264,10 +265,11 @@ public:
     void Refresh(qint32 refreshFlag);
 
     // The wave configuration of the open database, for the settings
-    // bundle; null while none is open.
+    // bundle; it names no database while none is open.
     SettingsBundleWaves* WavesConfiguration() const;
-    // Reads the open database's wave configuration file again after a
-    // settings bundle replaced it; 0 on success.
+    // Opens the database again and reads its wave configuration file after
+    // a settings bundle replaced it (rows from the signals when it does not
+    // read); 0, or the result of opening. The caller refreshes.
     qint32 ReloadWavesCfg();
 
 Q_SIGNALS:
@@ -311,6 +313,8 @@ private:
     void AttachWavesCfg(WavesCfg* cfg);
     qint32 OpenLocalSdf(const QString& fileName);
     qint32 OpenRemoteSdf(const QString& rsdfPath);
+    // The box of a load that failed with result (WaveOpenResult).
+    void TellOpenRefusal(qint32 result, const QString& fileName, bool local);
     // Before a pointer file is opened: with a unit connected, 0 when the
     // file names none or that unit, OpenOtherUnit when it names another;
     // else, with a host listening, has the host connect the unit it names.
@@ -329,7 +333,8 @@ private:
     bool SearchKey(const std::function<bool(const char*)>& matches);
     // Takes the feature lock when a locker is attached.
     void SetFeatureLock(UiFeatures feature, bool value);
-    // The visible range reaches the marker bar and the capture bar.
+    // The visible range reaches the marker bar, the capture bar and the
+    // time scale.
     void RangeToBars(quint64 first, quint64 last);
     // The refresh step of the markers (see WaveRefreshStep::UpdateMarkers).
     void UpdateMarkers(bool removeAll, bool addAtPointer, bool store, bool restore);

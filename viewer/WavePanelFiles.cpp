@@ -4,6 +4,7 @@
 
 #include "SyrinthPersistentSettings.h"
 #include "WaitCursor.h"
+#include "WaveLabelView.h"
 #include "WavePanelUah.h"
 
 #include "common/UnitConnectionStatus.h"
@@ -78,17 +79,24 @@ qint32 WavePanel::OpenLocalSdf(const QString& fileName)
     if (settings)
         settings->SetSdfFile(fileName);
     const qint32 result = LoadSdfFile(new SdfFileLocal(fileName), true);
-    switch (result) {
-    case 0:
+    if (result == 0)
         Q_EMIT DataBaseChanged(fileName, false);
-        break;
+    else
+        TellOpenRefusal(result, fileName, true);
+    return result;
+}
+
+void WavePanel::TellOpenRefusal(qint32 result, const QString& fileName, bool local)
+{
+    switch (result) {
     case OpenNotSdf:
         ZarMsgBox::critical(this, tr("Invalid File"), tr("File %1 isn't a valid signal database file.").arg(fileName));
         break;
     case OpenCorrupt:
         ZarMsgBox::critical(this, tr("Corrupted File"),
-                            tr("Database file %1 is corrupted and can't be read.\nThe file has been deleted.")
-                                .arg(fileName));
+                            local ? tr("Database file %1 is corrupted and can't be read.\nThe file has been deleted.")
+                                        .arg(fileName)
+                                  : tr("Database file %1 is corrupted and can't be read.").arg(fileName));
         break;
     case OpenNewer:
         ZarMsgBox::critical(this, tr("Newer File"),
@@ -97,9 +105,10 @@ qint32 WavePanel::OpenLocalSdf(const QString& fileName)
                                 .arg(fileName));
         break;
     default:
+        // A file that could not be read at all: every refusal tells the user.
+        ZarMsgBox::critical(this, tr("File Error"), tr("Failed to read file %1.").arg(fileName));
         break;
     }
-    return result;
 }
 
 qint32 WavePanel::OpenRemoteSdf(const QString& rsdfPath)
@@ -127,21 +136,12 @@ qint32 WavePanel::OpenRemoteSdf(const QString& rsdfPath)
     }
     const QString remotePath = info.FilePath();
     const qint32 result = LoadSdfFile(new SdfFileRemote(remotePath, remoteFiles), true);
-    switch (result) {
-    case 0:
+    if (result == 0)
         Q_EMIT DataBaseChanged(rsdfPath, true);
-        break;
-    case OpenNotSdf:
-        ZarMsgBox::critical(this, tr("Invalid File"),
-                            tr("File %1 isn't a valid signal database file.").arg(remotePath));
-        break;
-    case OpenCorrupt:
-        ZarMsgBox::critical(this, tr("Corrupted File"),
-                            tr("Database file %1 is corrupted and can't be read.").arg(remotePath));
-        break;
-    default:
-        break;
-    }
+    // A unit that stopped answering (-1) reports its own loss of the link,
+    // also while the program closes: no box of the viewer's for that.
+    else if (result == OpenNotSdf || result == OpenCorrupt)
+        TellOpenRefusal(result, remotePath, false);
     return result;
 }
 
@@ -152,6 +152,10 @@ qint32 WavePanel::LoadSdfFile(SdfFile* file, bool refresh)
     const qint32 result = RunOnLoadThread([&] {
         // No refresh walks the tree while it is replaced.
         QMutexLocker lock(&refresher->RefreshLock());
+        // The labels of the rows that go: the new rows reuse their ids, and
+        // a label kept by id would show the old row's arrow and indent.
+        nameView->Clear();
+        valueView->Clear();
         const qint32 loaded = database->Load(file);
         ApplySampleRange();
         if (refresh)

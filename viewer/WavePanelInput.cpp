@@ -228,10 +228,14 @@ void WavePanel::MouseReleased(qint32 button, const QPoint& position, qint32 sour
         }
         if (!zoomEnded) {
             const CfgObject* row = nameView->ObjectAt(position);
+            bool changed = false;
             {
                 WaveRefreshLocker lock(*refresher);
-                selection->Click(row ? qint32(row->Id()) : -1, Modifiers(), true);
+                changed = selection->Click(row ? qint32(row->Id()) : -1, Modifiers(), true);
             }
+            // Find Value searches the selected wave: its dialog names it.
+            if (changed)
+                searches->SelectionChanged();
             Refresh(8);
         }
     } else if (button == Qt::RightButton) {

@@ -16,6 +16,8 @@ void WavePanel::RangeToBars(quint64 first, quint64 last)
 {
     markers->ActionSetRange(first, last);
     captures->SetRange(first, last);
+    // The time scale below the waves follows every zoom, scroll and resize.
+    timeScale->SetRange(first, last);
 }
 
 void WavePanel::UpdateMarkers(bool removeAll, bool addAtPointer, bool store, bool restore)

@@ -258,7 +258,7 @@ void WavePanelRefresh::WaitIdle()
             if (!stillPending)
                 return;
         }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZarGuiRequest::ServePending();
     }
 }
 
@@ -275,7 +275,7 @@ WaveRefreshLocker::WaveRefreshLocker(WavePanelRefresh& refresh) : lock(refresh.R
         return;
     }
     while (!lock.tryLock(1))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZarGuiRequest::ServePending();
 }
 
 WaveRefreshLocker::~WaveRefreshLocker()

@@ -140,6 +140,11 @@ void WavePanelSearch::FindByName(const UserActionFind& find)
     Q_EMIT FindValueUpdateSignal();
 }
 
+void WavePanelSearch::SelectionChanged()
+{
+    Q_EMIT FindValueUpdateSignal();
+}
+
 void WavePanelSearch::ScrollToObject(qint64 objectId)
 {
     WavesCfg& cfg = panel->DataBaseState().Cfg();

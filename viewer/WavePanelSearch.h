@@ -39,6 +39,9 @@ public:
     // The open dialogs, null when closed.
     FindSignal* FindSignalDialog() const;
     FindValue* FindValueDialog() const;
+    // The selected waves changed: an open find-value dialog names the
+    // signal it will search (any thread).
+    void SelectionChanged();
 
     static constexpr qint32 NotFoundTimeout = 2000;
 

@@ -6,6 +6,8 @@
 #include "WavePanel.h"
 #include "DragAndDrop.h"
 
+#include "common/ZarGuiRequest.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -59,7 +61,7 @@ void WavePanelUah::LockHandler()
     // Tried, not waited for: on the GUI thread a handler may be waiting for
     // this thread's events.
     while (!handlerMutex.tryLock(1))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ZarGuiRequest::ServePending();
     holder = QThread::currentThread();
 }
 

@@ -84,11 +84,16 @@ void WaveRuler::DeleteImage()
 
 void WaveRuler::paintEvent(QPaintEvent*)
 {
-    QMutexLocker lock(&imageMutex);
-    if (!image)
-        return;
     QPainter painter(this);
-    painter.drawImage(0, 0, *image);
+    QMutexLocker lock(&imageMutex);
+    // A ruler that has drawn nothing for its size yet (the ruler of an
+    // empty viewer, or one just resized) shows its background: painting
+    // nothing would leave whatever the window showed there before, such as
+    // another tab's ruler.
+    if (!image || image->size() != size())
+        painter.fillRect(rect(), Background());
+    if (image)
+        painter.drawImage(0, 0, *image);
 }
 
 QColor WaveRuler::Background() const
@@ -116,8 +121,26 @@ void WaveTimeScaleRuler::SetRange(quint64 first, quint64 last)
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
+QVector<qint64> WaveTimeScaleRuler::Labels() const
+{
+    QMutexLocker lock(&imageMutex);
+    return labels;
+}
+
 void WaveTimeScaleRuler::Render()
 {
+    QVector<qint64> drawn;
+    // Whatever way the rendering ends, the labels are those drawn.
+    struct KeepLabels
+    {
+        WaveTimeScaleRuler* ruler;
+        QVector<qint64>& drawn;
+        ~KeepLabels()
+        {
+            QMutexLocker lock(&ruler->imageMutex);
+            ruler->labels = drawn;
+        }
+    } keep{this, drawn};
     const QColor bg = Background();
     const QColor fg = Foreground();
     if (!EnsureImage())
@@ -166,8 +189,10 @@ void WaveTimeScaleRuler::Render()
             painter.setRenderHint(QPainter::Antialiasing, false);
             nextMajor += spacing.major;
             const QImage label = formatter.RenderValue(qint64(a));
-            if (!label.isNull())
-                painter.drawImage(x - label.width() / 2, 7, label);
+            if (!label.isNull()) {
+                painter.drawImage(RulerLabelLeft(x, label.width(), width), 7, label);
+                drawn.append(qint64(a));
+            }
         } else {
             painter.drawLine(x, 1, x, 3);
         }

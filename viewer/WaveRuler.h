@@ -61,8 +61,11 @@ public:
     // Draws ticks and labels for the range into the image (any thread).
     void Render();
     WaveTickSpacing Spacing() const { return spacing; }
+    // The samples whose times the last rendering wrote, left to right.
+    QVector<qint64> Labels() const;
 
 private:
+    QVector<qint64> labels;
     quint64 firstSample = 0;
     quint64 lastSample = 0;
     quint64 range = 0;

@@ -205,3 +205,11 @@ bool CapturesState::Dense(int width) const
         return false;
     return quint64(width) / (l - f) < 10 && range > quint64(width);
 }
+
+int RulerLabelLeft(int x, int labelWidth, int rulerWidth)
+{
+    const int left = x - labelWidth / 2;
+    if (left + labelWidth > rulerWidth)
+        return qMax(0, rulerWidth - labelWidth);
+    return qMax(0, left);
+}

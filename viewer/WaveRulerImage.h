@@ -91,6 +91,10 @@ struct WaveTickSpacing
 // of the last visible sample.
 WaveTickSpacing TickSpacing(quint64 range, int rulerWidth, int labelWidth);
 
+// Where a label centred on the tick at x starts: moved inwards at the two
+// ends of the ruler, so that a label there is shown whole ("-8", not "8").
+int RulerLabelLeft(int x, int labelWidth, int rulerWidth);
+
 // The visible range and configuration shared by the capture ruler, its
 // trigger overlay and the wave view.
 struct CapturesState

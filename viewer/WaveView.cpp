@@ -397,7 +397,15 @@ QRect WaveView::MarkersArea() const
 QRect WaveView::CapturesArea() const
 {
     QRect area = MarkersArea();
-    // Each marker row below the waves takes 20 pixels.
+    // The trigger lines and the shading cover the waves alone: they end
+    // where the waves end, above the time scale and the marker rows, whose
+    // labels they would otherwise cross.
+    const QRect waves = drawingWidget ? drawingWidget->geometry() : QRect();
+    if (waves.isValid() && waves.bottom() < area.bottom()) {
+        area.setBottom(waves.bottom());
+        return area;
+    }
+    // Not laid out yet: each marker row below the waves takes 20 pixels.
     const int rows = markerRows ? markerRows->count() : 0;
     area.setHeight(area.height() - 20 * rows);
     return area;

@@ -3,12 +3,12 @@
 #include "SdfAction.h"
 #include "WavesCfg.h"
 #include "common/ZarFile.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/SdfIntf.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -188,12 +188,9 @@ void WavesCfgWriteCache::StoreHiddenWaves(QDomDocument* document, QDomElement* e
 bool WavesCfgWriteCache::WriteBytes(const QByteArray& bytes)
 {
     if (dynamic_cast<ZarFileLocal*>(file.get())) {
-        // Replaced whole: a failed write leaves the earlier file as it was.
-        QSaveFile save(file->fileName());
-        if (!save.open(QIODevice::WriteOnly))
-            return false;
-        save.write(bytes);
-        return save.commit();
+        // Replaced whole: a failed write (a full disk too) leaves the
+        // earlier file as it was.
+        return ZarSaveFile::WriteWhole(file->fileName(), bytes);
     }
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

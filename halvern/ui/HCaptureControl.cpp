@@ -316,6 +316,9 @@ void HCaptureControl::ScaleChanged()
     const auto range = MakeRange();
     double x = lengthEdit->text() == QLatin1String("-") ? 0 : lengthEdit->text().toDouble();
     range->ToRangeUnit(lengthBox->currentText(), x);
+    // The slider takes the length's place on the new scale; the length
+    // itself stays as it is (the slider's steps would round it).
+    const QSignalBlocker blocker(lengthSlider);
     CaptureLengthToSlider(quint64(qint64(x * 1000)));
 }
 
@@ -446,8 +449,12 @@ void HCaptureControl::RefreshCaptureRange()
             unitTexts[1] = shownUnit;
         }
         // The slider counts in the range's unit, whatever unit the length
-        // is stored in.
+        // is stored in. A stored length is kept as it stands: placing the
+        // slider must not write its rounded value back.
         range->ConvertToUnit(shown);
+        QSignalBlocker blocker(lengthSlider);
+        if (!inRange)
+            blocker.unblock();
         CaptureLengthToSlider(range->ParseTime(shown));
         return;
     }

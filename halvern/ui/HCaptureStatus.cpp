@@ -1,5 +1,6 @@
 #include "HCaptureStatus.h"
 
+#include "HSelectUserDialog.h"
 #include "HalvernPanelImages.h"
 
 #include "halvern/HCapture.h"
@@ -353,12 +354,31 @@ bool HCaptureStatus::CheckProjectFiles()
     return false;
 }
 
+bool HCaptureStatus::CheckAccount()
+{
+    if (!project)
+        return true;
+    ZarRes account = project->CheckLoginPassword();
+    if (!account.HasError())
+        return true;
+    // Asked once, here, rather than refused by every unit.
+    if (HSelectUserDialog::Ask(project->GetMode(), this,
+                               QStringLiteral("No password is stored for the %1 account.").arg(project->ModeName())))
+        return true;
+    {
+        const QSignalBlocker blocker(connectSwitch);
+        connectSwitch->setChecked(false);
+    }
+    Q_EMIT Log(account.MessagesText(true), ZarLog::Error, false);
+    return false;
+}
+
 void HCaptureStatus::ConnectSessions(bool connect)
 {
     if (!AnyUnitRunning())
         return;
     if (connect) {
-        if (!CheckProjectFiles())
+        if (!CheckProjectFiles() || !CheckAccount())
             return;
         auto* disableTab = new HAction(HActionType::DisableFirstTab);
         disableTab->SetRunInGuiThread(true);

@@ -102,6 +102,9 @@ protected:
 private:
     void AllLinksUpAndValid(bool allUp);
     bool CheckProjectFiles();
+    // A stored password for the project mode's account, asked for when
+    // missing; false (switch off, reason logged) when none is given.
+    bool CheckAccount();
     bool AnyUnitRunning() const;
 
     HCapture* capture = nullptr;

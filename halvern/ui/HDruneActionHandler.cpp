@@ -215,9 +215,16 @@ void HDruneActionHandler::RecheckStates(HAction* action)
         HDrunesCheckState check(project, nullptr, unitPort);
         connect(&check, &HDrunesCheckState::Action, this, &HDruneActionHandler::Action, Qt::DirectConnection);
         res.AddMessages(check.CheckStates(drunes->All(), justStarted, &running));
-        if (res.HasError())
+        if (res.HasError()) {
+            ZarRes reasons(res);
+            Q_EMIT Log(reasons.MessagesText(false), ZarLog::Error, false);
             Q_EMIT Log(QStringLiteral("Failed to rechecked the %1 states.").arg(project->ModeName()), ZarLog::Error,
                        false);
+            // Nothing connects with an account the unit refuses: the
+            // Connect switch goes off, with the sessions it started.
+            if (res.HasCode(HDrune::ErrLoginRefused) && capture)
+                capture->ReportConnectFailed();
+        }
         else
             Q_EMIT Log(QStringLiteral("Successfully rechecked the %1 states.").arg(project->ModeName()), ZarLog::Info,
                        false);

@@ -35,9 +35,11 @@ void HDrunesCheckState::CheckDrune(HDrune* drune, bool wait, bool* running, ZarR
         *running = up;
     QMutexLocker lock(&mutex);
     if (res.HasError()) {
-        // A unit that could not be asked is not announced.
         overall.AddMessages(res);
-        return;
+        // A unit that could not be asked is not announced; a refused login
+        // is an answer, which its card and dots show.
+        if (!res.HasCode(HDrune::ErrLoginRefused))
+            return;
     }
     if (drune->StateText() != before)
         changed.append(drune);

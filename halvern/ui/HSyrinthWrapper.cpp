@@ -60,6 +60,9 @@ void HSyrinthWrapper::SetUpViewer()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     viewer = new Syrinth(this);
+    // A main window stays a window of its own, parent or not: as a plain
+    // widget it lies in the layout and shows.
+    viewer->setWindowFlags(Qt::Widget);
     layout->addWidget(viewer);
     viewer->SetRemoteFileIntf(unitIntf.get(), unitIntf.get());
     // Direct: the viewer waits for the answer on the GUI thread.

@@ -6,6 +6,7 @@
 #include "HCommandLine.h"
 #include "HOptionsDialog.h"
 #include "HSaveLogFilesDialog.h"
+#include "HSelectUserDialog.h"
 #include "HUiState.h"
 #include "HWelcomeDialog.h"
 
@@ -221,7 +222,20 @@ void Halvern::on_action_Options_triggered()
     dialog.exec();
 }
 
-void Halvern::on_action_Select_User_triggered() {}
+void Halvern::on_action_Select_User_triggered()
+{
+    const int mode = HSelectUserDialog::AccountMode(project.GetMode());
+    if (!HSelectUserDialog::Ask(project.GetMode(), this))
+        return;
+    // The name only: the password goes nowhere but the private file.
+    form->logging_widget->Log(QStringLiteral("The %1 account is now '%2'.")
+                                  .arg(mode == HalvernCfg::Probe ? QStringLiteral("Probe") : QStringLiteral("Drune"),
+                                       HAccountStore::ReadUser(mode)),
+                              ZarLog::Info, false);
+    // The units' sessions are read again with it.
+    if (project.GetMode() == HalvernCfg::Drune && !project.Drunes().All().isEmpty())
+        emitter->EmitAction(new HAction(HActionType::DruneCheckState), false);
+}
 
 void Halvern::on_action_Save_Log_Files_triggered()
 {

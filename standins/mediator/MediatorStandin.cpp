@@ -91,16 +91,20 @@ public:
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
         QString error;
         int code = 0;
-        // The fusion tool takes the caller's uuid as its console uuid: it
-        // accepts calls only from a caller that names it.
+        // The fusion tool takes the caller's uuid as its console uuid (or
+        // one of the mediator's own, named in the reply): it accepts calls
+        // only from a caller that names it.
+        const QString consoleUuid =
+            owner->ownMergentUuid ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uuid;
         const int port = owner->StartAndWaitForPort(
             owner->mergentProgram,
             [](const QString& reportUuid) {
                 return QStringList{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), reportUuid};
             },
-            &error, &code, uuid, owner->clientEnvironment);
+            &error, &code, consoleUuid, owner->clientEnvironment);
         if (port == 0)
             return grpc::Status(grpc::StatusCode(code), error.toStdString());
+        reply->set_clientuuid(consoleUuid.toStdString());
         reply->set_portnr(port);
         reply->mutable_success()->set_success(true);
         return grpc::Status::OK;

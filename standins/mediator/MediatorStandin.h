@@ -5,9 +5,10 @@
 // the mediator of a unit's host, it registers clients (ClientConnect,
 // ClientDisconnect) and starts, for a registered client, a unit-client
 // instance of the main program (StartNewHost) or a fusion tool
-// (StartMergent, with the client's uuid as its console uuid, which the
-// client then names in its calls), replying the port the started program
-// serves on. Every failure is a non-OK status.
+// (StartMergent, with the client's uuid as its console uuid, or one of its
+// own on request, which the reply's clientUuid names either way; the
+// client then names it in its calls), replying the port the started
+// program serves on. Every failure is a non-OK status.
 //
 // Whoever reaches the host port can have programs started, so: client ids
 // are uuids (36 hexadecimal digits and dashes, braces allowed), as they name
@@ -23,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -78,6 +80,9 @@ public:
     // (a test links "HOME" there to its stand-in unit's home). Unset: the
     // caller's working folder.
     void SetHostFolder(const QString& path) { hostFolder = path; }
+    // Starts the fusion tools with a uuid of the mediator's own instead of
+    // the caller's, as a host mediator may (the reply names it).
+    void SetOwnMergentUuid(bool own) { ownMergentUuid = own; }
     // How long a started program may take to report its port.
     void SetStartTimeoutMs(int ms) { startTimeoutMs = ms; }
     // How many started programs may run at a time (MaxPrograms unless
@@ -164,6 +169,7 @@ private:
     int firstConnectionMs = DefaultFirstConnectionMs;
     int idleEndMs = DefaultIdleEndMs;
     QElapsedTimer clock;
+    std::atomic<bool> ownMergentUuid{false};
     mutable QMutex mutex;
     QList<Presence> presences;
     std::function<void(const Presence&)> callback;

@@ -74,7 +74,7 @@ bool DruneStandinProcess::Start(int timeoutMs)
     }
     QStringList arguments{QStringLiteral("--storage"), storage, QStringLiteral("--config"), configFile,
                           QStringLiteral("--address"), address,
-                          QStringLiteral("--dmt-port"), QStringLiteral("0"), QStringLiteral("--kh-port"),
+                          QStringLiteral("--dmt-port"), QString::number(wantedDmtPort), QStringLiteral("--kh-port"),
                           QStringLiteral("0"), QStringLiteral("--discovery-port"), QStringLiteral("0")};
     if (openFileLimit > 0) {
         // The shell sets both limits and then becomes the unit, so that the

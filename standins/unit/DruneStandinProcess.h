@@ -28,6 +28,9 @@ public:
     int openFileLimit = 0;
     // The loopback address the unit serves on ("127.0.0.1" or "::1").
     QString address = QStringLiteral("127.0.0.1");
+    // The management port to serve on; 0: one the system chooses. (Units
+    // on two addresses with one port number, as real units all serve 5000.)
+    quint16 wantedDmtPort = 0;
 
     bool Start(int timeoutMs = 30000);
     // Ends the process at once (as a power cut would), and waits for it.

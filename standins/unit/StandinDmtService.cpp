@@ -675,12 +675,15 @@ grpc::Status StandinDmtService::SessionNewUuid(grpc::ServerContext*, const dmtGr
     return Ok;
 }
 
-grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::ServerReader<dmtGrpc::ProjectFileChunk>* reader,
+grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
+                                                grpc::ServerReader<dmtGrpc::ProjectFileChunk>* reader,
                                                 dmtGrpc::SuccessReply* reply)
 {
     dmtGrpc::ProjectFileChunk chunk;
-    if (!reader->Read(&chunk))
+    if (!reader->Read(&chunk)) {
+        s.Log(QStringLiteral("Project file: the transfer ended before its first piece."));
         return Ok;
+    }
     const quint32 userId = chunk.userid();
     QString local;
     {
@@ -721,7 +724,18 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext*, grpc::Serv
         if (ok && chunk.userid() == userId)
             ok = file.write(chunk.data().data(), qint64(chunk.data().size())) == qint64(chunk.data().size());
     } while (reader->Read(&chunk));
+    // A stream the client broke off brought only a first part: the file
+    // that was there stays.
+    const QString unitName = s.storage.ToUnitPath(local);
+    if (context->IsCancelled()) {
+        file.cancelWriting();
+        s.Log(QStringLiteral("Project file %1: the transfer broke off, nothing written.")
+                  .arg(StandinState::LogName(unitName)));
+        return Ok;
+    }
     ok = ok && file.commit();
+    if (ok)
+        s.Log(QStringLiteral("Project file %1 received.").arg(StandinState::LogName(unitName)));
     const ProjectIp projectIp = ok ? ProjectIpOf(local) : ProjectIp();
     STANDIN_CALLER(userId)
     if (!ok) {

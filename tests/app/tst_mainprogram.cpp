@@ -4,6 +4,8 @@
 
 #include "ZarTest.h"
 
+#include "app/MainProgram.h"
+
 #include "Python.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
@@ -27,11 +29,17 @@ QString Program(const QString& name)
     return ZarTest::BinaryDir() + QStringLiteral("/bin/") + name;
 }
 
-QProcessEnvironment Environment()
+// Without a display: no platform, no X or Wayland display named, as on a
+// server or in a container.
+QProcessEnvironment Environment(bool display = true)
 {
     // HOME and the XDG folders are the test's private ones already.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!display) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(name));
+    }
     // The version check one second after start-up stays on this machine.
     env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
     env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
@@ -47,10 +55,10 @@ struct Run
 };
 
 // Runs a program that ends by itself.
-Run RunToEnd(const QString& program, const QStringList& args, int timeoutMs = 60000)
+Run RunToEnd(const QString& program, const QStringList& args, int timeoutMs = 60000, bool display = true)
 {
     QProcess process;
-    process.setProcessEnvironment(Environment());
+    process.setProcessEnvironment(Environment(display));
     process.start(program, args);
     Run run;
     run.finished = process.waitForStarted(10000) && process.waitForFinished(timeoutMs);
@@ -163,17 +171,85 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLocal8Bit(run.out), UsageText(description) + description + QLatin1Char('\n'));
     }
 
+    // Where the windows go when no display is given: a start that shows
+    // none runs offscreen, any other cannot start.
+    void displayChoice_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<int>("choice");
+        const QStringList none;
+        const int asGiven = int(MainProgramDisplay::AsGiven);
+        const int offscreen = int(MainProgramDisplay::Offscreen);
+        const int missing = int(MainProgramDisplay::Missing);
+        QTest::newRow("X display") << QStringList{"p"} << QStringList{"DISPLAY=:0"} << asGiven;
+        QTest::newRow("Wayland display") << QStringList{"p"} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << asGiven;
+        QTest::newRow("platform chosen") << QStringList{"p"} << QStringList{"QT_QPA_PLATFORM=xcb"} << asGiven;
+        QTest::newRow("empty display counts as none") << QStringList{"p"} << QStringList{"DISPLAY="} << missing;
+        QTest::newRow("window") << QStringList{"p"} << none << missing;
+        QTest::newRow("shell console") << QStringList{"p", "-ui_mode", "shell"} << none << missing;
+        QTest::newRow("headless") << QStringList{"p", "-ui_mode", "headless"} << none << offscreen;
+        QTest::newRow("headless with the API") << QStringList{"p", "-ui_mode", "headless", "-python_api:7010"} << none
+                                               << offscreen;
+        QTest::newRow("help") << QStringList{"p", "-h"} << none << offscreen;
+        QTest::newRow("long help") << QStringList{"p", "-help"} << none << offscreen;
+        QTest::newRow("version") << QStringList{"p", "-version"} << none << offscreen;
+        QTest::newRow("the API alone shows the window") << QStringList{"p", "-python_api"} << none << missing;
+    }
+    void displayChoice()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, environment);
+        QFETCH(int, choice);
+        QProcessEnvironment env;
+        for (const QString& entry : environment)
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        QCOMPARE(int(ChooseMainProgramDisplay(args, env)), choice);
+    }
+
+    // Without a display, -h and -version print and end as with one; a start
+    // that shows a window says why it cannot on the error output and ends
+    // with 1, it never aborts silently.
+    void withoutDisplay_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("Kernwell") << "Kernwell";
+        QTest::newRow("DruneClient") << "DruneClient";
+    }
+    void withoutDisplay()
+    {
+        QFETCH(QString, program);
+        Run run = RunToEnd(Program(program), {QStringLiteral("-version")}, 60000, false);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith("Zarnith "), run.err.constData());
+        run = RunToEnd(Program(program), {QStringLiteral("-h")}, 60000, false);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains("Usage:"));
+        run = RunToEnd(Program(program), {}, 60000, false);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("no display to show the window on"), run.err.constData());
+    }
+
     void pythonApiReportsPort_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("display");
         QTest::newRow("DruneClient headless")
-            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"};
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"} << true;
         // Kernwell acts on shell mode only: its window shows, and the API
         // serves beside it.
-        QTest::newRow("Kernwell with window") << "Kernwell" << QStringList{"-ui_mode", "headless", "-python_api"};
+        QTest::newRow("Kernwell with window") << "Kernwell" << QStringList{"-ui_mode", "headless", "-python_api"}
+                                              << true;
         QTest::newRow("DruneClient project without platform")
-            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-project", "@project@"};
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-project", "@project@"} << true;
+        // Headless needs no display: the start goes offscreen by itself.
+        QTest::newRow("DruneClient headless without a display")
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"} << false;
+        QTest::newRow("Kernwell headless without a display")
+            << "Kernwell" << QStringList{"-ui_mode", "headless", "-python_api"} << false;
     }
 
     // An orchestrating program starts the client edition headless with the
@@ -185,6 +261,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, program);
         QFETCH(QStringList, args);
+        QFETCH(bool, display);
 
         QTemporaryDir folder;
         const QString projectPath = folder.filePath(QStringLiteral("noplatform.dpf"));
@@ -199,7 +276,7 @@ private Q_SLOTS:
         PortReceiver receiver;
         QVERIFY(receiver.server.isListening());
         QProcess process;
-        process.setProcessEnvironment(Environment());
+        process.setProcessEnvironment(Environment(display));
         process.start(Program(program), args << receiver.Argument());
         QVERIFY(process.waitForStarted(10000));
 

@@ -287,7 +287,7 @@ private Q_SLOTS:
 
     // A loaded project enables the project actions, shows the core
     // insertion page and names the project in the title and the run-time
-    // state; a load that fails leaves no project behind.
+    // state; a load that fails leaves the project that was open.
     void loadProject()
     {
         QTemporaryDir folder;
@@ -311,13 +311,23 @@ private Q_SLOTS:
         };
         QCOMPARE(indicator("platformValue_label"), QStringLiteral("Drune"));
 
+        // A load that fails leaves everything as it was, the current folder
+        // too.
+        QTemporaryDir other;
+        QVERIFY(QDir::setCurrent(other.path()));
+        const QString flow = indicator("flowValue_label");
         QVERIFY(window->LoadProjectFile(folder.filePath("missing.dpf"), false, true, false) != 0u);
-        QVERIFY(window->GetProjectFile().isEmpty());
-        QVERIFY(!ui->action_Save_Project->isEnabled());
-        QVERIFY(!ui->zarLogWindow_Widget->fileEnabled);
-        // The status bar no longer names the project that was open before.
-        QCOMPARE(indicator("platformValue_label"), QStringLiteral("Undefined"));
-        QCOMPARE(indicator("flowValue_label"), QStringLiteral("Undefined"));
+        QCOMPARE(window->GetProjectFile(), path);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Zarnith Kernwell-A - ") + path);
+        QCOMPARE(ui->stackedWidget->currentIndex(), 1);
+        QVERIFY(ui->action_Save_Project->isEnabled());
+        QVERIFY(ui->zarLogWindow_Widget->fileEnabled);
+        QCOMPARE(AppState::Instance()->value(QStringLiteral("Project/FilePath")).toString(), path);
+        QCOMPARE(QDir::currentPath(), QFileInfo(other.path()).canonicalFilePath());
+        QCOMPARE(indicator("platformValue_label"), QStringLiteral("Drune"));
+        QCOMPARE(indicator("flowValue_label"), flow);
+        QVERIFY(!window->ProjectFileChanged());
+        QDir::setCurrent(folder.path());
         CloseWindow(window.get());
     }
 

@@ -4,6 +4,9 @@
 // a dialog in an unattended run.
 #include "ZarTest.h"
 #include "ModalWatcher.h"
+
+#include "tests/debugging/CaptureTestProject.h"
+#include "tests/scripting/ScriptRun.h"
 #include "WidgetLook.h"
 
 #include "admin/MemoryAllocationUi.h"
@@ -23,6 +26,7 @@
 #include "common/UserFeedback.h"
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
+#include "scripting/chMain.h"
 #include "config/CfgDBCaptureUnitSettings.h"
 #include "config/CfgDBCaptureUnits.h"
 #include "unitclient/DcCfg.h"
@@ -440,6 +444,61 @@ private Q_SLOTS:
     // The archive manager opened from the menu lists every archive of the
     // loaded project, oldest first, and Restore and Delete act on the
     // archive of the selected row.
+    // Opening a damaged file from the menu fails with its box and leaves the
+    // project that was open, its pages and the current folder as they were:
+    // the capture-unit commands after it work on that project, round after
+    // round.
+    void failedOpenFromTheMenuKeepsTheProject()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("proj.dpf");
+        WriteProject(path);
+        QString unitName;
+        {
+            CfgDB cfg;
+            QCOMPARE(cfg.Load(path, true), 0u);
+            CaptureTestProject::AddCaptureUnits(cfg, 1, {{QStringLiteral("counter"), 16, true, true}},
+                                                QStringLiteral("DRS-0001"), 70);
+            unitName = cfg.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->DisplayName();
+            QCOMPARE(cfg.Save(path), 0u);
+        }
+        const QString damaged = folder.filePath("damaged.dpf");
+        {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\"><CoreInsertion");
+        }
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        const QString current = QDir::currentPath();
+        ModalWatcher watcher;
+        watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* d) {
+            static_cast<QFileDialog*>(d)->selectFile(damaged);
+            d->accept();
+        });
+        QAction* open = Action(window.get(), QStringLiteral("action_Open_Project"));
+        for (int round = 0; round < 20; ++round) {
+            watcher.seen.clear();
+            open->trigger();
+            QVERIFY(watcher.Classes().contains(QStringLiteral("QMessageBox")));
+            QCOMPARE(window->GetProjectFile(), path);
+            QCOMPARE(QDir::currentPath(), current);
+            const ScriptCmdReply select = ScriptTest::Run(*chMain::Instance(), QStringLiteral("execute"),
+                                                          QStringLiteral("design_debugging.capture_unit.select"), unitName);
+            QVERIFY2(select.code() == 0, qPrintable(select.message()));
+            const QString position = QString::number(5 + round % 3);
+            const QString trigger = QStringLiteral("design_debugging.capture_unit.capture_control.trigger.trigger_position");
+            const ScriptCmdReply set = ScriptTest::Run(*chMain::Instance(), QStringLiteral("set_property"), trigger, position);
+            QVERIFY2(set.code() == 0, qPrintable(set.message()));
+            QCOMPARE(ScriptTest::Run(*chMain::Instance(), QStringLiteral("get_property"), trigger).result(), position);
+        }
+        QDir::setCurrent(folder.path());
+        CloseWindow(window.get());
+    }
+
     void archiveManagerActsOnSelectedArchive()
     {
         QTemporaryDir folder;

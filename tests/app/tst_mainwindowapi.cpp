@@ -3,7 +3,13 @@
 // connector of the current logical unit.
 #include "ZarTest.h"
 
+#include "tests/debugging/CaptureTestProject.h"
+#include "tests/unitclient/ClientFixture.h"
+
 #include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
+#include "common/GzipDecompress.h"
+#include "common/ZarLogWidget.h"
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
 #include "common/AppState.h"
@@ -19,10 +25,15 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -51,6 +62,25 @@ void SetCurrentUnit(MainWindow& window, const QList<QPair<quint16, quint16>>& pa
     drune->AddSession(session);
     units->AddDrune(drune);
     units->SetCurrent(drune, session);
+}
+
+// The peak of this process's resident memory (VmHWM) in KiB; the peak is
+// set back to the present size by ResetPeakMemory.
+qint64 PeakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 }  // namespace
@@ -117,4 +147,374 @@ private Q_SLOTS:
 };
 
 ZAR_TEST(MainWindowApiTest)
+
+// The client edition driven headless through its Python API by a real gRPC
+// client, against a stand-in unit on loopback: failures on the way must end
+// as clear answers, lose no file and leave the program usable.
+class MainWindowApiUnitTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DruneStandinProcess> unit;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<pythonGrpc::PythonGrpc::Stub> stub;
+    QString project;
+    QString unitName;
+    QByteArray previousHome;
+
+    // Runs the client's calls on a thread of their own while this (the GUI)
+    // thread serves the commands they send.
+    bool Call(const std::function<void(pythonGrpc::PythonGrpc::Stub& stub)>& call, int timeoutMs = 60000)
+    {
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            call(*stub);
+            done = true;
+        });
+        const bool ended = ZarTest::WaitFor([&] { return done.load(); }, timeoutMs);
+        client.join();
+        return ended;
+    }
+
+    static void Deadline(grpc::ClientContext& context, int seconds = 30)
+    {
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(seconds));
+    }
+
+    QString SessionFolder() const
+    {
+        return unit->HomeFolder() + QStringLiteral("/sessions/session_%1").arg(StandinFixture::SessionUuid);
+    }
+
+    QString LogText() const { return window->Form()->zarLogWindow_Widget->toPlainText(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("ZAR_TEST_VERSION_URL", "https://127.0.0.1:1/ZdVersion.xml");
+        qputenv("ZAR_TEST_VERSION_TIMEOUT_MS", "2000");
+        MainWindow::SetApplicationFolder(ZarTest::BinaryDir() + QStringLiteral("/bin"));
+        QJsonObject config = ClientFixture::Config();
+        config[QStringLiteral("captureStepMs")] = 5;
+        // Downloads come in slices of 256 KiB, 20 ms apart.
+        config[QStringLiteral("downloadSliceBytes")] = 256 * 1024;
+        config[QStringLiteral("downloadSliceDelayMs")] = 20;
+        unit = StandinFixture::Start(QStringLiteral("api-unit"), config);
+        QVERIFY(unit);
+        previousHome = qgetenv("ZAR_TEST_UNIT_HOME");
+        qputenv("ZAR_TEST_UNIT_HOME", unit->HomeFolder().toUtf8());
+
+        project = ZarTest::ScratchDir() + QStringLiteral("/api-unit-project/api.dpf");
+        QVERIFY(QDir().mkpath(QFileInfo(project).path()));
+        QVERIFY(StandinFixture::WriteLocal(
+            project, "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n"));
+        {
+            CfgDB cfg;
+            QCOMPARE(cfg.Load(project, true), 0u);
+            CaptureTestProject::AddCaptureUnits(cfg, 1,
+                                                {{QStringLiteral("bus"), 8, true, true},
+                                                 {QStringLiteral("counter"), 16, true, false}},
+                                                QStringLiteral("DRS-0001"), qint32(StandinFixture::LogicalUnitUuid));
+            unitName = cfg.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->DisplayName();
+            QCOMPARE(cfg.Save(project), 0u);
+        }
+
+        AppEdition::Set(AppEdition::DruneClient);
+        for (const QString& key : {AppKey::ProbeConnected, AppKey::ProbeUsed, AppKey::IpIdRead, AppKey::IpValidId,
+                                   AppKey::IpConnected})
+            AppState::Instance()->setValue(key, QVariant());
+        window = std::make_unique<MainWindow>();
+        ClientFixture::Isolate(window->Unit()->Client(), *unit, QStringLiteral("api-unit"));
+        window->HandleCommandLine(CommandLineArgs({QStringLiteral("DruneClient"), QStringLiteral("-ui_mode"),
+                                                   QStringLiteral("headless"),
+                                                   QStringLiteral("-python_api:%1").arg(FreePort())}));
+        QVERIFY(window->Python());
+        QVERIFY(ZarTest::WaitFor([&] { return window->Python()->BoundPort() != 0; }));
+        stub = pythonGrpc::PythonGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(window->Python()->BoundPort()).toStdString(),
+            grpc::InsecureChannelCredentials()));
+
+        // Logged in, on the session, with the IP the project describes.
+        QString failed;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            const auto step = [&](const char* what, const std::function<bool(grpc::ClientContext&)>& run) {
+                if (!failed.isEmpty())
+                    return;
+                grpc::ClientContext context;
+                Deadline(context);
+                if (!run(context))
+                    failed = QLatin1String(what);
+            };
+            step("open", [&](grpc::ClientContext& c) {
+                pythonGrpc::ProjectFileAction open;
+                open.set_open(true);
+                open.set_filename(project.toStdString());
+                pythonGrpc::Success answer;
+                return s.ProjectFile(&c, open, &answer).ok() && answer.success();
+            });
+            step("login", [&](grpc::ClientContext& c) {
+                pythonGrpc::DruneConnectionRequest login;
+                login.set_connect(true);
+                login.set_ipaddress("127.0.0.1");
+                login.set_username(StandinFixture::UserName.toStdString());
+                login.set_userpassword(StandinFixture::UserPassword.toStdString());
+                pythonGrpc::Success answer;
+                return s.DruneConnection(&c, login, &answer).ok() && answer.success();
+            });
+            step("session", [&](grpc::ClientContext& c) {
+                pythonGrpc::SessionConnectionRequest session;
+                session.set_connect(true);
+                session.set_uuid(StandinFixture::SessionUuid);
+                pythonGrpc::Success answer;
+                return s.SessionConnection(&c, session, &answer).ok() && answer.success();
+            });
+            step("ip", [&](grpc::ClientContext& c) {
+                pythonGrpc::IpConnectionRequest ip;
+                ip.set_connect(true);
+                pythonGrpc::Success answer;
+                return s.IpConnection(&c, ip, &answer).ok() && answer.success();
+            });
+            for (int attempt = 0; attempt < 20 && failed.isEmpty(); ++attempt) {
+                grpc::ClientContext context;
+                Deadline(context);
+                pythonGrpc::IpValidReply valid;
+                if (s.IpValid(&context, pythonGrpc::Empty(), &valid).ok() && valid.valid())
+                    return;
+            }
+            if (failed.isEmpty())
+                failed = QStringLiteral("ip valid");
+        }));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed + QLatin1Char('\n') + LogText().right(2000)));
+    }
+
+    void cleanupTestCase()
+    {
+        if (window) {
+            QMetaObject::invokeMethod(window.get(), "on_action_Close_triggered", Qt::QueuedConnection);
+            QVERIFY(ZarTest::WaitFor([&] { return window->IsShutDown(); }, 30000));
+        }
+        window.reset();
+        unit.reset();
+        qputenv("ZAR_TEST_UNIT_HOME", previousHome);
+    }
+
+    // An open that fails (a missing file, a damaged one) leaves the program
+    // as it was: the project, its capture units and pages, its paths and
+    // the current folder. The calls after it work on that project.
+    void failedOpenLeavesTheProject()
+    {
+        const QString damaged = ZarTest::ScratchDir() + QStringLiteral("/api-damaged/damaged.dpf");
+        QVERIFY(StandinFixture::WriteLocal(damaged, "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\"><Core"));
+        const QString missing = ZarTest::ScratchDir() + QStringLiteral("/api-missing/missing.dpf");
+        const QString folder = QDir::currentPath();
+        const QString filePath = AppState::Instance()->value(AppKey::ProjectFilePath).toString();
+        QString failed;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            for (int round = 0; round < 20 && failed.isEmpty(); ++round) {
+                {
+                    grpc::ClientContext context;
+                    Deadline(context);
+                    pythonGrpc::ProjectFileAction open;
+                    open.set_open(true);
+                    open.set_filename((round % 2 ? damaged : missing).toStdString());
+                    pythonGrpc::Success answer;
+                    if (!s.ProjectFile(&context, open, &answer).ok() || answer.success())
+                        failed = QStringLiteral("round %1: the open did not fail").arg(round);
+                }
+                {
+                    grpc::ClientContext context;
+                    Deadline(context);
+                    pythonGrpc::Name name;
+                    name.set_name(unitName.toStdString());
+                    pythonGrpc::Success answer;
+                    if (!s.SelectCaptureUnit(&context, name, &answer).ok() || !answer.success())
+                        failed = QStringLiteral("round %1: select: %2").arg(round).arg(QString::fromStdString(answer.errmsg()));
+                }
+                const qint64 position = 5 + round % 3;
+                {
+                    grpc::ClientContext context;
+                    Deadline(context);
+                    pythonGrpc::ValueLong value;
+                    value.set_value(position);
+                    pythonGrpc::Success answer;
+                    if (!s.SetTriggerPosition(&context, value, &answer).ok() || !answer.success())
+                        failed = QStringLiteral("round %1: trigger position: %2")
+                                     .arg(round)
+                                     .arg(QString::fromStdString(answer.errmsg()));
+                }
+                {
+                    grpc::ClientContext context;
+                    Deadline(context);
+                    pythonGrpc::ValueLong value;
+                    if (!s.GetTriggerPosition(&context, pythonGrpc::Empty(), &value).ok() || value.value() != position)
+                        failed = QStringLiteral("round %1: trigger position reads %2").arg(round).arg(value.value());
+                }
+            }
+        }));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(window->GetProjectFile(), project);
+        QCOMPARE(AppState::Instance()->value(AppKey::ProjectFilePath).toString(), filePath);
+        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(window->Project()->CoreInsertion()->CaptureUnits()->Count(), 1);
+    }
+
+
+    // A download with RemoveFile takes the file off the unit only once every
+    // piece reached the caller: a caller that leaves after the first piece
+    // finds the file still there; one that reads it all gets it whole, and
+    // the unit's copy goes.
+    void getDruneFileRemovesOnlyWhatTheCallerGot()
+    {
+        QByteArray content(4 << 20, Qt::Uninitialized);
+        QRandomGenerator random(76);
+        random.fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+        const QString onUnit = unit->HomeFolder() + QStringLiteral("/scripts/big.bin");
+        QVERIFY(StandinFixture::WriteLocal(onUnit, content));
+        pythonGrpc::GetDruneFileRequest request;
+        request.set_filename("HOME/scripts/big.bin");
+        request.set_removefile(true);
+
+        bool firstPiece = false;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto reader = s.GetDruneFile(&context, request);
+            pythonGrpc::GetDruneFileReply piece;
+            firstPiece = reader->Read(&piece) && piece.success().success() && !piece.data().empty();
+            context.TryCancel();
+            reader->Finish();
+            // Calls run one at a time: this one waits until the download
+            // has ended on the program's side.
+            grpc::ClientContext next;
+            Deadline(next);
+            pythonGrpc::Name folder;
+            s.GetCaptureFolder(&next, pythonGrpc::Empty(), &folder);
+        }));
+        QVERIFY(firstPiece);
+        QVERIFY(QFile::exists(onUnit));
+        QCOMPARE(QCryptographicHash::hash(StandinFixture::ReadLocal(onUnit), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+
+        QByteArray received;
+        bool allOk = true;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto reader = s.GetDruneFile(&context, request);
+            pythonGrpc::GetDruneFileReply piece;
+            while (reader->Read(&piece)) {
+                allOk = allOk && piece.success().success();
+                // Each piece is one compressed stream, as the unit sends it.
+                received += GzipDecompress(piece.data().data(), piece.data().size());
+            }
+            allOk = allOk && reader->Finish().ok();
+        }));
+        QVERIFY(allOk);
+        QVERIFY(received == content);
+        QVERIFY(!QFile::exists(onUnit));
+    }
+
+    // A project file sent by the caller lands in the session's folder on
+    // the unit ("HOME" there, whatever the current folder): whole when the
+    // caller ended its stream, also when the first message carries the
+    // data; a stream cut off after its first MiB leaves the file that was
+    // there as it was.
+    void projectFileSendWritesWholeFilesOnly()
+    {
+        QByteArray whole(3 << 20, Qt::Uninitialized);
+        QRandomGenerator random(3);
+        random.fillRange(reinterpret_cast<quint32*>(whole.data()), whole.size() / 4);
+        const QString target = SessionFolder() + QStringLiteral("/p.dpf");
+        // Sends the file in MiB messages after a first one with the name
+        // only; cutAfter > 0 breaks the stream off after that many bytes.
+        const auto send = [&](const QByteArray& content, qint64 cutAfter, pythonGrpc::ProjectFileSendReply& reply) {
+            return Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+                grpc::ClientContext context;
+                Deadline(context);
+                auto writer = s.ProjectFileSend(&context, &reply);
+                pythonGrpc::ProjectFileSendRequest piece;
+                piece.set_startoffile(true);
+                piece.set_filename("p.dpf");
+                writer->Write(piece);
+                piece.Clear();
+                for (qint64 at = 0; at < content.size(); at += 1 << 20) {
+                    if (cutAfter > 0 && at >= cutAfter) {
+                        context.TryCancel();
+                        break;
+                    }
+                    piece.set_data(content.mid(int(at), 1 << 20).toStdString());
+                    writer->Write(piece);
+                }
+                if (cutAfter == 0)
+                    writer->WritesDone();
+                writer->Finish();
+            });
+        };
+        pythonGrpc::ProjectFileSendReply reply;
+        QVERIFY(send(whole, 0, reply));
+        QVERIFY2(reply.success().success(), reply.success().errmsg().c_str());
+        QCOMPARE(QString::fromStdString(reply.filename()),
+                 QStringLiteral("HOME/sessions/session_%1/p.dpf").arg(StandinFixture::SessionUuid));
+        QVERIFY(StandinFixture::ReadLocal(target) == whole);
+
+        QByteArray other = whole;
+        other.fill('x');
+        const int broken = LogText().count(QStringLiteral("A project file transfer broke off"));
+        QVERIFY(send(other, 1 << 20, reply));
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return LogText().count(QStringLiteral("A project file transfer broke off")) > broken; }));
+        QVERIFY(StandinFixture::ReadLocal(target) == whole);
+
+        // Name and data in one message.
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto writer = s.ProjectFileSend(&context, &reply);
+            pythonGrpc::ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename("one.dpf");
+            piece.set_data("<?xml version=\"1.0\"?>\n<Cfg/>\n");
+            writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        }));
+        QVERIFY(reply.success().success());
+        QCOMPARE(StandinFixture::ReadLocal(SessionFolder() + QStringLiteral("/one.dpf")),
+                 QByteArray("<?xml version=\"1.0\"?>\n<Cfg/>\n"));
+    }
+
+    // A large project file goes through a temporary file, not through
+    // memory: sending 96 MiB raises the program's peak memory by far less.
+    void projectFileSendKeepsMemoryLow()
+    {
+        if (!ResetPeakMemory() || PeakMemoryKiB() < 0)
+            QSKIP("the peak of resident memory cannot be reset here");
+        const qint64 before = PeakMemoryKiB();
+        const std::string mebibyte(1 << 20, 'm');
+        constexpr int Mebibytes = 96;
+        pythonGrpc::ProjectFileSendReply reply;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context, 120);
+            auto writer = s.ProjectFileSend(&context, &reply);
+            pythonGrpc::ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename("large.dpf");
+            writer->Write(piece);
+            piece.Clear();
+            piece.set_data(mebibyte);
+            for (int i = 0; i < Mebibytes; ++i)
+                writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        }, 120000));
+        QVERIFY2(reply.success().success(), reply.success().errmsg().c_str());
+        const QString target = SessionFolder() + QStringLiteral("/large.dpf");
+        QCOMPARE(QFileInfo(target).size(), qint64(Mebibytes) << 20);
+        const qint64 grownKiB = PeakMemoryKiB() - before;
+        QVERIFY2(grownKiB < (qint64(Mebibytes) << 10) / 2, qPrintable(QStringLiteral("%1 KiB more").arg(grownKiB)));
+        QFile::remove(target);
+    }
+};
+
+ZAR_TEST(MainWindowApiUnitTest)
 #include "tst_mainwindowapi.moc"

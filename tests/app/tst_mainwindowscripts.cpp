@@ -27,6 +27,8 @@
 #include "scripting/chMain.h"
 #include "scripting/chProject.h"
 #include "unitclient/DcCfg.h"
+#include "unitclient/DcCfgList.h"
+#include "unitclient/DruneClient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -129,6 +131,19 @@ class MainWindowScriptsTest : public QObject
     ScriptCmdReply Cmd(const QString& verb, const QString& path, const QString& args = QString())
     {
         return Run(*chMain::Instance(), verb, path, args);
+    }
+
+    // The scripts' user logged in, on the scripts' session.
+    bool ConnectScriptSession()
+    {
+        return Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword))
+                       .code() == 0 &&
+               Cmd(Execute, QStringLiteral("drune.session.connect"), QString::number(ScriptSession)).code() == 0;
+    }
+    void DisconnectScriptSession()
+    {
+        Cmd(Execute, QStringLiteral("drune.session.disconnect"), QString::number(ScriptSession));
+        Cmd(Execute, QStringLiteral("drune.disconnect"));
     }
 
 private Q_SLOTS:
@@ -273,6 +288,77 @@ private Q_SLOTS:
         QVERIFY2(off.code() == 0, qPrintable(off.message()));
     }
 
+    // While the link is up, a connect must name the login that holds it: a
+    // wrong password or another user is refused (it never reads as
+    // connected), and the credential that works stays, so the next login
+    // without a password still works.
+    void connectWhileConnectedChecksTheLogin()
+    {
+        const QString right = QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword);
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.connect"), right).code(), 0);
+        auto disconnect = qScopeGuard([this] { Cmd(Execute, QStringLiteral("drune.disconnect")); });
+        const QByteArray digest = DruneContext()->CurrentLink()->password;
+        const QString refusal = QStringLiteral("Already connected as %1.").arg(ScriptUser);
+        for (const QString& args : {QStringLiteral("127.0.0.1 %1 wrong").arg(ScriptUser),
+                                    QStringLiteral("127.0.0.1 %1 \"%2\"").arg(PhraseUser, PhrasePassword),
+                                    QStringLiteral("127.0.0.1 %1").arg(PhraseUser)}) {
+            const ScriptCmdReply reply = Cmd(Execute, QStringLiteral("drune.connect"), args);
+            QCOMPARE(reply.code(), int(0x80028006u));
+            QCOMPARE(reply.message(), refusal);
+            QCOMPARE(DruneContext()->CurrentLink()->userName, ScriptUser);
+            QCOMPARE(DruneContext()->CurrentLink()->password, digest);
+        }
+        // The login that holds the link, with or without its password.
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.1 %1").arg(ScriptUser)).result(),
+                 QStringLiteral("Successfully connected to 127.0.0.1."));
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.connect"), right).code(), 0);
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.disconnect")).code(), 0);
+        const ScriptCmdReply again =
+            Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.1 %1").arg(ScriptUser));
+        QVERIFY2(again.code() == 0, qPrintable(again.message()));
+    }
+
+    // A login the unit refuses leaves the credential that worked before;
+    // a session command after it fails with the reason in its reply.
+    void refusedLoginKeepsTheCredentialAndSessionsSayWhy()
+    {
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.connect"),
+                     QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword))
+                     .code(),
+                 0);
+        const QByteArray digest = DruneContext()->CurrentLink()->password;
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.disconnect")).code(), 0);
+        const ScriptCmdReply refused =
+            Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.1 %1 wrong").arg(ScriptUser));
+        QVERIFY(refused.code() != 0);
+        QVERIFY(DruneContext()->CurrentLink());
+        QCOMPARE(DruneContext()->CurrentLink()->password, digest);
+
+        const ScriptCmdReply session = Cmd(Execute, QStringLiteral("drune.session.connect"), QString::number(ScriptSession));
+        QVERIFY(session.code() != 0);
+        QVERIFY2(!session.message().trimmed().isEmpty(), qPrintable(QString::number(uint(session.code()), 16)));
+
+        const ScriptCmdReply again =
+            Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.1 %1").arg(ScriptUser));
+        QVERIFY2(again.code() == 0, qPrintable(again.message()));
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.disconnect")).code(), 0);
+    }
+
+    // An address where no unit answers finds no link, and leaves no unit
+    // record behind in the client's list.
+    void connectWhereNoUnitAnswers()
+    {
+        const QHostAddress nobody(QStringLiteral("127.0.0.2"));
+        const ScriptCmdReply reply =
+            Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.2 %1 %2").arg(ScriptUser, ScriptPassword));
+        QCOMPARE(reply.code(), int(0x80028003u));
+        QCOMPARE(reply.message(), QStringLiteral("No link found matching IP address 127.0.0.2."));
+        DruneClient* client = window->Unit()->Client();
+        QMutexLocker lock(&client->CfgMutex());
+        QVERIFY(!DcCfgDruneByAddress(client->Cfg()->Drunes(), nobody));
+        QVERIFY(!DruneContext()->CurrentLink());
+    }
+
     // A pass phrase comes whole, in double quotes as the Tcl console passes
     // a word with blanks; unbalanced quotes are refused.
     void passwordWithBlanksLogsIn()
@@ -284,6 +370,8 @@ private Q_SLOTS:
                  QCryptographicHash::hash(PhrasePassword.toUtf8(), QCryptographicHash::Sha512).toHex());
         reply = Cmd(Execute, QStringLiteral("drune.connect"), QStringLiteral("127.0.0.1 %1 \"open").arg(PhraseUser));
         QVERIFY(reply.code() != 0);
+        // Another user logs in once this one has left.
+        QCOMPARE(Cmd(Execute, QStringLiteral("drune.disconnect")).code(), 0);
         QVERIFY2(Cmd(Execute, QStringLiteral("drune.connect"),
                      QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword))
                          .code() == 0,
@@ -293,15 +381,8 @@ private Q_SLOTS:
 
     void unitFiles()
     {
-        QCOMPARE(Cmd(Execute, QStringLiteral("drune.connect"),
-                     QStringLiteral("127.0.0.1 %1 %2").arg(ScriptUser, ScriptPassword))
-                     .code(),
-                 0);
-        QCOMPARE(Cmd(Execute, QStringLiteral("drune.session.connect"), QString::number(ScriptSession)).code(), 0);
-        auto disconnect = qScopeGuard([this] {
-            Cmd(Execute, QStringLiteral("drune.session.disconnect"), QString::number(ScriptSession));
-            Cmd(Execute, QStringLiteral("drune.disconnect"));
-        });
+        QVERIFY(ConnectScriptSession());
+        auto disconnect = qScopeGuard([this] { DisconnectScriptSession(); });
         ScriptCmdReply reply = Cmd(Execute, QStringLiteral("drune.get_file"), QStringLiteral("HOME/none.txt"));
         QCOMPARE(reply.code(), int(0x80029004u));
         QCOMPARE(reply.message(), QStringLiteral("File HOME/none.txt not found."));
@@ -437,6 +518,54 @@ private Q_SLOTS:
         QVERIFY(reply.result().isEmpty());
         QCOMPARE(writtenTo, folder.path() + QStringLiteral("/sent.dpf"));
         QCOMPARE(StandinFixture::ReadLocal(writtenTo), content);
+    }
+
+    // The unit names its session folder in its own form: "HOME" is the
+    // unit's home folder, whatever the current folder. A transfer that broke
+    // off may start a file there, never replace one.
+    void transferIntoTheUnitsSessionFolder()
+    {
+        const QByteArray previousHome = qgetenv("ZAR_TEST_UNIT_HOME");
+        qputenv("ZAR_TEST_UNIT_HOME", unit->HomeFolder().toUtf8());
+        QTemporaryDir elsewhere;
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        auto restore = qScopeGuard([&] {
+            QDir::setCurrent(current);
+            qputenv("ZAR_TEST_UNIT_HOME", previousHome);
+        });
+        QVERIFY(ConnectScriptSession());
+        auto disconnect = qScopeGuard([this] { DisconnectScriptSession(); });
+        QCOMPARE(window->Project()->SessionTargetFolder(), QStringLiteral("HOME/sessions/session_5"));
+        const QString folder = unit->HomeFolder() + QStringLiteral("/sessions/session_5");
+        const QByteArray whole = "<?xml version=\"1.0\"?>\n<Cfg Name=\"whole\"/>\n";
+        QString writtenTo;
+        const ScriptCmdReply reply = Transfer(QStringLiteral("p.dpf"), whole, &writtenTo);
+        QVERIFY2(reply.code() == 0, qPrintable(reply.message()));
+        // The caller is told the unit's own form of the path.
+        QCOMPARE(writtenTo, QStringLiteral("HOME/sessions/session_5/p.dpf"));
+        QCOMPARE(StandinFixture::ReadLocal(folder + QStringLiteral("/p.dpf")), whole);
+        QCOMPARE(Listing(elsewhere.path()), QStringList());
+
+        // A first part only: kept as a new file, refused over p.dpf.
+        const auto cutOff = [](const QString& name, const QByteArray& part) {
+            SceTransferProjectFile file;
+            file.SetFileName(name);
+            file.AppendContent(part);
+            file.SetComplete(false);
+            ScriptCmd cmd(Execute, QStringLiteral("project.transfer"), QString());
+            cmd.setExtension(&file);
+            ScriptCmdReply answer;
+            chMain::Instance()->Handle(cmd, answer);
+            return answer;
+        };
+        const ScriptCmdReply over = cutOff(QStringLiteral("p.dpf"), "<?xml");
+        QVERIFY(over.code() != 0);
+        QCOMPARE(over.message(), QStringLiteral("The transfer of project file '%1/p.dpf' broke off; the file there is kept.")
+                                     .arg(folder));
+        QCOMPARE(StandinFixture::ReadLocal(folder + QStringLiteral("/p.dpf")), whole);
+        QCOMPARE(cutOff(QStringLiteral("q.dpf"), "<?xml").code(), 0);
+        QCOMPARE(StandinFixture::ReadLocal(folder + QStringLiteral("/q.dpf")), QByteArray("<?xml"));
     }
 
     // The name comes from the caller: only a plain file name is written.

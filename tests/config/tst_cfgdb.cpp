@@ -1,4 +1,5 @@
 #include "CfgDBTestProject.h"
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
 #include "common/UserFeedback.h"
@@ -9,9 +10,6 @@
 
 #include <QDomDocument>
 #include <QSignalSpy>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace CfgDBTestProject;
 
@@ -91,31 +89,6 @@ QStringList SpyTexts(const QSignalSpy& spy, int argument)
         texts.append(call.at(argument).toString());
     return texts;
 }
-
-// Limits the size of files this process writes, so that a write fails while
-// the folder stays writable (the tests run as root, which permissions do not
-// stop).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -527,7 +500,7 @@ private Q_SLOTS:
         project.CoreInsertion()->SetEcoId(8);
         quint32 result = 0;
         {
-            FileSizeLimit limit(64);
+            ZarTest::FileSizeLimit limit(64);
             result = project.Save(path);
         }
         QCOMPARE(result, SaveFailed);

@@ -162,13 +162,20 @@ private Q_SLOTS:
         QCOMPARE(f.page.Steps()->currentWidget(), f.page.GenerateWrapperPage());
     }
 
-    // The wrapper page and the run page edit one record (the wrapper step
-    // is a Versal step): a name set on one reads back on the other, quotes
-    // and blanks kept.
+    // The wrapper page and the run page edit one record: a name set on one
+    // reads back on the other, quotes and blanks kept, whatever the part
+    // (the wrapper step is a Versal step, its context is not).
+    void wrapperAndRunShareTheInstanceName_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("Versal part") << "xcvm1802";
+        QTest::newRow("UltraScale+ part") << "xcku5p-ffvb676-2-e";
+    }
     void wrapperAndRunShareTheInstanceName()
     {
+        QFETCH(QString, part);
         ScriptedPage f(0);
-        QCOMPARE(f.Ok("set_property", "link_configuration.part", "xcvm1802"), QStringLiteral("Selected part \"xcvm1802\"."));
+        QCOMPARE(f.Ok("set_property", "link_configuration.part", part), QStringLiteral("Selected part \"%1\".").arg(part));
         const QString name = QStringLiteral("my \"dbg\" ip");
         QCOMPARE(f.Ok("set_property", "generate_wrapper.instance_name", name),
                  QStringLiteral("Set Zarnith IP instance name to \"my \"dbg\" ip\"."));

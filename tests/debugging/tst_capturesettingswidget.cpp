@@ -277,6 +277,45 @@ private Q_SLOTS:
         QVERIFY(slider->value() > slider->maximum() / 2);
     }
 
+    // Field and slider show the one trigger position a capture takes, from
+    // every way the value comes: the unit's answer, the project's record
+    // (a project opened again), a script, the user typing.
+    void triggerPositionFieldAndSliderAgree()
+    {
+        PanelFixture f;
+        f.panel->UpdateFromSettings();
+        f.panel->SetRangesAvailable(true);
+        quint64 answered = 255;
+        QObject::connect(f.panel.get(), &CaptureSettingsWidget::GetCaptureRanges,
+                         [&](CaptureTarget, CaptureRangesRequest* request, CaptureRangesReply* reply, bool* done) {
+                             reply->success = true;
+                             reply->nrOfCapturesRange = {1, 8};
+                             reply->nrOfCaptures = 1;
+                             reply->samplesPerCaptureList = {1024};
+                             reply->samplesPerCapture = 1024;
+                             reply->triggerPositionRange = {0, 1023};
+                             reply->triggerPosition = request->triggerPositionChanged ? request->triggerPosition : answered;
+                             *done = true;
+                         });
+        QLineEdit* field = Child<QLineEdit>(f.panel.get(), "triggerPosition_lineEdit");
+        QSlider* slider = Child<QSlider>(f.panel.get(), "triggerPosition_horizontalSlider");
+        const auto shows = [&](int value) { return field->text() == QString::number(value) && slider->value() == value; };
+        QVERIFY(f.panel->RequestCaptureRanges());
+        QVERIFY(shows(255));
+        // The record of a project opened again.
+        f.Settings().SetTriggerPosition(8);
+        f.panel->UpdateFromSettings();
+        QVERIFY2(shows(8), qPrintable(QStringLiteral("%1 / %2").arg(field->text()).arg(slider->value())));
+        QCOMPARE(f.panel->TriggerPosition(), quint64(8));
+        QCOMPARE(f.panel->SetTriggerPosition(100), 0);
+        QVERIFY(shows(100));
+        Enter(field, QStringLiteral("300"));
+        QVERIFY(shows(300));
+        QCOMPARE(f.Settings().TriggerPosition(), quint64(300));
+        slider->setValue(40);
+        QVERIFY(shows(40));
+    }
+
     void triggerDelayKeepsItsRange_data()
     {
         QTest::addColumn<QString>("typed");

@@ -6,6 +6,8 @@
 #include "ZarTest.h"
 
 #include "CaptureTestProject.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/sdf/SdfProducerTestUtil.h"
 #include "tests/unitclient/ClientFixture.h"
 
 #include "common/AppEdition.h"
@@ -19,14 +21,19 @@
 #include "debugging/DesignDebuggingSingleCaptureUnit.h"
 #include "debugging/WaveViewerWidget.h"
 #include "sdf/RsdfFileInfo.h"
+#include "viewer/CfgObject.h"
 #include "viewer/Syrinth.h"
+#include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/WaveDataBase.h"
 #include "viewer/WavePanel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 using namespace CaptureTestProject;
@@ -148,6 +155,60 @@ private Q_SLOTS:
         QCOMPARE(page->SelectCaptureUnit(QStringLiteral("no such unit")), -1);
         // Without a unit session no page gets ranges; the count still comes.
         QCOMPARE(page->UpdateCaptureRanges(), 3);
+    }
+
+    // The display defaults that one capture unit's viewer changes in its
+    // settings dialog reach the viewers of the other capture units: their
+    // rows of the old default height take the new one at once.
+    void changedDefaultsReachTheOtherViewers()
+    {
+        Open(2);
+        Syrinth* first = page->Page(0)->WaveViewer()->Viewer();
+        Syrinth* second = page->Page(1)->WaveViewer()->Viewer();
+        QVERIFY(first != second);
+        const int heightBefore = second->Settings()->DefaultWaveHeight();
+        int n = 0;
+        for (Syrinth* viewer : {first, second}) {
+            using namespace SdfProducerTestUtil;
+            const QString database = folder.filePath(QStringLiteral("defaults%1.sdf").arg(++n));
+            QVERIFY(EncodeSamples(database, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(64)) == 0);
+            viewer->QueueLoadSdfFile(database);
+        }
+        auto panelOf = [](Syrinth* viewer) { return viewer->findChild<WavePanel*>(); };
+        QVERIFY(ZarTest::WaitFor([&] {
+            return !first->LoadPending() && !second->LoadPending() &&
+                   panelOf(first)->DataBaseState().IsOpen() && panelOf(second)->DataBaseState().IsOpen();
+        }));
+        auto rowHeights = [&](Syrinth* viewer) {
+            panelOf(viewer)->WaitIdle();
+            QList<quint32> heights;
+            for (CfgObject* row : panelOf(viewer)->DataBaseState().Cfg().DisplayList())
+                heights << row->Height();
+            return heights;
+        };
+        const QList<quint32> before = rowHeights(second);
+        QCOMPARE(before.size(), 5);
+        QCOMPARE(before.first(), quint32(heightBefore));
+
+        ModalWatcher watcher;
+        watcher.On("GuiSettingsDialog", [](QDialog* dialog) {
+            auto* height = dialog->findChild<QLineEdit*>(QStringLiteral("defaultWaveHeight_lineEdit"));
+            height->setText(QString::number(height->text().toInt() + 12));
+            dialog->findChild<QPushButton*>(QStringLiteral("done_pushButton"))->click();
+        });
+        QToolButton* edit = nullptr;
+        for (QToolButton* button : first->findChildren<QToolButton*>())
+            if (button->toolTip() == QStringLiteral("Edit Settings"))
+                edit = button;
+        QVERIFY(edit);
+        edit->click();
+        QVERIFY(ZarTest::WaitFor([&] { return first->Settings()->DefaultWaveHeight() == heightBefore + 12; }));
+        QVERIFY(ZarTest::WaitFor([&] { return rowHeights(second) != before; }));
+        QCOMPARE(second->Settings()->DefaultWaveHeight(), heightBefore + 12);
+        QCOMPARE(rowHeights(second), rowHeights(first));
+        QCOMPARE(rowHeights(second).first(), quint32(heightBefore + 12));
+        // The other cases of this run keep the usual height.
+        first->Settings()->SetDefaultWaveHeight(heightBefore);
     }
 
     void progressReachesItsTab()

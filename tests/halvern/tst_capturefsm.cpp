@@ -213,6 +213,47 @@ private Q_SLOTS:
         QCOMPARE(actions.lines.last(), QStringLiteral("widgets 3:1 5:1 6:1 7:0 0:1 2:1"));
     }
 
+    // Unit Beta's client loses its unit during the capture: the run fails
+    // naming the unit, nothing is fused, and Beta's session dot goes to its
+    // offline state while the units are checked again.
+    void unitLostDuringTheCaptureFailsTheRun()
+    {
+        client2->SetStateSequence({"Capturing", "Done (network error)"});
+        for (HSession* session : capture->Sessions()->Items())
+            session->SetState(HSession::Ready);
+        QVERIFY(!capture->StartCapture(1, 1000, false, 0).HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return !capture->Fsm()->IsBusy(); }, 20000));
+        QVERIFY2(logs.contains("3 Capture failed: lost Drune 'Beta'."), qPrintable(logs.join('\n')));
+        QVERIFY(!logs.contains("0 Capture done."));
+        QVERIFY(!logs.contains("0 Starting Mergent..."));
+        QVERIFY(actions.lines.contains("state 0 Capture failed: lost Drune 'Beta'."));
+        HSession* beta = capture->Sessions()->Items().at(1);
+        QCOMPARE(beta->GetState(), qint32(HSession::Disconnected));
+        QCOMPARE(capture->Sessions()->Items().at(0)->GetState(), qint32(HSession::Ready));
+        // The run's end frees the controls, then the dots and the units'
+        // state are brought up to date.
+        const int idle = actions.lines.lastIndexOf("widgets 3:1 5:1 6:1 7:0 0:1 2:1");
+        QVERIFY(idle >= 0);
+        QCOMPARE(actions.lines.mid(idle + 1), QStringList({"action 258", "action 71"}));
+    }
+
+    // The unit client of Beta is gone before the units start: the run fails
+    // in its preparation, naming the unit, and Beta's session goes offline.
+    void clientLostWhilePreparingFailsTheRun()
+    {
+        for (HSession* session : capture->Sessions()->Items())
+            session->SetState(HSession::Ready);
+        client2->Stop();
+        QVERIFY(capture->StartCapture(1, 1000, false, 0).HasError());
+        QVERIFY(logs.contains("0 Capture failed."));
+        QVERIFY2(logs.contains("2 Lost the Capture Client of Drune 'Beta' while preparing the capture."),
+                 qPrintable(logs.join('\n')));
+        QVERIFY(actions.lines.contains("state 0 Capture failed: lost Drune 'Beta'."));
+        QCOMPARE(capture->Sessions()->Items().at(1)->GetState(), qint32(HSession::Disconnected));
+        QCOMPARE(capture->Sessions()->Items().at(0)->GetState(), qint32(HSession::Ready));
+        QVERIFY(Only(client1->Calls(), {"CaptureStart"}).isEmpty());
+    }
+
     void secondStartAndIdleStopDoNothing()
     {
         QVERIFY(capture->StopCapture().IsEmpty());

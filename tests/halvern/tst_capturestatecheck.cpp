@@ -12,6 +12,71 @@
 
 #include <QSignalSpy>
 
+namespace {
+
+// Two units, each with one IP on a stand-in unit client of its own: unit
+// Alpha's capture unit A (the master) is polled first, then unit Beta's B.
+struct TwoClients
+{
+    UnitClientStandin clientA;
+    UnitClientStandin clientB;
+    HalvernCfg project;
+    HSessions sessions;
+    CaptureMetricsMap metrics;
+    RunningHCaptureUnits units;
+    HCaptureStateCheck check;
+    QSignalSpy done{&check, &HCaptureStateCheck::Done};
+    QStringList logs;
+    bool started = false;
+
+    TwoClients()
+    {
+        started = clientA.Start() && clientB.Start();
+        project.SetMode(HalvernCfg::Drune);
+        for (const char* name : {"Alpha", "Beta"}) {
+            auto* unit = new HDrune(true);
+            unit->SetName(QString::fromLatin1(name));
+            auto* ip = new HIp(true);
+            ip->SetSlot(project.Drunes().All().size() + 1);
+            ip->SetConnector(1);
+            unit->Ips().Append(ip);
+            auto* captureUnit = new HCaptureUnit(ip, true);
+            captureUnit->SetName(QString::fromLatin1(name).left(1));
+            ip->AddCaptureUnit(captureUnit);
+            project.Drunes().All().append(unit);
+            project.Drunes().Selected().append(unit);
+            units.append(captureUnit);
+        }
+        QObject::connect(&check, &HCaptureStateCheck::Log, [this](const QString& text, ZarLog::MessageType type, bool) {
+            logs << QStringLiteral("%1 %2").arg(type).arg(text);
+        });
+    }
+    bool Connect(quint16 portA, quint16 portB)
+    {
+        if (!started)
+            return false;
+        int n = 0;
+        for (quint16 port : {portA, portB}) {
+            auto* session = new HSession(&project);
+            session->SetIp(units.at(n++)->Ip());
+            if (!session->DruneIntf()->CreateChannel(QHostAddress::LocalHost, port).IsEmpty())
+                return false;
+            sessions.Add(session);
+        }
+        return true;
+    }
+    QStringList Logged(const QString& start) const
+    {
+        QStringList found;
+        for (const QString& line : logs)
+            if (line.startsWith(start))
+                found << line;
+        return found;
+    }
+};
+
+}  // namespace
+
 class CaptureStateCheckTest : public QObject
 {
     Q_OBJECT
@@ -110,30 +175,77 @@ private Q_SLOTS:
                  qPrintable(logs[1]));
     }
 
-    void clientThatStopsAnsweringEndsTheRun()
+    // A client that stops answering is lost after a second of failed reads:
+    // the run ends failed, naming the unit, and the units of the other
+    // client that were still to follow are stopped.
+    void clientThatStopsAnsweringFailsTheRun()
     {
-        HalvernCfg project;
-        HIp ip(true);
-        auto* unit = new HCaptureUnit(&ip, true);
-        unit->SetName(QStringLiteral("A"));
-        ip.AddCaptureUnit(unit);
-        HSessions sessions;
-        auto* session = new HSession(&project);
-        session->SetIp(&ip);
-        UnitClientStandin gone;
-        QVERIFY(gone.Start());
-        const quint16 port = gone.Port();
-        gone.Stop();
-        QVERIFY(session->DruneIntf()->CreateChannel(QHostAddress::LocalHost, port).IsEmpty());
-        sessions.Add(session);
-        CaptureMetricsMap metrics;
-        RunningHCaptureUnits units{unit};
-        HCaptureStateCheck check;
-        QSignalSpy done(&check, &HCaptureStateCheck::Done);
-        check.Start(&metrics, &sessions, &units);
-        QVERIFY(ZarTest::WaitFor([&] { return done.count() == 1; }, 60000));
-        QVERIFY(check.Result().HasCode(HCaptureStateCheckWorker::ErrNoAnswer));
-        QVERIFY(check.Result().HasCode(0x8300300f));
+        TwoClients f;
+        const quint16 port = f.clientA.Port();
+        f.clientA.Stop();
+        // Unit B waits for its trigger until it is stopped.
+        f.clientB.SetPollsUntilDone(1000000);
+        QVERIFY(f.Connect(port, f.clientB.Port()));
+        QVERIFY(f.sessions.Items().at(1)->DruneIntf()->StartCapture(QStringLiteral("B"), false).IsEmpty());
+        f.check.Start(&f.metrics, &f.sessions, &f.units);
+        QVERIFY(ZarTest::WaitFor([&] { return f.done.count() == 1; }, 20000));
+        QCOMPARE(f.done.at(0).at(0).toBool(), false);
+        QVERIFY(f.check.Failed());
+        QCOMPARE(f.check.LostSessions(), QList<HSession*>{f.sessions.Items().at(0)});
+        QVERIFY(f.check.Result().HasCode(HCaptureStateCheckWorker::ErrUnitLost));
+        QVERIFY(f.check.Result().HasCode(0x8300300f));
+        QVERIFY2(!f.Logged("2 Lost the Capture Client of Drune 'Alpha'").isEmpty(), qPrintable(f.logs.join('\n')));
+        // Unit B of the other client was stopped, then followed to its end.
+        QVERIFY(f.clientB.Calls().contains(QStringLiteral("CaptureStop B")));
+    }
+
+    // What a unit client reports at the end of a capture: the run fails
+    // when the unit was lost or the unit itself gave up, not when the user
+    // stopped it.
+    void endStatesOfAUnit_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("userStop");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("done") << "Done" << false << false << false << "";
+        QTest::newRow("unit lost: the client's network error")
+            << "Done (network error)" << false << true << true
+            << "2 Lost Drune 'Alpha' during the capture: capture unit A ended in state \"Done (network error)\".";
+        QTest::newRow("unit lost with overflow") << "Done (network error) with overflow" << false << true << true
+                                                 << "2 Lost Drune 'Alpha'";
+        QTest::newRow("capture aborted on the unit")
+            << "Done (capture aborted)" << false << true << false
+            << "2 Capture unit A of Drune 'Alpha' ended in error: \"Done (capture aborted)\".";
+        QTest::newRow("transfer aborted on the unit") << "Done (transfer aborted)" << false << true << false
+                                                      << "2 Capture unit A of Drune 'Alpha' ended in error";
+        QTest::newRow("aborted by the user's stop") << "Done (capture aborted)" << true << false << false << "";
+    }
+    void endStatesOfAUnit()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, userStop);
+        QFETCH(bool, failed);
+        QFETCH(bool, lost);
+        QFETCH(QString, logged);
+        TwoClients f;
+        // The first read keeps the run going until the stop is known.
+        f.clientA.SetStateSequence({"Capturing", "Capturing", state});
+        f.clientB.SetStateSequence({"Done"});
+        QVERIFY(f.Connect(f.clientA.Port(), f.clientB.Port()));
+        f.check.Start(&f.metrics, &f.sessions, &f.units);
+        if (userStop)
+            f.check.SetUserStop();
+        QVERIFY(ZarTest::WaitFor([&] { return f.done.count() == 1; }, 20000));
+        QCOMPARE(f.check.Failed(), failed);
+        QCOMPARE(f.check.LostSessions().size(), lost ? 1 : 0);
+        if (!logged.isEmpty())
+            QVERIFY2(!f.Logged(logged).isEmpty(), qPrintable(f.logs.join('\n')));
+        else
+            QVERIFY2(f.logs.filter(QStringLiteral("ended")).isEmpty(), qPrintable(f.logs.join('\n')));
+        // A failed run stops the units still to follow.
+        QCOMPARE(f.clientB.Calls().contains(QStringLiteral("CaptureStop B")), failed);
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include "halvern/HConnectSession.h"
 #include "halvern/HSession.h"
+#include "halvern/HalvernSettings.h"
+#include "standins/mediator/MediatorStandin.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -43,6 +45,8 @@ class ConnectSessionTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(HAccountStore::WritePassword(HalvernCfg::Probe, QStringLiteral("secret"))); }
+
     void init()
     {
         fx.reset(new HCaptureFixture);
@@ -198,6 +202,61 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(logs.filter("Successfully connect to").isEmpty());
         QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
+    }
+
+    // Without a stored password no unit client is started, and the user
+    // reads where to enter one; a login the unit refuses says what is
+    // wrong and turns the Connect switch off.
+    void noPasswordAndRefusedLogin()
+    {
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Probe, QString()));
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
+        QVERIFY2(!logs.filter("2 No password is set for the Probe account 'user': enter it with Tools > Select User.").isEmpty(),
+                 qPrintable(logs.join('\n')));
+        QVERIFY(client->Calls().isEmpty());
+        QVERIFY(capture->CloseClients().IsEmpty());
+
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Probe, QStringLiteral("secret")));
+        client->Refuse("DruneConnection", qint32(0x80010010), "Invalid user name or password.");
+        QSignalSpy switchedOff(capture.get(), &HCapture::ConnectSessionsFailed);
+        actions.lines.clear();
+        logs.clear();
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
+        QVERIFY2(!logs.filter("2 Login refused by Alpha: wrong user name or password").isEmpty(), qPrintable(logs.join('\n')));
+        QVERIFY(Session()->LoginRefused());
+        // The window's handler reports the session; the switch goes off.
+        capture->OnSessionReady(Session(), false);
+        QCOMPARE(switchedOff.count(), 1);
+        // No session number is shown where there is none.
+        QVERIFY(logs.filter("4294967295").isEmpty());
+        QVERIFY(capture->CloseClients().IsEmpty());
+    }
+
+    // Drune mode: the unit client starts through the unit host's mediator,
+    // but the unit named no session for the IP's slot and connector: the
+    // connection says so, sends no session request, and shows no number.
+    void driveModeIpWithoutSession()
+    {
+        fx->project.SetMode(HalvernCfg::Drune);
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QStringLiteral("secret")));
+        MediatorStandin mediator;
+        mediator.SetClientProgram(ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"));
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        capture->SetMediatorPort(mediator.HostPort());
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QCOMPARE(Session()->GetSessionId(), -1);
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
+        QVERIFY2(Logged("3 Failed to connect to session on 'Alpha' (127.0.0.1), slot 1, connector 1 (ERROR : 0x83003027)."),
+                 qPrintable(logs.join('\n')));
+        QVERIFY(Logged("2 Drune 'Alpha' has no session for slot 1, connector 1: check the unit's sessions, or recheck the unit."));
+        QVERIFY(logs.filter("4294967295").isEmpty());
+        QVERIFY(client->Calls().filter("SessionConnection").isEmpty());
+        QVERIFY(capture->CloseClients().IsEmpty());
     }
 
     void clientWithoutHandshakeFailsAfterTenSeconds()

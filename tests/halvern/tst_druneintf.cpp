@@ -75,6 +75,10 @@ private Q_SLOTS:
                                                          << "ERROR: No capture unit selected. (0x80029005)";
         QTest::newRow("small code padded") << qint32(0x1a) << "x" << "ERROR: x (0x0000001a)";
         QTest::newRow("-1 gives no code") << qint32(-1) << "gone" << "ERROR: gone";
+        QTest::newRow("no message: the code's text")
+            << qint32(0x80030019) << "" << "ERROR: The session is in use by another user. (0x80030019)";
+        QTest::newRow("no message, unknown code")
+            << qint32(0x1a) << " " << "ERROR: The Capture Client gave no reason. (0x0000001a)";
     }
     void replyErrorText()
     {
@@ -189,12 +193,18 @@ private Q_SLOTS:
         ZarRes res = intf->ConnectSession(12);
         QCOMPARE(res.Count(), 1);
         QCOMPARE(res.Entry(0).code, 0x83003005u);
-        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to connect to session 12. "));
+        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to connect to session 12. The Capture Client gave no reason."));
 
         unit->Refuse(QStringLiteral("SessionConnection"), qint32(0x80021234), QStringLiteral("Session busy."));
         ZarRes both = intf->ConnectSession(12);
         QCOMPARE(both.Codes(), QList<quint32>({0x80021234u, 0x83003005u}));
         QCOMPARE(both.Entry(0).text, QStringLiteral("Session busy."));
+        QCOMPARE(both.Entry(1).text, QStringLiteral("Failed to connect to session 12. Session busy."));
+        // A refusal by its code alone carries the code's text.
+        unit->Refuse(QStringLiteral("SessionConnection"), qint32(0x80030019), QString());
+        ZarRes inUse = intf->DisconnectSession(1, false);
+        QCOMPARE(inUse.Entry(0).text, QStringLiteral("Failed to disconnect from session 1. ERROR: The session is in "
+                                                     "use by another user. (0x80030019)"));
 
         unit->Refuse(QStringLiteral("ProjectFile"), 1, QStringLiteral("No such file."));
         ZarRes open = intf->OpenProjectFile(QStringLiteral("p.zar"));

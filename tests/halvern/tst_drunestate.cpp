@@ -9,8 +9,17 @@
 #include "halvern/HSession.h"
 #include "standins/unit/DruneStandinProcess.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+
+namespace {
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}  // namespace
 
 class DruneStateTest : public QObject
 {
@@ -51,8 +60,25 @@ private Q_SLOTS:
         QCOMPARE(capture.Sessions()->Items().first()->GetSessionId(), 7);
         QCOMPARE(capture.Sessions()->Items().first()->SecondNumber(), 17);
 
+        // A wrong password: the unit refuses the login, which is all the
+        // user is told, and the unit counts as not up; no password at all:
+        // no login is tried.
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QStringLiteral("wrong")));
+        const ZarRes refused = alpha->CheckState(&fx.project, QHostAddress::LocalHost, true, &up, unit.DmtPort());
+        QCOMPARE(refused.Codes(), QList<quint32>{HDrune::ErrLoginRefused});
+        QCOMPARE(refused.Entry(0).text, QStringLiteral("Login refused by Alpha: wrong user name or password"));
+        QVERIFY(!up && !alpha->Up());
+        QCOMPARE(alpha->StateText(), QStringLiteral("Login refused."));
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QString()));
+        const int refusedBefore = ReadFile(unit.LogFile()).count("Refused login");
+        const ZarRes noPassword = alpha->CheckState(&fx.project, QHostAddress::LocalHost, true, &up, unit.DmtPort());
+        QCOMPARE(noPassword.Codes(), QList<quint32>{HalvernCfg::ErrNoPassword});
+        QCOMPARE(ReadFile(unit.LogFile()).count("Refused login"), refusedBefore);
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QStringLiteral("secret")));
+
         // A unit that cannot be asked reads "?" and is not up.
         unit.Kill();
+        res.DeleteMessages();
         res = alpha->CheckState(&fx.project, QHostAddress::LocalHost, false, &up, unit.DmtPort());
         QVERIFY(res.HasError());
         QVERIFY(!up);

@@ -38,12 +38,17 @@ private Q_SLOTS:
     void localFusionOfTwoUnits_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("Probe: the tool runs on this PC") << int(HalvernCfg::Probe);
-        QTest::newRow("Drune: the unit's host mediator starts it") << int(HalvernCfg::Drune);
+        QTest::addColumn<bool>("mediatorsUuid");
+        QTest::newRow("Probe: the tool runs on this PC") << int(HalvernCfg::Probe) << false;
+        QTest::newRow("Drune: the unit's host mediator starts it") << int(HalvernCfg::Drune) << false;
+        QTest::newRow("Drune: the mediator starts it with a uuid of its own") << int(HalvernCfg::Drune) << true;
     }
     void localFusionOfTwoUnits()
     {
         QFETCH(int, mode);
+        QFETCH(bool, mediatorsUuid);
+        mediator.SetOwnMergentUuid(mediatorsUuid);
+        const int announcedBefore = mediator.Announcements().size();
         HCaptureFixture fx;
         fx.project.SetMode(mode);
         fx.a->SetCrossTriggering(Master);
@@ -55,7 +60,7 @@ private Q_SLOTS:
         HCapture capture(&fx.project);
         capture.SetMediatorPort(mediator.HostPort());
         QVERIFY(capture.CreateSessions().IsEmpty());
-        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/fusion%1").arg(mode);
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/fusion%1-%2").arg(mode).arg(mediatorsUuid);
         for (HSession* session : capture.Sessions()->Items())
             session->SetProjectFolder(folder + QLatin1Char('/') + session->Ip()->Name());
         QVERIFY(RawCaptureWriter::Write(folder + QStringLiteral("/ip1/ip1/cu0_dg0"), QStringLiteral("sA"), 1000, 0, 1000));
@@ -83,6 +88,13 @@ private Q_SLOTS:
         QVERIFY(master->DruneIntf()->Mergent() == nullptr);
         if (mode == HalvernCfg::Drune)
             QVERIFY(!mediator.Calls().isEmpty() && mediator.Calls().last().rpc == QLatin1String("ClientDisconnect"));
+        if (mediatorsUuid) {
+            // The tool announced the mediator's uuid, not the caller's, and
+            // the run still reached it with every call.
+            QCOMPARE(mediator.Announcements().size(), announcedBefore + 1);
+            QVERIFY(mediator.Announcements().last().uuid != mediator.Calls().last().clientUuid);
+        }
+        mediator.SetOwnMergentUuid(false);
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "HalvernApiGrpc.grpc.pb.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -172,6 +173,53 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(dir.filePath("run.hvn")));
         QCOMPARE(window.title, dir.filePath("run.hvn"));
         QVERIFY(handler->ProjectOpen());
+    }
+
+    // Names that cannot be a project file answer failure with the reason,
+    // and nothing is written: a NUL would cut the name short (the rule that
+    // adds ".hvn" never sees the cut), a folder is no file.
+    void saveProjectRefusesNamesThatAreNoFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << "" << "A project file needs a name.";
+        QTest::newRow("blank") << "  " << "A project file needs a name.";
+        QTest::newRow("NUL inside") << "%1/a%2b.hvn" << "holds a NUL character.";
+        QTest::newRow("an existing folder") << "%1/sub" << "names a folder.";
+        QTest::newRow("a folder with its slash") << "%1/new/" << "names a folder.";
+        QTest::newRow("a folder named like a project") << "%1/old.hvn" << "names a folder.";
+        QTest::newRow("dot dot") << "%1/.." << "names a folder.";
+    }
+    void saveProjectRefusesNamesThatAreNoFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("sub") && QDir(dir.path()).mkpath("old.hvn"));
+        // A project saved before keeps its name.
+        const QString before = dir.filePath("before.hvn");
+        halvernApiGrpc::SaveProjectRequest first;
+        first.set_filename(before.toStdString());
+        halvernApiGrpc::Success saved;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->SaveProject(c, first, &saved); }).ok());
+        QVERIFY(saved.success());
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QString path = name.contains("%1") ? name.arg(dir.path()) : name;
+        if (path.contains("%2"))
+            path = path.arg(QChar(0));
+        const QByteArray utf8 = path.toUtf8();
+        halvernApiGrpc::SaveProjectRequest request;
+        request.set_filename(std::string(utf8.constData(), size_t(utf8.size())));
+        halvernApiGrpc::Success reply;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->SaveProject(c, request, &reply); }).ok());
+        QVERIFY(!reply.success());
+        QVERIFY2(QString::fromStdString(reply.errmsg()).contains(reason), reply.errmsg().c_str());
+        QCOMPARE(reply.errcode(), HalvernCfg::ErrProjectFileName);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+        QVERIFY(!QFileInfo::exists(dir.filePath("a")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("sub/.hvn")));
+        QCOMPARE(project.FileName(), before);
     }
 
     void closeIsAnsweredThenTheWindowCloses()

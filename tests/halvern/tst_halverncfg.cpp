@@ -346,7 +346,9 @@ private Q_SLOTS:
         QVERIFY(cfg.LoginPassword().isEmpty());
         ZarRes res = cfg.CheckLoginPassword();
         QCOMPARE(res.Codes(), QList<quint32>{0x83001020});
-        QVERIFY(res.Entry(0).text.contains(QLatin1String("Accounts/DrunePassword")));
+        // The message says where a user enters it.
+        QVERIFY(res.Entry(0).text.contains(QLatin1String("Tools > Select User")));
+        QCOMPARE(cfg.LoginUser(), QStringLiteral("admin"));
 
         QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QStringLiteral("s3cret")));
         QCOMPARE(cfg.LoginPassword(), QStringLiteral("s3cret"));
@@ -368,6 +370,20 @@ private Q_SLOTS:
         cfg.SetMode(HalvernCfg::Drune);
         QCOMPARE(cfg.LoginPassword(), QStringLiteral("s3cret"));
         QVERIFY(!(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup)));
+
+        // A user name of one's own goes with the password; the other mode
+        // keeps its default account.
+        QVERIFY(HAccountStore::WriteAccount(HalvernCfg::Drune, QStringLiteral(" operator "), QStringLiteral("pw 2")));
+        QCOMPARE(cfg.LoginUser(), QStringLiteral("operator"));
+        QCOMPARE(cfg.LoginPassword(), QStringLiteral("pw 2"));
+        cfg.SetMode(HalvernCfg::Probe);
+        QCOMPARE(cfg.LoginUser(), QStringLiteral("user"));
+        // No account without a user name, and none for an undefined mode.
+        QVERIFY(!HAccountStore::WriteAccount(HalvernCfg::Drune, QStringLiteral(" "), QStringLiteral("x")));
+        QVERIFY(!HAccountStore::WriteAccount(HalvernCfg::Undefined, QStringLiteral("u"), QStringLiteral("x")));
+        cfg.SetMode(HalvernCfg::Drune);
+        QCOMPARE(cfg.LoginPassword(), QStringLiteral("pw 2"));
+        QVERIFY(!(QFile::permissions(path) & others));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "ModalDialogs.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -349,6 +350,28 @@ private Q_SLOTS:
             IpInsertionSummaryDialog dialog;
             QCOMPARE(dialog.exec(), 0);
         }
+        AppPersistentSettings().remove(QStringLiteral("IpInsertion/ShowSummary"));
+    }
+
+    // The longest summary (a note of two lines) is shown whole: the text
+    // gets the height its lines need at the width it has.
+    void summaryShowsItsWholeNote()
+    {
+        AppPersistentSettings().remove(QStringLiteral("IpInsertion/ShowSummary"));
+        ZarMsgBox::setGuiEnabled(true);
+        IpInsertionSummaryDialog dialog;
+        dialog.SetFlow(0);
+        int needed = -1;
+        int given = -1;
+        WhenShown<IpInsertionSummaryDialog>([&](IpInsertionSummaryDialog* shown) {
+            auto* label = shown->findChild<QLabel*>(QStringLiteral("text_label"));
+            needed = label->heightForWidth(label->width());
+            given = label->height();
+            Press(shown, "ok_pushButton");
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(dialog.Text().contains(QStringLiteral("Bistream generation is not selected")));
+        QVERIFY2(needed > 0 && given >= needed, qPrintable(QStringLiteral("%1 of %2 pixels").arg(given).arg(needed)));
         AppPersistentSettings().remove(QStringLiteral("IpInsertion/ShowSummary"));
     }
 };

@@ -348,6 +348,35 @@ private Q_SLOTS:
         QCOMPARE(project.step.ProbePinName(QStringLiteral("cu%1_Clk"), 3, 0, 0), QStringLiteral("u0_dbg/cu3_Clk"));
     }
 
+    // Vivado's messages of a reply, run together by the link, each on a
+    // line of its own again; a reply of one message stays as it is.
+    void vivadoReplyLines_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("one message") << "ERROR: [Common 17-55] 'get_cells' failed"
+                                     << "ERROR: [Common 17-55] 'get_cells' failed";
+        QTest::newRow("warnings before the error")
+            << "WARNING: [Vivado 12-180] No cells matched 'u0'.WARNING: [Vivado 12-180] No nets matched 'n'.ERROR: "
+               "[Common 17-161] Invalid option value"
+            << "WARNING: [Vivado 12-180] No cells matched 'u0'.\nWARNING: [Vivado 12-180] No nets matched 'n'.\n"
+               "ERROR: [Common 17-161] Invalid option value";
+        QTest::newRow("critical warning is one tag")
+            << "CRITICAL WARNING: [Constraints 18-1056] clock missing ERROR: [Netlist 29-160] bad"
+            << "CRITICAL WARNING: [Constraints 18-1056] clock missing\nERROR: [Netlist 29-160] bad";
+        QTest::newRow("lines kept") << "INFO: a\nWARNING: b" << "INFO: a\nWARNING: b";
+        QTest::newRow("a tag inside a word is text") << "ERROR: NOERROR: x" << "ERROR: NOERROR: x";
+        QTest::newRow("empty") << "" << "";
+    }
+    void vivadoReplyLines()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, lines);
+        QCOMPARE(IPInsert::VivadoReplyLines(reply), lines);
+        QCOMPARE(IPInsert::VivadoErrorText(0x80030502u, reply).split(QStringLiteral("returned error:\n")).value(1),
+                 lines + QLatin1Char('\n'));
+    }
+
     void busExpansion_data()
     {
         QTest::addColumn<QString>("name");

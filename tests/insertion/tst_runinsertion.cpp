@@ -370,6 +370,46 @@ private Q_SLOTS:
         QVERIFY(!run.cfg.CoreInsertion()->LinkSettings()->Downstream().SymLink());
     }
 
+    // A run that fails tells so in one box, with the reason the failing
+    // step gave; the steps' own lines go to the log only. Synthesis (whose
+    // errors are in the log) or the user's Vivado, alike.
+    void failedRunShowsOneBox_data()
+    {
+        QTest::addColumn<QString>("generationDesign");
+        QTest::addColumn<QString>("userDesign");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("synthesis reports errors")
+            << QStringLiteral("synth_log {{ERROR: [Synth 8-439] module 'zri_core' not found} "
+                              "{ERROR: [Synth 8-6156] failed synthesizing module 'zri_top'}}\n")
+            << QString() << QStringList{QStringLiteral("Zarnith IP insertion failed. Zarnith IP synthesis failed.")};
+        QTest::newRow("the user's Vivado dies at the insertion")
+            << QString() << QStringLiteral("die_at update_design\n")
+            << QStringList{QStringLiteral("Vivado shell is disconnected.")};
+    }
+    void failedRunShowsOneBox()
+    {
+        QFETCH(QString, generationDesign);
+        QFETCH(QString, userDesign);
+        QFETCH(QStringList, reasons);
+        Run run(QStringLiteral("run-fails-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char('\'')));
+        if (!generationDesign.isEmpty())
+            QVERIFY(run.shellVivado.WriteDesign(generationDesign));
+        QVERIFY(run.LinkUserVivado(userDesign));
+        QCOMPARE(run.page.StartRun(), 0);
+        QVERIFY(run.WaitForEnd());
+        QVERIFY2(run.AllLogs().contains(QStringLiteral("Zarnith IP insertion failed.")), qPrintable(run.AllLogs()));
+        if (!generationDesign.isEmpty())
+            QVERIFY2(run.logs.contains(QStringLiteral("ERROR: [Synth 8-439] module 'zri_core' not found\n"
+                                                      "ERROR: [Synth 8-6156] failed synthesizing module 'zri_top'")),
+                     qPrintable(run.AllLogs()));
+        QVERIFY2(run.boxed.size() == 1, qPrintable(run.boxed.join(QStringLiteral("\n----\n"))));
+        const QString box = run.boxed.first();
+        QVERIFY2(box.startsWith(QStringLiteral("Zarnith IP insertion failed.")), qPrintable(box));
+        const QStringList lines = box.split(QLatin1Char('\n'));
+        for (const QString& reason : reasons)
+            QVERIFY2(lines.contains(reason), qPrintable(box));
+    }
+
     // vivado.bat missing: the run ends as cancelled without a final line.
     void missingVivadoEndsTheRun()
     {

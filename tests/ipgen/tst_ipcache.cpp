@@ -170,6 +170,42 @@ private Q_SLOTS:
         QCOMPARE(c.cache.LookupNetlist(), QString());
     }
 
+    // The IP type is part of the key: the extended-width core of a set of
+    // capture units is never handed to a standard IP of the same units, nor
+    // the other way round; a key that names no type matches nothing.
+    void ipTypeIsPartOfTheKey()
+    {
+        Cache c(QStringLiteral("2024.1"));
+        c.cache.SetConstraintsFile(c.Constraints());
+        c.project.CoreInsertion()->SetIpType(1);
+        QCOMPARE(c.cache.Store(), 0);
+        QCOMPARE(c.cache.LookupNetlist(), c.cache.EntryFolder() + QStringLiteral("/zri_top.edf"));
+        c.project.CoreInsertion()->SetIpType(0);
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+
+        // The standard core stored beside it is the standard IP's hit.
+        Cache standard(QStringLiteral("2024.2"));
+        standard.cache.SetConstraintsFile(standard.Constraints());
+        QCOMPARE(standard.cache.Store(), 0);
+        const QString stored = standard.cache.EntryFolder() + QStringLiteral("/zri_top.edf");
+        QCOMPARE(standard.cache.LookupNetlist(), stored);
+        standard.project.CoreInsertion()->SetIpType(1);
+        QCOMPARE(standard.cache.LookupNetlist(), QString());
+        standard.project.CoreInsertion()->SetIpType(0);
+
+        // A key without the type, as written before it was part of it.
+        QFile key(standard.cache.EntryFolder() + QStringLiteral("/zri_top.xml"));
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        QByteArray text = key.readAll();
+        key.close();
+        QVERIFY(text.contains("IpType=\"0\""));
+        text.replace("IpType=\"0\"", "");
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write(text);
+        key.close();
+        QCOMPARE(standard.cache.LookupNetlist(), QString());
+    }
+
     void entryWithoutReadableKeyIsSkipped()
     {
         Cache c(QStringLiteral("2023.3"));

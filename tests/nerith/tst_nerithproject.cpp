@@ -1,6 +1,7 @@
 // The project file as a user meets it: saved and opened through the
 // window's File menu, over the remembered project file, with damaged and
 // foreign files.
+#include "FileSizeLimit.h"
 #include "NerithFixture.h"
 
 #include "nerith/NerithCodes.h"
@@ -378,6 +379,28 @@ private Q_SLOTS:
         Action(*w.window, "actionSave_Project")->trigger();
         QVERIFY(ReadFile(before).contains("<Syrinth tabName=\"Empty :2\""));
         QCOMPARE(QDir(p.path).entryList(QDir::Files), QStringList{"before.ner"});
+    }
+
+    // Save Project onto a full disk (a file size limit below the project's
+    // size): the error, and the project saved before stays whole.
+    void aFullDiskKeepsTheSavedProject()
+    {
+        const ProjectFolder p(QStringLiteral("fulldisk"));
+        const QString project = p.File(QStringLiteral("p.ner"));
+        NerithSettings::SetProjectFile(project);
+        Window w;
+        QVERIFY(w.started);
+        Action(*w.window, "actionSave_Project")->trigger();
+        const QByteArray saved = ReadFile(project);
+        QVERIFY(saved.contains("<Syrinth tabName=\"Empty\""));
+        AddButton(Tabs(*w.window).first()->dockAreaWidget())->click();
+        {
+            ZarTest::FileSizeLimit limit(64);
+            Action(*w.window, "actionSave_Project")->trigger();
+        }
+        QCOMPARE(w.Boxes(), QStringList{QStringLiteral("Failed to write project file '%1'.").arg(project)});
+        QCOMPARE(ReadFile(project), saved);
+        QCOMPARE(QDir(p.path).entryList(QDir::Files | QDir::Hidden), QStringList{"p.ner"});
     }
 
     void withoutTabsSavingWritesNothing()

@@ -3,6 +3,12 @@
 // and renamed.
 #include "NerithFixture.h"
 
+#include "viewer/WaveCaptures.h"
+#include "viewer/WaveLabel.h"
+#include "viewer/WaveLabelView.h"
+#include "viewer/WavePanel.h"
+#include "viewer/WaveRuler.h"
+
 using namespace NerithTest;
 
 class NerithTabsTest : public QObject
@@ -133,6 +139,121 @@ private Q_SLOTS:
         QCOMPARE(fooTab->toggleViewAction()->text(), QStringLiteral("bar :2"));
         QCOMPARE(ViewMenuEntries(*w.window), (QStringList{"bar :2", "bar"}));
         QCOMPARE(TabIds(*w.window), (QStringList{"1", "2"}));
+    }
+
+    // A second file docked at the right edge of the window beside the first
+    // takes half of the width, and the saved layout brings the two halves
+    // back.
+    void aFileDockedBesideAnotherSharesTheWidth()
+    {
+        const QString folder = FreshFolder(QStringLiteral("split"));
+        const QString foo = MakeSdf(folder + QStringLiteral("/foo.sdf"));
+        const QString bar = MakeSdf(folder + QStringLiteral("/bar.sdf"));
+        NerithSettings::SetProjectFile(folder + QStringLiteral("/two.ner"));
+        Window w;
+        QVERIFY(w.started);
+        w.Config().LoadSdf(foo);
+        w.Config().LoadSdf(bar);
+        QVERIFY(WaitLoaded(*w.window, 2));
+        ads::CDockWidget* fooTab = TabNamed(*w.window, QStringLiteral("foo"));
+        ads::CDockWidget* barTab = TabNamed(*w.window, QStringLiteral("bar"));
+        w.window->DockManager()->addDockWidget(ads::RightDockWidgetArea, barTab);
+        auto even = [&] {
+            ads::CDockWidget* left = TabNamed(*w.window, QStringLiteral("foo"));
+            const QList<int> sizes = w.window->DockManager()->splitterSizes(left->dockAreaWidget());
+            return sizes.size() == 2 && qAbs(sizes.at(0) - sizes.at(1)) <= 1;
+        };
+        QVERIFY(fooTab->dockAreaWidget() != barTab->dockAreaWidget());
+        QVERIFY2(ZarTest::WaitFor(even),
+                 qPrintable(QStringLiteral("%1 and %2 pixels")
+                                .arg(fooTab->dockAreaWidget()->width())
+                                .arg(barTab->dockAreaWidget()->width())));
+
+        QVERIFY(!w.Config().WriteProject().HasError());
+        QVERIFY(!w.Config().ReadProject().HasError());
+        QVERIFY(WaitLoaded(*w.window, 2));
+        QVERIFY(TabNamed(*w.window, QStringLiteral("foo"))->dockAreaWidget() !=
+                TabNamed(*w.window, QStringLiteral("bar"))->dockAreaWidget());
+        QVERIFY(ZarTest::WaitFor(even));
+    }
+
+    // A new empty tab beside one that shows a database paints the strips of
+    // its viewer itself: nothing of what stood there before shows through.
+    void aNewEmptyTabPaintsItsRulers()
+    {
+        const QString foo = MakeSdf(FreshFolder(QStringLiteral("rulers")) + QStringLiteral("/foo.sdf"));
+        Window w;
+        QVERIFY(w.started);
+        w.Config().LoadSdf(foo);
+        QVERIFY(WaitLoaded(*w.window, 1));
+        AddButton(Tabs(*w.window).first()->dockAreaWidget())->click();
+        ads::CDockWidget* empty = TabNamed(*w.window, QStringLiteral("Empty"));
+        QVERIFY(empty);
+        auto* panel = NerithConfig::Viewer(empty)->findChild<WavePanel*>();
+        QVERIFY(ZarTest::WaitFor([&] { return panel->isVisible() && panel->Captures()->Ruler()->width() > 0; }));
+        panel->WaitIdle();
+        for (QWidget* ruler : {static_cast<QWidget*>(panel->Captures()->Ruler()),
+                               static_cast<QWidget*>(panel->TimeScale()->Ruler())}) {
+            // What the ruler itself paints, over a colour no viewer uses.
+            QImage painted(ruler->size(), QImage::Format_RGB32);
+            painted.fill(Qt::magenta);
+            ruler->render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
+            QVERIFY(!painted.isNull());
+            int leftOver = 0;
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    leftOver += painted.pixelColor(x, y) == QColor(Qt::magenta);
+            QCOMPARE(leftOver, 0);
+        }
+    }
+
+    // Two dumps imported one after the other into the same tab, through the
+    // viewer's own Load button: the rows of the second show the arrows and
+    // indents of their own kind, not those of the first dump's rows of the
+    // same place.
+    void aSecondImportShowsItsOwnRows()
+    {
+        const QString folder = FreshFolder(QStringLiteral("reimport"));
+        const QString buses = folder + QStringLiteral("/buses.vcd");
+        const QString bits = folder + QStringLiteral("/bits.vcd");
+        QVERIFY(WriteFile(buses, "$timescale 1ns $end\n$scope module top $end\n"
+                                 "$var wire 8 ! bus $end\n$var wire 4 \" nib $end\n$var wire 1 # clk $end\n"
+                                 "$upscope $end\n$enddefinitions $end\n#0\nb0 !\nb0 \"\n0#\n"
+                                 "#5\nb1010 !\nb11 \"\n1#\n#10\n0#\n"));
+        QVERIFY(WriteFile(bits, "$timescale 1ns $end\n$scope module top $end\n"
+                                "$var wire 1 ! a $end\n$var wire 1 \" b $end\n$var wire 1 # c $end\n"
+                                "$upscope $end\n$enddefinitions $end\n#0\n0!\n0\"\n0#\n#5\n1!\n1\"\n1#\n#10\n"));
+        Window w;
+        QVERIFY(w.started);
+        // The import's progress dialog goes its own way.
+        w.watcher.On(QStringLiteral("ZarProgressDialog"), [](QDialog*) {});
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        auto* panel = viewer->findChild<WavePanel*>();
+        QToolButton* load = nullptr;
+        for (QToolButton* button : viewer->findChildren<QToolButton*>())
+            if (button->toolTip() == QStringLiteral("Load signal database"))
+                load = button;
+        QVERIFY(load);
+        // Whether each name shows a bus arrow, in display order.
+        auto arrows = [&] {
+            panel->WaitIdle();
+            QStringList shown;
+            for (WaveObject* label : panel->NameView()->Labels())
+                shown << QStringLiteral("%1%2").arg(
+                    dynamic_cast<WaveExpandableLabel*>(label) ? QStringLiteral("> ") : QString(),
+                    static_cast<WaveLabel*>(label)->Text().section(QLatin1Char('/'), -1));
+            return shown;
+        };
+        for (const QString& dump : {buses, bits}) {
+            const QString database = folder + QLatin1Char('/') + QFileInfo(dump).completeBaseName() + ".sdf";
+            w.AnswerFileDialog(dump);
+            load->click();
+            QVERIFY(ZarTest::WaitFor(
+                [&] { return viewer->DataBase() == database && !panel->NameView()->Labels().isEmpty(); }));
+        }
+        QVERIFY(ZarTest::WaitFor([&] { return arrows().size() == 3; }));
+        QCOMPARE(arrows(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(w.Boxes(), QStringList());
     }
 
     // A tab moved into a floating window: that window's area has a button,

@@ -92,6 +92,36 @@ private Q_SLOTS:
         QCOMPARE(NerithSettings::ProjectFile(), QString());
     }
 
+    // A database that cannot be read opens its tab, whose viewer says why
+    // instead of showing an empty view.
+    void startedWithADamagedDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("an empty file") << QByteArray() << "File %1 isn't a valid signal database file.";
+        QTest::newRow("cut short") << QByteArray("cut")
+                                   << "Database file %1 is corrupted and can't be read.\nThe file has been deleted.";
+    }
+    void startedWithADamagedDatabase()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString folder = FreshFolder(QStringLiteral("damaged"));
+        const QString path = folder + QStringLiteral("/foo.sdf");
+        if (bytes.isEmpty()) {
+            QVERIFY(WriteFile(path, QByteArray()));
+        } else {
+            const QByteArray whole = ReadFile(MakeSdf(folder + QStringLiteral("/whole.sdf")));
+            QVERIFY(WriteFile(path, whole.left(whole.size() / 2)));
+        }
+        Window w(NerithOptions{true, path});
+        QVERIFY(w.started);
+        QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
+        QCOMPARE(w.Boxes(), QStringList{message.arg(path)});
+        QCOMPARE(TabNames(*w.window), QStringList{"foo"});
+        QVERIFY(NerithConfig::Viewer(Tabs(*w.window).first())->DataBase().isEmpty());
+    }
+
     // The box with both texts, then one empty tab; the missing name is
     // remembered and the next Save Project writes there.
     void startedWithAMissingProject()
@@ -111,14 +141,30 @@ private Q_SLOTS:
         QVERIFY(ReadFile(missing).contains("<Syrinth tabName=\"Empty\" dataBase=\"\" id=\"1\"/>"));
     }
 
-    // A file of another suffix on the command line is ignored; the window
-    // still gets its tab.
+    // A file on the command line that is neither a project nor a database
+    // (a value change dump, a text) is refused with a box naming it; the
+    // window still gets its tab.
+    void startedWithAnotherSuffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a dump") << "x.vcd";
+        QTest::newRow("a text") << "notes.txt";
+        QTest::newRow("a project in capitals") << "p.NER";
+    }
     void startedWithAnotherSuffix()
     {
-        Window w(NerithOptions{true, QStringLiteral("notes.txt")});
+        QFETCH(QString, name);
+        const QString path = FreshFolder(QStringLiteral("othersuffix")) + QLatin1Char('/') + name;
+        QVERIFY(WriteFile(path, "$timescale 1ns $end\n"));
+        Window w(NerithOptions{true, path});
         QVERIFY(w.started);
+        QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
+        QCOMPARE(w.Boxes(), QStringList{QStringLiteral("The file '%1' is neither a Nerith project (.ner) nor a "
+                                                       "signal database (.sdf).")
+                                            .arg(path)});
         QCOMPARE(TabNames(*w.window), QStringList{"Empty"});
-        QCOMPARE(w.Seen(), QStringList());
+        QCOMPARE(w.window->windowTitle(), QStringLiteral("Nerith"));
+        QCOMPARE(NerithSettings::ProjectFile(), QString());
     }
 
     // In a new run, after an earlier one saved the project: Save Project

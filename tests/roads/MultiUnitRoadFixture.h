@@ -65,7 +65,6 @@ struct Host
         config[QStringLiteral("nics")] = QJsonArray{nic};
         config[QStringLiteral("name")] = QStringLiteral("Stand-in ") + name;
         config[QStringLiteral("serialNumber")] = serial;
-        config[QStringLiteral("captureStepMs")] = 5;
         config[QStringLiteral("users")] = QJsonArray{DruneStandinProcess::User(QStringLiteral("admin"), Password, 1)};
         QJsonObject cu{{"uuid", 701}, {"memory", 512}, {"index", 0}};
         QJsonObject logical{{"uuid", LogicalUnitUuid}, {"name", "lu"}, {"notes", ""},
@@ -78,11 +77,16 @@ struct Host
         return config;
     }
 
-    bool StartUnit()
+    // stepMs: how long each step of a capture takes on the unit (slow steps
+    // let a test act while the unit is in one); dmtPort: 0 for a port the
+    // system chooses.
+    bool StartUnit(int stepMs = 5, quint16 dmtPort = 0)
     {
         unit = std::make_unique<DruneStandinProcess>(Folder() + QStringLiteral("/unit"));
         unit->address = address;
+        unit->wantedDmtPort = dmtPort;
         unit->config = UnitConfig();
+        unit->config[QStringLiteral("captureStepMs")] = stepMs;
         if (!unit->Start()) {
             qWarning("unit %s did not start: %s", qPrintable(name), qPrintable(unit->Output()));
             return false;
@@ -95,17 +99,35 @@ struct Host
         return true;
     }
 
-    bool StartMediator(quint16 port)
+    // What the mediator gives the programs it starts here: the unit's ports
+    // and home, a per-user folder of their own, the address to serve on.
+    QStringList ProgramEnvironment() const
     {
         const QString user = Folder() + QStringLiteral("/user");
+        return {QStringLiteral("ZAR_TEST_UNIT_PORTS=dmt=%1 kh=%2 discovery=%3").arg(unit->DmtPort()).arg(unit->KhPort()).arg(unit->DiscoveryPort()),
+                "HOME=" + user, "XDG_DATA_HOME=" + user + "/data", "XDG_CONFIG_HOME=" + user + "/config",
+                "XDG_CACHE_HOME=" + user + "/cache", "ZAR_TEST_LISTEN_HOST=" + ListenAddress(),
+                "ZAR_TEST_UNIT_HOME=" + unit->HomeFolder()};
+    }
+
+    // A unit that was killed comes back, in the same storage; the mediator
+    // passes its new ports on.
+    bool RestartUnit(int stepMs, quint16 dmtPort = 0)
+    {
+        if (unit)
+            unit->Kill();
+        if (!StartUnit(stepMs, dmtPort))
+            return false;
+        mediator.SetClientEnvironment(ProgramEnvironment());
+        return true;
+    }
+
+    bool StartMediator(quint16 port)
+    {
         mediator.SetClientProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/DruneClient"));
         mediator.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"));
         mediator.SetHostFolder(Folder());
-        mediator.SetClientEnvironment(
-            {QStringLiteral("ZAR_TEST_UNIT_PORTS=dmt=%1 kh=%2 discovery=%3").arg(unit->DmtPort()).arg(unit->KhPort()).arg(unit->DiscoveryPort()),
-             "HOME=" + user, "XDG_DATA_HOME=" + user + "/data", "XDG_CONFIG_HOME=" + user + "/config",
-             "XDG_CACHE_HOME=" + user + "/cache", "ZAR_TEST_LISTEN_HOST=" + ListenAddress(),
-             "ZAR_TEST_UNIT_HOME=" + unit->HomeFolder()});
+        mediator.SetClientEnvironment(ProgramEnvironment());
         return mediator.Start(ListenAddress(), port);
     }
 };
@@ -117,7 +139,24 @@ struct Host
 inline bool ShareSessions(const Host& a, const Host& b)
 {
     const QString own = b.unit->HomeFolder() + QStringLiteral("/sessions");
+    // Shared already (a unit that came back): the link stays.
+    if (QFileInfo(own).isSymLink())
+        return true;
     return QDir(own).removeRecursively() && QFile::link(a.unit->HomeFolder() + QStringLiteral("/sessions"), own);
+}
+
+// Both units on one management port number, each on its own address, as
+// every unit serves on 5000: Halvern asks every unit on one port.
+inline bool StartUnitsOnOnePort(Host& a, Host& b, int stepMsB = 5)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!a.StartUnit())
+            return false;
+        if (b.StartUnit(stepMsB, a.unit->DmtPort()))
+            return true;
+        a.unit->Kill();
+    }
+    return false;
 }
 
 // Both mediators on one port number, as every unit host serves its
@@ -178,6 +217,44 @@ inline HSignal* SignalNamed(HIp* ip, const QString& name)
     return nullptr;
 }
 
+// Halvern's project of the two units (unit a's IP reads alpha.dpf, b's
+// beta.dpf in the folder): the trigger is on a's bus, so a's capture unit is
+// the cross-triggering master; both units' bus and counter are selected.
+inline bool BuildRoadProject(HalvernCfg& project, const Host& a, const Host& b, const QString& folder,
+                             HIp** ipA = nullptr, HIp** ipB = nullptr)
+{
+    project.SetMode(HalvernCfg::Drune);
+    HIp* first = AddUnit(project, a, folder + QStringLiteral("/alpha.dpf"));
+    HIp* second = AddUnit(project, b, folder + QStringLiteral("/beta.dpf"));
+    for (HIp* ip : {first, second}) {
+        const ZarRes read = HIpProject::Load(ip);
+        if (read.HasError()) {
+            qWarning("%s", qPrintable(ZarRes(read).MessagesText(false)));
+            return false;
+        }
+    }
+    project.RebuildIpList();
+    HSignal* trigger = SignalNamed(first, QStringLiteral("bus"));
+    trigger->SetTrigger(true);
+    trigger->GetTrigger()->SetOperation(0);
+    trigger->GetTrigger()->SetValue1(QStringLiteral("55"));
+    trigger->GetTrigger()->SetValue1Radix(QStringLiteral("hex"));
+    trigger->GetTrigger()->SetValue2Radix(QStringLiteral("hex"));
+    project.TriggerSignals()->Append(trigger);
+    for (HIp* ip : {first, second}) {
+        for (const char* name : {"bus", "counter"}) {
+            HSignal* signal = SignalNamed(ip, QString::fromLatin1(name));
+            signal->SetSelected(true);
+            project.SelectedSignals().Append(signal);
+        }
+    }
+    if (ipA)
+        *ipA = first;
+    if (ipB)
+        *ipB = second;
+    return true;
+}
+
 // The digest of every file below a folder, by relative path.
 inline QMap<QString, QByteArray> FileDigests(const QString& folder)
 {
@@ -203,5 +280,31 @@ inline QStringList LostOrChanged(const QMap<QString, QByteArray>& before, const 
     }
     return changed;
 }
+
+// The road's two hosts: unit A (127.0.0.1, slot 1, 100 MHz) and unit B
+// (::1, slot 2, 50 MHz), and the folder of the design projects.
+struct RoadHosts
+{
+    Host hostA{QStringLiteral("A"), QStringLiteral("127.0.0.1"), QStringLiteral("DRS-0001"), 1, 100000000};
+    Host hostB{QStringLiteral("B"), QStringLiteral("::1"), QStringLiteral("DRS-0002"), 2, 50000000};
+
+    QString ProjectsFolder() const { return ZarTest::ScratchDir() + QStringLiteral("/projects"); }
+
+    // Once the units and mediators run: Halvern's own unit client (the
+    // embedded viewer's) reaches the master's unit A, Halvern asks A's
+    // mediator port, and the design projects of both IPs are written.
+    bool PointHalvernAtTheHosts()
+    {
+        qputenv("ZAR_TEST_UNIT_PORTS", QStringLiteral("dmt=%1 kh=%2 discovery=%3")
+                                           .arg(hostA.unit->DmtPort())
+                                           .arg(hostA.unit->KhPort())
+                                           .arg(hostA.unit->DiscoveryPort())
+                                           .toLatin1());
+        qputenv("ZAR_TEST_LISTEN_HOST", "127.0.0.1");
+        qputenv("ZAR_TEST_MEDIATOR_PORT", QByteArray::number(hostA.mediator.Port()));
+        return WriteDesignProject(ProjectsFolder() + QStringLiteral("/alpha.dpf"), hostA.serial, hostA.samplingFrequency) &&
+               WriteDesignProject(ProjectsFolder() + QStringLiteral("/beta.dpf"), hostB.serial, hostB.samplingFrequency);
+    }
+};
 
 }  // namespace MultiUnitRoad

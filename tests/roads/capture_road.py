@@ -17,6 +17,12 @@ usage: capture_road.py --modules DIR --client PROGRAM --project FILE
                        --unit CAPTURE-UNIT --user NAME --password TEXT --session UUID
                        [--captures N] [--samples N] [--position N]
                        [--deadline SECONDS] [--out FOLDER] [--capture-only]
+                       [--repeat N] [--pollers N]
+
+With --pollers, that many other clients of the same program poll the capture
+state all the while the captures run (as lab automation watching a unit
+does); with --repeat, the capture is started that many times, each waited for
+to its end. Every answer a poller gets must be a capture state.
 
 Every step prints one line ("step <what>"), every new capture state one line
 ("state <text>"), so that a caller can act at a known point. The last line is
@@ -30,6 +36,7 @@ import os
 import socket
 import subprocess
 import sys
+import threading
 import time
 import uuid
 import zlib
@@ -53,6 +60,12 @@ TRIGGER_VALUE = 0x55
 
 class RoadError(Exception):
     pass
+
+
+def grpc_error():
+    """The gRPC call failure class, from the module loaded in main()."""
+    import grpc
+    return grpc.RpcError
 
 
 def say(text):
@@ -243,19 +256,50 @@ def run(args, stub, pb):
         raise RoadError("the unit takes %d captures, not %d" % (captures, args.captures))
     checked("CaptureConfig", stub.CaptureConfig(pb.CaptureConfigRequest(cuName=unit), timeout=left()))
 
-    say("step capture")
-    checked("CaptureStart", stub.CaptureStart(pb.CaptureStartRequest(cuName=unit, forced=False), timeout=left()))
-    state = ""
-    while True:
-        now = stub.GetCaptureState(pb.Empty(), timeout=left()).state
-        if now != state:
-            state = now
-            say("state %s" % state)
-        if state == "Done":
-            break
-        if "error" in state or "aborted" in state or state == "Idle":
-            raise RoadError("the capture ended in state \"%s\"" % state)
-        time.sleep(0.05)
+    pollers = []
+    polled = {"count": 0, "wrong": []}
+    stop = threading.Event()
+
+    def poll(channel_stub):
+        while not stop.is_set():
+            try:
+                answer = channel_stub.GetCaptureState(pb.Empty(), timeout=max(1.0, left())).state
+            except (grpc_error(), RoadError) as error:
+                polled["wrong"].append(str(error))
+                return
+            polled["count"] += 1
+            if not answer:
+                polled["wrong"].append("an empty capture state")
+
+    for _ in range(args.pollers):
+        thread = threading.Thread(target=poll, args=(stub,), daemon=True)
+        thread.start()
+        pollers.append(thread)
+
+    try:
+        for run_number in range(args.repeat):
+            say("step capture %d" % (run_number + 1) if args.repeat > 1 else "step capture")
+            checked("CaptureStart", stub.CaptureStart(pb.CaptureStartRequest(cuName=unit, forced=False),
+                                                      timeout=left()))
+            state = ""
+            while True:
+                now = stub.GetCaptureState(pb.Empty(), timeout=left()).state
+                if now != state:
+                    state = now
+                    say("state %s" % state)
+                if state == "Done":
+                    break
+                if "error" in state or "aborted" in state or state == "Idle":
+                    raise RoadError("the capture ended in state \"%s\"" % state)
+                time.sleep(0.05)
+    finally:
+        stop.set()
+        for thread in pollers:
+            thread.join(timeout=60)
+    if polled["wrong"]:
+        raise RoadError("a polling client got %s" % polled["wrong"][0])
+    if args.pollers:
+        say("pollers got %d capture states" % polled["count"])
     stored = stub.GetStoredCaptures(pb.Empty(), timeout=left()).value
     if stored != args.captures:
         raise RoadError("the unit stored %d captures, not %d" % (stored, args.captures))
@@ -304,6 +348,8 @@ def main():
     parser.add_argument("--deadline", type=int, default=120)
     parser.add_argument("--out")
     parser.add_argument("--capture-only", action="store_true", help="end once the capture is stored")
+    parser.add_argument("--repeat", type=int, default=1, help="captures started one after the other")
+    parser.add_argument("--pollers", type=int, default=0, help="other clients polling the capture state meanwhile")
     args = parser.parse_args()
 
     sys.path.insert(0, args.modules)

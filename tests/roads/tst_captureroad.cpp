@@ -82,7 +82,7 @@ struct Script
     QByteArray err;
 
     void Start(const DruneStandinProcess& unit, const QString& project, const QString& unitName,
-               const QString& outFolder, bool captureOnly = false)
+               const QString& outFolder, bool captureOnly = false, const QStringList& more = QStringList())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -107,7 +107,7 @@ struct Script
                        QStringLiteral("--user"), ScriptUser, QStringLiteral("--password"), ScriptPassword,
                        QStringLiteral("--session"), QString::number(SessionUuid), QStringLiteral("--out"), outFolder,
                        QStringLiteral("--deadline"), QStringLiteral("150")} +
-                          (captureOnly ? QStringList{QStringLiteral("--capture-only")} : QStringList()));
+                          (captureOnly ? QStringList{QStringLiteral("--capture-only")} : QStringList()) + more);
     }
     bool Finished(int ms)
     {
@@ -187,6 +187,25 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(SdfOnTheUnit(*unit)));
         CfgDB reread;
         QCOMPARE(reread.Load(project, true), 0u);
+    }
+
+    // Lab automation: eight clients poll the capture state all the while a
+    // ninth starts twenty captures; every capture starts and ends Done, and
+    // every poll is answered with a state (no client's command runs in the
+    // context another one chose).
+    void pollingClientsWhileCapturing()
+    {
+        auto unit = Start(QStringLiteral("pollers"), UnitConfig(5));
+        QVERIFY(unit);
+        Script script;
+        script.Start(*unit, project, unitName, ZarTest::ScratchDir(), true,
+                     {QStringLiteral("--pollers"), QStringLiteral("8"), QStringLiteral("--repeat"), QStringLiteral("20")});
+        QVERIFY2(script.Finished(200000), script.Text().constData());
+        QVERIFY2(script.process.exitStatus() == QProcess::NormalExit && script.process.exitCode() == 0,
+                 script.Text(project).constData());
+        QVERIFY2(script.out.contains("step capture 20"), script.Text().constData());
+        QVERIFY2(script.out.contains("pollers got "), script.Text().constData());
+        QVERIFY2(script.out.contains("road ok capture stored"), script.Text().constData());
     }
 
     void killedOnTheWay_data()

@@ -6,6 +6,7 @@
 // ends with the page's waveform viewer showing the captured database, whose
 // values are the unit's. A picture of the window is kept in the build tree
 // (build/roads/capture-window.png).
+#include "RoadPictures.h"
 #include "ZarTest.h"
 
 #include "tests/debugging/CaptureRoadFixture.h"
@@ -173,16 +174,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(shots));
         // The waves are painted off the GUI thread: the picture waits for
         // their green traces in the viewer.
-        const auto traces = [&] {
-            const QImage image = unitPage->WaveViewer()->grab().toImage();
-            int green = 0;
-            for (int y = 0; y < image.height(); y += 2)
-                for (int x = 0; x < image.width(); x += 2) {
-                    const QColor c = image.pixelColor(x, y);
-                    green += (c.green() > 150 && c.red() < 100 && c.blue() < 100) ? 1 : 0;
-                }
-            return green;
-        };
+        const auto traces = [&] { return RoadPictures::GreenTracePixels(unitPage->WaveViewer()->grab().toImage()); };
         QVERIFY(ZarTest::WaitFor([&] { return traces() > 500; }, 20000));
         const QString shot = shots + QStringLiteral("/capture-window.png");
         QVERIFY(window->grab().save(shot));

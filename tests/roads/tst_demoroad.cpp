@@ -139,6 +139,39 @@ private Q_SLOTS:
             QCOMPARE(FilesHolding(demo, password.toUtf8()), QStringList());
         }
     }
+
+    // Kernwell's job starts its stand-in unit on the unit's usual ports and
+    // Kernwell only once the unit listens: with the management port taken,
+    // the job stops at once with the unit's own error, and nothing it
+    // started stays.
+    void kernwellStopsWhenItsUnitCannotListen()
+    {
+        // Held here; a port another program holds stops the unit alike.
+        QTcpServer holder;
+        holder.listen(QHostAddress::LocalHost, 5000);
+        QTemporaryDir scratch(ZarTest::ScratchDir() + QStringLiteral("/kernwell-job-XXXXXX"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZAR_BUILD_DIR"), ZarTest::BinaryDir());
+        environment.insert(QStringLiteral("ZAR_DEMO_DIR"), scratch.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+        QProcess job;
+        StartInOwnGroup(job, QStringLiteral("bash"),
+                        {ZarTest::SourceDir() + QStringLiteral("/scripts/main-job.sh"), QStringLiteral("--kernwell")},
+                        environment);
+        QVERIFY2(job.waitForStarted(10000), qPrintable(job.errorString()));
+        const qint64 group = job.processId();
+        auto cleanUp = qScopeGuard([&] { KillGroup(job); });
+        QVERIFY(ZarTest::WaitFor([&] { return job.state() == QProcess::NotRunning; }, 60000));
+        const QString output = QString::fromLocal8Bit(job.readAll());
+        QCOMPARE(job.exitCode(), 1);
+        QVERIFY2(output.contains(QStringLiteral("The stand-in unit did not start:")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("DruneStandin: cannot listen on 127.0.0.1 port 5000")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("Stand-in capture unit on")), qPrintable(output));
+        QVERIFY2(ZarTest::WaitFor([&] { return ProcessesInGroup(group).isEmpty(); }, 30000),
+                 qPrintable(QStringLiteral("left running: %1").arg(ProcessesInGroup(group).size())));
+    }
 };
 
 ZAR_TEST(MainJobDemoTest)

@@ -110,12 +110,10 @@ QList<QPair<quint64, quint64>> Changes(SdfIntf& sdf, quint32 id)
 
 }  // namespace
 
-class MultiUnitRoadTest : public QObject
+class MultiUnitRoadTest : public QObject, private RoadHosts
 {
     Q_OBJECT
 
-    Host hostA{QStringLiteral("A"), QStringLiteral("127.0.0.1"), QStringLiteral("DRS-0001"), 1, 100000000};
-    Host hostB{QStringLiteral("B"), QStringLiteral("::1"), QStringLiteral("DRS-0002"), 2, 50000000};
     std::unique_ptr<HalvernCfg> project;
     std::unique_ptr<HSyrinthWrapper> wrapper;
     std::unique_ptr<HCapture> capture;
@@ -124,8 +122,8 @@ class MultiUnitRoadTest : public QObject
     QStringList actions;
     QStringList logs;
     std::atomic<bool> killFusionTool{false};
+    int stepMsB = 5;
 
-    QString ProjectsFolder() const { return ZarTest::ScratchDir() + QStringLiteral("/projects"); }
     QString LogText() const { return logs.join(QLatin1Char('\n')); }
     bool Logged(const QString& part) const { return !logs.filter(part).isEmpty(); }
 
@@ -134,32 +132,8 @@ class MultiUnitRoadTest : public QObject
     bool BuildProject()
     {
         project = std::make_unique<HalvernCfg>();
-        project->SetMode(HalvernCfg::Drune);
-        ipA = AddUnit(*project, hostA, ProjectsFolder() + QStringLiteral("/alpha.dpf"));
-        ipB = AddUnit(*project, hostB, ProjectsFolder() + QStringLiteral("/beta.dpf"));
-        for (HIp* ip : {ipA, ipB}) {
-            const ZarRes read = HIpProject::Load(ip);
-            if (read.HasError()) {
-                qWarning("%s", qPrintable(ZarRes(read).MessagesText(false)));
-                return false;
-            }
-        }
-        project->RebuildIpList();
-        // The trigger is on unit A's bus: A's capture unit is the master.
-        HSignal* trigger = SignalNamed(ipA, QStringLiteral("bus"));
-        trigger->SetTrigger(true);
-        trigger->GetTrigger()->SetOperation(0);
-        trigger->GetTrigger()->SetValue1(QStringLiteral("55"));
-        trigger->GetTrigger()->SetValue1Radix(QStringLiteral("hex"));
-        trigger->GetTrigger()->SetValue2Radix(QStringLiteral("hex"));
-        project->TriggerSignals()->Append(trigger);
-        for (HIp* ip : {ipA, ipB}) {
-            for (const char* name : {"bus", "counter"}) {
-                HSignal* signal = SignalNamed(ip, QString::fromLatin1(name));
-                signal->SetSelected(true);
-                project->SelectedSignals().Append(signal);
-            }
-        }
+        if (!BuildRoadProject(*project, hostA, hostB, ProjectsFolder(), &ipA, &ipB))
+            return false;
         int n = 0;
         for (Host* host : {&hostA, &hostB}) {
             HDrune* unit = project->Drunes().All().at(n++);
@@ -241,21 +215,18 @@ private Q_SLOTS:
                 ::kill(pid_t(pid), SIGKILL);
         });
         QVERIFY(StartMediators(hostA, hostB));
-        // The embedded viewer's own unit client reaches the master's unit
-        // (A) on the ports it took.
-        qputenv("ZAR_TEST_UNIT_PORTS", QStringLiteral("dmt=%1 kh=%2 discovery=%3")
-                                           .arg(hostA.unit->DmtPort())
-                                           .arg(hostA.unit->KhPort())
-                                           .arg(hostA.unit->DiscoveryPort())
-                                           .toLatin1());
-        qputenv("ZAR_TEST_LISTEN_HOST", "127.0.0.1");
-        qputenv("ZAR_TEST_MEDIATOR_PORT", QByteArray::number(hostA.mediator.Port()));
-        QVERIFY(WriteDesignProject(ProjectsFolder() + QStringLiteral("/alpha.dpf"), hostA.serial, hostA.samplingFrequency));
-        QVERIFY(WriteDesignProject(ProjectsFolder() + QStringLiteral("/beta.dpf"), hostB.serial, hostB.samplingFrequency));
+        QVERIFY(PointHalvernAtTheHosts());
     }
 
     void init()
     {
+        // The cases that kill a process while unit B captures want B's steps
+        // slow enough to be caught in; a killed B comes back.
+        const bool slow = QLatin1String(QTest::currentTestFunction()) == QLatin1String("killedMidCaptureFailsTheRun");
+        if (!hostB.unit->IsRunning() || slow != (stepMsB != 5)) {
+            stepMsB = slow ? 300 : 5;
+            QVERIFY(hostB.RestartUnit(stepMsB));
+        }
         actions.clear();
         logs.clear();
         wrapper = std::make_unique<HSyrinthWrapper>();
@@ -411,6 +382,68 @@ private Q_SLOTS:
         for (const QString& line : logs.filter(QRegularExpression(QStringLiteral("^[23] "))))
             qDebug("%s", qPrintable(line));
         QCOMPARE(LostOrChanged(before, KeptFiles()), QStringList());
+    }
+
+    // A process of unit B ends (SIGKILL) while the run follows the units:
+    // as soon as the units were started, or while B transfers its capture.
+    // The run ends failed within its deadline, naming B in the log and the
+    // status; nothing is fused (no fusion tool starts, the merged file of
+    // the run before stays) and no earlier file is lost or changed.
+    void killedMidCaptureFailsTheRun_data()
+    {
+        QTest::addColumn<QString>("victim");
+        QTest::addColumn<QString>("at");
+        QTest::newRow("unit killed at the capture's start") << "unit" << "start";
+        QTest::newRow("unit killed during the download") << "unit" << "download";
+        QTest::newRow("unit client killed at the capture's start") << "client" << "start";
+        QTest::newRow("unit client killed during the download") << "client" << "download";
+    }
+    void killedMidCaptureFailsTheRun()
+    {
+        QFETCH(QString, victim);
+        QFETCH(QString, at);
+        QVERIFY2(ConnectAll(), qPrintable(LogText()));
+        const QMap<QString, QByteArray> before = KeptFiles();
+        const QString rawB = hostA.unit->HomeFolder() + QStringLiteral("/sessions/session_%1/beta").arg(SessionUuid);
+        const QMap<QString, QByteArray> rawBefore = FileDigests(rawB);
+        const qint64 client = hostB.mediator.StartedProcesses().last();
+        const int startsMediatedBefore = hostA.mediator.StartedProcesses().size();
+
+        // All units started: the run follows them from here.
+        const ZarRes started = capture->StartCapture(1, 2000, false, 10);
+        QVERIFY2(!started.HasError(), qPrintable(ZarRes(started).MessagesText(false)));
+        if (at == QLatin1String("download")) {
+            // Unit A, the master, is followed first and is quick; then B's
+            // transfer shows.
+            const auto transferringAfterA = [this] {
+                const int aDone = actions.indexOf(QStringLiteral("state Done"));
+                return aDone >= 0 && actions.indexOf(QStringLiteral("state Transferring data..."), aDone) > aDone;
+            };
+            QVERIFY2(ZarTest::WaitFor(transferringAfterA, 30000), qPrintable(actions.join('\n')));
+        }
+        if (victim == QLatin1String("unit"))
+            hostB.unit->Kill();
+        else
+            QCOMPARE(::kill(pid_t(client), SIGKILL), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(ZarTest::WaitFor([this] { return !capture->Fsm()->IsBusy(); }, 30000), qPrintable(LogText()));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(logs.contains(QStringLiteral("%1 Capture failed: lost Drune 'B'.").arg(ZarLog::CriticalError)),
+                 qPrintable(LogText()));
+        QVERIFY(actions.contains(QStringLiteral("state Capture failed: lost Drune 'B'.")));
+        QVERIFY(!Logged(QStringLiteral("Capture done.")));
+        QVERIFY(!Logged(QStringLiteral("Starting Mergent...")));
+        QCOMPARE(hostA.mediator.StartedProcesses().size(), startsMediatedBefore);
+        QCOMPARE(LostOrChanged(before, KeptFiles()), QStringList());
+        // B's unit died before it captured anything: its raw files are
+        // those of the run before.
+        if (victim == QLatin1String("unit") && at == QLatin1String("start"))
+            QCOMPARE(LostOrChanged(rawBefore, FileDigests(rawB)), QStringList());
+        // B's session is offline, A's is not.
+        QCOMPARE(capture->Sessions()->Items().at(1)->GetState(), qint32(HSession::Disconnected));
+        QVERIFY(capture->Sessions()->Items().at(0)->GetState() != HSession::Disconnected);
     }
 
     // Unit B ends (SIGKILL) once the sessions are up; last, as the unit is

@@ -11,6 +11,9 @@
 #include "scripting/SceStreams.h"
 
 #include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <QSignalSpy>
 
 using namespace ApiFixture;
@@ -694,41 +697,153 @@ private Q_SLOTS:
                                           "success { success: true } progress: 100 filename: \"HOME/s1/waves.csv\""));
     }
 
-    // The client's pieces are joined into the content; the data of the
-    // first message, which names the file, is not part of it.
+    // The client's pieces are joined into the content, bytes as sent: the
+    // data of the first message, which names the file, is its start, and a
+    // character split between two pieces stays whole. A stream that the
+    // client ended itself is complete.
     void projectFileArrivesWhole()
     {
         Server server;
         QVERIFY(server.Serving());
-        QString content;
+        QByteArray content;
+        bool complete = false;
         server.contexts.On("execute project.transfer", [&](ScriptCmd& cmd, ScriptCmdReply&) {
             auto* file = qobject_cast<SceTransferProjectFile*>(cmd.extension());
             if (!file)
                 return;
             content = file->Content();
+            complete = file->Complete();
             file->SetFileName("/tmp/received/" + file->FileName());
         });
+        const std::string text = "<project name=\"\xc3\xa9t\xc3\xa9\"/>";
         ProjectFileSendReply reply;
         QVERIFY(server.Call([&](Stub& s, grpc::ClientContext& c) {
             auto writer = s.ProjectFileSend(&c, &reply);
             ProjectFileSendRequest piece;
             piece.set_startoffile(true);
             piece.set_filename("top.zpr");
-            piece.set_data("ignored");
+            piece.set_data(text.substr(0, 6));
             writer->Write(piece);
-            // A character split between two pieces stays whole.
-            const std::string text = "<project name=\"\xc3\xa9t\xc3\xa9\"/>";
             piece.Clear();
-            piece.set_data(text.substr(0, 16));
+            piece.set_data(text.substr(6, 10));
             writer->Write(piece);
             piece.set_data(text.substr(16));
             writer->Write(piece);
             writer->WritesDone();
             writer->Finish();
         }));
-        QCOMPARE(content, QStringLiteral("<project name=\"%1t%1\"/>").arg(QChar(0xe9)));
+        QCOMPARE(content, QByteArray::fromStdString(text));
+        QVERIFY(complete);
         QCOMPARE(Text(reply), QStringLiteral("success { success: true } fileName: \"/tmp/received/top.zpr\""));
         QCOMPARE(server.contexts.received, QStringList{"execute project.transfer|"});
+
+        // A file sent in one message, name and data together, is not empty.
+        content.clear();
+        QVERIFY(server.Call([&](Stub& s, grpc::ClientContext& c) {
+            auto writer = s.ProjectFileSend(&c, &reply);
+            ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename("one.zpr");
+            piece.set_data(text);
+            writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        }));
+        QCOMPARE(content, QByteArray::fromStdString(text));
+    }
+
+    // A client that breaks its stream off sends only the file's first part:
+    // the transfer says so, and what came is not held in memory.
+    void cutOffProjectFileIsMarkedIncomplete()
+    {
+        Server server;
+        QVERIFY(server.Serving());
+        qint64 size = -1;
+        bool complete = true;
+        server.contexts.On("execute project.transfer", [&](ScriptCmd& cmd, ScriptCmdReply&) {
+            auto* file = qobject_cast<SceTransferProjectFile*>(cmd.extension());
+            if (!file)
+                return;
+            size = file->ContentSize();
+            complete = file->Complete();
+        });
+        const std::string mebibyte(1 << 20, 'p');
+        QVERIFY(server.Call([&](Stub& s, grpc::ClientContext& c) {
+            ProjectFileSendReply reply;
+            auto writer = s.ProjectFileSend(&c, &reply);
+            ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename("p.dpf");
+            writer->Write(piece);
+            piece.Clear();
+            piece.set_data(mebibyte);
+            writer->Write(piece);
+            c.TryCancel();
+            writer->Finish();
+        }));
+        QVERIFY(ZarTest::WaitFor([&] { return !server.contexts.received.isEmpty(); }));
+        QCOMPARE(server.contexts.received, QStringList{"execute project.transfer|"});
+        QVERIFY(!complete);
+        QVERIFY(size >= 0 && size <= qint64(mebibyte.size()));
+    }
+
+    // Calls of several clients at once: each call's context step and the
+    // commands after it stay together, so no client's command runs in the
+    // context another client stored. Eight clients poll the capture state
+    // while a ninth starts twenty captures.
+    void concurrentClientsKeepTheirContexts()
+    {
+        Server server;
+        QVERIFY(server.Serving());
+        server.contexts.On("get_property design_debugging.capture_unit.capture_control.status.status",
+                           Result("Done"));
+        constexpr int Pollers = 8;
+        constexpr int Polls = 60;
+        constexpr int Captures = 20;
+        std::atomic<int> running{Pollers + 1};
+        std::atomic<int> failedStarts{0};
+        std::atomic<int> notDone{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < Pollers; ++i) {
+            clients.emplace_back([&] {
+                for (int n = 0; n < Polls; ++n) {
+                    grpc::ClientContext context;
+                    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+                    CaptureState state;
+                    if (!server.stub->GetCaptureState(&context, Empty(), &state).ok() || state.state() != "Done")
+                        ++notDone;
+                }
+                --running;
+            });
+        }
+        clients.emplace_back([&] {
+            for (int n = 0; n < Captures; ++n) {
+                grpc::ClientContext context;
+                context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+                CaptureStartRequest request;
+                request.set_cuname("cu");
+                Success success;
+                if (!server.stub->CaptureStart(&context, request, &success).ok() || !success.success())
+                    ++failedStarts;
+            }
+            --running;
+        });
+        const bool ended = ZarTest::WaitFor([&] { return running.load() == 0; }, 60000);
+        for (std::thread& client : clients)
+            client.join();
+        QVERIFY(ended);
+        QCOMPARE(failedStarts.load(), 0);
+        QCOMPARE(notDone.load(), 0);
+        const QString poll = QStringLiteral("get_property design_debugging.capture_unit.capture_control.status.status|");
+        const QString select = QStringLiteral("execute design_debugging.capture_unit.select|cu");
+        const QString start = QStringLiteral("execute design_debugging.capture_unit.capture_control.start|");
+        QStringList elsewhere;
+        for (const QString& command : server.contexts.received)
+            if (command != poll && command != select && command != start)
+                elsewhere << command;
+        QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(QLatin1Char('\n'))));
+        QCOMPARE(server.contexts.received.count(poll), Pollers * Polls);
+        QCOMPARE(server.contexts.received.count(start), Captures);
     }
 
     void dirInfoCarriesThePath()

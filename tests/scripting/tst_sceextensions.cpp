@@ -107,7 +107,10 @@ private Q_SLOTS:
         transfer.AppendContent(text.mid(euro + 1, 1));
         transfer.AppendContent(text.mid(euro + 2));
         QCOMPARE(transfer.FileName(), QStringLiteral("design.dpf"));
-        QCOMPARE(transfer.Content(), QStringLiteral("<Cfg Name=\"Gr\u00fc\u00dfe \u20ac\"/>\n"));
+        QCOMPARE(transfer.Content(), text);
+        QCOMPARE(transfer.ContentSize(), qint64(text.size()));
+        // Read again, the same bytes.
+        QCOMPARE(QString::fromUtf8(transfer.Content()), QStringLiteral("<Cfg Name=\"Gr\u00fc\u00dfe \u20ac\"/>\n"));
     }
 
     // Every progress step of the export becomes one message; the end one
@@ -161,7 +164,10 @@ private Q_SLOTS:
         QCOMPARE(getFile.Unit(), &intf);
         QList<quint32> oracle;
         VERIFY_OK(intf.StreamFile(QStringLiteral("HOME/files/data.bin"), nullptr,
-                                  [&](void*, const char*, qint64, quint32 progress, bool) { oracle << progress; }));
+                                  [&](void*, const char*, qint64, quint32 progress, bool) {
+                                      oracle << progress;
+                                      return true;
+                                  }));
         QCOMPARE(oracle, (QList<quint32>{28, 57, 85, 100}));
         QCOMPARE(fileWriter.messages.size(), size_t(oracle.size()));
         QByteArray received;

@@ -47,16 +47,15 @@ inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>&
     }
 }
 
-// A new file of the samples (sample numbers as timestamps), of the given
-// number of captures and time unit, fed in runs of `run` samples (0: all at
-// once); 0 or the encoder's failure.
+// A new file of the samples (sample numbers as timestamps) with the file
+// information given (captures, trigger position, unit or time units per
+// second; the sample count is the encoder's), fed in runs of `run` samples
+// (0: all at once); 0 or the encoder's failure.
 inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout, int sampleBytes,
-                         const QByteArray& samples, quint64 captures = 1, const QString& unit = QString(),
-                         int run = 0)
+                         const QByteArray& samples, SdfFileInfo info, int run = 0)
 {
     SdfSignalDefinitions definitions;
     Define(definitions, layout);
-    SdfFileInfo info;
     SignalDataBaseEncoderForSamples encoder;
     encoder.SetFileName(path);
     encoder.SetSampleBytes(sampleBytes);
@@ -71,12 +70,21 @@ inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout,
         encoder.AddSamples(bytes + qint64(done) * sampleBytes, std::min(step, count - done));
     const int finished = encoder.Finish();
     info.nrOfSamples = encoder.SampleCount();
-    info.nrOfCaptures = captures;
-    info.unit = unit;
     SdfSectionFlags flags;
     flags.SetDefault();
     const int closed = encoder.WriteAndClose(flags);
     return finished != 0 ? finished : closed;
+}
+
+// The same, of the given number of captures and time unit.
+inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout, int sampleBytes,
+                         const QByteArray& samples, quint64 captures = 1, const QString& unit = QString(),
+                         int run = 0)
+{
+    SdfFileInfo info;
+    info.nrOfCaptures = captures;
+    info.unit = unit;
+    return EncodeSamples(path, layout, sampleBytes, samples, info, run);
 }
 
 // The file of the bus edit tests: data, 8 bits at 0 (id 1); a, b, c,

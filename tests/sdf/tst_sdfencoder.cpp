@@ -3,6 +3,7 @@
 // on thread timing, so files are compared by their decoded values, never by
 // their bytes.
 #include "SdfTestUtil.h"
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
 #include "sdf/EncoderPools.h"
@@ -21,12 +22,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <memory>
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 using namespace SdfTestUtil;
 
@@ -364,30 +361,6 @@ public:
     ~ThreadCount() { SetSdfEncoderThreadCount(0); }
 };
 
-// Makes writes beyond a file size fail as on a full disk.
-#ifdef Q_OS_UNIX
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(qint64 bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = rlim_t(bytes);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved;
-    void (*previousHandler)(int);
-};
-#endif
 
 int HeaderEnd(const QString& path)
 {
@@ -694,7 +667,8 @@ private Q_SLOTS:
         int result = 0;
         {
 #ifdef Q_OS_UNIX
-            std::unique_ptr<FileSizeLimit> limit(fullDisk ? new FileSizeLimit(before.size() + 65536) : nullptr);
+            std::unique_ptr<ZarTest::FileSizeLimit> limit(
+                fullDisk ? new ZarTest::FileSizeLimit(before.size() + 65536) : nullptr);
 #else
             if (fullDisk)
                 QSKIP("needs a file size limit");

@@ -134,6 +134,20 @@ public:
     std::unique_ptr<Stub> stub;
 };
 
+// The first piece of a project file for the fixture's session and logical
+// unit.
+dmtGrpc::ProjectFileChunk FirstProjectChunk(quint32 user, const std::string& name, const std::string& data)
+{
+    dmtGrpc::ProjectFileChunk chunk;
+    chunk.set_userid(user);
+    chunk.set_sessionuuid(SessionUuid);
+    chunk.set_logicalunituuid(LogicalUnitUuid);
+    chunk.set_filename(name);
+    chunk.set_startoffile(true);
+    chunk.set_data(data);
+    return chunk;
+}
+
 // Names in a reply tree, depth first.
 void CollectNames(const dmtGrpc::DirItem& item, QStringList& names)
 {
@@ -309,20 +323,66 @@ private Q_SLOTS:
         ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
         dmtGrpc::SuccessReply reply;
         auto writer = client->stub->SendProjectFile(&ctx, &reply);
-        dmtGrpc::ProjectFileChunk chunk;
-        chunk.set_userid(user);
-        chunk.set_sessionuuid(SessionUuid);
-        chunk.set_logicalunituuid(LogicalUnitUuid);
-        chunk.set_filename("design.ltx");
-        chunk.set_startoffile(true);
-        chunk.set_data("probes");
-        writer->Write(chunk);
+        writer->Write(FirstProjectChunk(user, "design.ltx", "probes"));
         writer->WritesDone();
         QVERIFY(writer->Finish().ok());
         QVERIFY(!reply.success());
         QCOMPARE(client->LastError(user), DcErr::FileOutsideStorage);
         QVERIFY(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         QVERIFY(QFile::remove(unit->HomeFolder() + QStringLiteral("/projects")));
+    }
+
+    // A project file whose stream the client breaks off is not written:
+    // nothing lands at its name, and a file sent before stays whole.
+    void cutOffProjectFileWritesNothing()
+    {
+        const QString projects = unit->HomeFolder() + QStringLiteral("/projects");
+        const QString folder = projects + QStringLiteral("/session_%1/lu_%2").arg(SessionUuid).arg(LogicalUnitUuid);
+        const QString onUnit = folder + QStringLiteral("/cut.dpf");
+        QVERIFY(QDir(projects).removeRecursively());
+        QByteArray whole;
+        for (int i = 0; whole.size() < 3757; ++i)
+            whole += QByteArray::number(i) + ' ';
+        whole.truncate(3757);
+        const auto ended = [&] {
+            const QString log = QString::fromUtf8(ReadLocal(unit->LogFile()));
+            return log.count(QStringLiteral("cut.dpf received")) + log.count(QStringLiteral("cut.dpf: the transfer broke off")) +
+                   log.count(QStringLiteral("ended before its first piece"));
+        };
+        // Sends the first 1000 bytes; then either the rest, or the client
+        // goes once the unit has begun the file (it makes the folder first).
+        const auto send = [&](const QByteArray& content, bool cut) {
+            const int endedBefore = ended();
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+            dmtGrpc::SuccessReply reply;
+            auto writer = client->stub->SendProjectFile(&ctx, &reply);
+            dmtGrpc::ProjectFileChunk chunk = FirstProjectChunk(user, "cut.dpf", content.left(1000).toStdString());
+            QVERIFY(writer->Write(chunk));
+            if (cut) {
+                if (!QFileInfo::exists(onUnit))
+                    QVERIFY(ZarTest::WaitFor([&] { return QFileInfo::exists(folder); }));
+                ctx.TryCancel();
+                writer->Finish();
+            } else {
+                chunk.set_startoffile(false);
+                chunk.set_data(content.mid(1000).toStdString());
+                QVERIFY(writer->Write(chunk));
+                QVERIFY(writer->WritesDone());
+                QVERIFY(writer->Finish().ok());
+                QVERIFY(reply.success());
+            }
+            QVERIFY2(ZarTest::WaitFor([&] { return ended() > endedBefore; }), qPrintable(unit->Output()));
+        };
+        send(whole, true);
+        QVERIFY(!QFileInfo::exists(onUnit));
+        send(whole, false);
+        QCOMPARE(ReadLocal(onUnit), whole);
+        QByteArray other = whole;
+        other.fill('x');
+        send(other, true);
+        QCOMPARE(ReadLocal(onUnit), whole);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cut.dpf")});
     }
 
     void recursiveListingStaysInsideAndEnds()

@@ -14,6 +14,11 @@
 
 #include <QJsonArray>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ClientFixture {
 
 using namespace StandinFixture;
@@ -57,6 +62,54 @@ inline DcLinkSettings Settings(const DruneStandinProcess& unit, const QString& n
     settings.portRegistryFile = ZarTest::ScratchDir() + QStringLiteral("/%1/TcpPorts.cfg").arg(name);
     return settings;
 }
+
+// Ports of 127.0.0.1 that the test holds bound without listening: a
+// connection to one is refused at once and no other program can take it,
+// so "no unit answers there" never depends on what else runs on the
+// machine (a stand-in unit on the usual ports, say).
+class RefusingPorts
+{
+public:
+    RefusingPorts()
+    {
+        for (int& fd : fds) {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof(address);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+                continue;
+            ports.append(ntohs(address.sin_port));
+        }
+    }
+    ~RefusingPorts()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    RefusingPorts(const RefusingPorts&) = delete;
+    RefusingPorts& operator=(const RefusingPorts&) = delete;
+
+    bool Valid() const { return ports.size() == 3; }
+    // Management, discovery and maintenance ports where no unit answers.
+    DcLinkSettings Settings(const QString& name) const
+    {
+        DcLinkSettings settings;
+        settings.managementPort = ports.value(0);
+        settings.discoveryPort = ports.value(1);
+        settings.maintenancePort = ports.value(2);
+        settings.interruptBindAddress = QStringLiteral("127.0.0.1");
+        settings.portRegistryFile = ZarTest::ScratchDir() + QStringLiteral("/%1/TcpPorts.cfg").arg(name);
+        return settings;
+    }
+
+private:
+    int fds[3] = {-1, -1, -1};
+    QList<quint16> ports;
+};
 
 // Files of the client in a folder of its own.
 inline void Isolate(DruneClient* client, const DruneStandinProcess& unit, const QString& name)

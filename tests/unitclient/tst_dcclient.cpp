@@ -979,6 +979,11 @@ private Q_SLOTS:
         NotingUi ui;
         DruneClient::SetUi(&ui);
         DruneIntf intf(false, nullptr);
+        // No unit answers at 127.0.0.1 on the client's ports, whatever else
+        // runs on this machine.
+        RefusingPorts nobody;
+        QVERIFY(nobody.Valid());
+        intf.Client()->SetLinkSettings(nobody.Settings(QStringLiteral("dialogs")));
         intf.Client()->LoadCfg(ZarTest::ScratchDir() + QStringLiteral("/dialogs/DruneClient.cfg"));
         const DcCmdFlag done = NewDcCmdFlag();
         auto* add = new DcCmdDruneAddRemove;

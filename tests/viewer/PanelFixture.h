@@ -14,6 +14,7 @@
 #include "viewer/WavePanel.h"
 
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <atomic>
@@ -48,6 +49,24 @@ inline QByteArray OtherTypeFile()
     if (bytes.size() > 17)
         bytes.replace(1, 16, QByteArray(16, '\0'));
     return bytes;
+}
+
+// Files named .sdf that hold no readable database, as users meet them: an
+// empty file, a database cut short inside its header or in its middle, and
+// bytes of no format at all (seeded, so each run sees the same).
+inline QByteArray DamagedDatabase(const QString& kind)
+{
+    if (kind == QLatin1String("empty"))
+        return QByteArray();
+    if (kind == QLatin1String("random")) {
+        QRandomGenerator random(75);
+        QByteArray bytes(1024, '\0');
+        for (char& byte : bytes)
+            byte = char(random.bounded(256));
+        return bytes;
+    }
+    const QByteArray whole = ReadFile(NewSdf());
+    return kind == QLatin1String("cut in its header") ? whole.left(12) : whole.left(whole.size() / 2);
 }
 
 // Records every lock and unlock as "lock0", "unlock0", ...

@@ -73,8 +73,10 @@ private Q_SLOTS:
         QTest::newRow("list with full names") << topAbX << true << false << "top/a top/b x";
         QTest::newRow("levels are shared in first order")
             << QStringList{"u/v/w", "x", "u/y", "u/v/z"} << false << false << "u .v ..w ..z .y x";
+        // A leading "/" (names read from a VCD) gives a level without a
+        // name, which shows as "/" rather than as a blank row.
         QTest::newRow("empty parts are nodes with empty names")
-            << QStringList{"/a", "b/"} << false << false << " .a b .";
+            << QStringList{"/a", "b/"} << false << false << "/ .a b .";
         QTest::newRow("levels are case-sensitive") << QStringList{"T/a", "t/b"} << false << false << "T .a t .b";
     }
     void namesAsTreeAndList()
@@ -113,6 +115,9 @@ private Q_SLOTS:
             << QStringList{"top", "top/a"} << 0 << "" << "top .a" << "top" << QStringList{"top/a"};
         QTest::newRow("a level first: the later signal is a node of its own")
             << QStringList{"top/a", "top"} << 0 << "" << "top .a top" << "a" << QStringList{"top/a"};
+        QTest::newRow("a dump's names: the level of the leading / drags whole names")
+            << QStringList{"/top/a", "/top/b"} << 0 << "" << "/ .top ..a ..b" << "/"
+            << QStringList{"/top/a", "/top/b"};
         QTest::newRow("deep names keep their levels")
             << QStringList{"u/v/w", "u/v/z"} << 0 << "" << "u .v ..w ..z" << "u" << QStringList{"u/v/w", "u/v/z"};
     }

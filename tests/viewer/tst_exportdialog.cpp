@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
 #include "ExportFixture.h"
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 QString FreshIni()
@@ -38,6 +41,67 @@ QWidget* Widget(SdfExportDialog& dialog, const char* name)
 {
     return dialog.findChild<QWidget*>(QString::fromLatin1(name));
 }
+
+// The toolbar button that opens the export dialog.
+QToolButton* ExportButton(Syrinth& window)
+{
+    for (QToolButton* button : window.findChildren<QToolButton*>())
+        if (button->toolTip() == QStringLiteral("Export waves"))
+            return button;
+    return nullptr;
+}
+
+// A viewer window showing the ten-sample database of name, whose exports
+// go to a folder of their own; message boxes are off and their texts kept.
+struct ExportWindow
+{
+    explicit ExportWindow(const QString& name)
+        : path(ExportFixture::TenSamples(name)), settings(FreshIni()), window(nullptr, &settings)
+    {
+        folder = ZarTest::ScratchDir() + QLatin1Char('/') + name + QStringLiteral("-out");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QObject::connect(&window, &Syrinth::RequestDefaultExportFolder, [this](QString* answer) { *answer = folder; });
+        ZarMsgBox::setGuiEnabled(false);
+        QObject::connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, &window,
+                         [this](const QString& text) { boxes.append(text); });
+        // Opened by the panel itself: the window's load action reaches the
+        // panel with the panel's action handling.
+        panel = window.findChild<WavePanel*>();
+        opened = panel && panel->OpenFile(path) == 0 &&
+                 ZarTest::WaitFor([this] { return panel->DataBaseState().IsOpen(); }, 20000);
+    }
+
+    // The window's Export button, then choose in the dialog and its Export;
+    // the texts of the boxes that followed (empty when none came).
+    QStringList Export(const std::function<void(SdfExportDialog*)>& choose)
+    {
+        const int before = boxes.size();
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isEnabled())
+                return;
+            choose(dialog);
+            dialog->on_export_pushButton_clicked();
+        });
+        driver.start();
+        ExportButton(window)->click();
+        ZarTest::WaitFor([&] { return boxes.size() > before; }, 20000);
+        driver.stop();
+        return boxes.mid(before);
+    }
+
+    QString path;
+    QString folder;
+    SyrinthPersistentSettings settings;
+    Syrinth window;
+    WavePanel* panel = nullptr;
+    bool opened = false;
+    // The texts of every box since the window was made.
+    QStringList boxes;
+};
 
 }  // namespace
 
@@ -155,6 +219,13 @@ private Q_SLOTS:
         QTest::newRow("10-5 reaches beyond the last sample")
             << int(SdfExportDialog::Csv) << "10-5"
             << "The selected samples are exceeding the last sample number, which is 9." << QByteArray();
+        // A capture of 100 MHz: every sample lasts 10 ns, and the changes
+        // keep their times.
+        QTest::newRow("VCD in the capture's time base")
+            << int(SdfExportDialog::Vcd) << "0-9" << "Data exported successfully."
+            << QByteArray("$version ZARNITH Analyzer $end\n$timescale 10ns $end\n$scope module DUT $end\n"
+                          "$var wire 1 a a $end\n$var wire 4 b nib $end\n$upscope $end\n$enddefinitions $end\n\n"
+                          "$dumpvars\n0a\nb0011 b\n$end\n\n#4\n1a\n#7\nb1001 b\n#9\n");
     }
     void exportThroughTheDialog()
     {
@@ -181,10 +252,15 @@ private Q_SLOTS:
         dialog.on_export_pushButton_clicked();
         QCOMPARE(channel.count(), 1);
         QCOMPARE(channel.at(0).at(0).toString(), message);
-        const QString file = folder + QStringLiteral("/export.csv");
+        const bool vcd = format == int(SdfExportDialog::Vcd);
+        const QString file = folder + (vcd ? QStringLiteral("/export.vcd") : QStringLiteral("/export.csv"));
         QCOMPARE(QFile::exists(file), !bytes.isEmpty());
+        QByteArray written = ReadFile(file);
+        // After the $date line of the moment of writing.
+        if (vcd)
+            written = written.mid(written.indexOf('\n') + 1);
         if (!bytes.isEmpty())
-            QCOMPARE(ReadFile(file), bytes);
+            QCOMPARE(written, bytes);
         QVERIFY(dialog.isEnabled());
     }
 
@@ -270,48 +346,51 @@ private Q_SLOTS:
 
     void toolbarButtonExports()
     {
-        const QString path = ExportFixture::TenSamples(QStringLiteral("window"));
-        SyrinthPersistentSettings settings(FreshIni());
-        Syrinth window(nullptr, &settings);
-        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/window-out");
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        connect(&window, &Syrinth::RequestDefaultExportFolder, [&](QString* answer) { *answer = folder; });
-        ZarMsgBox::setGuiEnabled(false);
-        QSignalSpy loadMessages(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        // Opened by the panel itself: the window's load action reaches the
-        // panel with the panel's action handling.
-        auto* panel = window.findChild<WavePanel*>();
-        QVERIFY(panel);
-        QCOMPARE(panel->OpenFile(path), 0);
-        QVERIFY(ZarTest::WaitFor([&] { return panel->DataBaseState().IsOpen(); }, 20000));
-        QCOMPARE(loadMessages.count(), 0);
-
-        QToolButton* button = nullptr;
-        for (QToolButton* b : window.findChildren<QToolButton*>())
-            if (b->toolTip() == QStringLiteral("Export waves"))
-                button = b;
-        QVERIFY(button);
-        QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        ExportWindow w(QStringLiteral("window"));
+        QVERIFY(w.opened);
+        QCOMPARE(w.boxes, QStringList());
         QString shownFolder;
-        QTimer driver;
-        driver.setInterval(10);
-        connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isEnabled())
-                return;
+        const QStringList boxes = w.Export([&](SdfExportDialog* dialog) {
             shownFolder = dialog->OutputFolder();
             dialog->SetFormat(SdfExportDialog::CsvTransitions);
-            dialog->on_export_pushButton_clicked();
         });
-        driver.start();
-        button->click();
-        QVERIFY(ZarTest::WaitFor([&] { return channel.count() > 0; }, 20000));
-        driver.stop();
-        QCOMPARE(channel.at(0).at(0).toString(), QStringLiteral("Data exported successfully."));
-        QCOMPARE(shownFolder, folder);
-        QCOMPARE(ReadFile(folder + QStringLiteral("/export.csv")),
+        QCOMPARE(boxes, QStringList{"Data exported successfully."});
+        QCOMPARE(shownFolder, w.folder);
+        QCOMPARE(ReadFile(w.folder + QStringLiteral("/export.csv")),
                  QByteArray("# Sample Nr,a,nib\n# -,1,4\n# -,hex,hex\n\n0,0,03\n4,1,03\n7,1,09\n"));
+    }
+
+    // An export onto a full disk (here: a file size limit of 64 bytes, which
+    // the header alone passes) says why it failed, and the earlier export of
+    // that name stays whole, with no temporary file beside it.
+    void aFullDiskKeepsTheEarlierExport_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("CSV") << int(SdfExportDialog::Csv) << "export.csv";
+        QTest::newRow("VCD") << int(SdfExportDialog::Vcd) << "export.vcd";
+    }
+    void aFullDiskKeepsTheEarlierExport()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        ExportWindow w(QStringLiteral("full-disk-") + QString::number(format));
+        QVERIFY(w.opened);
+        const QByteArray earlier("the export of yesterday\n");
+        QVERIFY(WriteFile(w.folder + QLatin1Char('/') + name, earlier));
+        QStringList boxes;
+        {
+            ZarTest::FileSizeLimit limit(64);
+            boxes = w.Export([&](SdfExportDialog* dialog) {
+                dialog->SetFormat(format);
+                dialog->SetFileName(QStringLiteral("export"));
+            });
+        }
+        QCOMPARE(boxes, QStringList{QStringLiteral("Failed to export the database.\n%1/%2 cannot be written: File "
+                                                   "too large.")
+                                        .arg(w.folder, name)});
+        QCOMPARE(ReadFile(w.folder + QLatin1Char('/') + name), earlier);
+        QCOMPARE(QDir(w.folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 };
 

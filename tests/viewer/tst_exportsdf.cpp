@@ -79,8 +79,10 @@ struct BoxCatcher
     }
 };
 
+// The fixture samples at 100 MHz: one time unit of the file is 10 ns, and
+// the changes stand at their sample numbers.
 const QByteArray VcdHeader = "$version ZARNITH Analyzer $end\n"
-                             "$timescale 1ps $end\n"
+                             "$timescale 10ns $end\n"
                              "$scope module DUT $end\n"
                              "$var wire 1 a a $end\n"
                              "$var wire 4 b nib $end\n"
@@ -381,7 +383,10 @@ private Q_SLOTS:
         back.start(fst2vcd, {fst});
         QVERIFY(back.waitForFinished(30000));
         QCOMPARE(back.exitCode(), 0);
-        const QStringList read = Changes(back.readAllStandardOutput());
+        const QByteArray roundTrip = back.readAllStandardOutput();
+        // The reader takes the capture's time base: 10 ns a sample.
+        QVERIFY2(roundTrip.simplified().contains("$timescale 10ns $end"), roundTrip.constData());
+        const QStringList read = Changes(roundTrip);
         const QStringList expected = {"0 a 0", "0 nib 11", "4 a 1", "5 a 1", "5 nib 11", "6 nib 1001"};
         QCOMPARE(Changes(written), expected);
         // The reader keeps the values at every time; repeated values may be

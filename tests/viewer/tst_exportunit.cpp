@@ -11,8 +11,14 @@
 #include "viewer/CopyRawFiles.h"
 #include "viewer/ExImSdfWriter.h"
 #include "viewer/ExportSdf.h"
+#include "viewer/SdfExportDialog.h"
+#include "viewer/SyrinthPersistentSettings.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QSemaphore>
+#include <QTimer>
 #include <QSignalSpy>
 
 #include <zlib.h>
@@ -100,8 +106,11 @@ private Q_SLOTS:
         QCOMPARE(task.Run(&aborted), 0);
         QVERIFY(!aborted);
         const QString suffix = format == 2 ? QStringLiteral(".vcd") : QStringLiteral(".csv");
-        QCOMPARE(Body(ReadFile(folder + QStringLiteral("/export") + suffix), format),
-                 Body(ReadFile(writer.FilePath()), format));
+        const QByteArray fromUnit = ReadFile(folder + QStringLiteral("/export") + suffix);
+        QCOMPARE(Body(fromUnit, format), Body(ReadFile(writer.FilePath()), format));
+        // The unit writes the capture's time base too (100 MHz).
+        if (format == 2)
+            QVERIFY(fromUnit.contains("\n$timescale 10ns $end\n"));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toReal(), 100.0);
         QVERIFY(!QFile::exists(bench.unit->HomeFolder() + QStringLiteral("/cap/c") + suffix));
@@ -216,6 +225,47 @@ private Q_SLOTS:
         QCOMPARE(channel.count(), 1);
         QVERIFY(channel.at(0).at(0).toString().contains(QStringLiteral("Failed to stream file.")));
         QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    }
+
+    // Raw files from the export dialog that cannot be copied: when the
+    // error box comes, the progress window is put away for good (hidden and
+    // finished, so its timer does not bring it back over the box).
+    void failedDialogExportPutsTheProgressAway()
+    {
+        const QString home = bench.unit->HomeFolder() + QStringLiteral("/run3");
+        QDir().mkpath(home);
+        const QString local = ExportFixture::TenSamples(QStringLiteral("raw-dialog"));
+        QVERIFY(QFile::copy(local, home + QStringLiteral("/cap.sdf")));
+        SdfIntf remoteSdf;
+        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/run3/cap.sdf"), bench.intf.get())), 0);
+        SyrinthPersistentSettings settings(FreshPath(QStringLiteral("raw-dialog-%1.ini")));
+        SdfExportDialog dialog(nullptr, &settings);
+        dialog.SetSdfIntf(&remoteSdf);
+        QVERIFY(dialog.SetFormat(SdfExportDialog::RawFiles));
+        QVERIFY(dialog.SetOutputFolder(Folder(QStringLiteral("raw-dialog"))));
+        ZarMsgBox::setGuiEnabled(true);
+        QString boxText;
+        QStringList progressLeft;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, &dialog, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            watch.stop();
+            boxText = box->text();
+            for (SdfExportProgressDialog* progress : dialog.findChildren<SdfExportProgressDialog*>()) {
+                const auto* bar = progress->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+                if (progress->isVisible() || bar->value() != 100)
+                    progressLeft << QStringLiteral("visible %1 at %2").arg(progress->isVisible()).arg(bar->value());
+            }
+            box->done(QMessageBox::Ok);
+        });
+        watch.start();
+        dialog.on_export_pushButton_clicked();
+        QVERIFY(ZarTest::WaitFor([&] { return !boxText.isEmpty(); }));
+        QVERIFY2(boxText.contains(QStringLiteral("Failed to stream file.")), qPrintable(boxText));
+        QVERIFY2(progressLeft.isEmpty(), qPrintable(progressLeft.join(QLatin1Char(' '))));
     }
 
     void unwritableDestination()

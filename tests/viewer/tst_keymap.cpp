@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
 #include "ScratchFiles.h"
@@ -267,6 +268,28 @@ private Q_SLOTS:
         KeyMap map(path);
         QCOMPARE(map.Save(), -1);
         QVERIFY(QFileInfo(path).isDir());
+    }
+
+    // A save onto a full disk (a file size limit below the sets' size)
+    // keeps the sets saved before.
+    void aFullDiskKeepsTheSavedSets()
+    {
+        const QString path = FreshUserFile();
+        QVERIFY(WriteFile(path, "[Mine]\n\"SC_ZOOM_IN\",\"Zoom in\",\"Ctrl+I\"\n"));
+        const QByteArray before = ReadFile(path);
+        KeyMap map(path);
+        QVERIFY(map.FindSet("Mine"));
+        auto big = std::make_unique<ShortcutSet>(*map.SetAt(0));
+        big->SetName("Big");
+        big->SetBuiltIn(false);
+        map.Append(std::move(big));
+        {
+            ZarTest::FileSizeLimit limit(64);
+            QCOMPARE(map.Save(), -1);
+        }
+        QCOMPARE(ReadFile(path), before);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + "*"}, QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(path).fileName()});
     }
 
     void conflictsNameTheOtherAction()

@@ -1,8 +1,10 @@
 // The settings dialogs and the settings bundle as a user meets them: through
 // the viewer window's menu and toolbar, the action queue, and the real
 // dialogs (file dialogs included).
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
+#include "PanelFixture.h"
 #include "ScratchFiles.h"
 
 #include "MenuEntry.h"
@@ -11,6 +13,7 @@
 
 #include "viewer/GuiSettingsDialog.h"
 #include "viewer/KeyMap.h"
+#include "viewer/SettingsExportImport.h"
 #include "viewer/SettingsExportImportDialog.h"
 #include "viewer/ShortcutsWidget.h"
 #include "viewer/Syrinth.h"
@@ -53,6 +56,31 @@ QToolButton* ToolButton(Syrinth& window, const QString& toolTip)
         if (button->toolTip() == toolTip)
             return button;
     return nullptr;
+}
+
+// The three check boxes of the bundle dialog by name, each with the state
+// state reads (checked, enabled).
+QMap<QString, bool> Options(QDialog* dialog, bool (QAbstractButton::*state)() const)
+{
+    QMap<QString, bool> states;
+    for (const char* name : {"globalSetting_checkBox", "wavesConfiguration_checkBox", "shortcuts_checkBox"})
+        states[name] = (dialog->findChild<QCheckBox*>(name)->*state)();
+    return states;
+}
+
+QByteArray Member(const QString& bundle, const QString& name)
+{
+    QZipReader reader(bundle);
+    return reader.fileData(name);
+}
+
+// Renames the row at that place of the display list, and stores the layout.
+void Rename(WavePanel& panel, int row, const QString& name)
+{
+    panel.WaitIdle();
+    WavesCfg& cfg = panel.DataBaseState().Cfg();
+    cfg.DisplayList().at(row)->SetName(name);
+    cfg.StoreCfgFile(true);
 }
 
 QStringList Members(const QString& bundle)
@@ -168,6 +196,112 @@ private Q_SLOTS:
         QVERIFY(panel->ActiveShortcuts()->Matches("SC_ZOOM_IN", Qt::Key_I, Qt::ControlModifier));
     }
 
+    // A bundle made with a database open carries all three parts: the
+    // settings (without the path of that database, which is this
+    // machine's own), the wave layout on screen and the shortcut sets. Its
+    // import brings each back, and the waves on screen take the layout.
+    void bundleCarriesAllThreeParts()
+    {
+        settings->SetDefaultWaveHeight(30);
+        settings->SetShortcutSetName("Mine");
+        QVERIFY(WriteFile(KeyMap::UserFilePath(), "[Mine]\n\"SC_ZOOM_IN\",\"Zoom in\",\"Ctrl+I\"\n"));
+        const QString database = NewSdf();
+        Syrinth window(nullptr, settings.get());
+        auto* panel = window.findChild<WavePanel*>("wavePanel");
+        window.QueueLoadSdfFile(database);
+        QVERIFY(ZarTest::WaitFor([&] { return !window.LoadPending() && panel->DataBaseState().IsOpen(); }));
+        QCOMPARE(settings->SdfFile(), database);
+        WavesCfg& cfg = panel->DataBaseState().Cfg();
+        QCOMPARE(RowNames(cfg), (QStringList{"data", "a", "b", "c", "nib"}));
+        Rename(*panel, 1, "alpha");
+
+        const QString bundle = FreshPath("layout-%1.sef");
+        {
+            ModalWatcher watcher;
+            QMap<QString, bool> checked;
+            watcher.On("SettingsExportImportDialog", [&](QDialog* dialog) {
+                checked = Options(dialog, &QAbstractButton::isChecked);
+                dialog->findChild<QPushButton*>("action_pushButton")->click();
+            });
+            watcher.On("QFileDialog", ChooseFile(bundle));
+            MenuEntry(window.menuBar(), {"&File", "E&xport settings"})->trigger();
+            QVERIFY(ZarTest::WaitFor([&] { return QFile::exists(bundle); }));
+            QCOMPARE(watcher.Classes(), (QStringList{"SettingsExportImportDialog", "QFileDialog"}));
+            QCOMPARE(checked, (QMap<QString, bool>{{"globalSetting_checkBox", true},
+                                                   {"wavesConfiguration_checkBox", true},
+                                                   {"shortcuts_checkBox", true}}));
+        }
+        QCOMPARE(Members(bundle), (QStringList{"Global.cfg", "KeyMap.cfg", "Note.txt", "WavesConfiguration.cfg"}));
+        QVERIFY(Member(bundle, "WavesConfiguration.cfg").contains("Name=\"alpha\""));
+        QList<QPair<QString, QVariant>> values;
+        QVERIFY(SettingsExportImport::ReadGlobalSettings(Member(bundle, "Global.cfg"), &values));
+        QStringList keys;
+        for (const auto& pair : values) {
+            keys << pair.first;
+            QVERIFY2(pair.second.toString() != database, qPrintable(pair.first));
+        }
+        QVERIFY(keys.contains("Custom/Default Wave Height"));
+        QVERIFY(!keys.contains("Files/Sdf file"));
+
+        // Everything changes, then the bundle comes back.
+        Rename(*panel, 1, "beta");
+        settings->SetDefaultWaveHeight(50);
+        settings->SetShortcutSetName(QString());
+        QFile::remove(KeyMap::UserFilePath());
+        panel->ReloadKeyMap();
+        ModalWatcher watcher;
+        QMap<QString, bool> enabled;
+        watcher.On("QFileDialog", ChooseFile(bundle));
+        watcher.On("SettingsExportImportDialog", [&](QDialog* dialog) {
+            enabled = Options(dialog, &QWidget::isEnabled);
+            dialog->findChild<QPushButton*>("action_pushButton")->click();
+        });
+        ToolButton(window, "Import settings")->click();
+        QVERIFY(ZarTest::WaitFor([&] { return RowNames(panel->DataBaseState().Cfg()).contains("alpha"); }));
+        QCOMPARE(watcher.Classes(), (QStringList{"QFileDialog", "SettingsExportImportDialog"}));
+        QCOMPARE(enabled, (QMap<QString, bool>{{"globalSetting_checkBox", true},
+                                               {"wavesConfiguration_checkBox", true},
+                                               {"shortcuts_checkBox", true}}));
+        QCOMPARE(RowNames(panel->DataBaseState().Cfg()), (QStringList{"data", "alpha", "b", "c", "nib"}));
+        QCOMPARE(settings->DefaultWaveHeight(), 30);
+        QCOMPARE(panel->ActiveShortcuts()->Name(), QStringLiteral("Mine"));
+        // The database stays open, and the imported layout is its file now.
+        QCOMPARE(window.DataBase(), database);
+        panel->WaitIdle();
+        QVERIFY(ReadFile(SdfIntf::WaveConfigPath(database)).contains("Name=\"alpha\""));
+    }
+
+    // A bundle written onto a full disk (a file size limit below its size)
+    // is refused with the reason, and an earlier bundle of that name stays
+    // whole, with no temporary file beside it.
+    void aFullDiskKeepsTheEarlierBundle()
+    {
+        const QString folder = FreshPath("full-disk-%1");
+        QDir().mkpath(folder);
+        const QString bundle = folder + "/settings.sef";
+        QVERIFY(WriteFile(bundle, "the bundle of yesterday"));
+        // No database is open: the bundle carries the settings alone.
+        settings->SetExportImportWaveCfg(false);
+        Syrinth window(nullptr, settings.get());
+        ModalWatcher watcher;
+        watcher.On("SettingsExportImportDialog", PressButton("action_pushButton"));
+        watcher.On("QFileDialog", [bundle](QDialog* dialog) {
+            // The save dialog asks before it lets the earlier file go.
+            WhenShown<QMessageBox>([](QMessageBox* replace) { replace->button(QMessageBox::Yes)->click(); });
+            ChooseFile(bundle)(dialog);
+        });
+        {
+            ZarTest::FileSizeLimit limit(64);
+            MenuEntry(window.menuBar(), {"&File", "E&xport settings"})->trigger();
+            QVERIFY(ZarTest::WaitFor([&] { return watcher.seen.size() == 3; }));
+        }
+        QCOMPARE(watcher.Classes(), (QStringList{"SettingsExportImportDialog", "QFileDialog", "QMessageBox"}));
+        QCOMPARE(watcher.seen[2].title, QStringLiteral("File Error"));
+        QCOMPARE(watcher.seen[2].text, "Failed write to file " + bundle + "\nFile too large");
+        QCOMPARE(ReadFile(bundle), QByteArray("the bundle of yesterday"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.sef"});
+    }
+
     void anUnreadableBundleImportsNothing()
     {
         const QString bundle = FreshPath("damaged-%1.sef");
@@ -178,8 +312,7 @@ private Q_SLOTS:
         QMap<QString, bool> enabled;
         watcher.On("QFileDialog", ChooseFile(bundle));
         watcher.On("SettingsExportImportDialog", [&](QDialog* dialog) {
-            for (const char* name : {"globalSetting_checkBox", "wavesConfiguration_checkBox", "shortcuts_checkBox"})
-                enabled[name] = dialog->findChild<QCheckBox*>(name)->isEnabled();
+            enabled = Options(dialog, &QWidget::isEnabled);
             enabled["note"] = dialog->findChild<QTextEdit*>("note_textEdit")->isEnabled();
             enabled["action"] = dialog->findChild<QPushButton*>("action_pushButton")->isEnabled();
             dialog->findChild<QPushButton*>("cancel_pushButton")->click();

@@ -263,6 +263,37 @@ private Q_SLOTS:
             << QString("dump%1.vcd") << QByteArray("$date today $end")
             << QString("Files with a .vcd suffix can't be imported by this program.");
     }
+    // A file that holds no readable database is refused with a message,
+    // never shown as an empty view.
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notDatabase = QStringLiteral("File %1 isn't a valid signal database file.");
+        const QString corrupted =
+            QStringLiteral("Database file %1 is corrupted and can't be read.\nThe file has been deleted.");
+        QTest::newRow("an empty file") << "empty" << notDatabase;
+        QTest::newRow("cut in its header") << "cut in its header" << corrupted;
+        QTest::newRow("cut in the middle") << "cut in the middle" << corrupted;
+        QTest::newRow("random bytes") << "random" << corrupted;
+    }
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        PanelFixture f;
+        const QString path = FreshPath(QStringLiteral("damaged%1.sdf"));
+        QVERIFY(WriteFile(path, DamagedDatabase(kind)));
+        QSignalSpy changed(&f.panel, &WavePanel::DataBaseChanged);
+        auto seen = AnswerFileDialog(path);
+        QVERIFY(f.Act(ShellActions::OpenFileDialog()));
+        QVERIFY(seen->shown);
+        QVERIFY(f.panel.DataBase().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.messages, QStringList{message.arg(path)});
+        QVERIFY(ZarTest::WaitFor([&] { return f.target.Trace() == "lock0 unlock0"; }));
+    }
+
     void fileLoadRefusals()
     {
         QFETCH(QString, pattern);

@@ -129,6 +129,34 @@ private Q_SLOTS:
         QCOMPARE(plain->WaveColor(), QColor(Qt::yellow));
     }
 
+    // The reader's codes as the viewer tells them: every refusal is one of
+    // not a database, damaged, newer, or unreadable.
+    void openResults_data()
+    {
+        QTest::addColumn<int>("reader");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("opened") << 0 << qint64(900) << 0;
+        QTest::newRow("not a database") << -10 << qint64(900) << -10;
+        QTest::newRow("damaged") << -20 << qint64(900) << -20;
+        QTest::newRow("newer") << -30 << qint64(900) << -30;
+        QTest::newRow("missing, or on a unit that does not answer") << -1 << qint64(-1) << -1;
+        QTest::newRow("an empty file is no database") << -1 << qint64(0) << -10;
+        QTest::newRow("bytes the reader cannot read are damage") << -1 << qint64(900) << -20;
+        QTest::newRow("header: uuid cut") << -2 << qint64(900) << -10;
+        QTest::newRow("header: version cut") << -3 << qint64(900) << -10;
+        QTest::newRow("header: info offset") << -5 << qint64(900) << -10;
+        QTest::newRow("header: unknown tag") << -6 << qint64(900) << -10;
+        QTest::newRow("any other failure is damage") << -4 << qint64(900) << -20;
+    }
+    void openResults()
+    {
+        QFETCH(int, reader);
+        QFETCH(qint64, size);
+        QFETCH(int, shown);
+        QCOMPARE(WaveOpenResult(reader, size), shown);
+    }
+
     void failedLoadLeavesNothingOpen_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -136,6 +164,7 @@ private Q_SLOTS:
         QTest::newRow("missing file") << QByteArray() << -1;
         QTest::newRow("not a signal database") << OtherType << -10;
         QTest::newRow("damaged") << QByteArray("plain text, no database\n").repeated(20) << -20;
+        QTest::newRow("empty") << QByteArray("(empty)") << -10;
     }
     void failedLoadLeavesNothingOpen()
     {
@@ -144,7 +173,7 @@ private Q_SLOTS:
         const QString good = NewSdf();
         const QString path = FreshPath(QStringLiteral("bad%1.sdf"));
         if (!bytes.isEmpty())
-            QVERIFY(WriteFile(path, bytes == OtherType ? OtherTypeFile() : bytes));
+            QVERIFY(WriteFile(path, bytes == OtherType ? OtherTypeFile() : bytes == "(empty)" ? QByteArray() : bytes));
         WaveDataBase base;
         QCOMPARE(base.Load(new SdfFileLocal(good)), 0);
         QCOMPARE(base.Load(new SdfFileLocal(path)), result);

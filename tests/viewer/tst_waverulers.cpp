@@ -1,12 +1,26 @@
 #include "ZarTest.h"
 
+#include "MenuEntry.h"
+#include "ScratchFiles.h"
+#include "tests/sdf/SdfProducerTestUtil.h"
+
+#include "viewer/Scrollbar64.h"
+#include "viewer/Syrinth.h"
+#include "viewer/SyrinthPersistentSettings.h"
 #include "viewer/UserAction.h"
+#include "viewer/DrawingWidget.h"
+#include "viewer/WaveMarkers.h"
+#include "viewer/WavePanel.h"
+#include "viewer/WaveView.h"
 #include "viewer/WaveRuler.h"
 #include "viewer/WaveRulerImage.h"
 #include "viewer/WavesCfg.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QMouseEvent>
+
+#include <memory>
 
 class tst_WaveRulers : public QObject
 {
@@ -93,6 +107,26 @@ private Q_SLOTS:
         state.cfg = &cfg;
         state.SetRange(0, last);
         QCOMPARE(state.Dense(width), dense);
+    }
+
+    // A label at either end of a ruler is moved inwards, whole.
+    void labelsStayInsideTheRuler_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("labelWidth");
+        QTest::addColumn<int>("left");
+        QTest::newRow("centred in the middle") << 500 << 20 << 490;
+        QTest::newRow("at the left edge: starts at 0") << 0 << 20 << 0;
+        QTest::newRow("near the left edge") << 6 << 20 << 0;
+        QTest::newRow("at the right edge: ends at it") << 1000 << 20 << 980;
+        QTest::newRow("wider than the ruler") << 10 << 2000 << 0;
+    }
+    void labelsStayInsideTheRuler()
+    {
+        QFETCH(int, x);
+        QFETCH(int, labelWidth);
+        QFETCH(int, left);
+        QCOMPARE(RulerLabelLeft(x, labelWidth, 1000), left);
     }
 
     void pixelsOfHugeRangesDoNotWrap()
@@ -220,5 +254,147 @@ private Q_SLOTS:
     }
 };
 
+// The time scale below the waves as a user meets it in the window: after
+// every zoom, scroll and resize, its first and last labels lie within one
+// labelled step inside the samples on screen.
+class TimeScaleInTheWindowTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<SyrinthPersistentSettings> settings;
+    std::unique_ptr<Syrinth> window;
+    WavePanel* panel = nullptr;
+
+    // Whether the scale's labels fit the visible range; why not, else.
+    QString LabelsOffRange()
+    {
+        panel->WaitIdle();
+        const WaveSampleRange range = panel->VisibleRange();
+        const QVector<qint64> labels = panel->TimeScale()->Ruler()->Labels();
+        const qint64 step = qint64(panel->TimeScale()->Ruler()->Spacing().major);
+        const QString seen = QStringLiteral("range %1..%2, step %3, labels %4..%5")
+                                 .arg(range.first)
+                                 .arg(range.last)
+                                 .arg(step)
+                                 .arg(labels.value(0, -1))
+                                 .arg(labels.value(labels.size() - 1, -1));
+        if (labels.size() < 2 || step <= 0)
+            return seen;
+        const qint64 first = qint64(range.first), last = qint64(range.last);
+        if (labels.first() < first || labels.first() >= first + step)
+            return seen;
+        if (labels.last() > last || labels.last() <= last - step)
+            return seen;
+        return QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        settings = std::make_unique<SyrinthPersistentSettings>(FreshPath("timescale-%1.ini"));
+        window = std::make_unique<Syrinth>(nullptr, settings.get());
+        window->resize(1000, 500);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        panel = window->findChild<WavePanel*>("wavePanel");
+        const QString database = FreshPath("timescale-%1.sdf");
+        using namespace SdfProducerTestUtil;
+        QCOMPARE(EncodeSamples(database, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(9000)), 0);
+        window->QueueLoadSdfFile(database);
+        QVERIFY(ZarTest::WaitFor([&] { return !window->LoadPending() && panel->DataBaseState().IsOpen(); }));
+        QVERIFY(ZarTest::WaitFor([&] { return panel->VisibleRange().last == 8999; }));
+    }
+    void cleanup()
+    {
+        window.reset();
+        settings.reset();
+    }
+
+    void followsZoomScrollAndResize()
+    {
+        QVERIFY2(LabelsOffRange().isEmpty(), qPrintable(LabelsOffRange()));
+        for (int zoom = 0; zoom < 2; ++zoom) {
+            const WaveSampleRange before = panel->VisibleRange();
+            MenuEntry(window->menuBar(), {"&Tools", "&Zoom", "Zoom &In"})->trigger();
+            QVERIFY(ZarTest::WaitFor([&] { return !(panel->VisibleRange() == before); }));
+            QVERIFY2(LabelsOffRange().isEmpty(), qPrintable(LabelsOffRange()));
+        }
+        QVERIFY(panel->VisibleRange().last - panel->VisibleRange().first < 3000);
+
+        Scrollbar64* bar = nullptr;
+        for (Scrollbar64* candidate : window->findChildren<Scrollbar64*>())
+            if (candidate->orientation() == Qt::Horizontal)
+                bar = candidate;
+        QVERIFY(bar);
+        const WaveSampleRange zoomed = panel->VisibleRange();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QVERIFY(ZarTest::WaitFor([&] { return panel->VisibleRange().first > zoomed.first; }));
+        QVERIFY2(LabelsOffRange().isEmpty(), qPrintable(LabelsOffRange()));
+
+        const QVector<qint64> wide = panel->TimeScale()->Ruler()->Labels();
+        window->resize(500, 500);
+        QVERIFY(ZarTest::WaitFor([&] { return panel->TimeScale()->Ruler()->Labels() != wide; }));
+        QVERIFY2(LabelsOffRange().isEmpty(), qPrintable(LabelsOffRange()));
+    }
+};
+
+// The capture bar over the waves of a database of two captures, as the
+// window shows it.
+class CaptureBarInTheWindowTest : public QObject
+{
+    Q_OBJECT
+
+    // Reddish pixels of the window inside the widget's rectangle.
+    static int RedPixels(QWidget& window, QWidget* widget)
+    {
+        const QImage shot = window.grab(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size())).toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    }
+
+private Q_SLOTS:
+    // The dotted trigger lines run through the waves only: neither the
+    // time scale below them nor the label of a marker next to a trigger is
+    // crossed.
+    void triggerLinesStopAtTheWaves()
+    {
+        SyrinthPersistentSettings settings(FreshPath("captures-%1.ini"));
+        Syrinth window(nullptr, &settings);
+        window.resize(900, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* panel = window.findChild<WavePanel*>("wavePanel");
+        const QString database = FreshPath("captures-%1.sdf");
+        using namespace SdfProducerTestUtil;
+        SdfFileInfo info;
+        info.nrOfCaptures = 2;
+        info.triggerPosition = 30;
+        info.unit = QStringLiteral("ns");
+        QCOMPARE(EncodeSamples(database, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(200), info), 0);
+
+        window.QueueLoadSdfFile(database);
+        QVERIFY(ZarTest::WaitFor([&] { return !window.LoadPending() && panel->DataBaseState().IsOpen(); }));
+        panel->WaitIdle();
+        // The marker two samples before the second capture's trigger: its
+        // label spans the trigger's column.
+        panel->Markers()->MoveCurrentToSample(128);
+        panel->Refresh(7);
+        panel->WaitIdle();
+        QWidget* label = panel->Markers()->CurrentMarker()->Pointer();
+        QVERIFY(ZarTest::WaitFor([&] { return label->isVisible() && label->width() > 0; }));
+        QCoreApplication::processEvents();
+        // The lines are there, over the waves.
+        QVERIFY(RedPixels(window, panel->View()->Drawing()) > 0);
+        QCOMPARE(RedPixels(window, label), 0);
+        QCOMPARE(RedPixels(window, panel->TimeScale()->Ruler()), 0);
+    }
+};
+
 ZAR_TEST(tst_WaveRulers)
+ZAR_TEST(CaptureBarInTheWindowTest)
+ZAR_TEST(TimeScaleInTheWindowTest)
 #include "tst_waverulers.moc"

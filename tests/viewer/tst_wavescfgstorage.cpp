@@ -1,6 +1,7 @@
 // Keeping the wave configuration file in step: the write cache's timing,
 // what a snapshot holds, writing on the unit, and the read that
 // reconciles a file with its database and replays its derived signals.
+#include "FileSizeLimit.h"
 #include "WavesCfgFixture.h"
 
 #include "tests/sdf/FakeRemoteFile.h"
@@ -177,6 +178,34 @@ private Q_SLOTS:
         cfg.StoreCfgFile(true);
         QCOMPARE(cfg.WriteCache().WriteCount(), 1);
         QVERIFY(!cfg.WriteCache().Pending());
+    }
+
+    // A store onto a full disk (a file size limit below the file's size)
+    // leaves the file written before whole; the snapshot waits for the next
+    // store.
+    void aFullDiskKeepsTheEarlierFile()
+    {
+        const QString path = NewSdf();
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        WavesCfg cfg(&sdf);
+        WaveCfg* wave = AddWave(cfg, &cfg, 2, QStringLiteral("before"));
+        cfg.StoreCfgFile(true);
+        const QByteArray before = ReadFile(cfgPath);
+        QVERIFY(before.contains("Name=\"before\""));
+        wave->SetName(QStringLiteral("after"));
+        {
+            ZarTest::FileSizeLimit limit(64);
+            cfg.StoreCfgFile(true);
+        }
+        QCOMPARE(ReadFile(cfgPath), before);
+        QCOMPARE(cfg.WriteCache().WriteCount(), 1);
+        QCOMPARE(QDir(QFileInfo(cfgPath).path()).entryList({QFileInfo(cfgPath).fileName() + "*"},
+                                                            QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(cfgPath).fileName()});
+        cfg.StoreCfgFile(true);
+        QVERIFY(ReadFile(cfgPath).contains("Name=\"after\""));
     }
 
     // ----- reading on open

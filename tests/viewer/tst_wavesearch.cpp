@@ -6,12 +6,15 @@
 
 #include "PanelFixture.h"
 
+#include "viewer/DrawingWidget.h"
 #include "viewer/FindSignal.h"
 #include "viewer/FindValue.h"
 #include "viewer/ShellActions.h"
 #include "viewer/WaveMarkers.h"
 #include "viewer/WavePanelSearch.h"
+#include "viewer/WaveLabelView.h"
 #include "viewer/WaveSelection.h"
+#include "viewer/WaveView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -305,6 +308,45 @@ private Q_SLOTS:
         dialog->findChild<QPushButton*>("findNext_pushButton")->click();
         QVERIFY(ZarTest::WaitFor([&] { return bar->CurrentSample() == 50; }));
         QCOMPARE(Message(dialog), QString());
+    }
+
+    // The find-value dialog names the wave it searches: a click on another
+    // wave (in the names or on the waves) renames it, and Find Next then
+    // searches the wave it names.
+    void findValueNamesTheClickedWave()
+    {
+        SearchFixture f;
+        f.panel.resize(800, 400);
+        f.panel.show();
+        QVERIFY(ZarTest::WaitFor([&] { return f.panel.NameView()->Labels().size() == 5; }));
+        f.Select({"top/data_in"});
+        f.Open(false);
+        FindValue* dialog = f.panel.Searches().FindValueDialog();
+        QVERIFY(dialog);
+        auto* named = dialog->findChild<QLabel*>("selectedSignals_label");
+        QCOMPARE(named->text(), QStringLiteral("top/data_in"));
+
+        auto rowCentre = [&](const QString& name) {
+            for (CfgObject* row : f.Cfg().DisplayList())
+                if (row->Name() == name)
+                    return QPoint(20, row->VerticalOffset() + int(row->Height()) / 2);
+            return QPoint();
+        };
+        QTest::mouseClick(f.panel.View()->Drawing(), Qt::LeftButton, Qt::NoModifier, rowCentre("top/wide"));
+        QVERIFY(f.Settle());
+        QCOMPARE(f.Selected(), QStringList{"top/wide"});
+        QVERIFY(ZarTest::WaitFor([&] { return named->text() == QStringLiteral("top/wide"); }));
+
+        // 00FF holds "ff" from sample 70; top/data_in would have it at 50.
+        f.marker.position = 0;
+        dialog->findChild<QLineEdit*>("value_lineEdit")->setText("ff");
+        dialog->findChild<QCheckBox*>("matchWholeWord_checkBox")->setChecked(false);
+        dialog->findChild<QPushButton*>("findNext_pushButton")->click();
+        QVERIFY(ZarTest::WaitFor([&] { return f.marker.position == 70; }));
+
+        QTest::mouseClick(f.panel.NameView()->Drawing(), Qt::LeftButton, Qt::NoModifier, rowCentre("data"));
+        QVERIFY(f.Settle());
+        QVERIFY(ZarTest::WaitFor([&] { return named->text() == QStringLiteral("data"); }));
     }
 
     void findValueNeedsACurrentMarker()

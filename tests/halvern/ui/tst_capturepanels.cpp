@@ -7,12 +7,15 @@
 #include "../HCaptureFixture.h"
 #include "ZarTest.h"
 
+#include "halvern/HCaptureFsm.h"
 #include "halvern/HProjectActions.h"
+#include "halvern/HalvernSettings.h"
 #include "halvern/HSession.h"
 #include "halvern/ui/EquationToolbar.h"
 #include "halvern/ui/HCaptureControl.h"
 #include "halvern/ui/HCaptureStatus.h"
 #include "halvern/ui/HRunCaptureWidget.h"
+#include "halvern/ui/HSelectUserDialog.h"
 #include "halvern/ui/HSignalAction.h"
 #include "halvern/ui/HSyrinthWrapper.h"
 #include "halvern/ui/TriggerSignalsTreeView.h"
@@ -21,6 +24,7 @@
 #include "common/ZarMsgBox.h"
 #include "common/ZarToggleSwitch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +36,8 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace {
 // The fixture's capture with one session per IP, every session connected,
@@ -219,6 +225,60 @@ private Q_SLOTS:
         control.RefreshCaptureRange();
         QCOMPARE(Child<QLineEdit>(&control, "captureLength_lineEdit")->text(), QStringLiteral("-"));
         QCOMPARE(control.CaptureLengthInNs(), qint64(-1));
+    }
+
+    // A length read from the project is shown and sent as it stands: five
+    // rounds of save, reopen and connect change neither the length nor the
+    // samples each capture takes (the slider's steps are coarser than the
+    // length's digits, and only a move of the user may round to them).
+    void lengthKeptThroughReopenAndConnect_data()
+    {
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<bool>("logarithmic");
+        QTest::addColumn<qint64>("samplesAt100MHz");
+        QTest::newRow("linear, 12.345 us") << "12.345us" << false << qint64(1234);
+        QTest::newRow("linear, 2 ms") << "2ms" << false << qint64(200000);
+        QTest::newRow("linear, the lower bound") << "10us" << false << qint64(1000);
+        QTest::newRow("logarithmic, 1999 us") << "1999us" << true << qint64(199900);
+        QTest::newRow("logarithmic, 20 us") << "20us" << true << qint64(2000);
+    }
+    void lengthKeptThroughReopenAndConnect()
+    {
+        QFETCH(QString, length);
+        QFETCH(bool, logarithmic);
+        QFETCH(qint64, samplesAt100MHz);
+        ConnectedCapture cc;
+        HCaptureCfg* cfg = cc.fx.project.CaptureCfg();
+        cfg->SetLength(length);
+        cfg->SetScale(logarithmic ? HCaptureCfg::Log : HCaptureCfg::Linear);
+        for (int round = 0; round < 5; ++round) {
+            QByteArray saved;
+            {
+                QXmlStreamWriter writer(&saved);
+                QVERIFY(cfg->WriteXml(writer).IsEmpty());
+            }
+            *cfg = HCaptureCfg();
+            QXmlStreamReader reader(saved);
+            QVERIFY(reader.readNextStartElement());
+            cfg->ReadXml(reader);
+            HCaptureControl control;
+            control.SetCaptureCfg(cfg);
+            control.SetCapture(&cc.capture);
+            control.LoadFromCfg();
+            control.RefreshCaptureRange();
+            QCOMPARE(cfg->LengthText(), length);
+            QCOMPARE(HCaptureFsm::SamplesPerCapture(100000000, quint64(control.CaptureLengthInNs())),
+                     samplesAt100MHz);
+        }
+        // A move of the slider by the user still sets the length.
+        HCaptureControl control;
+        control.SetCaptureCfg(cfg);
+        control.SetCapture(&cc.capture);
+        control.LoadFromCfg();
+        control.RefreshCaptureRange();
+        Child<QSlider>(&control, "captureLength_horizontalSlider")->setValue(0);
+        QCOMPARE(control.CaptureLengthInNs(), qint64(10000));
+        QVERIFY(cfg->LengthText() != length || length == QLatin1String("10us"));
     }
 
     void syncTimeUnits()
@@ -444,7 +504,44 @@ private Q_SLOTS:
             QVERIFY(touch.open(QIODevice::WriteOnly));
             ip->SetProjectFile(file);
         }
+        // No password stored and nobody to ask (headless): nothing
+        // connects, and the log says where to enter one.
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QString()));
+        const bool boxes = ZarMsgBox::guiEnabled();
+        ZarMsgBox::setGuiEnabled(false);
+        logs.clear();
         status.ConnectSwitch()->setChecked(true);
+        QVERIFY(sent.isEmpty());
+        QVERIFY(!status.ConnectSwitch()->isChecked());
+        QCOMPARE(logs, QStringList({"0 No password is set for the Drune account 'admin': enter it with Tools > Select User."}));
+        // With a window the user is asked; a cancel connects nothing.
+        ZarMsgBox::setGuiEnabled(true);
+        QString typed = QStringLiteral("cancel");
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<HSelectUserDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (typed == QLatin1String("cancel")) {
+                dialog->reject();
+                return;
+            }
+            QCOMPARE(dialog->UserEdit()->text(), QStringLiteral("admin"));
+            QCOMPARE(dialog->PasswordEdit()->echoMode(), QLineEdit::Password);
+            QVERIFY(!dialog->OkButton()->isEnabled());
+            QTest::keyClicks(dialog->PasswordEdit(), typed);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        answer.start(10);
+        status.ConnectSwitch()->setChecked(true);
+        QVERIFY(sent.isEmpty());
+        QVERIFY(!status.ConnectSwitch()->isChecked());
+        // The password given is stored, and the connection goes on.
+        typed = QStringLiteral("s3cret");
+        status.ConnectSwitch()->setChecked(true);
+        answer.stop();
+        ZarMsgBox::setGuiEnabled(boxes);
+        QCOMPARE(fx.project.LoginPassword(), QStringLiteral("s3cret"));
         QCOMPARE(sent, QStringList({"260 gui", "71", "258 create=1 connect=0 close=0 leds=0 gui",
                                     "258 create=0 connect=1 close=0 leds=0"}));
         sent.clear();

@@ -10,6 +10,7 @@
 #include "halvern/HRecentProjects.h"
 #include "halvern/ui/HCommandLine.h"
 #include "halvern/ui/HRunCaptureWidget.h"
+#include "halvern/ui/HSelectUserDialog.h"
 #include "halvern/ui/HWelcomeDialog.h"
 #include "halvern/ui/Halvern.h"
 
@@ -20,9 +21,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -191,6 +196,39 @@ private Q_SLOTS:
         QVERIFY(start.window->Project()->FileName().isEmpty());
     }
 
+    // Tools > Select User takes the account of the project's mode: the
+    // password typed hidden goes to the private account file only, never
+    // into the log or the program's settings.
+    void selectUserStoresTheAccount()
+    {
+        Started start({"--start", "Probe"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Probe"; }));
+        ZarMsgBox::setGuiEnabled(true);
+        const QString password = QStringLiteral("pw with blanks 7");
+        WhenModal<HSelectUserDialog> answer([&](HSelectUserDialog* dialog) {
+            QCOMPARE(dialog->UserEdit()->text(), QStringLiteral("user"));
+            dialog->UserEdit()->setText(QStringLiteral("operator"));
+            QTest::keyClicks(dialog->PasswordEdit(), password);
+            QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        });
+        start.window->Form().action_Select_User->trigger();
+        ZarMsgBox::setGuiEnabled(false);
+        QCOMPARE(answer.seen, 1);
+        QCOMPARE(HAccountStore::ReadUser(HalvernCfg::Probe), QStringLiteral("operator"));
+        QCOMPARE(HAccountStore::ReadPassword(HalvernCfg::Probe), password);
+        QCOMPARE(start.window->Project()->LoginUser(), QStringLiteral("operator"));
+        QVERIFY(start.LogText().contains("The Probe account is now 'operator'."));
+        QVERIFY(!start.LogText().contains(password));
+        QFile settings(MakeHalvernSettings()->fileName());
+        QVERIFY(!settings.open(QIODevice::ReadOnly) || !settings.readAll().contains(password.toUtf8()));
+        QCOMPARE(QFile::permissions(HAccountStore::FilePath()) &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        // The Drune account is another one.
+        QCOMPARE(HAccountStore::ReadUser(HalvernCfg::Drune), QStringLiteral("admin"));
+    }
+
     void saveAsThenExitSavesTheProject()
     {
         const QString path = ZarTest::ScratchDir() + "/saved";
@@ -282,16 +320,23 @@ class HalvernProgramTest : public QObject
 {
     Q_OBJECT
 
+    // Halvern run headless with its API on port, and a client of that port.
+    static std::unique_ptr<halvernApiGrpc::HalvernApiGrpc::Stub> StartHeadless(QProcess& program, quint16 port)
+    {
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(ZarTest::BinaryDir() + "/bin/Halvern", {"--headless", "--port", QString::number(port)});
+        if (!program.waitForStarted())
+            return nullptr;
+        return halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+    }
+
 private Q_SLOTS:
     void headlessProgramEndsOnApiClose()
     {
-        const quint16 port = FreePort();
         QProcess program;
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(ZarTest::BinaryDir() + "/bin/Halvern", {"--headless", "--port", QString::number(port)});
-        QVERIFY(program.waitForStarted());
-        auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
-            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        auto stub = StartHeadless(program, FreePort());
+        QVERIFY(stub);
         halvernApiGrpc::Success reply;
         grpc::Status status;
         QVERIFY(ZarTest::WaitFor(
@@ -305,6 +350,44 @@ private Q_SLOTS:
         QVERIFY(reply.success());
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A second Halvern (here the test's own API object) cannot serve the
+    // port a running one serves: it says so, and every call still reaches
+    // the first one.
+    void secondServerOnThePortFails()
+    {
+        const quint16 port = FreePort();
+        QProcess program;
+        auto stub = StartHeadless(program, port);
+        QVERIFY(stub);
+        const auto ping = [&stub](qint32 value) {
+            halvernApiGrpc::Value request;
+            request.set_value(value);
+            halvernApiGrpc::Value reply;
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(2));
+            return stub->Ping(&context, request, &reply).ok() && reply.value() == value;
+        };
+        QVERIFY(ZarTest::WaitFor([&] { return ping(1); }, 20000));
+
+        HalvernApi second;
+        QSignalSpy log(&second, &HalvernApi::Log);
+        second.StartServer(port);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Failed to start the Halvern API interface on port %1.").arg(port));
+        QVERIFY(!second.Running());
+
+        // The program's Close ends the program: had the test's server taken
+        // some of the calls, one of them would have closed nothing.
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(ping(i));
+        halvernApiGrpc::Success reply;
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+        QVERIFY(stub->Close(&context, {}, &reply).ok());
+        QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitCode(), 0);
     }
 };

@@ -273,6 +273,11 @@ private Q_SLOTS:
         if (present) {
             QVERIFY2(!res.HasError(), qPrintable(Text(res)));
             QCOMPARE(b.wrapper->Viewer()->DataBase(), beside);
+            // The user sees it: the viewer is a child inside the wrapper,
+            // not a hidden window of its own.
+            QVERIFY(!b.wrapper->Viewer()->isWindow());
+            QVERIFY(b.wrapper->Viewer()->isVisible());
+            QCOMPARE(b.wrapper->Viewer()->geometry(), b.wrapper->rect());
             QVERIFY(!QFileInfo::exists(merged));
             QCOMPARE(ReadLocal(beside), ReadLocal(localCopy));
         } else {

@@ -1,16 +1,22 @@
 // Unit state rechecks against the probe server stand-in (ZpServer, a real
 // process on loopback): state texts and their announcements, the probe
 // server's start in Probe mode and its shut-down, which only ever goes to
-// loopback.
+// loopback; and a stand-in unit that refuses the login.
 
 #include "UnitPanelFixture.h"
 
+#include "halvern/HCapture.h"
 #include "halvern/HCaptureActions.h"
+#include "halvern/HalvernSettings.h"
 #include "halvern/ui/HDrunesCheckState.h"
+#include "standins/unit/DruneStandinProcess.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 namespace {
 
@@ -206,6 +212,31 @@ private Q_SLOTS:
         fx.queue->Append(new HDruneActionCheckState);
         QVERIFY(fx.Settle());
         QCOMPARE(fx.logs.size(), 2);
+    }
+
+    // A unit that refuses the stored account: the recheck says so and what
+    // to do, the unit stays offline, and the Connect switch goes off.
+    void refusedLoginTurnsConnectOff()
+    {
+        DruneStandinProcess unit(ZarTest::ScratchDir() + QStringLiteral("/refusing"));
+        unit.config[QStringLiteral("users")] = QJsonArray{DruneStandinProcess::User("admin", "secret", 1)};
+        QVERIFY(unit.Start());
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QStringLiteral("wrong")));
+        UnitPanelFixture fx(HalvernCfg::Drune);
+        HCapture capture(&fx.project);
+        fx.units.Init(&fx.project.Drunes(), &capture, nullptr, fx.Available(), fx.Selected());
+        fx.units.SetUnitPort(unit.DmtPort());
+        HDrune* refusing = fx.AddUnit("A", "127.0.0.1");
+        QSignalSpy switchedOff(&capture, &HCapture::ConnectSessionsFailed);
+        fx.queue->Append(new HDruneActionCheckState);
+        QVERIFY(fx.Settle());
+        QVERIFY2(fx.logs.contains(QStringLiteral("Login refused by A: wrong user name or password")),
+                 qPrintable(fx.logs.join('\n')));
+        QVERIFY(fx.logs.contains(QStringLiteral("Failed to rechecked the Drune states.")));
+        QVERIFY(ZarTest::WaitFor([&] { return switchedOff.count() == 1; }));
+        QVERIFY(!refusing->Up());
+        QCOMPARE(refusing->StateText(), QStringLiteral("Login refused."));
+        QVERIFY(fx.logs.filter(QStringLiteral("wrong")).size() == 1);
     }
 
     void driveModeRecheckLeavesTheProbeServerAlone()

@@ -1,0 +1,232 @@
+// The multi-unit road through Halvern's window, as a user takes it: the
+// project of two stand-in units (unit A on 127.0.0.1, unit B on ::1, both
+// on one management port as real units are) is loaded, the Run Capture tab
+// opened, the Connect switch turned on and a capture with trigger started;
+// unit A holds the trigger and leads as the cross-triggering master. The
+// merged waves are then shown in the page's viewer, as a child of the page
+// with their traces painted (the picture is kept as
+// build/roads/halvern-merged-waves.png). Then unit B's unit client is killed
+// as the next capture starts: the run ends failed, naming the unit, nothing
+// is fused and B's session dot goes offline.
+
+#include "MultiUnitRoadFixture.h"
+#include "RoadPictures.h"
+
+#include "halvern/HCaptureFsm.h"
+#include "halvern/HSession.h"
+#include "halvern/ui/HCaptureStatus.h"
+#include "halvern/ui/HCommandLine.h"
+#include "halvern/ui/HDruneActionHandler.h"
+#include "halvern/ui/HRunCaptureWidget.h"
+#include "halvern/ui/HSyrinthWrapper.h"
+#include "halvern/ui/Halvern.h"
+#include "halvern/ui/HalvernForm.h"
+#include "sdf/SdfIntf.h"
+#include "sdf/SdfSignal.h"
+#include "viewer/Syrinth.h"
+#include "viewer/WaveDataBase.h"
+#include "viewer/WavePanel.h"
+
+#include "common/ZarLogWidget.h"
+#include "common/ZarMsgBox.h"
+#include "common/ZarToggleSwitch.h"
+
+#include <QCommandLineParser>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <signal.h>
+
+using namespace MultiUnitRoad;
+
+class MultiUnitRoadWindowTest : public QObject, private RoadHosts
+{
+    Q_OBJECT
+
+    QCommandLineParser parser;
+    std::unique_ptr<Halvern> window;
+
+    QString ProjectFile() const { return ProjectsFolder() + QStringLiteral("/road.hvn"); }
+    QString LogText() const { return window->Form().logging_widget->toPlainText(); }
+    HRunCaptureWidget* Page() const { return window->Form().runCapture_widget; }
+    QString StatusText() const
+    {
+        return Page()->CaptureStatus()->findChild<QLabel*>(QStringLiteral("captureStatusValue_label"))->text();
+    }
+    QPushButton* Button(const char* name) const { return Page()->findChild<QPushButton*>(QLatin1String(name)); }
+    QString Merged() const
+    {
+        return hostA.unit->HomeFolder() + QStringLiteral("/sessions/session_%1/alpha/merged.sdf").arg(SessionUuid);
+    }
+
+    // Waits for the log line, or fails at once on a failed run.
+    bool WaitForLog(const QString& line, int ms)
+    {
+        return ZarTest::WaitFor(
+            [&] {
+                const QString text = LogText();
+                return text.contains(line) || text.contains(QLatin1String("Mergent failed.")) ||
+                       text.contains(QLatin1String("Capture failed"));
+            },
+            ms) &&
+               LogText().contains(line);
+    }
+
+    // Connect switch on, as a user clicks it; true once both sessions are
+    // ready and the capture buttons can be pressed.
+    bool Connect()
+    {
+        ZarToggleSwitch* toggle = Page()->CaptureStatus()->ConnectSwitch();
+        if (!ZarTest::WaitFor([&] { return toggle->isEnabled(); }, 20000))
+            return false;
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        return ZarTest::WaitFor(
+            [&] { return window->Capture()->AllLinksUpAndValid() && Button("captureWithTrigger_pushButton")->isEnabled(); },
+            90000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Nobody answers boxes here: their texts go to the log.
+        ZarMsgBox::setGuiEnabled(false);
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, Password));
+        // B's steps are slow enough to be caught while it captures.
+        QVERIFY(StartUnitsOnOnePort(hostA, hostB, 300));
+        QVERIFY(ShareSessions(hostA, hostB));
+        QVERIFY(StartMediators(hostA, hostB));
+        QVERIFY(PointHalvernAtTheHosts());
+        // The project file a user saved: both units, one IP each, the
+        // trigger on A's bus, a capture of 2 us.
+        HalvernCfg project;
+        QVERIFY(BuildRoadProject(project, hostA, hostB, ProjectsFolder()));
+        project.CaptureCfg()->SetLength(QStringLiteral("2us"));
+        project.SetFileName(ProjectFile());
+        QVERIFY(project.Save().IsEmpty());
+
+        BuildCommandLineParser(parser, QStringList{"Halvern", "--start", "Drune"});
+        window = std::make_unique<Halvern>(&parser);
+        window->DruneHandler()->SetUnitPort(hostA.unit->DmtPort());
+        window->resize(1400, 900);
+        window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return window->windowTitle() == QLatin1String("Halvern for Drune"); }));
+        window->LoadProjectFile(ProjectFile(), true);
+        QVERIFY2(ZarTest::WaitFor([&] { return LogText().contains("Successfully rechecked the Drune states."); }, 30000),
+                 qPrintable(LogText()));
+        // The Run Capture tab, opened with a click.
+        QTabBar* tabs = window->Form().signals_tabWidget->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QVERIFY(ZarTest::WaitFor([&] { return Page()->isVisible(); }));
+    }
+
+    void cleanupTestCase()
+    {
+        if (window) {
+            window->CloseWithoutQuestion();
+            ZarTest::WaitFor([&] { return !window->isVisible(); }, 20000);
+            window.reset();
+        }
+    }
+
+    void captureShowsTheMergedWaves()
+    {
+        QVERIFY2(Connect(), qPrintable(LogText()));
+        // Each host started one unit client, for its own unit.
+        QCOMPARE(hostA.mediator.StartedProcesses().size(), 1);
+        QCOMPARE(hostB.mediator.StartedProcesses().size(), 1);
+        // The project's length, exactly: 200 samples on A, 100 on B.
+        auto* length = Page()->findChild<QLineEdit*>(QStringLiteral("captureLength_lineEdit"));
+        QVERIFY2(ZarTest::WaitFor([&] { return length->text() == QLatin1String("2"); }, 20000), qPrintable(length->text()));
+
+        QTest::mouseClick(Button("captureWithTrigger_pushButton"), Qt::LeftButton);
+        QVERIFY2(WaitForLog(QStringLiteral("Waves loaded."), 120000), qPrintable(LogText()));
+        HCaptureFsm* fsm = window->Capture()->Fsm();
+        QCOMPARE(fsm->Metrics().isEmpty(), true);
+        QCOMPARE(fsm->MergedFile(), QStringLiteral("HOME/sessions/session_%1/alpha/merged.sdf").arg(SessionUuid));
+        QVERIFY(ZarTest::WaitFor([&] { return StatusText() == QLatin1String("Done"); }, 20000));
+
+        // The user sees the merged waves: the viewer is a visible child of
+        // the page, and its panel holds the signals of both units.
+        HSyrinthWrapper* wrapper = Page()->SyrinthWrapper();
+        Syrinth* viewer = wrapper->Viewer();
+        QVERIFY(!viewer->isWindow());
+        QVERIFY(viewer->isVisible());
+        QVERIFY(wrapper->isVisible());
+        QVERIFY(viewer->width() > 200 && viewer->height() > 100);
+        QCOMPARE(viewer->DataBase(), fsm->MergedFile());
+        auto* panel = viewer->findChild<WavePanel*>();
+        QVERIFY(panel);
+        panel->WaitIdle();
+        QStringList names;
+        {
+            SdfIntf& sdf = panel->DataBaseState().Sdf();
+            sdf.Lock(false);
+            for (const SdfSignal* signal : sdf.Signals())
+                names << signal->name;
+            sdf.Unlock();
+        }
+        for (const char* name : {"ipA/bus", "ipA/counter", "ipB/bus", "ipB/counter"})
+            QVERIFY2(names.contains(QLatin1String(name)), qPrintable(names.join(',')));
+        // Their traces are painted where the user looks.
+        QVERIFY(ZarTest::WaitFor([&] { return RoadPictures::GreenTracePixels(wrapper->grab().toImage()) > 500; }, 20000));
+        const QString shots = ZarTest::BinaryDir() + QStringLiteral("/roads");
+        QVERIFY(QDir().mkpath(shots));
+        const QString shot = shots + QStringLiteral("/halvern-merged-waves.png");
+        QVERIFY(window->grab().save(shot));
+        QVERIFY(RoadPictures::GreenTracePixels(QImage(shot)) > 500);
+    }
+
+    // Unit B's unit client ends (SIGKILL) once B captures and the run
+    // follows the units:
+    // the run ends failed with B named in the log and the status, nothing
+    // is fused (the merged file of the run before stays), and B's session
+    // dot turns red.
+    void killedUnitClientFailsTheRunInTheWindow()
+    {
+        const QByteArray mergedBefore = FileDigests(QFileInfo(Merged()).path()).value(QStringLiteral("merged.sdf"));
+        QVERIFY(!mergedBefore.isEmpty());
+        const qint64 client = hostB.mediator.StartedProcesses().first();
+        const auto capturesStarted = [](const DruneStandinProcess& unit) {
+            QFile log(unit.LogFile());
+            return log.open(QIODevice::ReadOnly) ? log.readAll().count("Capture started") : 0;
+        };
+        const int before = capturesStarted(*hostB.unit);
+        QVERIFY(ZarTest::WaitFor([&] { return Button("captureWithTrigger_pushButton")->isEnabled(); }, 20000));
+        QTest::mouseClick(Button("captureWithTrigger_pushButton"), Qt::LeftButton);
+        QVERIFY2(ZarTest::WaitFor([&] { return capturesStarted(*hostB.unit) > before && LogText().count("Capture running...") == 2; },
+                                  30000),
+                 qPrintable(LogText()));
+        QCOMPARE(::kill(pid_t(client), SIGKILL), 0);
+
+        const bool failed = ZarTest::WaitFor([&] { return LogText().contains("Capture failed: lost Drune 'B'."); }, 30000);
+        if (!failed)
+            for (const QString& line : LogText().split(QLatin1Char('\n')))
+                qDebug("%s", qPrintable(line));
+        QVERIFY(failed);
+        QVERIFY(ZarTest::WaitFor([&] { return !window->Capture()->Fsm()->IsBusy(); }, 30000));
+        QVERIFY2(ZarTest::WaitFor([&] { return StatusText() == QLatin1String("Capture failed: lost Drune 'B'."); }, 20000),
+                 qPrintable(StatusText()));
+        QCOMPARE(LogText().count("Starting Mergent..."), 1);
+        QCOMPARE(FileDigests(QFileInfo(Merged()).path()).value(QStringLiteral("merged.sdf")), mergedBefore);
+        // B's session is offline; A's stays connected.
+        const QList<HSession*> sessions = window->Capture()->Sessions()->Items();
+        QCOMPARE(sessions.size(), 2);
+        QCOMPARE(sessions.at(1)->GetState(), qint32(HSession::Disconnected));
+        QCOMPARE(sessions.at(0)->GetState(), qint32(HSession::Ready));
+        QVERIFY(ZarTest::WaitFor(
+            [&] {
+                const QList<QLabel*> dots = Page()->CaptureStatus()->SessionLeds()->Dots();
+                return dots.size() == 2 && dots.at(1)->property("color").toInt() == LedsWidget::Red &&
+                       dots.at(0)->property("color").toInt() == LedsWidget::Green;
+            },
+            20000));
+        // Nothing to start with: the capture buttons wait for a connection.
+        QVERIFY(ZarTest::WaitFor([&] { return !Button("captureWithTrigger_pushButton")->isEnabled(); }, 20000));
+    }
+};
+
+ZAR_TEST(MultiUnitRoadWindowTest)
+#include "tst_multiunitroadwindow.moc"
