@@ -4,8 +4,8 @@
 
 #include "sdf/SdfSignal.h"
 #include "sdf/SignalValue.h"
-#include "viewer/CfgObject.h"
-#include "viewer/WaveDrawPrimitives.h"
+#include "viewer/model/CfgObject.h"
+#include "viewer/painting/WaveDrawPrimitives.h"
 
 #include <QByteArray>
 #include <QImage>

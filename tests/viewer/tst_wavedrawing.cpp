@@ -2,8 +2,8 @@
 
 #include "WaveDrawFixture.h"
 
-#include "viewer/WaveAnalogScale.h"
-#include "viewer/WaveDrawPrimitives.h"
+#include "viewer/painting/WaveAnalogScale.h"
+#include "viewer/painting/WaveDrawPrimitives.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "ZarTest.h"
 
-#include "viewer/WaveImageCache.h"
+#include "viewer/painting/WaveImageCache.h"
 
 namespace {
 

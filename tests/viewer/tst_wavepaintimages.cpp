@@ -17,12 +17,12 @@
 #include "ScratchFiles.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
 
-#include "viewer/CfgObject.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/WaveDataBase.h"
-#include "viewer/WaveObject.h"
-#include "viewer/WaveViewPainter.h"
-#include "viewer/WavesCfg.h"
+#include "viewer/model/CfgObject.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/WaveDataBase.h"
+#include "viewer/painting/WaveObject.h"
+#include "viewer/painting/WaveViewPainter.h"
+#include "viewer/model/WavesCfg.h"
 
 #include <QDir>
 #include <QImage>
