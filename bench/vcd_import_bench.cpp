@@ -22,7 +22,7 @@
 //        vcd_import_bench [--runs N] --vcd FILE      (an existing dump instead)
 //        vcd_import_bench --import VCD SDF           (one import, as the cases run it)
 
-#include "viewer/VcdReader.h"
+#include "viewer/importexport/VcdReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "ScratchFiles.h"
 
-#include "viewer/ExImFileIntf.h"
+#include "viewer/importexport/ExImFileIntf.h"
 
 #include <QRegularExpression>
 

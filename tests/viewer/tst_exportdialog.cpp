@@ -9,10 +9,10 @@
 #include "common/ZarMsgBox.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-#include "viewer/SdfExportDialog.h"
-#include "viewer/Syrinth.h"
-#include "viewer/WavePanel.h"
-#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/importexport/SdfExportDialog.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -8,10 +8,10 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
-#include "viewer/ExImSdfWriter.h"
-#include "viewer/ExImSignalReaders.h"
-#include "viewer/ExportSdf.h"
-#include "viewer/SampleRange.h"
+#include "viewer/importexport/ExImSdfWriter.h"
+#include "viewer/importexport/ExImSignalReaders.h"
+#include "viewer/importexport/ExportSdf.h"
+#include "viewer/importexport/SampleRange.h"
 
 #include <QApplication>
 #include <QMessageBox>
