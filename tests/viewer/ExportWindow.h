@@ -8,10 +8,10 @@
 #include "ScratchFiles.h"
 
 #include "common/ZarMsgBox.h"
-#include "viewer/SdfExportDialog.h"
-#include "viewer/Syrinth.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/WavePanel.h"
+#include "viewer/importexport/SdfExportDialog.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/widgets/WavePanel.h"
 
 #include <QApplication>
 #include <QSignalSpy>
