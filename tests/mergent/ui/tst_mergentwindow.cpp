@@ -3,6 +3,7 @@
 // added to the output, signals removed, tabs closed, the configuration
 // saved and run; and the headless program on the saved file writes the
 // same bytes.
+#include "FileSizeLimit.h"
 #include "MgProgramRun.h"
 #include "MgWindowDriver.h"
 
@@ -327,6 +328,35 @@ private Q_SLOTS:
             QVERIFY(!MgConfigFile::ReadFile(cfg, &read).HasError());
             QCOMPARE(read.inputs.size(), 2);
         }
+    }
+
+    // Save on a full disk (a file size limit below the file's size): the
+    // box says why, the saved configuration stays whole and the window
+    // still has its changes to save.
+    void aFullDiskKeepsTheSavedConfiguration()
+    {
+        MgConfig config;
+        config.inputs << Input(2, pathA, QStringLiteral("A"));
+        const QString cfg = Write(dir + QStringLiteral("/full.mgc"), config);
+        const QByteArray before = ReadAll(cfg);
+        MgMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.LoadConfigFile(cfg).HasError());
+        window.InputPage()->TabButton(1)->click();
+        QVERIFY(window.IsModified());
+        QString text;
+        auto answered = AnswerBox(QMessageBox::Ok, &text);
+        {
+            ZarTest::FileSizeLimit full(64);
+            window.Action("action_SaveConfig")->trigger();
+        }
+        QVERIFY(*answered);
+        QCOMPARE(text, QStringLiteral("Failed to open configuration file '%1'.\nFile too large").arg(cfg));
+        QCOMPARE(ReadAll(cfg), before);
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("*full.mgc*")}, QDir::Files | QDir::Hidden),
+                 QStringList{"full.mgc"});
+        QVERIFY(window.IsModified());
     }
 
 private:
