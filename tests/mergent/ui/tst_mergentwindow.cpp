@@ -307,16 +307,10 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         QFETCH(bool, saved);
-        MgConfig config;
-        config.inputs << Input(2, pathA, QStringLiteral("A"));
-        const QString cfg = Write(dir + QStringLiteral("/close.mgc"), config);
-        const QByteArray before = ReadAll(cfg);
         MgMainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(!window.LoadConfigFile(cfg).HasError());
-        window.InputPage()->TabButton(1)->click();
-        QVERIFY(window.IsModified());
+        const QString cfg = LoadedAndChanged(window, QStringLiteral("close.mgc"));
+        QVERIFY(!cfg.isEmpty());
+        const QByteArray before = ReadAll(cfg);
         QString question;
         auto answered = AnswerBox(QMessageBox::StandardButton(answer), &question);
         window.close();
@@ -335,16 +329,10 @@ private Q_SLOTS:
     // still has its changes to save.
     void aFullDiskKeepsTheSavedConfiguration()
     {
-        MgConfig config;
-        config.inputs << Input(2, pathA, QStringLiteral("A"));
-        const QString cfg = Write(dir + QStringLiteral("/full.mgc"), config);
-        const QByteArray before = ReadAll(cfg);
         MgMainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(!window.LoadConfigFile(cfg).HasError());
-        window.InputPage()->TabButton(1)->click();
-        QVERIFY(window.IsModified());
+        const QString cfg = LoadedAndChanged(window, QStringLiteral("full.mgc"));
+        QVERIFY(!cfg.isEmpty());
+        const QByteArray before = ReadAll(cfg);
         QString text;
         auto answered = AnswerBox(QMessageBox::Ok, &text);
         {
@@ -360,6 +348,21 @@ private Q_SLOTS:
     }
 
 private:
+    // Unit A's configuration saved under the name, loaded in the shown
+    // window and changed there (a second tab): its path, empty when a step
+    // failed.
+    QString LoadedAndChanged(MgMainWindow& window, const QString& name)
+    {
+        MgConfig config;
+        config.inputs << Input(2, pathA, QStringLiteral("A"));
+        const QString cfg = Write(dir + QLatin1Char('/') + name, config);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window) || window.LoadConfigFile(cfg).HasError())
+            return QString();
+        window.InputPage()->TabButton(1)->click();
+        return window.IsModified() ? cfg : QString();
+    }
+
     QString dir;
     QString pathA;
     QString pathB;
