@@ -5,6 +5,7 @@
 
 #include "common/XmlNesting.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarSaveFile.h"
 #include "unitclient/MemoryDistributor.h"
 
 #include "ui_MemoryAllocationUi.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QSaveFile>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -199,14 +199,16 @@ ZarRes MemoryAllocationUi::SaveConfiguration(const QString& path)
 
     // Written beside the target and renamed when complete: a failed write
     // leaves an earlier file as it was.
-    QSaveFile file(path);
+    ZarSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         res.AddError(0x90020003u, QStringLiteral("Failed to open memory configuration file %1 for write.").arg(path));
         return res;
     }
-    const QByteArray bytes = document.toByteArray(1);
-    if (file.write(bytes) < bytes.size() || !file.commit())
-        res.AddError(0x90020004u, QStringLiteral("Failed to write to memory configuration file %1.").arg(path));
+    file.write(document.toByteArray(1));
+    QString why;
+    if (!file.Commit(&why))
+        res.AddError(0x90020004u,
+                     QStringLiteral("Failed to write to memory configuration file %1.\n%2").arg(path, why));
     return res;
 }
 

@@ -9,6 +9,7 @@
 #include "common/ZarCircularProgress.h"
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarSaveFile.h"
 #include "unitclient/DcCfg.h"
 #include "unitclient/DcCmd.h"
 #include "unitclient/DcKhClient.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -168,12 +168,7 @@ void SystemUpdateWidget::on_downloadLogFile_pushButton_clicked()
         name += QStringLiteral(".html");
     // Written whole or not at all; a file already there is replaced only
     // once the new one is complete.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        ZarMsgBox::warning(this, QString(), QStringLiteral("Failed to open file '%1'.").arg(name));
-        return;
-    }
-    file.write(logView->document()->toHtml().toUtf8());
-    if (!file.commit())
-        ZarMsgBox::warning(this, QString(), QStringLiteral("Failed to open file '%1'.").arg(name));
+    QString why;
+    if (!ZarSaveFile::WriteWhole(name, logView->document()->toHtml().toUtf8(), QIODevice::Text, &why))
+        ZarMsgBox::warning(this, QString(), QStringLiteral("Failed to open file '%1'.\n%2").arg(name, why));
 }

@@ -12,7 +12,7 @@
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
 #include "sdf/SignalValue.h"
-#include "viewer/WaveViewModel.h"
+#include "viewer/model/WaveViewModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 //
 // Usage: trigger_bench [entries ...]     e.g. trigger_bench 1000000
 
-#include "viewer/TriggerTimestamps.h"
+#include "viewer/model/TriggerTimestamps.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -28,7 +28,7 @@
 // value digests are equal, however their blocks are cut and ordered.
 
 #include "sdf/SdfContentDigest.h"
-#include "viewer/VcdReader.h"
+#include "viewer/importexport/VcdReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,40 +1,79 @@
-// Wave view paint-pass latency: encodes files of 10^6, 10^7 and 10^8
-// samples (or the counts given) in a temporary folder, shows 50 waves of
-// each (eight single-bit signals toggling at different rates and an 8-bit
-// counter, repeated) on a 1920-pixel view, and prints the time of a paint
-// pass of kind "all" (decode, events, drawing) at full zoom-out and at one
-// sample a pixel in the middle of the file, with 2 and 8 paint threads.
-// The work is capped near 16 cells a pixel by the folding levels, so the
-// times should stay flat as the file grows. The files are removed
-// afterwards.
+// Wave view paint latency, as a user meets it: files of 10^7, 10^8 and
+// 10^9 samples (or the counts given), 50 waves of each (eight single-bit
+// signals toggling at different rates and an 8-bit counter, repeated) on a
+// 1920-pixel view, painted at three zooms: the whole file, 16 samples a
+// pixel (the most cells a pixel the folding levels let through, read raw)
+// and one sample a pixel, both in the middle of the file.
 //
-// Usage: waveview_bench [samples ...]     e.g. waveview_bench 1000000 1000000000
+// Two figures per zoom, each the median of the rounds (5 unless
+// WAVEVIEW_BENCH_ROUNDS says otherwise):
+//   cold  a fresh viewer model on the file (opened anew: no decoded block,
+//         no wave object, no image) and its first paint at that zoom;
+//   warm  a repaint of kind "all" at the same zoom right after, with what
+//         the first paint left behind.
+// Then the window case: an offscreen wave panel 1920 pixels wide showing
+// the 50 waves of the 10^8 file (or the largest file under it), and the time
+// from a zoom-in action to the painted images composed on the drawing
+// widget, median of the rounds (each step zooms further in, so each paints
+// a range not seen before).
+//
+// Files of 10^9 samples and more are generated once into a folder kept
+// beside the program (waveview-data), since writing one takes minutes; the
+// others into a temporary folder that is removed afterwards.
+//
+// Usage: waveview_bench [--threads N] [--data DIR] [--no-window]
+//                       [--pictures DIR] [samples ...]
+//   --threads N     paint threads (default 8)
+//   --data DIR      where files of 10^9 samples and more are kept
+//   --pictures DIR  writes each zoom's rows, stacked, as a PNG file there
+//                   ("<samples>-<zoom>.png"), to compare two painters' pixels
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
-#include "viewer/CfgObject.h"
-#include "viewer/WaveDataBase.h"
-#include "viewer/WaveViewModel.h"
-#include "viewer/WaveViewPainter.h"
-#include "viewer/WavesCfg.h"
+#include "viewer/model/CfgObject.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/Splitter.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UiLocker.h"
+#include "viewer/model/UserAction.h"
+#include "viewer/model/UserActionQueue.h"
+#include "viewer/model/WaitCursor.h"
+#include "viewer/model/WaveDataBase.h"
+#include "viewer/painting/WaveObject.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/widgets/WaveView.h"
+#include "viewer/model/WaveViewModel.h"
+#include "viewer/painting/WaveViewPainter.h"
+#include "viewer/model/WavesCfg.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const int Rounds = qEnvironmentVariableIsSet("WAVEVIEW_BENCH_ROUNDS")
-                       ? qEnvironmentVariableIntValue("WAVEVIEW_BENCH_ROUNDS")
+                       ? std::max(1, qEnvironmentVariableIntValue("WAVEVIEW_BENCH_ROUNDS"))
                        : 5;
 constexpr int Pixels = 1920;
+constexpr int ImageWidth = Pixels + 18;  // the scroll-bar column too
 constexpr int Waves = 50;
+constexpr quint64 KeptFrom = 1000000000;
 
 // Two bytes a sample: bit i of byte 0 toggles every 2^i to 2^(i+1) - 1
 // samples (pseudo-random), byte 1 counts every 16 samples.
@@ -95,6 +134,18 @@ bool Generate(const QString& path, quint64 samples)
     return encoder.WriteAndClose(flags) == 0;
 }
 
+// A kept file is used again when it opens and holds the samples asked for.
+bool Usable(const QString& path, quint64 samples)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    WaveDataBase base;
+    const bool usable = base.Load(new SdfFileLocal(path)) == 0 && base.Sdf().NrOfSamples() == samples &&
+                        base.Sdf().Signals().size() == 9;
+    base.Close();
+    return usable;
+}
+
 // 50 rows cycling over the nine signals, all inside the window.
 void ShowWaves(WaveDataBase& base)
 {
@@ -112,75 +163,295 @@ void ShowWaves(WaveDataBase& base)
     cfg.SetVisibleObjects(cfg.DisplayList());
 }
 
-double PassMs(WaveDataBase& base, WaveViewPainter& painter, quint64 first, quint64 last)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+double Ms(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QString LoadAverage()
+{
+    double load[3] = {};
+    if (getloadavg(load, 3) != 3)
+        return QStringLiteral("unknown");
+    return QStringLiteral("%1 %2 %3").arg(load[0], 0, 'f', 2).arg(load[1], 0, 'f', 2).arg(load[2], 0, 'f', 2);
+}
+
+struct Zoom
+{
+    const char* name;
+    quint64 first;
+    quint64 last;
+};
+
+// The rows' images one under another.
+QImage Stack(WaveViewPainter& painter)
+{
+    int height = 0;
+    for (WaveObject* object : *painter.Objects())
+        height += object ? object->ImageHeight() : 0;
+    QImage stack(ImageWidth, std::max(height, 1), QImage::Format_RGB32);
+    stack.fill(Qt::magenta);
+    QPainter p(&stack);
+    int y = 0;
+    for (WaveObject* object : *painter.Objects()) {
+        if (!object || !object->Image())
+            continue;
+        p.drawImage(0, y, *object->Image());
+        y += object->ImageHeight();
+    }
+    return stack;
+}
+
+// Cold and warm medians of one zoom; the last picture when asked.
+void PaintZoom(const QString& path, const Zoom& zoom, int threads, double* coldMs, double* warmMs, int* level,
+               QImage* picture)
 {
     WaveViewPainter::Geometry geometry;
-    geometry.firstSample = first;
-    geometry.lastSample = last;
+    geometry.firstSample = zoom.first;
+    geometry.lastSample = zoom.last;
     geometry.areaWidth = Pixels;
-    geometry.imageWidth = Pixels + 18;
-    double best = 1e30;
+    geometry.imageWidth = ImageWidth;
+    std::vector<double> cold;
+    std::vector<double> warm;
     for (int round = 0; round < Rounds; ++round) {
+        WaveDataBase base;
+        if (base.Load(new SdfFileLocal(path)) != 0) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        ShowWaves(base);
+        *level = WaveFoldingLevel(zoom.first, zoom.last, Pixels, base.Sdf().FoldingLevels(1));
+        QRecursiveMutex labelLock;
+        WaveViewPainter painter(&labelLock);
+        painter.SetPaintThreads(threads);
+        painter.RebuildWaveObjects(base.Cfg());
         QElapsedTimer timer;
         timer.start();
         painter.PaintAll(base.Cfg(), geometry, true);
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        cold.push_back(Ms(timer));
+        if (painter.WavesDecoded() != Waves) {
+            std::fprintf(stderr, "%d of %d waves painted\n", painter.WavesDecoded(), Waves);
+            std::exit(1);
+        }
+        timer.restart();
+        painter.PaintAll(base.Cfg(), geometry, true);
+        warm.push_back(Ms(timer));
+        if (picture)
+            *picture = Stack(painter);
+        base.Close();
     }
-    return best;
+    *coldMs = Median(cold);
+    *warmMs = Median(warm);
+}
+
+// An action no handler takes: deleted once offered, after every action
+// queued before it.
+class Sentinel : public UserAction
+{
+public:
+    explicit Sentinel(std::atomic<bool>* reached) : reached(reached) {}
+    ~Sentinel() override { *reached = true; }
+
+private:
+    std::atomic<bool>* reached;
+};
+
+// Runs the event loop until done holds; false after 60 s.
+template <typename Done>
+bool Await(Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The window case: zoom-in actions on a shown panel, each timed until the
+// drawing widget has composed every row it painted.
+bool WindowCase(const QString& path, QDir& scratch, std::vector<double>* steps)
+{
+    // The 50 rows go into the file's wave configuration, which the panel
+    // reads when it opens the file. A copy of the file keeps the .cfg away
+    // from the kept data.
+    const QString copy = scratch.filePath(QStringLiteral("window.sdf"));
+    QFile::remove(copy);
+    QFile::remove(SdfIntf::WaveConfigPath(copy));
+    if (!QFile::link(path, copy) && !QFile::copy(path, copy))
+        return false;
+    {
+        WaveDataBase base;
+        if (base.Load(new SdfFileLocal(copy)) != 0)
+            return false;
+        ShowWaves(base);
+        if (base.Cfg().StoreCfgFile(true) != 0)
+            return false;
+        base.Close();
+    }
+
+    SyrinthPersistentSettings settings(scratch.filePath(QStringLiteral("window.ini")));
+    UiLocker locker({});
+    WaitCursor waitCursor;
+    WavePanel panel;
+    panel.Attach(&settings, &locker, &waitCursor);
+    UserActionQueue::RegisterMetaTypes();
+    UserActionQueue queue(panel.ActionHandler());
+    QObject::connect(&panel, &WavePanel::UserActionEvent, &queue, &UserActionQueue::Add);
+    const int rowsHeight = Waves * 18;
+    panel.resize(100 + 3 + 50 + 3 + ImageWidth, 20 + rowsHeight + 20 + 20 + 18 + 20);
+    panel.ColumnSplitter()->setSizes({100, 50, ImageWidth});
+    panel.show();
+    WaveView& view = *panel.View();
+    if (!Await([&] { return view.AreaSize().width() == Pixels; }))
+        return false;
+    auto settle = [&](UserAction* action) {
+        std::atomic<bool> reached{false};
+        if (action)
+            queue.Add(action);
+        queue.Add(new Sentinel(&reached));
+        return Await([&] {
+            if (!reached.load())
+                return false;
+            panel.WaitIdle();
+            QMutexLocker lock(view.LabelLock());
+            const QVector<WaveObject*>& objects = *view.Painter().Objects();
+            return objects.size() >= Waves &&
+                   std::none_of(objects.begin(), objects.end(), [](const WaveObject* o) { return o && o->IsDirty(); });
+        });
+    };
+    if (panel.OpenFile(copy) != 0 || !settle(nullptr))
+        return false;
+    for (int round = 0; round < Rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!settle(ShellActions::ZoomIn()))
+            return false;
+        steps->push_back(Ms(timer));
+    }
+    panel.CloseFile(false);
+    panel.WaitIdle();
+    panel.StopHandling();
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Fonts need a GUI application, but no screen.
+    // Fonts and the window need an application, but no screen.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    int threads = 8;
+    bool window = true;
+    QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("waveview-data"));
+    QString pictures;
     QList<quint64> counts;
-    for (const QString& arg : app.arguments().mid(1))
-        counts.append(arg.toULongLong());
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--threads") && i + 1 < args.size())
+            threads = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--data") && i + 1 < args.size())
+            dataDir = args.at(++i);
+        else if (args.at(i) == QLatin1String("--no-window"))
+            window = false;
+        else if (args.at(i) == QLatin1String("--pictures") && i + 1 < args.size())
+            pictures = args.at(++i);
+        else
+            counts.append(args.at(i).toULongLong());
+    }
     if (counts.isEmpty())
-        counts = {1000000, 10000000, 100000000};
+        counts = {10000000, 100000000, 1000000000};
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    std::printf("%12s %10s %9s | %8s | %-24s | %-24s\n", "samples", "file MiB", "build s", "threads",
-                "zoomed out: level, ms", "1:1 middle: level, ms");
+    QDir scratch(dir.path());
+    std::printf("load average before: %s; %d paint threads, %d cores, median of %d rounds\n",
+                qPrintable(LoadAverage()), threads, QThread::idealThreadCount(), Rounds);
+    std::printf("%12s %10s %9s | %-6s %5s | %10s %10s\n", "samples", "file MiB", "build s", "zoom", "level", "cold ms",
+                "warm ms");
+    std::fflush(stdout);
+    QString windowFile;
+    quint64 windowSamples = 0;
+    QStringList temporary;
     for (quint64 samples : counts) {
-        const QString path = dir.filePath(QStringLiteral("bench-%1.sdf").arg(samples));
-        QElapsedTimer build;
-        build.start();
-        if (!Generate(path, samples)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+        const bool keep = samples >= KeptFrom;
+        if (keep)
+            QDir().mkpath(dataDir);
+        const QString path = keep ? QDir(dataDir).filePath(QStringLiteral("waveview-%1.sdf").arg(samples))
+                                  : scratch.filePath(QStringLiteral("bench-%1.sdf").arg(samples));
+        double buildS = 0;
+        if (!keep || !Usable(path, samples)) {
+            QElapsedTimer build;
+            build.start();
+            if (!Generate(path, samples)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+            buildS = double(build.elapsed()) / 1000.0;
         }
-        const double buildS = double(build.elapsed()) / 1000.0;
+        if (!keep)
+            temporary.append(path);
         const double size = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
-        WaveDataBase base;
-        if (base.Load(new SdfFileLocal(path)) != 0) {
-            std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
-            return 1;
-        }
-        ShowWaves(base);
-        const quint64 middle = samples / 2;
-        const int levelOut = WaveFoldingLevel(0, samples - 1, Pixels, base.Sdf().FoldingLevels(1));
-        for (int threads : {2, 8}) {
-            QRecursiveMutex labelLock;
-            WaveViewPainter painter(&labelLock);
-            painter.SetPaintThreads(threads);
-            painter.RebuildWaveObjects(base.Cfg());
-            const double outMs = PassMs(base, painter, 0, samples - 1);
-            const double oneMs = PassMs(base, painter, middle, middle + Pixels - 1);
-            std::printf("%12llu %10.1f %9.1f | %8d | %5d %18.2f | %5d %18.2f\n",
-                        static_cast<unsigned long long>(samples), size, buildS, threads, levelOut, outMs, 0, oneMs);
+        // In the middle of the file: span samples from there, fewer when the
+        // file is shorter.
+        auto middle = [samples](quint64 span) {
+            span = std::min(span, samples);
+            const quint64 first = (samples - span) / 2;
+            return std::make_pair(first, first + span - 1);
+        };
+        const auto sixteen = middle(16 * Pixels);
+        const auto one = middle(Pixels);
+        const Zoom zooms[] = {
+            {"whole", 0, samples - 1},
+            {"16/px", sixteen.first, sixteen.second},
+            {"1/px", one.first, one.second},
+        };
+        for (const Zoom& zoom : zooms) {
+            double coldMs = 0;
+            double warmMs = 0;
+            int level = 0;
+            QImage picture;
+            PaintZoom(path, zoom, threads, &coldMs, &warmMs, &level, pictures.isEmpty() ? nullptr : &picture);
+            if (!pictures.isEmpty()) {
+                QDir().mkpath(pictures);
+                const QString name = QStringLiteral("%1-%2.png").arg(samples).arg(QLatin1String(zoom.name)).replace('/', '-');
+                picture.save(QDir(pictures).filePath(name));
+            }
+            std::printf("%12llu %10.1f %9.1f | %-6s %5d | %10.2f %10.2f\n", static_cast<unsigned long long>(samples),
+                        size, buildS, zoom.name, level, coldMs, warmMs);
             std::fflush(stdout);
         }
-        base.Close();
-        QFile::remove(path);
+        if (samples <= 100000000 && samples >= windowSamples) {
+            windowSamples = samples;
+            windowFile = path;
+        }
     }
+    if (window && !windowFile.isEmpty()) {
+        std::vector<double> steps;
+        if (!WindowCase(windowFile, scratch, &steps)) {
+            std::fprintf(stderr, "the window case failed\n");
+            return 1;
+        }
+        std::printf("window %llu: zoom in to painted image, median %.2f ms, slowest %.2f ms\n",
+                    static_cast<unsigned long long>(windowSamples), Median(steps),
+                    *std::max_element(steps.begin(), steps.end()));
+    }
+    for (const QString& path : temporary)
+        QFile::remove(path);
+    std::printf("load average after: %s\n", qPrintable(LoadAverage()));
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "TcpPortPool.h"
 
 #include "common/ZarProcess.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 
@@ -125,12 +125,12 @@ bool TcpPortPool::Load()
 void TcpPortPool::Save()
 {
     // Written whole or not at all, so another process never reads half a list.
-    QSaveFile file(filePath);
+    ZarSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return;
     QTextStream out(&file);
     for (const TcpPortEntry& entry : entries)
         out << entry.port << ' ' << entry.processId << '\n';
     out.flush();
-    file.commit();
+    file.Commit();
 }

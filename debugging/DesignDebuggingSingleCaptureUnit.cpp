@@ -17,7 +17,7 @@
 #include "config/CfgDBDesignDebugging.h"
 #include "config/CfgDBTriggerSettings.h"
 #include "sdf/RsdfFileInfo.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <QScrollArea>
 #include <QSplitter>

@@ -6,7 +6,7 @@
 #include "common/ZarLabels.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBWaveViewer.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -3,10 +3,10 @@
 #include "HTrigger.h"
 #include "HXmlChildren.h"
 #include "HalvernSettings.h"
+#include "common/ZarSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -246,7 +246,7 @@ ZarRes HalvernCfg::Save() const
     ZarRes res;
     // Written beside the target and renamed over it only when complete: a
     // failed save leaves the previous project as it was.
-    QSaveFile file(fileName);
+    ZarSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         res.AddEntry(ErrOpenProject, QStringLiteral("Failed to open project file '%1'.").arg(fileName),
                      ZarRes::SevError);
@@ -266,8 +266,11 @@ ZarRes HalvernCfg::Save() const
     TriggerEquation::Write(triggerEquation, writer);
     captureCfg.WriteXml(writer);
     writer.writeEndElement();
-    if (writer.hasError() || !file.commit()) {
-        res.AddEntry(ErrOpenProject, QStringLiteral("Failed to open project file '%1'.").arg(fileName),
+    // Every write, the writer's own included, is checked before the file
+    // replaces the previous project.
+    QString why;
+    if (!file.Commit(&why)) {
+        res.AddEntry(ErrOpenProject, QStringLiteral("Failed to open project file '%1'.\n%2").arg(fileName, why),
                      ZarRes::SevError);
     }
     return res;

@@ -1,10 +1,11 @@
 #include "HdlArchive.h"
 
+#include "common/ZarSaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtGui/private/qzipreader_p.h>
 
 namespace {
@@ -126,9 +127,9 @@ bool ExtractZipInto(const QString& archivePath, const QString& folder, QString* 
             SetError(error, QStringLiteral("Cannot read the archive entry '%1'.").arg(entry.filePath));
             return false;
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-            SetError(error, QStringLiteral("Cannot write '%1'.").arg(path));
+        QString why;
+        if (!ZarSaveFile::WriteWhole(path, data, QIODevice::NotOpen, &why)) {
+            SetError(error, QStringLiteral("Cannot write '%1'.\n%2").arg(path, why));
             return false;
         }
     }
@@ -148,6 +149,5 @@ bool TakeTemplate(const QString& path, QByteArray* text)
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return ZarSaveFile::WriteWhole(path, bytes);
 }

@@ -8,6 +8,7 @@
 #include "common/GigaText.h"
 #include "common/ReturnMessages.h"
 #include "common/XmlNesting.h"
+#include "common/ZarSaveFile.h"
 #include "config/CfgDBCoreInsertion.h"
 #include "config/CfgDBProbesDictionary.h"
 
@@ -15,7 +16,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -34,12 +34,6 @@ void MakeFolder(const QString& path, bool create)
 {
     if (create && !QDir(path).exists())
         QDir().mkpath(path);
-}
-
-bool WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 void WriteGroup(QDomDocument& doc, QDomElement& parent, const QString& name, const QString& project,
@@ -113,7 +107,7 @@ int IpCacheFileInfo::Save(const QString& infoPath) const
         WriteGroup(doc, root, QStringLiteral("Creation"), creationProject, creationDate, creationTime);
     if (accessValid)
         WriteGroup(doc, root, QStringLiteral("Access"), accessProject, accessDate, accessTime);
-    return WriteWhole(infoPath, doc.toString(1).toUtf8()) ? 0 : -1;
+    return ZarSaveFile::WriteWhole(infoPath, doc.toString(1).toUtf8(), QIODevice::Text) ? 0 : -1;
 }
 
 int IpCacheFileInfo::RecordCreation(const QString& path)
@@ -265,9 +259,7 @@ int IPCache::CopyConstraints(const QString& netlistPath, const QString& target)
     QFile source(stored);
     if (!source.open(QIODevice::ReadOnly))
         return CacheAccessFailed;
-    QSaveFile copy(target);
-    const QByteArray bytes = source.readAll();
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+    if (!ZarSaveFile::WriteWhole(target, source.readAll()))
         return CacheAccessFailed;
     return 0;
 }
@@ -422,7 +414,7 @@ QByteArray IPCache::KeyDocument() const
 
 int IPCache::WriteKey(const QString& path)
 {
-    if (!WriteWhole(path, KeyDocument())) {
+    if (!ZarSaveFile::WriteWhole(path, KeyDocument(), QIODevice::Text)) {
         Q_EMIT Log(ReturnMessages::Instance()->DetailText(quint32(CacheKeyWriteFailed)), ZarLog::Warning, false);
         return CacheKeyWriteFailed;
     }

@@ -5,13 +5,13 @@
 #include "IPMakeDeclarations.h"
 #include "IPMakeTemplate.h"
 
+#include "common/ZarSaveFile.h"
 #include "config/CfgDB.h"
 #include "config/FpgaFamilyRules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -167,7 +167,7 @@ int IPExportXil::ExportNetlist(QString sourceNetlist)
     // Written beside the destination and renamed over it at the end, so
     // that a failed export never leaves half a netlist (nor loses the
     // previous one).
-    QSaveFile destination(QStringLiteral("%1/%2").arg(OutputFolder(), name));
+    ZarSaveFile destination(QStringLiteral("%1/%2").arg(OutputFolder(), name));
     QFile source(sourcePath);
     const bool destinationOpen = destination.open(QIODevice::WriteOnly | QIODevice::Text);
     const bool sourceOpen = source.open(QIODevice::ReadOnly | QIODevice::Text);
@@ -185,7 +185,8 @@ int IPExportXil::ExportNetlist(QString sourceNetlist)
         destination.write("\n", 1);
     }
     source.close();
-    if (!destination.commit())
+    // The lines' writes are checked here, before the netlist is put in place.
+    if (!destination.Commit())
         return ExportFailed;
     return RtlFlow() ? CopyFurtherNetlists() : 0;
 }

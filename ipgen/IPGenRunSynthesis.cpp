@@ -11,7 +11,6 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {

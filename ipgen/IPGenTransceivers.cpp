@@ -14,7 +14,6 @@
 #include "transceiver/PllAttributes.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 // Q_INIT_RESOURCE must stand outside any namespace.
 static void InitHdlArchiveResource()

@@ -12,7 +12,6 @@
 #include "transceiver/PllAttributes.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {

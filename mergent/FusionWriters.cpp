@@ -4,6 +4,7 @@
 #include "MgResultCodes.h"
 #include "MgThread.h"
 #include "RawFiles.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/SdfFileWriter.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfTypes.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 void SampleBufferPool::Reset(quint32 recordBytes, quint32 records, int buffers)
 {
@@ -158,7 +158,7 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
     rawiPath = FusionOutputPath(fileName, QStringLiteral("rawi"));
     // The data goes to a temporary file that only a complete run puts in
     // place, so a failed or aborted run leaves no half-written pair.
-    QSaveFile rawd(rawdPath);
+    ZarSaveFile rawd(rawdPath);
     for (const QString& path : {rawdPath, rawiPath}) {
         Q_EMIT Log(QStringLiteral("Opening output file '%1'").arg(path), ZarLog::Info, false);
         if (!RemoveOld(path, openResult))
@@ -206,8 +206,10 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
         Drain(lastSeen);
     }
     if (!failed.load()) {
-        if (!rawd.commit()) {
-            runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(rawdPath),
+        QString why;
+        if (!rawd.Commit(&why)) {
+            runResult.AddEntry(MgCode::OutputWrite,
+                               QStringLiteral("Failed to write to file '%1'.\n%2").arg(rawdPath, why),
                                ZarRes::SevError);
             failed.store(true);
         } else if (!WriteInfo()) {
@@ -336,7 +338,9 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
 
 void SdfWriterWorker::RemoveOutput()
 {
-    if (!sdfPath.isEmpty())
+    // A failed run put no file in place: a file of that name is an earlier
+    // one, which stays.
+    if (!sdfPath.isEmpty() && !failed.load())
         QFile::remove(sdfPath);
 }
 

@@ -2,9 +2,9 @@
 
 #include "MgResultCodes.h"
 #include "SampleRanges.h"
+#include "common/ZarSaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -203,16 +203,19 @@ ZarRes MgConfigFile::WriteDocument(QXmlStreamWriter& w, const MgConfig& config, 
 ZarRes MgConfigFile::WriteFile(const QString& path, const MgConfig& config)
 {
     ZarRes res;
-    QSaveFile file(path);
+    ZarSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         res.AddEntry(MgCode::ConfigOpen, QStringLiteral("Failed to open configuration file '%1'.").arg(path),
                      ZarRes::SevError);
         return res;
     }
+    // A write that failed, also one the writer met, is on the file: the
+    // earlier configuration then stays.
     QXmlStreamWriter writer(&file);
     res = WriteDocument(writer, config, path);
-    if (writer.hasError() || !file.commit())
-        res.AddEntry(MgCode::ConfigOpen, QStringLiteral("Failed to open configuration file '%1'.").arg(path),
+    QString why;
+    if (!file.Commit(&why))
+        res.AddEntry(MgCode::ConfigOpen, QStringLiteral("Failed to open configuration file '%1'.\n%2").arg(path, why),
                      ZarRes::SevError);
     return res;
 }

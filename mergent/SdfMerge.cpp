@@ -2,6 +2,7 @@
 
 #include "MgResultCodes.h"
 #include "common/ZarFile.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/FileDecoders.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfFileWriter.h"
@@ -11,7 +12,6 @@
 #include "sdf/SignalDataBaseDecoder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -98,7 +98,7 @@ void SdfMerge::CloseInputs()
 ZarRes SdfMerge::Write()
 {
     ZarRes res;
-    QSaveFile out(outputName);
+    ZarSaveFile out(outputName);
     if (!out.open(QIODevice::WriteOnly)) {
         res.AddEntry(MgCode::OutputOpen, QStringLiteral("Failed to open output file '%1'.").arg(outputName),
                      ZarRes::SevError);
@@ -120,10 +120,13 @@ ZarRes SdfMerge::Write()
     if (!res.HasError())
         res = WriteHeader(out);
     // Only a complete output is put in place; a failed one leaves nothing.
+    // The header, written last, is still in the file's buffer: Commit
+    // checks its write too.
+    QString why;
     if (res.HasError())
         out.cancelWriting();
-    else if (!out.commit())
-        res.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(outputName),
+    else if (!out.Commit(&why))
+        res.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.\n%2").arg(outputName, why),
                      ZarRes::SevError);
     return res;
 }

@@ -4,7 +4,7 @@
 #include "NerithSettings.h"
 #include "NerithTabNames.h"
 
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <qtadvanceddocking/DockAreaTitleBar.h>
 #include <qtadvanceddocking/DockAreaWidget.h>

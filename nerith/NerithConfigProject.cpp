@@ -5,7 +5,7 @@
 #include "NerithProjectFile.h"
 
 #include "common/ZarSaveFile.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <qtadvanceddocking/DockManager.h>
 #include <qtadvanceddocking/DockWidget.h>

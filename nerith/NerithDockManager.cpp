@@ -1,6 +1,6 @@
 #include "NerithDockManager.h"
 
-#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

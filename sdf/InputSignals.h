@@ -1,8 +1,8 @@
 // The input-signal front end of the encoder: for producers that deliver
 // values signal by signal rather than whole samples. (The VCD import has
-// an end of its own, viewer/VcdSdfEncoder, over the same per-signal
-// encoder: it sorts its changes by signal in batches and encodes them on
-// its threads without a further copy.)
+// an end of its own, viewer/importexport/VcdSdfEncoder, over the same
+// per-signal encoder: it sorts its changes by signal in batches and encodes
+// them on its threads without a further copy.)
 //
 //     InputSignalsEncoder encoder;
 //     if (encoder.Open(path, &definitions, &info) != 0) ...

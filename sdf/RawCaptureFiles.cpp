@@ -1,10 +1,10 @@
 #include "RawCaptureFiles.h"
 
 #include "common/XmlNesting.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <QtEndian>
 
@@ -109,8 +109,7 @@ bool WriteInfoFile(const QString& path, const QList<SignalField>& signalFields, 
     if (bytes.startsWith('\n'))
         bytes.remove(0, 1);
 
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return ZarSaveFile::WriteWhole(path, bytes);
 }
 
 quint64 RecordBytes(quint64 endPosition)

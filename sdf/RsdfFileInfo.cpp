@@ -2,11 +2,11 @@
 
 #include "common/XmlNesting.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 const QUuid RsdfFileInfo::FileType(QStringLiteral("2c1a4d14-9391-11eb-a8b3-0242ac130003"));
 
@@ -72,9 +72,9 @@ int RsdfFileInfo::Write(const QString& path) const
     root.appendChild(info);
 
     // Replaced only as a whole: a failed write leaves the old pointer file.
-    QSaveFile file(path);
-    const QByteArray bytes = document.toByteArray(1);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return RsdfFailure(QStringLiteral("File I/O Error"), QStringLiteral("Failed to write file %1.").arg(path));
+    QString why;
+    if (!ZarSaveFile::WriteWhole(path, document.toByteArray(1), QIODevice::NotOpen, &why))
+        return RsdfFailure(QStringLiteral("File I/O Error"),
+                           QStringLiteral("Failed to write file %1.\n%2").arg(path, why));
     return 0;
 }

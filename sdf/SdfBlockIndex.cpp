@@ -119,36 +119,25 @@ void SdfBlockIndex::BlocksInRange(DecodeCriteria& criterion) const
         return;
     const quint64 first = criterion.firstTimestamp;
     const quint64 last = criterion.lastTimestamp;
-    bool started = false;
-    int stop = list->size() - 1;  // where the walk stopped
-    for (int i = 0; i < list->size(); ++i) {
-        const SdfBlockEntry& block = list->at(i);
-        if (!started) {
-            if (block.firstTimestamp == first) {
-                criterion.blocks.append(&block);
-                started = true;
-                continue;
-            }
-            if (block.firstTimestamp > first) {
-                if (i > 0)
-                    criterion.blocks.append(&list->at(i - 1));
-                if (block.firstTimestamp <= last) {
-                    criterion.blocks.append(&block);
-                    started = true;
-                    continue;
-                }
-                stop = i;
-                break;
-            }
-        } else {
-            if (block.firstTimestamp <= last) {
-                criterion.blocks.append(&block);
-                continue;
-            }
-            stop = i;
-            break;
-        }
+    // The first block at or after first, found by halving: a raw level has
+    // thousands of blocks, and every paint looks up each visible wave.
+    const auto from = std::lower_bound(list->cbegin(), list->cend(), first,
+                                       [](const SdfBlockEntry& block, quint64 t) { return block.firstTimestamp < t; });
+    const int at = int(from - list->cbegin());
+    if (at == list->size()) {
+        // The range lies in or behind the last block.
+        criterion.blocks.append(&list->last());
+        return;
     }
+    // A block starting at first starts the range; otherwise the one before
+    // it holds first, when there is one.
+    if (list->at(at).firstTimestamp != first && at > 0)
+        criterion.blocks.append(&list->at(at - 1));
+    int i = at;
+    if (list->at(at).firstTimestamp == first)
+        criterion.blocks.append(&list->at(i++));
+    for (; i < list->size() && list->at(i).firstTimestamp <= last; ++i)
+        criterion.blocks.append(&list->at(i));
     if (criterion.blocks.isEmpty())
-        criterion.blocks.append(&list->at(stop));
+        criterion.blocks.append(&list->at(at));
 }

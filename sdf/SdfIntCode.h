@@ -38,6 +38,19 @@ public:
     // Bytes of the code that starts with this byte (1 to 8).
     static int Length(uchar first) { return (first >> 5) + 1; }
 
+    // Reads the code at p into value as Decode does, without a bound to
+    // check, for the readers' inner loops: MaxLength + 1 bytes from p must
+    // be readable. Returns the code's length.
+    static int DecodeWhole(const uchar* p, quint64& value)
+    {
+        const int n = p[0] >> 5;
+        const quint64 following = qFromBigEndian<quint64>(p + 1);
+        quint64 v = n ? following >> (64 - 8 * n) : 0;
+        if (p[0] & 0x10)
+            v |= quint64(p[0] & 0x0F) << (8 * n);
+        value = v;
+        return n + 1;
+    }
     // Reads one code from p, of which avail bytes may be read, into value.
     // Returns the code length; 0 when the code runs past avail; -1 when the
     // value does not fit a field of fieldBytes bytes (a corrupt file).

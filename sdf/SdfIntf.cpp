@@ -6,6 +6,7 @@
 #include "SdfBlockCache.h"
 #include "SdfBlockIndex.h"
 #include "SdfFile.h"
+#include "SdfRangeReader.h"
 #include "SdfSignal.h"
 #include "SignalDataBaseDecoder.h"
 
@@ -244,6 +245,16 @@ SignalValue* SdfIntf::SeekSignal(quint32 id, quint64 timestamp)
 SignalValue* SdfIntf::CurrentValue() const
 {
     return decoder ? decoder->CurrentValue() : nullptr;
+}
+
+bool SdfIntf::IsRemote() const
+{
+    return decoder && decoder->IsRemote();
+}
+
+std::unique_ptr<SdfRangeReader> SdfIntf::RangeReader(quint32 id, quint8 level, quint64 first, quint64 end)
+{
+    return decoder ? decoder->RangeReader(id, level, first, end) : nullptr;
 }
 
 bool SdfIntf::Decode(QVector<DecodeCriteria*>& criteria)

@@ -15,11 +15,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class SdfFile;
 class SdfSignal;
 class CfgFile;
 class SdfBusEditIntf;
+class SdfRangeReader;
 class SignalValue;
 class SignalDataBaseDecoder;
 
@@ -69,6 +71,13 @@ public:
     // Criteria left without a block to read are removed and deleted. False
     // when a block could not be read or added; nothing unread is cached.
     bool Decode(QVector<DecodeCriteria*>& criteria);
+    // Whether the file lies on the unit: its blocks are read in batches
+    // through the cache (Decode) rather than straight from the file.
+    bool IsRemote() const;
+    // The entries of a signal at a level over first..end for a reader on
+    // another thread (SdfRangeReader): it stays valid while this lock is
+    // held. Null for an unknown signal or one without blocks.
+    std::unique_ptr<SdfRangeReader> RangeReader(quint32 id, quint8 level, quint64 first, quint64 end);
 
     const SdfFile* File() const { return sdfFile; }
     const CfgFile* WaveConfigFile() const { return cfgFile; }

@@ -2,9 +2,34 @@
 
 #include "common/ZarFile.h"
 
+#include <cerrno>
+
+#include <unistd.h>
+
 SdfReadWindow::SdfReadWindow(ZarFile* file) : file(file)
 {
     fileSize = file ? file->size() : -1;
+    if (auto* device = dynamic_cast<QFileDevice*>(file))
+        handle = device->handle();
+}
+
+qint64 SdfReadWindow::ReadAt(qint64 offset, qint64 length, uchar* buffer) const
+{
+    if (handle < 0 || offset < 0 || length < 0 || !buffer)
+        return -1;
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(handle, buffer + done, size_t(length - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;  // the end of the file
+        done += n;
+    }
+    return done;
 }
 
 SdfReadWindow::~SdfReadWindow()

@@ -2,6 +2,10 @@
 // file interface and parsed from memory. Each Seek maps anew; the bytes of
 // the previous mapping are no longer valid afterwards (a remote file reuses
 // one buffer, a local one is unmapped), so callers copy or decode first.
+//
+// Blocks of a local file are read apart from the window, straight into the
+// caller's buffer (ReadAt): no mapping to make and undo per block, and safe
+// from several threads at once.
 #pragma once
 
 #include <QtGlobal>
@@ -25,6 +29,13 @@ public:
     // Moves on by n bytes of the current mapping; -1 when fewer remain.
     int Advance(qint64 n);
 
+    // Reads length bytes at offset into buffer without moving the window:
+    // the bytes read (short at the end of the file), or -1 when the file is
+    // not a local one or cannot be read. Any thread, while the file is open.
+    qint64 ReadAt(qint64 offset, qint64 length, uchar* buffer) const;
+    // Whether ReadAt reads this file.
+    bool CanReadAt() const { return handle >= 0; }
+
     const uchar* Cursor() const { return cursor; }
     qint64 Position() const { return position; }
     qint64 Remaining() const { return remaining; }
@@ -43,4 +54,5 @@ private:
     qint64 remaining = 0;
     bool atEnd = false;
     uchar* mapped = nullptr;  // start of the current local mapping
+    int handle = -1;          // of a local file, for ReadAt
 };

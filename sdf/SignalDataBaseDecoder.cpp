@@ -5,6 +5,7 @@
 #include "SdfBlockCache.h"
 #include "SdfBlockIndex.h"
 #include "SdfFile.h"
+#include "SdfRangeReader.h"
 #include "SdfReadWindow.h"
 #include "SdfSignal.h"
 #include "SignalValue.h"
@@ -127,15 +128,18 @@ SignalValue* SignalDataBaseDecoder::ValueObject(const SdfSignal* signal, int lev
     else if (signal->width == 1)
         values = &foldedBitValues;
     SignalValue*& value = (*values)[signal->id];
-    if (!value) {
-        if (level == 0)
-            value = new SignalValueRaw(signal);
-        else if (signal->width == 1)
-            value = new SignalValueFoldedBit(signal);
-        else
-            value = new SignalValueFoldedBus(signal);
-    }
+    if (!value)
+        value = NewValueView(signal, level);
     return value;
+}
+
+SignalValue* SignalDataBaseDecoder::NewValueView(const SdfSignal* signal, int level)
+{
+    if (level == 0)
+        return new SignalValueRaw(signal);
+    if (signal->width == 1)
+        return new SignalValueFoldedBit(signal);
+    return new SignalValueFoldedBus(signal);
 }
 
 SignalValue* SignalDataBaseDecoder::Bind(const SdfEntry& entry)
@@ -246,27 +250,81 @@ SignalValue* SignalDataBaseDecoder::PreviousTransition(qint64 limit)
 
 bool SignalDataBaseDecoder::LoadBlock(const SdfBlockEntry* block)
 {
-    const SdfSignal* signal = cursorValue ? cursorValue->Signal() : nullptr;
+    return LoadBlock(cursorValue ? cursorValue->Signal() : nullptr, cursor.signalId, cursor.foldingLevel, block);
+}
+
+bool SignalDataBaseDecoder::LoadBlock(const SdfSignal* signal, quint32 signalId, int level,
+                                      const SdfBlockEntry* block)
+{
     if (!signal || !block)
         return false;
-    if (cache->Contains(cursor.signalId, cursor.foldingLevel, block->firstTimestamp))
+    if (cache->Contains(signalId, level, block->firstTimestamp))
         return false;
     SdfReadWindow* window = reader->Window();
     if (!window)
         return false;
-    window->SetWindowLength(block->length);
-    if (window->Seek(qint64(block->offset)) != 0)
-        return false;
     SdfBlockLoad load;
-    load.signalId = cursor.signalId;
-    load.level = cursor.foldingLevel;
+    load.signalId = signalId;
+    load.level = level;
     load.firstTimestamp = block->firstTimestamp;
-    load.window = window;
     load.byteLength = block->length;
     load.entryCount = block->entryCount;
-    load.decoder = DecoderFor(cursor.foldingLevel, signal->width);
+    load.decoder = DecoderFor(level, signal->width);
     load.defer = false;
+    if (window->CanReadAt()) {
+        // A local block is read into the buffer it is decoded from: no
+        // mapping to make and undo.
+        load.bytes.reset(new (std::nothrow) uchar[block->length]);
+        if (!load.bytes || window->ReadAt(qint64(block->offset), block->length, load.bytes.get()) != block->length)
+            return false;
+    } else {
+        window->SetWindowLength(block->length);
+        if (window->Seek(qint64(block->offset)) != 0)
+            return false;
+        load.window = window;
+    }
     return cache->Insert(load) != nullptr;
+}
+
+std::unique_ptr<SdfRangeReader> SignalDataBaseDecoder::RangeReader(quint32 signalId, int level, quint64 first,
+                                                                   quint64 end)
+{
+    const SdfSignal* signal = signalTable->Find(signalId);
+    SdfReadWindow* window = reader->Window();
+    if (!signal || !window)
+        return nullptr;
+    DecodeCriteria range;
+    range.signalId = signalId;
+    range.foldingLevel = quint8(level);
+    range.firstTimestamp = first;
+    range.lastTimestamp = end;
+    blockIndex->BlocksInRange(range);
+    if (range.blocks.isEmpty())
+        return nullptr;
+    const int cellSize = DecoderFor(level, signal->width)->CellSize(quint32(std::max(signal->width, 0)));
+    // A view of its own, of the class the decoder's positioning gives.
+    std::unique_ptr<SignalValue> view(NewValueView(signal, level));
+    if (window->CanReadAt()) {
+        QVector<SdfBlockEntry> blocks;
+        blocks.reserve(range.blocks.size());
+        for (const SdfBlockEntry* block : qAsConst(range.blocks))
+            blocks.append(*block);
+        return std::make_unique<SdfRangeReader>(blocks, window, std::move(view), cellSize, first, end);
+    }
+    // A block the decode could not bring in is tried once more on its own;
+    // the entries end before the first one still missing.
+    QVector<const SdfDecodedBlock*> blocks;
+    for (const SdfBlockEntry* block : qAsConst(range.blocks)) {
+        if (!cache->Contains(signalId, level, block->firstTimestamp))
+            LoadBlock(signal, signalId, level, block);
+        SdfDecodedBlock* cached = cache->Find(signalId, level, block->firstTimestamp);
+        if (!cached || (cached->IsPending() && !cached->Decode()))
+            break;
+        blocks.append(cached);
+    }
+    if (blocks.isEmpty())
+        return nullptr;
+    return std::make_unique<SdfRangeReader>(blocks, std::move(view), cellSize, first, end);
 }
 
 void SignalDataBaseDecoder::SelectBlocks(DecodeCriteria& criterion) const
@@ -281,17 +339,24 @@ bool SignalDataBaseDecoder::ReadBlocksLocal(DecodeCriteria& criterion)
     for (const SdfBlockEntry* block : qAsConst(criterion.blocks)) {
         if (!window)
             return false;
-        window->SetWindowLength(block->length);
-        if (window->Seek(qint64(block->offset)) != 0 || window->Remaining() < qint64(block->length)) {
-            criterion.blockData.clear();
-            return false;
-        }
         std::unique_ptr<uchar[]> bytes(new (std::nothrow) uchar[block->length]);
         if (!bytes) {
             criterion.blockData.clear();
             return false;
         }
-        std::memcpy(bytes.get(), window->Cursor(), block->length);
+        bool read = false;
+        if (window->CanReadAt()) {
+            read = window->ReadAt(qint64(block->offset), block->length, bytes.get()) == block->length;
+        } else {
+            window->SetWindowLength(block->length);
+            read = window->Seek(qint64(block->offset)) == 0 && window->Remaining() >= qint64(block->length);
+            if (read)
+                std::memcpy(bytes.get(), window->Cursor(), block->length);
+        }
+        if (!read) {
+            criterion.blockData.clear();
+            return false;
+        }
         criterion.blockData.push_back(std::move(bytes));
     }
     return true;

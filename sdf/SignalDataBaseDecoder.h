@@ -20,6 +20,7 @@ class SdfSignalTable;
 class SdfBlockCache;
 class SdfBlockIndex;
 class SdfDecodedBlock;
+class SdfRangeReader;
 class SdfValueArray;
 class FileReader;
 class BlockDecoder;
@@ -66,6 +67,12 @@ public:
     bool IsCached(quint32 signalId, int level, quint64 firstTimestamp) const;
     void SetCacheHold(bool hold);
 
+    // The entries of the signal at the level from the one in force at first
+    // on, before end (SdfRangeReader); null for an unknown signal or one
+    // without blocks at that level. A file on the unit is read from the
+    // cache: decode the range first (SdfIntf::Decode), under the same lock.
+    std::unique_ptr<SdfRangeReader> RangeReader(quint32 signalId, int level, quint64 first, quint64 end);
+
     SdfBlockCache* Cache() const { return cache.get(); }
     SdfBlockIndex* BlockIndex() const { return blockIndex.get(); }
 
@@ -75,8 +82,11 @@ Q_SIGNALS:
 private:
     void SetCursor(const SdfCursor& newCursor);
     bool LoadBlock(const SdfBlockEntry* block);
+    bool LoadBlock(const SdfSignal* signal, quint32 signalId, int level, const SdfBlockEntry* block);
     const BlockDecoder* DecoderFor(int level, int width) const;
     SignalValue* ValueObject(const SdfSignal* signal, int level);
+    // A new value view of the class that reads the signal's cells at level.
+    static SignalValue* NewValueView(const SdfSignal* signal, int level);
     SignalValue* Bind(const SdfEntry& entry);
     void MoveBoundValues(const uchar* oldBegin, const uchar* oldEnd, const SdfValueArray& moved);
 

@@ -3,11 +3,12 @@
 #include "DcCfg.h"
 #include "DcErrorCodes.h"
 
+#include "common/ZarSaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -263,7 +264,7 @@ ZarRes DcCfgList::Save(const QString& path) const
 {
     ZarRes res;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
+    ZarSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         res.AddError(DcErr::ClientCfgWrite, ZarRes::ErrorText(DcErr::ClientCfgWrite).arg(path));
         return res;
@@ -300,7 +301,11 @@ ZarRes DcCfgList::Save(const QString& path) const
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit())
-        res.AddError(DcErr::ClientCfgWrite, ZarRes::ErrorText(DcErr::ClientCfgWrite).arg(path));
+    // Every write, the writer's own included, is checked before the list
+    // replaces the saved one.
+    QString why;
+    if (!file.Commit(&why))
+        res.AddError(DcErr::ClientCfgWrite,
+                     ZarRes::ErrorText(DcErr::ClientCfgWrite).arg(path) + QLatin1Char('\n') + why);
     return res;
 }

@@ -13,10 +13,10 @@
 #include "common/DruneHomePath.h"
 #include "common/GzipDecompress.h"
 #include "common/RemoteFileIntf.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <climits>
 #include <cstring>
@@ -996,7 +996,7 @@ ZarRes DcGrpcClient::DownloadFile(const QString& unitPath, const QString& localF
     }
     // Written beside the target and renamed only when complete, so a
     // broken or aborted transfer leaves no partial file behind.
-    QSaveFile file(local);
+    ZarSaveFile file(local);
     if (!file.open(QIODevice::WriteOnly)) {
         res.AddErrorCode(DcErr::Download);
         res.AddEntry(DcErr::Download, file.errorString(), ZarRes::SevError);
@@ -1027,9 +1027,11 @@ ZarRes DcGrpcClient::DownloadFile(const QString& unitPath, const QString& localF
     if (aborted)
         *aborted = unitAborted;
     if (res.HasError() || writeFailed || badData || unitAborted) {
+        // The disk's reason, before the cancel puts its own in its place.
+        const QString why = file.errorString();
         file.cancelWriting();
         if (writeFailed)
-            res.AddEntry(DcErr::Download, file.errorString(), ZarRes::SevError);
+            res.AddEntry(DcErr::Download, why, ZarRes::SevError);
         if (badData)
             res.AddEntry(DcErr::Download, QStringLiteral("The Drune sent damaged data."), ZarRes::SevError);
         if (res.HasError() || writeFailed || badData) {
@@ -1040,9 +1042,12 @@ ZarRes DcGrpcClient::DownloadFile(const QString& unitPath, const QString& localF
         }
         return res;
     }
-    if (!file.commit()) {
+    // The slices' writes are checked here too: the last ones are still in
+    // the file's buffer.
+    QString why;
+    if (!file.Commit(&why)) {
         res.AddErrorCode(DcErr::Download);
-        res.AddEntry(DcErr::Download, file.errorString(), ZarRes::SevError);
+        res.AddEntry(DcErr::Download, why, ZarRes::SevError);
     }
     return res;
 }

@@ -3,11 +3,12 @@
 #include "DcErrorCodes.h"
 #include "DcErrorMessages.h"
 
+#include "common/ZarSaveFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cerrno>
@@ -58,14 +59,14 @@ QList<DcPortRegistry::Entry> DcPortRegistry::ReadLive() const
 
 bool DcPortRegistry::Write(const QList<Entry>& entries) const
 {
-    QSaveFile file(filePath);
+    ZarSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     QTextStream out(&file);
     for (const Entry& e : entries)
         out << e.port << ' ' << e.pid << '\n';
     out.flush();
-    return file.commit();
+    return file.Commit();
 }
 
 ZarResV<quint16> DcPortRegistry::Acquire(const std::function<quint16(quint16)>& bind)

@@ -3,11 +3,12 @@
 #include "DcCfgList.h"
 #include "DcErrorCodes.h"
 
+#include "common/ZarSaveFile.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -89,7 +90,7 @@ ZarRes DcUserAccounts::Save() const
 {
     ZarRes res;
     QDir().mkpath(QFileInfo(filePath).absolutePath());
-    QSaveFile file(filePath);
+    ZarSaveFile file(filePath);
     // Owner-only before the first byte goes in: the temporary file would
     // otherwise carry the process's default permissions while it fills.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(OwnerOnly)) {
@@ -102,8 +103,11 @@ ZarRes DcUserAccounts::Save() const
     out << Magic << FormatVersion << quint32(accounts.size());
     for (const DcCfgUser& user : accounts)
         out << user.userName << user.password;
-    if (out.status() != QDataStream::Ok || !file.commit())
-        res.AddError(DcErr::AccountsWrite, ZarRes::ErrorText(DcErr::AccountsWrite).arg(filePath));
+    // A write the stream saw fail is on the file too.
+    QString why;
+    if (!file.Commit(&why))
+        res.AddError(DcErr::AccountsWrite,
+                     ZarRes::ErrorText(DcErr::AccountsWrite).arg(filePath) + QLatin1Char('\n') + why);
     return res;
 }
 

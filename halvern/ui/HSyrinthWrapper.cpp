@@ -7,8 +7,8 @@
 #include "unitclient/DcCfgList.h"
 #include "unitclient/DruneClient.h"
 #include "unitclient/DruneIntf.h"
-#include "viewer/ConfirmDruneConnection.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/ConfirmDruneConnection.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -25,7 +25,7 @@
 
 #include "common/AppEdition.h"
 #include "common/ZarLogWidget.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -67,8 +67,10 @@ bool DruneStandinProcess::Start(int timeoutMs)
         output = QStringLiteral("cannot write %1").arg(configFile);
         return false;
     }
-    file.write(QJsonDocument(config).toJson());
-    if (!file.commit()) {
+    // Qt's commit does not see a write that failed while its buffer was
+    // flushed (a full disk): the write and the flush are checked first.
+    const QByteArray json = QJsonDocument(config).toJson();
+    if (file.write(json) != json.size() || !file.flush() || !file.commit()) {
         output = QStringLiteral("cannot write %1").arg(configFile);
         return false;
     }

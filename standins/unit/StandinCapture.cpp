@@ -6,6 +6,7 @@
 #include "debugging/CaptureConfigDrune.h"
 #include "sdf/EncodeRawSamples.h"
 #include "sdf/RawCaptureFiles.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -180,17 +180,9 @@ void StandinCaptures::Persist(const Unit& unit)
     const QString folder = s.storage.Root() + QStringLiteral("/captures");
     QDir().mkpath(folder);
     const QString base = QStringLiteral("%1/lu%2_cu%3").arg(folder).arg(unit.key.first).arg(unit.key.second);
-    QSaveFile document(base + QStringLiteral(".xml"));
-    if (document.open(QIODevice::WriteOnly)) {
-        document.write(unit.document);
-        document.commit();
-    }
-    QSaveFile record(base + QStringLiteral(".cfg"));
-    if (record.open(QIODevice::WriteOnly)) {
-        const std::string bytes = unit.config.SerializeAsString();
-        record.write(bytes.data(), qint64(bytes.size()));
-        record.commit();
-    }
+    ZarSaveFile::WriteWhole(base + QStringLiteral(".xml"), unit.document);
+    const std::string bytes = unit.config.SerializeAsString();
+    ZarSaveFile::WriteWhole(base + QStringLiteral(".cfg"), QByteArray(bytes.data(), int(bytes.size())));
 }
 
 void StandinCaptures::LoadStored()
@@ -674,8 +666,8 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
     QDir().mkpath(folder);
     const QString name = QString::fromStdString(plan.config.samplesfile());
     plan.base = folder + QLatin1Char('/') + QFileInfo(name).completeBaseName();
-    QSaveFile rawd(plan.base + QStringLiteral(".rawd"));
-    QSaveFile rawt(plan.base + QStringLiteral(".rawt"));
+    ZarSaveFile rawd(plan.base + QStringLiteral(".rawd"));
+    ZarSaveFile rawt(plan.base + QStringLiteral(".rawt"));
     bool written = rawd.open(QIODevice::WriteOnly) && rawt.open(QIODevice::WriteOnly);
     const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(map.rowBits, plan.config.datapadding());
     QByteArray row(int(rowBytes), '\0');
@@ -718,9 +710,9 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
         std::lock_guard<std::mutex> lock(m);
         unit->state.set_progress(quint32((c + 1) * 100 / plan.triggers.size()));
     }
-    written = written && rawd.commit() && rawt.commit();
+    written = written && rawd.Commit() && rawt.Commit();
     // The info file: trigger probes first, as in the rows.
-    QSaveFile rawi(plan.base + QStringLiteral(".rawi"));
+    ZarSaveFile rawi(plan.base + QStringLiteral(".rawi"));
     if (written && rawi.open(QIODevice::WriteOnly)) {
         QXmlStreamWriter xml(&rawi);
         xml.setAutoFormatting(true);
@@ -747,7 +739,7 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
                            QString::number(plan.config.crosstriggerfrequency()));
         xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(plan.config.datapadding()));
         xml.writeEndElement();
-        written = rawi.commit();
+        written = rawi.Commit();
     }
     if (!written) {
         std::lock_guard<std::mutex> lock(m);

@@ -2,6 +2,7 @@
 #include "StandinCapture.h"
 
 #include "common/XmlNesting.h"
+#include "common/ZarSaveFile.h"
 #include "unitclient/DcCfg.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QUuid>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QUrl>
 #include <QtEndian>
@@ -718,7 +718,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
             return RefusePath(lock, *c, refusal, DcErr::FileWrite, Std(unitPath));
     }
     QDir().mkpath(QFileInfo(local).path());
-    QSaveFile file(local);
+    ZarSaveFile file(local);
     bool ok = file.open(QIODevice::WriteOnly);
     do {
         if (ok && chunk.userid() == userId)
@@ -733,7 +733,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
                   .arg(StandinState::LogName(unitName)));
         return Ok;
     }
-    ok = ok && file.commit();
+    ok = ok && file.Commit();
     if (ok)
         s.Log(QStringLiteral("Project file %1 received.").arg(StandinState::LogName(unitName)));
     const ProjectIp projectIp = ok ? ProjectIpOf(local) : ProjectIp();

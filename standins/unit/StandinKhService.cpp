@@ -4,10 +4,10 @@
 #include "unitclient/DcGrpcInternal.h"
 
 #include "common/ZarRes.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using Lock = std::unique_lock<std::mutex>;
 using DcGrpc::QStr;
@@ -132,7 +132,7 @@ grpc::Status StandinKhService::SystemUpdate(
         maxBytes = s.maxUpdateBytes;
     }
     const QString path = s.storage.Resolve(QStringLiteral("/usr/share/drune/update/update.duf"));
-    QSaveFile file(path);
+    ZarSaveFile file(path);
     bool ok = !path.isEmpty() && QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly);
     bool dryRun = false;
     bool last = false;
@@ -165,9 +165,9 @@ grpc::Status StandinKhService::SystemUpdate(
     }
     reply.set_message(Std(QStringLiteral("Received the update file (%1 bytes).").arg(received)));
     stream->Write(reply);
-    const bool success = ok && last && received > 0;
+    bool success = ok && last && received > 0;
     if (success && !dryRun)
-        file.commit();
+        success = file.Commit();
     else
         file.cancelWriting();
     reply.Clear();

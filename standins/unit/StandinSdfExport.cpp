@@ -3,7 +3,7 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
-#include "viewer/ExImSdfWriter.h"
+#include "viewer/importexport/ExImSdfWriter.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

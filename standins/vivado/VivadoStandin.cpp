@@ -2,12 +2,12 @@
 
 #include "common/AppKeys.h"
 #include "common/AppPersistentSettings.h"
+#include "common/ZarSaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
 
 namespace {
@@ -50,11 +50,7 @@ QString VivadoStandinFolder::SourceFolder()
 
 bool VivadoStandinFolder::WriteDesign(const QString& text) const
 {
-    QSaveFile file(DesignFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return ZarSaveFile::WriteWhole(DesignFile(), text.toUtf8());
 }
 
 void VivadoStandinFolder::UseAsVivadoPath() const

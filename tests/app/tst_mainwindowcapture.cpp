@@ -27,7 +27,7 @@
 #include "config/CfgDBCaptureUnitSettings.h"
 #include "config/CfgDBDesignDebugging.h"
 #include "config/CfgDBTriggerSettings.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -21,11 +21,11 @@
 #include "debugging/DesignDebuggingSingleCaptureUnit.h"
 #include "debugging/WaveViewerWidget.h"
 #include "sdf/RsdfFileInfo.h"
-#include "viewer/CfgObject.h"
-#include "viewer/Syrinth.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/WaveDataBase.h"
-#include "viewer/WavePanel.h"
+#include "viewer/model/CfgObject.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/WaveDataBase.h"
+#include "viewer/widgets/WavePanel.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,37 @@
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
+#include "sdf/SdfRangeReader.h"
 #include "sdf/SdfSignal.h"
 #include "sdf/SignalValue.h"
 
 #include <QFile>
 
 #include <cstring>
+#include <memory>
 
 namespace {
+
+// Reads the entries a painter reads, a few at a time, with every byte of
+// their cells.
+quint64 TouchRange(SdfIntf& sdf, quint32 id, int level, quint64 first, quint64 end)
+{
+    std::unique_ptr<SdfRangeReader> reader = sdf.RangeReader(id, quint8(level), first, end);
+    if (!reader)
+        return 0;
+    quint64 sum = 0;
+    SdfRangeReader::Entry entries[3];
+    int total = 0;
+    for (int n = reader->Read(entries, 3); n > 0 && total < 4096; n = reader->Read(entries, 3)) {
+        for (int i = 0; i < n; ++i) {
+            sum += entries[i].timestamp;
+            for (int b = 0; b < reader->CellSize(); ++b)
+                sum += entries[i].cell[b];
+        }
+        total += n;
+    }
+    return sum + (reader->Failed() ? 1 : 0);
+}
 
 quint64 TouchValue(SignalValue* value, bool texts)
 {
@@ -74,6 +97,8 @@ quint64 SdfExercise(SdfIntf& sdf, bool texts)
             criteria << whole << middle;
             sum += sdf.Decode(criteria) ? 1 : 0;
             qDeleteAll(criteria);
+            sum += TouchRange(sdf, id, level, 0, samples);
+            sum += TouchRange(sdf, id, level, samples / 2, samples / 2 + 3);
             sum += Touch(sdf.ValueAt(samples / 2));
             sum += Touch(sdf.NextTransition());
             sum += Touch(sdf.SeekSignal(id, samples / 3));

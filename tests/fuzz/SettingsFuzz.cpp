@@ -5,9 +5,9 @@
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-#include "viewer/SettingsExportImport.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/WavesCfg.h"
+#include "viewer/model/SettingsExportImport.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/WavesCfg.h"
 
 #include <QFile>
 

@@ -8,7 +8,7 @@
 #include "sdf/EncoderPools.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-#include "viewer/VcdReader.h"
+#include "viewer/importexport/VcdReader.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-#include "viewer/WavesCfg.h"
-#include "viewer/WavesCfgRead.h"
+#include "viewer/model/WavesCfg.h"
+#include "viewer/model/WavesCfgRead.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // handler chain (units and IPs answered by a stand-in of the window's unit
 // handler); and the project actions behind SaveProject.
 
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
 #include "halvern/HActionHandler.h"
@@ -220,6 +221,36 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.filePath("a")));
         QVERIFY(!QFileInfo::exists(dir.filePath("sub/.hvn")));
         QCOMPARE(project.FileName(), before);
+    }
+
+    // A save on a full disk (a file size limit below the project's size)
+    // answers failure with the reason and keeps the project saved before.
+    void saveProjectOnAFullDiskKeepsTheSavedFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("full.hvn");
+        halvernApiGrpc::SaveProjectRequest request;
+        request.set_filename(path.toStdString());
+        halvernApiGrpc::Success saved;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->SaveProject(c, request, &saved); }).ok());
+        QVERIFY(saved.success());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        halvernApiGrpc::Success reply;
+        {
+            ZarTest::FileSizeLimit full(64);
+            QVERIFY(Served([&](grpc::ClientContext* c) { return stub->SaveProject(c, request, &reply); }).ok());
+        }
+        QVERIFY(!reply.success());
+        QCOMPARE(reply.errcode(), HalvernCfg::ErrOpenProject);
+        QCOMPARE(QString::fromStdString(reply.errmsg()),
+                 QStringLiteral("Failed to open project file '%1'.\nFile too large").arg(path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.hvn"});
     }
 
     void closeIsAnsweredThenTheWindowCloses()

@@ -1,5 +1,6 @@
 // The IP cache on its own: information files, keys, lookups and the store
 // against a scripted shell.
+#include "FileSizeLimit.h"
 #include "IpGenTestSupport.h"
 
 #include "ipgen/IPCache.h"
@@ -216,6 +217,47 @@ private Q_SLOTS:
         key.write("<IpCfg><CoreInsertion");
         key.close();
         QCOMPARE(c.cache.LookupNetlist(), QString());
+    }
+
+    // On a full disk (a file size limit below the key's size) a store fails
+    // with the key's message and the entry stored before keeps its key, so
+    // it still hits; restoring its constraints keeps the file there.
+    void aFullDiskKeepsTheStoredFiles()
+    {
+        Cache c(QStringLiteral("2023.5"));
+        c.cache.SetConstraintsFile(c.Constraints());
+        QCOMPARE(c.cache.Store(), 0);
+        const QString key = c.cache.EntryFolder() + QStringLiteral("/zri_top.xml");
+        const auto read = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = read(key);
+        QVERIFY(before.size() > 64);
+        QStringList logs;
+        connect(&c.cache, &IPCache::Log, this, [&](const QString& text, ZarLog::MessageType, bool) { logs << text; });
+        {
+            ZarTest::FileSizeLimit full(64);
+            QCOMPARE(c.cache.Store(), int(0x80030603u));
+        }
+        QVERIFY(logs.join(QLatin1Char('\n'))
+                    .contains(QLatin1String("Failed to write Zarnith IP configuration file to cache.")));
+        QCOMPARE(read(key), before);
+        QCOMPARE(QDir(c.cache.EntryFolder()).entryList({QStringLiteral("*.xml*")}, QDir::Files | QDir::Hidden),
+                 QStringList{"zri_top.xml"});
+        const QString hit = c.cache.LookupNetlist();
+        QCOMPARE(hit, c.cache.EntryFolder() + QStringLiteral("/zri_top.edf"));
+
+        const QString restored = c.work.filePath(QStringLiteral("restored.xdc"));
+        QFile earlier(restored);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("# earlier\n");
+        earlier.close();
+        {
+            ZarTest::FileSizeLimit full(16);
+            QCOMPARE(IPCache::CopyConstraints(hit, restored), int(0x80030604u));
+        }
+        QCOMPARE(read(restored), QByteArray("# earlier\n"));
     }
 
     void storeFailures_data()

@@ -1,6 +1,7 @@
 // Generations run as a user meets them: two raw captures of two units on
 // disk, a stand-in of the window answering the generation's commands on the
 // GUI thread, the run on the global pool, and the output read back.
+#include "FileSizeLimit.h"
 #include "MgTestUtil.h"
 #include "ZarTest.h"
 
@@ -231,6 +232,60 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir + QStringLiteral("/ending.rawd")));
         if (fileSamples < quint64(Samples))
             QVERIFY(logs.contains(QStringLiteral("Sample %1 is out of range for file '%2'.").arg(Samples - 1).arg(pathB)));
+    }
+
+    // A full disk (a file size limit) fails the generation with the reason
+    // and leaves no cut output. The raw pair's files of that name go when
+    // the run opens them; an earlier signal database stays whole.
+    void aFullDiskFailsTheGeneration_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("raw data cut at its last flush")
+            << int(OutputConfig::RawFilePair) << "0-2999" << qint64(4096) << "full.rawd" << "\nFile too large";
+        QTest::newRow("raw information cut")
+            << int(OutputConfig::RawFilePair) << "0-9" << qint64(64) << "full.rawi" << "";
+        QTest::newRow("signal database") << int(OutputConfig::SdfFile) << "0-2999" << qint64(2048) << "full.sdf" << "";
+    }
+    void aFullDiskFailsTheGeneration()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, range);
+        QFETCH(qint64, limit);
+        QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        const QStringList outputs{"full.rawd", "full.rawi", "full.sdf"};
+        for (const QString& name : outputs) {
+            QFile earlier(dir + QLatin1Char('/') + name);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier output\n");
+        }
+        responder->rangeText = range;
+        std::unique_ptr<Fuse> fuse;
+        {
+            ZarTest::FileSizeLimit full(limit);
+            fuse = Start(new RawFuse, format, dir + QStringLiteral("/full.x"));
+            QVERIFY(ZarTest::WaitFor([this] { return done; }, 30000));
+        }
+        QVERIFY(!fuse->Succeeded());
+        QVERIFY(logs.last() != QStringLiteral("Done\n"));
+        const QString text = logs.join(QLatin1Char('\n'));
+        QVERIFY2(text.contains(QStringLiteral("Failed to write to file '%1/%2'.%3").arg(dir, failing, reason)),
+                 qPrintable(text));
+        const bool raw = format == OutputConfig::RawFilePair;
+        QStringList left = outputs;
+        if (raw)
+            left.removeAll(QStringLiteral("full.rawd")), left.removeAll(QStringLiteral("full.rawi"));
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("full*"), QStringLiteral(".full*")}, QDir::Files | QDir::Hidden),
+                 left);
+        for (const QString& name : left) {
+            QFile kept(dir + QLatin1Char('/') + name);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("an earlier output\n"));
+        }
     }
 
     void deletedWhileRunningWaitsForItsTask()

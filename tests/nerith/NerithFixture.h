@@ -13,7 +13,7 @@
 #include "nerith/NerithConfig.h"
 #include "nerith/NerithDockManager.h"
 #include "nerith/NerithSettings.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <qtadvanceddocking/DockAreaTabBar.h>
 #include <qtadvanceddocking/DockAreaTitleBar.h>

@@ -3,11 +3,11 @@
 // and renamed.
 #include "NerithFixture.h"
 
-#include "viewer/WaveCaptures.h"
-#include "viewer/WaveLabel.h"
-#include "viewer/WaveLabelView.h"
-#include "viewer/WavePanel.h"
-#include "viewer/WaveRuler.h"
+#include "viewer/widgets/WaveCaptures.h"
+#include "viewer/painting/WaveLabel.h"
+#include "viewer/widgets/WaveLabelView.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/widgets/WaveRuler.h"
 
 using namespace NerithTest;
 

@@ -29,8 +29,8 @@
 #include "debugging/DesignDebuggingSingleCaptureUnit.h"
 #include "debugging/WaveViewerWidget.h"
 #include "sdf/SdfSignal.h"
-#include "viewer/Syrinth.h"
-#include "viewer/WavePanel.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/widgets/WavePanel.h"
 
 #include <QAction>
 #include <QScopeGuard>

@@ -17,10 +17,10 @@
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
 #include "sdf/SignalValue.h"
-#include "viewer/Syrinth.h"
-#include "viewer/WaveDataBase.h"
-#include "viewer/WavePanel.h"
-#include "viewer/WavePanelRefresh.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/WaveDataBase.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/model/WavePanelRefresh.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

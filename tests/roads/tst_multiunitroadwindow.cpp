@@ -23,9 +23,9 @@
 #include "halvern/ui/HalvernForm.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
-#include "viewer/Syrinth.h"
-#include "viewer/WaveDataBase.h"
-#include "viewer/WavePanel.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/WaveDataBase.h"
+#include "viewer/widgets/WavePanel.h"
 
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"

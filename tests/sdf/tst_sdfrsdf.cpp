@@ -1,5 +1,6 @@
 // The remote-SDF pointer file as the capture page writes it and the viewer
 // reads it; its failures reach the user as messages.
+#include "FileSizeLimit.h"
 #include "SdfTestUtil.h"
 #include "ZarTest.h"
 
@@ -119,7 +120,30 @@ private Q_SLOTS:
         RsdfFileInfo info;
         const QString path = Path(QStringLiteral("no-folder/x.rsdf"));
         QCOMPARE(info.Write(path), -1);
-        QCOMPARE(messages, QStringList{QStringLiteral("Failed to write file %1.").arg(path)});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(QStringLiteral("Failed to write file %1.\n").arg(path)),
+                 qPrintable(messages.first()));
+    }
+
+    // A new pointer on a full disk (a file size limit below its size): the
+    // message says why and the pointer written before stays whole.
+    void writeOnAFullDiskKeepsThePointer()
+    {
+        RsdfFileInfo info;
+        info.SetFilePath(QStringLiteral("HOME/cu0_dg0.sdf"));
+        const QString path = Path(QStringLiteral("kept.rsdf"));
+        QCOMPARE(info.Write(path), 0);
+        const QByteArray before = Read(path);
+        info.SetIpAddress(QHostAddress(QStringLiteral("10.1.2.3")));
+        info.SetUser(QStringLiteral("anna"));
+        {
+            ZarTest::FileSizeLimit full(64);
+            QCOMPARE(info.Write(path), -1);
+        }
+        QCOMPARE(messages, QStringList{QStringLiteral("Failed to write file %1.\nFile too large").arg(path)});
+        QCOMPARE(Read(path), before);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({QStringLiteral("*kept.rsdf*")}, QDir::Files | QDir::Hidden),
+                 QStringList{"kept.rsdf"});
     }
 };
 

@@ -4,6 +4,7 @@
 // files, link diagnostics and exports on the unit.
 
 #include "ClientFixture.h"
+#include "FileSizeLimit.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
 
 #include "unitclient/DcCmdFiles.h"
@@ -393,6 +394,55 @@ private Q_SLOTS:
                  QStringLiteral("Failed to add user account 'eve' to Drune 'Drune Stand-in'. (ERROR : 0x8002000d)"));
         QVERIFY(res.Entry(0).msgBox);
     }
+
+    // On a full disk (a file size limit below the file's size) the command
+    // fails with the reason and the file saved before stays whole: the
+    // saved accounts when a user is added, the unit list when a user logs
+    // in.
+    void aFullDiskKeepsTheSavedFile_data()
+    {
+        QTest::addColumn<bool>("accounts");
+        QTest::newRow("accounts: a user added") << true;
+        QTest::newRow("unit list: a login") << false;
+    }
+    void aFullDiskKeepsTheSavedFile()
+    {
+        QFETCH(bool, accounts);
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("full-%1").arg(accounts ? "accounts" : "units"), false, AdminName,
+                            AdminPassword));
+        DruneClient* client = bench.intf->Client();
+        auto add = [&bench](const char* name) {
+            auto* cmd = new DcCmdUsersManagement;
+            cmd->addUser = true;
+            cmd->link = bench.link;
+            cmd->newCfgUser.userName = QString::fromLatin1(name);
+            cmd->newCfgUser.password = HashPassword(QString::fromLatin1(name));
+            return Send(*bench.intf, cmd);
+        };
+        VERIFY_OK(add("frank"));
+        if (!accounts)
+            VERIFY_OK(Disconnect(*bench.intf, bench.link));
+        const QString path = accounts ? client->AccountsFilePath() : client->CfgFilePath();
+        const QByteArray before = ReadLocal(path);
+        QVERIFY(before.size() > 64);
+
+        ZarRes res;
+        {
+            ZarTest::FileSizeLimit full(64);
+            res = accounts ? add("gina") : ConnectUser(*bench.intf, bench.link, AdminName, AdminPassword);
+        }
+        const quint32 code = accounts ? DcErr::AccountsWrite : DcErr::ClientCfgWrite;
+        QVERIFY2(res.HasCode(code), qPrintable(StandinFixture::Text(res)));
+        for (int i = 0; i < res.Count(); ++i)
+            if (res.Entry(i).code == code)
+                QVERIFY2(res.Entry(i).text.contains(path + QStringLiteral(".\nFile too large")),
+                         qPrintable(res.Entry(i).text));
+        QCOMPARE(ReadLocal(path), before);
+        const QFileInfo info(path);
+        QCOMPARE(info.dir().entryList({info.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden),
+                 QStringList{info.fileName()});
+    }
 };
 
 class DcFileCommandsTest : public QObject
@@ -482,6 +532,52 @@ private Q_SLOTS:
         const ZarRes refused = Send(*bench.intf, outside);
         QVERIFY(refused.HasCode(DcErr::DeleteFile));
         QVERIFY(refused.HasCode(DcErr::FileOutsideStorage));
+    }
+
+    // A download onto a full disk (a file size limit) fails with the reason
+    // and keeps the file there before: a raw capture's information file,
+    // cut at its last flush, and its data, cut while written.
+    void aFullDiskKeepsTheEarlierDownload_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("information file") << "run.rawi" << 600 << qint64(64);
+        QTest::newRow("data file") << "run.rawd" << 300000 << qint64(4096);
+    }
+    void aFullDiskKeepsTheEarlierDownload()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QFETCH(qint64, limit);
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("full-") + name, false));
+        QVERIFY(WriteLocal(bench.unit->HomeFolder() + QStringLiteral("/cap/") + name, QByteArray(size, 'r')));
+        const QString target = ZarTest::ScratchDir() + QStringLiteral("/full-download-") + name;
+        const QString earlier = target + QStringLiteral("/cap/") + name;
+        QVERIFY(WriteLocal(earlier, "the earlier download"));
+
+        const DcCmdFlag done = NewDcCmdFlag();
+        ZarRes downloaded;
+        auto* download = new DcCmdFileManagement;
+        download->SetDownload(true);
+        download->SetSourcePath(QStringLiteral("HOME/cap/") + name);
+        download->SetDestination(target);
+        download->SetKeepPath(true);
+        download->SetDoneFlag(done);
+        download->result = &downloaded;
+        {
+            ZarTest::FileSizeLimit full(limit);
+            bench.intf->DcCmdSlot(download);
+            QVERIFY(ZarTest::WaitFor([&] { return done->load(); }));
+        }
+        QVERIFY(downloaded.HasCode(DcErr::Download));
+        QStringList texts;
+        for (int i = 0; i < downloaded.Count(); ++i)
+            texts << downloaded.Entry(i).text;
+        QVERIFY2(texts.contains(QStringLiteral("File too large")), qPrintable(texts.join(QLatin1Char('\n'))));
+        QCOMPARE(ReadLocal(earlier), QByteArray("the earlier download"));
+        QCOMPARE(QDir(target + QStringLiteral("/cap")).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     // The unit's registers and folders through the unit interface; without

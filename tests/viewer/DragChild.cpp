@@ -3,19 +3,19 @@
 // this program under a virtual X server with xdotool. Commands on stdin,
 // one per line: POINTS prints the global points of the drags, ROWS the
 // panel's rows, QUIT ends it.
-#include "viewer/AllSignalsDialog.h"
-#include "viewer/AllSignalsTree.h"
-#include "viewer/CfgObject.h"
-#include "viewer/DrawingWidget.h"
-#include "viewer/ShellActions.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/UiLocker.h"
-#include "viewer/UserAction.h"
-#include "viewer/UserActionQueue.h"
-#include "viewer/WaitCursor.h"
-#include "viewer/WaveLabelView.h"
-#include "viewer/WavePanel.h"
-#include "viewer/WavesCfg.h"
+#include "viewer/widgets/AllSignalsDialog.h"
+#include "viewer/widgets/AllSignalsTree.h"
+#include "viewer/model/CfgObject.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UiLocker.h"
+#include "viewer/model/UserAction.h"
+#include "viewer/model/UserActionQueue.h"
+#include "viewer/model/WaitCursor.h"
+#include "viewer/widgets/WaveLabelView.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/model/WavesCfg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

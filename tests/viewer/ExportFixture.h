@@ -12,18 +12,18 @@
 namespace ExportFixture {
 
 // The file information of the fixtures, as a capture unit records it: one
-// capture at 100 MHz, so one sample lasts 10 ns.
-inline SdfFileInfo CaptureInfo()
+// capture, by default at 100 MHz, so one sample lasts 10 ns.
+inline SdfFileInfo CaptureInfo(quint64 unitsPerSecond = 100000000)
 {
     SdfFileInfo info;
     info.nrOfCaptures = 1;
-    info.timeUnitsPerSecond = 100000000;
+    info.timeUnitsPerSecond = unitsPerSecond;
     return info;
 }
 
 // Ten samples of one byte: "a" (id 1) is bit 0 and rises at sample 4;
 // "nib" (id 2) is bits 1-4, 3 up to sample 6 and 9 from sample 7.
-inline QString TenSamples(const QString& name)
+inline QString TenSamples(const QString& name, quint64 unitsPerSecond = 100000000)
 {
     const QString folder = ZarTest::ScratchDir() + QStringLiteral("/export-sdf");
     QDir().mkpath(folder);
@@ -32,7 +32,8 @@ inline QString TenSamples(const QString& name)
     QByteArray samples;
     for (int t = 0; t < 10; ++t)
         samples.append(char((t >= 4 ? 1 : 0) | ((t < 7 ? 3 : 9) << 1)));
-    if (SdfProducerTestUtil::EncodeSamples(path, {{1, 1, "a", 1, 0}, {2, 2, "nib", 4, 1}}, 1, samples, CaptureInfo()) != 0)
+    if (SdfProducerTestUtil::EncodeSamples(path, {{1, 1, "a", 1, 0}, {2, 2, "nib", 4, 1}}, 1, samples,
+                                           CaptureInfo(unitsPerSecond)) != 0)
         return QString();
     return path;
 }

@@ -6,12 +6,12 @@
 #include "WavesCfgFixture.h"
 
 #include "common/ZarMsgBox.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/UiLocker.h"
-#include "viewer/UserAction.h"
-#include "viewer/UserActionQueue.h"
-#include "viewer/WaitCursor.h"
-#include "viewer/WavePanel.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UiLocker.h"
+#include "viewer/model/UserAction.h"
+#include "viewer/model/UserActionQueue.h"
+#include "viewer/model/WaitCursor.h"
+#include "viewer/widgets/WavePanel.h"
 
 #include <QMutex>
 #include <QRandomGenerator>

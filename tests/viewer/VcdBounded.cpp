@@ -6,7 +6,7 @@
 // Usage: viewer_vcdbounded IN.vcd OUT.sdf ADDRESS_SPACE_MB
 // Prints "result <code>" and "error <text>"; exits 0 once it has an answer.
 #include "sdf/EncoderPools.h"
-#include "viewer/VcdReader.h"
+#include "viewer/importexport/VcdReader.h"
 
 #include <QCoreApplication>
 

@@ -1,34 +1,66 @@
-// Events and rows for the drawing cases: events filled through the same
-// SignalValue views the database hands out, and colour tests on images.
+// Cells and rows for the drawing cases: cells read through the same value
+// views the database reads them with, and colour tests on images.
 #pragma once
 
 #include "sdf/SdfSignal.h"
 #include "sdf/SignalValue.h"
-#include "viewer/CfgObject.h"
-#include "viewer/WaveEvent.h"
+#include "viewer/model/CfgObject.h"
+#include "viewer/painting/WaveDrawPrimitives.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QPainter>
+#include <QPair>
+#include <QVector>
 
 #include <memory>
 
-// Fills event from a value of a signal of width bits: cell holds the value
-// bytes (raw), the first and last byte of a folded bit, or first, last,
-// smallest and largest of a folded bus.
-inline void FillEvent(WaveEvent* event, quint64 timestamp, const QByteArray& cell, int width, bool folded)
+// A signal of width bits and the value view its cells are read with, raw
+// or folded: a raw cell holds the value bytes, a folded bit its first and
+// last level in bits 0 and 1, a folded bus first, last, smallest and
+// largest.
+struct CellSignal
 {
+    CellSignal(int width, bool folded)
+    {
+        signal.width = width;
+        signal.valueBytes = (width + 7) / 8;
+        if (!folded)
+            view = std::make_unique<SignalValueRaw>(&signal);
+        else if (width == 1)
+            view = std::make_unique<SignalValueFoldedBit>(&signal);
+        else
+            view = std::make_unique<SignalValueFoldedBus>(&signal);
+        cellSize = !folded ? signal.valueBytes : width == 1 ? 1 : 4 * signal.valueBytes;
+    }
+
     SdfSignal signal;
-    signal.width = width;
-    signal.valueBytes = (width + 7) / 8;
-    std::unique_ptr<SignalValue> value;
-    if (!folded)
-        value = std::make_unique<SignalValueRaw>(&signal);
-    else if (width == 1)
-        value = std::make_unique<SignalValueFoldedBit>(&signal);
-    else
-        value = std::make_unique<SignalValueFoldedBus>(&signal);
-    value->Bind(reinterpret_cast<const uchar*>(&timestamp), reinterpret_cast<const uchar*>(cell.constData()));
-    event->SetFrom(value.get());
+    std::unique_ptr<SignalValue> view;
+    int cellSize = 0;
+};
+
+// A cell: its timestamp and bytes.
+using Cell = QPair<quint64, QByteArray>;
+
+// Draws the cells with the primitive, set up for row beforehand, on the
+// painter's image in colour, as a paint job does: each from its timestamp
+// to the next one's, the last to the right edge.
+template <typename Primitive>
+void DrawCells(Primitive& primitive, const WaveCfg& row, QPainter& painter, const QColor& colour, quint64 origin,
+               double scale, bool folded, const QVector<Cell>& cells)
+{
+    CellSignal source(int(row.Width()), folded);
+    const WaveCellValues values(source.view.get(), int(row.WidthBytes()), source.cellSize);
+    auto* image = static_cast<QImage*>(painter.device());
+    painter.setPen(QPen(colour, 1));
+    WaveRowCanvas canvas;
+    canvas.Begin(image, &painter, colour);
+    primitive.Begin(&canvas, &values, image->width(), origin, scale, folded);
+    for (const Cell& cell : cells) {
+        primitive.Add(cell.first, reinterpret_cast<const uchar*>(cell.second.constData()));
+        primitive.KeepLast();
+    }
+    primitive.End();
 }
 
 // A wave row outside any tree.

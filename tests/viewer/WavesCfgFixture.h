@@ -7,7 +7,7 @@
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-#include "viewer/WavesCfg.h"
+#include "viewer/model/WavesCfg.h"
 
 #include <QDomElement>
 #include <QStringList>

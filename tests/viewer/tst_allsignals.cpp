@@ -5,10 +5,10 @@
 
 #include "PanelFixture.h"
 
-#include "viewer/AllSignalsDialog.h"
-#include "viewer/AllSignalsTree.h"
-#include "viewer/AllSignalsTreeModel.h"
-#include "viewer/ShellActions.h"
+#include "viewer/widgets/AllSignalsDialog.h"
+#include "viewer/widgets/AllSignalsTree.h"
+#include "viewer/model/AllSignalsTreeModel.h"
+#include "viewer/model/ShellActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

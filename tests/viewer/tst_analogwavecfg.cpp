@@ -8,8 +8,8 @@
 #include "../insertion/ModalDialogs.h"
 
 #include "common/ZarMsgBox.h"
-#include "viewer/AnalogRange.h"
-#include "viewer/AnalogWaveCfg.h"
+#include "viewer/model/AnalogRange.h"
+#include "viewer/widgets/AnalogWaveCfg.h"
 
 #include <QCheckBox>
 #include <QLabel>

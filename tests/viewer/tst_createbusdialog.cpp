@@ -5,9 +5,9 @@
 
 #include "WavesCfgFixture.h"
 
-#include "viewer/BusProposal.h"
-#include "viewer/CreateBusDialog.h"
-#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/model/BusProposal.h"
+#include "viewer/widgets/CreateBusDialog.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "ScratchFiles.h"
 
-#include "viewer/ExImFileIntf.h"
+#include "viewer/importexport/ExImFileIntf.h"
 
 #include <QRegularExpression>
 
@@ -38,9 +38,18 @@ private Q_SLOTS:
         QTest::newRow("250 MHz gives 4ns") << 250000000ull << "4ns";
         QTest::newRow("1 GHz gives 1ns") << 1000000000ull << "1ns";
         QTest::newRow("1 MHz gives 1us") << 1000000ull << "1us";
-        QTest::newRow("1 kHz stops at us: 1000us") << 1000ull << "1000us";
-        QTest::newRow("1 Hz stops at us: 1000000us") << 1ull << "1000000us";
+        QTest::newRow("100 MHz gives 10ns") << 100000000ull << "10ns";
+        QTest::newRow("125 MHz has no standard form: 8ns") << 125000000ull << "8ns";
+        QTest::newRow("10 kHz gives 100us") << 10000ull << "100us";
+        QTest::newRow("1 kHz gives 1ms, not 1000us") << 1000ull << "1ms";
+        QTest::newRow("100 Hz gives 10ms, not 10000us") << 100ull << "10ms";
+        QTest::newRow("10 Hz gives 100ms") << 10ull << "100ms";
+        QTest::newRow("1 Hz gives 1s, not 1000000us") << 1ull << "1s";
+        QTest::newRow("500 Hz has no standard form: 2000us") << 500ull << "2000us";
+        QTest::newRow("3 Hz has no whole unit: cut to whole us") << 3ull << "333333us";
         QTest::newRow("1 THz: a multiple of 1000 fs moves on") << 1000000000000ull << "1ps";
+        QTest::newRow("10 THz gives 100fs") << 10000000000000ull << "100fs";
+        QTest::newRow("1 PHz gives 1fs") << 1000000000000000ull << "1fs";
         QTest::newRow("4 THz stays in fs") << 4000000000000ull << "250fs";
     }
     void timeScale()

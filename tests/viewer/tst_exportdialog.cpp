@@ -2,16 +2,17 @@
 #include "ZarTest.h"
 
 #include "ExportFixture.h"
+#include "ExportWindow.h"
 #include "ScratchFiles.h"
 #include "WavesCfgFixture.h"
 
 #include "common/ZarMsgBox.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-#include "viewer/SdfExportDialog.h"
-#include "viewer/Syrinth.h"
-#include "viewer/WavePanel.h"
-#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/importexport/SdfExportDialog.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,67 +42,6 @@ QWidget* Widget(SdfExportDialog& dialog, const char* name)
 {
     return dialog.findChild<QWidget*>(QString::fromLatin1(name));
 }
-
-// The toolbar button that opens the export dialog.
-QToolButton* ExportButton(Syrinth& window)
-{
-    for (QToolButton* button : window.findChildren<QToolButton*>())
-        if (button->toolTip() == QStringLiteral("Export waves"))
-            return button;
-    return nullptr;
-}
-
-// A viewer window showing the ten-sample database of name, whose exports
-// go to a folder of their own; message boxes are off and their texts kept.
-struct ExportWindow
-{
-    explicit ExportWindow(const QString& name)
-        : path(ExportFixture::TenSamples(name)), settings(FreshIni()), window(nullptr, &settings)
-    {
-        folder = ZarTest::ScratchDir() + QLatin1Char('/') + name + QStringLiteral("-out");
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        QObject::connect(&window, &Syrinth::RequestDefaultExportFolder, [this](QString* answer) { *answer = folder; });
-        ZarMsgBox::setGuiEnabled(false);
-        QObject::connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, &window,
-                         [this](const QString& text) { boxes.append(text); });
-        // Opened by the panel itself: the window's load action reaches the
-        // panel with the panel's action handling.
-        panel = window.findChild<WavePanel*>();
-        opened = panel && panel->OpenFile(path) == 0 &&
-                 ZarTest::WaitFor([this] { return panel->DataBaseState().IsOpen(); }, 20000);
-    }
-
-    // The window's Export button, then choose in the dialog and its Export;
-    // the texts of the boxes that followed (empty when none came).
-    QStringList Export(const std::function<void(SdfExportDialog*)>& choose)
-    {
-        const int before = boxes.size();
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isEnabled())
-                return;
-            choose(dialog);
-            dialog->on_export_pushButton_clicked();
-        });
-        driver.start();
-        ExportButton(window)->click();
-        ZarTest::WaitFor([&] { return boxes.size() > before; }, 20000);
-        driver.stop();
-        return boxes.mid(before);
-    }
-
-    QString path;
-    QString folder;
-    SyrinthPersistentSettings settings;
-    Syrinth window;
-    WavePanel* panel = nullptr;
-    bool opened = false;
-    // The texts of every box since the window was made.
-    QStringList boxes;
-};
 
 }  // namespace
 
@@ -347,7 +287,7 @@ private Q_SLOTS:
     void toolbarButtonExports()
     {
         ExportWindow w(QStringLiteral("window"));
-        QVERIFY(w.opened);
+        QVERIFY(w.Open(ExportFixture::TenSamples(QStringLiteral("window"))));
         QCOMPARE(w.boxes, QStringList());
         QString shownFolder;
         const QStringList boxes = w.Export([&](SdfExportDialog* dialog) {
@@ -374,8 +314,9 @@ private Q_SLOTS:
     {
         QFETCH(int, format);
         QFETCH(QString, name);
-        ExportWindow w(QStringLiteral("full-disk-") + QString::number(format));
-        QVERIFY(w.opened);
+        const QString windowName = QStringLiteral("full-disk-") + QString::number(format);
+        ExportWindow w(windowName);
+        QVERIFY(w.Open(ExportFixture::TenSamples(windowName)));
         const QByteArray earlier("the export of yesterday\n");
         QVERIFY(WriteFile(w.folder + QLatin1Char('/') + name, earlier));
         QStringList boxes;

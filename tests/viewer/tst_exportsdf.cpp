@@ -2,20 +2,19 @@
 
 #include "ExportFixture.h"
 #include "ScratchFiles.h"
+#include "VcdChanges.h"
 
 #include "common/ZarMsgBox.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
-#include "viewer/ExImSdfWriter.h"
-#include "viewer/ExImSignalReaders.h"
-#include "viewer/ExportSdf.h"
-#include "viewer/SampleRange.h"
+#include "viewer/importexport/ExImSdfWriter.h"
+#include "viewer/importexport/ExImSignalReaders.h"
+#include "viewer/importexport/ExportSdf.h"
+#include "viewer/importexport/SampleRange.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 
 Q_DECLARE_METATYPE(QList<SampleRange>)
@@ -318,77 +317,45 @@ private Q_SLOTS:
 };
 
 // A VCD export read back by GTKWave's own tools: converted to FST and back,
-// the values and times are those written.
+// the time scale, values and times are those written.
 class ExportVcdReaderTest : public QObject
 {
     Q_OBJECT
 
-    // (time, signal name, value) of every value line, after $enddefinitions.
-    static QStringList Changes(const QByteArray& vcd)
-    {
-        QHash<QString, QString> names;
-        QStringList changes;
-        QString time = QStringLiteral("0");
-        bool body = false;
-        for (const QByteArray& raw : vcd.split('\n')) {
-            const QString line = QString::fromLatin1(raw).trimmed();
-            if (line.startsWith(QLatin1String("$var"))) {
-                const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                names.insert(f.value(3), f.value(4));
-            } else if (line.startsWith(QLatin1String("$enddefinitions"))) {
-                body = true;
-            } else if (!body || line.isEmpty() || line.startsWith(QLatin1Char('$'))) {
-                continue;
-            } else if (line.startsWith(QLatin1Char('#'))) {
-                time = line.mid(1);
-            } else if (line.startsWith(QLatin1Char('b'))) {
-                const QStringList f = line.split(QLatin1Char(' '));
-                // Leading zeros are not kept by every writer.
-                QString bits = f.value(0).mid(1);
-                while (bits.size() > 1 && bits.startsWith(QLatin1Char('0')))
-                    bits.remove(0, 1);
-                changes << QStringLiteral("%1 %2 %3").arg(time, names.value(f.value(1)), bits);
-            } else {
-                changes << QStringLiteral("%1 %2 %3").arg(time, names.value(line.mid(1)), line.left(1));
-            }
-        }
-        return changes;
-    }
-
 private Q_SLOTS:
+    void gtkwaveReadsTheExport_data()
+    {
+        QTest::addColumn<qulonglong>("unitsPerSecond");
+        QTest::addColumn<QString>("timeScale");
+        QTest::newRow("a 100 MHz capture: 10 ns a sample") << 100000000ull << "10ns";
+        QTest::newRow("100 samples a second: 10 ms") << 100ull << "10ms";
+        QTest::newRow("one sample a second: 1 s") << 1ull << "1s";
+    }
     void gtkwaveReadsTheExport()
     {
-        const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
-        const QString fst2vcd = QStandardPaths::findExecutable(QStringLiteral("fst2vcd"));
-        if (vcd2fst.isEmpty() || fst2vcd.isEmpty())
-            QSKIP("vcd2fst and fst2vcd (Debian's gtkwave) are not installed");
-        const QString path = ExportFixture::TenSamples(QStringLiteral("gtkwave"));
+        QFETCH(qulonglong, unitsPerSecond);
+        QFETCH(QString, timeScale);
+        const QString name = QStringLiteral("gtkwave-") + timeScale;
+        const QString path = ExportFixture::TenSamples(name, unitsPerSecond);
         SdfIntf sdf;
         QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
-        const QString folder = OutputFolder(QStringLiteral("gtkwave"));
         ExImSdfWriter writer(&sdf);
-        writer.SetOutput(2, folder, QStringLiteral("two-ranges"), 1);
+        writer.SetOutput(2, OutputFolder(name), QStringLiteral("two-ranges"), 1);
         writer.SetSignals({sdf.SignalById(1), sdf.SignalById(2)});
         const std::atomic<bool> abort{false};
         QCOMPARE(writer.Run(Ranges({{0, 4}, {6, 9}}), abort), 0);
-        const QByteArray written = ReadFile(writer.FilePath());
-
-        const QString fst = folder + QStringLiteral("/two-ranges.fst");
-        QProcess convert;
-        convert.start(vcd2fst, {writer.FilePath(), fst});
-        QVERIFY(convert.waitForFinished(30000));
-        QCOMPARE(convert.exitCode(), 0);
-        QVERIFY(QFileInfo(fst).size() > 0);
-        QProcess back;
-        back.start(fst2vcd, {fst});
-        QVERIFY(back.waitForFinished(30000));
-        QCOMPARE(back.exitCode(), 0);
-        const QByteArray roundTrip = back.readAllStandardOutput();
-        // The reader takes the capture's time base: 10 ns a sample.
-        QVERIFY2(roundTrip.simplified().contains("$timescale 10ns $end"), roundTrip.constData());
-        const QStringList read = Changes(roundTrip);
+        const VcdChanges::Dump written = VcdChanges::Read(ReadFile(writer.FilePath()));
         const QStringList expected = {"0 a 0", "0 nib 11", "4 a 1", "5 a 1", "5 nib 11", "6 nib 1001"};
-        QCOMPARE(Changes(written), expected);
+        QCOMPARE(written.timeScale, timeScale);
+        QCOMPARE(written.changes, expected);
+
+        QString skip;
+        const QByteArray roundTrip = VcdChanges::ThroughGtkwave(writer.FilePath(), &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        const VcdChanges::Dump read = VcdChanges::Read(roundTrip);
+        // The reader takes the capture's time base.
+        QVERIFY2(read.timeScale == timeScale, roundTrip.constData());
         // The reader keeps the values at every time; repeated values may be
         // folded, so compare what each signal holds from each time on.
         auto holds = [](const QStringList& changes) {
@@ -404,7 +371,7 @@ private Q_SLOTS:
             }
             return timeline;
         };
-        QCOMPARE(holds(read), holds(expected));
+        QCOMPARE(holds(read.changes), holds(expected));
     }
 };
 

@@ -8,11 +8,11 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
-#include "viewer/CopyRawFiles.h"
-#include "viewer/ExImSdfWriter.h"
-#include "viewer/ExportSdf.h"
-#include "viewer/SdfExportDialog.h"
-#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/importexport/CopyRawFiles.h"
+#include "viewer/importexport/ExImSdfWriter.h"
+#include "viewer/importexport/ExportSdf.h"
+#include "viewer/importexport/SdfExportDialog.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
 
 #include <QApplication>
 #include <QMessageBox>

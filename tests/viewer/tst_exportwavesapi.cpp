@@ -10,8 +10,8 @@
 #include "tests/scripting/ApiFixture.h"
 
 #include "common/ZarMsgBox.h"
-#include "viewer/Syrinth.h"
-#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
 
 #include <QDir>
 

@@ -10,12 +10,12 @@
 #include "common/ScriptCmd.h"
 #include "common/ScriptCmdExtensions.h"
 #include "common/ZarMsgBox.h"
-#include "viewer/SdfExportDialog.h"
-#include "viewer/Syrinth.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/WavePanel.h"
-#include "viewer/WavePanelUah.h"
-#include "viewer/chSdfExportDialog.h"
+#include "viewer/importexport/SdfExportDialog.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/widgets/WavePanelUah.h"
+#include "viewer/importexport/chSdfExportDialog.h"
 
 #include <QDir>
 #include <QGuiApplication>

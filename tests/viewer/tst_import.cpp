@@ -5,11 +5,11 @@
 #include "ImportTestUtil.h"
 
 #include "sdf/RawCaptureFiles.h"
-#include "viewer/ImportDruneRawData.h"
-#include "viewer/ImportIntf.h"
-#include "viewer/Syrinth.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/ImportVcd.h"
+#include "viewer/importexport/ImportDruneRawData.h"
+#include "viewer/importexport/ImportIntf.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/importexport/ImportVcd.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "ScratchFiles.h"
 
-#include "viewer/KeyMap.h"
+#include "viewer/model/KeyMap.h"
 
 #include <QBuffer>
 

@@ -6,7 +6,7 @@
 
 #include "WavesCfgFixture.h"
 
-#include "viewer/ObjectReorder.h"
+#include "viewer/model/ObjectReorder.h"
 
 #include <QPointer>
 #include <QSet>

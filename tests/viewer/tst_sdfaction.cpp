@@ -4,7 +4,7 @@
 #include "WavesCfgFixture.h"
 
 #include "sdf/SdfSignal.h"
-#include "viewer/SdfAction.h"
+#include "viewer/model/SdfAction.h"
 
 #include <QDomDocument>
 

@@ -5,10 +5,10 @@
 #include "WavesCfgFixture.h"
 
 #include "common/ZarFile.h"
-#include "viewer/KeyMap.h"
-#include "viewer/SettingsExportImport.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/UserAction.h"
+#include "viewer/model/KeyMap.h"
+#include "viewer/model/SettingsExportImport.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UserAction.h"
 
 #include <QtGui/private/qzipreader_p.h>
 #include <QtGui/private/qzipwriter_p.h>

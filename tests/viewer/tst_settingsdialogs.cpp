@@ -5,15 +5,15 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/insertion/ModalDialogs.h"
 
-#include "viewer/GuiSettingsDialog.h"
-#include "viewer/KeyMap.h"
-#include "viewer/SettingsExportImportDialog.h"
-#include "viewer/ShortcutEditDialog.h"
-#include "viewer/ShortcutLineEdit.h"
-#include "viewer/ShortcutsList.h"
-#include "viewer/ShortcutsWidget.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/UserAction.h"
+#include "viewer/widgets/GuiSettingsDialog.h"
+#include "viewer/model/KeyMap.h"
+#include "viewer/widgets/SettingsExportImportDialog.h"
+#include "viewer/widgets/ShortcutEditDialog.h"
+#include "viewer/widgets/ShortcutLineEdit.h"
+#include "viewer/widgets/ShortcutsList.h"
+#include "viewer/widgets/ShortcutsWidget.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UserAction.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

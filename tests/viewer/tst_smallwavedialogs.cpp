@@ -5,7 +5,7 @@
 
 #include "../insertion/ModalDialogs.h"
 
-#include "viewer/SmallWaveDialogs.h"
+#include "viewer/widgets/SmallWaveDialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>

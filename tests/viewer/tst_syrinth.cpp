@@ -3,10 +3,10 @@
 #include "MenuEntry.h"
 #include "tests/app/ModalWatcher.h"
 
-#include "viewer/SdfExportDialog.h"
-#include "viewer/Syrinth.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/WavePanel.h"
+#include "viewer/importexport/SdfExportDialog.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/widgets/WavePanel.h"
 #include "common/ScriptCmd.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 
 #include "MenuEntry.h"
 
-#include "viewer/MainMenu.h"
-#include "viewer/MainToolbar.h"
-#include "viewer/ShellActions.h"
-#include "viewer/UserAction.h"
+#include "viewer/widgets/MainMenu.h"
+#include "viewer/widgets/MainToolbar.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/model/UserAction.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ZarTest.h"
 
-#include "viewer/SyrinthPersistentSettings.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
 
 #include <memory>
 

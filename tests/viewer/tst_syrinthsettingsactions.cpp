@@ -11,14 +11,14 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/insertion/ModalDialogs.h"
 
-#include "viewer/GuiSettingsDialog.h"
-#include "viewer/KeyMap.h"
-#include "viewer/SettingsExportImport.h"
-#include "viewer/SettingsExportImportDialog.h"
-#include "viewer/ShortcutsWidget.h"
-#include "viewer/Syrinth.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/WavePanel.h"
+#include "viewer/widgets/GuiSettingsDialog.h"
+#include "viewer/model/KeyMap.h"
+#include "viewer/model/SettingsExportImport.h"
+#include "viewer/widgets/SettingsExportImportDialog.h"
+#include "viewer/widgets/ShortcutsWidget.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/widgets/WavePanel.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

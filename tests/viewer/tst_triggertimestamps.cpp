@@ -1,9 +1,9 @@
 #include "ZarTest.h"
 
-#include "viewer/EventsAxisPainter.h"
-#include "viewer/TriggerTimestamps.h"
-#include "viewer/TriggerTimingTest.h"
-#include "viewer/TriggerViewRange.h"
+#include "viewer/painting/EventsAxisPainter.h"
+#include "viewer/model/TriggerTimestamps.h"
+#include "viewer/widgets/TriggerTimingTest.h"
+#include "viewer/model/TriggerViewRange.h"
 
 #include <QStringList>
 

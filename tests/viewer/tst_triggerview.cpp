@@ -2,13 +2,13 @@
 
 #include "PanelFixture.h"
 
-#include "viewer/EventsWidget.h"
-#include "viewer/Scrollbar64.h"
-#include "viewer/ShellActions.h"
-#include "viewer/TriggerDialog.h"
-#include "viewer/TriggerList.h"
-#include "viewer/TriggerTimestamps.h"
-#include "viewer/TriggerTimingTest.h"
+#include "viewer/widgets/EventsWidget.h"
+#include "viewer/widgets/Scrollbar64.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/TriggerDialog.h"
+#include "viewer/widgets/TriggerList.h"
+#include "viewer/model/TriggerTimestamps.h"
+#include "viewer/widgets/TriggerTimingTest.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "ZarTest.h"
 
-#include "viewer/UiLocker.h"
+#include "viewer/model/UiLocker.h"
 
 #include <QMutex>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "ZarTest.h"
 
-#include "viewer/ShellActions.h"
-#include "viewer/UserAction.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/model/UserAction.h"
 
 #include <QSharedPointer>
 

@@ -1,9 +1,9 @@
 #include "ZarTest.h"
 
-#include "viewer/ShellActions.h"
-#include "viewer/UserAction.h"
-#include "viewer/UserActionHandler.h"
-#include "viewer/UserActionQueue.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/model/UserAction.h"
+#include "viewer/model/UserActionHandler.h"
+#include "viewer/model/UserActionQueue.h"
 
 #include <QMutex>
 #include <QSemaphore>

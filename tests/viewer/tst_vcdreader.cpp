@@ -5,7 +5,7 @@
 #include "ImportTestUtil.h"
 
 #include "sdf/EncoderPools.h"
-#include "viewer/VcdReader.h"
+#include "viewer/importexport/VcdReader.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -5,7 +5,7 @@
 // log. Skipped when the simulator is not installed.
 #include "ImportTestUtil.h"
 
-#include "viewer/ImportIntf.h"
+#include "viewer/importexport/ImportIntf.h"
 
 #include <QProcess>
 #include <QStandardPaths>

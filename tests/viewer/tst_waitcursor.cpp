@@ -1,6 +1,6 @@
 #include "ZarTest.h"
 
-#include "viewer/WaitCursor.h"
+#include "viewer/model/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -6,9 +6,9 @@
 
 #include "PanelFixture.h"
 
-#include "viewer/KeyMap.h"
-#include "viewer/ShellActions.h"
-#include "viewer/WaveContextMenu.h"
+#include "viewer/model/KeyMap.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/WaveContextMenu.h"
 
 #include <QApplication>
 #include <QTimer>

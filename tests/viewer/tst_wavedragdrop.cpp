@@ -5,12 +5,12 @@
 
 #include "PanelFixture.h"
 
-#include "viewer/DragAndDrop.h"
-#include "viewer/DragOverlay.h"
-#include "viewer/DrawingWidget.h"
-#include "viewer/ShellActions.h"
-#include "viewer/WaveEditor.h"
-#include "viewer/WaveLabelView.h"
+#include "viewer/widgets/DragAndDrop.h"
+#include "viewer/widgets/DragOverlay.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/WaveEditor.h"
+#include "viewer/widgets/WaveLabelView.h"
 
 #include <QMimeData>
 

@@ -2,8 +2,8 @@
 
 #include "WaveDrawFixture.h"
 
-#include "viewer/WaveAnalogScale.h"
-#include "viewer/WaveDrawPrimitives.h"
+#include "viewer/painting/WaveAnalogScale.h"
+#include "viewer/painting/WaveDrawPrimitives.h"
 
 #include <QPainter>
 
@@ -32,28 +32,21 @@ QFont WaveFont()
     return font;
 }
 
-// Draws bus events (timestamp, value byte) of an 8-bit row on a black
-// image of width pixels; the last event reaches the right edge.
+// Draws bus cells (timestamp, value byte) of an 8-bit row on a black
+// image of width pixels; the last cell reaches the right edge.
 QImage DrawBus(const QVector<QPair<quint64, int>>& values, int width, quint64 origin, double scale,
                qint32 radix = WaveCfg::Hexadecimal)
 {
     auto row = Row(8, radix);
     QImage image = Black(width, 18);
     QPainter painter(&image);
-    painter.setPen(Green);
     painter.setFont(WaveFont());
     DrawBusCell cell;
-    cell.Setup(row.get(), &painter, Style, Green);
-    cell.SetGeometry(width, origin, scale);
-    std::vector<std::unique_ptr<WaveEventBusRaw>> events;
-    for (const auto& value : values) {
-        events.push_back(std::make_unique<WaveEventBusRaw>(row.get()));
-        FillEvent(events.back().get(), value.first, Bytes({value.second}), 8, false);
-    }
-    events.push_back(std::make_unique<WaveEventBusRaw>(row.get()));
-    quint32 lastX = 0xFFFFFFFF;
-    for (size_t i = 0; i + 1 < events.size(); ++i)
-        cell.DrawRaw(events[i].get(), events[i + 1].get(), !events[i + 1]->valid, lastX);
+    cell.Setup(row.get(), Style, Green);
+    QVector<Cell> cells;
+    for (const auto& value : values)
+        cells.append({value.first, Bytes({value.second})});
+    DrawCells(cell, *row, painter, Green, origin, scale, false, cells);
     return image;
 }
 
@@ -63,19 +56,12 @@ QImage DrawBits(const QVector<QPair<quint64, int>>& values, int width, quint64 o
     auto row = Row(1);
     QImage image = Black(width, 18);
     QPainter painter(&image);
-    painter.setPen(Green);
     DrawSingleBitLine line;
-    line.Setup(row.get(), &painter, Style);
-    line.SetGeometry(width, origin, scale);
-    std::vector<std::unique_ptr<WaveEventBitRaw>> events;
-    for (const auto& value : values) {
-        events.push_back(std::make_unique<WaveEventBitRaw>());
-        FillEvent(events.back().get(), value.first, Bytes({value.second}), 1, false);
-    }
-    events.push_back(std::make_unique<WaveEventBitRaw>());
-    double lastX = -1.0;
-    for (size_t i = 0; i + 1 < events.size(); ++i)
-        line.DrawRaw(events[i].get(), events[i + 1].get(), !events[i + 1]->valid, lastX);
+    line.Setup(row.get(), Style, Green);
+    QVector<Cell> cells;
+    for (const auto& value : values)
+        cells.append({value.first, Bytes({value.second})});
+    DrawCells(line, *row, painter, Green, origin, scale, false, cells);
     return image;
 }
 
@@ -104,22 +90,74 @@ bool SameWhite(const QImage& a, const QImage& b, int x0, int x1)
 
 // An 8-bit analog row over 0..255 drawn on a black 100 x 18 image, a pixel
 // a sample.
-struct AnalogDrawing
+QImage DrawAnalog(qint32 radix, bool folded, const QVector<Cell>& cells)
 {
-    explicit AnalogDrawing(qint32 radix) : row(Row(8, radix)), image(Black(100, 18)), painter(&image)
-    {
-        row->AnalogSettings().rangeMinimum = 0;
-        row->AnalogSettings().rangeMaximum = 255;
-        painter.setPen(Green);
-        line.Setup(row.get(), &painter, Style);
-        line.SetGeometry(100, 0, 1.0);
-    }
-
-    std::unique_ptr<WaveCfg> row;
-    QImage image;
-    QPainter painter;
+    auto row = Row(8, radix);
+    row->AnalogSettings().rangeMinimum = 0;
+    row->AnalogSettings().rangeMaximum = 255;
+    QImage image = Black(100, 18);
+    QPainter painter(&image);
     DrawAnalogLine line;
-};
+    line.Setup(row.get(), Style, Green);
+    DrawCells(line, *row, painter, Green, 0, 1.0, folded, cells);
+    return image;
+}
+
+// Random cells of a row kind, for drawing the same cells two ways.
+QVector<Cell> RandomCells(int width, bool folded, int count, quint64 step, quint32 seed)
+{
+    QVector<Cell> cells;
+    const int bytes = (width + 7) / 8;
+    const int cellBytes = !folded ? bytes : width == 1 ? 1 : 4 * bytes;
+    quint32 random = seed;
+    auto next = [&random] {
+        random = random * 1103515245u + 12345u;
+        return random >> 16;
+    };
+    quint64 t = 0;
+    for (int i = 0; i < count; ++i) {
+        QByteArray cell(cellBytes, '\0');
+        for (int b = 0; b < cellBytes; ++b)
+            cell[b] = char(next());
+        if (width == 1)
+            cell[0] = char(next() & (folded ? 7 : 1));
+        cells.append({t, cell});
+        t += 1 + next() % step;
+    }
+    return cells;
+}
+
+// Draws the cells on a row of the kind either straight into the pixels
+// (an opaque colour on RGB32) or through the painter (an image format the
+// row canvas leaves to the painter), as an RGB32 picture.
+QImage DrawKind(const QString& kind, bool folded, const QVector<Cell>& cells, int width, double scale,
+                bool direct)
+{
+    const bool bit = kind == QLatin1String("bit");
+    auto row = Row(bit ? 1 : 8, WaveCfg::Hexadecimal, 30);
+    row->AnalogSettings().rangeMinimum = 0;
+    row->AnalogSettings().rangeMaximum = 255;
+    QImage image(width, 30, direct ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        painter.setFont(WaveFont());
+        if (bit) {
+            DrawSingleBitLine line;
+            line.Setup(row.get(), Style, Green);
+            DrawCells(line, *row, painter, Green, 5, scale, folded, cells);
+        } else if (kind == QLatin1String("bus")) {
+            DrawBusCell cell;
+            cell.Setup(row.get(), Style, Green);
+            DrawCells(cell, *row, painter, Green, 5, scale, folded, cells);
+        } else {
+            DrawAnalogLine line;
+            line.Setup(row.get(), Style, Green);
+            DrawCells(line, *row, painter, Green, 5, scale, folded, cells);
+        }
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace
 
@@ -163,36 +201,109 @@ private Q_SLOTS:
         QVERIFY(IsColour(image, 99, 2, Green));
     }
 
-    void foldedCellsSharingPixelsDrawTheSamePicture()
+    // Written straight into the pixels, the cells give the picture the
+    // painter draws from the same lines, whether they share pixels (up to
+    // 16 a column) or spread over many.
+    void straightPixelsAreThePaintersPicture_data()
     {
-        // 2000 folded cells on 100 pixels, levels at random. Drawn once as
-        // a row, and once with the line started anew for every cell, which
-        // leaves nothing out.
-        auto row = Row(1);
-        std::vector<std::unique_ptr<WaveEventBitFolded>> events;
-        quint32 random = 7;
-        for (int i = 0; i < 2000; ++i) {
-            random = random * 1103515245u + 12345u;
-            events.push_back(std::make_unique<WaveEventBitFolded>());
-            FillEvent(events.back().get(), quint64(i) * 16, Bytes({int((random >> 16) & 3)}), 1, true);
-        }
-        events.push_back(std::make_unique<WaveEventBitFolded>());
-        QImage images[2] = {Black(100, 18), Black(100, 18)};
-        for (int pass = 0; pass < 2; ++pass) {
-            QPainter painter(&images[pass]);
-            painter.setPen(Green);
-            DrawSingleBitLine line;
-            line.Setup(row.get(), &painter, Style);
-            line.SetGeometry(100, 0, 100.0 / 32000.0);
-            double lastX = -1.0;
-            for (size_t i = 0; i + 1 < events.size(); ++i) {
-                if (pass == 1)
-                    line.SetGeometry(100, 0, 100.0 / 32000.0);
-                line.DrawFolded(events[i].get(), events[i + 1].get(), !events[i + 1]->valid, lastX);
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("folded");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<quint64>("step");
+        for (const char* kind : {"bit", "bus", "analog"}) {
+            for (bool folded : {false, true}) {
+                const QString name = QStringLiteral("%1 %2").arg(QLatin1String(kind), folded ? "folded" : "raw");
+                QTest::newRow(qPrintable(name + ", 16 a pixel")) << kind << folded << 1.0 / 16 << quint64(2);
+                QTest::newRow(qPrintable(name + ", 2 pixels a cell")) << kind << folded << 0.5 << quint64(8);
+                QTest::newRow(qPrintable(name + ", spread")) << kind << folded << 3.7 << quint64(30);
             }
         }
-        QCOMPARE(images[0], images[1]);
-        QCOMPARE(CountInColumn(images[0], 50, Green), 14);
+    }
+    void straightPixelsAreThePaintersPicture()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, folded);
+        QFETCH(double, scale);
+        QFETCH(quint64, step);
+        const QVector<Cell> cells = RandomCells(kind == QLatin1String("bit") ? 1 : 8, folded, 2000, step, 7);
+        const QImage direct = DrawKind(kind, folded, cells, 300, scale, true);
+        const QImage painted = DrawKind(kind, folded, cells, 300, scale, false);
+        QCOMPARE(direct, painted);
+        QVERIFY(BoxOf(direct, 0, 300, Green).width() > 200);
+    }
+
+    void foldedBitCellsSharingPixelsShowABlockOfEdges()
+    {
+        // 2000 folded cells of changing levels on 100 pixels: every column
+        // holds an edge.
+        QVector<Cell> cells;
+        for (int i = 0; i < 2000; ++i)
+            cells.append({quint64(i) * 16, Bytes({i % 2 ? 0x5 : 0x2})});
+        auto row = Row(1);
+        QImage image = Black(100, 18);
+        {
+            QPainter painter(&image);
+            DrawSingleBitLine line;
+            line.Setup(row.get(), Style, Green);
+            DrawCells(line, *row, painter, Green, 0, 100.0 / 32000.0, true, cells);
+        }
+        for (int x : {1, 50, 99})
+            QCOMPARE(CountInColumn(image, x, Green), 14);
+    }
+
+    // A bus cell's outline written into the pixels is the polygon the
+    // painter draws, for every width, row height and margin, anywhere in
+    // the row and cut off at the right edge.
+    void busOutlinesAreThePaintersPolygons()
+    {
+        int compared = 0;
+        for (int height : {3, 5, 8, 12, 18, 25, 40}) {
+            for (int margin : {0, 1, 2, 3}) {
+                WavePaintStyle style{Qt::black, margin, margin + (height % 2)};
+                auto row = Row(8, 9, quint32(height));
+                const int yTop = style.marginTop;
+                const int yBottom = height - style.marginLow - 1;
+                const int yMid = (height - style.marginTop - style.marginLow) / 2 + style.marginTop;
+                for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 18, 31, 100}) {
+                    for (int x : {0, 3, 90 - w / 2}) {
+                        // One cell from x, w pixels wide (a pixel a sample),
+                        // and one from its end to the right edge.
+                        QImage image = Black(90, height);
+                        {
+                            QPainter painter(&image);
+                            DrawBusCell cell;
+                            cell.Setup(row.get(), style, Green);
+                            DrawCells(cell, *row, painter, Green, 0, 1.0, false,
+                                      {{quint64(x), Bytes({1})}, {quint64(x + w), Bytes({2})}});
+                        }
+                        QImage expected = Black(90, height);
+                        {
+                            QPainter painter(&expected);
+                            painter.setPen(QPen(Green, 1));
+                            for (const QPair<int, int>& shape : {qMakePair(x, w), qMakePair(x + w, 90 - x - w)}) {
+                                const int s = DrawBusCell::Slope(shape.second);
+                                const int a = shape.first;
+                                const int b = shape.first + shape.second;
+                                if (shape.second <= 0)
+                                    continue;
+                                const QPointF outline[6] = {{qreal(a), qreal(yMid)},     {qreal(a + s), qreal(yTop)},
+                                                            {qreal(b - s), qreal(yTop)}, {qreal(b), qreal(yMid)},
+                                                            {qreal(b - s), qreal(yBottom)},
+                                                            {qreal(a + s), qreal(yBottom)}};
+                                painter.drawPolygon(outline, 6, Qt::OddEvenFill);
+                            }
+                        }
+                        QVERIFY2(image == expected, qPrintable(QStringLiteral("height %1, margin %2, width %3 at %4")
+                                                                   .arg(height)
+                                                                   .arg(margin)
+                                                                   .arg(w)
+                                                                   .arg(x)));
+                        ++compared;
+                    }
+                }
+            }
+        }
+        QVERIFY(compared > 500);
     }
 
     void busHexagonsWithCentredText()
@@ -320,41 +431,24 @@ private Q_SLOTS:
     {
         // 8 bits, two's complement, range 0..255 in offset binary: -128 at
         // the bottom (y 15), 127 at the top (y 2).
-        AnalogDrawing d(WaveCfg::SignedTwos);
-        WaveEventAnalogRaw low(d.row.get());
-        WaveEventAnalogRaw high(d.row.get());
-        WaveEventAnalogRaw end(d.row.get());
-        FillEvent(&low, 0, Bytes({0x80}), 8, false);
-        FillEvent(&high, 50, Bytes({0x7F}), 8, false);
-        bool first = true;
-        d.line.DrawRaw(&low, &high, first, false);
-        first = false;
-        d.line.DrawRaw(&high, &end, first, true);
-        QVERIFY(IsColour(d.image, 25, 15, Green));
-        QVERIFY(!IsColour(d.image, 25, 2, Green));
-        QVERIFY(IsColour(d.image, 75, 2, Green));
-        QCOMPARE(CountInColumn(d.image, 50, Green), 14);
+        const QImage image = DrawAnalog(WaveCfg::SignedTwos, false, {{0, Bytes({0x80})}, {50, Bytes({0x7F})}});
+        QVERIFY(IsColour(image, 25, 15, Green));
+        QVERIFY(!IsColour(image, 25, 2, Green));
+        QVERIFY(IsColour(image, 75, 2, Green));
+        QCOMPARE(CountInColumn(image, 50, Green), 14);
     }
 
     void foldedAnalogCellEqualToThePreviousLastIsALevelOnly()
     {
-        AnalogDrawing d(WaveCfg::Unsigned);
-        WaveEventAnalogFolded active(d.row.get());
-        WaveEventAnalogFolded quiet(d.row.get());
-        WaveEventAnalogFolded end(d.row.get());
         // first, last, smallest, largest.
-        FillEvent(&active, 0, Bytes({10, 100, 5, 200}), 8, true);
-        FillEvent(&quiet, 50, Bytes({100, 100, 100, 100}), 8, true);
-        bool first = true;
-        d.line.DrawFolded(&active, &quiet, first, false);
-        first = false;
-        d.line.DrawFolded(&quiet, &end, first, true);
+        const QImage image =
+            DrawAnalog(WaveCfg::Unsigned, true, {{0, Bytes({10, 100, 5, 200})}, {50, Bytes({100, 100, 100, 100})}});
         // 100 of 0..255 on 13 pixels: 5 above the baseline 15.
-        QCOMPARE(CountInColumn(d.image, 50, Green), 1);
-        QVERIFY(IsColour(d.image, 50, 10, Green));
-        QVERIFY(IsColour(d.image, 99, 10, Green));
+        QCOMPARE(CountInColumn(image, 50, Green), 1);
+        QVERIFY(IsColour(image, 50, 10, Green));
+        QVERIFY(IsColour(image, 99, 10, Green));
         // The active cell spans its smallest to its largest value at x 0.
-        QCOMPARE(CountInColumn(d.image, 0, Green), 11);
+        QCOMPARE(CountInColumn(image, 0, Green), 11);
     }
 };
 

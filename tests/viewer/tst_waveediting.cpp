@@ -8,13 +8,13 @@
 #include "../insertion/ModalDialogs.h"
 
 #include "sdf/SdfSignal.h"
-#include "viewer/AnalogWaveCfg.h"
-#include "viewer/CreateBusDialog.h"
-#include "viewer/ObjectReorder.h"
-#include "viewer/ShellActions.h"
-#include "viewer/SmallWaveDialogs.h"
-#include "viewer/WaveEditor.h"
-#include "viewer/WaveLabelView.h"
+#include "viewer/widgets/AnalogWaveCfg.h"
+#include "viewer/widgets/CreateBusDialog.h"
+#include "viewer/model/ObjectReorder.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/SmallWaveDialogs.h"
+#include "viewer/widgets/WaveEditor.h"
+#include "viewer/widgets/WaveLabelView.h"
 
 #include <QClipboard>
 #include <QColorDialog>

@@ -9,17 +9,17 @@
 #include "PanelFixture.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
 
-#include "viewer/CfgObject.h"
-#include "viewer/DrawingWidget.h"
-#include "viewer/ShellActions.h"
-#include "viewer/Splitter.h"
-#include "viewer/WaveCaptures.h"
-#include "viewer/WaveLabelView.h"
-#include "viewer/WaveMarkerRules.h"
-#include "viewer/WaveMarkers.h"
-#include "viewer/WaveRuler.h"
-#include "viewer/WaveSelection.h"
-#include "viewer/WaveView.h"
+#include "viewer/model/CfgObject.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/Splitter.h"
+#include "viewer/widgets/WaveCaptures.h"
+#include "viewer/widgets/WaveLabelView.h"
+#include "viewer/model/WaveMarkerRules.h"
+#include "viewer/widgets/WaveMarkers.h"
+#include "viewer/widgets/WaveRuler.h"
+#include "viewer/model/WaveSelection.h"
+#include "viewer/widgets/WaveView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

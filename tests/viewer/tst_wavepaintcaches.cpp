@@ -1,8 +1,6 @@
 #include "ZarTest.h"
 
-#include "viewer/WaveEvent.h"
-#include "viewer/WaveEventPool.h"
-#include "viewer/WaveImageCache.h"
+#include "viewer/painting/WaveImageCache.h"
 
 namespace {
 
@@ -86,44 +84,6 @@ private Q_SLOTS:
         QVERIFY(current);
         QVERIFY(cache.FindWaveImage("w", QColor(61, 96, 89, 192), Qt::green, true, 0, 1.0, &current));
         QVERIFY(!current);
-    }
-
-    void poolGrowsOneEventAtATime()
-    {
-        WaveEventPool pool(new WaveEventBitRaw, new WaveEventBitFolded);
-        pool.Select(false);
-        QCOMPARE(pool.Size(), 1);
-        WaveEvent* first = pool.First(true);
-        first->valid = true;
-        for (int i = 1; i <= 5; ++i) {
-            WaveEvent* event = pool.Next(true);
-            QVERIFY(event);
-            QVERIFY(!event->valid);
-            event->valid = true;
-            QCOMPARE(pool.Size(), i + 2);
-        }
-        // Rewinding reuses what is there: nothing is added until the end
-        // is passed, and the event after the last one filled is invalid.
-        pool.First(true)->valid = true;
-        pool.Next(true)->valid = true;
-        QCOMPARE(pool.Size(), 7);
-        WaveEvent* e = pool.First(false);
-        int valid = 0;
-        for (; e->valid; e = pool.Next(false))
-            ++valid;
-        QCOMPARE(valid, 2);
-    }
-
-    void rawAndFoldedListsAreApart()
-    {
-        WaveEventPool pool(new WaveEventBitRaw, new WaveEventBitFolded);
-        pool.Select(true);
-        WaveEvent* folded = pool.First(true);
-        QVERIFY(dynamic_cast<WaveEventBitFolded*>(folded));
-        pool.Select(false);
-        WaveEvent* raw = pool.First(true);
-        QVERIFY(!dynamic_cast<WaveEventBitFolded*>(raw));
-        QVERIFY(raw != folded);
     }
 };
 

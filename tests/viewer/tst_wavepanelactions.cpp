@@ -8,14 +8,14 @@
 #include "PanelFixture.h"
 #include "../insertion/ModalDialogs.h"
 
-#include "viewer/ProgressDialog.h"
-#include "viewer/ShellActions.h"
-#include "viewer/SmallWaveDialogs.h"
-#include "viewer/Syrinth.h"
-#include "viewer/WavePanelTrackProgress.h"
-#include "viewer/WavePanelUah.h"
-#include "viewer/WaveMarkers.h"
-#include "viewer/WaveViewState.h"
+#include "viewer/widgets/ProgressDialog.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/SmallWaveDialogs.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/WavePanelTrackProgress.h"
+#include "viewer/widgets/WavePanelUah.h"
+#include "viewer/widgets/WaveMarkers.h"
+#include "viewer/model/WaveViewState.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -2,8 +2,8 @@
 
 #include "PanelFixture.h"
 
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/WaveDataBase.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/WaveDataBase.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 #include "ZarTest.h"
 
-#include "viewer/WavePanelRefresh.h"
+#include "viewer/model/WavePanelRefresh.h"
 
 #include <QMutex>
 #include <QSemaphore>

@@ -10,9 +10,9 @@
 
 #include "common/ZarMsgBox.h"
 #include "sdf/RsdfFileInfo.h"
-#include "viewer/ConfirmDruneConnection.h"
-#include "viewer/ShellActions.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/ConfirmDruneConnection.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,17 +4,17 @@
 #include "ScratchFiles.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
 
-#include "viewer/Scrollbar64.h"
-#include "viewer/Syrinth.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/UserAction.h"
-#include "viewer/DrawingWidget.h"
-#include "viewer/WaveMarkers.h"
-#include "viewer/WavePanel.h"
-#include "viewer/WaveView.h"
-#include "viewer/WaveRuler.h"
-#include "viewer/WaveRulerImage.h"
-#include "viewer/WavesCfg.h"
+#include "viewer/widgets/Scrollbar64.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UserAction.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/WaveMarkers.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/widgets/WaveView.h"
+#include "viewer/widgets/WaveRuler.h"
+#include "viewer/painting/WaveRulerImage.h"
+#include "viewer/model/WavesCfg.h"
 
 #include <QLabel>
 #include <QMenuBar>

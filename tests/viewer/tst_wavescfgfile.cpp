@@ -5,7 +5,7 @@
 
 #include "sdf/CfgFileReader.h"
 #include "sdf/SdfSignal.h"
-#include "viewer/WavesCfg.h"
+#include "viewer/model/WavesCfg.h"
 
 #include <QDomDocument>
 

@@ -6,8 +6,8 @@
 
 #include "tests/sdf/FakeRemoteFile.h"
 #include "sdf/SdfSignal.h"
-#include "viewer/WavesCfg.h"
-#include "viewer/WavesCfgRead.h"
+#include "viewer/model/WavesCfg.h"
+#include "viewer/model/WavesCfgRead.h"
 
 #include <QSignalSpy>
 #include <QThread>

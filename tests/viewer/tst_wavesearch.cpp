@@ -6,15 +6,15 @@
 
 #include "PanelFixture.h"
 
-#include "viewer/DrawingWidget.h"
-#include "viewer/FindSignal.h"
-#include "viewer/FindValue.h"
-#include "viewer/ShellActions.h"
-#include "viewer/WaveMarkers.h"
-#include "viewer/WavePanelSearch.h"
-#include "viewer/WaveLabelView.h"
-#include "viewer/WaveSelection.h"
-#include "viewer/WaveView.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/FindSignal.h"
+#include "viewer/widgets/FindValue.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/widgets/WaveMarkers.h"
+#include "viewer/widgets/WavePanelSearch.h"
+#include "viewer/widgets/WaveLabelView.h"
+#include "viewer/model/WaveSelection.h"
+#include "viewer/widgets/WaveView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

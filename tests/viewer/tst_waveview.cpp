@@ -5,16 +5,16 @@
 #include "tests/sdf/SdfProducerTestUtil.h"
 
 #include "common/ZarMsgBox.h"
-#include "viewer/DrawingWidget.h"
-#include "viewer/Scrollbar64.h"
-#include "viewer/Splitter.h"
-#include "viewer/SyrinthPersistentSettings.h"
-#include "viewer/UiLocker.h"
-#include "viewer/UserAction.h"
-#include "viewer/WaitCursor.h"
-#include "viewer/WaveObject.h"
-#include "viewer/WavePanel.h"
-#include "viewer/WaveView.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/Scrollbar64.h"
+#include "viewer/widgets/Splitter.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UiLocker.h"
+#include "viewer/model/UserAction.h"
+#include "viewer/model/WaitCursor.h"
+#include "viewer/painting/WaveObject.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/widgets/WaveView.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "ZarTest.h"
 
-#include "viewer/CfgObject.h"
-#include "viewer/WaveViewModel.h"
+#include "viewer/model/CfgObject.h"
+#include "viewer/model/WaveViewModel.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "ZarTest.h"
 
-#include "viewer/WaveZoom.h"
+#include "viewer/model/WaveZoom.h"
 
 Q_DECLARE_METATYPE(WaveSampleRange)
 

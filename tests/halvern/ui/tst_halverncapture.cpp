@@ -11,7 +11,7 @@
 #include "halvern/HSession.h"
 #include "halvern/ui/HSyrinthWrapper.h"
 #include "standins/mediator/MediatorStandin.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 class HalvernCaptureTest : public QObject
 {

@@ -22,7 +22,7 @@
 #include "halvern/ui/Halvern.h"
 #include "standins/mediator/MediatorStandin.h"
 #include "standins/unitclient/UnitClientStandin.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"

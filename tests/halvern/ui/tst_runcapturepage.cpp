@@ -14,7 +14,7 @@
 #include "halvern/ui/HRunCaptureWidget.h"
 #include "halvern/ui/HSyrinthWrapper.h"
 #include "standins/mediator/MediatorStandin.h"
-#include "viewer/Syrinth.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <QLabel>
 #include <QLineEdit>

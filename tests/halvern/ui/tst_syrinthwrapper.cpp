@@ -19,10 +19,10 @@
 #include "sdf/RsdfFileInfo.h"
 #include "unitclient/DcCfg.h"
 #include "unitclient/DruneIntf.h"
-#include "viewer/Syrinth.h"
-#include "viewer/WaveDataBase.h"
-#include "viewer/WavePanel.h"
-#include "viewer/WavePanelRefresh.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/model/WaveDataBase.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/model/WavePanelRefresh.h"
 
 #include <QAbstractButton>
 #include <QDir>

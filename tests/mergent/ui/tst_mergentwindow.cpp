@@ -3,6 +3,7 @@
 // added to the output, signals removed, tabs closed, the configuration
 // saved and run; and the headless program on the saved file writes the
 // same bytes.
+#include "FileSizeLimit.h"
 #include "MgProgramRun.h"
 #include "MgWindowDriver.h"
 
@@ -306,16 +307,10 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         QFETCH(bool, saved);
-        MgConfig config;
-        config.inputs << Input(2, pathA, QStringLiteral("A"));
-        const QString cfg = Write(dir + QStringLiteral("/close.mgc"), config);
-        const QByteArray before = ReadAll(cfg);
         MgMainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(!window.LoadConfigFile(cfg).HasError());
-        window.InputPage()->TabButton(1)->click();
-        QVERIFY(window.IsModified());
+        const QString cfg = LoadedAndChanged(window, QStringLiteral("close.mgc"));
+        QVERIFY(!cfg.isEmpty());
+        const QByteArray before = ReadAll(cfg);
         QString question;
         auto answered = AnswerBox(QMessageBox::StandardButton(answer), &question);
         window.close();
@@ -329,7 +324,45 @@ private Q_SLOTS:
         }
     }
 
+    // Save on a full disk (a file size limit below the file's size): the
+    // box says why, the saved configuration stays whole and the window
+    // still has its changes to save.
+    void aFullDiskKeepsTheSavedConfiguration()
+    {
+        MgMainWindow window;
+        const QString cfg = LoadedAndChanged(window, QStringLiteral("full.mgc"));
+        QVERIFY(!cfg.isEmpty());
+        const QByteArray before = ReadAll(cfg);
+        QString text;
+        auto answered = AnswerBox(QMessageBox::Ok, &text);
+        {
+            ZarTest::FileSizeLimit full(64);
+            window.Action("action_SaveConfig")->trigger();
+        }
+        QVERIFY(*answered);
+        QCOMPARE(text, QStringLiteral("Failed to open configuration file '%1'.\nFile too large").arg(cfg));
+        QCOMPARE(ReadAll(cfg), before);
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("*full.mgc*")}, QDir::Files | QDir::Hidden),
+                 QStringList{"full.mgc"});
+        QVERIFY(window.IsModified());
+    }
+
 private:
+    // Unit A's configuration saved under the name, loaded in the shown
+    // window and changed there (a second tab): its path, empty when a step
+    // failed.
+    QString LoadedAndChanged(MgMainWindow& window, const QString& name)
+    {
+        MgConfig config;
+        config.inputs << Input(2, pathA, QStringLiteral("A"));
+        const QString cfg = Write(dir + QLatin1Char('/') + name, config);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window) || window.LoadConfigFile(cfg).HasError())
+            return QString();
+        window.InputPage()->TabButton(1)->click();
+        return window.IsModified() ? cfg : QString();
+    }
+
     QString dir;
     QString pathA;
     QString pathB;

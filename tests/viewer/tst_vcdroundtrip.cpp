@@ -1,0 +1,111 @@
+// A value change dump opened in the viewer window (imported by its load
+// action) and exported again as VCD through the window's "Export waves"
+// dialog: every change comes back at its moment (time times time scale)
+// with its value, whatever the dump's time scale, and GTKWave's tools read
+// the export to the same changes.
+#include "ZarTest.h"
+
+#include "ExportWindow.h"
+#include "ImportTestUtil.h"
+#include "ScratchFiles.h"
+#include "VcdChanges.h"
+
+namespace {
+
+// A simulator's dump: a clock of period 10 (times stride), a counter on its
+// rising edges (bits written without their leading zeros), a flag and a
+// 40-bit word in an inner scope, a change at a large time and an end time
+// with no change.
+QByteArray SimulatorDump(const QString& timeScale, quint64 stride)
+{
+    auto time = [stride](quint64 t) { return "#" + QByteArray::number(t * stride) + "\n"; };
+    QByteArray vcd = "$date\n  Mon Mar  4 10:00:00 2024\n$end\n$version\n  a simulator\n$end\n";
+    vcd += "$timescale\n  " + timeScale.toLatin1() + "\n$end\n";
+    vcd += "$scope module top $end\n$var wire 1 ! clk $end\n$var wire 4 \" cnt [3:0] $end\n"
+           "$scope module core $end\n$var reg 1 # done $end\n$var wire 40 $ data [39:0] $end\n"
+           "$upscope $end\n$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n0!\nb0 \"\n0#\nb0 $\n$end\n";
+    for (int t = 5, count = 1; t <= 95; t += 5) {
+        const bool rise = t % 10 == 5;
+        vcd += time(t) + (rise ? "1!\n" : "0!\n");
+        if (rise)
+            vcd += "b" + QByteArray::number(count++ & 15, 2) + " \"\n";
+    }
+    vcd += time(96) + "b1000000000000000000000000000000010100101 $\n" + time(97) + "b111 $\n";
+    vcd += time(123457) + "1#\n" + time(200000);
+    return vcd;
+}
+
+}  // namespace
+
+class VcdRoundTripTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { ZarMsgBox::setGuiEnabled(true); }
+
+    void importThenExport_data()
+    {
+        QTest::addColumn<QString>("dumpScale");
+        QTest::addColumn<qulonglong>("stride");  // every time of the dump is a multiple of it
+        QTest::addColumn<QString>("exportScale");
+        // A fine time scale comes with the large times a simulator writes:
+        // here a clock of 10 ns.
+        QTest::newRow("1fs") << "1fs" << 1000000ull << "1fs";
+        QTest::newRow("10ps") << "10ps" << 100ull << "10ps";
+        QTest::newRow("100ns") << "100ns" << 1ull << "100ns";
+        QTest::newRow("1us") << "1us" << 1ull << "1us";
+        QTest::newRow("10ms") << "10ms" << 1ull << "10ms";
+        QTest::newRow("1 ns: number and unit as two words") << "1 ns" << 1ull << "1ns";
+    }
+    void importThenExport()
+    {
+        QFETCH(QString, dumpScale);
+        QFETCH(qulonglong, stride);
+        QFETCH(QString, exportScale);
+        const QString name = QStringLiteral("roundtrip-") + QString(dumpScale).remove(QLatin1Char(' '));
+        ExportWindow w(name);
+        const QString dumpPath = w.folder + QStringLiteral("/sim.vcd");
+        const QByteArray dumpBytes = SimulatorDump(dumpScale, stride);
+        QVERIFY(WriteFile(dumpPath, dumpBytes));
+        const VcdChanges::Dump dump = VcdChanges::Read(dumpBytes);
+        QCOMPARE(dump.changes.size(), 4 + 19 + 10 + 2 + 1);
+
+        {
+            ImportTestUtil::ImportWatcher watcher;
+            QVERIFY(w.Load(dumpPath));
+            QCOMPARE(watcher.Boxes().size(), 0);
+        }
+        QCOMPARE(w.boxes, QStringList());
+        const QStringList boxes = w.Export([](SdfExportDialog* dialog) {
+            dialog->SetFormat(SdfExportDialog::Vcd);
+            dialog->SetRangeType(0);
+            dialog->SetFileName(QStringLiteral("back"));
+        });
+        QCOMPARE(boxes, QStringList{"Data exported successfully."});
+        const QString exportPath = w.folder + QStringLiteral("/back.vcd");
+        const VcdChanges::Dump exported = VcdChanges::Read(ReadFile(exportPath));
+
+        QCOMPARE(exported.timeScale, exportScale);
+        QVERIFY(VcdChanges::Femtoseconds(exported.timeScale) > 0);
+        QCOMPARE(VcdChanges::InFemtoseconds(exported), VcdChanges::InFemtoseconds(dump));
+        QCOMPARE(exported.endTime * VcdChanges::Femtoseconds(exported.timeScale),
+                 dump.endTime * VcdChanges::Femtoseconds(dump.timeScale));
+
+        // A standard reader takes the same moments from the export.
+        QString skip;
+        const QByteArray gtkwave = VcdChanges::ThroughGtkwave(exportPath, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        const VcdChanges::Dump read = VcdChanges::Read(gtkwave);
+        QCOMPARE(read.timeScale, exportScale);
+        QStringList readChanges = VcdChanges::InFemtoseconds(read);
+        QStringList dumpChanges = VcdChanges::InFemtoseconds(dump);
+        // GTKWave orders the changes of one time by its own codes.
+        readChanges.sort();
+        dumpChanges.sort();
+        QCOMPARE(readChanges, dumpChanges);
+    }
+};
+
+ZAR_TEST(VcdRoundTripTest)
+#include "tst_vcdroundtrip.moc"

@@ -1,0 +1,397 @@
+#include "ExImFileIntf.h"
+
+#include "common/DecimalConverter.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+QString ExImRadixName(int radix)
+{
+    switch (radix) {
+    case 0: return QStringLiteral("bin");
+    case 1: return QStringLiteral("hex");
+    case 2: return QStringLiteral("uint");
+    case 3: return QStringLiteral("2sc");
+    case 4: return QStringLiteral("sbit");
+    default: return QString();
+    }
+}
+
+void ExImSignalList::Append(std::unique_ptr<ExImSignal> signal)
+{
+    totalWidth += signal->width;
+    signals.push_back(std::move(signal));
+}
+
+void ExImSignalList::Clear()
+{
+    signals.clear();
+    totalWidth = 0;
+}
+
+void ExImSettings::Reset()
+{
+    format = 0;
+    outputFolder.clear();
+    fileName.clear();
+    timeUnitsPerSecond = 0;
+    signalList.Clear();
+}
+
+ExImData::~ExImData() = default;
+
+// ---------------------------------------------------------------------------
+
+// Without Flush nothing replaces the target: the file written so far goes.
+ExImFileIntf::~ExImFileIntf()
+{
+    stream.setDevice(nullptr);
+}
+
+bool ExImFileIntf::CloseFile()
+{
+    if (!file.isOpen())
+        return false;
+    bool written = true;
+    if (stream.device()) {
+        stream.flush();
+        written = stream.status() == QTextStream::Ok;
+    }
+    stream.setDevice(nullptr);
+    // A stream that lost bytes without the file knowing must not commit.
+    if (!written && file.error() == QFileDevice::NoError)
+        file.cancelWriting();
+    return file.Commit(&errorText);
+}
+
+bool ExImFileIntf::CanWrite()
+{
+    if (!settings)
+        return false;
+    // Never committed: the probe's file goes with it.
+    QSaveFile probe(FilePath());
+    if (probe.open(QIODevice::WriteOnly))
+        return true;
+    errorText = probe.errorString();
+    return false;
+}
+
+void ExImFileIntf::SetFileName(bool withTimestamp)
+{
+    timestamp.clear();
+    if (withTimestamp)
+        SetTimestamp(QDateTime::currentDateTime());
+}
+
+void ExImFileIntf::SetTimestamp(const QDateTime& moment)
+{
+    timestamp = moment.toString(QStringLiteral("yyMMdd_hhmmss"));
+}
+
+qint32 ExImFileIntf::Open(bool forWriting)
+{
+    if (!settings)
+        return OpenFailed;
+    if (!forWriting)
+        return OpenFailed;
+    if (file.isOpen()) {
+        // A file opened before and never put in place is dropped.
+        stream.setDevice(nullptr);
+        file.cancelWriting();
+        file.commit();
+    }
+    file.setFileName(FilePath());
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    if (settings->format == 0)
+        mode |= QIODevice::Text;
+    if (!file.open(mode)) {
+        errorText = file.errorString();
+        return OpenFailed;
+    }
+    errorText.clear();
+    stream.setDevice(&file);
+    stream.resetStatus();
+    stream.setCodec("UTF-8");
+    return 0;
+}
+
+bool ExImFileIntf::Flush(quint64 /*last*/)
+{
+    return CloseFile();
+}
+
+qint32 ExImFileIntf::WriteSample(ExImData* /*data*/)
+{
+    ++sampleCounter;
+    return 0;
+}
+
+QString ExImFileIntf::PathWithExtension(const QString& ext) const
+{
+    const QString base = settings ? QFileInfo(settings->fileName).completeBaseName() : QString();
+    QString path = QStringLiteral("%1/%2").arg(settings ? settings->outputFolder : QString(), base);
+    if (QFileInfo(path).suffix() != ext)
+        path += QLatin1Char('.') + ext;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (!timestamp.isEmpty() && dot >= 0)
+        path.insert(dot, QStringLiteral("_%1").arg(timestamp));
+    return path;
+}
+
+// ---------------------------------------------------------------------------
+// CSV
+
+ExImFileIntfCsv::ExImFileIntfCsv() : decimal(std::make_unique<DecimalConverter>()) {}
+
+ExImFileIntfCsv::~ExImFileIntfCsv() = default;
+
+QString ExImFileIntfCsv::FilePath() const
+{
+    return PathWithExtension(QStringLiteral("csv"));
+}
+
+qint32 ExImFileIntfCsv::Open(bool forWriting)
+{
+    const qint32 res = ExImFileIntf::Open(forWriting);
+    if (res != 0 || !forWriting)
+        return res;
+    const ExImSignalList& list = settings->signalList;
+    QStringList names, widths, radixes;
+    for (int i = 0; i < list.Count(); ++i) {
+        names << list.At(i)->name;
+        widths << QString::number(list.At(i)->width);
+        radixes << ExImRadixName(list.At(i)->radix);
+    }
+    // Each line ends after its last item: with no signal the three prefixes
+    // run together.
+    const QString end = list.Count() ? QStringLiteral("\n") : QString();
+    stream << "# Sample Nr," << names.join(QLatin1Char(',')) << end;
+    stream << "# -," << widths.join(QLatin1Char(',')) << end;
+    stream << "# -," << radixes.join(QLatin1Char(',')) << end;
+    stream << "\n";
+    return 0;
+}
+
+QString ExImFileIntfCsv::ValueText(const ExImSignal& signal)
+{
+    const quint32 width = signal.width;
+    const uchar* value = signal.value;
+    switch (signal.radix) {
+    case 1:
+        if (width != 1) {
+            if (!value)
+                return QString(int(signal.byteCount), QLatin1Char('x'));
+            QString text;
+            text.reserve(int(signal.byteCount) * 2);
+            for (int i = int(signal.byteCount) - 1; i >= 0; --i)
+                text += QStringLiteral("%1").arg(value[i], 2, 16, QLatin1Char('0'));
+            return text;
+        }
+        Q_FALLTHROUGH();
+    case 0: {
+        if (!value)
+            return QString(int(width), QLatin1Char('x'));
+        if (width == 1)
+            return (value[0] & 1) ? QStringLiteral("1") : QStringLiteral("0");
+        QString text;
+        text.reserve(int(width));
+        const int top = int(signal.byteCount) - 1;
+        const int topBits = int((width - 1) % 8) + 1;
+        for (int i = top; i >= 0; --i) {
+            const int bits = i == top ? topBits : 8;
+            for (int b = bits - 1; b >= 0; --b)
+                text += ((value[i] >> b) & 1) ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        return text;
+    }
+    case 2:
+    case 3:
+    case 4: {
+        if (!value)
+            return QString();
+        QString text;
+        if (signal.radix == 2)
+            decimal->ToUnsigned(value, width, text);
+        else if (signal.radix == 3)
+            decimal->ToSignedTwosComplement(value, width, text);
+        else
+            decimal->ToSignedSignBit(value, width, text);
+        return text;
+    }
+    default:
+        return QString();
+    }
+}
+
+qint32 ExImFileIntfCsv::WriteSample(ExImData* data)
+{
+    ExImSignalList* list = static_cast<ExImDataSignals*>(data)->Signals();
+    stream << sampleCounter << ",";
+    const int count = list ? list->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        ExImSignal& signal = *list->At(i);
+        if (i)
+            stream << ",";
+        // A signal that has no value yet reads as x digits rather than an
+        // empty cell.
+        if (signal.changed || (!signal.value && signal.lastText.isEmpty())) {
+            signal.lastText = ValueText(signal);
+            signal.changed = false;
+        }
+        stream << signal.lastText;
+    }
+    if (count)
+        stream << "\n";
+    return ExImFileIntf::WriteSample(data);
+}
+
+// ---------------------------------------------------------------------------
+// VCD
+
+ExImFileIntfVcd::~ExImFileIntfVcd()
+{
+    // Reaches the file only while it is still open.
+    if (sampleCounter == 0 && file.isOpen())
+        stream << "#0\n";
+}
+
+QString ExImFileIntfVcd::FilePath() const
+{
+    return PathWithExtension(QStringLiteral("vcd"));
+}
+
+QString ExImFileIntfVcd::TimeScaleText(quint64 timeUnitsPerSecond)
+{
+    if (timeUnitsPerSecond == 0)
+        return QStringLiteral("1ps");
+    static const char* const units[] = {"fs", "ps", "ns", "us", "ms", "s"};
+    const quint64 second = 1000000000000000ull;  // in fs
+    quint64 v = second / timeUnitsPerSecond;
+    // A unit of 10^k fs: 1, 10 or 100 of fs ... s. Below 1 ms the steps
+    // below give the same text; from there on they would stop at us
+    // ("10000us"), which readers that keep to the standard refuse or misread.
+    if (second % timeUnitsPerSecond == 0) {
+        int exponent = 0;
+        quint64 rest = v;
+        while (rest % 10 == 0) {
+            rest /= 10;
+            ++exponent;
+        }
+        if (rest == 1) {
+            static const int factors[] = {1, 10, 100};
+            return QStringLiteral("%1%2").arg(factors[exponent % 3]).arg(QLatin1String(units[exponent / 3]));
+        }
+    }
+    int unit = 0;
+    for (int step = 0; step < 3; ++step) {
+        if (v % 1000 != 0 && v <= 999999)
+            break;
+        v /= 1000;
+        ++unit;
+    }
+    return QStringLiteral("%1%2").arg(v).arg(QLatin1String(units[unit]));
+}
+
+QString ExImFileIntfVcd::IdCode(quint32 index)
+{
+    QString code;
+    quint32 n = index;
+    for (;;) {
+        code.prepend(QLatin1Char(char('a' + n % 26)));
+        if (n < 26)
+            break;
+        n /= 26;
+    }
+    return code;
+}
+
+QString ExImFileIntfVcd::DateLine(const QDateTime& moment)
+{
+    return QStringLiteral("$date %1 %2 $end\n")
+        .arg(moment.toString(QStringLiteral("yyyy/M/d")), moment.toString(QStringLiteral("HH:mm:ss")));
+}
+
+qint32 ExImFileIntfVcd::Open(bool forWriting)
+{
+    firstSample = true;
+    timeWritten = false;
+    const qint32 res = ExImFileIntf::Open(forWriting);
+    if (res != 0 || !forWriting)
+        return res;
+    stream << DateLine(QDateTime::currentDateTime());
+    stream << "$version ZARNITH Analyzer $end\n";
+    stream << "$timescale " << TimeScaleText(settings->timeUnitsPerSecond) << " $end\n";
+    stream << "$scope module DUT $end\n";
+    idCodes.clear();
+    const ExImSignalList& list = settings->signalList;
+    for (int i = 0; i < list.Count(); ++i) {
+        const QString code = IdCode(quint32(i));
+        idCodes.insert(i, code);
+        stream << "$var wire " << list.At(i)->width << " " << code << " " << list.At(i)->name << " $end\n";
+    }
+    stream << "$upscope $end\n";
+    stream << "$enddefinitions $end\n\n";
+    return 0;
+}
+
+void ExImFileIntfVcd::WriteValueLine(int index, ExImSignal& signal)
+{
+    const QString code = idCodes.value(index);
+    QString text;
+    if (signal.width < 2) {
+        text = signal.value ? QString::number(signal.value[0] & 1) : QStringLiteral("x");
+        stream << text << code << "\n";
+    } else {
+        if (!signal.value) {
+            text = QString(int(signal.width), QLatin1Char('x'));
+        } else {
+            text.reserve(int(signal.width));
+            for (int bit = int(signal.width) - 1; bit >= 0; --bit)
+                text += ((signal.value[bit / 8] >> (bit % 8)) & 1) ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        stream << "b" << text << " " << code << "\n";
+    }
+    signal.lastText = text;
+    signal.changed = false;
+}
+
+qint32 ExImFileIntfVcd::WriteSample(ExImData* data)
+{
+    ExImSignalList* list = static_cast<ExImDataSignals*>(data)->Signals();
+    const int count = list ? list->Count() : 0;
+    if (firstSample) {
+        stream << "$dumpvars\n";
+        for (int i = 0; i < count; ++i)
+            WriteValueLine(i, *list->At(i));
+        stream << "$end\n\n";
+        firstSample = false;
+    } else {
+        bool timeLine = false;
+        for (int i = 0; i < count; ++i) {
+            ExImSignal& signal = *list->At(i);
+            if (!signal.changed)
+                continue;
+            if (!timeLine) {
+                stream << "#" << sampleCounter << "\n";
+                timeLine = true;
+                timeWritten = true;
+                lastTime = sampleCounter;
+            }
+            WriteValueLine(i, signal);
+        }
+    }
+    return ExImFileIntf::WriteSample(data);
+}
+
+bool ExImFileIntfVcd::Flush(quint64 last)
+{
+    // The closing time line marks the end of the dump, unless a line of that
+    // time was written already. The $dumpvars block carries no time line, so
+    // an export of one sample still ends with "#0".
+    if (file.isOpen() && (!timeWritten || last > lastTime)) {
+        stream << "#" << last << "\n";
+        timeWritten = true;
+        lastTime = last;
+    }
+    return ExImFileIntf::Flush(last);
+}

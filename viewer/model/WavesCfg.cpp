@@ -1,0 +1,497 @@
+#include "WavesCfg.h"
+
+#include "SyrinthPersistentSettings.h"
+#include "viewer/painting/TextWidthCache.h"
+#include "common/XmlNesting.h"
+#include "common/ZarFile.h"
+#include "sdf/CfgFile.h"
+#include "sdf/SdfFile.h"
+#include "sdf/SdfIntf.h"
+#include "sdf/SdfSignal.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QGuiApplication>
+#include <QMutexLocker>
+
+WavesCfg::WavesCfg(SdfIntf* sdf, const SyrinthPersistentSettings* settings, QObject* parent)
+    : sdf(sdf), actions(sdf), hiddenWaves(this, sdf)
+{
+    setParent(parent);
+    shared.settings = settings;
+    SetTree(&shared);
+    connect(&actions, &SdfActionTree::ShowProgressBusDialog, this, &RootCfg::ShowProgressBusDialog);
+    Reset(true);
+}
+
+WavesCfg::~WavesCfg()
+{
+    // The write cache goes first (a member) and writes what is pending; the
+    // rows go before the shared counter and defaults they point to.
+    writeCache.Flush();
+    DeleteChildren();
+}
+
+void WavesCfg::Reset(bool clearActions)
+{
+    QMutexLocker lock(&cfgLock);
+    if (clearActions)
+        actions.Clear();
+    snapTransition = true;
+    shortSignalNames = false;
+    nrOfSamples = nrOfCaptures = samplesPerCapture = triggerPosition = 0;
+    firstSample = lastSample = 0;
+    viewerUnit.clear();
+    shared.nextId = 1;
+    CfgObject::Clear();
+    displayList.clear();
+    visibleObjects.clear();
+    visible = true;
+    expanded = true;
+}
+
+WavesCfg& WavesCfg::Assign(const CfgObject& other)
+{
+    CfgObject::CopyFrom(other);
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void WavesCfg::UpdateDisplayList()
+{
+    QMutexLocker lock(&cfgLock);
+    displayList = Collect(QueryHierarchy | QueryAll);
+}
+
+void WavesCfg::UpdatePositions()
+{
+    QMutexLocker lock(&cfgLock);
+    qint32 position = 0;
+    Collect(QueryHierarchy | QueryPositions | QueryAll, &position);
+}
+
+QVector<CfgObject*> WavesCfg::SelectedObjects()
+{
+    QMutexLocker lock(&cfgLock);
+    return Collect(QueryHierarchy | QuerySelected);
+}
+
+QVector<WaveCfg*> WavesCfg::SelectedWaves()
+{
+    QVector<WaveCfg*> waves;
+    for (CfgObject* object : SelectedObjects()) {
+        if (object->Type() == Wave)
+            waves.append(static_cast<WaveCfg*>(object));
+    }
+    return waves;
+}
+
+void WavesCfg::SetVisibleObjects(const QVector<CfgObject*>& objects)
+{
+    visibleObjects.clear();
+    visibleObjects += objects;
+}
+
+QVector<WaveCfg*> WavesCfg::VisibleWaves() const
+{
+    QVector<WaveCfg*> waves;
+    for (CfgObject* object : visibleObjects) {
+        if (object->Type() == Wave)
+            waves.append(static_cast<WaveCfg*>(object));
+    }
+    return waves;
+}
+
+CfgObject* WavesCfg::FindDisplayedObject(quint32 objectId) const
+{
+    for (CfgObject* object : displayList) {
+        if (object->Id() == objectId)
+            return object;
+    }
+    return nullptr;
+}
+
+WaveCfg* WavesCfg::FindWaveBySignalId(quint32 signalId) const
+{
+    for (CfgObject* object : displayList) {
+        if (object->Type() == Wave && static_cast<WaveCfg*>(object)->SignalId() == signalId)
+            return static_cast<WaveCfg*>(object);
+        for (CfgObject* child : object->Children()) {
+            if (child->Type() == Wave && static_cast<WaveCfg*>(child)->SignalId() == signalId)
+                return static_cast<WaveCfg*>(child);
+        }
+    }
+    return hiddenWaves.Find(signalId);
+}
+
+WaveCfg* WavesCfg::FindWave(const QString& text) const
+{
+    for (CfgObject* object : children) {
+        CfgObject* found = object->Find(text, Wave);
+        if (found && found->Type() == Wave)
+            return static_cast<WaveCfg*>(found);
+    }
+    return nullptr;
+}
+
+bool WavesCfg::HasWaves() const
+{
+    for (CfgObject* object : displayList) {
+        if (object->Type() == Wave)
+            return true;
+    }
+    return false;
+}
+
+void WavesCfg::UpdateTextWidths()
+{
+    // Font metrics need the application's font database.
+    if (!QGuiApplication::instance())
+        return;
+    TextWidthCache widths;
+    widths.SetFont(shared.settings ? shared.settings->Font() : SyrinthPersistentSettings::DefaultFont());
+    for (CfgObject* object : qAsConst(displayList)) {
+        if (object->NameWidth() == 0)
+            object->SetNameWidth(widths.TextWidth(object->Name()));
+        if (object->Type() == Wave) {
+            auto* wave = static_cast<WaveCfg*>(object);
+            if (wave->ValueTextWidth() == 0)
+                wave->SetValueTextWidth(widths.TextWidth(wave->ValueText()));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+std::unique_ptr<ZarFile> WavesCfg::OpenCfgFile(qint32* error)
+{
+    const CfgFile* cfgFile = sdf ? sdf->WaveConfigFile() : nullptr;
+    std::unique_ptr<ZarFile> handle;
+    if (dynamic_cast<const CfgFileLocal*>(cfgFile)) {
+        handle = std::make_unique<ZarFileLocal>();
+    } else if (dynamic_cast<const CfgFileRemote*>(cfgFile)) {
+        const auto* remote = dynamic_cast<const SdfFileRemote*>(sdf->File());
+        if (remote && remote->Unit())
+            handle = std::make_unique<ZarFileRemote>(remote->Unit());
+    }
+    if (!handle) {
+        if (error)
+            *error = -1;
+        return nullptr;
+    }
+    handle->setFileName(cfgFile->FileName());
+    if (error)
+        *error = 0;
+    return handle;
+}
+
+QString WavesCfg::DataBase() const
+{
+    return sdf && sdf->IsOpen() && sdf->File() ? sdf->File()->FileName() : QString();
+}
+
+qint32 WavesCfg::AdoptCfgFile()
+{
+    WavesCfg own(sdf, shared.settings);
+    if (own.ReadCfgFile() != 0 || !own.HasWaves())
+        return -1;
+    writeCache.Reset();
+    return own.StoreCfgFile(true);
+}
+
+bool WavesCfg::CfgFileExists()
+{
+    QMutexLocker lock(&fileLock);
+    writeCache.Flush();
+    std::unique_ptr<ZarFile> handle = OpenCfgFile(nullptr);
+    return handle && handle->exists();
+}
+
+int WavesCfg::StoreCfgFile(bool waitDone)
+{
+    QMutexLocker lock(&fileLock);
+    if (sdf && sdf->WaveConfigFile())
+        writeCache.Store(this, waitDone);
+    return 0;
+}
+
+void WavesCfg::FlushPendingWrite()
+{
+    writeCache.Flush();
+}
+
+int WavesCfg::ReadCfgFile()
+{
+    QMutexLocker lock(&fileLock);
+    writeCache.Flush();
+    std::unique_ptr<ZarFile> handle = OpenCfgFile(nullptr);
+    if (!handle || !handle->open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray bytes = handle->readAll();
+    handle->close();
+    handle.reset();
+    QDomDocument document;
+    if (bytes.isEmpty() || !ParseXmlWithinNesting(bytes, &document))
+        return -1;
+
+    QMutexLocker treeLock(&cfgLock);
+    sdf->Lock(false);
+    Reset(true);
+    nrOfSamples = sdf->NrOfSamples();
+    nrOfCaptures = sdf->NrOfCaptures();
+    samplesPerCapture = sdf->SamplesPerCapture();
+    triggerPosition = sdf->TriggerPosition();
+    sdfUnit = sdf->Unit();
+    viewerUnit = sdfUnit;
+    sdf->Unlock();
+
+    quint32 nextId = 1;
+    bool wavesRead = false;
+    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
+         element = element.nextSiblingElement()) {
+        const QString tag = element.tagName();
+        if (tag == QLatin1String("Global")) {
+            if (element.hasAttribute(QStringLiteral("ShortSignalNames")))
+                shortSignalNames = element.attribute(QStringLiteral("ShortSignalNames")).toInt() != 0;
+            if (element.hasAttribute(QStringLiteral("FirstSample")))
+                firstSample = element.attribute(QStringLiteral("FirstSample")).toULongLong();
+            if (element.hasAttribute(QStringLiteral("LastSample")))
+                lastSample = element.attribute(QStringLiteral("LastSample")).toULongLong();
+            if (element.hasAttribute(QStringLiteral("ViewerUnit")))
+                viewerUnit = element.attribute(QStringLiteral("ViewerUnit"));
+        } else if (tag == QLatin1String("SdfActionList")) {
+            actions.ReadXml(element);
+        } else if (tag == QLatin1String("HiddenWaves")) {
+            hiddenWaves.ReadXml(nextId, element);
+            wavesRead = true;
+        } else if (tag == QLatin1String("Wave") || tag == QLatin1String("Separator") ||
+                   tag == QLatin1String("Group")) {
+            ReadObject(element, this, nextId, wavesRead);
+        }
+    }
+    UpdateDisplayList();
+    UpdateTextWidths();
+    return wavesRead ? 0 : -1;
+}
+
+void WavesCfg::ReadObject(const QDomElement& element, CfgObject* enclosing, quint32& nextId, bool& wavesRead)
+{
+    const QString tag = element.tagName();
+    CfgObject* object = nullptr;
+    if (tag == QLatin1String("Separator")) {
+        object = new SeparatorCfg(&shared);
+        object->SetParent(enclosing);
+        object->SetLevel(0);  // separators are never indented
+    } else if (tag == QLatin1String("Group")) {
+        object = new GroupCfg(&shared);
+        object->SetParent(enclosing);
+        object->SetLevel(enclosing->Level() + 1);
+    } else {
+        // A Wave, or any element inside a Wave but its Analog settings.
+        object = new WaveCfg(&shared);
+        object->SetParent(enclosing == this ? nullptr : enclosing);
+        object->SetLevel(enclosing->Level() + 1);
+        wavesRead = true;
+    }
+    object->SetId(nextId++);
+    object->ReadAttributes(element);
+    enclosing->AddChild(object);
+
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString childTag = child.tagName();
+        if (object->Type() == Wave) {
+            if (childTag != QLatin1String("Analog"))
+                ReadObject(child, object, nextId, wavesRead);
+        } else if (object->Type() == Group) {
+            if (childTag == QLatin1String("Wave") || childTag == QLatin1String("Separator") ||
+                childTag == QLatin1String("Group"))
+                ReadObject(child, object, nextId, wavesRead);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reconciling with the database
+
+QHash<quint32, WaveCfg*> WavesCfg::WavesBySignal() const
+{
+    QHash<quint32, WaveCfg*> map;
+    auto add = [&map](CfgObject* object) {
+        if (object->Type() == Wave) {
+            auto* wave = static_cast<WaveCfg*>(object);
+            if (!map.contains(wave->SignalId()))
+                map.insert(wave->SignalId(), wave);
+        }
+    };
+    for (CfgObject* object : displayList) {
+        add(object);
+        for (CfgObject* child : object->Children())
+            add(child);
+    }
+    return map;
+}
+
+void WavesCfg::DetachObjects(const QList<CfgObject*>& objects)
+{
+    QMutexLocker lock(&cfgLock);
+    QVector<quint32> ids;
+    for (const CfgObject* object : objects)
+        ids.append(object->Id());
+    // An object inside another detached one went with it.
+    for (quint32 id : qAsConst(ids))
+        delete TakeById(id);
+    UpdateDisplayList();
+}
+
+int WavesCfg::CheckAgainstSdf(bool* changed)
+{
+    if (!sdf)
+        return -1;
+    int result = DropRenamedWaves(changed);
+    if (result == 0)
+        result = AddMissingWaves(changed);
+    if (result == 0)
+        result = DropInvalidActions(changed);
+    return result;
+}
+
+int WavesCfg::DropRenamedWaves(bool* changed)
+{
+    const QHash<quint32, WaveCfg*> map = WavesBySignal();
+    QList<CfgObject*> renamed;
+    for (const SdfSignal* signal : sdf->Signals()) {
+        WaveCfg* wave = map.value(signal->id);
+        if (!wave || (signal->kind != 1 && signal->kind != 2) || signal->name == wave->SdfName())
+            continue;
+        if (!renamed.contains(wave))
+            renamed.append(wave);
+    }
+    if (!renamed.isEmpty()) {
+        if (changed)
+            *changed = true;
+        DetachObjects(renamed);
+    }
+    return 0;
+}
+
+WaveCfg* WavesCfg::NewSignalWave(const SdfSignal& signal, quint32 objectId)
+{
+    auto* wave = new WaveCfg(&shared);
+    wave->SetType(Wave);
+    wave->SetId(objectId);
+    wave->SetSignalId(signal.id);
+    wave->SetLevel(0);
+    wave->SetWidth(quint32(qMax(signal.width, 0)));
+    wave->SetName(signal.name);
+    wave->SetSdfName(signal.name);
+    wave->SetSwappedBus(signal.reversed);
+    wave->SetRadix(WaveCfg::Hexadecimal);
+    wave->SetParent(this);
+    return wave;
+}
+
+int WavesCfg::AddMissingWaves(bool* changed)
+{
+    QMutexLocker lock(&cfgLock);
+    const QHash<quint32, WaveCfg*> map = WavesBySignal();
+    const QVector<SdfSignal*> definitions = sdf->Signals();
+    bool added = false;
+    // Buses before their members, so that a member finds its bus's row.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const SdfSignal* signal : definitions) {
+            const bool member = signal->parentId != 0;
+            if (member != (pass == 1) || map.contains(signal->id))
+                continue;
+            WaveCfg* wave = NewSignalWave(*signal, NextId());
+            if (changed)
+                *changed = true;
+            added = true;
+            if (!member) {
+                AddChild(wave);
+                continue;
+            }
+            CfgObject* bus = nullptr;
+            for (CfgObject* object : qAsConst(children)) {
+                if (object->Type() == Wave && static_cast<WaveCfg*>(object)->SignalId() == signal->parentId) {
+                    bus = object;
+                    break;
+                }
+            }
+            if (!bus) {
+                delete wave;  // a member whose bus has no row gets none
+                continue;
+            }
+            wave->SetParent(bus);
+            wave->SetLevel(bus->Level() + 1);
+            bus->AddChild(wave);
+        }
+    }
+    if (added)
+        UpdateDisplayList();
+    return 0;
+}
+
+int WavesCfg::DropInvalidActions(bool* changed)
+{
+    for (;;) {
+        QList<SdfAction*> leaves;
+        actions.CollectLeaves(leaves);
+        bool removed = false;
+        for (SdfAction* action : qAsConst(leaves)) {
+            for (quint32 id : action->TargetIds()) {
+                if (!FindWaveBySignalId(id)) {
+                    actions.RemoveAction(action);
+                    removed = true;
+                } else if (hiddenWaves.Contains(id) && !sdf->SignalById(id)) {
+                    actions.RemoveAction(action);
+                    hiddenWaves.Remove(id);
+                    removed = true;
+                }
+                if (removed)
+                    break;
+            }
+            if (removed)
+                break;
+        }
+        if (!removed)
+            return 0;
+        if (changed)
+            *changed = true;
+    }
+}
+
+int WavesCfg::ReplayActions(std::atomic<quint8>* progress, bool* changed)
+{
+    if (!sdf)
+        return -1;
+    QList<SdfAction*> all;
+    actions.CollectActions(all);
+    for (SdfAction* action : qAsConst(all)) {
+        auto* create = dynamic_cast<SdfActionCreateBus*>(action);
+        if (!create)
+            continue;
+        if (const WaveCfg* wave = FindWaveBySignalId(create->DstId()))
+            create->SetName(wave->Name());
+    }
+    return actions.ApplyAll(progress, changed);
+}
+
+int WavesCfg::DropMissingWaves(bool* changed)
+{
+    if (!sdf)
+        return -1;
+    QList<CfgObject*> missing;
+    for (CfgObject* object : qAsConst(displayList)) {
+        if (object->Type() == Wave && !sdf->SignalById(static_cast<WaveCfg*>(object)->SignalId()))
+            missing.append(object);
+    }
+    if (!missing.isEmpty()) {
+        if (changed)
+            *changed = true;
+        DetachObjects(missing);
+    }
+    return 0;
+}

@@ -1,0 +1,327 @@
+#include "Syrinth.h"
+
+#include "viewer/importexport/ImportIntf.h"
+#include "MainMenu.h"
+#include "MainToolbar.h"
+#include "viewer/model/SettingsExportImport.h"
+#include "SettingsExportImportDialog.h"
+#include "viewer/importexport/SdfExportDialog.h"
+#include "viewer/model/ShellActions.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UserAction.h"
+#include "viewer/model/UserActionQueue.h"
+#include "viewer/model/WaitCursor.h"
+#include "WavePanel.h"
+#include "viewer/model/chSyrinth.h"
+#include "common/ZarGuiRequest.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIcon>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The panel opens a dump or a raw capture on its action worker; the import
+// shows its progress dialog and boxes, so it runs on the window's thread
+// while the worker waits.
+class SyrinthImporter : public WaveFileImporter
+{
+public:
+    explicit SyrinthImporter(Syrinth* window) : window(window) {}
+    qint32 ImportFile(const QString& fileName, QString* sdfPath) override
+    {
+        qint32 result = -1;
+        // The import log goes where the window's log goes.
+        Syrinth* viewer = window;
+        const ImportLog log = [viewer](const QString& text, ZarLog::MessageType type) {
+            Q_EMIT viewer->Log(text, type, false);
+        };
+        if (!ZarGuiRequest::Run(window, [&] { result = ImportWaveFile(fileName, window, sdfPath, log); }))
+            return -1;
+        return result;
+    }
+
+private:
+    Syrinth* window;
+};
+
+}  // namespace
+
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void InitSyrinthResources()
+{
+    Q_INIT_RESOURCE(SyrinthResources);
+}
+
+namespace {
+
+// The style sheet's text up to its first NUL byte.
+QString StyleSheet(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = file.readAll();
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        text.truncate(nul);
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : QMainWindow(parent)
+{
+    InitSyrinthResources();
+    UserActionQueue::RegisterMetaTypes();
+    UiLocker::RegisterMetaTypes();
+    setStyleSheet(StyleSheet(QStringLiteral(":resources/styles/default_style_linux.qss")));
+    setAutoFillBackground(false);
+
+    if (sharedSettings) {
+        settings = sharedSettings;
+    } else {
+        ownSettings = std::make_unique<SyrinthPersistentSettings>();
+        settings = ownSettings.get();
+    }
+    waitCursor = std::make_unique<WaitCursor>();
+
+    SetupForm();
+
+    menu = std::make_unique<MainMenu>(menuBar());
+    toolbar = std::make_unique<MainToolbar>(findChild<QToolBar*>(QStringLiteral("mainToolBar")));
+    rootHandler = std::make_unique<UserActionHandler>();
+    // The toolbar first: it holds the only control that a lock disables.
+    locker = std::make_unique<UiLocker>(QList<UiLockTarget*>{toolbar.get(), menu.get()});
+
+    connect(panel, &WavePanel::DataBaseLoaded, this, &Syrinth::DataBaseLoaded);
+    connect(panel, &WavePanel::ConnectDrune, this, &Syrinth::ConnectDrune);
+    connect(panel, &WavePanel::Log, this, &Syrinth::Log);
+    panel->Attach(settings, locker.get(), waitCursor.get());
+    importer = std::make_unique<SyrinthImporter>(this);
+    panel->SetImporter(importer.get());
+
+    connect(panel, &WavePanel::UiSetLock, this, &Syrinth::UiSetLock);
+    connect(panel, &WavePanel::DataBaseChanged, this, &Syrinth::DataBaseChanged);
+    connect(panel, &WavePanel::DefaultSettingsChanged, this, &Syrinth::DefaultSettingsChanged);
+
+    queue = std::make_unique<UserActionQueue>(rootHandler.get());
+    connect(menu.get(), &MainMenu::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    connect(toolbar.get(), &MainToolbar::UserActionEvent, queue.get(), &UserActionQueue::Add);
+
+    // The chain: the window's own types first, then the panel's.
+    windowHandler = std::make_unique<SyrinthUah>(static_cast<SyrinthOperations*>(this));
+    rootHandler->AddHandler(windowHandler.get());
+    connect(panel, &WavePanel::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    rootHandler->AddHandler(panel->ActionHandler());
+
+    scriptContext = std::make_unique<chSyrinth>();
+    // The export dialog exists from the start, so that scripts reach its
+    // context; each command first hands it what the panel shows now.
+    SdfExportDialog* exportDialog = ExportDialogOf(this);
+    scriptContext->AddContext(exportDialog->ScriptContext());
+    scriptContext->SetBeforeCommand([this, exportDialog] { PrepareExportDialog(exportDialog, panel); });
+}
+
+Syrinth::~Syrinth()
+{
+    // A refresh still running must not add rows to columns that go with
+    // the window's parent.
+    panel->BeginClose();
+    // The export dialog and its context go before anything below serves
+    // events: a dialog never shown still has events waiting, and nothing
+    // may deliver them while the window's hosts are being torn down.
+    scriptContext.reset();
+    delete ExportDialogOf(this);
+    // Serves or drops what still waits and stops the worker, while the
+    // handlers and the controls they touch still exist.
+    queue.reset();
+    panel->StopHandling();
+    panel->SetImporter(nullptr);
+    rootHandler.reset();
+    windowHandler.reset();
+    locker.reset();
+    toolbar.reset();
+    menu.reset();
+    waitCursor.reset();
+}
+
+void Syrinth::SetupForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("Syrinth"));
+    resize(1000, 500);
+    setWindowIcon(QIcon(QStringLiteral(":/images/Syrinth_96.png")));
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(2);
+    layout->setContentsMargins(6, 3, 6, 3);
+    panel = new WavePanel(central);
+    panel->setObjectName(QStringLiteral("wavePanel"));
+    layout->addWidget(panel);
+    setCentralWidget(central);
+
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    bar->setGeometry(0, 0, 1000, 24);
+    setMenuBar(bar);
+
+    auto* tools = new QToolBar(this);
+    tools->setObjectName(QStringLiteral("mainToolBar"));
+    addToolBar(Qt::TopToolBarArea, tools);
+
+    setWindowTitle(QStringLiteral("Syrinth"));
+    QMetaObject::connectSlotsByName(this);
+}
+
+namespace {
+
+// A load action that counts itself among the window's pending loads until
+// it goes.
+UserActionLoadFile* CountedLoad(const QString& filePath, const std::shared_ptr<std::atomic<int>>& pending)
+{
+    UserActionLoadFile* action = ShellActions::LoadFile(filePath);
+    pending->fetch_add(1);
+    action->pending = pending;
+    return action;
+}
+
+}  // namespace
+
+void Syrinth::QueueLoadSdfFile(const QString& filePath)
+{
+    queue->Add(CountedLoad(filePath, loadsPending));
+}
+
+bool Syrinth::LoadPending() const
+{
+    return loadsPending->load() > 0;
+}
+
+void Syrinth::LoadSdfFile(QString filePath, bool* done, bool* success)
+{
+    UserActionLoadFile* action = CountedLoad(filePath, loadsPending);
+    if (done) {
+        *done = false;
+        if (success)
+            *success = false;
+        // Written on the GUI thread, where the requester reads them.
+        action->loaded = [done, success](bool opened) {
+            auto report = [done, success, opened] {
+                if (success)
+                    *success = opened;
+                *done = true;
+            };
+            // Posted, not waited for: the requester is busy waiting on done.
+            if (ZarGuiRequest::OnGuiThread())
+                report();
+            else
+                QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
+        };
+    }
+    queue->Add(action);
+}
+
+void Syrinth::Refresh(bool blocking, bool refresh)
+{
+    panel->WaitIdle();
+    if (blocking)
+        panel->CloseFile(refresh);
+    else
+        queue->Add(ShellActions::CloseFileForHost());
+}
+
+QString Syrinth::DataBase() const
+{
+    return panel->DataBase();
+}
+
+void Syrinth::SetRemoteFileIntf(RemoteFileIntf* remoteFiles, const UnitConnectionStatus* unit)
+{
+    panel->SetRemoteFileIntf(remoteFiles, unit);
+}
+
+void Syrinth::SetMenuBarVisible(bool visible)
+{
+    menuBar()->setVisible(visible);
+}
+
+ScriptCmdHandler* Syrinth::ScriptContext() const
+{
+    return scriptContext.get();
+}
+
+void Syrinth::SetAboutHandler(std::function<void()> showAbout)
+{
+    menu->SetAboutHandler(std::move(showAbout));
+}
+
+void Syrinth::OtherViewerSettingsChanged(void* source)
+{
+    if (source == panel || source == this)
+        return;
+    // The viewers of a host may each keep their own copy of the one
+    // settings store: this copy still holds the old defaults.
+    const DefaultWaveSettings before = settings->WaveDefaults();
+    settings->Read();
+    if (settings->WaveDefaults() != before)
+        panel->ApplyDefaultWaveSettings(before);
+    panel->OtherPanelSettingsChanged(source);
+}
+
+void Syrinth::UiSetLock(UiFeatures feature, bool value)
+{
+    locker->SetLock(feature, value);
+}
+
+void Syrinth::ExportWaves()
+{
+    ShowExportDialog(this, panel);
+}
+
+void Syrinth::EditSettings()
+{
+    panel->ShowGuiSettingsDialog();
+}
+
+void Syrinth::ExportSettings()
+{
+    SettingsExportImportWidgets questions(settings);
+    SettingsExportImport bundle(settings, panel->WavesConfiguration(), &questions);
+    connect(&bundle, &SettingsExportImport::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    bundle.Export();
+}
+
+qint32 Syrinth::ImportSettings()
+{
+    const DefaultWaveSettings before = settings->WaveDefaults();
+    SettingsExportImportWidgets questions(settings);
+    SettingsExportImport bundle(settings, panel->WavesConfiguration(), &questions);
+    connect(&bundle, &SettingsExportImport::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    const qint32 result = bundle.Import();
+    // The bundle may have brought other shortcut sets, or another active one.
+    panel->ReloadKeyMap();
+    if (result != 0)
+        return result;
+
+    const bool defaultsChanged = settings->WaveDefaults() != before;
+    qint32 reopened = 0;
+    if (bundle.WaveCfgImported())
+        reopened = panel->ReloadWavesCfg();
+    if (defaultsChanged)
+        panel->ApplyDefaultWaveSettings(before);
+    if (bundle.WaveCfgImported() || defaultsChanged)
+        panel->Refresh(WavePanel::RefreshDefaultsChanged);
+    return reopened;
+}
+
+void Syrinth::CloseWindow()
+{
+    close();
+}
