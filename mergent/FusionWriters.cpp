@@ -188,8 +188,12 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
             const qint64 bytes = qint64(buffer->level) * sampleWidth;
             const qint64 written = bytes > 0 ? rawd.write(reinterpret_cast<const char*>(buffer->data.data()), bytes) : 0;
             if (written != bytes) {
+                // Unbuffered: the disk's refusal comes with the write, and
+                // its reason is on the file (a partial write was followed
+                // by a try for the rest).
                 runResult.AddEntry(MgCode::OutputWrite,
-                                   QStringLiteral("Failed to write to file '%1'.\n").arg(rawdPath) +
+                                   QStringLiteral("Failed to write to file '%1'.\n%2\n")
+                                           .arg(rawdPath, rawd.FailureText()) +
                                        QStringLiteral("Expected to write %1 bytes, but only written %2 bytes.")
                                            .arg(bytes)
                                            .arg(written),
