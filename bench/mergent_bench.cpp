@@ -1,8 +1,9 @@
 // Fusion throughput: merges 1, 2 and 4 synthetic raw captures sample by
 // sample into one raw file pair (the whole engine: readers, buffer pool,
 // writer thread) and prints the megabytes of raw input per second, beside
-// a plain copy of the same bytes (read whole, write whole), which is the
-// limit. A second line per case writes an SDF file instead (the encoder's
+// a plain copy of the same bytes (read whole, write whole, and synced at
+// the end the way the fusion tool puts its output in place, through
+// QSaveFile::commit), which is the limit. A second line per case writes an SDF file instead (the encoder's
 // speed then dominates). Files live in a temporary folder and are removed.
 //
 // Usage: mergent_bench [MB_PER_INPUT]   (default 64)
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -83,7 +85,7 @@ double CopySeconds(const QStringList& inputs, const QString& output)
 {
     QElapsedTimer timer;
     timer.start();
-    QFile out(output);
+    QSaveFile out(output);
     out.open(QIODevice::WriteOnly);
     QByteArray buffer(1 << 20, '\0');
     for (const QString& path : inputs) {
@@ -92,7 +94,8 @@ double CopySeconds(const QStringList& inputs, const QString& output)
         for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
             out.write(buffer.constData(), n);
     }
-    out.close();
+    // Written beside the target, synced and renamed, as the tool's output.
+    out.commit();
     const double s = double(timer.nsecsElapsed()) / 1e9;
     QFile::remove(output);
     return s;

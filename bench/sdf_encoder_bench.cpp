@@ -8,8 +8,12 @@
 // own. The files are removed afterwards.
 //
 // Usage: sdf_encoder_bench [--quick]
-//        sdf_encoder_bench BITS SAMPLES ACTIVITY THREADS [FOLDER]
+//        sdf_encoder_bench BITS SAMPLES ACTIVITY THREADS [FOLDER] [--digest]
 //        sdf_encoder_bench --copy BITS SAMPLES ACTIVITY [FOLDER]
+//
+// --digest also prints the digests of the file's content
+// (sdf/SdfContentDigest.h): equal block digests mean the same blocks, equal
+// value digests the same values at every level however they are cut.
 //
 // --copy writes the same input bytes unencoded into a file the way the
 // encoder writes its own (beside the target, synced and put in place at the
@@ -20,7 +24,9 @@
 // (once in 16), toggle (at every sample). The input repeats one period of
 // generated samples, so generating it takes no time during the encoding.
 
+#include "bench/SyntheticBits.h"
 #include "sdf/EncoderPools.h"
+#include "sdf/SdfContentDigest.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfTypes.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
@@ -62,31 +68,11 @@ quint64 PeakResidentKiB()
     return 0;
 }
 
-struct Random
-{
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    quint64 Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    // Each bit set with probability 2^-k.
-    quint64 Bits(int k)
-    {
-        quint64 v = ~quint64(0);
-        for (int i = 0; i < k; ++i)
-            v &= Next();
-        return v;
-    }
-};
-
 // One period of samples in which every bit changes with the activity's rate.
 std::vector<uchar> Period(int bytes, int samples, const QString& activity, quint64& changes)
 {
     std::vector<uchar> period(size_t(bytes) * size_t(samples));
-    Random random;
+    SyntheticBits random(0x9E3779B97F4A7C15ull);
     const int words = (bytes + 7) / 8;
     std::vector<quint64> row(static_cast<size_t>(words));
     for (quint64& w : row)
@@ -108,7 +94,7 @@ std::vector<uchar> Period(int bytes, int samples, const QString& activity, quint
     return period;
 }
 
-int RunCase(int bits, quint64 samples, const QString& activity, int threads, const QString& folder)
+int RunCase(int bits, quint64 samples, const QString& activity, int threads, const QString& folder, bool digest)
 {
     SetSdfEncoderThreadCount(threads);
     const int bytes = (bits + 7) / 8;
@@ -160,11 +146,19 @@ int RunCase(int bits, quint64 samples, const QString& activity, int threads, con
     const double inputMB = double(samples) * bytes / 1e6;
     const double values = double(periodChanges) * double(samples) / double(periodSamples) + bits;
     const double fileMB = double(QFileInfo(path).size()) / 1e6;
+    SdfContentDigest content;
+    if (digest && !content.Compute(path)) {
+        std::fprintf(stderr, "cannot read back %s\n", qPrintable(path));
+        return 1;
+    }
     QFile::remove(path);
     std::printf("%6d %10llu %-7s %3d %9.2f %9.2f %10.1f %10.3g %9.1f %9.1f %9.1f\n", bits,
                 static_cast<unsigned long long>(samples), qPrintable(activity), threads, seconds, cpu,
                 inputMB / seconds, values, fileMB, double(PeakResidentKiB()) / 1024.0,
                 double(period.size()) / (1 << 20));
+    if (digest)
+        std::printf("digest: blocks %s values %s size %lld count %d\n", content.blocks.constData(),
+                    content.values.constData(), static_cast<long long>(content.fileSize), content.blockCount);
     std::fflush(stdout);
     return 0;
 }
@@ -205,7 +199,8 @@ int CopyCase(int bits, quint64 samples, const QString& activity, const QString& 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool digest = args.removeAll(QStringLiteral("--digest")) > 0;
     const bool copy = args.size() >= 4 && args.at(0) == QLatin1String("--copy");
     if (args.size() >= 4) {
         const int bits = args.at(copy ? 1 : 0).toInt();
@@ -224,7 +219,8 @@ int main(int argc, char** argv)
     if (args.size() >= 4) {
         QTemporaryDir dir;
         const QString folder = args.size() >= 5 ? args.at(4) : dir.path();
-        return RunCase(args.at(0).toInt(), args.at(1).toULongLong(), args.at(2), args.at(3).toInt(), folder);
+        return RunCase(args.at(0).toInt(), args.at(1).toULongLong(), args.at(2), args.at(3).toInt(), folder,
+                       digest);
     }
     const bool quick = args.contains(QStringLiteral("--quick"));
     struct Case
@@ -234,11 +230,12 @@ int main(int argc, char** argv)
         const char* activity;
     };
     // Busy captures of many signals write gigabytes; they stay at 10^6
-    // samples.
+    // samples, but for one ten times longer, whose peak memory must be
+    // that of the shorter one.
     std::vector<Case> cases = {{64, 1000000, "quiet"},   {64, 10000000, "quiet"},  {64, 1000000, "busy"},
                                {64, 10000000, "busy"},   {1024, 1000000, "quiet"}, {1024, 10000000, "quiet"},
-                               {1024, 1000000, "busy"},  {4096, 1000000, "quiet"}, {4096, 10000000, "quiet"},
-                               {4096, 1000000, "busy"},  {2048, 100000, "toggle"}};
+                               {1024, 1000000, "busy"},  {1024, 10000000, "busy"}, {4096, 1000000, "quiet"},
+                               {4096, 10000000, "quiet"}, {4096, 1000000, "busy"}, {2048, 100000, "toggle"}};
     if (quick)
         cases = {{64, 1000000, "busy"}, {1024, 1000000, "quiet"}, {2048, 100000, "toggle"}};
     QTemporaryDir dir;

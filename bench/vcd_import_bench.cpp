@@ -21,7 +21,13 @@
 //        vcd_import_bench [--runs N] --signals N[,N...] [FOLDER]
 //        vcd_import_bench [--runs N] --vcd FILE      (an existing dump instead)
 //        vcd_import_bench --import VCD SDF           (one import, as the cases run it)
+//        vcd_import_bench --digest SDF               (the digests of a database's content)
+//
+// --digest prints the digests of sdf/SdfContentDigest.h: databases that two
+// builds of the import made from one dump hold the same values when their
+// value digests are equal, however their blocks are cut and ordered.
 
+#include "sdf/SdfContentDigest.h"
 #include "viewer/importexport/VcdReader.h"
 
 #include <QCoreApplication>
@@ -224,6 +230,18 @@ int ImportOnly(const QString& vcd, const QString& sdf)
     return 0;
 }
 
+int DigestOnly(const QString& sdf)
+{
+    SdfContentDigest content;
+    if (!content.Compute(sdf)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(sdf));
+        return 1;
+    }
+    std::printf("digest: blocks %s values %s size %lld count %d\n", content.blocks.constData(),
+                content.values.constData(), static_cast<long long>(content.fileSize), content.blockCount);
+    return 0;
+}
+
 void WarmUp(const QString& path)
 {
     // Read once so that both converters find the file in the page cache.
@@ -279,7 +297,7 @@ bool Compare(const QString& self, const QString& vcd2fst, const QString& vcd, co
 int Usage()
 {
     std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER] | [--runs N] --signals N[,N...] [FOLDER]"
-                         " | [--runs N] --vcd FILE | --import VCD SDF\n");
+                         " | [--runs N] --vcd FILE | --import VCD SDF | --digest SDF\n");
     return 2;
 }
 
@@ -291,6 +309,8 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--import"))
         return ImportOnly(args[2], args[3]);
+    if (args.size() == 3 && args[1] == QLatin1String("--digest"))
+        return DigestOnly(args[2]);
 
     int runs = 1;
     const int runsAt = args.indexOf(QStringLiteral("--runs"));

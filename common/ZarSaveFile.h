@@ -30,10 +30,10 @@ public:
     static bool WriteWhole(const QString& path, const QByteArray& bytes,
                            QIODevice::OpenMode extra = QIODevice::NotOpen, QString* why = nullptr);
 
+    // The reason of the first failure, for a caller that sees a write fail
+    // (an unbuffered file meets the disk's refusal in the write itself).
+    QString FailureText();
+
 protected:
     qint64 writeData(const char* data, qint64 len) override;
-
-private:
-    // The reason of the first failure.
-    QString FailureText();
 };

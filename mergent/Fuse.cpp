@@ -361,7 +361,8 @@ bool RawFuse::EncodeSdf()
 bool RawFuse::ProcessRanges(Raw2X* raw2x)
 {
     connect(raw2x, &Raw2X::SampleProgress, this, &RawFuse::SampleProgress, Qt::DirectConnection);
-    pool.Reset(reader.SampleWidth());
+    pool.Reset(reader.SampleWidth(), SampleBufferPool::MergeRecordsFor(reader.SampleWidth()),
+               SampleBufferPool::MergeBufferCount);
     SampleRangeList ranges;
     result = ranges.Parse(rangeText);
     if (!result.HasError()) {

@@ -8,26 +8,34 @@
 #include "sdf/SdfFileWriter.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfTypes.h"
+#include "sdf/SdfWriteback.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-void SampleBufferPool::Reset(quint32 recordBytes)
+void SampleBufferPool::Reset(quint32 recordBytes, quint32 records, int buffers)
 {
     FreeAll();
     QMutexLocker locker(&lock);
     qDeleteAll(filledList);
     filledList.clear();
     filledCount.tryAcquire(filledCount.available());
-    for (int i = 0; i < BufferCount; ++i) {
+    for (int i = 0; i < buffers; ++i) {
         auto* buffer = new SampleBuffer;
-        buffer->data.resize(size_t(recordBytes) * RecordsPerBuffer);
-        buffer->capacity = RecordsPerBuffer;
+        buffer->data.resize(size_t(recordBytes) * records);
+        buffer->capacity = records;
         freeList.append(buffer);
     }
-    freeCount.release(BufferCount);
+    freeCount.release(buffers);
+}
+
+quint32 SampleBufferPool::MergeRecordsFor(quint32 recordBytes)
+{
+    if (recordBytes == 0)
+        return MergeRecordsPerBuffer;
+    return quint32(qBound<qint64>(1, MergeBufferBytes / recordBytes, MergeRecordsPerBuffer));
 }
 
 SampleBuffer* SampleBufferPool::AcquireFree()
@@ -156,7 +164,8 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
         if (!RemoveOld(path, openResult))
             continue;
         QFile probe(path);
-        const bool ok = path == rawdPath ? rawd.open(QIODevice::WriteOnly)
+        // Unbuffered: the records come in blocks of megabytes.
+        const bool ok = path == rawdPath ? rawd.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
                                          : probe.open(QIODevice::WriteOnly);  // proves the name is writable
         if (!ok)
             openResult.AddEntry(MgCode::OutputOpen, QStringLiteral("Failed to open file '%1'.").arg(path),
@@ -169,6 +178,9 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
 
     const bool opened = !failed.load();
     bool lastSeen = false;
+    // The commit syncs the file: its writeback starts as it is written.
+    SdfWriteback writeback;
+    writeback.Reset(0);
     if (opened) {
         while (!lastSeen) {
             SampleBuffer* buffer = pool->AcquireFilled();
@@ -176,8 +188,12 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
             const qint64 bytes = qint64(buffer->level) * sampleWidth;
             const qint64 written = bytes > 0 ? rawd.write(reinterpret_cast<const char*>(buffer->data.data()), bytes) : 0;
             if (written != bytes) {
+                // Unbuffered: the disk's refusal comes with the write, and
+                // its reason is on the file (a partial write was followed
+                // by a try for the rest).
                 runResult.AddEntry(MgCode::OutputWrite,
-                                   QStringLiteral("Failed to write to file '%1'.\n").arg(rawdPath) +
+                                   QStringLiteral("Failed to write to file '%1'.\n%2\n")
+                                           .arg(rawdPath, rawd.FailureText()) +
                                        QStringLiteral("Expected to write %1 bytes, but only written %2 bytes.")
                                            .arg(bytes)
                                            .arg(written),
@@ -185,6 +201,7 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
                 failed.store(true);
             } else {
                 recordsWritten += buffer->level;
+                writeback.Written(rawd, rawd.pos());
             }
             pool->Release();
             if (failed.load())

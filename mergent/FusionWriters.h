@@ -38,14 +38,26 @@ class SampleBufferPool
 public:
     static constexpr quint32 RecordsPerBuffer = 1024;
     static constexpr int BufferCount = 2;
+    // What a sample merge uses: large buffers, so that the inputs are read
+    // and the output written in long runs, and enough of them that reading
+    // and writing overlap. Below 2 MiB, the size of a huge page: the kernel
+    // put larger buffers on huge pages, and writes from those into the page
+    // cache took four times as long (Linux 6.18: four inputs fused at 300
+    // against 950 MB/s).
+    static constexpr quint32 MergeRecordsPerBuffer = 65536;
+    static constexpr qint64 MergeBufferBytes = qint64(1) << 20;
+    static constexpr int MergeBufferCount = 4;
 
     SampleBufferPool() = default;
     SampleBufferPool(const SampleBufferPool&) = delete;
     SampleBufferPool& operator=(const SampleBufferPool&) = delete;
     ~SampleBufferPool() { FreeAll(); }
 
-    // Two empty buffers of recordBytes × 1024 bytes. Only between runs.
-    void Reset(quint32 recordBytes);
+    // Empty buffers of recordBytes × records bytes. Only between runs.
+    void Reset(quint32 recordBytes, quint32 records = RecordsPerBuffer, int buffers = BufferCount);
+    // The records a merge buffer holds: MergeRecordsPerBuffer, fewer for
+    // records so large that a buffer would pass MergeBufferBytes.
+    static quint32 MergeRecordsFor(quint32 recordBytes);
     SampleBuffer* AcquireFree();
     void Commit();
     SampleBuffer* AcquireFilled();

@@ -103,6 +103,9 @@ RawdReaderWorker::RawdReaderWorker(QFile* file, QSharedPointer<const RawInputByt
     : file(file), bytes(std::move(bytes)), recordBytes(recordBytes)
 {
     buffer.resize(1024);
+    for (auto it = this->bytes->ranges.cbegin(); it != this->bytes->ranges.cend(); ++it)
+        pieces.append({it.key(), it.value()});
+    whole = pieces.size() == 1 && pieces[0].from == 0 && pieces[0].length == recordBytes;
 }
 
 void RawdReaderWorker::Request(qint64 pos, quint32 n, uchar* dest, quint32 destStride)
@@ -140,46 +143,78 @@ void RawdReaderWorker::Run()
             idleSemaphore.release();
             return;
         }
-        if (position != -1)
+        // Requests follow each other in the file: no seek between them.
+        if (position != -1 && position != file->pos())
             file->seek(position);
         const qint64 at = file->pos();
+        const bool direct = whole && stride == recordBytes;
+        const quint32 perRead = quint32(qBound<qint64>(1, ReadBytes / qMax<quint32>(recordBytes, 1), count));
         const qint64 want = qint64(recordBytes) * count;
-        if (buffer.size() < want)
-            buffer.resize(int(want));
-        qint64 got = want > 0 ? file->read(buffer.data(), want) : 0;
-        if (got < 0)
-            got = 0;
+        qint64 got = 0;
+        uchar* dest = destination;
+        for (quint32 done = 0; done < count;) {
+            const quint32 n = qMin(perRead, count - done);
+            if (direct) {
+                got += ReadRecords(n, dest);
+            } else {
+                got += ReadRecords(n, nullptr);
+                CopyData(reinterpret_cast<const uchar*>(buffer.constData()), n, dest);
+            }
+            dest += qint64(n) * stride;
+            done += n;
+        }
         // Past the end of the file (or after a read error) this input's
         // portion of the records is zero, the other inputs' stay intact,
         // and the reader learns that these records are not the file's.
-        if (got < want) {
-            std::memset(buffer.data() + got, 0, size_t(want - got));
-            if (!failure.HasError())
-                failure.AddEntry(MgCode::RawDataShort,
-                                 MgErrorMessage(MgCode::RawDataShort) +
-                                     QStringLiteral("\nRaw data file '%1': %2 bytes asked at byte %3, %4 read.")
+        if (got < want && !failure.HasError())
+            failure.AddEntry(MgCode::RawDataShort,
+                             MgErrorMessage(MgCode::RawDataShort) +
+                                 QStringLiteral("\nRaw data file '%1': %2 bytes asked at byte %3, %4 read.")
                                      .arg(file->fileName())
                                      .arg(want)
                                      .arg(at)
                                      .arg(got),
-                                 ZarRes::SevError);
-        }
-        CopyData(count);
+                             ZarRes::SevError);
         Q_EMIT Done(0);
         idleSemaphore.release();
     }
 }
 
-void RawdReaderWorker::CopyData(quint32 n)
+qint64 RawdReaderWorker::ReadRecords(quint32 n, uchar* out)
 {
-    const uchar* source = reinterpret_cast<const uchar*>(buffer.constData());
-    uchar* dest = destination;
-    const QMap<quint32, quint32>& ranges = bytes->ranges;
+    const qint64 want = qint64(recordBytes) * n;
+    if (!out) {
+        if (buffer.size() < want)
+            buffer.resize(int(want));
+        out = reinterpret_cast<uchar*>(buffer.data());
+    }
+    qint64 got = 0;
+    while (got < want) {
+        const qint64 read = file->read(reinterpret_cast<char*>(out) + got, want - got);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    if (got < want)
+        std::memset(out + got, 0, size_t(want - got));
+    return got;
+}
+
+void RawdReaderWorker::CopyData(const uchar* source, quint32 n, uchar* dest)
+{
+    if (pieces.size() == 1) {
+        // The common case: one run of bytes of each record.
+        const uchar* from = source + pieces[0].from;
+        const quint32 length = pieces[0].length;
+        for (quint32 r = 0; r < n; ++r, from += recordBytes, dest += stride)
+            std::memcpy(dest, from, length);
+        return;
+    }
     for (quint32 r = 0; r < n; ++r) {
         uchar* out = dest;
-        for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
-            std::memcpy(out, source + it.key(), it.value());
-            out += it.value();
+        for (const Piece& piece : qAsConst(pieces)) {
+            std::memcpy(out, source + piece.from, piece.length);
+            out += piece.length;
         }
         source += recordBytes;
         dest += stride;
@@ -200,7 +235,8 @@ ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes>
     ZarRes res;
     Q_EMIT Log(QStringLiteral("Opening input file '%1'").arg(path), ZarLog::Info, false);
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: the records come in runs of megabytes.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         res.AddEntry(MgCode::RawDataOpen, QStringLiteral("Failed to read raw data file '%1'.").arg(path),
                      ZarRes::SevError);
         return res;

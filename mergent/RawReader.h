@@ -24,6 +24,7 @@
 #include <QSemaphore>
 #include <QSharedPointer>
 #include <QThread>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -49,10 +50,17 @@ public:
     quint32 packedSize = 0;
 };
 
+// Reads the requests of one input: the records in runs of at most
+// ReadBytes, in one read each, from where the last request ended unless
+// told otherwise; then the kept bytes of each record to the destination
+// (straight into it when the record is kept whole and the destination
+// holds nothing else).
 class RawdReaderWorker : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr qint64 ReadBytes = qint64(4) << 20;
+
     RawdReaderWorker(QFile* file, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes);
 
     // Waits until the worker is idle, then hands it the request. position -1:
@@ -71,11 +79,22 @@ public Q_SLOTS:
     void Run();
 
 private:
-    void CopyData(quint32 count);
+    // Reads n records at the file's position into the read buffer, or into
+    // out when given; a short read leaves zeros. The bytes read.
+    qint64 ReadRecords(quint32 n, uchar* out);
+    void CopyData(const uchar* source, quint32 count, uchar* dest);
+
+    struct Piece
+    {
+        quint32 from;    // in the input record
+        quint32 length;  // bytes
+    };
 
     QFile* file;
     QSharedPointer<const RawInputBytes> bytes;
     quint32 recordBytes;
+    QVector<Piece> pieces;  // the kept ranges, in order
+    bool whole = false;     // one range: the whole record
     qint64 position = -1;
     quint32 count = 0;
     uchar* destination = nullptr;

@@ -7,81 +7,6 @@
 #include <cstdlib>
 #include <new>
 
-using SdfValueSlot::CopyBytes;
-using SdfValueSlot::SameBytes;
-
-EncSignalValueBase::~EncSignalValueBase() = default;
-
-void EncSignalValueBase::CopyTimestamp(const EncSignalValueBase& other)
-{
-    SdfValueSlot::CopyHeader(header, other.header);
-}
-
-void EncSignalValueBase::CopyValue(const EncSignalValueBase&) {}
-
-bool EncSignalValueBase::Equals(const EncSignalValueBase&) const
-{
-    return false;
-}
-
-void EncSignalValueRaw::CopyTimestamp(const EncSignalValueBase& other)
-{
-    SdfValueSlot::CopyHeader(header, other.Slot());
-    CopyBytes(Value(), other.Value(), length);
-    SetInUse(true);
-}
-
-void EncSignalValueRaw::CopyValue(const EncSignalValueBase& other)
-{
-    CopyBytes(Value(), other.Value(), length);
-    SetInUse(true);
-}
-
-bool EncSignalValueRaw::Equals(const EncSignalValueBase& other) const
-{
-    return SameBytes(Value(), other.Value(), length);
-}
-
-// ---------------------------------------------------------------------------
-
-void EncSignalValueFolded::CopyTimestamp(const EncSignalValueBase& other)
-{
-    SdfValueSlot::CopyHeader(header, other.Slot());
-}
-
-bool EncSignalValueFolded::Equals(const EncSignalValueBase& other) const
-{
-    if (other.ValueKind() == Raw)
-        return EqualsRaw(other);
-    if (other.ValueKind() != ValueKind())
-        return false;
-    return EqualsFolded(static_cast<const EncSignalValueFolded&>(other));
-}
-
-// ---------------------------------------------------------------------------
-
-EncodeSignalValue::~EncodeSignalValue() = default;
-
-void EncodeRaw::Encode(const EncSignalValueBase& value, uchar* out) const
-{
-    CopyBytes(out, value.Value(), value.ComponentLength());
-}
-
-void EncodeFoldedBit::Encode(const EncSignalValueBase& value, uchar* out) const
-{
-    const uchar first = value.Component(0)[0] & 1;
-    const uchar last = value.Component(1)[0] & 1;
-    const uchar changed = value.Component(2)[0] & 1;
-    *out = uchar((changed << 2) | (last << 1) | first);
-}
-
-void EncodeFoldedBus::Encode(const EncSignalValueBase& value, uchar* out) const
-{
-    CopyBytes(out, value.Value(), 4 * value.ComponentLength());
-}
-
-// ---------------------------------------------------------------------------
-
 EncodedSignalMemory::EncodedSignalMemory(qint64 initialSize, qint64 growth, qint64 margin)
     : margin(margin), growth(std::max<qint64>(growth, 1)), capacity(std::max(initialSize, margin + 1))
 {
@@ -102,7 +27,8 @@ void EncodedSignalMemory::Grow(qint64 n)
 {
     const qint64 used = UsedSize();
     const qint64 needed = used + n + margin + 1;
-    const qint64 newCapacity = capacity + std::max(growth, needed - capacity);
+    // At least half as much again, so that a long index grows in few steps.
+    const qint64 newCapacity = capacity + std::max({growth, needed - capacity, capacity / 2});
     auto* bigger = static_cast<uchar*>(std::realloc(start, size_t(newCapacity)));
     if (!bigger)
         throw std::bad_alloc();
@@ -125,23 +51,11 @@ uchar* EncodedSignalMemory::Reset()
     return start;
 }
 
-EncodedSignalBuffer::EncodedSignalBuffer(int valueBytes)
-    : EncodedSignalMemory(qint64(valueBytes) * 1024, qint64(valueBytes) * 1024, valueBytes + 8)
-{
-}
-
-uchar* EncodedSignalBuffer::Reset()
-{
-    count = 0;
-    return EncodedSignalMemory::Reset();
-}
-
 // ---------------------------------------------------------------------------
 
-// An entry takes at most four codes, whatever the signal's width; most
-// signals have few blocks, so the entries start small.
+// Small at first: a file may have many signals of one block each.
 SignalIndices::SignalIndices(const SdfSignalDefinition& definition, int level)
-    : EncodedSignalMemory(64, 4096, 4 * SdfIntCode::MaxLength),
+    : EncodedSignalMemory(48, 48, 1),
       signalId(definition.id),
       level(level)
 {

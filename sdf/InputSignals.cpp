@@ -1,464 +1,49 @@
 #include "InputSignals.h"
 
+#include "EncoderPools.h"
 #include "SdfFileWriter.h"
 #include "SdfSignalDefinition.h"
+#include "SdfSignalEncoder.h"
 #include "SdfTypes.h"
 #include "SignalDataBaseEncoderForSamples.h"
-#include "StoreAndFoldThread.h"
 
-#include <QSet>
-#include <QThreadPool>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The thread of a holder: asked to quit, given a second, then terminated.
-void StopInputThread(QThread& thread)
+// The caller's side of a signal: where it is encoded and its last value.
+struct InputSignalsEncoder::Signal
 {
-    thread.quit();
-    if (!thread.wait(1000)) {
-        thread.terminate();
-        thread.wait(1000);
-    }
-}
+    int worker = 0;
+    int local = 0;  // index among the worker's signals
+    int valueBytes = 1;
+    uchar topMask = 0xFF;  // of the value's last byte
+    bool hasLast = false;
+    uchar lastInline[8];
+    std::unique_ptr<uchar[]> lastHeap;  // values of more than 8 bytes
 
-}  // namespace
+    uchar* Last() { return lastHeap ? lastHeap.get() : lastInline; }
+};
 
-InputSignalList::InputSignalList(const SdfSignalDefinition* definition) : SignalList(definition, false, ValuesPerList + 1) {}
-
-// ---------------------------------------------------------------------------
-
-InputSignalsBuffer::InputSignalsBuffer(const SdfSignalDefinitions* definitions, QObject* parent)
-    : QObject(parent), definitions(definitions)
+// One of the encoder's threads with the signals it encodes. A job holds
+// records of one signal's changes: the signal's index among the worker's
+// signals and the count (32 bits each), then per change the 64-bit
+// timestamp and the value bytes.
+struct InputSignalsEncoder::Worker
 {
-}
-
-InputSignalsBuffer::~InputSignalsBuffer()
-{
-    qDeleteAll(semaphores);
-    QSet<InputSignalList*> owned;
-    for (const PerSignal& perSignal : qAsConst(lists)) {
-        for (const QList<InputSignalList*>* role : {&perSignal.freeLists, &perSignal.current, &perSignal.filled,
-                                                    &perSignal.all, &perSignal.ready, &perSignal.inProcess}) {
-            for (InputSignalList* list : *role)
-                owned.insert(list);
-        }
-    }
-    qDeleteAll(owned);
-}
-
-InputSignalList* InputSignalsBuffer::NewSignalList(int signalId)
-{
-    const SdfSignalDefinition* definition = definitions->Find(signalId);
-    if (!definition)
-        return nullptr;
-    QMutexLocker producer(&producerMutex);
-    QSemaphore* semaphore = nullptr;
-    {
-        QMutexLocker lock(&semaphoreMutex);
-        semaphore = semaphores.value(signalId);
-        if (!semaphore) {
-            semaphore = new QSemaphore(listLimit);
-            semaphores.insert(signalId, semaphore);
-        }
-    }
-    semaphore->acquire();
-    QMutexLocker lock(&listMutex);
-    PerSignal& perSignal = lists[signalId];
-    InputSignalList* list = nullptr;
-    if (!perSignal.freeLists.isEmpty()) {
-        list = perSignal.freeLists.takeLast();
-        keptBytes -= list->Values().AllocatedBytes();
-    } else {
-        list = new InputSignalList(definition);
-        allocatedBytes += list->Values().AllocatedBytes();
-    }
-    perSignal.current.append(list);
-    perSignal.all.append(list);
-    return list;
-}
-
-void InputSignalsBuffer::SignalListReady(int signalId, InputSignalList* list)
-{
-    QMutexLocker producer(&producerMutex);
-    QMutexLocker lock(&listMutex);
-    PerSignal& perSignal = lists[signalId];
-    perSignal.current.removeOne(list);
-    perSignal.filled.append(list);
-    level.fetch_add(1);
-    // Ready in the order taken, however they were filled.
-    while (!perSignal.all.isEmpty() && perSignal.filled.contains(perSignal.all.first())) {
-        InputSignalList* next = perSignal.all.takeFirst();
-        perSignal.filled.removeOne(next);
-        perSignal.ready.append(next);
-        Q_EMIT ReadBufferReady(signalId);
-    }
-}
-
-InputSignalList* InputSignalsBuffer::TakeReadyList(int signalId)
-{
-    QMutexLocker consumer(&consumerMutex);
-    QMutexLocker lock(&listMutex);
-    PerSignal& perSignal = lists[signalId];
-    if (perSignal.ready.isEmpty())
-        return nullptr;
-    InputSignalList* list = perSignal.ready.takeFirst();
-    perSignal.inProcess.append(list);
-    return list;
-}
-
-void InputSignalsBuffer::ListDone(int signalId, InputSignalList* list)
-{
-    QMutexLocker consumer(&consumerMutex);
-    {
-        QMutexLocker lock(&listMutex);
-        PerSignal& perSignal = lists[signalId];
-        perSignal.inProcess.removeOne(list);
-        list->First();
-        list->Current().SetInUse(false);
-        const qint64 bytes = list->Values().AllocatedBytes();
-        if (keptBytes + bytes <= ListKeepBytes) {
-            perSignal.freeLists.append(list);
-            keptBytes += bytes;
-        } else {
-            delete list;
-            allocatedBytes -= bytes;
-        }
-        level.fetch_sub(1);
-    }
-    QSemaphore* semaphore = nullptr;
-    {
-        QMutexLocker lock(&semaphoreMutex);
-        semaphore = semaphores.value(signalId);
-    }
-    if (semaphore)
-        semaphore->release();
-}
-
-QList<int> InputSignalsBuffer::FlushAll()
-{
-    QMutexLocker lock(&listMutex);
-    QList<int> holding;
-    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
-        for (InputSignalList* list : it.value().current) {
-            if (list->Count() > 0) {
-                holding.append(it.key());
-                break;
-            }
-        }
-    }
-    return holding;
-}
-
-qint64 InputSignalsBuffer::AllocatedBytes() const
-{
-    QMutexLocker lock(&listMutex);
-    return allocatedBytes;
-}
-
-// ---------------------------------------------------------------------------
-
-DecodeInputSignals::DecodeInputSignals(int number)
-{
-    setObjectName(QStringLiteral("DecodeInputSignals %1").arg(number));
-    setAutoDelete(false);
-}
-
-void DecodeInputSignals::Set(int id, InputSignalList* in, InputSignalList* out)
-{
-    signalId = id;
-    input = in;
-    output = out;
-}
-
-void DecodeInputSignals::run()
-{
-    // The first value of the list, then every change; each list on its own.
-    input->First();
-    if (input->Current().InUse()) {
-        output->Current().CopyTimestamp(input->Current());
-        output->Next();
-        output->Current().SetInUse(false);
-        input->Next();
-        while (input->Current().InUse()) {
-            if (!input->Current().Equals(input->Previous())) {
-                output->Current().CopyTimestamp(input->Current());
-                output->Next();
-                output->Current().SetInUse(false);
-            }
-            input->Next();
-        }
-    }
-    Q_EMIT Done(this);
-}
-
-// ---------------------------------------------------------------------------
-
-DecodeInputSignalsThreadWorker::DecodeInputSignalsThreadWorker(InputSignalsBuffer* inputBuffer,
-                                                               InputSignalsBuffer* outputBuffer)
-    : inputBuffer(inputBuffer), outputBuffer(outputBuffer)
-{
-    qRegisterMetaType<DecodeInputSignals*>("DecodeInputSignals*");
-    // As many threads as tasks, so a task never waits for one.
-    jobs.setMaxThreadCount(SdfEncoderThreadCount());
-    for (int i = 0; i < SdfEncoderThreadCount(); ++i) {
-        auto* task = new DecodeInputSignals(i);
-        connect(task, &DecodeInputSignals::Done, this, &DecodeInputSignalsThreadWorker::Done, Qt::QueuedConnection);
-        tasks.append(task);
-        idle.append(task);
-    }
-    connect(inputBuffer, &InputSignalsBuffer::ReadBufferReady, this, &DecodeInputSignalsThreadWorker::ReadBufferReady,
-            Qt::QueuedConnection);
-    idleCount.release(tasks.size());
-}
-
-DecodeInputSignalsThreadWorker::~DecodeInputSignalsThreadWorker()
-{
-    // Drained by the producer: every task is idle.
-    jobs.waitForDone();
-    qDeleteAll(tasks);
-}
-
-void DecodeInputSignalsThreadWorker::ReadBufferReady(int signalId)
-{
-    if (pending.isEmpty() && idleCount.tryAcquire())
-        Start(signalId);
-    else
-        pending.append(signalId);
-}
-
-void DecodeInputSignalsThreadWorker::Start(int signalId)
-{
-    InputSignalList* input = inputBuffer->TakeReadyList(signalId);
-    // May wait until the signal has a list to spare in the output buffer.
-    InputSignalList* output = outputBuffer->NewSignalList(signalId);
-    DecodeInputSignals* task = idle.takeFirst();
-    task->Set(signalId, input, output);
-    running.append(task);
-    jobs.start(task);
-}
-
-void DecodeInputSignalsThreadWorker::Done(DecodeInputSignals* task)
-{
-    finished.append(task);
-    // In start order, so that each signal's lists stay in time order. The
-    // output goes on before the input is given back, so that the input
-    // buffer is never empty while a change is still on its way.
-    while (!running.isEmpty() && finished.contains(running.first())) {
-        DecodeInputSignals* done = running.takeFirst();
-        finished.removeOne(done);
-        outputBuffer->SignalListReady(done->SignalId(), done->Output());
-        inputBuffer->ListDone(done->SignalId(), done->Input());
-        idle.append(done);
-        idleCount.release();
-    }
-    while (!pending.isEmpty() && idleCount.tryAcquire())
-        Start(pending.takeFirst());
-}
-
-// ---------------------------------------------------------------------------
-
-SbToSpSignalsWorker::SbToSpSignalsWorker(InputSignalsBuffer* signalsBuffer, SignalsPool* signalsPool,
-                                         int handOnValues)
-    : signalsBuffer(signalsBuffer), signalsPool(signalsPool), handOnValues(handOnValues)
-{
-}
-
-void SbToSpSignalsWorker::AddReady(int signalId)
-{
-    {
-        QWriteLocker locker(&lock);
-        ++readyLists[signalId];
-    }
-    readyCount.release();
-}
-
-void SbToSpSignalsWorker::RequestStop()
-{
-    stop = true;
-}
-
-void SbToSpSignalsWorker::Run()
-{
-    for (;;) {
-        const QList<int> batch = NextBatch();
-        if (stop.load()) {
-            stop = false;
-            return;
-        }
-        if (!batch.isEmpty())
-            Process(batch);
-    }
-}
-
-QList<int> SbToSpSignalsWorker::NextBatch()
-{
-    readyCount.acquire();
-    return stop.load() ? QList<int>() : TakeBatch();
-}
-
-// Up to 32 signals, each once, in ascending id; a signal with more ready
-// lists comes again in the next batches.
-QList<int> SbToSpSignalsWorker::TakeBatch()
-{
-    QList<int> batch;
-    {
-        QWriteLocker locker(&lock);
-        for (auto it = readyLists.begin(); it != readyLists.end() && batch.size() < 32;) {
-            batch.append(it.key());
-            if (--it.value() == 0)
-                it = readyLists.erase(it);
-            else
-                ++it;
-        }
-    }
-    // Run took the count of the first.
-    if (batch.size() > 1)
-        readyCount.acquire(batch.size() - 1);
-    return batch;
-}
-
-void SbToSpSignalsWorker::Process(const QList<int>& batch)
-{
-    for (int id : batch) {
-        if (signalsPool->Contains(id))
-            continue;
-        if (const SdfSignalDefinition* definition = signalsBuffer->Definitions()->Find(id))
-            signalsPool->Add(id, new SignalsPoolItem(definition));
-    }
-    // Waits for an item that store and fold is taking the values of.
-    const QList<PoolObjectIndexed*> items = signalsPool->GetWriteItems(batch);
-    QList<InputSignalList*> done;
-    QList<int> handOn;
-    QList<int> keep;
-    for (int j = 0; j < batch.size(); ++j) {
-        const int id = batch[j];
-        InputSignalList* list = signalsBuffer->TakeReadyList(id);
-        auto* item = static_cast<SignalsPoolItem*>(items[j]);
-        if (!item || !list) {
-            if (item)
-                keep.append(id);
-            if (list)
-                done.append(list);
-            continue;
-        }
-        int left = list->Count();
-        list->First();
-        // A list's first value repeats the item's last one when the signal
-        // did not change across the lists: kept out, as within a list.
-        if (left > 0 && item->Count() > 0 && !item->Previous().IsEmpty() && item->Previous().Equals(list->Current())) {
-            list->Next();
-            --left;
-        }
-        if (uchar* last = item->Values().CopySlots(list->Values(), left))
-            item->SyncViews(last);
-        item->Current().SetInUse(false);
-        done.append(list);
-        if (item->Count() >= handOnValues)
-            handOn.append(id);
-        else
-            keep.append(id);
-    }
-    signalsPool->ReleaseWriteItems(keep);
-    signalsPool->MarkReadyList(handOn);
-    // Given back last: the buffer is empty only once the items are.
-    for (int j = 0; j < done.size(); ++j)
-        signalsBuffer->ListDone(done[j]->Definition()->id, done[j]);
-}
-
-// ---------------------------------------------------------------------------
-
-SbToSpBufferWorker::SbToSpBufferWorker(InputSignalsBuffer* signalsBuffer, SignalsPool* signalsPool, int handOnValues)
-{
-    const int count = std::max(1, std::min(TransferWorkerCount(), signalsBuffer->Definitions()->Count()));
-    // Round robin in definition order, so that each worker gets its share
-    // of the signals whatever their ids.
-    int next = 0;
-    for (const SdfSignalDefinition* definition : signalsBuffer->Definitions()->Map())
-        workerOf.insert(definition->id, next++ % count);
-    connect(signalsBuffer, &InputSignalsBuffer::ReadBufferReady, this, &SbToSpBufferWorker::ReadBufferReady,
-            Qt::QueuedConnection);
-    for (int i = 0; i < count; ++i) {
-        auto* signalsWorker = new SbToSpSignalsWorker(signalsBuffer, signalsPool, handOnValues);
-        std::unique_ptr<QThread> thread(new QThread);
-        thread->setObjectName(QStringLiteral("SbToSpSignalsWorker"));
-        signalsWorker->moveToThread(thread.get());
-        connect(this, &SbToSpBufferWorker::StartThread, signalsWorker, &SbToSpSignalsWorker::Run,
-                Qt::QueuedConnection);
-        thread->start(QThread::InheritPriority);
-        signalsWorkers.push_back(signalsWorker);
-        threads.push_back(std::move(thread));
-    }
-    Q_EMIT StartThread();
-}
-
-SbToSpBufferWorker::~SbToSpBufferWorker()
-{
-    for (size_t i = 0; i < signalsWorkers.size(); ++i) {
-        SbToSpSignalsWorker* signalsWorker = signalsWorkers[i];
-        signalsWorker->RequestStop();
-        while (signalsWorker->StopPending()) {
-            signalsWorker->Wake();
-            QThread::msleep(1);
-        }
-        StopInputThread(*threads[i]);
-        delete signalsWorker;
-    }
-}
-
-int SbToSpBufferWorker::TransferWorkerCount()
-{
-    return std::max(1, SdfEncoderThreadCount() / 2);
-}
-
-void SbToSpBufferWorker::ReadBufferReady(int signalId)
-{
-    signalsWorkers[size_t(workerOf.value(signalId, 0))]->AddReady(signalId);
-}
-
-// ---------------------------------------------------------------------------
-
-DecodeInputSignalsThread::DecodeInputSignalsThread(InputSignalsBuffer* inputBuffer, InputSignalsBuffer* outputBuffer)
-    : worker(new DecodeInputSignalsThreadWorker(inputBuffer, outputBuffer))
-{
-    thread.setObjectName(QStringLiteral("DecodeInputSignalsThreadWorker"));
-    worker->moveToThread(&thread);
-    thread.start(QThread::InheritPriority);
-}
-
-DecodeInputSignalsThread::~DecodeInputSignalsThread()
-{
-    StopInputThread(thread);
-    delete worker;
-}
-
-SbToSpThread::SbToSpThread(InputSignalsBuffer* signalsBuffer, SignalsPool* signalsPool, int handOnValues)
-    : worker(new SbToSpBufferWorker(signalsBuffer, signalsPool, handOnValues))
-{
-    thread.setObjectName(QStringLiteral("SbToSpBufferWorker"));
-    worker->moveToThread(&thread);
-    thread.start(QThread::InheritPriority);
-}
-
-SbToSpThread::~SbToSpThread()
-{
-    StopInputThread(thread);
-    delete worker;
-}
-
-// ---------------------------------------------------------------------------
-
-int HandOnValuesFor(const SdfSignalDefinitions& definitions)
-{
-    qint64 slotBytes = 0;
-    for (const SdfSignalDefinition* definition : definitions.Map())
-        slotBytes += 8 + definition->ValueBytes();
-    if (slotBytes == 0)
-        return 65536;
-    return int(std::max<qint64>(1024, std::min<qint64>(65536, InputSignalsEncoder::ItemBudget / slotBytes)));
-}
+    std::vector<SdfSignalEncoder> encoders;
+    std::deque<std::vector<uchar>> queue;  // under the encoder's mutex
+    qint64 queued = 0;
+    bool finishing = false;
+    bool stopping = false;
+    std::condition_variable wake;
+    std::thread thread;
+    // The caller's job being filled and its open record.
+    std::vector<uchar> filling;
+    size_t recordAt = 0;
+    bool recordOpen = false;
+};
 
 InputSignalsEncoder::InputSignalsEncoder() = default;
 
@@ -482,61 +67,178 @@ int InputSignalsEncoder::Open(const QString& fileName, const SdfSignalDefinition
         return -1;
     }
     finished = false;
-    inputBuffer.reset(new InputSignalsBuffer(definitions));
-    inputBuffer->setObjectName(QStringLiteral("inputSignalsBuffer"));
-    inputBuffer->SetListLimit(SdfEncoderThreadCount());
-    signalsBuffer.reset(new InputSignalsBuffer(definitions));
-    signalsBuffer->setObjectName(QStringLiteral("signalsBuffer"));
-    signalsBuffer->SetListLimit(SdfEncoderThreadCount());
-    decodeThread.reset(new DecodeInputSignalsThread(inputBuffer.get(), signalsBuffer.get()));
-    signalsPool.reset(new SignalsPool);
-    transferThread.reset(new SbToSpThread(signalsBuffer.get(), signalsPool.get(), HandOnValuesFor(*definitions)));
-    storeAndFold.reset(new StoreAndFoldThread(writer.get(), signalsPool.get(), 0, definitions->Count()));
+    handOn = SdfHandOnValues(*definitions);
+    const int workerCount = std::max(1, std::min(SdfEncoderThreadCount(), definitions->Count()));
+    for (int i = 0; i < workerCount; ++i)
+        workers.emplace_back(new Worker);
+    ids.reserve(size_t(definitions->Count()));
+    signalState.resize(size_t(definitions->Count()));
+    int index = 0;
+    // Round robin in definition order, so that each thread gets its share
+    // of the signals whatever their ids.
+    for (const SdfSignalDefinition* definition : definitions->Map()) {
+        Signal& s = signalState[size_t(index)];
+        Worker& w = *workers[size_t(index % workerCount)];
+        s.worker = index % workerCount;
+        s.local = int(w.encoders.size());
+        s.valueBytes = definition->ValueBytes();
+        s.topMask = definition->Width() % 8 ? uchar((1u << (definition->Width() % 8)) - 1) : uchar(0xFF);
+        if (s.valueBytes > int(sizeof s.lastInline))
+            s.lastHeap.reset(new uchar[size_t(s.valueBytes)]);
+        w.encoders.emplace_back(definition);
+        ids.push_back(definition->id);
+        ++index;
+    }
+    for (size_t i = 0; i < workers.size(); ++i) {
+        Worker* w = workers[i].get();
+        w->thread = std::thread([this, w] {
+            SdfBlockSink sink(writer.get());
+            std::unique_lock<std::mutex> lock(mutex);
+            for (;;) {
+                if (w->stopping)
+                    break;
+                if (!w->queue.empty()) {
+                    std::vector<uchar> job = std::move(w->queue.front());
+                    w->queue.pop_front();
+                    lock.unlock();
+                    const uchar* p = job.data();
+                    const uchar* end = p + job.size();
+                    while (p < end) {
+                        SdfSignalEncoder& encoder = w->encoders[size_t(qFromUnaligned<qint32>(p))];
+                        const int count = qFromUnaligned<qint32>(p + 4);
+                        const int valueBytes = encoder.Definition()->ValueBytes();
+                        p += 8;
+                        for (int k = 0; k < count; ++k, p += 8 + valueBytes) {
+                            encoder.AddValue(qFromUnaligned<quint64>(p), p + 8, sink);
+                            if (encoder.RawCount() >= handOn)
+                                encoder.EndRawBlock(sink);
+                        }
+                    }
+                    lock.lock();
+                    w->queued -= qint64(job.size());
+                    if (spareJobs.size() < 2 * workers.size()) {
+                        job.clear();
+                        spareJobs.push_back(std::move(job));
+                    }
+                    queueSpace.notify_all();
+                    continue;
+                }
+                if (w->finishing) {
+                    lock.unlock();
+                    for (SdfSignalEncoder& encoder : w->encoders)
+                        encoder.Finish(sink);
+                    lock.lock();
+                    break;
+                }
+                w->wake.wait(lock);
+            }
+            lock.unlock();
+            sink.Flush();
+        });
+    }
     return 0;
+}
+
+int InputSignalsEncoder::IndexOf(int signalId) const
+{
+    // Producers number their signals 1, 2, 3 ...
+    if (signalId >= 1 && size_t(signalId) <= ids.size() && ids[size_t(signalId - 1)] == signalId)
+        return signalId - 1;
+    const auto it = std::lower_bound(ids.begin(), ids.end(), signalId);
+    return it != ids.end() && *it == signalId ? int(it - ids.begin()) : -1;
 }
 
 int InputSignalsEncoder::AddValues(int signalId, const quint64* timestamps, const uchar* values, int count)
 {
-    if (!inputBuffer || finished || count < 0 || (count > 0 && (!timestamps || !values)))
+    if (!writer || workers.empty() || finished || count < 0 || (count > 0 && (!timestamps || !values)))
         return -1;
-    const SdfSignalDefinition* definition = definitions->Find(signalId);
-    if (!definition)
+    const int index = IndexOf(signalId);
+    if (index < 0)
         return -1;
-    if (count == 0)
-        return 0;
-    const int valueBytes = definition->ValueBytes();
-    // Bits above the width are zero in every value the encoder keeps.
-    const uchar topMask = definition->Width() % 8 ? uchar((1u << (definition->Width() % 8)) - 1) : uchar(0xFF);
-    InputSignalList* list = inputBuffer->NewSignalList(signalId);
+    Signal& s = signalState[size_t(index)];
+    Worker& w = *workers[size_t(s.worker)];
+    const int valueBytes = s.valueBytes;
+    const size_t entry = size_t(8 + valueBytes);
+    uchar* last = s.Last();
     for (int i = 0; i < count; ++i) {
-        EncSignalValueBase& slot = list->Current();
-        slot.SetTimestamp(timestamps[i]);
-        slot.SetInUse(true);
-        std::memcpy(slot.Value(), values + qint64(i) * valueBytes, size_t(valueBytes));
-        slot.Value()[valueBytes - 1] &= topMask;
-        list->Next();
-        list->Current().SetInUse(false);
-        if (list->Count() == InputSignalList::ValuesPerList) {
-            inputBuffer->SignalListReady(signalId, list);
-            list = i + 1 < count ? inputBuffer->NewSignalList(signalId) : nullptr;
+        if (!w.recordOpen) {
+            if (w.filling.size() + 8 + entry > size_t(JobBytes) && !w.filling.empty())
+                Push(s.worker);
+            w.recordAt = w.filling.size();
+            w.filling.resize(w.recordAt + 8);
+            qToUnaligned<qint32>(s.local, w.filling.data() + w.recordAt);
+            qToUnaligned<qint32>(0, w.filling.data() + w.recordAt + 4);
+            w.recordOpen = true;
+        }
+        const size_t at = w.filling.size();
+        w.filling.resize(at + entry);
+        uchar* out = w.filling.data() + at;
+        std::memcpy(out + 8, values + qint64(i) * valueBytes, size_t(valueBytes));
+        out[8 + valueBytes - 1] &= s.topMask;
+        if (s.hasLast && std::memcmp(out + 8, last, size_t(valueBytes)) == 0) {
+            w.filling.resize(at);  // no change
+        } else {
+            qToUnaligned<quint64>(timestamps[i], out);
+            std::memcpy(last, out + 8, size_t(valueBytes));
+            s.hasLast = true;
+            uchar* counter = w.filling.data() + w.recordAt + 4;
+            qToUnaligned<qint32>(qFromUnaligned<qint32>(counter) + 1, counter);
+        }
+        if (w.filling.size() + entry > size_t(JobBytes)) {
+            Push(s.worker);  // closes the record; the next value opens one
         }
     }
-    if (list)
-        inputBuffer->SignalListReady(signalId, list);
+    if (w.recordOpen) {
+        // A record without a change is taken back.
+        if (qFromUnaligned<qint32>(w.filling.data() + w.recordAt + 4) == 0)
+            w.filling.resize(w.recordAt);
+        w.recordOpen = false;
+    }
     return 0;
+}
+
+// Hands the caller's job of the worker over, waiting while the worker has
+// its fill of jobs.
+void InputSignalsEncoder::Push(int index)
+{
+    Worker& w = *workers[size_t(index)];
+    if (w.recordOpen && qFromUnaligned<qint32>(w.filling.data() + w.recordAt + 4) == 0)
+        w.filling.resize(w.recordAt);
+    w.recordOpen = false;
+    if (w.filling.empty())
+        return;
+    std::unique_lock<std::mutex> lock(mutex);
+    queueSpace.wait(lock, [&w] { return w.queued < QueueBytes; });
+    w.queued += qint64(w.filling.size());
+    w.queue.push_back(std::move(w.filling));
+    w.wake.notify_one();
+    if (!spareJobs.empty()) {
+        w.filling = std::move(spareJobs.back());
+        spareJobs.pop_back();
+    } else {
+        w.filling = std::vector<uchar>();
+    }
+    lock.unlock();
+    w.filling.clear();
+    w.filling.reserve(size_t(JobBytes));
 }
 
 int InputSignalsEncoder::Finish()
 {
-    if (!writer || !inputBuffer)
+    if (!writer || workers.empty())
         return -1;
     if (!finished) {
-        while (!inputBuffer->IsEmpty())
-            QThread::msleep(10);
-        while (!signalsBuffer->IsEmpty())
-            QThread::msleep(10);
-        signalsPool->FlushReadBuffers();
-        storeAndFold->FlushAndWait(true);
+        for (size_t i = 0; i < workers.size(); ++i)
+            Push(int(i));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto& w : workers) {
+                w->finishing = true;
+                w->wake.notify_one();
+            }
+        }
+        for (auto& w : workers)
+            w->thread.join();
         finished = true;
     }
     return writer->HasFailed() ? -1 : 0;
@@ -553,18 +255,37 @@ int InputSignalsEncoder::WriteAndClose(const SdfSectionFlags& flags)
     return result;
 }
 
+qint64 InputSignalsEncoder::SignalBytes() const
+{
+    qint64 bytes = qint64(ids.capacity() * sizeof(int) + signalState.capacity() * sizeof(Signal));
+    for (const Signal& s : signalState)
+        bytes += s.lastHeap ? s.valueBytes : 0;
+    for (const auto& w : workers) {
+        bytes += qint64((w->encoders.capacity() - w->encoders.size()) * sizeof(SdfSignalEncoder));
+        for (const SdfSignalEncoder& encoder : w->encoders)
+            bytes += encoder.HeldBytes();
+    }
+    return bytes;
+}
+
 void InputSignalsEncoder::Teardown()
 {
-    if (inputBuffer && !finished)
-        Finish();
-    // Upstream first, as in the sample encoder: each stage's thread is
-    // joined before the pool or stage it feeds goes (the transfer stage
-    // holds the signals pool).
-    decodeThread.reset();
-    transferThread.reset();
-    storeAndFold.reset();
-    signalsPool.reset();
-    signalsBuffer.reset();
-    inputBuffer.reset();
+    // Abandoned before Finish: the threads stop after the job they run,
+    // and the new file is discarded with the writer.
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& w : workers) {
+            w->stopping = true;
+            w->wake.notify_one();
+        }
+    }
+    for (auto& w : workers) {
+        if (w->thread.joinable())
+            w->thread.join();
+    }
+    workers.clear();
+    signalState.clear();
+    ids.clear();
+    spareJobs.clear();
     writer.reset();  // not closed: the new file is discarded
 }

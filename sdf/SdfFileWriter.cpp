@@ -243,6 +243,7 @@ int SdfFileWriter::Open(bool appendToFile)
             return -1;
         }
         position = HeaderArea;
+        writeback.Reset(0);
         return 0;
     }
     // Appending needs an existing signal database: at least its header area.
@@ -261,6 +262,7 @@ int SdfFileWriter::Open(bool appendToFile)
         return -1;
     }
     position = oldSize;
+    writeback.Reset(oldSize);
     return 0;
 }
 
@@ -291,33 +293,36 @@ int SdfFileWriter::WriteBlock(EncodedBlockInfo& block)
         return Check(false);
     block.fileOffset = position;
     position += block.size;
-    return Check(indexBuilder->Record(block));
+    const qint64 end = position;
+    const int result = Check(indexBuilder->Record(block));
+    lock.unlock();
+    writeback.Written(*file, end);
+    return result;
 }
 
-int SdfFileWriter::WriteBlocks(EncodedBlockInfo* blocks, int count)
+int SdfFileWriter::WriteBlocks(const uchar* data, qint64 size, QVector<EncodedBlockInfo>& blocks)
 {
-    if (count <= 0)
-        return 0;
     QMutexLocker lock(&mutex);
     if (!file || failed.load())
         return -1;
-    qint64 total = 0;
-    for (int i = 0; i < count; ++i) {
-        const EncodedBlockInfo& block = blocks[i];
-        if (block.size <= 0 || quint64(block.size) > std::numeric_limits<quint32>::max() ||
-            block.data != blocks[0].data + total)
+    for (const EncodedBlockInfo& block : qAsConst(blocks)) {
+        if (block.size <= 0 || quint64(block.size) > std::numeric_limits<quint32>::max() || block.data < data ||
+            block.data + block.size > data + size)
             return Check(false);
-        total += block.size;
     }
-    if (!WriteAll(file.get(), blocks[0].data, total) || !file->flush())
+    if (!WriteAll(file.get(), data, size) || !file->flush())
         return Check(false);
-    for (int i = 0; i < count; ++i) {
-        blocks[i].fileOffset = position;
-        position += blocks[i].size;
-        if (!indexBuilder->Record(blocks[i]))
-            return Check(false);
+    bool recorded = true;
+    for (EncodedBlockInfo& block : blocks) {
+        block.fileOffset = position + (block.data - data);
+        recorded = indexBuilder->Record(block) && recorded;
     }
-    return 0;
+    position += size;
+    const qint64 end = position;
+    const int result = Check(recorded);
+    lock.unlock();
+    writeback.Written(*file, end);
+    return result;
 }
 
 int SdfFileWriter::WriteIndexSection(qint64& offset)

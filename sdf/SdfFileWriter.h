@@ -18,6 +18,7 @@
 #pragma once
 
 #include "EncodedValues.h"
+#include "SdfWriteback.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -171,9 +172,10 @@ public:
     // offset. Thread-safe. -1 on a short write, and for every block after a
     // failure, so that no later offset is wrong.
     int WriteBlock(EncodedBlockInfo& block);
-    // WriteBlock for count blocks whose bytes lie back to back from
-    // blocks[0].data on, written at once (producers of many small blocks).
-    int WriteBlocks(EncodedBlockInfo* blocks, int count);
+    // Appends a run of blocks with one write: the blocks' data lie back to
+    // back in [data, data + size), in this order. Enters each in the block
+    // index and sets its file offset. As WriteBlock otherwise.
+    int WriteBlocks(const uchar* data, qint64 size, QVector<EncodedBlockInfo>& blocks);
 
     // Each writes its section at the current position, returned in offset.
     int WriteIndexSection(qint64& offset);
@@ -215,4 +217,5 @@ private:
     qint64 oldSize = 0;       // append: the size to cut back to
     QByteArray oldHeader;     // append: the header area to restore
     std::atomic<bool> failed{false};
+    SdfWriteback writeback;  // of the blocks
 };

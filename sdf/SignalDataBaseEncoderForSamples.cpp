@@ -1,12 +1,11 @@
 #include "SignalDataBaseEncoderForSamples.h"
 
-#include "AllSignalsDispatchThread.h"
 #include "EncoderPools.h"
 #include "FileDecoders.h"
 #include "SdfFileWriter.h"
+#include "SdfSampleEncoding.h"
 #include "SdfSignalDefinition.h"
-#include "SplitSamplesThread.h"
-#include "StoreAndFoldThread.h"
+#include "SdfSignalEncoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +26,11 @@ int SignalDataBaseEncoderForSamples::SamplesPerBufferFor(const SdfSignalDefiniti
     if (worstPerSample == 0)
         return SamplesPerBuffer;
     return int(std::max<qint64>(MinSamplesPerBuffer, std::min<qint64>(SamplesPerBuffer, ListBudget / worstPerSample)));
+}
+
+int SignalDataBaseEncoderForSamples::HandOnValuesFor(const SdfSignalDefinitions& definitions)
+{
+    return SdfHandOnValues(definitions);
 }
 
 bool SignalDataBaseEncoderForSamples::DefinitionsFit() const
@@ -60,17 +64,22 @@ int SignalDataBaseEncoderForSamples::Open(bool append)
     }
     finished = false;
     sampleCount = 0;
-    samplesPool.reset(new SamplesBufferPool(sampleBytes, SamplesPerBufferFor(*definitions), timestamped));
+    const int threads = SdfEncoderThreadCount();
+    // Two buffers more than threads: one being filled, one waiting while
+    // the threads take the others.
+    samplesPool.reset(
+        new SamplesBufferPool(sampleBytes, SamplesPerBufferFor(*definitions), timestamped, nullptr, threads + 2));
     currentBuffer = static_cast<SamplesBuffer*>(samplesPool->GetWriteBuffer(&currentIndex));
     currentBuffer->Rewind();
     currentBuffer->firstSample = 0;
-    listsPool.reset(new AllSignalsListPool(definitions, false));
-    splitStage.reset(new SplitSamplesThread(samplesPool.get(), listsPool.get(), *definitions, sampleBytes));
-    signalsPool.reset(new SignalsPool);
-    dispatchStage.reset(new AllSignalsDispatchThread(definitions, listsPool.get(), signalsPool.get()));
-    storeAndFoldStage.reset(new StoreAndFoldThread(writer.get(), signalsPool.get(), 0, definitions->Count()));
-    QObject::connect(dispatchStage.get(), &AllSignalsDispatchThread::AllSignalsDispatched, storeAndFoldStage.get(),
-                     &StoreAndFoldThread::RunBatch, Qt::DirectConnection);
+    layout.reset(new SdfSampleLayout(*definitions, sampleBytes,
+                                     threads == 1 ? 1 : threads * SdfSampleLayout::GroupsPerThread));
+    encoders.clear();
+    encoders.reserve(size_t(definitions->Count()));
+    for (const SdfSignalDefinition* definition : definitions->Map())
+        encoders.emplace_back(definition);
+    workers.reset(new SdfSampleWorkers(*layout, encoders, writer.get(), samplesPool.get(), threads,
+                                       HandOnValuesFor(*definitions)));
     return 0;
 }
 
@@ -79,7 +88,7 @@ void SignalDataBaseEncoderForSamples::HandOverBuffer()
     // Only the caller writes samples, so the full buffer's last sample stays
     // as it is until it has been copied into the next buffer.
     const uchar* last = currentBuffer->end - currentBuffer->stride;
-    samplesPool->ReleaseWriteBuffer(&currentIndex);
+    Publish();
     currentBuffer = static_cast<SamplesBuffer*>(samplesPool->GetWriteBuffer(&currentIndex));
     currentBuffer->Rewind();
     currentBuffer->SetPrevious(last);
@@ -124,19 +133,29 @@ int SignalDataBaseEncoderForSamples::AddSamplesWithTimestamps(const uchar* sampl
     return 0;
 }
 
-// Lets every stage finish what it holds: the last buffer is split, its
-// lists dispatched, and every signal list encoded.
+// Hands the current buffer to the workers; an empty one goes straight back
+// to the pool.
+void SignalDataBaseEncoderForSamples::Publish()
+{
+    const bool empty = currentBuffer->Samples() == 0;
+    samplesPool->ReleaseWriteBuffer(&currentIndex);
+    int readIndex = -1;
+    auto* buffer = static_cast<SamplesBuffer*>(samplesPool->GetReadBuffer(&readIndex));
+    if (empty)
+        samplesPool->ReleaseReadBuffer(&readIndex);
+    else
+        workers->Publish(buffer, readIndex);
+}
+
+// Lets the workers finish what they hold: the last buffer is encoded and
+// every signal writes the rest of its blocks.
 void SignalDataBaseEncoderForSamples::Drain()
 {
     if (currentBuffer) {
-        samplesPool->ReleaseWriteBuffer(&currentIndex);
+        Publish();
         currentBuffer = nullptr;
     }
-    samplesPool->WaitUntilIdle();
-    Q_EMIT dispatchStage->RequestFlushSignal();
-    listsPool->WaitUntilIdle();
-    signalsPool->WaitUntilDrained();
-    storeAndFoldStage->FlushAndWait(false);
+    workers->Finish();
 }
 
 int SignalDataBaseEncoderForSamples::Finish()
@@ -145,7 +164,6 @@ int SignalDataBaseEncoderForSamples::Finish()
         return -1;
     if (!finished) {
         Drain();
-        storeAndFoldStage->FlushAndWait();
         finished = true;
     }
     return writer->HasFailed() ? -1 : 0;
@@ -212,19 +230,12 @@ int SignalDataBaseEncoderForSamples::WriteAndClose(const SdfSectionFlags& flags)
 
 void SignalDataBaseEncoderForSamples::Teardown()
 {
-    if (samplesPool && !finished)
-        Drain();
+    // Abandoned before Finish: the threads stop after the job they run,
+    // and the file is discarded or the append undone with the writer.
     currentBuffer = nullptr;
-    // Upstream first: each stage's thread is joined before the stage it
-    // feeds goes. The dispatch stage still reports to the store-and-fold
-    // stage after handing over its last values, which already lets the
-    // caller go on: destroying the store-and-fold stage first crashed that
-    // report now and then.
-    splitStage.reset();
-    dispatchStage.reset();
-    storeAndFoldStage.reset();
-    signalsPool.reset();
-    listsPool.reset();
+    workers.reset();
+    encoders.clear();
+    layout.reset();
     samplesPool.reset();
     writer.reset();  // an encoding not closed is discarded or undone here
 }

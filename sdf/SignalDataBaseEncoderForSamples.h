@@ -33,18 +33,20 @@
 // was. Destroying the encoder before WriteAndClose abandons the encoding
 // the same way.
 //
-// The work runs in threads of the encoder's own: samples are split into
-// per-signal value changes, gathered per signal, and encoded into raw
-// blocks and up to sixteen summary levels, each block written the moment it
-// is finished. The calling thread only copies samples into pool buffers and
-// blocks while all of them are in flight, which bounds memory; it needs no
-// event loop.
+// The work runs on threads of the encoder's own (sdf/SdfSampleEncoding.h):
+// each change of a signal goes straight into its raw block and summary
+// levels, each block is written the moment it is finished. The calling
+// thread only copies samples into pool buffers and blocks while all of them
+// are in flight, which bounds memory; it needs no event loop. Memory does
+// not grow with the length of the capture: besides the buffers, each
+// signal holds its open blocks, whose raw block ends at the hand-on count.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class SdfSignalDefinitions;
 class SdfListSection;
@@ -52,11 +54,9 @@ class SdfFileWriter;
 struct SdfFileInfo;
 class SamplesBufferPool;
 class SamplesBuffer;
-class SplitSamplesThread;
-class AllSignalsListPool;
-class AllSignalsDispatchThread;
-class SignalsPool;
-class StoreAndFoldThread;
+class SdfSampleLayout;
+class SdfSampleWorkers;
+class SdfSignalEncoder;
 
 // What WriteFileSections writes.
 struct SdfSectionFlags
@@ -100,6 +100,10 @@ public:
     // the lists of a buffer could outgrow ListBudget, never below
     // MinSamplesPerBuffer.
     static int SamplesPerBufferFor(const SdfSignalDefinitions& definitions);
+    // Values a signal gathers before they go out as one raw block
+    // (SdfHandOnValues); the check is made at the end of each buffer of
+    // samples.
+    static int HandOnValuesFor(const SdfSignalDefinitions& definitions);
 
     explicit SignalDataBaseEncoderForSamples(QObject* parent = nullptr);
     ~SignalDataBaseEncoderForSamples() override;
@@ -142,6 +146,7 @@ public:
 private:
     bool DefinitionsFit() const;
     void HandOverBuffer();
+    void Publish();
     void Drain();
     void Teardown();
 
@@ -158,9 +163,7 @@ private:
     std::unique_ptr<SamplesBufferPool> samplesPool;
     SamplesBuffer* currentBuffer = nullptr;
     int currentIndex = -1;
-    std::unique_ptr<AllSignalsListPool> listsPool;
-    std::unique_ptr<SignalsPool> signalsPool;
-    std::unique_ptr<SplitSamplesThread> splitStage;
-    std::unique_ptr<AllSignalsDispatchThread> dispatchStage;
-    std::unique_ptr<StoreAndFoldThread> storeAndFoldStage;
+    std::unique_ptr<SdfSampleLayout> layout;
+    std::vector<SdfSignalEncoder> encoders;  // in definition order
+    std::unique_ptr<SdfSampleWorkers> workers;
 };

@@ -148,6 +148,56 @@ private Q_SLOTS:
         QCOMPARE(reader.InputCount(), 0);
     }
 
+    // Reads of more records than one run of the file: an input kept whole
+    // goes straight into the records, one kept in two pieces is copied;
+    // both continue across the runs and end in zeros past the file.
+    void readsInRuns_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole records, read straight") << true;
+        QTest::newRow("two pieces of each record, copied") << false;
+    }
+    void readsInRuns()
+    {
+        QFETCH(bool, whole);
+        const quint32 recordBytes = whole ? 2 : 8;
+        // More records than one run (ReadBytes) holds.
+        const quint32 count = quint32(RawdReaderWorker::ReadBytes / recordBytes) + 1000;
+        RawCapturePlan plan;
+        plan.signalList = whole ? QList<RawSignal>{{"x", 16, 0}}
+                                : QList<RawSignal>{{"a", 8, 0}, {"pad", 8, 0}, {"b", 8, 0}, {"rest", 40, 0}};
+        plan.samplesPerCapture = count;
+        QByteArray records(int(count * recordBytes), '\0');
+        for (quint32 n = 0; n < count; ++n) {
+            for (quint32 i = 0; i < recordBytes; ++i)
+                records[int(n * recordBytes + i)] = char((n * 31 + i * 7 + (n >> 8)) & 0xFF);
+        }
+        const QString path =
+            WriteCapture(ZarTest::ScratchDir() + QStringLiteral("/runs%1").arg(whole), plan, records, 0);
+        FusionSignalList selected;
+        if (whole) {
+            selected.Append(Sig("x", 16, 0, 1, path));
+        } else {
+            selected.Append(Sig("a", 8, 0, 1, path));
+            selected.Append(Sig("b", 8, 16, 1, path));
+        }
+        RawReader reader;
+        FusionSignalList out;
+        QVERIFY(!reader.Open(selected, out).HasError());
+        QCOMPARE(reader.SampleWidth(), 2u);
+        QByteArray combined(int(count * 2), '\x55');
+        reader.Seek(1);
+        reader.Read(count, reinterpret_cast<uchar*>(combined.data()));
+        for (quint32 k : {0u, 1u, count / 2, count - 1000, count - 2, count - 1}) {
+            const int n = int(k + 1);
+            const QByteArray expected = n < int(count)
+                                            ? (whole ? records.mid(n * 2, 2)
+                                                     : QByteArray(1, records.at(n * 8)) + records.at(n * 8 + 2))
+                                            : QByteArray(2, '\0');
+            QCOMPARE(combined.mid(int(k * 2), 2).toHex(), expected.toHex());
+        }
+    }
+
     void readWithoutInputsReturns()
     {
         RawReader reader;

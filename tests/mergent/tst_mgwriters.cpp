@@ -188,6 +188,24 @@ private Q_SLOTS:
             QCOMPARE(percents.last(), uchar(100));
     }
 
+    // A merge takes buffers of up to 65536 records and 1 MiB.
+    void mergeBuffers_data()
+    {
+        QTest::addColumn<quint32>("recordBytes");
+        QTest::addColumn<quint32>("records");
+        QTest::newRow("8-byte records") << 8u << 65536u;
+        QTest::newRow("16-byte records fill 1 MiB") << 16u << 65536u;
+        QTest::newRow("32-byte records") << 32u << 32768u;
+        QTest::newRow("1000-byte records") << 1000u << 1048u;
+        QTest::newRow("records larger than a buffer: one") << 5u * 1024u * 1024u << 1u;
+    }
+    void mergeBuffers()
+    {
+        QFETCH(quint32, recordBytes);
+        QFETCH(quint32, records);
+        QCOMPARE(SampleBufferPool::MergeRecordsFor(recordBytes), records);
+    }
+
     void stamps_data()
     {
         QTest::addColumn<bool>("timed");

@@ -5,11 +5,13 @@
 
 #include "SdfTestUtil.h"
 
+#include "sdf/SdfBlockIndex.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfTypes.h"
+#include "sdf/SignalDataBaseDecoder.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
 #include "sdf/SignalValue.h"
 
@@ -85,6 +87,22 @@ inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout,
     info.nrOfCaptures = captures;
     info.unit = unit;
     return EncodeSamples(path, layout, sampleBytes, samples, info, run);
+}
+
+// The entry counts of the signal's raw blocks, in time order; empty when
+// the file cannot be read.
+inline QVector<quint32> RawBlockCounts(const QString& path, quint32 id)
+{
+    SignalDataBaseDecoder decoder;
+    SdfFileLocal file(path);
+    QVector<quint32> counts;
+    if (decoder.Open(&file) != 0)
+        return counts;
+    if (const QVector<SdfBlockEntry>* blocks = decoder.BlockIndex()->Find(id, 0)) {
+        for (const SdfBlockEntry& b : *blocks)
+            counts.append(b.entryCount);
+    }
+    return counts;
 }
 
 // The file of the bus edit tests: data, 8 bits at 0 (id 1); a, b, c,

@@ -2,6 +2,7 @@
 // file out, read back through the reader. The encoder's block order depends
 // on thread timing, so files are compared by their decoded values, never by
 // their bytes.
+#include "SdfProducerTestUtil.h"
 #include "SdfTestUtil.h"
 #include "FileSizeLimit.h"
 #include "ZarTest.h"
@@ -164,6 +165,17 @@ void Prepare(SignalDataBaseEncoderForSamples& encoder, const QString& path, cons
     encoder.SetFileInfo(info);
 }
 
+// Completes a finished encoding of sample numbers, one capture, into a new
+// file; WriteAndClose's result.
+int Complete(SignalDataBaseEncoderForSamples& encoder, SdfFileInfo& info)
+{
+    info.nrOfSamples = encoder.SampleCount();
+    info.nrOfCaptures = 1;
+    SdfSectionFlags flags;
+    flags.SetDefault();
+    return encoder.WriteAndClose(flags);
+}
+
 // Encodes a capture into a new file; the encoder's result.
 int Encode(const Capture& c, const QString& path)
 {
@@ -322,20 +334,6 @@ QString Check(const QString& path, const Capture& c, int firstId = 1)
         }
     }
     return QString();
-}
-
-QVector<quint32> RawBlockCounts(const QString& path, quint32 id)
-{
-    SignalDataBaseDecoder decoder;
-    SdfFileLocal file(path);
-    QVector<quint32> counts;
-    if (decoder.Open(&file) != 0)
-        return counts;
-    if (const QVector<SdfBlockEntry>* blocks = decoder.BlockIndex()->Find(id, 0)) {
-        for (const SdfBlockEntry& b : *blocks)
-            counts.append(b.entryCount);
-    }
-    return counts;
 }
 
 int FoldingLevels(const QString& path, quint32 id)
@@ -497,6 +495,47 @@ private Q_SLOTS:
         QCOMPARE(Check(path, c), QString());
     }
 
+    // Summary cells as the file stores them: a bus window that went 5, 9, 5
+    // is first 5, last 5, smallest 5, largest 9; 0x00FF is below 0x0100 (the
+    // high byte decides); a bit window that went 0, 1, 1 is the byte 0x06
+    // (first 0, last 1, changed). 2049 windows, so that level 1 is written.
+    void foldedCells()
+    {
+        const int windows = 2049;
+        QByteArray samples(windows * 16 * 3, '\0');
+        for (int k = 0; k < windows; ++k) {
+            for (int i = 0; i < 16; ++i) {
+                const quint16 low = k % 2 == 0 ? 5 : 0x0100;
+                const quint16 high = k % 2 == 0 ? 9 : 0x00FF;
+                const quint16 bus = i == 1 ? high : low;
+                char* row = samples.data() + (k * 16 + i) * 3;
+                row[0] = char(bus & 0xFF);
+                row[1] = char(bus >> 8);
+                row[2] = char(i == 0 ? 0 : 1);
+            }
+        }
+        const QString path = Path(QStringLiteral("cells.sdf"));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(path, {{1, 2, "bus", 16, 0}, {2, 1, "bit", 1, 16}}, 3, samples), 0);
+
+        SignalDataBaseDecoder decoder;
+        SdfFileLocal file(path);
+        QCOMPARE(decoder.Open(&file), 0);
+        const QVector<Entry> bus = Walk(decoder, 1, 1);
+        QCOMPARE(bus.size(), windows);
+        QCOMPARE(bus[0].timestamp, quint64(0));
+        QCOMPARE(bus[0].first, Cell(5, 2));
+        QCOMPARE(bus[0].last, Cell(5, 2));
+        QCOMPARE(bus[0].low, Cell(5, 2));
+        QCOMPARE(bus[0].high, Cell(9, 2));
+        QCOMPARE(bus[1].timestamp, quint64(16));
+        QCOMPARE(bus[1].low, Cell(0x00FF, 2));
+        QCOMPARE(bus[1].high, Cell(0x0100, 2));
+        const QVector<SdfBlockEntry>* bits = decoder.BlockIndex()->Find(2, 1);
+        QVERIFY(bits && !bits->isEmpty());
+        const QByteArray bytes = Read(path).mid(int(bits->first().offset), 2);
+        QCOMPARE(bytes.toHex(), QByteArray("1006"));
+    }
+
     void samplesPerBuffer_data()
     {
         QTest::addColumn<int>("signalCount");
@@ -553,12 +592,8 @@ private Q_SLOTS:
         }
         QCOMPARE(encoder.SampleCount(), quint64(65537));
         QCOMPARE(encoder.Finish(), 0);
-        info.nrOfSamples = encoder.SampleCount();
-        info.nrOfCaptures = 1;
-        SdfSectionFlags flags;
-        flags.SetDefault();
-        QCOMPARE(encoder.WriteAndClose(flags), 0);
-        QCOMPARE(RawBlockCounts(path, 1), (QVector<quint32>{65536, 1}));
+        QCOMPARE(Complete(encoder, info), 0);
+        QCOMPARE(SdfProducerTestUtil::RawBlockCounts(path, 1), (QVector<quint32>{65536, 1}));
         QCOMPARE(Check(path, c), QString());
     }
 
@@ -729,6 +764,28 @@ private Q_SLOTS:
         flags.SetDefault();
         QCOMPARE(encoder.WriteAndClose(flags), -1);
         QVERIFY(!QFile::exists(path));
+    }
+
+    // Samples of a file without signals pass through, more than the buffers
+    // hold, and make a file with no definitions.
+    void noSignals()
+    {
+        SdfSignalDefinitions definitions;
+        SdfFileInfo info;
+        const QString path = Path(QStringLiteral("nosignals.sdf"));
+        SignalDataBaseEncoderForSamples encoder;
+        Prepare(encoder, path, definitions, 1, &info);
+        QCOMPARE(encoder.Open(false), 0);
+        const QByteArray samples(200000, '\x5A');
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(encoder.AddSamples(reinterpret_cast<const uchar*>(samples.constData()), samples.size()), 0);
+        QCOMPARE(encoder.Finish(), 0);
+        QCOMPARE(Complete(encoder, info), 0);
+        SignalDataBaseDecoder decoder;
+        SdfFileLocal file(path);
+        QCOMPARE(decoder.Open(&file), 0);
+        QVERIFY(decoder.SignalIds().isEmpty());
+        QCOMPARE(decoder.FileInfo().nrOfSamples, quint64(4000000));
     }
 
     // Finishing without samples writes no block; the index section holds

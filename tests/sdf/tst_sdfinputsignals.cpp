@@ -1,15 +1,16 @@
 // The input-signal front end: values given signal by signal, in runs, come
-// out of the file as each signal's changes in time order; and the steps of
-// the chain keep their order, their limits and their hand-on counts.
+// out of the file as each signal's changes in time order, in raw blocks of
+// the hand-on count, and a signal that is only declared costs little.
 #include "SdfProducerTestUtil.h"
 #include "ZarTest.h"
 
 #include "sdf/EncoderPools.h"
 #include "sdf/InputSignals.h"
+#include "sdf/SdfBlockIndex.h"
+#include "sdf/SdfSignalEncoder.h"
+#include "sdf/SignalDataBaseDecoder.h"
 
 #include <QRandomGenerator>
-#include <QSignalSpy>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <functional>
@@ -52,25 +53,6 @@ int Encode(const QString& path, const SdfSignalDefinitions& definitions, const Q
     flags.SetDefault();
     const int closed = encoder.WriteAndClose(flags);
     return finished != 0 ? finished : closed;
-}
-
-// Fills a list as a producer does: one value a timestamp from `from` on,
-// the value of timestamp t being valueOf(t).
-void Fill(InputSignalList* list, int count, quint64 from, const std::function<uchar(quint64)>& valueOf)
-{
-    for (int i = 0; i < count; ++i) {
-        const quint64 t = from + quint64(i);
-        list->Current().SetTimestamp(t);
-        list->Current().SetInUse(true);
-        list->Current().Value()[0] = valueOf(t);
-        list->Next();
-        list->Current().SetInUse(false);
-    }
-}
-
-uchar Alternating(quint64 t)
-{
-    return uchar(t % 2);
 }
 
 }  // namespace
@@ -175,136 +157,68 @@ private Q_SLOTS:
         QCOMPARE(encoder.AddValues(1, &t, &v, 1), 0);
     }
 
-    // Lists become ready in the order they were taken, however they were
-    // handed back.
-    void readyInTakenOrder()
-    {
-        SdfSignalDefinitions definitions;
-        Define(definitions, {{1, 1, "a", 1, 0}});
-        InputSignalsBuffer buffer(&definitions);
-        buffer.SetListLimit(3);
-        QSignalSpy ready(&buffer, &InputSignalsBuffer::ReadBufferReady);
-        InputSignalList* first = buffer.NewSignalList(1);
-        InputSignalList* second = buffer.NewSignalList(1);
-        InputSignalList* third = buffer.NewSignalList(1);
-        buffer.SignalListReady(1, third);
-        buffer.SignalListReady(1, second);
-        QCOMPARE(ready.count(), 0);
-        QVERIFY(!buffer.IsEmpty());
-        buffer.SignalListReady(1, first);
-        QCOMPARE(ready.count(), 3);
-        QCOMPARE(buffer.TakeReadyList(1), first);
-        QCOMPARE(buffer.TakeReadyList(1), second);
-        QCOMPARE(buffer.TakeReadyList(1), third);
-        for (InputSignalList* list : {first, second, third})
-            buffer.ListDone(1, list);
-        QVERIFY(buffer.IsEmpty());
-        QCOMPARE(buffer.NewSignalList(2), nullptr);
-    }
-
-    // With a limit of 1, a second list of the signal waits until the first
-    // has been through the next step.
-    void listLimitHoldsTheProducer()
-    {
-        SdfSignalDefinitions definitions;
-        Define(definitions, {{1, 1, "a", 1, 0}, {2, 1, "b", 1, 1}});
-        InputSignalsBuffer buffer(&definitions);
-        buffer.SetListLimit(1);
-        InputSignalList* first = buffer.NewSignalList(1);
-        Fill(first, 10, 0, Alternating);
-        buffer.SignalListReady(1, first);
-        // Another signal has lists of its own.
-        InputSignalList* other = buffer.NewSignalList(2);
-        QVERIFY(other);
-        QFuture<InputSignalList*> second = QtConcurrent::run([&buffer] { return buffer.NewSignalList(1); });
-        QVERIFY(!second.isFinished());
-        QCOMPARE(buffer.TakeReadyList(1), first);
-        buffer.ListDone(1, first);
-        QVERIFY(ZarTest::WaitFor([&] { return second.isFinished(); }));
-        QVERIFY(second.result());
-        // Given back rewound and empty.
-        QCOMPARE(second.result()->Count(), 0);
-        QVERIFY(!second.result()->Current().InUse());
-    }
-
-    // A batch takes each signal once; a signal with three ready lists is
-    // served in three batches.
-    void batches()
-    {
-        SdfSignalDefinitions definitions;
-        InputSignalsBuffer buffer(&definitions);
-        SignalsPool pool;
-        SbToSpSignalsWorker worker(&buffer, &pool, 65536);
-        for (int id : {5, 7, 5, 5})
-            worker.AddReady(id);
-        QCOMPARE(worker.NextBatch(), (QList<int>{5, 7}));
-        QCOMPARE(worker.NextBatch(), (QList<int>{5}));
-        QCOMPARE(worker.NextBatch(), (QList<int>{5}));
-    }
-
     void handOn_data()
     {
         QTest::addColumn<int>("values");
-        QTest::addColumn<int>("handedOn");
-        QTest::newRow("65535 values stay for more") << 65535 << 0;
-        QTest::newRow("65536 values go to store and fold") << 65536 << 1;
+        QTest::addColumn<QVector<quint32>>("blocks");
+        QTest::newRow("65535 values: one block") << 65535 << QVector<quint32>{65535};
+        QTest::newRow("65536 values: one full block") << 65536 << QVector<quint32>{65536};
+        QTest::newRow("65537 values: a full block and one") << 65537 << QVector<quint32>{65536, 1};
     }
 
+    // A raw block is written once it holds the hand-on count, wherever the
+    // runs end.
     void handOn()
     {
         QFETCH(int, values);
-        QFETCH(int, handedOn);
+        QFETCH(QVector<quint32>, blocks);
         SdfSignalDefinitions definitions;
         Define(definitions, {{1, 2, "v", 8, 0}});
-        InputSignalsBuffer buffer(&definitions);
-        buffer.SetListLimit(1);
-        SignalsPool pool;
-        QCOMPARE(HandOnValuesFor(definitions), 65536);
-        SbToSpSignalsWorker worker(&buffer, &pool, HandOnValuesFor(definitions));
-        for (int done = 0; done < values; done += InputSignalList::ValuesPerList) {
-            InputSignalList* list = buffer.NewSignalList(1);
-            Fill(list, std::min(InputSignalList::ValuesPerList, values - done), quint64(done), Alternating);
-            buffer.SignalListReady(1, list);
-            worker.AddReady(1);
-            worker.Process(worker.NextBatch());
+        QCOMPARE(SdfHandOnValues(definitions), 65536);
+        QVector<Run> runs;
+        for (int done = 0; done < values;) {
+            Run run{1, {}, {}};
+            for (int i = 0; i < 1000 && done < values; ++i, ++done) {
+                run.timestamps.append(quint64(done));
+                run.values.append(char(done % 2));
+            }
+            runs.append(run);
         }
-        QCOMPARE(pool.Level(), handedOn);
-        QCOMPARE(pool.Item(1)->Count(), values);
-        QVERIFY(buffer.IsEmpty());
+        const QString path = Path(QStringLiteral("handon.sdf"));
+        QCOMPARE(Encode(path, definitions, runs, quint64(values)), 0);
+        QCOMPARE(RawBlockCounts(path, 1), blocks);
     }
 
-    // The first value of a list that repeats the last of the list before
-    // is no change.
-    void repeatAcrossListsDropped()
+    // A run whose first value repeats the last of the run before adds no
+    // change; nor do bits above the signal's width.
+    void repeatsAcrossRunsDropped()
     {
         SdfSignalDefinitions definitions;
-        Define(definitions, {{1, 2, "v", 8, 0}});
-        InputSignalsBuffer buffer(&definitions);
-        SignalsPool pool;
-        SbToSpSignalsWorker worker(&buffer, &pool, 65536);
-        for (quint64 from : {0, 100}) {
-            InputSignalList* list = buffer.NewSignalList(1);
-            Fill(list, 1, from, [](quint64) { return uchar(9); });
-            buffer.SignalListReady(1, list);
-            worker.AddReady(1);
-            worker.Process(worker.NextBatch());
-        }
-        QCOMPARE(pool.Item(1)->Count(), 1);
+        Define(definitions, {{1, 2, "v", 3, 0}});
+        const Run first{1, {0, 5}, QByteArray("\x01\x02", 2)};
+        const Run second{1, {9, 12, 20}, QByteArray("\x02\x0A\x03", 3)};
+        const QString path = Path(QStringLiteral("repeats.sdf"));
+        QCOMPARE(Encode(path, definitions, {first, second}, 21), 0);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QCOMPARE(Changes(sdf, 1), (QVector<Change>{{0, QByteArray(1, '\x01')},
+                                                   {5, QByteArray(1, '\x02')},
+                                                   {20, QByteArray(1, '\x03')}}));
     }
 
-    // Items of many signals gather fewer values, so that their memory
-    // stays bounded.
-    void handOnValuesFor_data()
+    // Raw blocks of many signals are smaller, so that their memory stays
+    // bounded.
+    void handOnValues_data()
     {
         QTest::addColumn<int>("signalCount");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("values");
         QTest::newRow("few signals") << 10 << 8 << 65536;
-        QTest::newRow("a thousand bits") << 1000 << 1 << 7456;
+        QTest::newRow("a thousand bits") << 1000 << 1 << 6710;
         QTest::newRow("a hundred thousand bits") << 100000 << 1 << 1024;
     }
 
-    void handOnValuesFor()
+    void handOnValues()
     {
         QFETCH(int, signalCount);
         QFETCH(int, width);
@@ -312,7 +226,41 @@ private Q_SLOTS:
         SdfSignalDefinitions definitions;
         for (int id = 1; id <= signalCount; ++id)
             Define(definitions, {{id, width == 1 ? 1 : 2, "s", width, 0}});
-        QCOMPARE(HandOnValuesFor(definitions), values);
+        QCOMPARE(SdfHandOnValues(definitions), values);
+    }
+
+    // A dump that declares a great many signals, each with a value or two:
+    // the encoder keeps a few hundred bytes a signal, not a buffer each.
+    void manySignalsStaySmall()
+    {
+        const int count = 100000;
+        SdfSignalDefinitions definitions;
+        for (int id = 1; id <= count; ++id) {
+            SdfSignalDefinition d;
+            d.id = id;
+            d.SetWidth(1);
+            definitions.Add(d);
+        }
+        SdfFileInfo info;
+        InputSignalsEncoder encoder;
+        const QString path = Path(QStringLiteral("many.sdf"));
+        QCOMPARE(encoder.Open(path, &definitions, &info), 0);
+        const quint64 times[2] = {0, 7};
+        const uchar values[2] = {0, 1};
+        for (int id = 1; id <= count; ++id)
+            QCOMPARE(encoder.AddValues(id, times, values, id % 3 == 0 ? 1 : 2), 0);
+        QCOMPARE(encoder.Finish(), 0);
+        const qint64 perSignal = encoder.SignalBytes() / count;
+        QVERIFY2(perSignal <= 400, qPrintable(QStringLiteral("%1 bytes a signal").arg(perSignal)));
+        info.nrOfSamples = 8;
+        info.nrOfCaptures = 1;
+        SdfSectionFlags flags;
+        flags.SetDefault();
+        QCOMPARE(encoder.WriteAndClose(flags), 0);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QCOMPARE(Changes(sdf, 99999), (QVector<Change>{{0, QByteArray(1, '\0')}}));
+        QCOMPARE(Changes(sdf, 100000), (QVector<Change>{{0, QByteArray(1, '\0')}, {7, QByteArray(1, '\1')}}));
     }
 };
 

@@ -1,6 +1,6 @@
-// The encoder's building blocks: signal definitions, value slots and views,
-// the growable block memory, the file writer's bytes, and the pools that
-// carry buffers and lists between the encoder's threads.
+// The encoder's building blocks: signal definitions, the growable index
+// memory, the file writer's bytes, the ring of sample buffers, and a
+// signal's encoding state, which keeps its buffers from block to block.
 #include "SdfTestUtil.h"
 #include "ZarTest.h"
 
@@ -11,7 +11,9 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfResult.h"
 #include "sdf/SdfSignalDefinition.h"
+#include "sdf/SdfSignalEncoder.h"
 #include "sdf/SignalDataBaseDecoder.h"
+#include "sdf/SignalValue.h"
 
 #include <QSignalSpy>
 
@@ -30,15 +32,6 @@ SdfSignalDefinition Definition(int id, int width, const QString& name, int kind 
     d.name = name;
     d.SetWidth(width);
     return d;
-}
-
-// A slot of a folded bus value of the given components (first, last, min, max).
-QByteArray BusSlot(int bytes, const QVector<quint64>& components, quint64 header = 0)
-{
-    QByteArray slot = Cell(header, 8);
-    for (quint64 c : components)
-        slot += Cell(c, bytes);
-    return slot;
 }
 
 uchar* Data(QByteArray& bytes)
@@ -125,65 +118,9 @@ private Q_SLOTS:
         QCOMPARE(members.last(), 1299);
     }
 
-    void slotHeader()
-    {
-        // Flag and timestamp come from the source; bits 57 to 63 of the
-        // destination stay.
-        QByteArray to = QByteArray::fromHex("1111111111111111") + QByteArray(1, '\0');
-        QByteArray from = QByteArray::fromHex("0102030405060701") + QByteArray(1, '\0');
-        SdfValueSlot::CopyHeader(Data(to), Data(from));
-        QCOMPARE(to.left(8).toHex(), QByteArray("0102030405060711"));
-        QCOMPARE(SdfValueSlot::Timestamp(Data(to)), Q_UINT64_C(0x07060504030201));
-        QVERIFY(SdfValueSlot::InUse(Data(to)));
-        SdfValueSlot::SetInUse(Data(to), false);
-        QCOMPARE(to.left(8).toHex(), QByteArray("0102030405060710"));
-    }
-
-    void foldedValues()
-    {
-        // A bus cell that went 5, 9, 5: first 5, last 5, minimum 5, maximum 9.
-        QByteArray cellBytes(8 + 4 * 2, '\0');
-        QByteArray rawBytes = Cell(0, 8) + Cell(5, 2);
-        EncSignalValueFoldedBus cell(2);
-        cell.Place(Data(cellBytes));
-        EncSignalValueRaw raw(2);
-        raw.Place(Data(rawBytes));
-        cell.InitFromRaw(raw);
-        for (quint64 v : {9, 5}) {
-            rawBytes = Cell(0, 8) + Cell(v, 2);
-            raw.Place(Data(rawBytes));
-            cell.MergeRaw(raw);
-        }
-        QCOMPARE(cellBytes.mid(8).toHex(), BusSlot(2, {5, 5, 5, 9}).mid(8).toHex());
-        QVERIFY(cell.EqualsRaw(raw));
-        QVERIFY(cell.Equals(raw));
-        QVERIFY(cell.HasTransition());
-
-        // The high byte decides: 0x00FF is below 0x0100.
-        const QByteArray a = Cell(0x0100, 2), b = Cell(0x00FF, 2);
-        QVERIFY(CompareUnsigned(reinterpret_cast<const uchar*>(b.constData()),
-                                reinterpret_cast<const uchar*>(a.constData()), 2) < 0);
-
-        // A bit cell: 0 then 1 then 1 is first 0, last 1, changed; packed 0b110.
-        QByteArray bitBytes(8 + 3, '\0');
-        EncSignalValueFoldedBit bit(1);
-        bit.Place(Data(bitBytes));
-        QByteArray zero = Cell(0, 8) + Cell(0, 1), one = Cell(0, 8) + Cell(1, 1);
-        EncSignalValueRaw rawBit(1);
-        rawBit.Place(Data(zero));
-        bit.InitFromRaw(rawBit);
-        QVERIFY(!bit.HasTransition());
-        rawBit.Place(Data(one));
-        bit.MergeRaw(rawBit);
-        bit.MergeRaw(rawBit);
-        uchar packed = 0;
-        EncodeFoldedBit().Encode(bit, &packed);
-        QCOMPARE(int(packed), 0x6);
-    }
-
     void memoryGrowsAtItsLimit()
     {
-        EncodedSignalBuffer buffer(1);  // 1024 bytes, margin 9
+        EncodedSignalMemory buffer(1024, 1024, 9);
         const qint64 capacity = buffer.Capacity();
         buffer.Advance(capacity - 9 - 4);
         buffer.EnsureRoom(3);
@@ -404,56 +341,77 @@ private Q_SLOTS:
         QCOMPARE(pool.Outstanding(), 0);
     }
 
-    void valueStoreReusesChunks()
+    // A signal's raw block buffer and level cells are kept from block to
+    // block: after the first blocks the encoding state grows only by the
+    // cells of a level that has not written its first block (2048 at most),
+    // however many values follow.
+    void signalStateStaysFlat()
     {
-        SdfSignalDefinition d = Definition(1, 8, QStringLiteral("b"), 2);
-        SignalList list(&d, false);
-        for (int i = 0; i < 200; ++i) {
-            list.Current().SetTimestamp(quint64(i));
-            list.Current().SetInUse(true);
-            list.Next();
+        SdfSignalDefinition d = Definition(1, 1, QStringLiteral("t"));
+        SdfSignalDefinitions definitions;
+        definitions.Add(d);
+        SdfFileWriter writer;
+        writer.SetFileName(Path(QStringLiteral("flat.sdf")));
+        writer.SetDefinitions(&definitions);
+        QCOMPARE(writer.Open(false), 0);
+        SdfBlockSink sink(&writer);
+        SdfSignalEncoder encoder(definitions.Find(1));
+        QCOMPARE(encoder.HeldBytes(), qint64(sizeof encoder));
+        qint64 afterTwo = 0;
+        quint64 t = 0;
+        for (int block = 0; block < 40; ++block) {
+            for (int i = 0; i < 8192; ++i, ++t)
+                encoder.AddBit(t, uchar(t & 1), sink);
+            encoder.EndRawBlock(sink);
+            // Level 2 (cells of 256 samples) writes its first block after
+            // 2048 * 256 samples, 64 of these blocks.
+            if (block == 1)
+                afterTwo = encoder.HeldBytes();
         }
-        QCOMPARE(list.Count(), 200);
-        const qint64 allocated = list.Values().AllocatedBytes();
-        QCOMPARE(allocated, qint64(2 * 128 * 9));
-        list.First();
-        for (int i = 0; i < 200; ++i) {
-            QCOMPARE(list.Current().Timestamp(), quint64(i));
-            list.Next();
-        }
-        QCOMPARE(list.Values().AllocatedBytes(), allocated);
+        QVERIFY(afterTwo > 0);
+        QVERIFY2(encoder.HeldBytes() <= afterTwo + 64 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes after 2 blocks, %2 after 40").arg(afterTwo).arg(encoder.HeldBytes())));
+        encoder.Finish(sink);
+        sink.Flush();
+        QVERIFY(!writer.HasFailed());
     }
 
-    void indexedPoolHandOff()
+    // Blocks written together in one run each get their own offset.
+    void blocksWrittenInOneRun()
     {
-        SdfSignalDefinition d = Definition(5, 1, QStringLiteral("s"));
-        SignalsPool pool;
-        auto* item = new SignalsPoolItem(&d);
-        pool.Add(5, item);
-        QVERIFY(pool.IsDrained());
-        pool.GetWriteItems({5});
-        item->Current().SetInUse(true);
-        item->Next();
-        QSignalSpy ready(&pool, &ObjectPoolIndexed::ReadBufferListReady);
-        pool.MarkReadyList({5});
-        QCOMPARE(ready.count(), 1);
-        QCOMPARE(pool.Level(), 1);
-        QCOMPARE(pool.GetReadItem(5), static_cast<PoolObjectIndexed*>(item));
-
-        // While the reader holds the item its write token is taken, so a
-        // writer waits; releasing gives it back.
-        QCOMPARE(item->writeToken.available(), 0);
-        pool.ReleaseRead(5);
-        QCOMPARE(item->writeToken.available(), 1);
-        pool.GetWriteItems({5});
-        // The released list is empty: the next writer starts at the first slot.
-        QCOMPARE(item->Count(), 0);
-        QVERIFY(!item->Current().InUse());
-        pool.ReleaseWriteItems({5});
-        pool.HandOver({5});
-        pool.GetReadItem(5);
-        pool.ReleaseRead(5);
-        QVERIFY(pool.IsDrained());
+        SdfSignalDefinitions definitions;
+        definitions.Add(Definition(1, 1, QStringLiteral("a")));
+        definitions.Add(Definition(2, 8, QStringLiteral("b"), 2));
+        const QString path = Path(QStringLiteral("run.sdf"));
+        SdfFileWriter writer;
+        writer.SetFileName(path);
+        writer.SetDefinitions(&definitions);
+        SdfFileInfo info;
+        info.nrOfSamples = 3;
+        info.nrOfCaptures = 1;
+        writer.SetFileInfo(&info);
+        QCOMPARE(writer.Open(false), 0);
+        // a: 0 1 0 at 0, 1, 2; then b: 7 at 0, 9 at 2.
+        QByteArray run = QByteArray::fromHex("100011011200") + QByteArray::fromHex("1007" "1209");
+        QVector<EncodedBlockInfo> blocks = {Block(run, definitions.Find(1), 3), Block(run, definitions.Find(2), 2)};
+        blocks[0].size = 6;
+        blocks[1].data += 6;
+        blocks[1].size = 4;
+        QCOMPARE(writer.WriteBlocks(Data(run), run.size(), blocks), 0);
+        QCOMPARE(blocks[0].fileOffset, qint64(1024));
+        QCOMPARE(blocks[1].fileOffset, qint64(1030));
+        QCOMPARE(FinishFile(writer), 0);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        sdf.SelectSignal(2);
+        sdf.SetFoldingLevel(0);
+        SignalValue* v = sdf.ValueAt(0);
+        QVERIFY(v);
+        QCOMPARE(int(*v->Data(SignalValue::Value)), 7);
+        v = sdf.NextTransition();
+        QVERIFY(v);
+        QCOMPARE(v->Timestamp(), quint64(2));
+        QCOMPARE(int(*v->Data(SignalValue::Value)), 9);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ImportTestUtil.h"
 
 #include "sdf/EncoderPools.h"
+#include "sdf/SdfContentDigest.h"
 #include "viewer/importexport/VcdReader.h"
 
 #include <QProcess>
@@ -122,6 +123,41 @@ QByteArray FlippingSignals(int signalCount, int steps)
                 value[i] = !value[i];
             vcd += (value[i] ? '1' : '0') + QByteArray("s") + QByteArray::number(i) + '\n';
         }
+    }
+    return vcd;
+}
+
+// Six bits and two 12-bit buses, about two thirds of them given a value
+// at each of the steps (the same pseudo-random values each time), the steps
+// from 1 to 2^30 time units apart: blocks at many summary levels, whose
+// cells each hold a value or two, and long time codes.
+QByteArray SparseTimes(int steps)
+{
+    QByteArray vcd = "$timescale 1ps $end\n$scope module top $end\n";
+    for (int i = 0; i < 6; ++i)
+        vcd += "$var wire 1 b" + QByteArray::number(i) + " bit" + QByteArray::number(i) + " $end\n";
+    for (int i = 0; i < 2; ++i)
+        vcd += "$var wire 12 w" + QByteArray::number(i) + " bus" + QByteArray::number(i) + " [11:0] $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n";
+    quint64 state = 12345;
+    const auto next = [&state] {
+        state = state * Q_UINT64_C(6364136223846793005) + Q_UINT64_C(1442695040888963407);
+        return state >> 33;
+    };
+    quint64 time = 0;
+    for (int step = 0; step < steps; ++step) {
+        vcd += '#' + QByteArray::number(time) + '\n';
+        for (int i = 0; i < 8; ++i) {
+            const quint64 r = next();
+            if (r % 3 == 0)
+                continue;
+            if (i < 6)
+                vcd += QByteArray::number((r >> 4) & 1) + "b" + QByteArray::number(i) + '\n';
+            else
+                vcd += 'b' + QByteArray::number((r >> 4) & 0xFFF, 2).rightJustified(12, '0') + " w" +
+                       QByteArray::number(i - 6) + '\n';
+        }
+        time += quint64(1) << (next() % 31);
     }
     return vcd;
 }
@@ -491,6 +527,30 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
                  answer.contains(QLatin1String("%1")) ? answer.arg(file) : answer);
         QCOMPARE(QFile::exists(folder + QStringLiteral("/out.sdf")), answer.startsWith(QLatin1String("result 0")));
+    }
+
+    // The database of a dump with sparse times holds the blocks that the
+    // import's encoder wrote before it moved onto the per-signal encoder
+    // (their digests recorded from that build), encoded in one batch; in
+    // several batches (a small bound) the raw blocks end with each batch,
+    // and the values at every level stay the same.
+    void sparseTimesAsBefore()
+    {
+        EncoderThreads threads(4);
+        const QByteArray vcd = SparseTimes(40000);
+        const Converted one = Convert(QStringLiteral("sparseone"), vcd);
+        const Converted many = Convert(QStringLiteral("sparsemany"), vcd, Q_INT64_C(16) << 20);
+        QCOMPARE(one.result, 0);
+        QCOMPARE(many.result, 0);
+        SdfContentDigest oneDigest;
+        SdfContentDigest manyDigest;
+        QVERIFY(oneDigest.Compute(one.sdf));
+        QVERIFY(manyDigest.Compute(many.sdf));
+        QCOMPARE(oneDigest.blocks, QByteArray("4905e82c84ca792aa5b82da23b4da4995de3405a376f7b7cc02af4b93ade5e9f"));
+        QCOMPARE(oneDigest.values, QByteArray("e37472e05ce401dc8d687214ad0d7f22151a85b1bd1fb5ddbc2e8bfbd4c2ef94"));
+        QCOMPARE(oneDigest.blockCount, 328);
+        QCOMPARE(manyDigest.values, oneDigest.values);
+        QVERIFY(manyDigest.blockCount > oneDigest.blockCount);
     }
 
     // A dump encoded in several batches (a small bound) reads as the same

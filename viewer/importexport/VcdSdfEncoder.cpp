@@ -1,37 +1,38 @@
 #include "VcdSdfEncoder.h"
 
-#include "sdf/EncodedValues.h"
 #include "sdf/EncoderPools.h"
 #include "sdf/SdfFileWriter.h"
 #include "sdf/SdfIntCode.h"
 #include "sdf/SdfSignalDefinition.h"
+#include "sdf/SdfSignalEncoder.h"
 #include "sdf/SdfTypes.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
-#include "sdf/StoreAndFoldThread.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
-#include <unordered_map>
 
 namespace {
 
 // Values of up to this many bytes travel in the change itself.
 constexpr int VcdInlineValueBytes = 4;
-// Slots of a chunk of the encoder's value lists (SignalList's default).
-constexpr qint64 VcdListChunkSlots = 128;
-// Raw blocks a thread gathers before it writes them at once.
-constexpr size_t VcdOutgoingBytes = 256 << 10;
-// A raw block holds at most 65536 values, as the encoder's hand-overs do,
-// and fewer of wide values, so that a thread's value list stays small.
-constexpr qint64 VcdBlockListBytes = qint64(4) << 20;
+// A raw block holds at most 65536 values, and fewer of wide values, so
+// that the block a thread builds stays small.
+constexpr qint64 VcdBlockBytes = qint64(4) << 20;
 constexpr qint64 VcdMaxBlockValues = 65536;
 constexpr qint64 VcdMinBlockValues = 64;
 
 int BlockValuesOf(int valueBytes)
 {
-    return int(std::clamp(VcdBlockListBytes / (8 + valueBytes), VcdMinBlockValues, VcdMaxBlockValues));
+    return int(std::clamp(VcdBlockBytes / (8 + valueBytes), VcdMinBlockValues, VcdMaxBlockValues));
+}
+
+// Bytes of a raw block entry at most: the time code (the coder may write
+// one byte past the longest code) and the value.
+qint64 RawEntryBytesOf(int valueBytes)
+{
+    return SdfIntCode::MaxLength + 1 + qint64(valueBytes);
 }
 
 }  // namespace
@@ -76,81 +77,26 @@ const uchar* VcdChangeBatch::Value(const Change& change) const
 
 // ---------------------------------------------------------------------------
 
-// A signal that changes in more than one batch keeps its fold levels and
-// its last value from one batch to the next.
+// A signal that changes in more than one batch keeps its encoder (open
+// summary cells and blocks) and its last value from one batch to the next.
 struct VcdSdfEncoder::SignalState
 {
-    SignalState(SdfFileWriter* writer, const SdfSignalDefinition* definition)
-        : fold(writer, definition, 0), last(size_t(definition->ValueBytes()))
+    explicit SignalState(const SdfSignalDefinition* definition)
+        : encoder(definition), last(size_t(definition->ValueBytes()))
     {
     }
-    StoreAndFold fold;
+    SdfSignalEncoder encoder;
     std::vector<uchar> last;
 };
 
-// What one encoding thread reuses from signal to signal: the block buffer,
-// a value list for each value width it met, and the raw blocks of signals
-// encoded whole, written together.
+// What one encoding thread reuses from signal to signal: the sink that
+// gathers its blocks, and the buffer of raw blocks made straight from a
+// batch.
 struct VcdSdfEncoder::Worker
 {
-    EncodedSignalBuffer scratch{64};
-    std::unordered_map<int, std::unique_ptr<SignalList>> lists;
-    std::vector<uchar> outgoing;
-    std::vector<EncodedBlockInfo> blocks;  // their data: offsets in outgoing until written
-
-    SignalList& ListFor(const SdfSignalDefinition* definition)
-    {
-        std::unique_ptr<SignalList>& list = lists[definition->ValueBytes()];
-        if (!list)
-            list.reset(new SignalList(definition, false));
-        return *list;
-    }
-
-    // The raw block of a signal's values (those that repeat the one before
-    // left out), written as the raw block encoder writes its entries: the
-    // time after the block's first as the shortest code, then the value.
-    template <class Values>
-    void KeepRawBlock(const SdfSignalDefinition* definition, int valueBytes, int count, Values values)
-    {
-        const size_t at = outgoing.size();
-        // An entry takes at most 9 bytes of time code (the coder writes one
-        // more than the longest code) and the value.
-        outgoing.resize(at + size_t(count) * size_t(SdfIntCode::MaxLength + 1 + valueBytes) + 1);
-        uchar* out = outgoing.data() + at;
-        const uchar* previous = nullptr;
-        quint64 first = 0;
-        int entries = 0;
-        values([&](quint64 time, const uchar* value) {
-            if (previous && std::memcmp(previous, value, size_t(valueBytes)) == 0)
-                return;
-            if (entries == 0)
-                first = time;
-            out += SdfIntCode::EncodeShortest((time - first) & SdfValueSlot::TimestampMask, out);
-            std::memcpy(out, value, size_t(valueBytes));
-            out += valueBytes;
-            previous = value;
-            ++entries;
-        });
-        outgoing.resize(size_t(out - outgoing.data()));
-        EncodedBlockInfo info;
-        info.data = reinterpret_cast<const uchar*>(at);
-        info.size = qint64(outgoing.size() - at);
-        info.definition = definition;
-        info.firstTimestamp = first;
-        info.count = entries;
-        info.level = 0;
-        blocks.push_back(info);
-    }
-
-    int Write(SdfFileWriter& writer)
-    {
-        for (EncodedBlockInfo& block : blocks)
-            block.data = outgoing.data() + reinterpret_cast<size_t>(block.data);
-        const int result = writer.WriteBlocks(blocks.data(), int(blocks.size()));
-        outgoing.clear();
-        blocks.clear();
-        return result;
-    }
+    explicit Worker(SdfFileWriter* writer) : sink(writer) {}
+    SdfBlockSink sink;
+    SdfByteRun raw;
 };
 
 VcdSdfEncoder::VcdSdfEncoder() = default;
@@ -165,19 +111,23 @@ VcdSdfEncoder::~VcdSdfEncoder()
 
 qint64 VcdSdfEncoder::StateBytesOf(int valueBytes)
 {
-    // The raw block encoder's last value, the first summary level's cells
-    // (a chunk of folded slots of up to four components) with its own
-    // encoder, and room for a second level; objects and allocations beside.
-    const qint64 foldedSlot = 8 + 4 * qint64(valueBytes);
-    return 1024 + 2 * (VcdListChunkSlots + 4) * foldedSlot + 2 * qint64(valueBytes);
+    // The encoder and its first two summary levels, with the entries of a
+    // quarter of a first-level block (2048 cells of a time code of a few
+    // bytes and, for a bus, four values) and a sixteenth as many above, and
+    // the last value; allocations beside. A signal that changes all through
+    // the dump fills whole blocks at several levels and holds more.
+    const qint64 entry = 3 + 4 * qint64(valueBytes);
+    return 1024 + qint64(sizeof(SignalState)) + 2 * qint64(sizeof(SdfFoldLevel)) + (512 + 32) * entry +
+           2 * qint64(valueBytes);
 }
 
 qint64 VcdSdfEncoder::WorkBytesOf(int valueBytes)
 {
-    // The value list of a block, the block it encodes to, the state of a
-    // signal met only in the last batch and the raw blocks gathered.
-    const qint64 list = std::max<qint64>(VcdListChunkSlots, BlockValuesOf(valueBytes)) * (8 + qint64(valueBytes));
-    return 2 * list + StateBytesOf(valueBytes) + qint64(VcdOutgoingBytes) + 65536;
+    // The blocks the sink gathers, the raw block being built (its buffer
+    // grows by a quarter at a time), the state of a signal met only in the
+    // last batch, and what the sink's list and the stack hold.
+    const qint64 block = BlockValuesOf(valueBytes) * RawEntryBytesOf(valueBytes);
+    return SdfBlockSink::RunBytes + block + block / 4 + StateBytesOf(valueBytes) + 65536;
 }
 
 int VcdSdfEncoder::Open()
@@ -204,7 +154,7 @@ int VcdSdfEncoder::Open()
     running.SetValueBytes(&valueBytes);
     const int threads = std::max(1, SdfEncoderThreadCount());
     for (int i = 0; i < threads; ++i)
-        workers.emplace_back(new Worker);
+        workers.emplace_back(new Worker(writer.get()));
     // Turns of a few signals, so that the threads share the work also when
     // a few signals change most.
     signalsPerTurn = std::max(1, std::min(64, count / (threads * 8)));
@@ -263,7 +213,10 @@ int VcdSdfEncoder::Finish(const SdfSectionFlags& flags)
 }
 
 // Sorts the running batch by signal (stable, so each signal's changes stay
-// in time order), then encodes the signals on every worker.
+// in time order), then encodes the signals on every worker. Each worker
+// writes what its sink gathered before the batch counts as done: a signal
+// may go to another worker in the next batch, and its blocks must reach
+// the file in time order.
 void VcdSdfEncoder::Run(bool last)
 {
     try {
@@ -297,6 +250,8 @@ void VcdSdfEncoder::Run(bool last)
     EncodeSignals(*workers[0], last);
     for (std::thread& helper : helpers)
         helper.join();
+    if (writer->HasFailed())
+        failed.store(true);
 }
 
 void VcdSdfEncoder::EncodeSignals(Worker& worker, bool last)
@@ -305,17 +260,18 @@ void VcdSdfEncoder::EncodeSignals(Worker& worker, bool last)
     try {
         for (;;) {
             const int first = nextSignal.fetch_add(signalsPerTurn);
-            if (first >= count || Stopped()) {
-                if (!worker.blocks.empty() && worker.Write(*writer) != 0)
-                    failed.store(true);
-                return;
-            }
+            if (first >= count || Stopped())
+                break;
             const int end = std::min(count, first + signalsPerTurn);
             for (int s = first; s < end; ++s)
                 EncodeSignal(worker, quint32(s), last);
-            if (worker.outgoing.size() >= VcdOutgoingBytes && worker.Write(*writer) != 0)
-                failed.store(true);
         }
+    } catch (const std::bad_alloc&) {
+        outOfMemory.store(true);
+        failed.store(true);
+    }
+    try {
+        worker.sink.Flush();
     } catch (const std::bad_alloc&) {
         outOfMemory.store(true);
         failed.store(true);
@@ -323,9 +279,9 @@ void VcdSdfEncoder::EncodeSignals(Worker& worker, bool last)
 }
 
 // The signal's changes of the running batch, without values that repeat
-// the one before, go through its raw blocks and fold levels, a block at a
-// time; in the last batch its levels are written and its state freed at
-// once.
+// the one before, go through its encoder; its raw block ends with the
+// batch, and in the last batch its levels are written and its state freed
+// at once.
 void VcdSdfEncoder::EncodeSignal(Worker& worker, quint32 signal, bool last)
 {
     quint32 next = start[signal];
@@ -333,56 +289,66 @@ void VcdSdfEncoder::EncodeSignal(Worker& worker, quint32 signal, bool last)
     std::unique_ptr<SignalState>& state = states[signal];
     const SdfSignalDefinition* definition = definitions[signal];
     const size_t bytes = size_t(valueBytes[signal]);
-    if (last && !state && next < to && to - next < quint32(FoldLevel::CellsPerBlock)) {
-        // Too few values for a block of the first summary level: a raw block
-        // is all the file gets of this signal, written with those of other
-        // such signals.
-        worker.KeepRawBlock(definition, int(bytes), int(to - next), [&](auto&& add) {
-            for (quint32 i = next; i < to; ++i) {
-                const VcdChangeBatch::Change& change = running.Changes()[order[i]];
-                add(change.time, running.Value(change));
-            }
-        });
+    const std::vector<VcdChangeBatch::Change>& changes = running.Changes();
+    if (next == to) {
+        if (last && state) {
+            state->encoder.Finish(worker.sink);
+            state.reset();
+        }
         return;
     }
-    const int blockValues = BlockValuesOf(int(bytes));
-    std::unique_ptr<StoreAndFold> once;  // a signal met only in the last batch
-    const uchar* previous = state ? state->last.data() : nullptr;
-    while (next < to) {
-        SignalList& list = worker.ListFor(definition);
-        list.First();
-        int count = 0;
-        for (; next < to && count < blockValues; ++next) {
-            const VcdChangeBatch::Change& change = running.Changes()[order[next]];
+    if (last && !state && to - next < quint32(SdfFoldLevel::CellsPerBlock)) {
+        // Too few values for a block of the first summary level: a raw block
+        // is all the file gets of this signal, made straight from the batch.
+        SdfByteRun& raw = worker.raw;
+        raw.Clear();
+        raw.Reserve(qint64(to - next) * RawEntryBytesOf(int(bytes)));
+        uchar* out = raw.data;
+        const uchar* previous = nullptr;
+        quint64 first = 0;
+        int entries = 0;
+        for (; next < to; ++next) {
+            const VcdChangeBatch::Change& change = changes[order[next]];
             const uchar* value = running.Value(change);
             if (previous && std::memcmp(previous, value, bytes) == 0)
                 continue;
-            EncSignalValueBase& slot = list.Current();
-            slot.SetTimestamp(change.time);
-            slot.SetInUse(true);
-            std::memcpy(slot.Value(), value, bytes);
-            list.Next();
+            if (entries == 0)
+                first = change.time;
+            out += SdfIntCode::EncodeShortest((change.time - first) & SdfTimestampMask, out);
+            std::memcpy(out, value, bytes);
+            out += bytes;
             previous = value;
-            ++count;
+            ++entries;
         }
-        list.Current().SetInUse(false);
-        if (count == 0)
-            break;
-        if (!state && !last)
-            state.reset(new SignalState(writer.get(), definition));
-        if (state) {
-            state->fold.Run(list, worker.scratch);
-            std::memcpy(state->last.data(), previous, bytes);
-        } else {
-            if (!once)
-                once.reset(new StoreAndFold(writer.get(), definition, 0));
-            once->Run(list, worker.scratch);
-        }
+        raw.Add(out - raw.data);
+        worker.sink.Put(definition, 0, first, entries, raw.data, raw.size);
+        return;
     }
-    if (once)
-        once->FlushLevels(worker.scratch);
-    if (last && state) {
-        state->fold.FlushLevels(worker.scratch);
+    const uchar* previous = state ? state->last.data() : nullptr;
+    if (!state && !last)
+        state.reset(new SignalState(definition));
+    SdfSignalEncoder once(definition);  // a signal met only in the last batch
+    SdfSignalEncoder& encoder = state ? state->encoder : once;
+    const int blockValues = BlockValuesOf(int(bytes));
+    for (; next < to; ++next) {
+        const VcdChangeBatch::Change& change = changes[order[next]];
+        const uchar* value = running.Value(change);
+        if (previous && std::memcmp(previous, value, bytes) == 0)
+            continue;
+        encoder.AddValue(change.time, value, worker.sink);
+        previous = value;
+        if (encoder.RawCount() >= blockValues)
+            encoder.EndRawBlock(worker.sink);
+    }
+    if (!state) {
+        once.Finish(worker.sink);
+    } else if (last) {
+        state->encoder.Finish(worker.sink);
         state.reset();
+    } else {
+        if (previous && previous != state->last.data())
+            std::memcpy(state->last.data(), previous, bytes);
+        state->encoder.EndRawBlock(worker.sink);
+        state->encoder.ReleaseRawBuffer();
     }
 }

@@ -3,15 +3,18 @@
 // into a change batch (VcdChangeBatch: 16 bytes a change, wider values in
 // an arena beside), and hands the batch over when it is full and at the end.
 // The encoder sorts each batch by signal and encodes the signals in
-// parallel on threads of its own, through the store-and-fold stage of sdf/
-// (StoreAndFold: a raw block and its summary levels per signal) into an
-// SdfFileWriter.
+// parallel on threads of its own, each signal's changes through its
+// SdfSignalEncoder (sdf/SdfSignalEncoder.h: raw blocks and summary levels),
+// each thread's blocks gathered in its SdfBlockSink and written in runs.
 //
 // Memory goes with the changes, not with the declared signals: a signal
 // holds encoding state only from the first batch that is not the last one
 // in which it changes (StateBytesOf estimates it), and the last batch
-// encodes, folds and frees each signal at once. A dump whose changes fit in
-// one batch therefore never holds more than a few signals' state.
+// encodes, folds and frees each signal at once; a signal's raw block ends
+// with each batch, and its buffer goes with it. A signal met only in the
+// last batch with fewer values than a summary level's block gets its raw
+// block straight from the batch. A dump whose changes fit in one batch
+// therefore never holds more than a few signals' state.
 //
 //     VcdSdfEncoder encoder;
 //     encoder.SetFileName(path); encoder.SetSignalDefinitions(&defs);
@@ -38,7 +41,6 @@
 class SdfFileWriter;
 class SdfSignalDefinition;
 class SdfSignalDefinitions;
-class StoreAndFold;
 struct SdfFileInfo;
 struct SdfSectionFlags;
 
@@ -133,7 +135,7 @@ public:
     // Bytes the encoding state of one signal of that value width holds
     // between batches, about.
     static qint64 StateBytesOf(int valueBytes);
-    // Bytes the encoder threads hold while they encode values of that width
+    // Bytes an encoder thread holds while it encodes values of that width
     // (beside the changes of the batch, about as many again).
     static qint64 WorkBytesOf(int valueBytes);
 
