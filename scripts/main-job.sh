@@ -71,6 +71,10 @@ start_standin() {
     exit 1
   fi
   mkdir -p "$(dirname "$out")"
+  # The output file exists before the stand-in starts: the started shell
+  # opens it only later, and a read of a missing file would end this script
+  # (set -e).
+  : >"$out"
   "$build/bin/DruneStandin" --storage "$storage" --config standins/unit/demo-unit.json "$@" >"$out" 2>&1 &
   local standin=$!
   started+=("$standin")
