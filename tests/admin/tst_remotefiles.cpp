@@ -3,6 +3,7 @@
 // delete as the user runs them, the log files page and the disk usage page.
 
 #include "AdminFixture.h"
+#include "ZarTestFileDialog.h"
 
 #include "admin/AdminDruneLogBrowser.h"
 #include "admin/AdminRemoteFileBrowser.h"
@@ -98,8 +99,7 @@ void AnswerCopy(ModalAnswerer& answerer, const QString& folder)
     });
     answerer.On(QStringLiteral("QFileDialog"), [folder](QWidget* w) {
         auto* dialog = static_cast<QFileDialog*>(w);
-        dialog->setDirectory(folder);
-        dialog->selectFile(folder);
+        QVERIFY(ZarTest::TypeFileName(dialog, folder));
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }

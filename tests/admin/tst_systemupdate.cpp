@@ -4,6 +4,7 @@
 // stand-in unit process.
 
 #include "AdminFixture.h"
+#include "ZarTestFileDialog.h"
 
 #include "admin/SystemUpdateFile.h"
 #include "admin/SystemUpdateWidget.h"
@@ -243,7 +244,7 @@ private Q_SLOTS:
         ModalAnswerer answerer;
         answerer.On(QStringLiteral("QFileDialog"), [&chosen](QWidget* w) {
             auto* dialog = static_cast<QFileDialog*>(w);
-            dialog->selectFile(chosen);
+            QVERIFY(ZarTest::TypeFileName(dialog, chosen));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         Click(&page, "selectFile_pushButton");
@@ -391,7 +392,7 @@ private Q_SLOTS:
         ModalAnswerer answerer;
         answerer.On(QStringLiteral("QFileDialog"), [&target](QWidget* w) {
             auto* dialog = static_cast<QFileDialog*>(w);
-            dialog->selectFile(target);
+            QVERIFY(ZarTest::TypeFileName(dialog, target));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         Click(&page, "downloadLogFile_pushButton");

@@ -3,6 +3,7 @@
 // (the dialog it opens is closed by the test), and that none of them opens
 // a dialog in an unattended run.
 #include "ZarTest.h"
+#include "ZarTestFileDialog.h"
 #include "ModalWatcher.h"
 
 #include "tests/debugging/CaptureTestProject.h"
@@ -341,7 +342,8 @@ private Q_SLOTS:
         };
         watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* d) {
             auto* dialog = static_cast<QFileDialog*>(d);
-            dialog->selectFile(action == QLatin1String("action_Open_Project") ? other : folder.filePath("copy"));
+            QVERIFY(ZarTest::TypeFileName(
+                dialog, action == QLatin1String("action_Open_Project") ? other : folder.filePath("copy")));
             d->accept();
         });
         watcher.On(QStringLiteral("NewProjectDialog"), [&](QDialog* d) {

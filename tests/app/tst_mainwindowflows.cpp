@@ -2,6 +2,7 @@
 // its project handling (save, load, recent files, the project log) and its
 // orderly close, driven through its actions and slots.
 #include "ZarTest.h"
+#include "ZarTestFileDialog.h"
 #include "ModalWatcher.h"
 #include "WidgetLook.h"
 
@@ -413,7 +414,7 @@ private Q_SLOTS:
         watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* d) {
             auto* dialog = static_cast<QFileDialog*>(d);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Project File"));
-            dialog->selectFile(first.filePath("again"));
+            QVERIFY(ZarTest::TypeFileName(dialog, first.filePath("again")));
             d->accept();
         });
         window->Form()->action_Save_Project_As->trigger();
@@ -549,7 +550,7 @@ private Q_SLOTS:
         watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* d) {
             auto* dialog = static_cast<QFileDialog*>(d);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Open Project File"));
-            dialog->selectFile(paths.last());
+            QVERIFY(ZarTest::TypeFileName(dialog, paths.last()));
             d->accept();
         });
         window->Form()->action_Open_Project->trigger();

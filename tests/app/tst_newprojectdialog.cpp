@@ -1,4 +1,5 @@
 #include "ZarTest.h"
+#include "ZarTestFileDialog.h"
 #include "BoxWatcher.h"
 #include "WidgetLook.h"
 
@@ -280,8 +281,7 @@ private Q_SLOTS:
                         if (chooser->isVisible()) {
                             title = chooser->windowTitle();
                             if (choose) {
-                                chooser->setDirectory(chosen);
-                                chooser->selectFile(chosen);
+                                QVERIFY(ZarTest::TypeFileName(chooser, chosen));
                                 QMetaObject::invokeMethod(chooser, "accept");
                             } else {
                                 chooser->reject();

@@ -3,6 +3,8 @@
 // file dialogs it opens are answered when they appear.
 #pragma once
 
+#include "ZarTestFileDialog.h"
+
 #include "debugging/DataProbesRemapping.h"
 #include "debugging/RemapDataGroupTable.h"
 
@@ -69,7 +71,7 @@ inline void ChooseInNextFileDialog(const QString& path)
             fileDialog->reject();
             return;
         }
-        fileDialog->selectFile(path);
+        QVERIFY(ZarTest::TypeFileName(fileDialog, path));
         // As the Open button does: the file dialog checks the choice first.
         static_cast<QDialog*>(fileDialog)->accept();
     });

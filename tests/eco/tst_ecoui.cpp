@@ -3,6 +3,7 @@
 // ticks, buttons, menu and drops, the page's bitstream field, and a whole
 // run against the stand-in Vivado from the page.
 #include "ZarTest.h"
+#include "ZarTestFileDialog.h"
 
 #include "EcoFixtures.h"
 
@@ -517,12 +518,7 @@ private Q_SLOTS:
         WhenShown([chosen](QWidget* shown) {
             auto* dialog = qobject_cast<QFileDialog*>(shown);
             QVERIFY(dialog);
-            // selectFile leaves the name field alone while that field has the
-            // focus, which a shown dialog gives it sooner or later: type the
-            // name as a user would.
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(name);
-            name->setText(chosen);
+            QVERIFY(ZarTest::TypeFileName(dialog, chosen));
             static_cast<QDialog*>(dialog)->accept();
         });
         QTest::mouseClick(browse, Qt::LeftButton);

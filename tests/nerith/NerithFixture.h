@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ZarTest.h"
+#include "ZarTestFileDialog.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/viewer/ScratchFiles.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
@@ -141,8 +142,7 @@ struct Window
                 files->reject();
                 return;
             }
-            files->setDirectory(QFileInfo(path).absolutePath());
-            files->selectFile(QFileInfo(path).fileName());
+            QVERIFY(ZarTest::TypeFileName(files, path));
             QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         });
     }

@@ -3,6 +3,7 @@
 // answers (offscreen, through the dialogs themselves), the progress dialog's
 // Cancel, and the files left behind.
 #include "ImportTestUtil.h"
+#include "ZarTestFileDialog.h"
 
 #include "sdf/RawCaptureFiles.h"
 #include "viewer/importexport/ImportDruneRawData.h"
@@ -184,8 +185,7 @@ private Q_SLOTS:
                 files->reject();
                 return;
             }
-            files->setDirectory(folder);
-            files->selectFile(chosen);
+            QVERIFY(ZarTest::TypeFileName(files, folder + QLatin1Char('/') + chosen));
             dialog->accept();  // QFileDialog::accept, through the public base
         });
         QString named;
@@ -236,8 +236,7 @@ private Q_SLOTS:
         });
         watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* dialog) {
             auto* files = static_cast<QFileDialog*>(dialog);
-            files->setDirectory(folder);
-            files->selectFile(QStringLiteral("run.vcd"));
+            QVERIFY(ZarTest::TypeFileName(files, folder + QStringLiteral("/run.vcd")));
             // Later, so that the watcher is free to answer the question the
             // file dialog asks inside accept.
             QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });

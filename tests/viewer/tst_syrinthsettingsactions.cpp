@@ -3,6 +3,7 @@
 // dialogs (file dialogs included).
 #include "FileSizeLimit.h"
 #include "ZarTest.h"
+#include "ZarTestFileDialog.h"
 
 #include "PanelFixture.h"
 #include "ScratchFiles.h"
@@ -37,7 +38,7 @@ namespace {
 ModalWatcher::Handler ChooseFile(const QString& path)
 {
     return [path](QDialog* dialog) {
-        static_cast<QFileDialog*>(dialog)->selectFile(path);
+        QVERIFY(ZarTest::TypeFileName(static_cast<QFileDialog*>(dialog), path));
         // The file dialog's own accept, which checks the name as Open or Save would.
         dialog->accept();
     };

@@ -3,6 +3,7 @@
 // the zoom rubber band and panning, the visible-range and scroll actions
 // the wave view sends, and the busy dialog of long loads.
 #include "ZarTest.h"
+#include "ZarTestFileDialog.h"
 
 #include "MenuEntry.h"
 #include "PanelFixture.h"
@@ -52,7 +53,7 @@ std::shared_ptr<FileDialogSeen> AnswerFileDialog(const QString& path)
         if (path.isEmpty()) {
             dialog->reject();
         } else {
-            dialog->selectFile(path);
+            QVERIFY(ZarTest::TypeFileName(dialog, path));
             QMetaObject::invokeMethod(dialog, "accept");
         }
     });
