@@ -167,8 +167,13 @@ void ShellIntf::ServerNewConnection()
 void ShellIntf::ServerReadyRead()
 {
     auto* socket = qobject_cast<QTcpSocket*>(sender());
-    if (!socket || linkedThisStart)
+    if (!socket)
         return;
+    // Once our Vivado linked, whoever else connected is not it.
+    if (linkedThisStart) {
+        socket->abort();
+        return;
+    }
     if (!socket->canReadLine())
         return;
     // "<token> <port>": anything else is not our Vivado.
@@ -181,10 +186,14 @@ void ShellIntf::ServerReadyRead()
     }
     linkedThisStart = true;
     backConnectionAccepted = true;
-    // Serves this one Vivado only.
+    // Serves this one Vivado only: the others that connected meanwhile (and
+    // have not said anything yet) are dropped with the listener.
     server.close();
     const QString address = socket->peerAddress().toString();
     socket->close();
+    for (QTcpSocket* other : server.findChildren<QTcpSocket*>())
+        if (other != socket)
+            other->abort();
 
     linesSent = 0;
     awaitedLine = 0;

@@ -249,27 +249,40 @@ private Q_SLOTS:
 
     // Neither end takes a stranger: the program's server wants the token
     // with Vivado's port, Vivado's server wants it before any command and
-    // serves one client.
+    // serves one client. A stranger that connected while the program waited
+    // for Vivado is dropped whether it spoke before Vivado linked or only
+    // after.
+    void strangersAreRefused_data()
+    {
+        QTest::addColumn<bool>("speaksFirst");
+        QTest::newRow("a stranger that speaks at once") << true;
+        QTest::newRow("a stranger that speaks after the link") << false;
+    }
+
     void strangersAreRefused()
     {
+        QFETCH(bool, speaksFirst);
         MakeVivado(QStringLiteral("strangers"));
         ShellIntf shell;
         QSignalSpy out(&shell, &ShellIntf::VivadoStdOut);
         QTcpSocket stranger;
-        bool strangerSent = false;
+        bool strangerKnocked = false;
         QTimer knock;
         knock.setInterval(1);
         connect(&knock, &QTimer::timeout, [&] {
-            if (strangerSent || shell.ClientPort() == 0)
+            if (strangerKnocked || shell.ClientPort() == 0)
                 return;
             stranger.connectToHost(QHostAddress::LocalHost, shell.ClientPort());
-            stranger.write("0123 1\n");
-            strangerSent = true;
+            if (speaksFirst)
+                stranger.write("0123 1\n");
+            strangerKnocked = true;
         });
         knock.start();
         QCOMPARE(shell.Start(), 0);
         knock.stop();
-        QVERIFY(strangerSent);
+        QVERIFY(strangerKnocked);
+        if (!speaksFirst)
+            stranger.write("0123 1\n");
         QVERIFY(ZarTest::WaitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
 
         quint16 vivadoPort = 0;
