@@ -767,14 +767,16 @@ private Q_SLOTS:
     }
 
     // The client edition started by a local parent with two busy ports at
-    // the requested one: it serves on the third, tells the parent, answers
-    // its parent alone (a Python client that does not name the parent's
-    // uuid is refused), and listens on the IPv4 loopback only.
+    // the requested one: it serves on the next free port (the third, unless
+    // another process on the machine took that one while the program
+    // started), tells the parent, answers its parent alone (a Python client
+    // that does not name the parent's uuid is refused), and listens on the
+    // IPv4 loopback only.
     void programStartedByLocalParent()
     {
         const BusyPair busy = OccupyTwo();
         QVERIFY(busy.first);
-        const int expected = busy.Port() + 2;
+        const int third = busy.Port() + 2;
 
         ParentListener parent;
         QVERIFY(parent.listening);
@@ -794,14 +796,16 @@ private Q_SLOTS:
         if (!reported)
             program.kill();
         QVERIFY2(reported, program.readAllStandardError().constData());
-        QCOMPARE(parent.received, QByteArray::number(expected));
+        bool isPort = false;
+        const int served = parent.received.toInt(&isPort);
+        QVERIFY2(isPort && served >= third, parent.received.constData());
 
         const PythonRun run =
-            RunPythonClient({QString::number(expected), QStringLiteral("ping"), QStringLiteral("7")});
+            RunPythonClient({QString::number(served), QStringLiteral("ping"), QStringLiteral("7")});
         QVERIFY(run.finished);
         QVERIFY2(run.exitCode != 0 && run.err.contains("PERMISSION_DENIED"), run.err.constData());
         QVERIFY(run.out.isEmpty());
-        QVERIFY(PingNaming(QStringLiteral("127.0.0.1:%1").arg(expected), parent.uuid.toString()).ok());
+        QVERIFY(PingNaming(QStringLiteral("127.0.0.1:%1").arg(served), parent.uuid.toString()).ok());
 
         // Only 127.0.0.1: the IPv6 loopback, which a server on [::] takes
         // as well, is refused.
@@ -809,11 +813,11 @@ private Q_SLOTS:
         if (v6.listen(QHostAddress::LocalHostIPv6, 0)) {
             v6.close();
             QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHostIPv6, quint16(expected));
+            socket.connectToHost(QHostAddress::LocalHostIPv6, quint16(served));
             QVERIFY(!socket.waitForConnected(5000));
         }
 
-        QVERIFY(CloseNaming(expected, parent.uuid.toString(QUuid::WithoutBraces)).ok());
+        QVERIFY(CloseNaming(served, parent.uuid.toString(QUuid::WithoutBraces)).ok());
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitCode(), 0);
     }
