@@ -85,6 +85,7 @@ StandinCaptures::StandinCaptures(StandinState& state) : s(state)
         failStateReads = faults.value(QStringLiteral("failStateReads")).toInt();
         failStarts = faults.value(QStringLiteral("failStarts")).toInt();
         failDownloads = faults.value(QStringLiteral("failDownloads")).toInt();
+        holdInState = quint32(faults.value(QStringLiteral("holdInState")).toInt());
     }
     LoadStored();
 }
@@ -173,6 +174,7 @@ void StandinCaptures::ReloadFaults()
     failStateReads = faults.value(QStringLiteral("failStateReads")).toInt();
     failStarts = faults.value(QStringLiteral("failStarts")).toInt();
     failDownloads = faults.value(QStringLiteral("failDownloads")).toInt();
+    holdInState = quint32(faults.value(QStringLiteral("holdInState")).toInt());
 }
 
 void StandinCaptures::Persist(const Unit& unit)
@@ -517,6 +519,15 @@ bool StandinCaptures::Pause(Unit* unit, int ms)
     return !shuttingDown;
 }
 
+bool StandinCaptures::HoldIfAsked(Unit* unit, quint32 state)
+{
+    std::unique_lock<std::mutex> lock(m);
+    if (holdInState == 0 || holdInState != state)
+        return true;
+    wake.wait(lock, [&] { return shuttingDown || unit->stopCapture; });
+    return !shuttingDown;
+}
+
 void StandinCaptures::SetState(Unit* unit, quint32 state)
 {
     std::lock_guard<std::mutex> lock(m);
@@ -607,7 +618,7 @@ bool StandinCaptures::Capture(Unit* unit, RunPlan& plan, bool forced)
             unit->state.set_samplenr((c + 1) * samples);
             unit->state.set_progress(quint32((c + 1) * 100 / captures));
         }
-        if (!Pause(unit, stepMs))
+        if (!HoldIfAsked(unit, 3) || !Pause(unit, stepMs))
             return false;
     }
     {
@@ -658,6 +669,8 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
     std::vector<quint64> before;
     // Transfer: the raw files, captures back to back.
     SetState(unit, 5);
+    if (!HoldIfAsked(unit, 5))
+        return false;
     QString folder;
     {
         std::lock_guard<std::mutex> lock(m);

@@ -74,6 +74,9 @@ private:
     // Waits up to ms, or until the unit is told to stop; false once the
     // stand-in shuts down.
     bool Pause(Unit* unit, int ms);
+    // In the state the faults name for holding, waits until the unit is told
+    // to stop; false once the stand-in shuts down.
+    bool HoldIfAsked(Unit* unit, quint32 state);
     void SetState(Unit* unit, quint32 state);
 
     StandinState& s;
@@ -90,5 +93,6 @@ private:
     int failStateReads = 0;
     int failStarts = 0;
     int failDownloads = 0;
+    quint32 holdInState = 0;  // 0: no hold
     QDateTime faultsFileTime;
 };

@@ -213,23 +213,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("victim");
         QTest::addColumn<QString>("atLine");
         QTest::addColumn<QString>("reason");
+        // The unit state the second capture holds in until the kill (0:
+        // none), so that the kill lands there however late the test sees
+        // the line.
+        QTest::addColumn<int>("hold");
         QTest::newRow("unit killed while capturing")
-            << "unit" << "state Capturing..." << "the capture ended in state \"Done (network error)\"";
+            << "unit" << "state Capturing..." << "the capture ended in state \"Done (network error)\"" << 3;
         QTest::newRow("unit killed during the download")
-            << "unit" << "state Transferring data..." << "the capture ended in state \"Done (network error)\"";
+            << "unit" << "state Transferring data..." << "the capture ended in state \"Done (network error)\"" << 5;
         QTest::newRow("unit killed while the export is fetched")
-            << "unit" << "step fetch" << "GetDruneFile failed";
+            << "unit" << "step fetch" << "GetDruneFile failed" << 0;
         QTest::newRow("unit client killed while the script waits")
-            << "client" << "state Capturing..." << "the unit client did not answer (UNAVAILABLE)";
+            << "client" << "state Capturing..." << "the unit client did not answer (UNAVAILABLE)" << 3;
     }
     void killedOnTheWay()
     {
         QFETCH(QString, victim);
         QFETCH(QString, atLine);
         QFETCH(QString, reason);
+        QFETCH(int, hold);
         const QString name = QStringLiteral("kill-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-        // Slow states, so that the kill lands in the state it waits for.
-        auto unit = Start(name, UnitConfig(400, atLine == QLatin1String("step fetch") ? 150 : 0));
+        // A held run needs no slow states; the fetch is slowed by its slices.
+        auto unit = Start(name, UnitConfig(hold != 0 ? 5 : 400, atLine == QLatin1String("step fetch") ? 150 : 0));
         QVERIFY(unit);
         // A capture made before: its database must survive the kill.
         RunWholeRoad(*unit, name + QStringLiteral("-first"), true);
@@ -239,6 +244,9 @@ private Q_SLOTS:
         const QByteArray sdfBefore = Digest(sdf);
         QVERIFY(!ReadLocal(sdf).isEmpty());
         const QByteArray projectBefore = Digest(project);
+        if (hold != 0)
+            QVERIFY(WriteLocal(unit->StorageFolder() + QStringLiteral("/capture-faults.json"),
+                               QByteArray("{\"holdInState\":") + QByteArray::number(hold) + '}'));
 
         Script script;
         script.Start(*unit, project, unitName, ZarTest::ScratchDir());
