@@ -339,6 +339,11 @@ void MediatorStandin::Watch()
                 seen << program.pid;
             } else if (clock.elapsed() - program.since > (program.connected ? idleEndMs : firstConnectionMs)) {
                 ending << program.pid;
+                // Said on the test's output, so that a program missed by a
+                // test can be told from one that ended by itself.
+                qInfo("Stand-in mediator: ending program %lld (port %u), %s for %lld ms.", program.pid,
+                      uint(program.port), program.connected ? "no connection" : "never connected",
+                      clock.elapsed() - program.since);
             }
         }
         {
