@@ -41,6 +41,36 @@ void ClickButton(QDialog* dialog, const QString& text)
     dialog->reject();
 }
 
+// Clicks Cancel in the VCD import's progress dialog once its bar shows some
+// progress, before the next queued report of the reader's thread is handed
+// over: a poll could come only after the reader had left the body, when the
+// bar has turned busy, as the reader's reports may all be waiting at once on
+// a loaded machine.
+class CancelAtFirstProgress : public QObject
+{
+public:
+    explicit CancelAtFirstProgress(const ImportIntf& import) : import(import) { qApp->installEventFilter(this); }
+    ~CancelAtFirstProgress() override { qApp->removeEventFilter(this); }
+    int cancelledAt = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (cancelledAt >= 0 || event->type() != QEvent::MetaCall)
+            return false;
+        ZarProgressDialog* dialog = import.ProgressDialog();
+        auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+        if (bar && bar->value() >= 1) {
+            cancelledAt = bar->value();
+            dialog->findChild<QPushButton*>(QStringLiteral("cancel_pushButton"))->click();
+        }
+        return false;
+    }
+
+private:
+    const ImportIntf& import;
+};
+
 }  // namespace
 
 class ImportTest : public QObject
@@ -300,22 +330,11 @@ private Q_SLOTS:
         QVERIFY(WriteFile(vcd, text));
 
         ImportIntf import;
-        int cancelledAt = -1;
-        QTimer poll;
-        poll.setInterval(1);
-        connect(&poll, &QTimer::timeout, [&] {
-            ZarProgressDialog* dialog = import.ProgressDialog();
-            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
-            if (cancelledAt >= 0 || !bar || bar->value() < 1)
-                return;
-            cancelledAt = bar->value();
-            dialog->findChild<QPushButton*>(QStringLiteral("cancel_pushButton"))->click();
-        });
-        poll.start();
+        CancelAtFirstProgress cancel(import);
         ImportWatcher watcher;
         QString sdf = QStringLiteral("stale");
         QCOMPARE(import.ImportFile(vcd, &sdf), 0);
-        QVERIFY2(cancelledAt >= 1 && cancelledAt < 100, qPrintable(QString::number(cancelledAt)));
+        QVERIFY2(cancel.cancelledAt >= 1 && cancel.cancelledAt < 100, qPrintable(QString::number(cancel.cancelledAt)));
         QVERIFY(sdf.isEmpty());
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"big.vcd"});
         QCOMPARE(watcher.Boxes().size(), 0);
