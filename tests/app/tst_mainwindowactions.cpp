@@ -478,7 +478,7 @@ private Q_SLOTS:
         const QString current = QDir::currentPath();
         ModalWatcher watcher;
         watcher.On(QStringLiteral("QFileDialog"), [&](QDialog* d) {
-            static_cast<QFileDialog*>(d)->selectFile(damaged);
+            QVERIFY(ZarTest::TypeFileName(static_cast<QFileDialog*>(d), damaged));
             d->accept();
         });
         QAction* open = Action(window.get(), QStringLiteral("action_Open_Project"));

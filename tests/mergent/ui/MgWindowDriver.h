@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ZarTest.h"
+#include "ZarTestFileDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -71,7 +72,7 @@ inline std::shared_ptr<bool> AnswerBox(QMessageBox::StandardButton answer, QStri
 inline std::shared_ptr<bool> AnswerFileDialog(const QString& path)
 {
     return WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        dialog->selectFile(path);
+        QVERIFY(ZarTest::TypeFileName(dialog, path));
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }
