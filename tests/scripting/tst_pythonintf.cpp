@@ -668,7 +668,11 @@ private Q_SLOTS:
         program.start(Program(QStringLiteral("DruneClient")),
                       {QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-python_api:%1").arg(first)});
         QVERIFY(program.waitForStarted(10000));
-        // The server's port: the first one at or above the one asked for.
+        const bool ipv6 = QTcpServer().listen(QHostAddress::LocalHostIPv6, 0);
+        // The server's port: the first one at or above the one asked for
+        // once it listens on every loopback address (the addresses are bound
+        // one after the other, and a port that one of them cannot have is
+        // let go again).
         int port = 0;
         QStringList sockets;
         const bool serving = ZarTest::WaitFor(
@@ -676,7 +680,9 @@ private Q_SLOTS:
                 sockets = ListeningSockets(program.processId());
                 for (const QString& socket : qAsConst(sockets)) {
                     const int p = socket.section(QLatin1Char(' '), 1).toInt();
-                    if (p >= first && p < first + 64 && (port == 0 || p < port))
+                    const bool whole = sockets.contains(QStringLiteral("127.0.0.1 %1").arg(p)) &&
+                                       (!ipv6 || sockets.contains(QStringLiteral("::1 %1").arg(p)));
+                    if (whole && p >= first && p < first + 64 && (port == 0 || p < port))
                         port = p;
                 }
                 return port != 0;
@@ -684,9 +690,9 @@ private Q_SLOTS:
             60000);
         if (!serving)
             program.kill();
-        QVERIFY2(serving, program.readAllStandardError().constData());
+        QVERIFY2(serving, qPrintable(sockets.join(QStringLiteral(", ")) + QLatin1Char('\n') +
+                                     QString::fromLocal8Bit(program.readAllStandardError())));
 
-        const bool ipv6 = QTcpServer().listen(QHostAddress::LocalHostIPv6, 0);
         for (const QString& socket : qAsConst(sockets)) {
             const QHostAddress address(socket.section(QLatin1Char(' '), 0, 0));
             QVERIFY2(address.isLoopback(), qPrintable(sockets.join(QStringLiteral(", "))));
