@@ -659,9 +659,14 @@ private Q_SLOTS:
         link->connectedForIbert = true;
         window->OpenLinkDiagnostics();
         // Without a unit behind the link IBERT cannot start, which the
-        // panel may report in a box after the dialog.
-        QCOMPARE(watcher.Classes().first(), QStringLiteral("LinkDiagnosticsDialog"));
-        QCOMPARE(watcher.seen.first().size, QSize(1400, 1000));
+        // panel may report in a box over the dialog: the watcher may meet
+        // the box first.
+        const QStringList classes = watcher.Classes();
+        const int dialogAt = classes.indexOf(QStringLiteral("LinkDiagnosticsDialog"));
+        QVERIFY2(dialogAt >= 0, qPrintable(classes.join(QLatin1Char(','))));
+        QCOMPARE(classes.count(QStringLiteral("LinkDiagnosticsDialog")) + classes.count(QStringLiteral("QMessageBox")),
+                 classes.size());
+        QCOMPARE(watcher.seen.at(dialogAt).size, QSize(1400, 1000));
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         window->DruneConnected(false);
         CloseWindow(window.get());
