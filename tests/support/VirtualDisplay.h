@@ -11,13 +11,7 @@
 
 struct VirtualDisplay
 {
-    ~VirtualDisplay()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished(3000);
-        }
-    }
+    ~VirtualDisplay() { Stop(); }
     // Whether Xvfb and xdotool are installed (scripts/install-deps.sh).
     static bool ToolsInstalled()
     {
@@ -27,21 +21,11 @@ struct VirtualDisplay
     bool Start()
     {
         for (int number = 90 + int(QCoreApplication::applicationPid() % 50); number < 200; ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            if (QFile::exists(LockFile(number)))
                 continue;
-            server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
-                                                 QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!server.waitForStarted(5000))
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (ZarTest::WaitFor([&] { return QFile::exists(socket) || server.state() == QProcess::NotRunning; },
-                                 10000) &&
-                server.state() == QProcess::Running) {
-                name = QStringLiteral(":%1").arg(number);
+            if (StartServer(number))
                 return true;
-            }
-            server.waitForFinished(1000);
+            Stop();
         }
         return false;
     }
@@ -69,4 +53,47 @@ struct VirtualDisplay
 
     QProcess server;
     QString name;
+
+private:
+    static QString LockFile(int number) { return QStringLiteral("/tmp/.X%1-lock").arg(number); }
+
+    bool StartServer(int number)
+    {
+        // Without -noreset the server resets whenever its last client leaves
+        // (a program of one case, xdotool), and a client that connects
+        // during the reset is refused.
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                             QStringLiteral("-noreset")});
+        if (!server.waitForStarted(10000))
+            return false;
+        // The display is ours once its lock file names our server: a server
+        // that loses the number to another one started at the same moment
+        // ends, and the other one's socket must not be taken for ours.
+        const auto lockedByUs = [&] {
+            QFile lock(LockFile(number));
+            return lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == server.processId();
+        };
+        if (!ZarTest::WaitFor([&] { return lockedByUs() || server.state() == QProcess::NotRunning; }, 30000) ||
+            server.state() != QProcess::Running)
+            return false;
+        name = QStringLiteral(":%1").arg(number);
+        // And it serves once a client gets in.
+        return ZarTest::WaitFor(
+                   [&] { return server.state() == QProcess::NotRunning || Tool({QStringLiteral("getdisplaygeometry")}); },
+                   30000) &&
+               server.state() == QProcess::Running;
+    }
+    void Stop()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(3000)) {
+                server.kill();
+                server.waitForFinished(3000);
+            }
+        }
+        name.clear();
+    }
 };
