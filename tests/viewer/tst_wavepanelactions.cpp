@@ -760,6 +760,19 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(reports.count(), count);
     }
+
+    // Work that ends before the tracking thread has begun still gets its
+    // one report at the stop.
+    void progressTrackerStoppedAtOnceReportsOnce()
+    {
+        std::atomic<quint8> progress{100};
+        WavePanelTrackProgress tracker;
+        QSignalSpy reports(&tracker, &WavePanelTrackProgress::UpdateProgress);
+        tracker.Start(&progress);
+        tracker.Stop();
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports.first().at(0).value<qint8>(), qint8(100));
+    }
 };
 
 ZAR_TEST(tst_WavePanelActions)

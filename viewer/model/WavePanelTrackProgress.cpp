@@ -39,8 +39,14 @@ void WavePanelTrackProgress::Run(const std::atomic<quint8>* progress)
     QMutexLocker lock(&mutex);
     while (!stop) {
         wakeUp.wait(&mutex, IntervalMs);
+        if (stop)
+            break;
         lock.unlock();
         Q_EMIT UpdateProgress(qint8(progress->load()));
         lock.relock();
     }
+    // The report at the stop, also for work that ended before this thread
+    // first got here.
+    lock.unlock();
+    Q_EMIT UpdateProgress(qint8(progress->load()));
 }
