@@ -73,6 +73,11 @@ std::unique_ptr<grpc::Server> PythonIntf::Serve(int port, bool noReusePort, int*
     const QStringList hosts = ListenHosts();
     std::vector<int> ports(size_t(hosts.size()), 0);
     grpc::ServerBuilder builder;
+    // What a client streams in (a project file) waits in a receive window
+    // of a fixed 1 MiB: grown by bandwidth probing, the window let a slow
+    // reader on a busy machine hold tens of MiB of a large file in memory.
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 1 << 20);
     if (noReusePort)
         builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     for (int i = 0; i < hosts.size(); ++i)
