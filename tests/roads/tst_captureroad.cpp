@@ -122,10 +122,15 @@ struct Script
         const int at = out.indexOf("client pid ");
         return at < 0 ? 0 : out.mid(at + 11, out.indexOf('\n', at) - at - 11).toLongLong();
     }
-    // The output, and the program's log beside the project.
+    // The output, and the program's log beside the project. The reason the
+    // road gives comes first: a failure message is cut after some lines.
     QByteArray Text(const QString& project = QString()) const
     {
-        QByteArray text = out + "\n--- stderr:\n" + err;
+        QByteArray text;
+        for (const QByteArray& line : err.split('\n'))
+            if (line.startsWith("road failed"))
+                text += line + '\n';
+        text += out + "\n--- stderr:\n" + err;
         if (!project.isEmpty()) {
             const QFileInfo info(project);
             for (const QString& log : QDir(info.path()).entryList({QStringLiteral("*.log"), QStringLiteral("*.html")}, QDir::Files))
