@@ -213,7 +213,11 @@ private Q_SLOTS:
         QVERIFY(capture->CreateSessions().IsEmpty());
         QVERIFY(!capture->ConnectSessions().HasError());
         QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
-        QVERIFY2(!logs.filter("2 No password is set for the Probe account 'user': enter it with Tools > Select User.").isEmpty(),
+        // The failure is logged after the session was reported.
+        QVERIFY2(ZarTest::WaitFor([this] {
+                     return !logs.filter("2 No password is set for the Probe account 'user': enter it with Tools > Select User.")
+                                 .isEmpty();
+                 }),
                  qPrintable(logs.join('\n')));
         QVERIFY(client->Calls().isEmpty());
         QVERIFY(capture->CloseClients().IsEmpty());
@@ -226,7 +230,8 @@ private Q_SLOTS:
         QVERIFY(capture->CreateSessions().IsEmpty());
         QVERIFY(!capture->ConnectSessions().HasError());
         QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
-        QVERIFY2(!logs.filter("2 Login refused by Alpha: wrong user name or password").isEmpty(), qPrintable(logs.join('\n')));
+        QVERIFY2(ZarTest::WaitFor([this] { return !logs.filter("2 Login refused by Alpha: wrong user name or password").isEmpty(); }),
+                 qPrintable(logs.join('\n')));
         QVERIFY(Session()->LoginRefused());
         // The window's handler reports the session; the switch goes off.
         capture->OnSessionReady(Session(), false);
@@ -253,7 +258,9 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([this] { return actions.lines.contains("ready ok=0"); }, 20000));
         QVERIFY2(Logged("3 Failed to connect to session on 'Alpha' (127.0.0.1), slot 1, connector 1 (ERROR : 0x83003027)."),
                  qPrintable(logs.join('\n')));
-        QVERIFY(Logged("2 Drune 'Alpha' has no session for slot 1, connector 1: check the unit's sessions, or recheck the unit."));
+        QVERIFY(ZarTest::WaitFor([this] {
+            return Logged("2 Drune 'Alpha' has no session for slot 1, connector 1: check the unit's sessions, or recheck the unit.");
+        }));
         QVERIFY(logs.filter("4294967295").isEmpty());
         QVERIFY(client->Calls().filter("SessionConnection").isEmpty());
         QVERIFY(capture->CloseClients().IsEmpty());

@@ -280,8 +280,13 @@ private Q_SLOTS:
         Started start({"--start", "Drune"});
         start.window->show();
         QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        // The sizes compared are those of the laid out window: its geometry
+        // arrives after the show, and the layouts follow.
+        QVERIFY(QTest::qWaitForWindowExposed(start.window.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const HalvernForm& form = start.window->Form();
         form.signals_tabWidget->setCurrentIndex(HalvernForm::SignalSelectionTab);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(form.triggerSignals_frame->parentWidget(), static_cast<QWidget*>(form.signals_splitter));
         const QList<int> sizes = form.signals_splitter->sizes();
         form.signals_tabWidget->setCurrentIndex(HalvernForm::RunCaptureTab);
