@@ -248,18 +248,23 @@ private Q_SLOTS:
         const int port = first.StartNewHost(&code);
         QVERIFY(port > 0);
         QCOMPARE(mediator.RunningProcesses().size(), 1);
-        // Halvern lets go of its registration right after the start: the
-        // program stays for the caller's connection.
-        QCOMPARE(first.Disconnect(), grpc::StatusCode::OK);
-        QCOMPARE(first.Connect(), grpc::StatusCode::OK);
-        QCOMPARE(first.StartNewHost(&code), 0);
-        QCOMPARE(code, grpc::StatusCode::RESOURCE_EXHAUSTED);
-        QCOMPARE(second.StartNewHost(&code), 0);
-        QCOMPARE(code, grpc::StatusCode::RESOURCE_EXHAUSTED);
-        QCOMPARE(mediator.StartedProcesses().size(), 1);
-
         {
+            // The caller connects at once, as Halvern does. (The program
+            // listens on a port that others on this machine may try too,
+            // 7002 first: a stranger's short visit before the caller came
+            // would start the program's short idle time.)
             const std::shared_ptr<grpc::Channel> channel = OwnChannel(port);
+            QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
+            // Halvern lets go of its registration right after the start: the
+            // program stays for the caller's connection.
+            QCOMPARE(first.Disconnect(), grpc::StatusCode::OK);
+            QCOMPARE(first.Connect(), grpc::StatusCode::OK);
+            QCOMPARE(first.StartNewHost(&code), 0);
+            QCOMPARE(code, grpc::StatusCode::RESOURCE_EXHAUSTED);
+            QCOMPARE(second.StartNewHost(&code), 0);
+            QCOMPARE(code, grpc::StatusCode::RESOURCE_EXHAUSTED);
+            QCOMPARE(mediator.StartedProcesses().size(), 1);
+
             QCOMPARE(ApiCaller::PingNaming(channel, QString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
             QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
             // While it is connected the program stays, past the grace.
