@@ -143,7 +143,8 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return State(window, Lamp::Drune) == LampState::NotGood; }, 20000));
         QCOMPARE(State(window, Lamp::FpgaLink), LampState::NotGood);
         QVERIFY(!window->Unit()->Client()->IsConnected());
-        QVERIFY(bench.unit->Resume());
+        // The unit's own words, should it have ended while it was stopped.
+        QVERIFY2(bench.unit->Resume(), qPrintable(bench.unit->Output()));
         CloseWindow(window);
     }
 
