@@ -78,6 +78,11 @@ private:
                 button->click();
             else
                 box->done(QMessageBox::Ok);
+        } else if (dialog->inherits("QProgressDialog") || dialog->inherits("ZarProgressDialog")) {
+            // A progress dialog closes itself when its work ends: rejecting
+            // it would cancel the work (an import that a loaded machine made
+            // slow enough to show its progress). Tests that cancel set a
+            // handler.
         } else {
             dialog->reject();
         }

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(w.started);
         Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
         LoadThroughTheViewer(w, viewer, dump);
-        QVERIFY(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }));
+        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }), qPrintable(w.Seen().join(QStringLiteral(" | "))));
         QCOMPARE(viewer->DataBase(), folder + QStringLiteral("/weak-levels.sdf"));
         QVERIFY(ZarTest::WaitFor([&w] { return !w.window->statusBar()->currentMessage().isEmpty(); }));
         QCOMPARE(w.window->statusBar()->currentMessage(), QStringLiteral("3 signals held x/z values, shown as 0."));
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(w.started);
         Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
         LoadThroughTheViewer(w, viewer, dump);
-        QVERIFY(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 30000));
+        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 30000), qPrintable(w.Seen().join(QStringLiteral(" | "))));
         QCOMPARE(viewer->DataBase(), folder + QStringLiteral("/dump.sdf"));
         QCOMPARE(w.Boxes(), QStringList());
     }
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
         // The same viewer opens the next dump.
         LoadThroughTheViewer(w, viewer, good);
-        QVERIFY(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }));
+        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }), qPrintable(w.Seen().join(QStringLiteral(" | "))));
         QCOMPARE(viewer->DataBase(), folder + QStringLiteral("/plain.sdf"));
         QCOMPARE(w.Boxes().size(), 1);
         QCOMPARE(TabNames(*w.window), QStringList{"plain"});
