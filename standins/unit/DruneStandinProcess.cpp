@@ -11,6 +11,23 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+// Runs in the child between fork and exec. A paused unit must stay paused
+// until Resume: in the group of the program that started it, the system
+// would hang it up and continue it when that group is orphaned (the shell
+// or job that started a test run ends while the unit is stopped), and the
+// unit would end as though it had gone away. In a group of its own, whose
+// parent is the test in another group, that never happens while the test
+// runs. Signals of the terminal (Ctrl+C) no longer reach it there, so it
+// ends with the thread that started it instead of outliving a test that
+// was interrupted.
+void DruneStandinProcess::UnitProcess::setupChildProcess()
+{
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
 
 DruneStandinProcess::DruneStandinProcess(const QString& storageFolder)
     : storage(QDir::cleanPath(QDir(storageFolder).absolutePath()))

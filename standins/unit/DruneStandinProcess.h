@@ -32,6 +32,8 @@ public:
     // on two addresses with one port number, as real units all serve 5000.)
     quint16 wantedDmtPort = 0;
 
+    // Call it from a thread that outlives the unit: the unit ends with the
+    // thread that started it.
     bool Start(int timeoutMs = 30000);
     // Ends the process at once (as a power cut would), and waits for it.
     void Kill();
@@ -39,11 +41,14 @@ public:
     bool Stop(int timeoutMs = 10000);
     // Stops the process where it stands without ending it, as a unit that
     // no longer answers (returning once the system shows it stopped), and
-    // lets it go on again.
+    // lets it go on again. Only Resume lets it go on: the unit runs in a
+    // process group of its own, out of the job control of the group that
+    // started the test.
     bool Pause();
     bool Resume();
     bool IsRunning() const;
     bool WaitForExit(int timeoutMs);
+    qint64 ProcessId() const { return process.processId(); }
 
     quint16 DmtPort() const { return dmtPort; }
     quint16 KhPort() const { return khPort; }
@@ -56,7 +61,15 @@ public:
     QString Output();
 
 private:
-    QProcess process;
+    // Starts the unit in a process group of its own, ending with the
+    // thread that started it (see the .cpp).
+    class UnitProcess : public QProcess
+    {
+    protected:
+        void setupChildProcess() override;
+    };
+
+    UnitProcess process;
     QString storage;
     QString output;
     quint16 dmtPort = 0;

@@ -21,6 +21,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using namespace StandinFixture;
 using Stub = dmtGrpc::DmtGrpc::Stub;
 
@@ -549,6 +551,32 @@ private Q_SLOTS:
     }
 };
 
+// The stand-in process as tests drive it.
+class StandinProcessTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // A paused unit stays paused until the test resumes it. In the process
+    // group of the test, the system would hang it up and continue it once
+    // the shell or job that started the test run ended while it stood, and
+    // a unit meant to stay silent went away at once instead.
+    void pausedUnitStaysOutOfJobControl()
+    {
+        auto unit = Start(QStringLiteral("paused"));
+        QVERIFY(unit);
+        const pid_t pid = pid_t(unit->ProcessId());
+        QVERIFY(pid > 0);
+        QCOMPARE(::getpgid(pid), pid);
+        QVERIFY(::getpgid(pid) != ::getpgrp());
+        RawClient client(unit->DmtPort());
+        QVERIFY(client.Answers());
+        QVERIFY(unit->Pause());
+        QVERIFY(unit->IsRunning());
+        QVERIFY(unit->Resume());
+        QVERIFY(client.Answers());
+    }
+};
+
 // Rights follow the account as it is now, not as it was at login.
 class StandinRightsTest : public QObject
 {
@@ -850,6 +878,7 @@ private Q_SLOTS:
 
 ZAR_TEST(StandinPathTest)
 ZAR_TEST(StandinDescriptorTest)
+ZAR_TEST(StandinProcessTest)
 ZAR_TEST(StandinRightsTest)
 ZAR_TEST(StandinLogTest)
 ZAR_TEST(StandinUpdateTest)
