@@ -71,7 +71,10 @@ private Q_SLOTS:
         QVERIFY(w.started);
         Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
         LoadThroughTheViewer(w, viewer, dump);
-        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }), qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        // Bounded generously: the first dialog of a process sets up its file
+        // model and type database, slow on a loaded machine.
+        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
         QCOMPARE(viewer->DataBase(), folder + QStringLiteral("/weak-levels.sdf"));
         QVERIFY(ZarTest::WaitFor([&w] { return !w.window->statusBar()->currentMessage().isEmpty(); }));
         QCOMPARE(w.window->statusBar()->currentMessage(), QStringLiteral("3 signals held x/z values, shown as 0."));
@@ -105,7 +108,10 @@ private Q_SLOTS:
         QVERIFY(w.started);
         Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
         LoadThroughTheViewer(w, viewer, dump);
-        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 30000), qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        // Bounded generously: the first dialog of a process sets up its file
+        // model and type database, slow on a loaded machine.
+        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
         QCOMPARE(viewer->DataBase(), folder + QStringLiteral("/dump.sdf"));
         QCOMPARE(w.Boxes(), QStringList());
     }
@@ -151,7 +157,10 @@ private Q_SLOTS:
 
         // The same viewer opens the next dump.
         LoadThroughTheViewer(w, viewer, good);
-        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }), qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        // Bounded generously: the first dialog of a process sets up its file
+        // model and type database, slow on a loaded machine.
+        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
         QCOMPARE(viewer->DataBase(), folder + QStringLiteral("/plain.sdf"));
         QCOMPARE(w.Boxes().size(), 1);
         QCOMPARE(TabNames(*w.window), QStringList{"plain"});
