@@ -133,6 +133,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        ZarMsgBox::setGuiEnabled(true);
         if (AppEdition::Current() != AppEdition::Kernwell) {
             AppPersistentSettings().clear();
             AppEdition::Set(AppEdition::Kernwell);
@@ -598,15 +599,8 @@ private Q_SLOTS:
     // opens its modal dialog: a newer version is only logged.
     void unattendedRunLogsInsteadOfShowing()
     {
-        AppEdition::Set(AppEdition::Kernwell);
-        AppPersistentSettings().clear();
         TlsTestServer server;
-        QVERIFY(server.Load(certPath, keyPath));
-        QVERIFY(server.Listen());
-        server.body = VersionXml("2.6.0", "7");
-        qputenv("ZAR_TEST_VERSION_URL", server.Url().toLatin1());
-        ZarMsgBox::setGuiEnabled(false);
-        auto restore = qScopeGuard([] { ZarMsgBox::setGuiEnabled(true); });
+        QVERIFY(ServeNewerToAnUnattendedRun(server));
 
         for (bool manual : {false, true}) {
             QStringList lines;
@@ -675,15 +669,8 @@ private Q_SLOTS:
     // the check goes, with the version stored, once the file is free.
     void slowWindDownAfterTheReport()
     {
-        AppEdition::Set(AppEdition::Kernwell);
-        AppPersistentSettings().clear();
         TlsTestServer server;
-        QVERIFY(server.Load(certPath, keyPath));
-        QVERIFY(server.Listen());
-        server.body = VersionXml("2.6.0", "7");
-        qputenv("ZAR_TEST_VERSION_URL", server.Url().toLatin1());
-        ZarMsgBox::setGuiEnabled(false);
-        auto restore = qScopeGuard([] { ZarMsgBox::setGuiEnabled(true); });
+        QVERIFY(ServeNewerToAnUnattendedRun(server));
 
         // The worker stores the version it found: its settings wait for
         // the lock once it has reported.
@@ -711,6 +698,21 @@ private Q_SLOTS:
     }
 
 private:
+    // Kernwell with fresh settings, message boxes off as in a shell or
+    // headless run (cleanup turns them on again), and the server offering
+    // 2.6.0 Build 7.
+    bool ServeNewerToAnUnattendedRun(TlsTestServer& server)
+    {
+        AppEdition::Set(AppEdition::Kernwell);
+        AppPersistentSettings().clear();
+        if (!server.Load(certPath, keyPath) || !server.Listen())
+            return false;
+        server.body = VersionXml("2.6.0", "7");
+        qputenv("ZAR_TEST_VERSION_URL", server.Url().toLatin1());
+        ZarMsgBox::setGuiEnabled(false);
+        return true;
+    }
+
     QString certPath;
     QString keyPath;
 };
