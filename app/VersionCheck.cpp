@@ -235,12 +235,10 @@ VersionCheck::VersionCheck(QObject* parent) : QObject(parent) {}
 
 VersionCheck::~VersionCheck()
 {
-    // Normally stopped by WorkerDone; a check torn down early waits for its
-    // download, which its time limits bound.
-    if (thread.isRunning()) {
-        thread.quit();
-        thread.wait();
-    }
+    // Normally the thread has ended already; a check torn down early waits
+    // for its download, which its time limits bound.
+    thread.quit();
+    thread.wait();
     delete worker;
 }
 
@@ -252,6 +250,10 @@ ZarRes VersionCheck::Start(bool showDialog)
     worker->moveToThread(&thread);
     connect(this, &VersionCheck::StartWorker, worker, &VersionCheckWorker::Run);
     connect(worker, &VersionCheckWorker::Done, this, &VersionCheck::WorkerDone);
+    connect(&thread, &QThread::finished, this, [this] {
+        threadEnded = true;
+        DeleteWhenDone();
+    });
     thread.start(QThread::InheritPriority);
     Q_EMIT StartWorker();
     return ZarRes();
@@ -277,10 +279,21 @@ void VersionCheck::WorkerDone()
                        quint32(ZarLog::Warning), false);
     }
 
-    StopThread();
-    delete worker;
-    worker = nullptr;
-    deleteLater();
+    // The worker still closes its settings and its temporary file after it
+    // reported, which a busy machine can draw out: its thread is left to
+    // end by itself (a thread ended by force dies wherever it is, and takes
+    // the program with it), and the check goes once both are over.
+    thread.quit();
+    reported = true;
+    DeleteWhenDone();
+}
+
+void VersionCheck::DeleteWhenDone()
+{
+    // Not from inside the dialog's own event loop, while WorkerDone is
+    // still running: only once WorkerDone has returned.
+    if (reported && threadEnded)
+        deleteLater();
 }
 
 void VersionCheck::ShowDialog()
@@ -292,16 +305,4 @@ void VersionCheck::ShowDialog()
     dialog.SetNewestVersion(newestVersion);
     dialog.SetNewestBuild(newestBuild.isEmpty() ? QString() : QStringLiteral("Build %1").arg(newestBuild));
     dialog.exec();
-}
-
-void VersionCheck::StopThread()
-{
-    thread.exit(0);
-    if (thread.isRunning()) {
-        thread.quit();
-        if (!thread.wait(1000)) {
-            thread.terminate();
-            thread.wait(1000);
-        }
-    }
 }

@@ -2,7 +2,8 @@
 // it with the running one and tells the user in a dialog, in a log line or
 // not at all, following the reminder chosen in that dialog. The download and
 // the parsing run on a worker thread; the decision and the dialog on the GUI
-// thread. A check deletes itself when it is done.
+// thread. A check deletes itself once it has reported and its thread has
+// ended; the thread is never ended by force.
 #pragma once
 
 #include "common/ZarRes.h"
@@ -109,7 +110,7 @@ public Q_SLOTS:
 
 private:
     void ShowDialog();
-    void StopThread();
+    void DeleteWhenDone();
 
     bool showDialog = false;
     bool newerAvailable = false;
@@ -117,6 +118,9 @@ private:
     QString newestVersion;
     QString newestBuild;
     bool reminderDue = false;
+    // WorkerDone has run; the worker's thread has ended.
+    bool reported = false;
+    bool threadEnded = false;
     QThread thread;
     VersionCheckWorker* worker = nullptr;
 };

@@ -61,9 +61,16 @@ void HConnectSessionWorker::Stop()
     if (!running)
         return;
     stopRequested = true;
+    // A step may be waiting for a unit client or a host mediator that no
+    // longer answers: its call ends now, so the wait below is short.
+    HDruneIntf* client = session ? session->DruneIntf() : nullptr;
+    if (client)
+        client->CancelCalls();
     while (running)
         ended.wait(&mutex);
     stopRequested = false;
+    if (client)
+        client->ResumeCalls();
 }
 
 void HConnectSessionWorker::LinkEvent(bool up)

@@ -58,6 +58,7 @@ ZarRes CallChecked(HDruneStub* s, UnaryFn<Req, pythonGrpc::Success> fn, const Re
         return res;
     pythonGrpc::Success reply;
     grpc::ClientContext ctx;
+    const HCallCanceller::Scope scope(s->calls, ctx);
     const grpc::Status status = ((*s->stub).*fn)(&ctx, req, &reply);
     if (!status.ok())
         AddFailedCall(res, code, prefix, status);
@@ -71,6 +72,7 @@ template <typename Req, typename Rep>
 grpc::Status CallPlain(HDruneStub* s, UnaryFn<Req, Rep> fn, const Req& req, Rep* reply)
 {
     grpc::ClientContext ctx;
+    const HCallCanceller::Scope scope(s->calls, ctx);
     return ((*s->stub).*fn)(&ctx, req, reply);
 }
 
@@ -136,6 +138,16 @@ HDruneIntf::~HDruneIntf()
     msgClient.StopThread();
 }
 
+void HDruneIntf::CancelCalls()
+{
+    calls.CancelAll();
+}
+
+void HDruneIntf::ResumeCalls()
+{
+    calls.Resume();
+}
+
 bool HDruneIntf::HasChannel() const
 {
     return stub && stub->stub;
@@ -192,8 +204,10 @@ ZarRes HDruneIntf::CreateChannel(const QHostAddress& address, quint32 port, cons
                      ZarRes::SevError);
         return res;
     }
-    if (!stub)
+    if (!stub) {
         stub.reset(new HDruneStub);
+        stub->calls = &calls;
+    }
     stub->stub = std::move(created);
     return res;
 }
@@ -203,6 +217,7 @@ ZarRes HDruneIntf::ConnectRemote(const QHostAddress& address, const QString& use
     ZarRes res;
     MediatorClient mediator(cfg);
     mediator.SetMediatorPort(mediatorPort);
+    mediator.SetCanceller(&calls);
     quint32 port = 0;
     res.AddMessages(mediator.RequestRemoteClient(address, port));
     // The mediator starts the instance with this client's uuid, which it
@@ -227,6 +242,7 @@ ZarRes HDruneIntf::StartRemoteMergent(const QHostAddress& address)
     ZarRes res;
     MediatorClient mediator(cfg);
     mediator.SetMediatorPort(mediatorPort);
+    mediator.SetCanceller(&calls);
     quint32 port = 0;
     res.AddMessages(mediator.RequestRemoteMergent(address, port));
     // The tool answers to the uuid it was started with: the mediator names
@@ -395,6 +411,7 @@ ZarRes HDruneIntf::SendProjectFile(const QString& localPath, QString& remoteName
     file.close();
 
     grpc::ClientContext ctx;
+    const HCallCanceller::Scope scope(&calls, ctx);
     pythonGrpc::ProjectFileSendReply reply;
     std::unique_ptr<grpc::ClientWriter<pythonGrpc::ProjectFileSendRequest>> writer =
         stub->stub->ProjectFileSend(&ctx, &reply);
@@ -723,6 +740,7 @@ ZarRes HDruneIntf::GetLogFile(const QString& fileName, QIODevice* device)
     req.set_filename(fileName.toLatin1().toStdString());
     req.set_removefile(false);
     grpc::ClientContext ctx;
+    const HCallCanceller::Scope scope(&calls, ctx);
     std::unique_ptr<grpc::ClientReader<pythonGrpc::GetDruneFileReply>> reader = stub->stub->GetDruneFile(&ctx, req);
     QTextStream out(device);
     // The log is UTF-8 text on both sides, whatever the locale.

@@ -6,6 +6,7 @@
 // log or show the entries. Without a channel every call succeeds and sends
 // nothing. No call sets a deadline; the transport decides how long one runs.
 
+#include "HCallCanceller.h"
 #include "PythonGrpcMsgClient.h"
 
 #include "common/ZarRes.h"
@@ -45,6 +46,11 @@ public:
     ZarRes Close();
     ZarRes CloseClient() { return Close(); }
     bool HasChannel() const;
+    // Ends every call to the unit client and its host's mediator in flight
+    // (they fail as cancelled), and every call begun until ResumeCalls: a
+    // stop never waits for a program that no longer answers.
+    void CancelCalls();
+    void ResumeCalls();
 
     ZarRes SetDruneConnection(const QHostAddress& address, const QString& userName, const QString& password,
                               bool connect);
@@ -127,6 +133,7 @@ private:
 
     HalvernCfg* cfg;
     quint16 mediatorPort = 7001;
+    HCallCanceller calls;
     std::unique_ptr<HDruneStub> stub;
     QString projectFile;
     PythonGrpcMsgClient msgClient;

@@ -1,5 +1,6 @@
 #include "MediatorClient.h"
 
+#include "HCallCanceller.h"
 #include "HalvernCfg.h"
 
 #include "Mediator.grpc.pb.h"
@@ -73,6 +74,13 @@ ZarRes MediatorClient::Run(Call call, quint32* port)
     hkGrpc::Client request;
     request.set_clientuuid(clientUuid.toStdString());
     grpc::ClientContext context;
+    // A mediator that never answers fails the step instead of holding it:
+    // a start waits for the program to report its port, which a busy host
+    // may draw out; the registrations answer at once.
+    const bool starts = call == Call::StartClient || call == Call::StartMergent;
+    context.set_deadline(std::chrono::system_clock::now() +
+                         std::chrono::milliseconds(starts ? MediatorStartLimitMs : MediatorCallLimitMs));
+    const HCallCanceller::Scope scope(calls, context);
     grpc::Status status;
     switch (call) {
     case Call::Connect: {
@@ -149,10 +157,11 @@ ZarRes MediatorClient::RequestRemoteClient(const QHostAddress& host, quint32& po
     port = 0;
     ZarRes res = Connect(host);
     if (!res.HasError())
-        res = ClientConnect();
+        res.AddMessages(ClientConnect());
     if (!res.HasError())
-        res = StartRemoteClient(port);
-    res = ClientDisconnect();
+        res.AddMessages(StartRemoteClient(port));
+    // Unregistered whatever happened; a failed start keeps its reason.
+    res.AddMessages(ClientDisconnect());
     return res;
 }
 
@@ -161,9 +170,9 @@ ZarRes MediatorClient::RequestRemoteMergent(const QHostAddress& host, quint32& p
     port = 0;
     ZarRes res = Connect(host);
     if (!res.HasError())
-        res = ClientConnect();
+        res.AddMessages(ClientConnect());
     if (!res.HasError())
-        res = StartRemoteMergent(port);
-    res = ClientDisconnect();
+        res.AddMessages(StartRemoteMergent(port));
+    res.AddMessages(ClientDisconnect());
     return res;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class HalvernCfg;
+class HCallCanceller;
 
 namespace grpc {
 class Status;
@@ -29,6 +30,10 @@ public:
     static constexpr quint32 ErrClientDisconnect = 0x83002005;
     static constexpr quint32 ErrStartClient = 0x83002006;
     static constexpr quint32 ErrStartMergent = 0x83002007;
+    // How long a call may wait for the mediator's answer: one that starts a
+    // program, and the others.
+    static constexpr int MediatorStartLimitMs = 180000;
+    static constexpr int MediatorCallLimitMs = 30000;
 
     explicit MediatorClient(const HalvernCfg* project);
     ~MediatorClient();
@@ -38,6 +43,8 @@ public:
     // A mediator on another port (tests and development runs); 7001 unless
     // set before Connect.
     void SetMediatorPort(quint16 port) { mediatorPort = port; }
+    // The holder whose stop cancels this client's calls.
+    void SetCanceller(HCallCanceller* canceller) { calls = canceller; }
     // The target text of a host ("192.0.2.5:7001", "[2001:db8::5]:7001").
     QString Target(const QHostAddress& host) const;
 
@@ -68,6 +75,7 @@ private:
     QString ModeName() const;
 
     const HalvernCfg* project;
+    HCallCanceller* calls = nullptr;
     QString clientUuid;
     QString startedUuid;
     quint16 mediatorPort = HostPort;

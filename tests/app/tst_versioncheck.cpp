@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLockFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
@@ -132,6 +133,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        ZarMsgBox::setGuiEnabled(true);
         if (AppEdition::Current() != AppEdition::Kernwell) {
             AppPersistentSettings().clear();
             AppEdition::Set(AppEdition::Kernwell);
@@ -597,15 +599,8 @@ private Q_SLOTS:
     // opens its modal dialog: a newer version is only logged.
     void unattendedRunLogsInsteadOfShowing()
     {
-        AppEdition::Set(AppEdition::Kernwell);
-        AppPersistentSettings().clear();
         TlsTestServer server;
-        QVERIFY(server.Load(certPath, keyPath));
-        QVERIFY(server.Listen());
-        server.body = VersionXml("2.6.0", "7");
-        qputenv("ZAR_TEST_VERSION_URL", server.Url().toLatin1());
-        ZarMsgBox::setGuiEnabled(false);
-        auto restore = qScopeGuard([] { ZarMsgBox::setGuiEnabled(true); });
+        QVERIFY(ServeNewerToAnUnattendedRun(server));
 
         for (bool manual : {false, true}) {
             QStringList lines;
@@ -668,7 +663,56 @@ private Q_SLOTS:
         QCOMPARE(server.requests.size(), 4);
     }
 
+    // On a busy machine the worker may still be closing its settings long
+    // after it reported (here another writer holds the settings file's
+    // lock). The program goes on running, the notice is logged at once, and
+    // the check goes, with the version stored, once the file is free.
+    void slowWindDownAfterTheReport()
+    {
+        TlsTestServer server;
+        QVERIFY(ServeNewerToAnUnattendedRun(server));
+
+        // The worker stores the version it found: its settings wait for
+        // the lock once it has reported.
+        const QString settingsFile = AppPersistentSettings().fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+        QLockFile otherWriter(settingsFile + QStringLiteral(".lock"));
+        QVERIFY(otherWriter.tryLock(0));
+        auto unlock = qScopeGuard([&] { otherWriter.unlock(); });
+
+        QStringList lines;
+        QPointer<VersionCheck> check = new VersionCheck;
+        connect(check.data(), &VersionCheck::Log, this, [&](const QString& text, quint32, bool) { lines.append(text); });
+        check->Start(false);
+        QVERIFY(ZarTest::WaitFor([&] { return !lines.isEmpty(); }, 30000));
+        QVERIFY2(lines.first().startsWith(QStringLiteral("New Zarnith Kernwell version 2.6.0 (Build 7)")),
+                 qPrintable(lines.first()));
+        // Its thread is still closing the settings.
+        QVERIFY(!check.isNull());
+
+        otherWriter.unlock();
+        QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(AppPersistentSettings().value("Version/Reminder/FromVersion").toString(),
+                 QStringLiteral("2.6.0 Build 7"));
+    }
+
 private:
+    // Kernwell with fresh settings, message boxes off as in a shell or
+    // headless run (cleanup turns them on again), and the server offering
+    // 2.6.0 Build 7.
+    bool ServeNewerToAnUnattendedRun(TlsTestServer& server)
+    {
+        AppEdition::Set(AppEdition::Kernwell);
+        AppPersistentSettings().clear();
+        if (!server.Load(certPath, keyPath) || !server.Listen())
+            return false;
+        server.body = VersionXml("2.6.0", "7");
+        qputenv("ZAR_TEST_VERSION_URL", server.Url().toLatin1());
+        ZarMsgBox::setGuiEnabled(false);
+        return true;
+    }
+
     QString certPath;
     QString keyPath;
 };

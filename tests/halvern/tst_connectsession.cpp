@@ -266,6 +266,32 @@ private Q_SLOTS:
         QVERIFY(capture->CloseClients().IsEmpty());
     }
 
+    // The unit host's mediator takes the start but its unit client never
+    // reports: closing the session (the Connect switch off, the window
+    // closing) ends the waiting start at once instead of waiting for the
+    // mediator, and the session is offline.
+    void closingWhileTheMediatorStartsTheClient()
+    {
+        fx->project.SetMode(HalvernCfg::Drune);
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QStringLiteral("secret")));
+        qunsetenv("ZAR_TEST_HANDSHAKE_TEXT");
+        MediatorStandin mediator;
+        mediator.SetClientProgram(ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"));
+        mediator.SetStartTimeoutMs(30000);
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        capture->SetMediatorPort(mediator.HostPort());
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([&] { return !mediator.RunningProcesses().isEmpty(); }, 20000));
+
+        QElapsedTimer timer;
+        timer.start();
+        capture->CloseClients();
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
+        QVERIFY(logs.filter("Successfully started").isEmpty());
+    }
+
     void clientWithoutHandshakeFailsAfterTenSeconds()
     {
         qunsetenv("ZAR_TEST_HANDSHAKE_TEXT");
