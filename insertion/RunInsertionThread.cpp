@@ -89,7 +89,10 @@ void RunInsertionThread::StepLog(const QString& text, quint32 type, bool msgBox)
 void RunInsertionThread::Forward(IpInsertBase* step)
 {
     connect(step, &IpInsertBase::ProgressUpdate, this, &RunInsertionThread::ProgressUpdate);
-    connect(step, &IpInsertBase::StatusUpdate, this, &RunInsertionThread::StatusUpdate);
+    // The ticks come from the step's ticker thread while this thread waits
+    // for Vivado without serving events: passed on where they are emitted,
+    // they reach the progress list during a long command, not after it.
+    connect(step, &IpInsertBase::StatusUpdate, this, &RunInsertionThread::StatusUpdate, Qt::DirectConnection);
     connect(step, &IpInsertBase::SetStatusMessage, this, &RunInsertionThread::SetStatusMessage);
     connect(step, &IpInsertBase::Log, this,
             [this](const QString& text, ZarLog::MessageType type, bool msgBox) { StepLog(text, quint32(type), msgBox); });

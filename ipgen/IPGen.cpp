@@ -77,7 +77,8 @@ IPGenXil::~IPGenXil()
 void IPGenXil::Forward(IpInsertBase* step)
 {
     connect(step, &IpInsertBase::ProgressUpdate, this, &IpInsertBase::ProgressUpdate);
-    connect(step, &IpInsertBase::StatusUpdate, this, &IpInsertBase::StatusUpdate);
+    // Passed on from the ticker thread that emits it (see RunInsertionThread).
+    connect(step, &IpInsertBase::StatusUpdate, this, &IpInsertBase::StatusUpdate, Qt::DirectConnection);
     connect(step, &IpInsertBase::SetStatusMessage, this, &IpInsertBase::SetStatusMessage);
     connect(step, &IpInsertBase::Log, this, &IpInsertBase::Log);
 }

@@ -101,13 +101,19 @@ QString IpInsertBase::FinishText(int kind, int elapsedSeconds)
 
 void IpInsertBase::StartItem(int item)
 {
-    currentItem = item;
+    {
+        QMutexLocker lock(&statusMutex);
+        currentItem = item;
+        counting = true;
+    }
     Q_EMIT StartTimer();
 }
 
 void IpInsertBase::FinishItem(int kind)
 {
     Q_EMIT StopTimer();
+    QMutexLocker lock(&statusMutex);
+    counting = false;
     const QString text = FinishText(kind, elapsedSeconds);
     if (!text.isEmpty())
         Q_EMIT StatusUpdate(quint32(int(currentItem)), text);
@@ -127,6 +133,9 @@ void IpInsertBase::EmitLog(QString text, ZarLog::MessageType type, bool msgBox)
 
 void IpInsertBase::TimerTimeout(int elapsedTime)
 {
+    QMutexLocker lock(&statusMutex);
+    if (!counting)
+        return;
     elapsedSeconds = elapsedTime;
     Q_EMIT StatusUpdate(quint32(int(currentItem)), SecondsToText(elapsedTime));
 }

@@ -9,6 +9,7 @@
 #include "common/ZarLog.h"
 
 #include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -151,6 +152,12 @@ private:
     // Written by the ticker thread, read by FinishItem.
     std::atomic<int> elapsedSeconds{0};
     std::atomic<int> currentItem{0};
+    // Whether the current item still counts: a tick that comes after its
+    // final text would show a finished item as the running one.
+    bool counting = false;
+    // Orders the ticks against StartItem and FinishItem: the status texts of
+    // both threads leave in the order of the item's life.
+    QMutex statusMutex;
     QString workFolder;
     IpInsertBaseTimer* ticker = nullptr;  // owned, lives on tickerThread
     QThread* tickerThread = nullptr;      // owned

@@ -49,6 +49,29 @@ private Q_SLOTS:
         QVERIFY(recorder.progress.isEmpty());
     }
 
+    // A tick that the ticker sent before it saw the item finish must not
+    // make the finished item the running one again in the progress list.
+    void tickAfterTheFinishIsDropped()
+    {
+        IpInsertBase step;
+        Recorder recorder;
+        recorder.Attach(&step);
+        step.StartItem(IpInsertItem::Synthesize);
+        QVERIFY(ZarTest::WaitFor([&] { return !recorder.statuses.isEmpty(); }, 5000));
+        step.FinishItem(IpInsertBase::FinishDone);
+        const QPair<quint32, QString> done = recorder.statuses.last();
+        QCOMPARE(done.first, quint32(IpInsertItem::Synthesize));
+        QVERIFY2(done.second.startsWith(QLatin1String("Done (")), qPrintable(done.second));
+        // The late tick of the finished item, as the ticker thread runs it.
+        step.TimerTimeout(7);
+        QCOMPARE(recorder.statuses.last(), done);
+        // The next item counts again.
+        step.StartItem(IpInsertItem::ExportNetlistFlow);
+        step.TimerTimeout(2);
+        QCOMPARE(recorder.statuses.last(), qMakePair(quint32(IpInsertItem::ExportNetlistFlow), QStringLiteral("0:00:02")));
+        step.FinishItem(IpInsertBase::FinishDone);
+    }
+
     void tickerCountsOnItsOwnThread()
     {
         IpInsertBase step;
