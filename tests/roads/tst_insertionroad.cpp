@@ -330,7 +330,8 @@ private Q_SLOTS:
     // own (during synthesis) or the user's (during the insertion, after the
     // run has saved the project with the new archive). It dies by itself
     // at a command (SIGKILL from within) or hangs there until this test
-    // kills it with a signal.
+    // kills it with a signal, once the run shows the step that sent the
+    // command (a step still shown from before would be stale).
     void vivadoDiesInTheMiddle_data()
     {
         QTest::addColumn<bool>("userVivado");
@@ -347,7 +348,7 @@ private Q_SLOTS:
             << true << "die_at update_design\n" << QString()
             << "Zarnith IP insertion failed. Failed to insert Zarnith IP in user design.";
         QTest::newRow("user's Vivado killed while it reads constraints")
-            << true << "hang_at read_xdc\n" << "Connecting probes"
+            << true << "hang_at read_xdc\n" << "Generating constraints"
             << "Zarnith IP insertion failed. ";
     }
 
