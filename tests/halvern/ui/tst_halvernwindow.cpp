@@ -278,6 +278,13 @@ private Q_SLOTS:
     void triggerPanelMovesToTheRunCapturePage()
     {
         Started start({"--start", "Drune"});
+        // The window's minimum width settles only as each page is first laid
+        // out, and a window below its minimum grows (by some pixels) on a
+        // later tab switch, widening the splitter with it. Whether that
+        // happens before or during the round trip depends on the machine's
+        // load; a window wider than any minimum keeps its size, so the
+        // splitter keeps its own and only the move can change its panes.
+        start.window->resize(1600, 1000);
         start.window->show();
         QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
         // The sizes compared are those of the laid out window: its geometry
@@ -288,6 +295,7 @@ private Q_SLOTS:
         form.signals_tabWidget->setCurrentIndex(HalvernForm::SignalSelectionTab);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(form.triggerSignals_frame->parentWidget(), static_cast<QWidget*>(form.signals_splitter));
+        const QSize windowSize = start.window->size();
         const QList<int> sizes = form.signals_splitter->sizes();
         form.signals_tabWidget->setCurrentIndex(HalvernForm::RunCaptureTab);
         QVERIFY(form.runCapture_widget->isAncestorOf(form.triggerSignals_frame));
@@ -296,6 +304,7 @@ private Q_SLOTS:
         form.signals_tabWidget->setCurrentIndex(HalvernForm::SignalSelectionTab);
         QCOMPARE(form.triggerSignals_frame->parentWidget(), static_cast<QWidget*>(form.signals_splitter));
         QVERIFY(!form.triggerSignalsButtons_frame->isVisibleTo(start.window.get()));
+        QCOMPARE(start.window->size(), windowSize);
         QCOMPARE(form.signals_splitter->sizes(), sizes);
     }
 
