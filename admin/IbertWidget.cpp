@@ -27,14 +27,14 @@ namespace {
 const QString StartText = QStringLiteral("Start");
 const QString StopText = QStringLiteral("Stop");
 
-struct ColumnSpec
+struct ColumnLayout
 {
     const char* header;
     int width;
     bool fixed;
 };
 
-const ColumnSpec Columns[IbertWidget::ColumnCount] = {
+const ColumnLayout Columns[IbertWidget::ColumnCount] = {
     {"Name", 100, false},      {"Locked", 50, false},      {"Bits", 100, false},          {"Errors", 100, false},
     {"BER", 100, false},       {"BER Reset", 100, false},  {"PRBS Type", 100, false},     {"Inject Error", 100, false},
     {"Eye Scan", 100, false},  {"Resolution", 100, false}, {"DFE", 50, true},             {"Tx Reset", 100, false},
@@ -57,7 +57,7 @@ IbertWidget::IbertWidget(QWidget* parent) : QWidget(parent)
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setColumnCount(ColumnCount);
     QStringList headers;
-    for (const ColumnSpec& column : Columns)
+    for (const ColumnLayout& column : Columns)
         headers << QLatin1String(column.header);
     table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->hide();

@@ -18,7 +18,7 @@
 
 namespace CaptureTestProject {
 
-struct SignalSpec
+struct FixtureSignal
 {
     QString name;
     int width;
@@ -29,14 +29,14 @@ struct SignalSpec
 // Adds capture units, each with one data group of the given signals, and
 // brings the design-debugging records in line; each unit's record names
 // the unit by serialNumber, logicalUnit and its own index.
-inline void AddCaptureUnits(CfgDB& project, int count, const QList<SignalSpec>& signalSpecs,
+inline void AddCaptureUnits(CfgDB& project, int count, const QList<FixtureSignal>& fixtureSignals,
                             const QString& serialNumber, qint32 logicalUnit)
 {
     CfgDBProbesDictionary* dict = project.ProbesDictionary();
     CfgDBCaptureUnits* units = project.CoreInsertion()->CaptureUnits();
     for (int u = 0; u < count; ++u) {
         CfgDBCaptureUnit* unit = units->AddCaptureUnit(true);
-        for (const SignalSpec& entry : signalSpecs)
+        for (const FixtureSignal& entry : fixtureSignals)
             unit->DataGroupAt(0)->AddSignal(
                 new CfgDBCaptureUnitSignal(dict->AddProbe(entry.name, entry.width), entry.data, entry.trigger));
         unit->UpdateMaxGroupWidths();

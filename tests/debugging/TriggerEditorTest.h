@@ -20,11 +20,11 @@
 
 namespace TriggerEditorTest {
 
-using CaptureTestProject::SignalSpec;
+using CaptureTestProject::FixtureSignal;
 
 // Units over the probes, each with one data group; storage qualification
 // as given.
-inline void AddUnits(CfgDB& project, int count, const QList<SignalSpec>& probes, bool storageQualification = true)
+inline void AddUnits(CfgDB& project, int count, const QList<FixtureSignal>& probes, bool storageQualification = true)
 {
     CaptureTestProject::AddCaptureUnits(project, count, probes, QStringLiteral("DRS-0001"), 1);
     for (int u = 0; u < count; ++u)

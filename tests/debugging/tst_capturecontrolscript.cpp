@@ -42,7 +42,7 @@ struct ScriptPanel
 
     explicit ScriptPanel(bool withProbes = true, int fifoDepth = 1024, int counterWidth = 0)
     {
-        QList<SignalSpec> probes;
+        QList<FixtureSignal> probes;
         if (withProbes)
             probes = {{"bus", 8, true, true}, {"counter", 16, true, true}, {"slow_en", 1, true, true}};
         AddCaptureUnits(project, 1, probes, CaptureRoad::Serial, CaptureRoad::LogicalUnit);

@@ -32,7 +32,7 @@ namespace {
 
 // The probes of the acceptance capture: the walking bus and the counter
 // trigger, the shift register is data only.
-QList<SignalSpec> DesignProbes()
+QList<FixtureSignal> DesignProbes()
 {
     return {{"bus", 8, true, true}, {"counter", 16, true, true}, {"shift", 8, true, false}, {"slow_en", 1, true, true}};
 }

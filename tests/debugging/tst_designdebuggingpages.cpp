@@ -42,7 +42,7 @@ namespace {
 
 const QString Device = QStringLiteral("DRS-0001");
 
-QList<SignalSpec> Probes()
+QList<FixtureSignal> Probes()
 {
     return {{"bus", 8, true, true}, {"counter", 16, true, true}};
 }
@@ -171,7 +171,7 @@ private Q_SLOTS:
         for (Syrinth* viewer : {first, second}) {
             using namespace SdfProducerTestUtil;
             const QString database = folder.filePath(QStringLiteral("defaults%1.sdf").arg(++n));
-            QVERIFY(EncodeSamples(database, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(64)) == 0);
+            QVERIFY(EncodeSamples(database, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(64)) == 0);
             viewer->QueueLoadSdfFile(database);
         }
         auto panelOf = [](Syrinth* viewer) { return viewer->findChild<WavePanel*>(); };

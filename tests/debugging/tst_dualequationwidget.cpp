@@ -21,7 +21,7 @@ using namespace TriggerEditorTest;
 
 namespace {
 
-QList<SignalSpec> Probes()
+QList<FixtureSignal> Probes()
 {
     return {{"a", 8, true, true},  {"b", 8, true, true},      {"c", 8, true, true},
             {"d", 12, true, true}, {"flag1", 1, true, true}, {"flag2", 1, true, true}};

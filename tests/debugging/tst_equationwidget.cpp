@@ -22,7 +22,7 @@ using namespace TriggerEditorTest;
 
 namespace {
 
-QList<SignalSpec> Probes()
+QList<FixtureSignal> Probes()
 {
     return {{"bus", 8, true, true},    {"counter", 16, true, true}, {"shift", 8, true, false},
             {"fast_en", 1, true, true}, {"wide", 9, true, true},    {"slow_en", 1, true, true}};

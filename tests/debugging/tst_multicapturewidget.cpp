@@ -27,7 +27,7 @@ namespace {
 
 const QString Device = QStringLiteral("DRS-0001");
 
-QList<SignalSpec> Probes()
+QList<FixtureSignal> Probes()
 {
     return {{"bus", 8, true, true}, {"counter", 16, true, true}, {"slow_en", 1, true, true}};
 }

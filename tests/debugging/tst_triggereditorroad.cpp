@@ -24,7 +24,7 @@ using namespace TriggerEditorTest;
 
 namespace {
 
-QList<SignalSpec> DesignProbes()
+QList<FixtureSignal> DesignProbes()
 {
     return {{"bus", 8, true, true}, {"counter", 16, true, true}, {"fast_en", 1, true, true}};
 }

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-struct ProbeSpec
+struct FixtureProbe
 {
     int type;
     int width;
@@ -18,11 +18,11 @@ struct ProbeSpec
 };
 
 // A data group of the given probes, offsets the running sums.
-inline EcoItemDataGroup* MakeGroup(std::initializer_list<ProbeSpec> entries, const QString& name = QString())
+inline EcoItemDataGroup* MakeGroup(std::initializer_list<FixtureProbe> entries, const QString& name = QString())
 {
     auto* group = new EcoItemDataGroup(name);
     int offset = 0;
-    for (const ProbeSpec& entry : entries) {
+    for (const FixtureProbe& entry : entries) {
         auto* probe = new EcoItemProbe;
         probe->SetType(entry.type);
         probe->SetWidth(entry.width);
@@ -46,7 +46,7 @@ inline void AddUnit(EcoItemTree& tree, std::initializer_list<EcoItemDataGroup*> 
 }
 
 // A project signal: probe name, width, data and trigger flags.
-struct SignalSpec
+struct FixtureSignal
 {
     const char* name;
     int width;
@@ -54,10 +54,10 @@ struct SignalSpec
     bool trigger;
 };
 
-inline CfgDBDataGroup* AddProjectGroup(CfgDB& project, CfgDBCaptureUnit* unit, std::initializer_list<SignalSpec> entries)
+inline CfgDBDataGroup* AddProjectGroup(CfgDB& project, CfgDBCaptureUnit* unit, std::initializer_list<FixtureSignal> entries)
 {
     CfgDBDataGroup* group = unit->AddDataGroup();
-    for (const SignalSpec& entry : entries) {
+    for (const FixtureSignal& entry : entries) {
         CfgDBProbe* probe = project.ProbesDictionary()->AddProbe(QString::fromLatin1(entry.name), entry.width);
         group->AddSignal(new CfgDBCaptureUnitSignal(probe, entry.data, entry.trigger));
     }

@@ -51,7 +51,7 @@ inline QString MakeSdf(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     using namespace SdfProducerTestUtil;
-    if (EncodeSamples(path, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(64)) != 0)
+    if (EncodeSamples(path, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(64)) != 0)
         return QString();
     return path;
 }

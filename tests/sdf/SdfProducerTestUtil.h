@@ -27,7 +27,7 @@ namespace SdfProducerTestUtil {
 // A value change: timestamp and value bytes.
 using Change = QPair<quint64, QByteArray>;
 
-struct SignalSpec
+struct FixtureSignal
 {
     int id;
     int kind;
@@ -36,9 +36,9 @@ struct SignalSpec
     int bitOffset;
 };
 
-inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>& layout)
+inline void Define(SdfSignalDefinitions& definitions, const QVector<FixtureSignal>& layout)
 {
-    for (const SignalSpec& s : layout) {
+    for (const FixtureSignal& s : layout) {
         SdfSignalDefinition d;
         d.id = s.id;
         d.kind = s.kind;
@@ -53,7 +53,7 @@ inline void Define(SdfSignalDefinitions& definitions, const QVector<SignalSpec>&
 // information given (captures, trigger position, unit or time units per
 // second; the sample count is the encoder's), fed in runs of `run` samples
 // (0: all at once); 0 or the encoder's failure.
-inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout, int sampleBytes,
+inline int EncodeSamples(const QString& path, const QVector<FixtureSignal>& layout, int sampleBytes,
                          const QByteArray& samples, SdfFileInfo info, int run = 0)
 {
     SdfSignalDefinitions definitions;
@@ -79,7 +79,7 @@ inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout,
 }
 
 // The same, of the given number of captures and time unit.
-inline int EncodeSamples(const QString& path, const QVector<SignalSpec>& layout, int sampleBytes,
+inline int EncodeSamples(const QString& path, const QVector<FixtureSignal>& layout, int sampleBytes,
                          const QByteArray& samples, quint64 captures = 1, const QString& unit = QString(),
                          int run = 0)
 {
@@ -108,7 +108,7 @@ inline QVector<quint32> RawBlockCounts(const QString& path, quint32 id)
 // The file of the bus edit tests: data, 8 bits at 0 (id 1); a, b, c,
 // single bits at 8, 9, 10 (ids 2-4); nib, 4 bits at 11 (id 5), counting up
 // every third sample. Two bytes a sample.
-inline const QVector<SignalSpec> BusFixtureSpecs = {{1, 2, "data", 8, 0},
+inline const QVector<FixtureSignal> BusFixtureSignals = {{1, 2, "data", 8, 0},
                                                     {2, 1, "a", 1, 8},
                                                     {3, 1, "b", 1, 9},
                                                     {4, 1, "c", 1, 10},

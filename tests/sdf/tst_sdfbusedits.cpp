@@ -17,7 +17,7 @@ namespace {
 
 constexpr int Samples = 5000;
 constexpr int SampleBytes = BusFixtureSampleBytes;
-const QVector<SignalSpec>& Layout = BusFixtureSpecs;
+const QVector<FixtureSignal>& Layout = BusFixtureSignals;
 
 QByteArray FixtureSamples()
 {

@@ -99,7 +99,7 @@ QByteArray Samples(int count, quint32 seed)
 
 // The four signals of the rows: a toggling bit, the sample number's low
 // byte, a slowly changing 16-bit value and a constant bit.
-const QVector<SdfProducerTestUtil::SignalSpec> Layout = {
+const QVector<SdfProducerTestUtil::FixtureSignal> Layout = {
     {1, 1, "s1", 1, 0}, {2, 2, "s2", 8, 1}, {3, 2, "s3", 16, 9}, {4, 1, "s4", 1, 25}};
 
 // Encodes the samples into path, fed in runs of `run` samples; an empty

@@ -77,7 +77,7 @@ private Q_SLOTS:
     {
         QFETCH(int, threads);
         Threads count(threads);
-        const QVector<SignalSpec> layout = {{1, 1, "clk", 1, 0},   {2, 2, "nib", 3, 0},  {3, 2, "byte", 8, 0},
+        const QVector<FixtureSignal> layout = {{1, 1, "clk", 1, 0},   {2, 2, "nib", 3, 0},  {3, 2, "byte", 8, 0},
                                            {4, 2, "word", 12, 0}, {5, 2, "wide", 33, 0}, {6, 1, "busy", 1, 0}};
         SdfSignalDefinitions definitions;
         Define(definitions, layout);

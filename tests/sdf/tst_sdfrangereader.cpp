@@ -29,7 +29,7 @@ constexpr quint64 Samples = 300000;
 QString NewFixture()
 {
     const QString path = Path(QStringLiteral("ranges.sdf"));
-    const QVector<SignalSpec> layout = {{1, 1, "fast", 1, 0}, {2, 2, "bus", 8, 8}, {3, 2, "wide", 72, 16}};
+    const QVector<FixtureSignal> layout = {{1, 1, "fast", 1, 0}, {2, 2, "bus", 8, 8}, {3, 2, "wide", 72, 16}};
     constexpr int SampleBytes = 11;
     QByteArray bytes(int(Samples * SampleBytes), '\0');
     quint32 random = 99;

@@ -58,7 +58,7 @@ class SdfRemoteBusEditsTest : public QObject
         const QString name = QStringLiteral("bus%1.sdf").arg(++fileNumber);
         local = Path(name);
         QFile::remove(local);
-        if (EncodeSamples(local, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(Samples)) != 0)
+        if (EncodeSamples(local, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(Samples)) != 0)
             return false;
         remote = QStringLiteral("HOME/sdf/") + name;
         const QString stored = unit->HomeFolder() + QStringLiteral("/sdf/") + name;

@@ -19,7 +19,7 @@ inline QString NewSdf()
     const QString path = FreshPath(QStringLiteral("waves%1.sdf"));
     QFile::remove(SdfIntf::WaveConfigPath(path));
     using namespace SdfProducerTestUtil;
-    if (EncodeSamples(path, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(64)) != 0)
+    if (EncodeSamples(path, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(64)) != 0)
         return QString();
     return path;
 }

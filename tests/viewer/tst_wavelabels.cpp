@@ -35,7 +35,7 @@ QString NewFixture(const QStringList& names = {"clk", "en", "data"})
     const QByteArray n0 = names.at(0).toUtf8();
     const QByteArray n1 = names.at(1).toUtf8();
     const QByteArray n2 = names.at(2).toUtf8();
-    const QVector<SignalSpec> layout = {{1, 1, n0.constData(), 1, 0}, {2, 1, n1.constData(), 1, 1},
+    const QVector<FixtureSignal> layout = {{1, 1, n0.constData(), 1, 0}, {2, 1, n1.constData(), 1, 1},
                                         {3, 2, n2.constData(), 8, 8}};
     QByteArray bytes(2000, '\0');
     for (int t = 0; t < 1000; ++t)

@@ -34,7 +34,7 @@ QString MarkerSdf(int samples, quint64 captures = 1)
 {
     const QString path = FreshPath(QStringLiteral("markers%1.sdf"));
     QFile::remove(SdfIntf::WaveConfigPath(path));
-    const QVector<SignalSpec> layout = {{1, 1, "clk", 1, 0}, {2, 1, "en", 1, 1}, {3, 2, "data", 8, 8}};
+    const QVector<FixtureSignal> layout = {{1, 1, "clk", 1, 0}, {2, 1, "en", 1, 1}, {3, 2, "data", 8, 8}};
     QByteArray bytes(2 * samples, '\0');
     for (int t = 0; t < samples; ++t) {
         bytes[2 * t] = char((t % 2) | (t >= 500 ? 2 : 0));

@@ -51,7 +51,7 @@ constexpr int ImageWidth = Pixels + 18;
 QString NewFixture()
 {
     const QString path = FreshPath(QStringLiteral("paintimages%1.sdf"));
-    const QVector<SignalSpec> layout = {{1, 1, "fast", 1, 0},    {2, 1, "slow", 1, 1},    {3, 1, "burst", 1, 2},
+    const QVector<FixtureSignal> layout = {{1, 1, "fast", 1, 0},    {2, 1, "slow", 1, 1},    {3, 1, "burst", 1, 2},
                                         {4, 2, "count", 8, 8},   {5, 2, "data", 16, 16},  {6, 2, "wave", 12, 32},
                                         {7, 2, "signed", 8, 48}, {8, 2, "wide", 72, 56}};
     QByteArray bytes(int(Samples * SampleBytes), '\0');
@@ -111,7 +111,7 @@ QString NewFixture()
 }
 
 // One row as the test shows it.
-struct RowSpec
+struct RowLook
 {
     quint32 signalId;
     qint32 radix;
@@ -121,7 +121,7 @@ struct RowSpec
     QColor colour;  // invalid: the default
 };
 
-const QVector<RowSpec> Rows = {
+const QVector<RowLook> Rows = {
     {1, WaveCfg::Hexadecimal, false, 18, false, QColor()},
     {2, WaveCfg::Hexadecimal, false, 18, true, QColor()},
     {3, WaveCfg::Hexadecimal, false, 25, false, QColor(255, 200, 0)},
@@ -149,21 +149,21 @@ void ShowRows(WaveDataBase& base)
     WavesCfg& cfg = base.Cfg();
     cfg.Reset(true);
     quint32 id = 1;
-    for (const RowSpec& spec : Rows) {
-        WaveCfg* row = cfg.NewSignalWave(*base.Sdf().SignalById(spec.signalId), id++);
-        row->SetRadix(spec.radix);
-        row->SetAnalog(spec.analog);
-        row->SetHeight(spec.height);
-        row->SetSelected(spec.selected);
-        if (spec.colour.isValid())
-            row->SetWaveColor(spec.colour);
-        if (spec.analog) {
+    for (const RowLook& look : Rows) {
+        WaveCfg* row = cfg.NewSignalWave(*base.Sdf().SignalById(look.signalId), id++);
+        row->SetRadix(look.radix);
+        row->SetAnalog(look.analog);
+        row->SetHeight(look.height);
+        row->SetSelected(look.selected);
+        if (look.colour.isValid())
+            row->SetWaveColor(look.colour);
+        if (look.analog) {
             // The analog range in offset binary for the signed radixes.
             CfgAnalogWave& range = row->AnalogSettings();
             range.rangeAutomatic = false;
-            range.rangeMinimum = spec.signalId == 6 ? 100 : 0;
-            range.rangeMaximum = spec.signalId == 6 ? 4000 : spec.signalId == 8 ? ~quint64(0) : 0xFF;
-            if (spec.signalId == 5)
+            range.rangeMinimum = look.signalId == 6 ? 100 : 0;
+            range.rangeMaximum = look.signalId == 6 ? 4000 : look.signalId == 8 ? ~quint64(0) : 0xFF;
+            if (look.signalId == 5)
                 range.rangeMaximum = 0xFFFF;
         }
         cfg.AddChild(row);

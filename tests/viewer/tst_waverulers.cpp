@@ -298,7 +298,7 @@ private Q_SLOTS:
         panel = window->findChild<WavePanel*>("wavePanel");
         const QString database = FreshPath("timescale-%1.sdf");
         using namespace SdfProducerTestUtil;
-        QCOMPARE(EncodeSamples(database, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(9000)), 0);
+        QCOMPARE(EncodeSamples(database, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(9000)), 0);
         window->QueueLoadSdfFile(database);
         QVERIFY(ZarTest::WaitFor([&] { return !window->LoadPending() && panel->DataBaseState().IsOpen(); }));
         QVERIFY(ZarTest::WaitFor([&] { return panel->VisibleRange().last == 8999; }));
@@ -374,7 +374,7 @@ private Q_SLOTS:
         info.nrOfCaptures = 2;
         info.triggerPosition = 30;
         info.unit = QStringLiteral("ns");
-        QCOMPARE(EncodeSamples(database, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(200), info), 0);
+        QCOMPARE(EncodeSamples(database, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(200), info), 0);
 
         window.QueueLoadSdfFile(database);
         QVERIFY(ZarTest::WaitFor([&] { return !window.LoadPending() && panel->DataBaseState().IsOpen(); }));

@@ -34,7 +34,7 @@ using namespace SdfProducerTestUtil;
 // 1 from 80 to 99; data rises at 30.
 QString SearchSdf()
 {
-    const QVector<SignalSpec> layout = {{1, 1, "top/e1", 1, 24},
+    const QVector<FixtureSignal> layout = {{1, 1, "top/e1", 1, 24},
                                         {2, 2, "top/data_in", 8, 0},
                                         {3, 2, "top/wide", 16, 8},
                                         {4, 1, "top/e2", 1, 25},

@@ -34,7 +34,7 @@ constexpr int RowHeight = 18;
 QString NewFixture(quint64 samples = FixtureSamples)
 {
     const QString path = FreshPath(QStringLiteral("view%1.sdf"));
-    const QVector<SignalSpec> layout = {{1, 1, "clk", 1, 0}, {2, 1, "en", 1, 1}, {3, 2, "data", 8, 8}};
+    const QVector<FixtureSignal> layout = {{1, 1, "clk", 1, 0}, {2, 1, "en", 1, 1}, {3, 2, "data", 8, 8}};
     QByteArray bytes(int(samples * 2), '\0');
     for (quint64 t = 0; t < samples; ++t) {
         const bool clk = (t / 10) % 2 == 1;

@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(unit);
         using namespace SdfProducerTestUtil;
         localCopy = ZarTest::ScratchDir() + QStringLiteral("/local-merged.sdf");
-        QCOMPARE(EncodeSamples(localCopy, BusFixtureSpecs, BusFixtureSampleBytes, BusFixtureSamples(64)), 0);
+        QCOMPARE(EncodeSamples(localCopy, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(64)), 0);
         QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/sessions/session_7/merged.sdf"), ReadLocal(localCopy)));
     }
     void cleanupTestCase() { unit.reset(); }
