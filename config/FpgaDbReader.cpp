@@ -61,7 +61,8 @@ bool FpgaDbReader::ReadFile(const QString& fileName, QByteArray* bytes) const
         }
         QString problem;
         *bytes = archive.Entry(fileName, MaxDatabaseFileBytes, &problem);
-        if (bytes->isEmpty() && !problem.isEmpty() && !problem.startsWith(QLatin1String("it holds no")))
+        // A file the archive does not hold is not damage.
+        if (!problem.isEmpty() && archive.Contains(fileName))
             ReportDamagedArchive(archivePath, problem);
         return !bytes->isEmpty();
     }
