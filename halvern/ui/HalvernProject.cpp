@@ -228,10 +228,9 @@ void Halvern::on_action_Select_User_triggered()
     if (!HSelectUserDialog::Ask(project.GetMode(), this))
         return;
     // The name only: the password goes nowhere but the private file.
-    form->logging_widget->Log(QStringLiteral("The %1 account is now '%2'.")
-                                  .arg(mode == HalvernCfg::Probe ? QStringLiteral("Probe") : QStringLiteral("Drune"),
-                                       HAccountStore::ReadUser(mode)),
-                              ZarLog::Info, false);
+    form->logging_widget->Log(
+        QStringLiteral("The %1 account is now '%2'.").arg(project.ModeName(), HAccountStore::ReadUser(mode)),
+        ZarLog::Info, false);
     // The units' sessions are read again with it.
     if (project.GetMode() == HalvernCfg::Drune && !project.Drunes().All().isEmpty())
         emitter->EmitAction(new HAction(HActionType::DruneCheckState), false);

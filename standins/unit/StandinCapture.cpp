@@ -79,13 +79,7 @@ StandinCaptures::StandinCaptures(StandinState& state) : s(state)
         std::lock_guard<std::mutex> lock(s.mutex);
         stepMs = std::max(1, s.config.value(QStringLiteral("captureStepMs")).toInt(100));
         seed = quint32(s.config.value(QStringLiteral("captureSeed")).toInt(0));
-        const QJsonObject faults = s.config.value(QStringLiteral("captureFaults")).toObject();
-        for (const QJsonValue& v : faults.value(QStringLiteral("refuseConfig")).toArray())
-            refuseConfig.insert(quint32(v.toInt()));
-        failStateReads = faults.value(QStringLiteral("failStateReads")).toInt();
-        failStarts = faults.value(QStringLiteral("failStarts")).toInt();
-        failDownloads = faults.value(QStringLiteral("failDownloads")).toInt();
-        holdInState = quint32(faults.value(QStringLiteral("holdInState")).toInt());
+        ApplyFaults(s.config.value(QStringLiteral("captureFaults")).toObject());
     }
     LoadStored();
 }
@@ -167,7 +161,11 @@ void StandinCaptures::ReloadFaults()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QJsonObject faults = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    ApplyFaults(QJsonDocument::fromJson(file.read(64 * 1024)).object());
+}
+
+void StandinCaptures::ApplyFaults(const QJsonObject& faults)
+{
     refuseConfig.clear();
     for (const QJsonValue& v : faults.value(QStringLiteral("refuseConfig")).toArray())
         refuseConfig.insert(quint32(v.toInt()));

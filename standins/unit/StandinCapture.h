@@ -10,6 +10,7 @@
 #include "StandinTrigger.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 
 #include <atomic>
 #include <condition_variable>
@@ -60,6 +61,9 @@ private:
     QString LocalFolder(const QString& unitPath) const;
     Unit& UnitOf(const Key& key);
     void ReloadFaults();
+    // The faults of the configuration or of the faults file, replacing the
+    // ones in force.
+    void ApplyFaults(const QJsonObject& faults);
     void Persist(const Unit& unit);
     void LoadStored();
     struct RunPlan;
