@@ -42,7 +42,7 @@ QImage DrawBus(const QVector<QPair<quint64, int>>& values, int width, quint64 or
     QPainter painter(&image);
     painter.setFont(WaveFont());
     DrawBusCell cell;
-    cell.Setup(row.get(), Style, Green);
+    cell.Setup(row.get(), Style);
     QVector<Cell> cells;
     for (const auto& value : values)
         cells.append({value.first, Bytes({value.second})});
@@ -57,7 +57,7 @@ QImage DrawBits(const QVector<QPair<quint64, int>>& values, int width, quint64 o
     QImage image = Black(width, 18);
     QPainter painter(&image);
     DrawSingleBitLine line;
-    line.Setup(row.get(), Style, Green);
+    line.Setup(row.get(), Style);
     QVector<Cell> cells;
     for (const auto& value : values)
         cells.append({value.first, Bytes({value.second})});
@@ -98,7 +98,7 @@ QImage DrawAnalog(qint32 radix, bool folded, const QVector<Cell>& cells)
     QImage image = Black(100, 18);
     QPainter painter(&image);
     DrawAnalogLine line;
-    line.Setup(row.get(), Style, Green);
+    line.Setup(row.get(), Style);
     DrawCells(line, *row, painter, Green, 0, 1.0, folded, cells);
     return image;
 }
@@ -144,15 +144,15 @@ QImage DrawKind(const QString& kind, bool folded, const QVector<Cell>& cells, in
         painter.setFont(WaveFont());
         if (bit) {
             DrawSingleBitLine line;
-            line.Setup(row.get(), Style, Green);
+            line.Setup(row.get(), Style);
             DrawCells(line, *row, painter, Green, 5, scale, folded, cells);
         } else if (kind == QLatin1String("bus")) {
             DrawBusCell cell;
-            cell.Setup(row.get(), Style, Green);
+            cell.Setup(row.get(), Style);
             DrawCells(cell, *row, painter, Green, 5, scale, folded, cells);
         } else {
             DrawAnalogLine line;
-            line.Setup(row.get(), Style, Green);
+            line.Setup(row.get(), Style);
             DrawCells(line, *row, painter, Green, 5, scale, folded, cells);
         }
     }
@@ -244,7 +244,7 @@ private Q_SLOTS:
         {
             QPainter painter(&image);
             DrawSingleBitLine line;
-            line.Setup(row.get(), Style, Green);
+            line.Setup(row.get(), Style);
             DrawCells(line, *row, painter, Green, 0, 100.0 / 32000.0, true, cells);
         }
         for (int x : {1, 50, 99})
@@ -272,7 +272,7 @@ private Q_SLOTS:
                         {
                             QPainter painter(&image);
                             DrawBusCell cell;
-                            cell.Setup(row.get(), style, Green);
+                            cell.Setup(row.get(), style);
                             DrawCells(cell, *row, painter, Green, 0, 1.0, false,
                                       {{quint64(x), Bytes({1})}, {quint64(x + w), Bytes({2})}});
                         }

@@ -144,7 +144,7 @@ void WaveRowCanvas::Lines(const QLine* lines, int count)
 
 DrawSingleBitLine::~DrawSingleBitLine() = default;
 
-void DrawSingleBitLine::Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor&)
+void DrawSingleBitLine::Setup(const WaveCfg* wave, const WavePaintStyle& style)
 {
     yLow = qint32(wave->Height()) - style.marginLow - 1;
     yHigh = style.marginTop;
@@ -243,7 +243,7 @@ DrawBusCell::DrawBusCell() : outline(6)
 
 DrawBusCell::~DrawBusCell() = default;
 
-void DrawBusCell::Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor& colour)
+void DrawBusCell::Setup(const WaveCfg* wave, const WavePaintStyle& style)
 {
     const int h = qint32(wave->Height());
     yMid = (h - style.marginTop - style.marginLow) / 2 + style.marginTop;
@@ -255,7 +255,6 @@ void DrawBusCell::Setup(const WaveCfg* wave, const WavePaintStyle& style, const 
     textRect.setTop(yTop + 1);
     textRect.setBottom(yBottom);
     digitWidth = textWidths.CharWidth(QLatin1Char('0'));
-    lineColour = colour;
     textColour = Qt::white;
     widthBits = int(wave->Width());
     radix = wave->Radix();
@@ -345,8 +344,8 @@ void DrawBusCell::DrawCell(quint64 from, quint64 to, const uchar* cell, bool isL
 void DrawBusCell::SetLinePen()
 {
     QPainter* painter = canvas->Painter();
-    if (painter->pen().color() != lineColour)
-        painter->setPen(QPen(lineColour, 1));
+    if (painter->pen().color() != canvas->Colour())
+        painter->setPen(QPen(canvas->Colour(), 1));
 }
 
 void DrawBusCell::DrawTransitionLine(int x)
@@ -501,7 +500,7 @@ DrawAnalogLine::DrawAnalogLine() = default;
 
 DrawAnalogLine::~DrawAnalogLine() = default;
 
-void DrawAnalogLine::Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor&)
+void DrawAnalogLine::Setup(const WaveCfg* wave, const WavePaintStyle& style)
 {
     if (!scaleMap || scaleMap->WidthBits() != int(wave->Width())) {
         scaleMap.reset(AnalogScaleBase::Make(wave, style.marginTop, style.marginLow));

@@ -4,8 +4,8 @@
 // and an analog line (a step line scaled between the minimum and the
 // maximum of the wave's range). Each belongs to one wave, is set up on the
 // painting pass's thread and then draws on one paint thread, with the
-// colours and margins it was set up with: it reads no settings and no
-// database while drawing.
+// margins it was set up with, in the colour of the row canvas it is given:
+// it reads no settings and no database while drawing.
 //
 // A primitive takes the cells one at a time (Add) and draws each from its
 // start to the next cell's (the last one to the image's right edge), with
@@ -118,8 +118,8 @@ class DrawSingleBitLine
 {
 public:
     virtual ~DrawSingleBitLine();
-    // The row's levels (the colour is the canvas's).
-    void Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor& lineColour);
+    // The row's levels.
+    void Setup(const WaveCfg* wave, const WavePaintStyle& style);
     // Starts a row: nothing is drawn yet. folded: the cells are folded and
     // drawn at the level they end with.
     void Begin(WaveRowCanvas* canvas, const WaveCellValues* values, int imageWidth, quint64 firstSample,
@@ -161,8 +161,7 @@ class DrawBusCell
 public:
     DrawBusCell();
     virtual ~DrawBusCell();
-    // lineColour: the wave colour after the colour preset.
-    void Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor& lineColour);
+    void Setup(const WaveCfg* wave, const WavePaintStyle& style);
     void Begin(WaveRowCanvas* canvas, const WaveCellValues* values, int imageWidth, quint64 firstSample,
                double pixelsPerSample, bool folded);
     void Add(quint64 timestamp, const uchar* cell);
@@ -206,7 +205,6 @@ private:
     double scale = 0;
     bool folded = false;
     TextWidthCache textWidths;
-    QColor lineColour;
     QColor textColour = Qt::white;
     int yTop = 0;
     int yMid = 0;
@@ -236,8 +234,8 @@ public:
     DrawAnalogLine();
     virtual ~DrawAnalogLine();
     // Makes the scale for the wave's width and brings it up to the wave's
-    // present height and range (the colour is the canvas's).
-    void Setup(const WaveCfg* wave, const WavePaintStyle& style, const QColor& lineColour);
+    // present height and range.
+    void Setup(const WaveCfg* wave, const WavePaintStyle& style);
     void Begin(WaveRowCanvas* canvas, const WaveCellValues* values, int imageWidth, quint64 firstSample,
                double pixelsPerSample, bool folded);
     void Add(quint64 timestamp, const uchar* cell);

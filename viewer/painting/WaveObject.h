@@ -163,7 +163,7 @@ public:
     void Prepare(const WavePaintStyle& style, const QColor& waveColour) override
     {
         Wave::Prepare(style, waveColour);
-        primitive.Setup(waveCfg, style, waveColour);
+        primitive.Setup(waveCfg, style);
     }
 
 private:

@@ -208,7 +208,7 @@ void WaveViewPainter::DecodeVisibleRange(WavesCfg& cfg, const Geometry& geometry
     qDeleteAll(criteria);
 }
 
-bool WaveViewPainter::PaintWave(WavesCfg& cfg, WaveCfg* row, Wave* wave, const Geometry& geometry,
+void WaveViewPainter::PaintWave(WavesCfg& cfg, WaveCfg* row, Wave* wave, const Geometry& geometry,
                                 const WavePaintStyle& style)
 {
     SdfIntf* sdf = cfg.Sdf();
@@ -218,13 +218,11 @@ bool WaveViewPainter::PaintWave(WavesCfg& cfg, WaveCfg* row, Wave* wave, const G
     // Changes at or beyond the last visible sample are not read: the last
     // cell reaches the right edge.
     std::unique_ptr<SdfRangeReader> reader = sdf->RangeReader(id, level, geometry.firstSample, geometry.lastSample);
-    const bool queued = reader != nullptr;
-    if (queued) {
+    if (reader) {
         wave->Prepare(style, WaveColourOf(cfg.Shared().settings, row));
         paintSamples->Enqueue(wave, std::move(reader), paintOrigin, pixelsPerSample, level != 0);
     }
     row->SetRedraw(false);
-    return queued;
 }
 
 int WaveViewPainter::PaintAll(WavesCfg& cfg, const Geometry& geometry, bool all)

@@ -141,7 +141,7 @@ private:
     // Brings the visible range of every wave of a database on the unit into
     // the decoder's cache, in one batched read.
     void DecodeVisibleRange(WavesCfg& cfg, const Geometry& geometry);
-    bool PaintWave(WavesCfg& cfg, WaveCfg* row, Wave* wave, const Geometry& geometry, const WavePaintStyle& style);
+    void PaintWave(WavesCfg& cfg, WaveCfg* row, Wave* wave, const Geometry& geometry, const WavePaintStyle& style);
 
     QRecursiveMutex* labelLock;
     QVector<WaveObject*> waveObjects;
