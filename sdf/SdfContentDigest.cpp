@@ -1,5 +1,6 @@
 #include "SdfContentDigest.h"
 
+#include "BlockDecoder.h"
 #include "SdfBlockIndex.h"
 #include "SdfFile.h"
 #include "SdfIntCode.h"
@@ -68,7 +69,7 @@ bool SdfContentDigest::Compute(const QString& path)
             const QVector<SdfBlockEntry>* list = decoder.BlockIndex()->Find(id, level);
             if (!list)
                 continue;
-            const int cell = level == 0 ? signal->valueBytes : signal->width == 1 ? 1 : 4 * signal->valueBytes;
+            const int cell = int(BlockDecoder::CellSizeFor(level, quint32(signal->width)));
             for (QCryptographicHash* hash : {&blockHash, &valueHash}) {
                 AddNumber(*hash, id);
                 AddNumber(*hash, quint64(level));

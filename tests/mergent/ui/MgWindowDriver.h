@@ -30,21 +30,19 @@ inline void EnterText(QLineEdit* edit, const QString& text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-// Runs act once the next modal widget of type T is up (a box or a dialog
-// opened by what the caller does next). The returned flag tells whether it
-// ran. A watch that saw nothing within 30 s gives up, so that it cannot
-// answer a later test's box.
+// Looks for a widget every 5 ms and hands the first one found to act. A
+// watch that saw nothing within 30 s gives up, so that it cannot answer a
+// later test's widget.
 template <typename T>
-std::shared_ptr<bool> WhenModal(std::function<void(T*)> act)
+void WhenUp(std::function<T*()> find, std::function<void(T*)> act)
 {
-    auto done = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     timer->setInterval(5);
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, act, done, since] {
-        T* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal) {
+    QObject::connect(timer, &QTimer::timeout, [timer, find, act, since] {
+        T* widget = find();
+        if (!widget) {
             if (since->elapsed() > 30000) {
                 timer->stop();
                 timer->deleteLater();
@@ -53,10 +51,23 @@ std::shared_ptr<bool> WhenModal(std::function<void(T*)> act)
         }
         timer->stop();
         timer->deleteLater();
-        *done = true;
-        act(modal);
+        act(widget);
     });
     timer->start();
+}
+
+// Runs act once the next modal widget of type T is up (a box or a dialog
+// opened by what the caller does next). The returned flag tells whether it
+// ran.
+template <typename T>
+std::shared_ptr<bool> WhenModal(std::function<void(T*)> act)
+{
+    auto done = std::make_shared<bool>(false);
+    WhenUp<T>([] { return qobject_cast<T*>(QApplication::activeModalWidget()); },
+              [act, done](T* modal) {
+                  *done = true;
+                  act(modal);
+              });
     return done;
 }
 
@@ -81,32 +92,18 @@ inline std::shared_ptr<bool> AnswerFileDialog(const QString& path)
 inline std::shared_ptr<bool> PickFromMenu(const QString& entry)
 {
     auto done = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, entry, done, since] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            if (since->elapsed() > 30000) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        for (QAction* action : menu->actions()) {
-            if (action->text() == entry) {
-                *done = true;
-                menu->close();
-                action->trigger();
-                return;
-            }
-        }
-        menu->close();
-    });
-    timer->start();
+    WhenUp<QMenu>([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                  [entry, done](QMenu* menu) {
+                      for (QAction* action : menu->actions()) {
+                          if (action->text() == entry) {
+                              *done = true;
+                              menu->close();
+                              action->trigger();
+                              return;
+                          }
+                      }
+                      menu->close();
+                  });
     return done;
 }
 

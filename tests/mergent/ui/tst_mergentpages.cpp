@@ -80,6 +80,17 @@ SignalSelection Selection(qint32 fileId, const QString& path, const QList<QPair<
     return selection;
 }
 
+// One signal at bit 0, captured once (timing counter 0): base.rawi,
+// base.rawd and base.rawt; the rawi path.
+QString OneSignalCapture(const QString& base, const QString& name, quint32 width, quint64 samples,
+                         const QByteArray& records)
+{
+    RawCapturePlan plan;
+    plan.signalList = {{name, width, 0}};
+    plan.samplesPerCapture = samples;
+    return WriteCapture(base, plan, records, 0);
+}
+
 }  // namespace
 
 class MergentPagesTest : public QObject
@@ -224,10 +235,8 @@ private Q_SLOTS:
     // The label, its colour and the prefix reach the output's signals.
     void labelColourAndPrefixFollowTheTab()
     {
-        RawCapturePlan plan;
-        plan.signalList = {{QStringLiteral("x"), 2, 0}};
-        plan.samplesPerCapture = 4;
-        const QString path = WriteCapture(dir + QStringLiteral("/label"), plan, QByteArray(8, '\0'), 0);
+        const QString path =
+            OneSignalCapture(dir + QStringLiteral("/label"), QStringLiteral("x"), 2, 4, QByteArray(8, '\0'));
         MgMainWindow window;
         InputFileWidget* tab = window.InputPage()->FileTab(0);
         EnterText(Field(tab, "rawDataInfoFile_lineEdit"), path);
@@ -258,12 +267,12 @@ private Q_SLOTS:
     // last tab cannot be removed.
     void tabsReadFromAConfiguration()
     {
-        RawCapturePlan plan;
-        plan.signalList = {{QStringLiteral("s"), 8, 0}};
-        plan.samplesPerCapture = 4;
         MgConfig config;
-        config.inputs << Input(3, WriteCapture(dir + QStringLiteral("/t3"), plan, QByteArray(8, '\0'), 0), "T3")
-                      << Input(5, WriteCapture(dir + QStringLiteral("/t5"), plan, QByteArray(8, '\0'), 0), "T5");
+        config.inputs
+            << Input(3, OneSignalCapture(dir + QStringLiteral("/t3"), QStringLiteral("s"), 8, 4, QByteArray(8, '\0')),
+                     "T3")
+            << Input(5, OneSignalCapture(dir + QStringLiteral("/t5"), QStringLiteral("s"), 8, 4, QByteArray(8, '\0')),
+                     "T5");
         MgMainWindow window;
         QVERIFY(!window.LoadConfigFile(Write(dir + QStringLiteral("/ids.mgc"), config)).HasError());
         InputFilesTabWidget* tabs = window.InputPage();
@@ -283,13 +292,15 @@ private Q_SLOTS:
     // What the generation and the output page ask of the input page.
     void inputPageAnswersRanges()
     {
-        RawCapturePlan plan;
-        plan.signalList = {{QStringLiteral("s"), 8, 0}};
-        plan.samplesPerCapture = 1000;
         MgConfig config;
-        config.inputs << Input(2, WriteCapture(dir + QStringLiteral("/long"), plan, QByteArray(2000, '\0'), 0), "L");
-        plan.samplesPerCapture = 800;
-        config.inputs << Input(3, WriteCapture(dir + QStringLiteral("/short"), plan, QByteArray(1600, '\0'), 0), "S");
+        config.inputs << Input(2,
+                               OneSignalCapture(dir + QStringLiteral("/long"), QStringLiteral("s"), 8, 1000,
+                                                QByteArray(2000, '\0')),
+                               "L")
+                      << Input(3,
+                               OneSignalCapture(dir + QStringLiteral("/short"), QStringLiteral("s"), 8, 800,
+                                                QByteArray(1600, '\0')),
+                               "S");
         MgMainWindow window;
         QVERIFY(!window.LoadConfigFile(Write(dir + QStringLiteral("/ranges.mgc"), config)).HasError());
 
@@ -326,11 +337,9 @@ private Q_SLOTS:
     // signal find it once, a signal the file lacks is not found.
     void signalsReadFromAFileAreChecked()
     {
-        RawCapturePlan plan;
-        plan.signalList = {{QStringLiteral("a"), 8, 0}};
-        plan.samplesPerCapture = 4;
         MgConfig config;
-        config.inputs << Input(2, WriteCapture(dir + QStringLiteral("/chk"), plan, QByteArray(8, '\0'), 0), "C");
+        config.inputs << Input(
+            2, OneSignalCapture(dir + QStringLiteral("/chk"), QStringLiteral("a"), 8, 4, QByteArray(8, '\0')), "C");
         config.inputs[0].useColour = false;
         config.output.signalList << MgOutputSignalConfig{QStringLiteral("a"), 8, 0, 2}
                                  << MgOutputSignalConfig{QStringLiteral("a"), 8, 0, 2}
@@ -409,11 +418,9 @@ private Q_SLOTS:
     // output before the run writes the new one.
     void outputCheckMakesTheFolderAndDeletesOldOutput()
     {
-        RawCapturePlan plan;
-        plan.signalList = {{QStringLiteral("s"), 8, 0}};
-        plan.samplesPerCapture = 10;
         MgConfig config;
-        config.inputs << Input(2, WriteCapture(dir + QStringLiteral("/in"), plan, QByteArray(20, '\x07'), 0), "I");
+        config.inputs << Input(
+            2, OneSignalCapture(dir + QStringLiteral("/in"), QStringLiteral("s"), 8, 10, QByteArray(20, '\x07')), "I");
         config.output.fileName = dir + QStringLiteral("/new/deep/out.sdf");
         config.output.format = MgOutputFileConfig::RawFilePair;
         config.output.alignOnClocks = false;
@@ -435,11 +442,11 @@ private Q_SLOTS:
     // and leaves no output.
     void abortEndsTheRun()
     {
-        RawCapturePlan plan;
-        plan.signalList = {{QStringLiteral("s"), 16, 0}};
-        plan.samplesPerCapture = 200000;
         MgConfig config;
-        config.inputs << Input(2, WriteCapture(dir + QStringLiteral("/big"), plan, QByteArray(400000, '\x01'), 0), "B");
+        config.inputs << Input(2,
+                               OneSignalCapture(dir + QStringLiteral("/big"), QStringLiteral("s"), 16, 200000,
+                                                QByteArray(400000, '\x01')),
+                               "B");
         config.output.fileName = dir + QStringLiteral("/big.sdf");
         config.output.alignOnClocks = false;
         config.output.signalList << MgOutputSignalConfig{QStringLiteral("s"), 16, 0, 2};
@@ -465,11 +472,9 @@ private Q_SLOTS:
     // Load cancelled changes nothing.
     void fileMenuCloseAndCancelledLoad()
     {
-        RawCapturePlan plan;
-        plan.signalList = {{QStringLiteral("s"), 8, 0}};
-        plan.samplesPerCapture = 4;
         MgConfig config;
-        config.inputs << Input(2, WriteCapture(dir + QStringLiteral("/m"), plan, QByteArray(8, '\0'), 0), "M");
+        config.inputs << Input(
+            2, OneSignalCapture(dir + QStringLiteral("/m"), QStringLiteral("s"), 8, 4, QByteArray(8, '\0')), "M");
         const QString cfg = Write(dir + QStringLiteral("/menu.mgc"), config);
         ZarMsgBox::setGuiEnabled(true);
         MgMainWindow window;
