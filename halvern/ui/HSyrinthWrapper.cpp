@@ -7,6 +7,7 @@
 #include "unitclient/DcCfgList.h"
 #include "unitclient/DruneClient.h"
 #include "unitclient/DruneIntf.h"
+#include "viewer/importexport/SdfExportDialog.h"
 #include "viewer/widgets/ConfirmDruneConnection.h"
 #include "viewer/widgets/Syrinth.h"
 
@@ -64,6 +65,10 @@ void HSyrinthWrapper::SetUpViewer()
     // widget it lies in the layout and shows.
     viewer->setWindowFlags(Qt::Widget);
     layout->addWidget(viewer);
+    // A merged database has no raw capture files of its own: it exports as
+    // CSV, VCD or a copy of itself.
+    viewer->SetExportFormats(SdfExportDialog::Csv | SdfExportDialog::CsvTransitions | SdfExportDialog::Vcd |
+                             SdfExportDialog::SdfCopy);
     viewer->SetRemoteFileIntf(unitIntf.get(), unitIntf.get());
     // Direct: the viewer waits for the answer on the GUI thread.
     connect(viewer, &Syrinth::ConnectDrune, this, &HSyrinthWrapper::ConnectDruneReq, Qt::DirectConnection);

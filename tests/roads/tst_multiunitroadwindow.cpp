@@ -5,7 +5,8 @@
 // unit A holds the trigger and leads as the cross-triggering master. The
 // merged waves are then shown in the page's viewer, as a child of the page
 // with their traces painted (the picture is kept as
-// build/roads/halvern-merged-waves.png). Then unit B's unit client is killed
+// build/roads/halvern-merged-waves.png), and exported from there as a copy
+// of the merged database. Then unit B's unit client is killed
 // as the next capture starts: the run ends failed, naming the unit, nothing
 // is fused and B's session dot goes offline.
 
@@ -23,6 +24,7 @@
 #include "halvern/ui/HalvernForm.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
+#include "viewer/importexport/SdfExportDialog.h"
 #include "viewer/widgets/Syrinth.h"
 #include "viewer/model/WaveDataBase.h"
 #include "viewer/widgets/WavePanel.h"
@@ -31,12 +33,16 @@
 #include "common/ZarMsgBox.h"
 #include "common/ZarToggleSwitch.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include <signal.h>
 
@@ -177,6 +183,57 @@ private Q_SLOTS:
         const QString shot = shots + QStringLiteral("/halvern-merged-waves.png");
         QVERIFY(window->grab().save(shot));
         QVERIFY(RoadPictures::GreenTracePixels(QImage(shot)) > 500);
+    }
+
+    // The page's viewer exports the merged waves as CSV, VCD or a copy of
+    // the merged database, never as raw files (a merged database has none).
+    // "Sdf file" copies the merged database from unit A into the project's
+    // folder, the layout the viewer shows beside it.
+    void exportCopiesTheMergedDatabase()
+    {
+        Syrinth* viewer = Page()->SyrinthWrapper()->Viewer();
+        QToolButton* button = nullptr;
+        for (QToolButton* candidate : viewer->findChildren<QToolButton*>())
+            if (candidate->toolTip() == QLatin1String("Export waves"))
+                button = candidate;
+        QVERIFY(button && button->isVisible());
+        QStringList boxes;
+        const QMetaObject::Connection kept = connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, this,
+                                                     [&boxes](const QString& text) { boxes << text; });
+        QStringList formats;
+        QString folder;
+        QTimer driver;
+        driver.setInterval(10);
+        connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<SdfExportDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isEnabled())
+                return;
+            driver.stop();
+            auto* box = dialog->findChild<QComboBox*>(QStringLiteral("fileFormat_comboBox"));
+            for (int i = 0; i < box->count(); ++i)
+                formats << box->itemText(i);
+            folder = dialog->OutputFolder();
+            dialog->SetFormat(SdfExportDialog::SdfCopy);
+            dialog->SetFileName(QStringLiteral("merged-copy"));
+            dialog->on_export_pushButton_clicked();
+        });
+        driver.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        const bool reported = ZarTest::WaitFor([&] { return !boxes.isEmpty(); }, 60000);
+        driver.stop();
+        disconnect(kept);
+        QVERIFY2(reported, qPrintable(LogText()));
+        QCOMPARE(formats, (QStringList{"Comma Separated Value", "Comma Separated Value (Transitions only)",
+                                       "VCD Format", "Sdf file"}));
+        QCOMPARE(folder, QFileInfo(ProjectFile()).absolutePath());
+        QCOMPARE(boxes, QStringList{"Data exported successfully."});
+        const QMap<QString, QByteArray> merged = FileDigests(QFileInfo(Merged()).path());
+        const QMap<QString, QByteArray> project = FileDigests(folder);
+        QCOMPARE(project.value(QStringLiteral("merged-copy.sdf")), merged.value(QStringLiteral("merged.sdf")));
+        QVERIFY(!project.value(QStringLiteral("merged-copy.sdf")).isEmpty());
+        QFile layout(folder + QStringLiteral("/merged-copy.cfg"));
+        QVERIFY(layout.open(QIODevice::ReadOnly));
+        QVERIFY(layout.readAll().contains("ipA/counter"));
     }
 
     // Unit B's unit client ends (SIGKILL) once B captures and the run

@@ -2,6 +2,7 @@
 // ExportWaves served on loopback over the real command tree, with a viewer
 // window's context under design_debugging.capture_unit as the capture page
 // places it. The stream's last message tells whether a file was written.
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
 #include "ExportFixture.h"
@@ -14,6 +15,7 @@
 #include "viewer/model/SyrinthPersistentSettings.h"
 
 #include <QDir>
+#include <QSignalSpy>
 
 namespace {
 
@@ -133,7 +135,8 @@ private Q_SLOTS:
         QTest::newRow("no named wave in the database")
             << "present" << QStringList{QStringLiteral("nosuch")} << "No signals to export.";
         QTest::newRow("target not writable")
-            << "blocked" << QStringList() << "Failed to export the database: %1/cu0_dg0.vcd cannot be written.";
+            << "blocked" << QStringList()
+            << "Failed to export the database: %1/cu0_dg0.vcd cannot be written: Filename refers to a directory.";
     }
     void failuresEndTheStream()
     {
@@ -156,6 +159,70 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(streamed.last.success().errmsg()), message.arg(folder));
         QCOMPARE(QString::fromStdString(streamed.last.filename()), QString());
         QVERIFY(!QFileInfo(folder + QStringLiteral("/cu0_dg0.vcd")).isFile());
+    }
+
+    // An export onto a full disk (a file size limit below the export's size)
+    // fails with the system's reason, and the export before it stays whole.
+    void aFullDiskSaysWhy()
+    {
+        const QString folder = ExportFixture::SessionFolder(QStringLiteral("api-sessions"));
+        QVERIFY(QFile::copy(ExportFixture::TenSamples(QStringLiteral("api-full")), folder + QStringLiteral("/cu0_dg0.sdf")));
+        ApiOverViewer api;
+        QVERIFY(api.Serving());
+        const QString vcd = folder + QStringLiteral("/cu0_dg0.vcd");
+        QVERIFY(api.Export().last.success().success());
+        const QByteArray earlier = ReadFile(vcd);
+        QVERIFY(earlier.size() > 64);
+        Streamed streamed;
+        {
+            ZarTest::FileSizeLimit limit(64);
+            streamed = api.Export();
+        }
+        QVERIFY(streamed.ended);
+        QVERIFY(!streamed.last.success().success());
+        QCOMPARE(QString::fromStdString(streamed.last.success().errmsg()),
+                 QStringLiteral("Failed to export the database: %1 cannot be written: File too large.").arg(vcd));
+        QCOMPARE(QString::fromStdString(streamed.last.filename()), QString());
+        QCOMPARE(ReadFile(vcd), earlier);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"cu0_dg0.sdf", "cu0_dg0.vcd"}));
+    }
+
+    // After a simulator's dump cu0_dg0.vcd was imported (which made
+    // cu0_dg0.sdf), the export's default name is the dump's: the export
+    // takes the next free name, names it in the reply and says so in the
+    // log; the dump stays byte for byte.
+    void anImportedDumpIsNotReplaced()
+    {
+        const QString folder = ExportFixture::SessionFolder(QStringLiteral("api-sessions"));
+        const QString dump = folder + QStringLiteral("/cu0_dg0.vcd");
+        const QByteArray dumpBytes = "$date today $end\n$version Icarus Verilog $end\n$timescale 1ns $end\n"
+                                     "$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
+                                     "$enddefinitions $end\n#0\n0!\n#5\n1!\n#10\n0!\n";
+        QVERIFY(WriteFile(dump, dumpBytes));
+        ApiOverViewer api;
+        QVERIFY(api.Serving());
+        QSignalSpy loaded(&api.window, &Syrinth::DataBaseLoaded);
+        QSignalSpy log(&api.window, &Syrinth::Log);
+        api.window.QueueLoadSdfFile(dump);
+        QVERIFY(ZarTest::WaitFor([&] { return !loaded.isEmpty(); }, 20000));
+        QVERIFY(loaded.first().first().toBool());
+        QCOMPARE(api.window.DataBase(), folder + QStringLiteral("/cu0_dg0.sdf"));
+
+        const Streamed streamed = api.Export();
+        QVERIFY(streamed.ended);
+        QVERIFY2(streamed.last.success().success(), streamed.last.success().errmsg().c_str());
+        const QString moved = folder + QStringLiteral("/cu0_dg0_1.vcd");
+        QCOMPARE(QString::fromStdString(streamed.last.filename()), moved);
+        QCOMPARE(ReadFile(dump), dumpBytes);
+        QVERIFY(ReadFile(moved).contains("$version ZARNITH Analyzer $end"));
+        QStringList lines;
+        for (const QList<QVariant>& line : log)
+            lines << line.at(0).toString();
+        QVERIFY2(lines.contains(QStringLiteral("%1 is the file the database was imported from: the export goes to "
+                                               "%2 instead.")
+                                    .arg(dump, moved)),
+                 qPrintable(lines.join('\n')));
     }
 };
 

@@ -258,10 +258,12 @@ private Q_SLOTS:
         QTest::newRow("no database open, waves named") << false << "out-none" << "a" << "No waves to export.";
         QTest::newRow("no named wave in the database")
             << true << "out-names" << "nosuch<<<***>>>other" << "No signals to export.";
-        QTest::newRow("output folder missing")
-            << true << "out-missing/no/such" << "" << "Failed to export the database: %1/run.csv cannot be written.";
-        QTest::newRow("target is a folder")
-            << true << "out-folder" << "" << "Failed to export the database: %1/run.csv cannot be written.";
+        QTest::newRow("output folder missing") << true << "out-missing/no/such" << ""
+                                               << "Failed to export the database: %1/run.csv cannot be written: No "
+                                                  "such file or directory.";
+        QTest::newRow("target is a folder") << true << "out-folder" << ""
+                                            << "Failed to export the database: %1/run.csv cannot be written: "
+                                               "Filename refers to a directory.";
     }
     void failedExportsAnswerTheReason()
     {

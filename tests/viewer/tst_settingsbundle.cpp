@@ -260,8 +260,9 @@ private Q_SLOTS:
         user.fileName = FreshPath("nocfg-%1.sef");
         SettingsExportImport bundle(settings.get(), &waves, &user);
         QCOMPARE(bundle.Export(), -1);
+        // The box says why, on a line of its own.
         QCOMPARE(user.boxes, QStringList{"File Error: Failed to read " + QFileInfo(waves.cfgPath).fileName() +
-                                         " file."});
+                                         " file.\nNo such file or directory"});
         QVERIFY(!QFile::exists(user.fileName));
     }
 

@@ -272,6 +272,47 @@ private Q_SLOTS:
         QVERIFY(ReadFile(SdfIntf::WaveConfigPath(database)).contains("Name=\"alpha\""));
     }
 
+    // A database opened without a configuration file keeps its layout in
+    // memory until a change is stored: a bundle made then carries the
+    // layout the viewer shows (the second row renamed, never saved), which
+    // its import brings back.
+    void bundleCarriesALayoutNeverSaved()
+    {
+        const QString database = NewSdf();
+        Syrinth window(nullptr, settings.get());
+        auto* panel = window.findChild<WavePanel*>("wavePanel");
+        window.QueueLoadSdfFile(database);
+        QVERIFY(ZarTest::WaitFor([&] { return !window.LoadPending() && panel->DataBaseState().IsOpen(); }));
+        panel->WaitIdle();
+        WavesCfg& cfg = panel->DataBaseState().Cfg();
+        cfg.DisplayList().at(1)->SetName("alpha");
+        QVERIFY(!QFile::exists(SdfIntf::WaveConfigPath(database)));
+
+        const QString bundle = FreshPath("unsaved-%1.sef");
+        {
+            ModalWatcher watcher;
+            watcher.On("SettingsExportImportDialog", PressButton("action_pushButton"));
+            watcher.On("QFileDialog", ChooseFile(bundle));
+            MenuEntry(window.menuBar(), {"&File", "E&xport settings"})->trigger();
+            QVERIFY(ZarTest::WaitFor([&] { return QFile::exists(bundle); }));
+            // No box: nothing failed.
+            QCOMPARE(watcher.Classes(), (QStringList{"SettingsExportImportDialog", "QFileDialog"}));
+        }
+        QCOMPARE(Members(bundle), (QStringList{"Global.cfg", "Note.txt", "WavesConfiguration.cfg"}));
+        const QByteArray layout = Member(bundle, "WavesConfiguration.cfg");
+        for (const char* name : {"data", "alpha", "b", "c", "nib"})
+            QVERIFY2(layout.contains("Name=\"" + QByteArray(name) + "\""), layout.constData());
+
+        cfg.DisplayList().at(1)->SetName("beta");
+        cfg.StoreCfgFile(true);
+        ModalWatcher watcher;
+        watcher.On("QFileDialog", ChooseFile(bundle));
+        watcher.On("SettingsExportImportDialog", PressButton("action_pushButton"));
+        ToolButton(window, "Import settings")->click();
+        QVERIFY(ZarTest::WaitFor([&] { return RowNames(panel->DataBaseState().Cfg()).contains("alpha"); }));
+        QCOMPARE(RowNames(panel->DataBaseState().Cfg()), (QStringList{"data", "alpha", "b", "c", "nib"}));
+    }
+
     // A bundle written onto a full disk (a file size limit below its size)
     // is refused with the reason, and an earlier bundle of that name stays
     // whole, with no temporary file beside it.

@@ -73,8 +73,8 @@ void CopyRawFiles::WriteSlice(const char* data, qint64 count, quint32 progress)
         try {
             const QByteArray bytes = GzipDecompress(data, std::size_t(count));
             if (destination->write(bytes) != bytes.size())
-                result.AddEntry(quint32(-1), QStringLiteral("Failed to write destination file '%1'.")
-                                                 .arg(destination->fileName()),
+                result.AddEntry(quint32(-1), QStringLiteral("Failed to write destination file '%1'.\n%2")
+                                                 .arg(destination->fileName(), destination->errorString()),
                                 ZarRes::SevError);
         } catch (const std::exception& e) {
             // A damaged or truncated slice ends the copy as a failure.
@@ -107,7 +107,9 @@ void CopyRawFiles::CopyBody()
                                 ZarRes::SevError);
             }
             if (destination->isOpen() && !destination->flush())
-                result.AddEntry(quint32(-1), QStringLiteral("Failed to write destination file '%1'.").arg(target),
+                result.AddEntry(quint32(-1),
+                                QStringLiteral("Failed to write destination file '%1'.\n%2")
+                                    .arg(target, destination->errorString()),
                                 ZarRes::SevError);
             destination->close();
             destination.reset();

@@ -319,7 +319,7 @@ qint32 ExImFileIntfVcd::Open(bool forWriting)
     if (res != 0 || !forWriting)
         return res;
     stream << DateLine(QDateTime::currentDateTime());
-    stream << "$version ZARNITH Analyzer $end\n";
+    stream << VersionLine();
     stream << "$timescale " << TimeScaleText(settings->timeUnitsPerSecond) << " $end\n";
     stream << "$scope module DUT $end\n";
     idCodes.clear();

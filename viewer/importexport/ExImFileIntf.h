@@ -185,6 +185,8 @@ public:
     static QString IdCode(quint32 index);
     // "$date 2024/3/5 14:03:07 $end\n" for that moment.
     static QString DateLine(const QDateTime& moment);
+    // The line that names this program as the writer, after the date.
+    static QString VersionLine() { return QStringLiteral("$version ZARNITH Analyzer $end\n"); }
 
 private:
     void WriteValueLine(int index, ExImSignal& signal);

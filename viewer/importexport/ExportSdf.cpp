@@ -186,7 +186,8 @@ int ExportSdfRemote::Process(bool* aborted)
     }
     if (!warned)
         return 0;
-    Q_EMIT Log(res.MessagesText(false), ZarLog::Error, false);
+    errorText = res.MessagesText(false);
+    Q_EMIT Log(errorText, ZarLog::Error, false);
     // A failure always has a code, even one that the unit did not name.
     return code != 0 ? code : -1;
 }

@@ -132,6 +132,8 @@ public:
     explicit ExportSdfRemote(UnitExportIntf* unit);
     // Asks the unit to abort the running export.
     void AbortOnUnit();
+    // What the unit or the download of its file said, after a failed Run.
+    QString ErrorText() const override { return errorText; }
 
 protected:
     int Process(bool* aborted) override;
@@ -139,4 +141,5 @@ protected:
 private:
     UnitExportIntf* unit;
     std::atomic<bool> running{false};
+    QString errorText;
 };

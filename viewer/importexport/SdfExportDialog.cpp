@@ -2,7 +2,9 @@
 
 #include "viewer/model/CfgObject.h"
 #include "CopyRawFiles.h"
+#include "CopySdfFile.h"
 #include "ExportSdf.h"
+#include "ExportTargets.h"
 #include "SampleRange.h"
 #include "viewer/widgets/Syrinth.h"
 #include "viewer/model/SyrinthPersistentSettings.h"
@@ -43,7 +45,8 @@ struct ExportFormatEntry
 const ExportFormatEntry ExportFormats[] = {{SdfExportDialog::Csv, "Comma Separated Value"},
                                            {SdfExportDialog::CsvTransitions, "Comma Separated Value (Transitions only)"},
                                            {SdfExportDialog::Vcd, "VCD Format"},
-                                           {SdfExportDialog::RawFiles, "Raw Files"}};
+                                           {SdfExportDialog::RawFiles, "Raw Files"},
+                                           {SdfExportDialog::SdfCopy, "Sdf file"}};
 
 QFrame* ExportLine(const QString& name)
 {
@@ -130,7 +133,7 @@ void SdfExportProgressDialog::Clicked(bool)
 
 // ---------------------------------------------------------------------------
 
-SdfExportDialog::SdfExportDialog(QWidget* parent, SyrinthPersistentSettings* settings)
+SdfExportDialog::SdfExportDialog(QWidget* parent, SyrinthPersistentSettings* settings, int formats)
     : QDialog(parent), settings(settings)
 {
     BuildForm();
@@ -140,9 +143,7 @@ SdfExportDialog::SdfExportDialog(QWidget* parent, SyrinthPersistentSettings* set
     // window, which ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     fileNameEdit->setText(QStringLiteral("export"));
-    SetFormats(Csv | CsvTransitions | Vcd | RawFiles);
-    // The second listed format's code (2) as an index: "VCD Format".
-    formatBox->setCurrentIndex(formatCodes.value(1));
+    SetFormats(formats);
     radixBox->setCurrentIndex(1);
     exportButton->setFocus();
     RestoreSettings();
@@ -240,6 +241,7 @@ void SdfExportDialog::BuildForm()
 
 void SdfExportDialog::SetFormats(int mask)
 {
+    const int chosen = formatCodes.isEmpty() ? 0 : CurrentFormat();
     formatBox->clear();
     formatCodes.clear();
     for (const ExportFormatEntry& entry : ExportFormats) {
@@ -248,6 +250,12 @@ void SdfExportDialog::SetFormats(int mask)
             formatBox->addItem(QString::fromLatin1(entry.text));
         }
     }
+    int index = formatCodes.indexOf(chosen);
+    if (index < 0 && settings)
+        index = formatBox->findText(settings->ExportFileFormat());
+    if (index < 0)
+        index = formatCodes.indexOf(Vcd);
+    formatBox->setCurrentIndex(qMax(0, index));
 }
 
 void SdfExportDialog::RestoreSettings()
@@ -445,6 +453,9 @@ void SdfExportDialog::on_fileFormat_comboBox_currentIndexChanged(int index)
             enabled = false;
         else if (code == Vcd && name.startsWith(QLatin1String("radix")))
             enabled = false;
+        // A copy of the whole database: only where it goes is chosen.
+        else if (code == SdfCopy && !name.startsWith(QLatin1String("fileName")))
+            enabled = false;
         widget->setEnabled(enabled);
     }
 }
@@ -478,7 +489,104 @@ ZarRes SdfExportDialog::RunExport()
 {
     if (CurrentFormat() == RawFiles)
         return ExportRawFiles();
+    if (CurrentFormat() == SdfCopy)
+        return ExportSdfCopy();
     return ExportWaveData();
+}
+
+QString SdfExportDialog::TargetPath() const
+{
+    const int code = CurrentFormat();
+    QString suffix;
+    if (code == Csv || code == CsvTransitions)
+        suffix = QStringLiteral("csv");
+    else if (code == Vcd)
+        suffix = QStringLiteral("vcd");
+    else if (code == SdfCopy)
+        suffix = QStringLiteral("sdf");
+    else
+        return QString();
+    // As the writers name their file: the base name of the file name box
+    // in the folder, with the format's suffix.
+    QString path = folderEdit->text() + QLatin1Char('/') + QFileInfo(fileNameEdit->text()).completeBaseName();
+    if (QFileInfo(path).suffix() != suffix)
+        path += QLatin1Char('.') + suffix;
+    return path;
+}
+
+QString SdfExportDialog::KeepOffSource(const QString& target)
+{
+    const SdfFile* file = sdf && sdf->IsOpen() ? sdf->File() : nullptr;
+    if (!dynamic_cast<const SdfFileLocal*>(file) || target.isEmpty())
+        return target;
+    const QString database = file->FileName();
+    const QString source = importSourceOf ? importSourceOf(database) : QString();
+    if (!ExportWouldReplaceSource(target, database, source))
+        return target;
+    const QString free = NextFreeExportName(target);
+    fileNameEdit->setText(QFileInfo(free).fileName());
+    SaveSettings();
+    const bool isDatabase = QFileInfo(target).suffix() == QLatin1String("sdf");
+    Q_EMIT Log(QStringLiteral("%1 is %2: the export goes to %3 instead.")
+                   .arg(target,
+                        isDatabase ? QStringLiteral("the database being exported")
+                                   : QStringLiteral("the file the database was imported from"),
+                        free),
+               ZarLog::Warning, false);
+    return free;
+}
+
+ZarRes SdfExportDialog::ExportSdfCopy()
+{
+    const SdfFile* file = sdf->File();
+    UnitExportIntf* unit = nullptr;
+    if (const auto* remote = dynamic_cast<const SdfFileRemote*>(file)) {
+        unit = dynamic_cast<UnitExportIntf*>(remote->Unit() ? remote->Unit() : remoteFiles);
+        if (!unit) {
+            const QString text = QStringLiteral("No link to the Drune found.");
+            ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), text);
+            return Failure(text);
+        }
+    } else if (!dynamic_cast<const SdfFileLocal*>(file)) {
+        return Failure(QStringLiteral("No waves to export."));
+    }
+    const QString target = KeepOffSource(TargetPath());
+    QByteArray cfgBytes;
+    if (wavesCfg) {
+        QString why;
+        wavesCfg->ShownCfg(&cfgBytes, &why);
+    }
+    sdfCopy = new CopySdfFile(unit);
+    sdfCopy->SetPaths(file->FileName(), target);
+    sdfCopy->SetCfgBytes(cfgBytes);
+    connect(sdfCopy, &CopySdfFile::Progress, this,
+            [this](qreal percent) { Q_EMIT SdfExportProgress(short(percent)); });
+    if (ZarMsgBox::guiEnabled()) {
+        progress = new SdfExportProgressDialog(this);
+        connect(sdfCopy, &CopySdfFile::Progress, progress, &SdfExportProgressDialog::setPos);
+        connect(progress, &SdfExportProgressDialog::Abort, this, &SdfExportDialog::Abort);
+    }
+    hide();
+    bool aborted = false;
+    const int result = sdfCopy->Run(&aborted);
+    const QString why = sdfCopy->ErrorText();
+    delete sdfCopy;
+    sdfCopy = nullptr;
+    delete progress;
+    progress = nullptr;
+
+    if (result == 0) {
+        ZarMsgBox::information(nullptr, QString(),
+                               aborted ? QStringLiteral("Data export aborted.")
+                                       : QStringLiteral("Data exported successfully."));
+        if (aborted)
+            return Failure(QStringLiteral("Data export aborted."));
+        Q_EMIT Log(QStringLiteral("Database copied to %1.").arg(target), ZarLog::Info, false);
+        return ZarRes();
+    }
+    ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"),
+                        QStringLiteral("Failed to export the database.\n%1.").arg(why));
+    return Failure(QStringLiteral("Failed to export the database: %1.").arg(why));
 }
 
 ZarRes SdfExportDialog::ExportRawFiles()
@@ -566,6 +674,8 @@ ZarRes SdfExportDialog::ExportWaveData()
     waveExport->SetOutputFolder(folderEdit->text());
     const int code = CurrentFormat();
     waveExport->SetFileFormat(code == Csv ? 0 : code == CsvTransitions ? 1 : 2);
+    if (local)
+        KeepOffSource(TargetPath());
     waveExport->SetFileName(fileNameEdit->text());
     waveExport->SetRadix(radixBox->currentIndex());
     // A file of sample numbers without a single signal is no export.
@@ -605,14 +715,17 @@ ZarRes SdfExportDialog::ExportWaveData()
     }
     if (result == -1) {
         // A local export fails with -1 only when the file cannot be written;
-        // an earlier file of that name is left as it was.
+        // an earlier file of that name is left as it was. The system's
+        // reason (a full disk) goes to the box and to a script alike.
         QString text = QStringLiteral("Failed to export the database.");
         if (local && !target.isEmpty() && !why.isEmpty())
             text += QStringLiteral("\n%1 cannot be written: %2.").arg(target, why);
         ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), text);
-        return Failure(local && !target.isEmpty()
+        if (!local || target.isEmpty())
+            return Failure(QStringLiteral("Failed to export the database."));
+        return Failure(why.isEmpty()
                            ? QStringLiteral("Failed to export the database: %1 cannot be written.").arg(target)
-                           : QStringLiteral("Failed to export the database."));
+                           : QStringLiteral("Failed to export the database: %1 cannot be written: %2.").arg(target, why));
     }
     if (quint32(result) == 0x90090004u) {
         const QString text = QStringLiteral("\nFailed to delete target file %1/%2, target file has been renamed.")
@@ -620,14 +733,19 @@ ZarRes SdfExportDialog::ExportWaveData()
         ZarMsgBox::warning(nullptr, QStringLiteral("Export Warning"), text);
         return Failure(text.trimmed(), quint32(result));
     }
-    const QString text = QStringLiteral("Failed to export the database (Error : 0x%1).")
-                             .arg(quint32(result), 8, 16, QLatin1Char('0'));
+    QString text = QStringLiteral("Failed to export the database (Error : 0x%1).")
+                       .arg(quint32(result), 8, 16, QLatin1Char('0'));
+    // What the unit or the download said (a full disk here, say).
+    if (!why.isEmpty())
+        text += QLatin1Char('\n') + why;
     ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), text);
     return Failure(text, quint32(result));
 }
 
 void SdfExportDialog::Abort()
 {
+    if (sdfCopy)
+        sdfCopy->Abort();
     if (waveExport) {
         waveExport->Abort();
         if (auto* remote = qobject_cast<ExportSdfRemote*>(waveExport))
@@ -656,12 +774,16 @@ QString SdfExportDialog::DefaultOutputFile()
         name += QStringLiteral(".csv");
     else if (code == Vcd)
         name += QStringLiteral(".vcd");
+    else if (code == SdfCopy)
+        name += QStringLiteral(".sdf");
     const QFileInfo info(name);
     folderEdit->setText(info.path());
     SaveSettings();
     fileNameEdit->setText(info.fileName());
     SaveSettings();
-    return name;
+    // The default lands beside the database: on the dump it was imported
+    // from, when that is where it came from.
+    return KeepOffSource(name);
 }
 
 ZarRes SdfExportDialog::ExportWaves(const QStringList& names)
@@ -693,6 +815,7 @@ SdfExportDialog* ExportDialogOf(Syrinth* window)
         QObject::connect(dialog, &SdfExportDialog::RequestLoadSdfFile, window, &Syrinth::LoadSdfFile,
                          Qt::DirectConnection);
         dialog->SetLoadPendingCheck([window] { return window->LoadPending(); });
+        dialog->SetImportSourceLookup([window](const QString& database) { return window->ImportSourceOf(database); });
     }
     return dialog;
 }

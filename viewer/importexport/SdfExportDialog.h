@@ -2,9 +2,15 @@
 // "Exporting Waves..." progress window of a running export.
 //
 // The dialog exports the waves of the open database as CSV (every sample,
-// or the transitions only) or VCD, or copies the unit's raw capture files;
-// it keeps its choices in the viewer settings, runs the task that fits the
-// format, relays Abort and reports the result in a message box.
+// or the transitions only) or VCD, copies the unit's raw capture files, or
+// copies the database itself with its wave configuration; which of these it
+// offers is the host's choice (a mask of the format codes). It keeps its
+// choices in the viewer settings, runs the task that fits the format,
+// relays Abort and reports the result in a message box.
+//
+// An export never replaces the file the open database was imported from,
+// nor the database itself: it takes the next free name ("run_1.vcd") and
+// says so in the log.
 #pragma once
 
 #include "common/ZarLog.h"
@@ -18,6 +24,7 @@
 #include <memory>
 
 class CopyRawFiles;
+class CopySdfFile;
 class ExportSdf;
 class QComboBox;
 class QFormLayout;
@@ -57,16 +64,31 @@ class SdfExportDialog : public QDialog
     Q_OBJECT
 public:
     // Format codes, bit values.
-    enum ExportFormat { Csv = 1, CsvTransitions = 2, Vcd = 4, RawFiles = 8 };
+    enum ExportFormat { Csv = 1, CsvTransitions = 2, Vcd = 4, RawFiles = 8, SdfCopy = 16 };
+    // What a viewer offers unless its host says otherwise.
+    static constexpr int DefaultFormats = Csv | CsvTransitions | Vcd | RawFiles;
 
-    // settings: the viewer settings that keep the choices (not owned).
-    explicit SdfExportDialog(QWidget* parent = nullptr, SyrinthPersistentSettings* settings = nullptr);
+    // settings: the viewer settings that keep the choices (not owned);
+    // formats: the mask of the format codes offered.
+    explicit SdfExportDialog(QWidget* parent = nullptr, SyrinthPersistentSettings* settings = nullptr,
+                             int formats = DefaultFormats);
     ~SdfExportDialog() override;
+
+    // The format list: the formats of the mask in the order of their codes.
+    // The chosen format stays when it is still offered; otherwise the one
+    // kept in the settings, else "VCD Format", else the first.
+    void SetFormats(int mask);
 
     void SetSdfIntf(SdfIntf* database) { sdf = database; }
     void SetWavesCfg(WavesCfg* cfg) { wavesCfg = cfg; }
     void SetRemoteFileIntf(RemoteFileIntf* unit) { remoteFiles = unit; }
     void SetVisibleSamples(qint64 first, qint64 last);
+    // Names the file a database was imported from in this viewer (empty
+    // when it does not know); without it none is known.
+    void SetImportSourceLookup(std::function<QString(const QString& database)> lookup)
+    {
+        importSourceOf = std::move(lookup);
+    }
 
     int CurrentFormat() const;
     QString FileName() const;
@@ -81,8 +103,9 @@ public:
     bool SetFileName(const QString& name);
     bool SetOutputFolder(const QString& folder);
     bool SetRange(const QString& text);
-    // The open database's path without ".sdf", with the format's suffix:
-    // its folder and file name go into the boxes.
+    // The open database's path without ".sdf", with the format's suffix
+    // (the next free name when that is the file the database was imported
+    // from): its folder and file name go into the boxes.
     QString DefaultOutputFile();
     // Selects the named waves (all signals for an empty list) and exports,
     // as the export button does; returns when the export is over, with an
@@ -124,7 +147,6 @@ protected:
 
 private:
     void BuildForm();
-    void SetFormats(int mask);
     void SaveSettings();
     void RestoreSettings();
     // The export of the export button; the outcome as ExportWaves gives it.
@@ -132,6 +154,14 @@ private:
     ZarRes RunExport();
     ZarRes ExportRawFiles();
     ZarRes ExportWaveData();
+    ZarRes ExportSdfCopy();
+    // The file an export in the chosen format writes, from the folder and
+    // file name boxes; empty for raw files.
+    QString TargetPath() const;
+    // Moves the target off a file that the open local database stands on
+    // (the file name box takes the next free name) and logs it; the
+    // target, moved or not.
+    QString KeepOffSource(const QString& target);
     void ShowRangeRow(int index);
     QList<struct SampleRange> SampleRanges() const;
 
@@ -156,10 +186,12 @@ private:
     qint64 lastVisible = 0;
     SdfExportProgressDialog* progress = nullptr;
     CopyRawFiles* rawCopy = nullptr;
+    CopySdfFile* sdfCopy = nullptr;
     ExportSdf* waveExport = nullptr;
     bool restoring = false;
     std::unique_ptr<chSdfExportDialog> scriptContext;
     std::function<bool()> loadPendingCheck;
+    std::function<QString(const QString&)> importSourceOf;
 };
 
 // The window's Export action: the one export dialog of the window (made on

@@ -170,6 +170,27 @@ const QString SettingsExportImport::NoteMember = QStringLiteral("Note.txt");
 
 SettingsBundleWaves::~SettingsBundleWaves() = default;
 
+qint32 SettingsBundleWaves::ShownCfg(QByteArray* bytes, QString* why)
+{
+    bytes->clear();
+    qint32 error = -1;
+    std::unique_ptr<ZarFile> file = OpenCfgFile(&error);
+    if (!file) {
+        *why = QStringLiteral("Failed to read %1 file.").arg(SettingsExportImport::WaveCfgMember);
+        return error != 0 ? error : -1;
+    }
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *why = QStringLiteral("Failed to read %1 file.").arg(AfterLastSlash(file->fileName()));
+        // The system's reason, where the file can give one.
+        if (auto* local = dynamic_cast<QFile*>(file.get()))
+            *why += QLatin1Char('\n') + local->errorString();
+        return -1;
+    }
+    *bytes = file->readAll();
+    file->close();
+    return 0;
+}
+
 SettingsExportImportUi::~SettingsExportImportUi() = default;
 
 SettingsExportImport::SettingsExportImport(SyrinthPersistentSettings* settings, SettingsBundleWaves* waves,
@@ -295,18 +316,13 @@ qint32 SettingsExportImport::WriteWaveCfg(QZipWriter& writer)
                                               "waves are currently displayed."));
         return -1;
     }
-    qint32 error = -1;
-    std::unique_ptr<ZarFile> file = waves->OpenCfgFile(&error);
-    if (!file) {
-        FileError(QStringLiteral("Failed to read %1 file.").arg(WaveCfgMember));
-        return error != 0 ? error : -1;
+    QByteArray bytes;
+    QString why;
+    const qint32 result = waves->ShownCfg(&bytes, &why);
+    if (result != 0) {
+        FileError(why);
+        return result;
     }
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Text)) {
-        FileError(QStringLiteral("Failed to read %1 file.").arg(AfterLastSlash(file->fileName())));
-        return -1;
-    }
-    const QByteArray bytes = file->readAll();
-    file->close();
     writer.addFile(WaveCfgMember, bytes);
     return 0;
 }

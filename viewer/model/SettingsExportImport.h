@@ -46,6 +46,10 @@ public:
     // wave, stores it at once and returns 0; otherwise returns non-zero and
     // stores nothing.
     virtual qint32 AdoptCfgFile() = 0;
+    // The configuration file's bytes for what the viewer shows: 0, or an
+    // error code with the reason in why (the text of the box). Unless
+    // overridden, the file as it stands (OpenCfgFile).
+    virtual qint32 ShownCfg(QByteArray* bytes, QString* why);
 };
 
 // The bundle dialog's inputs and answers.

@@ -202,6 +202,25 @@ qint32 WavesCfg::AdoptCfgFile()
     return own.StoreCfgFile(true);
 }
 
+qint32 WavesCfg::ShownCfg(QByteArray* bytes, QString* /*why*/)
+{
+    QMutexLocker lock(&fileLock);
+    writeCache.Flush();
+    bytes->clear();
+    if (!writeCache.Pending()) {
+        std::unique_ptr<ZarFile> handle = OpenCfgFile(nullptr);
+        if (handle && handle->exists() && handle->open(QIODevice::ReadOnly | QIODevice::Text)) {
+            *bytes = handle->readAll();
+            handle->close();
+        }
+    }
+    if (bytes->isEmpty()) {
+        WavesCfgWriteCache scratch;
+        *bytes = scratch.DocumentOf(this);
+    }
+    return 0;
+}
+
 bool WavesCfg::CfgFileExists()
 {
     QMutexLocker lock(&fileLock);

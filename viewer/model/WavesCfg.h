@@ -111,6 +111,12 @@ public:
     // it back at once and drops this one's pending write, which would
     // overwrite it; 0 then. Otherwise non-zero, and nothing is written.
     qint32 AdoptCfgFile() override;
+    // The file's bytes for what the viewer shows: the file once changes
+    // still waiting are written; the configuration as it stands when there
+    // is no file to read (a database opened without one keeps its first
+    // layout in memory until the user changes it) or its last write failed.
+    // Always 0.
+    qint32 ShownCfg(QByteArray* bytes, QString* why) override;
     WavesCfgWriteCache& WriteCache() { return writeCache; }
 
     // The steps that reconcile a read configuration with the database, in

@@ -121,7 +121,24 @@ void WavesCfgWriteCache::Snapshot(WavesCfg* root)
     file = root->OpenCfgFile(&error);
     if (!file)
         return;
+    CloneTree(root);
+    pending = true;
+}
 
+QByteArray WavesCfgWriteCache::DocumentOf(WavesCfg* root)
+{
+    QMutexLocker lock(&mutex);
+    // Whatever this cache still had to write goes first.
+    WriteThread();
+    Reset();
+    CloneTree(root);
+    const QByteArray bytes = Document();
+    Reset();
+    return bytes;
+}
+
+void WavesCfgWriteCache::CloneTree(WavesCfg* root)
+{
     QMutexLocker treeLock(&root->cfgLock);
     actions = std::make_unique<SdfActionTree>(root->Actions());
     nrOfSamples = root->NrOfSamples();
@@ -139,7 +156,6 @@ void WavesCfgWriteCache::Snapshot(WavesCfg* root)
     }
     for (const WaveCfg* wave : hidden.Waves())
         hiddenWaves.append(static_cast<WaveCfg*>(wave->Clone()));
-    pending = true;
 }
 
 QByteArray WavesCfgWriteCache::Document()

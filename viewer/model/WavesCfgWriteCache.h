@@ -46,6 +46,9 @@ public:
     void Flush();
     // Drops the snapshot.
     void Reset();
+    // The file's bytes for the configuration as it stands now, without
+    // writing them (a cache of one's own, not the configuration's).
+    QByteArray DocumentOf(WavesCfg* root);
 
     bool Pending() const;
     // How many snapshots were written since the cache was made.
@@ -67,6 +70,9 @@ public Q_SLOTS:
 
 private:
     void Snapshot(WavesCfg* root);
+    // Clones of the configuration's rows, hidden waves and actions, and its
+    // global values.
+    void CloneTree(WavesCfg* root);
     QByteArray Document();
     bool WriteBytes(const QByteArray& bytes);
 

@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QMenuBar>
 #include <QToolBar>
@@ -39,13 +41,25 @@ public:
         const ImportLog log = [viewer](const QString& text, ZarLog::MessageType type) {
             Q_EMIT viewer->Log(text, type, false);
         };
-        if (!ZarGuiRequest::Run(window, [&] { result = ImportWaveFile(fileName, window, sdfPath, log); }))
+        if (!ZarGuiRequest::Run(window, [&] {
+                result = ImportWaveFile(fileName, window, sdfPath, log);
+                // Kept for the exports, which must not write over it.
+                if (result == 0 && sdfPath && !sdfPath->isEmpty())
+                    sources.insert(QFileInfo(*sdfPath).absoluteFilePath(), QFileInfo(fileName).absoluteFilePath());
+            }))
             return -1;
         return result;
+    }
+    // GUI thread.
+    QString SourceOf(const QString& database) const
+    {
+        return sources.value(QFileInfo(database).absoluteFilePath());
     }
 
 private:
     Syrinth* window;
+    // Database made by an import: the file it was made of.
+    QHash<QString, QString> sources;
 };
 
 }  // namespace
@@ -250,6 +264,17 @@ void Syrinth::SetRemoteFileIntf(RemoteFileIntf* remoteFiles, const UnitConnectio
 void Syrinth::SetMenuBarVisible(bool visible)
 {
     menuBar()->setVisible(visible);
+}
+
+void Syrinth::SetExportFormats(int mask)
+{
+    ExportDialogOf(this)->SetFormats(mask);
+}
+
+QString Syrinth::ImportSourceOf(const QString& database) const
+{
+    // The window's importer is always its own kind.
+    return importer ? static_cast<const SyrinthImporter*>(importer.get())->SourceOf(database) : QString();
 }
 
 ScriptCmdHandler* Syrinth::ScriptContext() const

@@ -59,6 +59,12 @@ public:
     void SetRemoteFileIntf(RemoteFileIntf* remoteFiles, const UnitConnectionStatus* unit = nullptr);
     // The main program's dock hides the window's own menu bar.
     void SetMenuBarVisible(bool visible);
+    // The formats the export dialog offers: a mask of its format codes
+    // (SdfExportDialog::ExportFormat), listed in the order of the codes.
+    void SetExportFormats(int mask);
+    // The file that a database was imported from in this window (a dump the
+    // user opened), empty when it was not.
+    QString ImportSourceOf(const QString& database) const;
     // "wave_viewer": the host adds it to its own script context.
     ScriptCmdHandler* ScriptContext() const;
     // What Help > "&About Syrinth..." shows: the host program's About dialog.
