@@ -234,6 +234,12 @@ private Q_SLOTS:
         VERIFY_OK(client->GetCaptureConfig(Lu, 1, found, stored));
         QVERIFY(found);
         QCOMPARE(stored.samplesFile, QStringLiteral("cu1_dg0.sdf"));
+        // Nor is a name holding a NUL taken: it is refused.
+        record.samplesFile = QStringLiteral("cu1_dg0.sdf") + QChar::Null + QStringLiteral(".bak");
+        QVERIFY(client->SetCaptureConfig(Lu, 1, Document(1, 32, 0, QString()), record).HasCode(DcErr::CaptureRefused));
+        VERIFY_OK(client->GetCaptureConfig(Lu, 1, found, stored));
+        QCOMPARE(stored.samplesFile, QStringLiteral("cu1_dg0.sdf"));
+        QCOMPARE(stored.samplesPerCapture, quint64(64));
     }
 
     // Requests that once killed the unit: 2^62 samples (the capture's size
