@@ -12,8 +12,10 @@ namespace CallerUuid {
 // The metadata key (gRPC keys are lower-case).
 constexpr const char* Key = "console-uuid";
 
-// True when value names the expected uuid (with or without braces,
-// surrounding blanks ignored); a null expected uuid accepts nobody.
+// True when the whole value is the expected uuid: its 36 characters, in
+// either letter case, alone or in a pair of braces, with blanks around
+// ignored. Anything more (a second uuid, a further character) or less is
+// refused; a null expected uuid accepts nobody.
 bool Matches(const QUuid& expected, const QString& value);
 
 }  // namespace CallerUuid

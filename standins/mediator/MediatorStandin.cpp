@@ -127,7 +127,8 @@ public:
 
     grpc::Status HostPresence(grpc::ServerContext*, const hkGrpc::Host* request, hkGrpc::Empty*) override
     {
-        owner->Record({QString::fromStdString(request->uuid()), request->portnr()});
+        // As with the calls, a long id is kept only as far as a uuid goes.
+        owner->Record({QString::fromStdString(request->uuid()).left(64), request->portnr()});
         return grpc::Status::OK;
     }
 
@@ -485,6 +486,8 @@ QList<qint64> MediatorStandin::RunningProcesses() const
 void MediatorStandin::RecordCall(const QString& rpc, const QString& clientUuid)
 {
     QMutexLocker lock(&mutex);
+    if (calls.size() >= MaxRecorded)
+        calls.removeFirst();
     calls.append({rpc, clientUuid});
 }
 
@@ -626,6 +629,8 @@ void MediatorStandin::Record(const Presence& presence)
     std::function<void(const Presence&)> notify;
     {
         QMutexLocker lock(&mutex);
+        if (presences.size() >= MaxRecorded)
+            presences.removeFirst();
         presences.append(presence);
         notify = callback;
     }

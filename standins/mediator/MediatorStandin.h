@@ -110,11 +110,16 @@ public:
     {
         startedCallback = std::move(callback);
     }
-    // The announcements received so far, oldest first.
+    // The records of announcements and of calls on the host port keep the
+    // newest this many each: anyone who reaches the ports adds to them.
+    static constexpr int MaxRecorded = 4096;
+    // The announcements received so far (the newest MaxRecorded), oldest
+    // first.
     QList<Presence> Announcements() const;
     // Called on a gRPC thread for every announcement, after it was recorded.
     void SetPresenceCallback(std::function<void(const Presence&)> callback);
-    // The calls on the host port so far, and the clients registered now.
+    // The calls on the host port so far (the newest MaxRecorded), and the
+    // clients registered now.
     QList<Call> Calls() const;
     QStringList ConnectedClients() const;
     // The process ids of the programs started and not yet ended by Stop.

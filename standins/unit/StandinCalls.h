@@ -10,6 +10,8 @@
 
 #include "common/ZarRes.h"
 
+#include <climits>
+
 using Lock = std::unique_lock<std::mutex>;
 using DcGrpc::QStr;
 using DcGrpc::Std;
@@ -24,6 +26,47 @@ inline void SetError(StandinConnection& c, quint32 code, const QString& detail =
     if (!detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(detail);
     c.lastError.set_errormessage(Std(text));
+}
+
+// A client's path for an error text: long ones are cut short, and control
+// characters (a NUL among them) are written as escapes.
+inline QString ShownPath(const QString& clientPath)
+{
+    constexpr int MaxChars = 256;
+    QString shown;
+    for (const QChar ch : clientPath.left(MaxChars)) {
+        if (ch.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += ch;
+    }
+    return clientPath.size() <= MaxChars ? shown : shown + QStringLiteral("...");
+}
+
+// Records why the path check refused a client's path (StandinStorage::
+// Checked) as the caller's last error: outside the storage, or changing
+// what only an administrator changes, with the unit's codes for those; too
+// long, or holding a NUL, with the call's own code. Under the lock.
+inline void SetPathError(StandinConnection& c, StandinStorage::Refusal refusal, quint32 callCode,
+                         const QString& clientPath)
+{
+    switch (refusal) {
+    case StandinStorage::Refusal::TooLong:
+        SetError(c, callCode,
+                 QStringLiteral("path too long: at most %1 bytes, %2 per name").arg(PATH_MAX - 1).arg(NAME_MAX));
+        return;
+    case StandinStorage::Refusal::BadName:
+        SetError(c, callCode, QStringLiteral("a NUL character in the path: %1").arg(ShownPath(clientPath)));
+        return;
+    case StandinStorage::Refusal::NotAllowed:
+        SetError(c, DcErr::AdminRequired,
+                 QStringLiteral("only an administrator changes files outside HOME: %1").arg(ShownPath(clientPath)));
+        return;
+    case StandinStorage::Refusal::Outside:
+    case StandinStorage::Refusal::None:
+        SetError(c, DcErr::FileOutsideStorage, ShownPath(clientPath));
+        return;
+    }
 }
 
 // The caller of a request, under the lock: its connection, with the role

@@ -220,6 +220,11 @@ quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std
     quint64 memory = 0;
     if (!Exists(logicalUnit, index, &memory))
         return DcErr::CaptureUnitUnknown;
+    // A name the system would cut at a NUL names no file of the unit's.
+    if (config.samplesfile().find('\0') != std::string::npos) {
+        detail = QStringLiteral("a NUL character in the samples file name");
+        return DcErr::CaptureRefused;
+    }
     const QByteArray xml(document.data(), int(document.size()));
     Settings settings;
     if (!StandinTrigger::ParseDocument(xml, settings, detail))

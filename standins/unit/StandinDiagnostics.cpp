@@ -109,6 +109,15 @@ grpc::Status StandinDmtService::IbertConfig(grpc::ServerContext*, const dmtGrpc:
         indexes.push_back(config.channelindex());
     if (!LanesOfLogicalUnit(s, *c, req->logicalunituuid(), indexes))
         return Ok;
+    // A pattern the unit does not know sets nothing, as a number that does
+    // not fit its field.
+    for (const dmtGrpc::IbertConfig& config : req->config()) {
+        if (!dmtGrpc::IbertConfig::PrbsType_IsValid(config.prbstype())) {
+            SetError(*c, DcErr::Refused,
+                     QStringLiteral("channel %1: pattern %2 is unknown").arg(config.channelindex()).arg(config.prbstype()));
+            return Ok;
+        }
+    }
     // Still under the unit's lock: the session cannot be released, and its
     // channels freed, in between.
     std::lock_guard<std::mutex> channels(s.ibertMutex);
@@ -188,6 +197,13 @@ grpc::Status StandinDmtService::EyeScanControl(grpc::ServerContext*, const dmtGr
         indexes.push_back(config.chid());
     if (!LanesOfLogicalUnit(s, *c, req->logicalunituuid(), indexes))
         return Ok;
+    for (const dmtGrpc::EyeScanControlRequest::Config& config : req->config()) {
+        if (!dmtGrpc::EyeScanControlRequest::ScanType_IsValid(config.scantype())) {
+            SetError(*c, DcErr::Refused,
+                     QStringLiteral("channel %1: scan type %2 is unknown").arg(config.chid()).arg(config.scantype()));
+            return Ok;
+        }
+    }
     std::lock_guard<std::mutex> channels(s.ibertMutex);
     for (const dmtGrpc::EyeScanControlRequest::Config& config : req->config()) {
         StandinIbertChannel& channel = s.ibert[{req->logicalunituuid(), config.chid()}];
@@ -276,6 +292,7 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
     refused.set_done(true);
     std::shared_ptr<StandinConnection> c;
     int stepMs = 0;
+    int role = 0;
     {
         if (Oversized(*req))
             return TooLarge();
@@ -285,22 +302,38 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
         c->exportAbort = false;
         stepMs = s.exportStepMs;
+        role = c->role;
     }
-    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString source = s.storage.Resolve(QStr(req->path()), &refusal);
-    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+    auto refuse = [&](quint32 code, const QString& detail) {
         Lock lock(s.mutex);
-        SetError(*c, source.isEmpty() && refusal == StandinStorage::Refusal::Outside ? DcErr::FileOutsideStorage
-                                                                                    : DcErr::FileNotFound,
-                 QStr(req->path()).left(256));
+        SetError(*c, code, detail);
         lock.unlock();
         writer->Write(refused);
         return Ok;
-    }
+    };
+    auto refusePath = [&](StandinStorage::Refusal refusal, quint32 code, const QString& clientPath) {
+        Lock lock(s.mutex);
+        SetPathError(*c, refusal, code, clientPath);
+        lock.unlock();
+        writer->Write(refused);
+        return Ok;
+    };
+    // The database is read, the export written beside it: both go through
+    // the path check, the export as a change of its folder.
+    const QString clientPath = QStr(req->path());
+    StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
+    const QString source = s.storage.Checked(clientPath, role, StandinStorage::Access::Read, &refusal);
+    if (source.isEmpty())
+        return refusePath(refusal, DcErr::FileNotFound, clientPath);
+    if (!QFileInfo(source).isFile())
+        return refuse(DcErr::FileNotFound, ShownPath(clientPath));
     const bool vcd = req->format() == dmtGrpc::SdfExportRequest::Vcd;
     const QFileInfo info(source);
-    const QString target = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-                           + (vcd ? QStringLiteral(".vcd") : QStringLiteral(".csv"));
+    const QString targetName = s.storage.ToUnitPath(info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+                                                    + (vcd ? QStringLiteral(".vcd") : QStringLiteral(".csv")));
+    const QString target = s.storage.Checked(targetName, role, StandinStorage::Access::Change, &refusal);
+    if (target.isEmpty())
+        return refusePath(refusal, DcErr::FileWrite, targetName);
     StandinSdfExportJob job;
     job.source = source;
     job.target = target;
@@ -311,14 +344,19 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
         job.signalIds.append(id);
     job.format = int(req->format());
     job.radix = int(req->radix());
-    // A request the unit cannot carry out as asked is refused at once.
+    // A request the unit cannot carry out as asked is refused at once, and
+    // one that the database does not hold before any file is written.
     const QString unwritable = StandinSdfExportRefusal(job);
-    if (!unwritable.isEmpty()) {
-        Lock lock(s.mutex);
-        SetError(*c, DcErr::Refused, unwritable);
-        lock.unlock();
-        writer->Write(refused);
-        return Ok;
+    if (!unwritable.isEmpty())
+        return refuse(DcErr::Refused, unwritable);
+    QString why;
+    switch (StandinCheckSdfExport(job, &why)) {
+    case StandinSdfExportCheck::Acceptable:
+        break;
+    case StandinSdfExportCheck::Unreadable:
+        return refuse(DcErr::FileOpen, ShownPath(clientPath) + QStringLiteral(": ") + why);
+    case StandinSdfExportCheck::Refused:
+        return refuse(DcErr::Refused, why);
     }
 
     for (quint32 progress = 0; progress < 100; progress += 25) {
@@ -342,19 +380,13 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
             std::this_thread::sleep_for(std::chrono::milliseconds(qMin(10, stepMs - waited)));
     }
 
-    QString why;
-    if (!StandinWriteSdfExport(job, &why)) {
-        Lock lock(s.mutex);
-        SetError(*c, DcErr::FileWrite, s.storage.ToUnitPath(target) + QStringLiteral(": ") + why);
-        lock.unlock();
-        writer->Write(refused);
-        return Ok;
-    }
+    if (!StandinWriteSdfExport(job, &why))
+        return refuse(DcErr::FileWrite, ShownPath(targetName) + QStringLiteral(": ") + why);
     dmtGrpc::SdfExportReply done;
     done.set_progress(100);
     done.set_done(true);
     done.set_success(true);
-    done.set_outputfile(Std(s.storage.ToUnitPath(target)));
+    done.set_outputfile(Std(targetName));
     writer->Write(done);
     return Ok;
 }

@@ -144,11 +144,14 @@ void FillDirItem(const StandinStorage& storage, const QFileInfo& info, dmtGrpc::
     }
 }
 
-// A client's path for an error text: long ones are cut short.
-QString ShownPath(const std::string& clientPath)
+// Whether a session names a project file whose path holds a NUL: the
+// captures of its logical units would go to a folder named after it.
+bool ProjectPathHoldsNul(const dmtGrpc::SessionInfo& session)
 {
-    const QString path = QStr(clientPath);
-    return path.size() <= 256 ? path : path.left(256) + QStringLiteral("...");
+    for (const dmtGrpc::LogicalUnit& lu : session.logicalunit())
+        if (lu.projectfilepath().find('\0') != std::string::npos)
+            return true;
+    return false;
 }
 
 // Records a refusal in the caller's last error; takes the lock again when
@@ -161,29 +164,15 @@ grpc::Status RefuseCall(Lock& lock, StandinConnection& c, quint32 code, const QS
     return Ok;
 }
 
-// Whether a user of the role may write or remove the resolved path: below
-// HOME anyone, elsewhere in the storage (the unit's log, its capture
-// records) an administrator only.
-bool MayChange(const StandinStorage& storage, int role, const QString& path)
-{
-    return role == 1 || storage.InHome(path);
-}
-
-grpc::Status RefuseOutsideHome(Lock& lock, StandinConnection& c, const std::string& clientPath)
-{
-    return RefuseCall(lock, c, DcErr::AdminRequired,
-                      QStringLiteral("only an administrator changes files outside HOME: %1").arg(ShownPath(clientPath)));
-}
-
-// A refused path: outside the storage, or too long for the call's own code.
+// A path the path check refused, with the call's own code where the
+// refusal has none of its own.
 grpc::Status RefusePath(Lock& lock, StandinConnection& c, StandinStorage::Refusal refusal, quint32 code,
                         const std::string& clientPath)
 {
-    if (refusal == StandinStorage::Refusal::TooLong) {
-        const QString limits = QStringLiteral("path too long: at most %1 bytes, %2 per name").arg(PATH_MAX - 1);
-        return RefuseCall(lock, c, code, limits.arg(NAME_MAX));
-    }
-    return RefuseCall(lock, c, DcErr::FileOutsideStorage, ShownPath(clientPath));
+    if (!lock.owns_lock())
+        lock.lock();
+    SetPathError(c, refusal, code, QStr(clientPath));
+    return Ok;
 }
 
 // Whether the TCP connection from a call's peer ("ipv4:127.0.0.1:4711",
@@ -587,8 +576,9 @@ grpc::Status StandinDmtService::SessionUse(grpc::ServerContext*, const dmtGrpc::
     s.Log(QStringLiteral("Session %1 used by '%2'.")
               .arg(session->uuid())
               .arg(StandinState::LogName(c->userName)));
+    const int role = c->role;
     lock.unlock();
-    const QString local = s.storage.Resolve(folder);
+    const QString local = s.storage.Checked(folder, role, StandinStorage::Access::Change, nullptr);
     if (!local.isEmpty())
         QDir().mkpath(local);
     return Ok;
@@ -616,6 +606,10 @@ grpc::Status StandinDmtService::SessionUpdate(grpc::ServerContext*, const dmtGrp
         SetError(*c, DcErr::SessionUnknown);
         return Ok;
     }
+    if (ProjectPathHoldsNul(req->info())) {
+        SetError(*c, DcErr::Refused, QStringLiteral("a NUL character in a project file path"));
+        return Ok;
+    }
     const dmtGrpc::SessionState state = session->state();
     *session = req->info();
     *session->mutable_state() = state;
@@ -632,6 +626,10 @@ grpc::Status StandinDmtService::SessionAdd(grpc::ServerContext*, const dmtGrpc::
     STANDIN_ADMIN(req)
     if (req->info().uuid() == 0 || s.FindSession(req->info().uuid())) {
         SetError(*c, DcErr::Refused, QStringLiteral("session uuid %1 is taken").arg(req->info().uuid()));
+        return Ok;
+    }
+    if (ProjectPathHoldsNul(req->info())) {
+        SetError(*c, DcErr::Refused, QStringLiteral("a NUL character in a project file path"));
         return Ok;
     }
     dmtGrpc::SessionInfo session = req->info();
@@ -688,6 +686,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
     QString local;
     {
         STANDIN_CALLER(userId)
+        const int role = c->role;
         dmtGrpc::SessionInfo* session = s.FindSession(chunk.sessionuuid());
         if (!session) {
             SetError(*c, DcErr::SessionUnknown);
@@ -713,7 +712,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
                                      .arg(name);
         lock.unlock();
         StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-        local = s.storage.Resolve(unitPath, &refusal);
+        local = s.storage.Checked(unitPath, role, StandinStorage::Access::Change, &refusal);
         if (local.isEmpty())
             return RefusePath(lock, *c, refusal, DcErr::FileWrite, Std(unitPath));
     }
@@ -997,13 +996,13 @@ grpc::Status StandinDmtService::FileOpen(grpc::ServerContext*, const dmtGrpc::Fi
     lock.unlock();
 
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
+    const StandinStorage::Access access =
+        (mode & QIODevice::WriteOnly) ? StandinStorage::Access::Change : StandinStorage::Access::Read;
+    const QString path = s.storage.Checked(QStr(req->filename()), role, access, &refusal);
     if (path.isEmpty())
         return RefusePath(lock, *c, refusal, DcErr::FileOpen, req->filename());
-    if ((mode & QIODevice::WriteOnly) && !MayChange(s.storage, role, path))
-        return RefuseOutsideHome(lock, *c, req->filename());
     if (!(mode & QIODevice::WriteOnly) && !QFileInfo(path).isFile())
-        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
+        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(QStr(req->filename())));
     if (mode & QIODevice::WriteOnly)
         QDir().mkpath(QFileInfo(path).path());
     auto file = std::make_shared<StandinFile>();
@@ -1063,9 +1062,10 @@ grpc::Status StandinDmtService::FileExists(grpc::ServerContext*, const dmtGrpc::
                                            dmtGrpc::FileExistsReply* reply)
 {
     STANDIN_USER(req)
+    const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
+    const QString path = s.storage.Checked(QStr(req->filename()), role, StandinStorage::Access::Read, &refusal);
     if (path.isEmpty())
         return RefusePath(lock, *c, refusal, DcErr::FileExists, req->filename());
     reply->set_exists(QFileInfo::exists(path));
@@ -1077,14 +1077,15 @@ grpc::Status StandinDmtService::FileSize(grpc::ServerContext*, const dmtGrpc::Fi
                                          dmtGrpc::FileSizeReply* reply)
 {
     STANDIN_USER(req)
+    const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
+    const QString path = s.storage.Checked(QStr(req->filename()), role, StandinStorage::Access::Read, &refusal);
     if (path.isEmpty())
         return RefusePath(lock, *c, refusal, DcErr::FileSize, req->filename());
     const QFileInfo info(path);
     if (!info.isFile())
-        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
+        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(QStr(req->filename())));
     reply->set_size(quint64(info.size()));
     reply->set_success(true);
     return Ok;
@@ -1197,19 +1198,17 @@ grpc::Status StandinDmtService::FileRemove(grpc::ServerContext*, const dmtGrpc::
     const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.ResolveEntry(QStr(req->filename()), &refusal);
+    const QString path = s.storage.Checked(QStr(req->filename()), role, StandinStorage::Access::Remove, &refusal);
     if (path.isEmpty())
         return RefusePath(lock, *c, refusal, DcErr::FileRemove, req->filename());
-    if (!MayChange(s.storage, role, path))
-        return RefuseOutsideHome(lock, *c, req->filename());
     if (path == s.storage.Root() || path == s.storage.Home() || path == s.storage.LogFolder())
-        return RefuseCall(lock, *c, DcErr::FileOutsideStorage, ShownPath(req->filename()));
+        return RefuseCall(lock, *c, DcErr::FileOutsideStorage, ShownPath(QStr(req->filename())));
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
+        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(QStr(req->filename())));
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed)
-        return RefuseCall(lock, *c, DcErr::FileRemove, ShownPath(req->filename()));
+        return RefuseCall(lock, *c, DcErr::FileRemove, ShownPath(QStr(req->filename())));
     reply->set_success(true);
     return Ok;
 }
@@ -1218,14 +1217,15 @@ grpc::Status StandinDmtService::DirInfo(grpc::ServerContext*, const dmtGrpc::Dir
                                         dmtGrpc::DirInfoReply* reply)
 {
     STANDIN_USER(req)
+    const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Resolve(QStr(req->path()), &refusal);
+    const QString path = s.storage.Checked(QStr(req->path()), role, StandinStorage::Access::Read, &refusal);
     if (path.isEmpty())
         return RefusePath(lock, *c, refusal, DcErr::FileList, req->path());
     const QFileInfo info(path);
     if (!info.isDir())
-        return RefuseCall(lock, *c, DcErr::FileList, ShownPath(req->path()));
+        return RefuseCall(lock, *c, DcErr::FileList, ShownPath(QStr(req->path())));
     FillDirItem(s.storage, info, *reply->mutable_root(), req->recursive(), 0);
     reply->set_success(true);
     return Ok;
@@ -1258,16 +1258,17 @@ grpc::Status StandinDmtService::FileDownload(grpc::ServerContext* ctx, const dmt
     std::shared_ptr<StandinConnection> c = s.Caller(req->userid());
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+    const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Resolve(QStr(req->filename()), &refusal);
+    const QString path = s.storage.Checked(QStr(req->filename()), role, StandinStorage::Access::Read, &refusal);
     if (path.isEmpty()) {
         RefusePath(lock, *c, refusal, DcErr::FileNotFound, req->filename());
         return refused;
     }
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(req->filename()));
+        RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(QStr(req->filename())));
         return refused;
     }
     lock.lock();

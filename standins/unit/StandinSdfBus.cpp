@@ -13,14 +13,10 @@
 // Progress replies (progress set, done false) come while the edit runs;
 // the last reply has done set, and success tells how the edit ended. A
 // refused edit leaves its reason as the caller's last error.
-#include "StandinServices.h"
+#include "StandinCalls.h"
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-#include "unitclient/DcErrorCodes.h"
-#include "unitclient/DcGrpcInternal.h"
-
-#include "common/ZarRes.h"
 
 #include <QFileInfo>
 
@@ -43,18 +39,24 @@ std::mutex& SdfBusEditMutex()
     return mutex;
 }
 
-void SdfBusRefuse(StandinState& s, StandinConnection& c, quint32 code, const QString& detail,
-                  grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
+// Ends the edit's stream with a failure; the reason is already the
+// caller's last error.
+void SdfBusFailed(grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
 {
-    {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        c.lastError.set_errorcode(code);
-        c.lastError.set_errormessage(DcGrpc::Std(ZarRes::ErrorText(code) + QStringLiteral(" (%1)").arg(detail)));
-    }
     dmtGrpc::SdfBusReply last;
     last.set_done(true);
     last.set_success(false);
     writer->Write(last);
+}
+
+void SdfBusRefuse(StandinState& s, StandinConnection& c, quint32 code, const QString& detail,
+                  grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
+{
+    {
+        Lock lock(s.mutex);
+        SetError(c, code, detail);
+    }
+    SdfBusFailed(writer);
 }
 
 grpc::Status ServeSdfBusEdit(StandinState& s, grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
@@ -63,19 +65,26 @@ grpc::Status ServeSdfBusEdit(StandinState& s, grpc::ServerContext* ctx, const dm
     if (Oversized(*req))
         return TooLarge();
     std::shared_ptr<StandinConnection> c;
+    int role = 0;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        Lock lock(s.mutex);
         c = s.Caller(req->userid());
+        if (c)
+            role = c->role;
     }
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
 
-    const QString clientPath = DcGrpc::QStr(req->path());
+    // The edit changes the file in place: it is for those who may write it.
+    const QString clientPath = QStr(req->path());
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Resolve(clientPath, &refusal);
+    const QString path = s.storage.Checked(clientPath, role, StandinStorage::Access::Change, &refusal);
     if (path.isEmpty()) {
-        SdfBusRefuse(s, *c, refusal == StandinStorage::Refusal::TooLong ? DcErr::FileOpen : DcErr::FileOutsideStorage,
-                     StandinState::LogName(clientPath), writer);
+        {
+            Lock lock(s.mutex);
+            SetPathError(*c, refusal, DcErr::FileOpen, clientPath);
+        }
+        SdfBusFailed(writer);
         return grpc::Status::OK;
     }
     if (!QFileInfo(path).isFile()) {
@@ -154,7 +163,7 @@ grpc::Status StandinDmtService::SdfCreateBus(grpc::ServerContext* ctx, const dmt
                            [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
                                quint32 busId = req->busid();
                                const int result = sdf.CreateBus(SdfBusMembers(*req), busId,
-                                                                DcGrpc::QStr(req->busname()), progress);
+                                                                QStr(req->busname()), progress);
                                reply.set_busid(busId);
                                return result;
                            });

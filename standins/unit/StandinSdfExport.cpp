@@ -8,63 +8,103 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-QString StandinSdfExportRefusal(const StandinSdfExportJob& job)
+namespace {
+
+// One part of a range text as the request wrote it: "n" or "a-b".
+struct ExportRangePart
 {
-    if (job.format < 0 || job.format > 2)
-        return QStringLiteral("format %1 is not one the unit writes").arg(job.format);
-    if (job.radix < 0 || job.radix > 4)
-        return QStringLiteral("radix %1 is not one the unit writes").arg(job.radix);
-    if (job.rangeType < 0 || job.rangeType > 3)
-        return QStringLiteral("range type %1 is unknown").arg(job.rangeType);
-    if (job.rangeType == 0 || job.ranges.trimmed().isEmpty())
-        return QString();
-    // The lenient reading of the range text (an unreadable number counts as
-    // 0) is the dialog's, for what a user types; a request must say what it
-    // means.
+    qint64 first = 0;
+    qint64 last = 0;
+    bool single = true;
+};
+
+// The parts of a range text that is a list of sample numbers; false with the
+// part that is none.
+bool ReadExportRanges(const QString& text, QList<ExportRangePart>* parts, QString* bad)
+{
     static const QRegularExpression part(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
-    for (const QString& piece : job.ranges.split(QLatin1Char(','))) {
+    for (const QString& piece : text.split(QLatin1Char(','))) {
         const QRegularExpressionMatch match = part.match(piece);
         bool ok = match.hasMatch();
-        for (int number = 1; ok && number <= 2; ++number) {
-            if (match.capturedLength(number) > 0)
-                match.captured(number).toLongLong(&ok);
+        ExportRangePart read;
+        if (ok)
+            read.first = match.captured(1).toLongLong(&ok);
+        read.single = match.capturedLength(2) <= 0;
+        if (ok)
+            read.last = read.single ? read.first : match.captured(2).toLongLong(&ok);
+        if (!ok) {
+            *bad = piece;
+            return false;
         }
-        if (!ok)
-            return QStringLiteral("ranges %1: \"%2\" is no sample number or range")
-                .arg(job.ranges.left(64), piece.left(32));
+        parts->append(read);
     }
-    return QString();
+    return true;
 }
 
-bool StandinWriteSdfExport(const StandinSdfExportJob& job, QString* error)
+bool AllSamples(const StandinSdfExportJob& job)
+{
+    return job.rangeType == 0 || job.ranges.trimmed().isEmpty();
+}
+
+// The database opened, the samples and signals of the job read against it;
+// anything it does not hold is refused before a file is written.
+StandinSdfExportCheck PrepareSdfExport(const StandinSdfExportJob& job, SdfIntf& sdf, SampleRangeList& ranges,
+                                       QVector<const SdfSignal*>& chosen, QString* error)
 {
     const QString refusal = StandinSdfExportRefusal(job);
     if (!refusal.isEmpty()) {
         *error = refusal;
-        return false;
+        return StandinSdfExportCheck::Refused;
     }
-    SdfIntf sdf;
     if (sdf.Open(new SdfFileLocal(job.source)) != 0 || !sdf.IsOpen()) {
         *error = QStringLiteral("not a readable signal database");
-        return false;
+        return StandinSdfExportCheck::Unreadable;
     }
-    SampleRangeList ranges;
-    if (job.rangeType == 0 || job.ranges.trimmed().isEmpty()) {
+    const qint64 lastSample = qint64(sdf.NrOfSamples()) - 1;
+    ranges.clear();
+    if (AllSamples(job)) {
         if (sdf.NrOfSamples() == 0) {
             *error = QStringLiteral("the database holds no samples");
-            return false;
+            return StandinSdfExportCheck::Refused;
         }
-        ranges.append({0, qint64(sdf.NrOfSamples()) - 1});
+        ranges.append({0, lastSample});
+    } else if (job.rangeType == 2) {
+        // Sample ranges that must be whole captures of the database, as the
+        // client's conversion of capture numbers gives them.
+        const qint64 perCapture = qint64(sdf.SamplesPerCapture());
+        if (perCapture <= 0) {
+            *error = QStringLiteral("ranges of captures: the database holds no captures");
+            return StandinSdfExportCheck::Refused;
+        }
+        QList<ExportRangePart> parts;
+        QString bad;
+        ReadExportRanges(job.ranges, &parts, &bad);
+        for (const ExportRangePart& part : qAsConst(parts)) {
+            const QString shown = part.single ? QString::number(part.first)
+                                              : QStringLiteral("%1-%2").arg(part.first).arg(part.last);
+            if (part.last > lastSample) {
+                *error = QStringLiteral("range %1 of captures exceeds the last sample %2 (%3 captures)")
+                             .arg(shown)
+                             .arg(lastSample)
+                             .arg(sdf.NrOfCaptures());
+                return StandinSdfExportCheck::Refused;
+            }
+            if (part.first % perCapture != 0 || (part.last + 1) % perCapture != 0) {
+                *error = QStringLiteral("range %1 is no whole captures of %2 samples").arg(shown).arg(perCapture);
+                return StandinSdfExportCheck::Refused;
+            }
+            ranges.append({part.first, part.last});
+        }
+        ranges.Sort();
+        ranges.Merge();
     } else {
         ranges.Parse(job.ranges);
     }
     if (ranges.isEmpty() || CheckSampleRanges(ranges, sdf.NrOfSamples()) != 0) {
-        *error = QStringLiteral("ranges %1 exceed the last sample %2")
-                     .arg(job.ranges.left(64))
-                     .arg(qint64(sdf.NrOfSamples()) - 1);
-        return false;
+        *error = QStringLiteral("ranges %1 exceed the last sample %2").arg(job.ranges.left(64)).arg(lastSample);
+        return StandinSdfExportCheck::Refused;
     }
-    QVector<const SdfSignal*> chosen;
+    chosen.clear();
     if (job.signalSelection == 0) {
         for (const SdfSignal* signal : sdf.Signals())
             chosen.append(signal);
@@ -73,11 +113,57 @@ bool StandinWriteSdfExport(const StandinSdfExportJob& job, QString* error)
             const SdfSignal* signal = sdf.SignalById(id);
             if (!signal) {
                 *error = QStringLiteral("no signal with id %1").arg(id);
-                return false;
+                return StandinSdfExportCheck::Refused;
             }
             chosen.append(signal);
         }
     }
+    return StandinSdfExportCheck::Acceptable;
+}
+
+}  // namespace
+
+QString StandinSdfExportRefusal(const StandinSdfExportJob& job)
+{
+    if (job.format < 0 || job.format > 2)
+        return QStringLiteral("format %1 is not one the unit writes").arg(job.format);
+    if (job.radix < 0 || job.radix > 4)
+        return QStringLiteral("radix %1 is not one the unit writes").arg(job.radix);
+    if (job.rangeType < 0 || job.rangeType > 3)
+        return QStringLiteral("range type %1 is unknown").arg(job.rangeType);
+    if (AllSamples(job))
+        return QString();
+    // The lenient reading of the range text (an unreadable number counts as
+    // 0) is the dialog's, for what a user types; a request must say what it
+    // means.
+    QList<ExportRangePart> parts;
+    QString bad;
+    if (!ReadExportRanges(job.ranges, &parts, &bad))
+        return QStringLiteral("ranges %1: \"%2\" is no sample number or range").arg(job.ranges.left(64), bad.left(32));
+    // Captures come in order; a range of them backwards names nothing.
+    if (job.rangeType == 2) {
+        for (const ExportRangePart& part : qAsConst(parts))
+            if (part.last < part.first)
+                return QStringLiteral("range %1-%2 of captures runs backwards").arg(part.first).arg(part.last);
+    }
+    return QString();
+}
+
+StandinSdfExportCheck StandinCheckSdfExport(const StandinSdfExportJob& job, QString* error)
+{
+    SdfIntf sdf;
+    SampleRangeList ranges;
+    QVector<const SdfSignal*> chosen;
+    return PrepareSdfExport(job, sdf, ranges, chosen, error);
+}
+
+bool StandinWriteSdfExport(const StandinSdfExportJob& job, QString* error)
+{
+    SdfIntf sdf;
+    SampleRangeList ranges;
+    QVector<const SdfSignal*> chosen;
+    if (PrepareSdfExport(job, sdf, ranges, chosen, error) != StandinSdfExportCheck::Acceptable)
+        return false;
     const QFileInfo target(job.target);
     ExImSdfWriter writer(&sdf);
     writer.SetOutput(job.format, target.absolutePath(), target.fileName(), job.radix);

@@ -77,6 +77,10 @@ QString StandinStorage::Map(const QString& clientPath, Refusal& refusal) const
         refusal = Refusal::TooLong;
         return QString();
     }
+    if (clientPath.contains(QChar::Null)) {
+        refusal = Refusal::BadName;
+        return QString();
+    }
     QString path = clientPath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString local;
@@ -137,6 +141,10 @@ QString StandinStorage::ResolveEntry(const QString& clientPath, Refusal* refusal
 QString StandinStorage::Walk(const QString& localPath, Refusal& refusal) const
 {
     const QString local = QDir::cleanPath(localPath);
+    if (local.contains(QChar::Null)) {
+        refusal = Refusal::BadName;
+        return QString();
+    }
     if (!Inside(local, root)) {
         refusal = Refusal::Outside;
         return QString();
@@ -205,6 +213,24 @@ QString StandinStorage::Walk(const QString& localPath, Refusal& refusal) const
 bool StandinStorage::InHome(const QString& localPath) const
 {
     return Inside(QDir::cleanPath(localPath), Home());
+}
+
+bool StandinStorage::MayChange(int role, const QString& localPath) const
+{
+    return role == 1 || InHome(localPath);
+}
+
+QString StandinStorage::Checked(const QString& clientPath, int role, Access access, Refusal* refusal) const
+{
+    Refusal why = Refusal::None;
+    QString local = access == Access::Remove ? ResolveEntry(clientPath, &why) : Resolve(clientPath, &why);
+    if (why == Refusal::None && access != Access::Read && !MayChange(role, local)) {
+        why = Refusal::NotAllowed;
+        local.clear();
+    }
+    if (refusal)
+        *refusal = why;
+    return local;
 }
 
 QString StandinStorage::ToUnitPath(const QString& localPath) const

@@ -33,8 +33,13 @@
 class StandinStorage
 {
 public:
-    // Why a client path is refused.
-    enum class Refusal { None, Outside, TooLong };
+    // Why a client path is refused: it leaves the storage, it is longer
+    // than the system takes, it holds a NUL character (the system would cut
+    // the name there and reach another file), or the caller's role may not
+    // change what it names.
+    enum class Refusal { None, Outside, TooLong, BadName, NotAllowed };
+    // What a call does with the file a client path names.
+    enum class Access { Read, Change, Remove };
 
     explicit StandinStorage(const QString& root);
 
@@ -47,7 +52,8 @@ public:
     // or an empty text when the path is refused: it leaves the storage
     // folder (".." past its top, an absolute path elsewhere, a link whose
     // target lies outside, existing or not, or too many links in a row), or
-    // it is longer than the system takes (PATH_MAX bytes, NAME_MAX per name).
+    // it is longer than the system takes (PATH_MAX bytes, NAME_MAX per name),
+    // or it holds a NUL character.
     QString Resolve(const QString& clientPath, Refusal* refusal = nullptr) const;
     // As Resolve, but a link in the last place is named, not followed, so
     // that removing it removes the link.
@@ -60,6 +66,18 @@ public:
     // users keep their files; the rest of the storage (the unit's log, its
     // capture records) is the unit's own.
     bool InHome(const QString& localPath) const;
+    // Whether a user of the role may write or remove the resolved local
+    // path: below HOME anyone, elsewhere in the storage an administrator
+    // (role 1) only.
+    bool MayChange(int role, const QString& localPath) const;
+
+    // The one check of every call that reads, writes or removes a file on
+    // a user's behalf: the local path of the client path, resolved as
+    // Resolve does (as ResolveEntry for a removal, so that a link in the
+    // last place is removed, not its target), or an empty text with the
+    // refusal. Reading is open in the whole storage; a change or a removal
+    // also needs MayChange.
+    QString Checked(const QString& clientPath, int role, Access access, Refusal* refusal) const;
 
 private:
     QString Map(const QString& clientPath, Refusal& refusal) const;

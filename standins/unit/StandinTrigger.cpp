@@ -13,19 +13,82 @@ namespace StandinTrigger {
 
 namespace {
 
-quint64 NumberAttr(const QDomElement& e, const char* name, quint64 fallback = 0)
+// A number attribute of the document. Absent, it takes the fallback; given,
+// it must be a decimal number that its field holds (unsigned fields take no
+// sign), or the document is refused: an empty text, a word or a number
+// past the field's range is no number the unit could take as meant.
+class NumberReader
 {
-    bool ok = false;
-    const quint64 value = e.attribute(QLatin1String(name)).toULongLong(&ok);
-    return ok ? value : fallback;
-}
+public:
+    explicit NumberReader(QString& error) : error(error) {}
+
+    // False once an attribute was refused; error names the first.
+    bool Ok() const { return ok; }
+
+    quint64 Unsigned(const QDomElement& e, const char* name, quint64 fallback, quint64 max = ~quint64(0))
+    {
+        const QString text = Text(e, name);
+        if (text.isNull())
+            return fallback;
+        bool fits = Digits(text, false);
+        const quint64 value = fits ? text.toULongLong(&fits) : 0;
+        if (!fits || value > max) {
+            Refuse(e, name, text);
+            return fallback;
+        }
+        return value;
+    }
+
+    int Signed(const QDomElement& e, const char* name, int fallback)
+    {
+        const QString text = Text(e, name);
+        if (text.isNull())
+            return fallback;
+        bool fits = Digits(text, true);
+        const int value = fits ? text.toInt(&fits) : 0;
+        if (!fits) {
+            Refuse(e, name, text);
+            return fallback;
+        }
+        return value;
+    }
+
+private:
+    // The attribute's text, null when the element does not have it.
+    static QString Text(const QDomElement& e, const char* name)
+    {
+        return e.hasAttribute(QLatin1String(name)) ? e.attribute(QLatin1String(name)) : QString();
+    }
+
+    static bool Digits(const QString& text, bool sign)
+    {
+        int i = sign && text.startsWith(QLatin1Char('-')) ? 1 : 0;
+        if (i == text.size())
+            return false;
+        for (; i < text.size(); ++i)
+            if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+                return false;
+        return true;
+    }
+
+    void Refuse(const QDomElement& e, const char* name, const QString& text)
+    {
+        if (ok)
+            error = QStringLiteral("%1 of %2 is no number it can take: \"%3\"")
+                        .arg(QLatin1String(name), e.tagName(), text.left(32));
+        ok = false;
+    }
+
+    QString& error;
+    bool ok = true;
+};
 
 bool FlagAttr(const QDomElement& e, const char* name)
 {
     return e.attribute(QLatin1String(name)) == QLatin1String("1");
 }
 
-std::vector<Condition> ReadTerm(const QDomElement& term)
+std::vector<Condition> ReadTerm(const QDomElement& term, NumberReader& numbers)
 {
     std::vector<Condition> conditions;
     for (QDomElement s = term.firstChildElement(QStringLiteral("Signal")); !s.isNull();
@@ -33,9 +96,10 @@ std::vector<Condition> ReadTerm(const QDomElement& term)
         if (!FlagAttr(s, "enable"))
             continue;
         Condition c;
-        c.offset = int(std::min<quint64>(NumberAttr(s, "offset"), 1u << 20));
-        c.width = int(std::min<quint64>(NumberAttr(s, "width"), 1u << 20));
-        c.operation = int(std::min<quint64>(NumberAttr(s, "operation"), 7));
+        c.offset = int(std::min<quint64>(numbers.Unsigned(s, "offset", 0), 1u << 20));
+        c.width = int(std::min<quint64>(numbers.Unsigned(s, "width", 0), 1u << 20));
+        // ==, !=, >, <, >=, <=, in range, not in range.
+        c.operation = int(numbers.Unsigned(s, "operation", 0, 7));
         c.value1 = s.attribute(QStringLiteral("value1"));
         c.value2 = s.attribute(QStringLiteral("value2"));
         conditions.push_back(c);
@@ -43,12 +107,12 @@ std::vector<Condition> ReadTerm(const QDomElement& term)
     return conditions;
 }
 
-void ReadEquation(const QDomElement& element, Equation& eq)
+void ReadEquation(const QDomElement& element, Equation& eq, NumberReader& numbers)
 {
     if (element.isNull())
         return;
-    eq.andTerm = ReadTerm(element.firstChildElement(QStringLiteral("AndEquation")));
-    eq.orTerm = ReadTerm(element.firstChildElement(QStringLiteral("OrEquation")));
+    eq.andTerm = ReadTerm(element.firstChildElement(QStringLiteral("AndEquation")), numbers);
+    eq.orTerm = ReadTerm(element.firstChildElement(QStringLiteral("OrEquation")), numbers);
     const QDomElement out = element.firstChildElement(QStringLiteral("OutputEquation"));
     if (!out.isNull()) {
         eq.enableAnd = FlagAttr(out, "enableAndInput");
@@ -148,30 +212,40 @@ bool ParseDocument(const QByteArray& document, Settings& settings, QString& erro
         error = QStringLiteral("capture control settings missing");
         return false;
     }
-    settings = Settings();
-    settings.storageQualification = FlagAttr(unit, "storageQualification");
-    settings.transferMode = NumberAttr(data, "transferMode", 1) == 2 ? 2 : 1;
-    settings.nrOfCaptures = NumberAttr(data, "nrOfCaptures", 1);
-    settings.samplesPerCapture = NumberAttr(data, "samplesPerCapture", 32);
-    settings.triggerPosition = NumberAttr(tq, "triggerPosition");
-    settings.triggerDelay = tq.attribute(QStringLiteral("triggerDelay")).toInt();
-    settings.triggerCounterEnable = FlagAttr(tq, "triggerCounterEnable");
-    settings.triggerCounterValue = std::max(1, tq.attribute(QStringLiteral("triggerCounterValue")).toInt());
-    settings.triggerCounterContiguous = FlagAttr(tq, "triggerCounterContiguous");
-    settings.qualificationCounterEnable = FlagAttr(tq, "qualificationCounterEnable");
-    settings.qualificationCounterValue = std::max(1, tq.attribute(QStringLiteral("qualificationCounterValue")).toInt());
+    // Read into a copy: a refused document leaves the settings as they were.
+    Settings read;
+    NumberReader numbers(error);
+    read.storageQualification = FlagAttr(unit, "storageQualification");
+    const quint64 transferMode = numbers.Unsigned(data, "transferMode", 1);
+    read.nrOfCaptures = numbers.Unsigned(data, "nrOfCaptures", 1);
+    read.samplesPerCapture = numbers.Unsigned(data, "samplesPerCapture", 32);
+    read.triggerPosition = numbers.Unsigned(tq, "triggerPosition", 0);
+    read.triggerDelay = numbers.Signed(tq, "triggerDelay", 0);
+    read.triggerCounterEnable = FlagAttr(tq, "triggerCounterEnable");
+    read.triggerCounterValue = std::max(1, numbers.Signed(tq, "triggerCounterValue", 1));
+    read.triggerCounterContiguous = FlagAttr(tq, "triggerCounterContiguous");
+    read.qualificationCounterEnable = FlagAttr(tq, "qualificationCounterEnable");
+    read.qualificationCounterValue = std::max(1, numbers.Signed(tq, "qualificationCounterValue", 1));
     const QDomElement trigger = unit.firstChildElement(QStringLiteral("DataGroupSettings"))
                                     .firstChildElement(QStringLiteral("TriggerSettings"));
-    ReadEquation(trigger.firstChildElement(QStringLiteral("TriggerEquation")), settings.trigger);
-    ReadEquation(trigger.firstChildElement(QStringLiteral("QualificationEquation")), settings.qualification);
-    if (settings.nrOfCaptures == 0 || settings.samplesPerCapture == 0) {
+    ReadEquation(trigger.firstChildElement(QStringLiteral("TriggerEquation")), read.trigger, numbers);
+    ReadEquation(trigger.firstChildElement(QStringLiteral("QualificationEquation")), read.qualification, numbers);
+    if (!numbers.Ok())
+        return false;
+    if (transferMode != 1 && transferMode != 2) {
+        error = QStringLiteral("transfer mode %1 is neither 1 (burst) nor 2 (stream)").arg(transferMode);
+        return false;
+    }
+    read.transferMode = int(transferMode);
+    if (read.nrOfCaptures == 0 || read.samplesPerCapture == 0) {
         error = QStringLiteral("no captures or no samples");
         return false;
     }
-    if (settings.triggerPosition >= settings.samplesPerCapture) {
+    if (read.triggerPosition >= read.samplesPerCapture) {
         error = QStringLiteral("trigger position outside the capture");
         return false;
     }
+    settings = read;
     return true;
 }
 

@@ -50,7 +50,11 @@ struct Settings
     Equation trigger;
     Equation qualification;
 };
-// False with a reason for a document the unit cannot take.
+// False with a reason for a document the unit cannot take, settings then
+// left as they were. A number attribute that is given must be a decimal
+// number its field holds (an empty text, a word, a sign on an unsigned
+// field or a number past the field is refused); an absent one takes its
+// default. The transfer mode is 1 or 2, a condition's operation 0 to 7.
 bool ParseDocument(const QByteArray& document, Settings& settings, QString& error);
 
 // The probes of a configuration as the unit samples them: each takes the

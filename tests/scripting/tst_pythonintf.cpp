@@ -1,4 +1,5 @@
 #include "ZarTest.h"
+#include "CallerUuidShapes.h"
 
 #include "ApiCaller.h"
 #include "PythonClient.h"
@@ -620,6 +621,11 @@ private Q_SLOTS:
         }
         QTest::newRow("unary, the uuid in braces and capitals")
             << "unary" << QStringList{QStringLiteral("{%1}").arg(uuid.toUpper())} << true;
+        for (const ZarTest::CallerUuidShape& shape : ZarTest::CallerUuidShapes(QUuid(uuid))) {
+            for (const char* kind : {"unary", "bidi stream"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, shape: %2").arg(QLatin1String(kind), QLatin1String(shape.name))))
+                    << kind << QStringList{shape.value} << shape.served;
+        }
     }
     void callerUuidGuardsEveryKindOfRpc()
     {
@@ -728,10 +734,18 @@ private Q_SLOTS:
 
     // Started for a host mediator's caller (-console_uuid), the program
     // serves only calls that name that uuid: others are refused and change
-    // nothing (a refused Close leaves it running).
+    // nothing (a refused Close leaves it running). Either edition: the
+    // whole uuid is served, not a value that only starts with it.
+    void orchestratedStartServesItsStarterOnly_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::newRow("DruneClient") << "DruneClient";
+        QTest::newRow("Kernwell") << "Kernwell";
+    }
     void orchestratedStartServesItsStarterOnly()
     {
-        PoolFolder folder(QStringLiteral("console-start"));
+        QFETCH(QString, edition);
+        PoolFolder folder(QStringLiteral("console-start-") + edition);
         MediatorStandin mediator;
         QVERIFY(mediator.Start());
         const QUuid uuid = QUuid::createUuid();
@@ -741,7 +755,7 @@ private Q_SLOTS:
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder.run);
-        program.start(Program(QStringLiteral("DruneClient")),
+        program.start(Program(edition),
                       {QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-console_uuid"),
                        uuid.toString()});
         QVERIFY(program.waitForStarted(10000));
@@ -764,6 +778,15 @@ private Q_SLOTS:
         QCOMPARE(PingNaming(target, QUuid::createUuid().toString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
         QCOMPARE(CloseNaming(port, QString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
         QCOMPARE(CloseNaming(port, QUuid::createUuid().toString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        for (const ZarTest::CallerUuidShape& shape : ZarTest::CallerUuidShapes(uuid)) {
+            const grpc::Status status = PingNaming(target, shape.value);
+            if (shape.served) {
+                QVERIFY2(status.ok(), shape.name);
+            } else {
+                QVERIFY2(status.error_code() == grpc::StatusCode::PERMISSION_DENIED, shape.name);
+                QVERIFY2(CloseNaming(port, shape.value).error_code() == grpc::StatusCode::PERMISSION_DENIED, shape.name);
+            }
+        }
         QVERIFY(!program.waitForFinished(500));
         QVERIFY(PingNaming(target, own).ok());
 

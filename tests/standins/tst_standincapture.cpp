@@ -13,6 +13,8 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <QRegularExpression>
+
 using namespace ClientFixture;
 
 namespace {
@@ -43,6 +45,22 @@ QByteArray Document(quint64 captures, quint64 samples, quint64 triggerPosition, 
                                               "operation=\"0\" value1=\"%1\" value2=\"XXXXXXXX\"/>")
                                    .arg(value))
         .toUtf8();
+}
+
+// The document of two captures of 64 samples with every number the unit
+// reads given, the attribute name="..." set to the text.
+QByteArray DocumentWith(const QString& name, const QString& text)
+{
+    QString doc = QString::fromUtf8(Document(2, 64, 8, QStringLiteral("01010101")));
+    doc.replace(QStringLiteral("<TriggerAndQualification triggerPosition=\"8\"/>"),
+                QStringLiteral("<TriggerAndQualification triggerPosition=\"8\" triggerDelay=\"0\" "
+                               "triggerCounterEnable=\"1\" triggerCounterValue=\"3\" "
+                               "qualificationCounterValue=\"1\"/>"));
+    const QRegularExpression attribute(QStringLiteral(" %1=\"[^\"]*\"").arg(name));
+    const QRegularExpressionMatch match = attribute.match(doc);
+    if (match.hasMatch())
+        doc.replace(match.capturedStart(), match.capturedLength(), QStringLiteral(" %1=\"%2\"").arg(name, text));
+    return doc.toUtf8();
 }
 
 // "bus" (trigger) and "counter" (data), padded by 3 bits: rows of 4 bytes.
@@ -216,6 +234,12 @@ private Q_SLOTS:
         VERIFY_OK(client->GetCaptureConfig(Lu, 1, found, stored));
         QVERIFY(found);
         QCOMPARE(stored.samplesFile, QStringLiteral("cu1_dg0.sdf"));
+        // Nor is a name holding a NUL taken: it is refused.
+        record.samplesFile = QStringLiteral("cu1_dg0.sdf") + QChar::Null + QStringLiteral(".bak");
+        QVERIFY(client->SetCaptureConfig(Lu, 1, Document(1, 32, 0, QString()), record).HasCode(DcErr::CaptureRefused));
+        VERIFY_OK(client->GetCaptureConfig(Lu, 1, found, stored));
+        QCOMPARE(stored.samplesFile, QStringLiteral("cu1_dg0.sdf"));
+        QCOMPARE(stored.samplesPerCapture, quint64(64));
     }
 
     // Requests that once killed the unit: 2^62 samples (the capture's size
@@ -234,6 +258,64 @@ private Q_SLOTS:
         QFETCH(QByteArray, document);
         QVERIFY(client->SetCaptureConfig(Lu, 0, document, Record(false, false)).HasCode(DcErr::CaptureRefused));
         VERIFY_OK(client->SetCaptureConfig(Lu, 0, Document(1, 64, 0, QString()), Record(false, true)));
+    }
+
+    // A number that does not parse, or does not fit its field, is refused
+    // with the unit's error, and the configuration stored before stays:
+    // none is taken as its default.
+    void malformedNumbersAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        const QString past64 = QStringLiteral("18446744073709551616");
+        QTest::newRow("a well-formed number is taken") << "samplesPerCapture" << "128" << true;
+        QTest::newRow("samples: a word") << "samplesPerCapture" << "abc" << false;
+        QTest::newRow("samples: empty") << "samplesPerCapture" << "" << false;
+        QTest::newRow("samples: negative") << "samplesPerCapture" << "-1" << false;
+        QTest::newRow("samples: 2^64") << "samplesPerCapture" << past64 << false;
+        QTest::newRow("samples: hexadecimal") << "samplesPerCapture" << "0x40" << false;
+        QTest::newRow("samples: a blank after") << "samplesPerCapture" << "64 " << false;
+        QTest::newRow("captures: a word") << "nrOfCaptures" << "x" << false;
+        QTest::newRow("captures: empty") << "nrOfCaptures" << "" << false;
+        QTest::newRow("captures: 2^64") << "nrOfCaptures" << past64 << false;
+        QTest::newRow("trigger position: a word") << "triggerPosition" << "abc" << false;
+        QTest::newRow("trigger position: negative") << "triggerPosition" << "-1" << false;
+        QTest::newRow("trigger position: 2^64") << "triggerPosition" << past64 << false;
+        QTest::newRow("transfer mode: 3") << "transferMode" << "3" << false;
+        QTest::newRow("transfer mode: a word") << "transferMode" << "stream" << false;
+        QTest::newRow("trigger delay: a word") << "triggerDelay" << "x" << false;
+        QTest::newRow("trigger delay: 2^31") << "triggerDelay" << "2147483648" << false;
+        QTest::newRow("trigger counter: a word") << "triggerCounterValue" << "x" << false;
+        QTest::newRow("trigger counter: past 32 bits") << "triggerCounterValue" << "99999999999" << false;
+        QTest::newRow("qualification counter: empty") << "qualificationCounterValue" << "" << false;
+        QTest::newRow("condition offset: a word") << "offset" << "x" << false;
+        QTest::newRow("condition width: negative") << "width" << "-1" << false;
+        QTest::newRow("condition operation: 8") << "operation" << "8" << false;
+        QTest::newRow("condition operation: a word") << "operation" << "eq" << false;
+    }
+    void malformedNumbersAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        const QByteArray earlier = DocumentWith(QString(), QString());
+        VERIFY_OK(client->SetCaptureConfig(Lu, 0, earlier, Record(false, true)));
+        const ZarRes res = client->SetCaptureConfig(Lu, 0, DocumentWith(name, text), Record(false, true));
+        bool found = false;
+        CaptureConfigDrune stored;
+        VERIFY_OK(client->GetCaptureConfig(Lu, 0, found, stored));
+        QVERIFY(found);
+        if (taken) {
+            VERIFY_OK(res);
+            QCOMPARE(stored.samplesPerCapture, quint64(128));
+            return;
+        }
+        QVERIFY2(res.HasCode(DcErr::CaptureRefused), qPrintable(Text(res)));
+        QCOMPARE(stored.samplesPerCapture, quint64(64));
+        QCOMPARE(stored.requestedNrOfCaptures, quint64(2));
+        QCOMPARE(stored.transferMode, 1);
+        QCOMPARE(stored.triggerCounter, quint64(3));
     }
 
     void captureRanges_data()

@@ -278,6 +278,42 @@ private Q_SLOTS:
         QCOMPARE(mediator.RunningProcesses().size(), 1);
     }
 
+    // Anyone who reaches the ports adds to the records the mediator keeps
+    // for tests: each keeps the newest entries only, and an id only as far
+    // as a uuid goes.
+    void recordsKeepTheNewest()
+    {
+        MediatorStandin mediator;
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        const int sent = MediatorStandin::MaxRecorded + 10;
+        HostClient client(mediator.HostPort(), QString());
+        auto presence = hkGrpc::HkGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(mediator.Port()).toStdString(), grpc::InsecureChannelCredentials()));
+        const QString tail(1000, QLatin1Char('x'));
+        for (int i = 0; i < sent; ++i) {
+            const std::string id = QStringLiteral("call %1 %2").arg(i).arg(tail).toStdString();
+            client.request.set_clientuuid(id);
+            QCOMPARE(client.Connect(), grpc::StatusCode::INVALID_ARGUMENT);
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            hkGrpc::Host host;
+            host.set_uuid(id);
+            host.set_portnr(quint32(i));
+            hkGrpc::Empty empty;
+            QVERIFY(presence->HostPresence(&context, host, &empty).ok());
+        }
+        const QList<MediatorStandin::Call> calls = mediator.Calls();
+        QCOMPARE(calls.size(), MediatorStandin::MaxRecorded);
+        QVERIFY(calls.first().clientUuid.startsWith(QStringLiteral("call 10 ")));
+        QVERIFY(calls.last().clientUuid.startsWith(QStringLiteral("call %1 ").arg(sent - 1)));
+        QCOMPARE(calls.last().clientUuid.size(), 64);
+        const QList<MediatorStandin::Presence> announced = mediator.Announcements();
+        QCOMPARE(announced.size(), MediatorStandin::MaxRecorded);
+        QCOMPARE(announced.first().port, 10u);
+        QCOMPARE(announced.last().port, quint32(sent - 1));
+        QCOMPARE(announced.last().uuid.size(), 64);
+    }
+
     // A program nobody connects to does not stay either.
     void unusedProgramEnds()
     {

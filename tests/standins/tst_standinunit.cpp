@@ -13,6 +13,8 @@
 #include "KhGrpc.grpc.pb.h"
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -117,6 +119,48 @@ public:
         req.set_size(quint64(data.size()));
         dmtGrpc::FileWriteReply reply;
         return Call(&Stub::FileWrite, req, &reply).ok() && reply.success();
+    }
+
+    bool Remove(quint32 userId, const std::string& path)
+    {
+        dmtGrpc::FileNameRequest req;
+        req.set_userid(userId);
+        req.set_filename(path);
+        dmtGrpc::SuccessReply reply;
+        return Call(&Stub::FileRemove, req, &reply).ok() && reply.success();
+    }
+
+    // The last reply of an export; done and success tell how it ended.
+    dmtGrpc::SdfExportReply Export(const dmtGrpc::SdfExportRequest& req)
+    {
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+        auto reader = stub->SdfExport(&ctx, req);
+        dmtGrpc::SdfExportReply reply;
+        dmtGrpc::SdfExportReply last;
+        while (reader->Read(&reply))
+            last = reply;
+        reader->Finish();
+        return last;
+    }
+
+    // Whether a bus edit ("create", "expand" or "swap") ended in success.
+    bool BusEdit(const QString& edit, const dmtGrpc::SdfBusRequest& req)
+    {
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+        std::unique_ptr<grpc::ClientReader<dmtGrpc::SdfBusReply>> reader;
+        if (edit == QLatin1String("create"))
+            reader = stub->SdfCreateBus(&ctx, req);
+        else if (edit == QLatin1String("expand"))
+            reader = stub->SdfExpandBus(&ctx, req);
+        else
+            reader = stub->SdfSwapBus(&ctx, req);
+        dmtGrpc::SdfBusReply reply;
+        bool success = false;
+        while (reader->Read(&reply))
+            success = reply.done() && reply.success();
+        return reader->Finish().ok() && success;
     }
 
     // Whether the user name is logged in, as an administrator sees it.
@@ -441,6 +485,272 @@ private Q_SLOTS:
         QVERIFY(removed.success());
         QVERIFY(!QFileInfo(home + QStringLiteral("/shortcut.txt")).isSymLink());
         QCOMPARE(ReadLocal(home + QStringLiteral("/cap/small.txt")), QByteArray("hello"));
+    }
+};
+
+// Every call that writes or removes a file on a user's behalf goes through
+// one path check: a standard user changes files below HOME only, however the
+// path leads out of it; reading stays open in the whole storage; nothing
+// leaves the storage. A refused call changes nothing.
+class StandinFileRightsTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DruneStandinProcess> unit;
+    std::unique_ptr<RawClient> client;
+    quint32 user = 0;
+    quint32 admin = 0;
+    QString adminArea;
+    QString outside;
+
+    // A database of three signals: "a" and "b" of one bit, "n" of two.
+    static bool WriteDatabase(const QString& path)
+    {
+        QFile::remove(path);
+        return WriteLocal(path, QByteArray()) &&
+               SdfProducerTestUtil::EncodeSamples(path, {{1, 1, "a", 1, 0}, {2, 1, "b", 1, 1}, {3, 1, "n", 2, 2}}, 1,
+                                                  QByteArray("\x00\x05\x0A\x0F", 4)) == 0;
+    }
+
+    // Every file below the folder with its content.
+    static QMap<QString, QByteArray> Snapshot(const QString& folder)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path, ReadLocal(path));
+        }
+        return files;
+    }
+
+    // Runs the rpc on the path for the login; true when the unit says it
+    // did it.
+    bool Run(const QString& rpc, quint32 id, const std::string& path)
+    {
+        if (rpc.startsWith(QLatin1String("FileOpen"))) {
+            quint32 mode = QIODevice::ReadOnly;
+            if (rpc.endsWith(QLatin1String("write")))
+                mode = QIODevice::WriteOnly;
+            else if (rpc.endsWith(QLatin1String("truncate")))
+                mode = QIODevice::ReadWrite | QIODevice::Truncate;
+            else if (rpc.endsWith(QLatin1String("append")))
+                mode = QIODevice::WriteOnly | QIODevice::Append;
+            dmtGrpc::FileOpenRequest req;
+            req.set_userid(id);
+            req.set_filename(path);
+            req.set_mode(mode);
+            dmtGrpc::FileOpenReply reply;
+            if (!client->Call(&Stub::FileOpen, req, &reply).ok() || !reply.success())
+                return false;
+            const bool written = mode == QIODevice::ReadOnly || client->Write(id, reply.handle(), "changed");
+            return client->Close(id, reply.handle()) && written;
+        }
+        if (rpc == QLatin1String("FileRemove"))
+            return client->Remove(id, path);
+        if (rpc == QLatin1String("SdfExport")) {
+            dmtGrpc::SdfExportRequest req;
+            req.set_userid(id);
+            req.set_path(path);
+            const dmtGrpc::SdfExportReply last = client->Export(req);
+            return last.done() && last.success();
+        }
+        dmtGrpc::SdfBusRequest req;
+        req.set_userid(id);
+        req.set_path(path);
+        if (rpc == QLatin1String("SdfCreateBus")) {
+            req.add_memberid(1);
+            req.add_memberid(2);
+            req.set_busname("pair");
+            return client->BusEdit(QStringLiteral("create"), req);
+        }
+        req.set_busid(3);
+        return client->BusEdit(rpc == QLatin1String("SdfExpandBus") ? QStringLiteral("expand") : QStringLiteral("swap"),
+                               req);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        unit = Start(QStringLiteral("file-rights"));
+        QVERIFY(unit);
+        client = std::make_unique<RawClient>(unit->DmtPort());
+        user = client->Login(UserName, UserPassword);
+        admin = client->Login(AdminName, AdminPassword);
+        QVERIFY(user && admin);
+        adminArea = unit->StorageFolder() + QStringLiteral("/admin_area");
+        outside = ZarTest::ScratchDir() + QStringLiteral("/file-rights-outside");
+        QVERIFY(QDir().mkpath(adminArea));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(QFile::link(adminArea, unit->HomeFolder() + QStringLiteral("/linked")));
+        QVERIFY(QFile::link(outside, unit->HomeFolder() + QStringLiteral("/away")));
+    }
+    void cleanupTestCase()
+    {
+        client.reset();
+        unit.reset();
+    }
+    // The same files before every case.
+    void init()
+    {
+        for (const QString& folder : {adminArea, outside, unit->HomeFolder() + QStringLiteral("/area")}) {
+            QDir(folder).removeRecursively();
+            QVERIFY(QDir().mkpath(folder));
+        }
+        QVERIFY(WriteDatabase(adminArea + QStringLiteral("/adm.sdf")));
+        QVERIFY(WriteLocal(adminArea + QStringLiteral("/adm.csv"), "the administrator's export"));
+        QVERIFY(WriteDatabase(outside + QStringLiteral("/adm.sdf")));
+        QVERIFY(WriteLocal(outside + QStringLiteral("/adm.csv"), "someone else's export"));
+        QVERIFY(WriteDatabase(unit->HomeFolder() + QStringLiteral("/area/own.sdf")));
+    }
+
+    void pathsOutOfHomeAreTheAdministrators_data()
+    {
+        QTest::addColumn<QString>("rpc");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("asAdmin");
+        QTest::addColumn<quint32>("refusal");  // 0: done
+        const QList<QPair<const char*, QString>> paths = {
+            {"inside HOME", QStringLiteral("HOME/area/own.sdf")},
+            {"'..' out of HOME", QStringLiteral("HOME/../admin_area/adm.sdf")},
+            {"absolute", QStringLiteral("/usr/share/drune/admin_area/adm.sdf")},
+            {"through a link", QStringLiteral("HOME/linked/adm.sdf")},
+            {"'..' out of the storage", QStringLiteral("HOME/../../file-rights-outside/adm.sdf")},
+            {"through a link out of the storage", QStringLiteral("HOME/away/adm.sdf")},
+        };
+        for (const char* rpc : {"FileOpen write", "FileOpen truncate", "FileOpen append", "FileRemove", "SdfExport",
+                                "SdfCreateBus", "SdfExpandBus", "SdfSwapBus", "FileOpen read"}) {
+            const bool reads = QByteArray(rpc) == "FileOpen read";
+            for (const auto& path : paths) {
+                quint32 refusal = 0;
+                if (path.second.contains(QLatin1String("outside")) || path.second.contains(QLatin1String("away")))
+                    refusal = DcErr::FileOutsideStorage;
+                else if (!reads && !path.second.contains(QLatin1String("own.sdf")))
+                    refusal = DcErr::AdminRequired;
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(rpc), QLatin1String(path.first))))
+                    << QString::fromLatin1(rpc) << path.second << false << refusal;
+            }
+            // The administrator looks after the unit's own files.
+            QTest::newRow(qPrintable(QStringLiteral("%1, '..' out of HOME, as administrator").arg(QLatin1String(rpc))))
+                << QString::fromLatin1(rpc) << QStringLiteral("HOME/../admin_area/adm.sdf") << true << 0u;
+        }
+    }
+    void pathsOutOfHomeAreTheAdministrators()
+    {
+        QFETCH(QString, rpc);
+        QFETCH(QString, path);
+        QFETCH(bool, asAdmin);
+        QFETCH(quint32, refusal);
+        const quint32 id = asAdmin ? admin : user;
+        const QMap<QString, QByteArray> adminBefore = Snapshot(adminArea);
+        const QMap<QString, QByteArray> outsideBefore = Snapshot(outside);
+        const bool done = Run(rpc, id, path.toStdString());
+        QCOMPARE(done, refusal == 0);
+        if (refusal == 0)
+            return;
+        QCOMPARE(client->LastError(id), refusal);
+        QCOMPARE(Snapshot(adminArea), adminBefore);
+        QCOMPARE(Snapshot(outside), outsideBefore);
+    }
+
+    // The project file's folder led out of HOME by a link: refused too.
+    void projectFileThroughLinkOutOfHomeIsRefused()
+    {
+        const QString projects = unit->HomeFolder() + QStringLiteral("/projects");
+        QDir(projects).removeRecursively();
+        QFile::remove(projects);
+        QVERIFY(QDir().mkpath(adminArea + QStringLiteral("/session_%1/lu_%2").arg(SessionUuid).arg(LogicalUnitUuid)));
+        QVERIFY(QFile::link(adminArea, projects));
+        auto removeLink = qScopeGuard([&projects] { QFile::remove(projects); });
+        const QMap<QString, QByteArray> before = Snapshot(adminArea);
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+        dmtGrpc::SuccessReply reply;
+        auto writer = client->stub->SendProjectFile(&ctx, &reply);
+        writer->Write(FirstProjectChunk(user, "design.dpf", "<Cfg/>"));
+        writer->WritesDone();
+        QVERIFY(writer->Finish().ok());
+        QVERIFY(!reply.success());
+        QCOMPARE(client->LastError(user), DcErr::AdminRequired);
+        QCOMPARE(Snapshot(adminArea), before);
+    }
+
+    // A name holding a NUL is refused by every call that takes a path, with
+    // the call's own error, before anything is opened: the system would cut
+    // it there and reach the file before the NUL.
+    void nulInANameChangesNothing_data()
+    {
+        QTest::addColumn<QString>("rpc");
+        QTest::addColumn<quint32>("refusal");
+        QTest::newRow("FileOpen write") << "FileOpen write" << DcErr::FileOpen;
+        QTest::newRow("FileOpen truncate") << "FileOpen truncate" << DcErr::FileOpen;
+        QTest::newRow("FileOpen read") << "FileOpen read" << DcErr::FileOpen;
+        QTest::newRow("FileRemove") << "FileRemove" << DcErr::FileRemove;
+        QTest::newRow("FileExists") << "FileExists" << DcErr::FileExists;
+        QTest::newRow("FileSize") << "FileSize" << DcErr::FileSize;
+        QTest::newRow("DirInfo") << "DirInfo" << DcErr::FileList;
+        QTest::newRow("FileDownload") << "FileDownload" << DcErr::FileNotFound;
+        QTest::newRow("SdfExport") << "SdfExport" << DcErr::FileNotFound;
+        QTest::newRow("SdfCreateBus") << "SdfCreateBus" << DcErr::FileOpen;
+        QTest::newRow("SdfSwapBus") << "SdfSwapBus" << DcErr::FileOpen;
+        QTest::newRow("SendProjectFile") << "SendProjectFile" << DcErr::FileWrite;
+    }
+    void nulInANameChangesNothing()
+    {
+        QFETCH(QString, rpc);
+        QFETCH(quint32, refusal);
+        const QString folder = unit->HomeFolder() + QStringLiteral("/area");
+        const QString projects = unit->HomeFolder() + QStringLiteral("/projects");
+        const std::string path = std::string("HOME/area/own.sdf\0.bak", 22);
+        const QMap<QString, QByteArray> before = Snapshot(folder);
+        const QMap<QString, QByteArray> projectsBefore = Snapshot(projects);
+        bool done = false;
+        if (rpc == QLatin1String("FileExists") || rpc == QLatin1String("FileSize")) {
+            dmtGrpc::FileNameRequest req;
+            req.set_userid(user);
+            req.set_filename(path);
+            if (rpc == QLatin1String("FileExists")) {
+                dmtGrpc::FileExistsReply reply;
+                QVERIFY(client->Call(&Stub::FileExists, req, &reply).ok());
+                done = reply.success() || reply.exists();
+            } else {
+                dmtGrpc::FileSizeReply reply;
+                QVERIFY(client->Call(&Stub::FileSize, req, &reply).ok());
+                done = reply.success();
+            }
+        } else if (rpc == QLatin1String("DirInfo")) {
+            dmtGrpc::DirInfoRequest req;
+            req.set_userid(user);
+            req.set_path(std::string("HOME/area\0x", 11));
+            dmtGrpc::DirInfoReply reply;
+            QVERIFY(client->Call(&Stub::DirInfo, req, &reply).ok());
+            done = reply.success();
+        } else if (rpc == QLatin1String("FileDownload")) {
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+            dmtGrpc::FileDownloadRequest req;
+            req.set_userid(user);
+            req.set_filename(path);
+            auto reader = client->stub->FileDownload(&ctx, req);
+            dmtGrpc::FileSlice slice;
+            while (reader->Read(&slice))
+                done = done || slice.done() || !slice.data().empty();
+            done = reader->Finish().ok() && done;
+        } else if (rpc == QLatin1String("SendProjectFile")) {
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+            dmtGrpc::SuccessReply reply;
+            auto writer = client->stub->SendProjectFile(&ctx, &reply);
+            writer->Write(FirstProjectChunk(user, std::string("own.sdf\0.bak", 12), "<Cfg/>"));
+            writer->WritesDone();
+            QVERIFY(writer->Finish().ok());
+            done = reply.success();
+        } else {
+            done = Run(rpc, user, path);
+        }
+        QVERIFY(!done);
+        QCOMPARE(client->LastError(user), refusal);
+        QCOMPARE(Snapshot(folder), before);
+        QCOMPARE(Snapshot(projects), projectsBefore);
     }
 };
 
@@ -874,9 +1184,73 @@ private Q_SLOTS:
         QCOMPARE(files, QStringList{QStringLiteral("c.sdf")});
         QCOMPARE(client.LastError(user), DcErr::Refused);
     }
+
+    // A range of captures names whole captures of the database, in order
+    // (the client sends the samples of the captures the user chose); ranges
+    // of samples may run backwards. A range the database does not have is
+    // refused before any file is written: the earlier export stays.
+    void rangesAreHeldAgainstTheDatabase_data()
+    {
+        QTest::addColumn<int>("rangeType");
+        QTest::addColumn<QString>("ranges");
+        QTest::addColumn<int>("rows");  // -1: refused
+        // Two captures of four samples.
+        QTest::newRow("capture 1") << 2 << "0-3" << 4;
+        QTest::newRow("capture 2") << 2 << "4-7" << 4;
+        QTest::newRow("both captures, one at a time") << 2 << "4-7,0-3" << 8;
+        QTest::newRow("captures past the database") << 2 << "0-999" << -1;
+        QTest::newRow("a capture past the database") << 2 << "8-11" << -1;
+        QTest::newRow("captures backwards") << 2 << "7-0" << -1;
+        QTest::newRow("part of a capture") << 2 << "2-5" << -1;
+        QTest::newRow("a single sample as a capture") << 2 << "4" << -1;
+        QTest::newRow("samples past the database") << 3 << "0-999" << -1;
+        QTest::newRow("samples backwards") << 3 << "5-2" << 4;
+        QTest::newRow("samples across captures") << 3 << "2-5" << 4;
+    }
+    void rangesAreHeldAgainstTheDatabase()
+    {
+        QFETCH(int, rangeType);
+        QFETCH(QString, ranges);
+        QFETCH(int, rows);
+        auto unit = Start(QStringLiteral("export-ranges"));
+        QVERIFY(unit);
+        const QString folder = unit->HomeFolder() + QStringLiteral("/cap");
+        QDir(folder).removeRecursively();
+        const QString sdf = folder + QStringLiteral("/c.sdf");
+        QVERIFY(WriteLocal(sdf, QByteArray()));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(sdf, {{1, 1, "a", 1, 0}}, 1,
+                                                    QByteArray("\x00\x01\x00\x01\x00\x01\x00\x01", 8), 2),
+                 0);
+        QVERIFY(WriteLocal(folder + QStringLiteral("/c.csv"), "an earlier export"));
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(user);
+        dmtGrpc::SdfExportRequest req;
+        req.set_userid(user);
+        req.set_path("HOME/cap/c.sdf");
+        req.set_rangetype(rangeType);
+        req.set_ranges(ranges.toStdString());
+        const dmtGrpc::SdfExportReply last = client.Export(req);
+        QVERIFY(last.done());
+        QCOMPARE(last.success(), rows >= 0);
+        const QByteArray csv = ReadLocal(folder + QStringLiteral("/c.csv"));
+        if (rows < 0) {
+            QCOMPARE(client.LastError(user), DcErr::Refused);
+            QCOMPARE(csv, QByteArray("an earlier export"));
+            QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("c.csv"), QStringLiteral("c.sdf")}));
+            return;
+        }
+        // A line per sample, each starting with its number; the header's
+        // lines start with "#".
+        int samples = 0;
+        for (const QByteArray& line : csv.split('\n'))
+            samples += !line.isEmpty() && line.at(0) >= '0' && line.at(0) <= '9' ? 1 : 0;
+        QCOMPARE(samples, rows);
+    }
 };
 
 ZAR_TEST(StandinPathTest)
+ZAR_TEST(StandinFileRightsTest)
 ZAR_TEST(StandinDescriptorTest)
 ZAR_TEST(StandinProcessTest)
 ZAR_TEST(StandinRightsTest)

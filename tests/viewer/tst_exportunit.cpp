@@ -116,6 +116,45 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(bench.unit->HomeFolder() + QStringLiteral("/cap/c") + suffix));
     }
 
+    // A range of captures: the dialog turns capture numbers into their
+    // samples (capture 2 of two captures of five samples is 5-9), and the
+    // unit takes them as the whole captures they are.
+    void captureRangeAsTheDialogSendsIt()
+    {
+        const QString twoCaptures = ZarTest::ScratchDir() + QStringLiteral("/export-sdf/two-captures.sdf");
+        QFile::remove(twoCaptures);
+        QByteArray samples;
+        for (int t = 0; t < 10; ++t)
+            samples.append(char(t & 1));
+        SdfFileInfo info = ExportFixture::CaptureInfo();
+        info.nrOfCaptures = 2;
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(twoCaptures, {{1, 1, "a", 1, 0}}, 1, samples, info), 0);
+        const QString onUnit = bench.unit->HomeFolder() + QStringLiteral("/cap/two.sdf");
+        QFile::remove(onUnit);
+        QVERIFY(QFile::copy(twoCaptures, onUnit));
+
+        SdfIntf remoteSdf;
+        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/cap/two.sdf"), bench.intf.get())), 0);
+        SampleRangeList ranges;
+        ranges.scale = qint64(remoteSdf.SamplesPerCapture());
+        ranges.Parse(QStringLiteral("2"));
+        QCOMPARE(ranges, (QList<SampleRange>{{5, 9}}));
+        ExportSdfRemote task(bench.intf.get());
+        task.SetSdfIntf(&remoteSdf);
+        task.SetRangeType(2);
+        task.SetFileFormat(0);
+        task.SetRadix(0);
+        const QString folder = Folder(QStringLiteral("captures"));
+        task.SetOutputFolder(folder);
+        task.SetFileName(QStringLiteral("export"));
+        QCOMPARE(task.SetRanges(ranges), 0);
+        bool aborted = true;
+        QCOMPARE(task.Run(&aborted), 0);
+        QVERIFY(!aborted);
+        QCOMPARE(ReadFile(folder + QStringLiteral("/export.csv")),
+                 QByteArray("# Sample Nr,a\n# -,1\n# -,bin\n\n0,1\n1,0\n2,1\n3,0\n4,1\n"));
+    }
+
     // Chosen signals go to the unit by id.
     void chosenSignalsById()
     {

@@ -3,6 +3,7 @@
 // pool, reporting that port to its parent and to the host mediator, driven
 // by a gRPC client on good and on refused requests.
 #include "../MgTestUtil.h"
+#include "CallerUuidShapes.h"
 #include "ZarTest.h"
 
 #include "mergent/MergentGrpcIntf.h"
@@ -334,6 +335,35 @@ private Q_SLOTS:
         QVERIFY(service.Ends());
     }
 
+    // Only the whole uuid is served: a value that merely starts with it (a
+    // further digit, a second uuid, a long tail) is refused like any other.
+    void onlyTheWholeUuidIsServed()
+    {
+        ServiceProcess service(QStringLiteral("uuid-shapes"), mediator.Port());
+        QVERIFY(service.Start());
+        auto stub = service.Client();
+        for (const ZarTest::CallerUuidShape& shape : ZarTest::CallerUuidShapes(service.uuid)) {
+            mergentGrpc::ProgressReply progress;
+            const grpc::Status status =
+                Unary(shape.value, [&](grpc::ClientContext* c) { return stub->GetProgress(c, {}, &progress); });
+            if (shape.served)
+                QVERIFY2(status.ok(), shape.name);
+            else
+                QVERIFY2(status.error_code() == grpc::StatusCode::PERMISSION_DENIED, shape.name);
+            // A refused Close leaves the tool serving.
+            if (!shape.served) {
+                mergentGrpc::Success closed;
+                QCOMPARE(Unary(shape.value, [&](grpc::ClientContext* c) { return stub->Close(c, {}, &closed); })
+                             .error_code(),
+                         grpc::StatusCode::PERMISSION_DENIED);
+                QCOMPARE(service.process.state(), QProcess::Running);
+            }
+        }
+        mergentGrpc::Success closed;
+        QVERIFY(Unary(service.uuid.toString(), [&](grpc::ClientContext* c) { return stub->Close(c, {}, &closed); }).ok());
+        QVERIFY(service.Ends());
+    }
+
     // Another program serves the port the pool gives: the service ends up
     // on the port above it and reports that one.
     void poolPortHeldByAnotherProgramMovesUp()
@@ -442,6 +472,8 @@ private Q_SLOTS:
         QTest::newRow("not a uuid") << id << QStringLiteral("9b2f7c1e") << false;
         QTest::newRow("started without a valid uuid accepts nobody") << QStringLiteral("abc") << QString() << false;
         QTest::newRow("null uuid given to a null start") << QString() << QUuid().toString() << false;
+        for (const ZarTest::CallerUuidShape& shape : ZarTest::CallerUuidShapes(QUuid(id)))
+            QTest::newRow(shape.name) << id << shape.value << shape.served;
     }
     void callerCheck()
     {
