@@ -221,6 +221,12 @@ public:
     // The visible range (at least three samples where the database allows)
     // into the configuration, which is stored; after a resize.
     void ApplyVisibleRange();
+    // The row after the last selected one (SelectNext) or before the first
+    // (SelectPrevious) gets a click with the modifiers held now: alone,
+    // Shift extends the selection from its anchor, Ctrl toggles the row.
+    // Nothing happens at the end of the list or while nothing is selected.
+    void SelectNext();
+    void SelectPrevious();
     // Where the modifiers held now are read; tests hand in their own.
     void SetModifierSource(std::function<Qt::KeyboardModifiers()> source);
 
@@ -331,6 +337,9 @@ private:
     // The trigger and transition search keys of the wave column: the
     // current marker moves to what is found and the view follows it.
     bool SearchKey(const std::function<bool(const char*)>& matches);
+    // The move keys of the name and value columns; false when none matched.
+    bool SelectionKey(qint32 key, Qt::KeyboardModifiers modifiers);
+    void SelectNextTo(bool forward, Qt::KeyboardModifiers modifiers);
     // Takes the feature lock when a locker is attached.
     void SetFeatureLock(UiFeatures feature, bool value);
     // The visible range reaches the marker bar, the capture bar and the
