@@ -320,7 +320,7 @@ private:
     qint32 OpenLocalSdf(const QString& fileName);
     qint32 OpenRemoteSdf(const QString& rsdfPath);
     // The box of a load that failed with result (WaveOpenResult).
-    void TellOpenRefusal(qint32 result, const QString& fileName, bool local);
+    void TellOpenRefusal(qint32 result, const QString& fileName);
     // Before a pointer file is opened: with a unit connected, 0 when the
     // file names none or that unit, OpenOtherUnit when it names another;
     // else, with a host listening, has the host connect the unit it names.
