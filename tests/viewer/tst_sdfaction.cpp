@@ -311,7 +311,8 @@ private Q_SLOTS:
     // producer in pre-order, also when a later node sits higher up.
     void newActionsFindTheFirstProducerOfATreeBuiltBefore()
     {
-        for (const QString& earlier : {QStringLiteral("W 1>50; W 2>60; W 50>60"), QStringLiteral("W 2>60; W 1>50; W 50>60")}) {
+        const QStringList earlierTrees = {"W 1>50; W 2>60; W 50>60", "W 2>60; W 1>50; W 50>60"};
+        for (const QString& earlier : earlierTrees) {
             SdfActionTree built(sdf.get());
             built.BuildTree(Actions(sdf.get(), earlier));
             built.BuildTree(Actions(sdf.get(), QStringLiteral("W 60>70")));

@@ -47,7 +47,8 @@ QString ChainedBuses(int count)
         waves += " <Wave Name=\"s" + bus + "\" SignalId=\"" + bus + "\"><Wave Name=\"s" + source +
                  "\" SignalId=\"" + source + "\"/></Wave>\n";
     }
-    if (!WriteFile(SdfIntf::WaveConfigPath(path), CfgDocument(" <SdfActionList>\n" + actions + " </SdfActionList>\n" + waves)))
+    const QByteArray cfg = CfgDocument(" <SdfActionList>\n" + actions + " </SdfActionList>\n" + waves);
+    if (!WriteFile(SdfIntf::WaveConfigPath(path), cfg))
         return QString();
     return path;
 }
