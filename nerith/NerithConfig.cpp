@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 
 const char* const AddTabButtonName = "addTabButton";
@@ -239,9 +241,37 @@ ZarRes NerithConfig::LoadSdf(const QString& fileName)
     // stays that file when the project's folder is another.
     const QString path = QFileInfo(fileName).absoluteFilePath();
     auto* viewer = new Syrinth(nullptr, viewerSettings);
+    // A file the viewer refuses changes nothing: once its box is answered
+    // the tab goes again. The first load report is this file's; later
+    // loads in the tab are the user's business. A file that is not there
+    // at all gets no box from the viewer, and keeps its tab. The report
+    // comes queued, after the tab below exists.
+    auto tab = std::make_shared<QPointer<ads::CDockWidget>>();
+    auto report = std::make_shared<QMetaObject::Connection>();
+    *report = connect(
+        viewer, &Syrinth::DataBaseLoaded, this,
+        [this, tab, path, report](bool success) {
+            disconnect(*report);
+            if (!success && *tab && QFileInfo::exists(path)) {
+                RemoveTab(*tab);
+                DockClosed();
+            }
+        },
+        Qt::QueuedConnection);
     viewer->QueueLoadSdfFile(path);
-    NewTab(path, viewer, std::nullopt, 0, nullptr);
+    *tab = NewTab(path, viewer, std::nullopt, 0, nullptr);
     return ZarRes();
+}
+
+void NerithConfig::RemoveTab(ads::CDockWidget* dock)
+{
+    const bool wasRearranging = rearranging;
+    rearranging = true;
+    viewMenu->removeAction(dock->toggleViewAction());
+    dockManager->removeDockWidget(dock);
+    delete Viewer(dock);
+    delete dock;
+    rearranging = wasRearranging;
 }
 
 bool NerithConfig::IsSingleEmptyTab() const
@@ -262,15 +292,9 @@ int NerithConfig::OpenTabCount() const
 
 void NerithConfig::CloseAllTabs(bool addEmptyTab)
 {
-    rearranging = true;
     const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
-    for (ads::CDockWidget* dock : tabs) {
-        viewMenu->removeAction(dock->toggleViewAction());
-        dockManager->removeDockWidget(dock);
-        delete Viewer(dock);
-        delete dock;
-    }
-    rearranging = false;
+    for (ads::CDockWidget* dock : tabs)
+        RemoveTab(dock);
     if (addEmptyTab)
         NewTab(QString(), nullptr, std::nullopt, 0, nullptr);
 }

@@ -58,7 +58,8 @@ public:
 
     // Opens the database in a new tab at the centre; a lone empty tab gives
     // way to it. Succeeds whatever the file holds: the viewer reports its
-    // own load errors.
+    // own load errors, and once they are answered a tab whose file was
+    // refused goes again (an empty tab comes back when no other is open).
     ZarRes LoadSdf(const QString& fileName);
 
     // One tab, opened for no file, whose viewer shows none (open or closed).
@@ -102,6 +103,9 @@ public Q_SLOTS:
 
 private:
     void DataBaseChanged(Syrinth* viewer, const QString& fileName);
+    // Takes the tab away with its View-menu entry and its viewer; no empty
+    // tab comes of it.
+    void RemoveTab(ads::CDockWidget* dock);
     // Nerith has no log window: a viewer's log lines (the import's, such
     // as how many signals held x/z values) show in the window's status
     // bar, those that come together on one line.

@@ -53,13 +53,17 @@ bool ReadCfgIds(const QXmlStreamAttributes& attributes, const QString& single, c
     return true;
 }
 
-const CfgWaveRecord* FirstWaveWithId(const QList<const CfgWaveRecord*>& flat, quint32 id)
+// The first wave of each signal id in the flat list, looked up by id: the
+// checks ask once per action and per signal.
+QHash<quint32, const CfgWaveRecord*> FirstWaveOfEachId(const QList<const CfgWaveRecord*>& flat)
 {
+    QHash<quint32, const CfgWaveRecord*> first;
+    first.reserve(flat.size());
     for (const CfgWaveRecord* wave : flat) {
-        if (wave->signalId == id)
-            return wave;
+        if (!first.contains(wave->signalId))
+            first.insert(wave->signalId, wave);
     }
-    return nullptr;
+    return first;
 }
 
 bool HasMemberWithId(const CfgWaveRecord& wave, quint32 id)
@@ -304,13 +308,15 @@ bool CfgFileReader::CheckDuplicateIds(const QList<const CfgWaveRecord*>& flat, Q
 
 bool CfgFileReader::CheckActions(const QList<const CfgWaveRecord*>& flat, QString& error)
 {
-    auto anyWave = [&flat](quint32 id) { return FirstWaveWithId(flat, id) != nullptr; };
+    const QHash<quint32, const CfgWaveRecord*> firstWaves = FirstWaveOfEachId(flat);
+    auto firstWave = [&firstWaves](quint32 id) { return firstWaves.value(id); };
+    auto anyWave = [&firstWaves](quint32 id) { return firstWaves.contains(id); };
     for (const CfgActionRecord& action : qAsConst(actions)) {
         const quint32 source = action.srcIds.first();
         const quint32 target = action.dstIds.first();
         switch (action.kind) {
         case CfgActionRecord::CreateBus: {
-            const CfgWaveRecord* bus = FirstWaveWithId(flat, target);
+            const CfgWaveRecord* bus = firstWave(target);
             if (!bus) {
                 error = QStringLiteral("Could not find the wave with DstId %1 for 'CreateBus' action.").arg(target);
                 return false;
@@ -326,7 +332,7 @@ bool CfgFileReader::CheckActions(const QList<const CfgWaveRecord*>& flat, QStrin
             break;
         }
         case CfgActionRecord::ExpandBus: {
-            const CfgWaveRecord* bus = FirstWaveWithId(flat, source);
+            const CfgWaveRecord* bus = firstWave(source);
             if (!bus) {
                 error = QStringLiteral("Could not find the wave with SrcId %1 for 'ExpandBus' action.").arg(source);
                 return false;
@@ -372,7 +378,7 @@ bool CfgFileReader::CheckActions(const QList<const CfgWaveRecord*>& flat, QStrin
     for (CfgActionRecord& action : actions) {
         if (action.kind != CfgActionRecord::CreateBus)
             continue;
-        if (const CfgWaveRecord* bus = FirstWaveWithId(flat, action.dstIds.first()))
+        if (const CfgWaveRecord* bus = firstWave(action.dstIds.first()))
             action.busName = bus->name;
     }
     return true;
@@ -383,9 +389,10 @@ bool CfgFileReader::CheckAgainstSdf(const CfgSignalList& signalList, const QList
 {
     QString text;
     QSet<quint32> known;
+    const QHash<quint32, const CfgWaveRecord*> firstWaves = FirstWaveOfEachId(flat);
     for (const CfgSignalEntry& signal : signalList) {
         known.insert(signal.id);
-        const CfgWaveRecord* wave = FirstWaveWithId(flat, signal.id);
+        const CfgWaveRecord* wave = firstWaves.value(signal.id);
         if (!wave)
             continue;
         if (wave->sdfName != signal.name) {

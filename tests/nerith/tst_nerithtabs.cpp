@@ -100,6 +100,50 @@ private Q_SLOTS:
         QCOMPARE(TabIds(*w.window), (QStringList{"1", "2", "3"}));
     }
 
+    // A damaged database chosen with Load Project or Waves changes nothing:
+    // its box, then the tabs as they were (also a lone empty tab, which the
+    // file's tab had replaced).
+    void aDamagedDatabaseLeavesTheTabsAsTheyWere()
+    {
+        const QString folder = FreshFolder(QStringLiteral("damagedtab"));
+        const QString foo = MakeSdf(folder + QStringLiteral("/foo.sdf"));
+        const QString bad = folder + QStringLiteral("/bad.sdf");
+        const QByteArray whole = ReadFile(foo);
+        QVERIFY(WriteFile(bad, whole.left(whole.size() / 2)));
+        const QString box = QStringLiteral("Database file %1 is corrupted and can't be read.").arg(bad);
+
+        Window w;
+        QVERIFY(w.started);
+        w.AnswerFileDialog(bad);
+        Action(*w.window, "actionLoad_Project_or_Waves")->trigger();
+        QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
+        QCOMPARE(w.Boxes(), QStringList{box});
+        QVERIFY(ZarTest::WaitFor([&w] { return TabNames(*w.window) == QStringList{"Empty"}; }));
+        QCOMPARE(TabIds(*w.window), QStringList{"1"});
+        QCOMPARE(ViewMenuEntries(*w.window), QStringList{"Empty"});
+
+        w.AnswerFileDialog(foo);
+        Action(*w.window, "actionLoad_Project_or_Waves")->trigger();
+        QVERIFY(WaitLoaded(*w.window, 1));
+        AddButton(Tabs(*w.window).first()->dockAreaWidget())->click();
+        ads::CDockWidget* fooTab = TabNamed(*w.window, QStringLiteral("foo"));
+        QVERIFY(fooTab);
+        const QStringList ids = TabIds(*w.window);
+        QCOMPARE(TabNames(*w.window), (QStringList{"foo", "Empty"}));
+
+        w.AnswerFileDialog(bad);
+        Action(*w.window, "actionLoad_Project_or_Waves")->trigger();
+        QVERIFY(ZarTest::WaitFor([&w] { return w.Boxes().size() == 2; }));
+        QCOMPARE(w.Boxes().last(), box);
+        QVERIFY(ZarTest::WaitFor([&w] { return Tabs(*w.window).size() == 2; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(TabNames(*w.window), (QStringList{"foo", "Empty"}));
+        QCOMPARE(TabIds(*w.window), ids);
+        QCOMPARE(ViewMenuEntries(*w.window), (QStringList{"foo", "Empty"}));
+        QCOMPARE(TabNamed(*w.window, QStringLiteral("foo")), fooTab);
+        QCOMPARE(NerithConfig::Viewer(fooTab)->DataBase(), foo);
+    }
+
     void closingTheLastTabOpensAnEmptyOne()
     {
         Window w;

@@ -92,15 +92,14 @@ private Q_SLOTS:
         QCOMPARE(NerithSettings::ProjectFile(), QString());
     }
 
-    // A database that cannot be read opens its tab, whose viewer says why
-    // instead of showing an empty view.
+    // A database that cannot be read: its viewer says why, and once the box
+    // is answered its tab goes; the window starts as without a file.
     void startedWithADamagedDatabase_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("an empty file") << QByteArray() << "File %1 isn't a valid signal database file.";
-        QTest::newRow("cut short") << QByteArray("cut")
-                                   << "Database file %1 is corrupted and can't be read.\nThe file has been deleted.";
+        QTest::newRow("cut short") << QByteArray("cut") << "Database file %1 is corrupted and can't be read.";
     }
     void startedWithADamagedDatabase()
     {
@@ -108,18 +107,23 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString folder = FreshFolder(QStringLiteral("damaged"));
         const QString path = folder + QStringLiteral("/foo.sdf");
-        if (bytes.isEmpty()) {
-            QVERIFY(WriteFile(path, QByteArray()));
-        } else {
+        QByteArray written;
+        if (!bytes.isEmpty()) {
             const QByteArray whole = ReadFile(MakeSdf(folder + QStringLiteral("/whole.sdf")));
-            QVERIFY(WriteFile(path, whole.left(whole.size() / 2)));
+            written = whole.left(whole.size() / 2);
         }
+        QVERIFY(WriteFile(path, written));
         Window w(NerithOptions{true, path});
         QVERIFY(w.started);
         QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
         QCOMPARE(w.Boxes(), QStringList{message.arg(path)});
-        QCOMPARE(TabNames(*w.window), QStringList{"foo"});
+        QVERIFY(ZarTest::WaitFor([&w] { return TabNames(*w.window) == QStringList{"Empty"}; }));
+        QCOMPARE(TabIds(*w.window), QStringList{"1"});
+        QCOMPARE(ViewMenuEntries(*w.window), QStringList{"Empty"});
         QVERIFY(NerithConfig::Viewer(Tabs(*w.window).first())->DataBase().isEmpty());
+        QCOMPARE(w.window->windowTitle(), QStringLiteral("Nerith"));
+        // The file is where it was, as it was.
+        QCOMPARE(ReadFile(path), written);
     }
 
     // The box with both texts, then one empty tab; the missing name is

@@ -265,14 +265,14 @@ private Q_SLOTS:
             << QString("Files with a .vcd suffix can't be imported by this program.");
     }
     // A file that holds no readable database is refused with a message,
-    // never shown as an empty view.
+    // never shown as an empty view, and left where it is.
     void damagedFilesAreRefused_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         const QString notDatabase = QStringLiteral("File %1 isn't a valid signal database file.");
         const QString corrupted =
-            QStringLiteral("Database file %1 is corrupted and can't be read.\nThe file has been deleted.");
+            QStringLiteral("Database file %1 is corrupted and can't be read.");
         QTest::newRow("an empty file") << "empty" << notDatabase;
         QTest::newRow("cut in its header") << "cut in its header" << corrupted;
         QTest::newRow("cut in the middle") << "cut in the middle" << corrupted;
@@ -293,6 +293,8 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(f.messages, QStringList{message.arg(path)});
         QVERIFY(ZarTest::WaitFor([&] { return f.target.Trace() == "lock0 unlock0"; }));
+        // Refused, not removed: the file is there as it was.
+        QCOMPARE(ReadFile(path), DamagedDatabase(kind));
     }
 
     void fileLoadRefusals()

@@ -2,6 +2,7 @@
 
 #include "PanelFixture.h"
 
+#include "viewer/model/SdfAction.h"
 #include "viewer/model/SyrinthPersistentSettings.h"
 #include "viewer/model/WaveDataBase.h"
 
@@ -12,6 +13,45 @@
 namespace {
 
 const QByteArray OtherType = "(other type)";
+
+// A database of signals s1 .. s<count> (ids 1 .. count, one bit each) and
+// beside it a configuration whose derived signals form one chain: s<k+1>
+// is the bus made of s<k>, every step recorded as a CreateBus action and
+// shown as a bus row with its member. The database holds every derived
+// signal already, as after the user made them. The actions are written
+// last first, the order that kept the producers-first sort longest.
+QString ChainedBuses(int count)
+{
+    using namespace SdfProducerTestUtil;
+    const QString path = FreshPath(QStringLiteral("chain%1.sdf"));
+    QList<QByteArray> names;
+    for (int id = 1; id <= count; ++id)
+        names.append("s" + QByteArray::number(id));
+    QVector<FixtureSignal> layout;
+    for (int id = 1; id <= count; ++id)
+        layout.append({id, 1, names[id - 1].constData(), 1, id - 1});
+    const int sampleBytes = (count + 7) / 8;
+    if (EncodeSamples(path, layout, sampleBytes, QByteArray(4 * sampleBytes, '\x55')) != 0)
+        return QString();
+
+    QByteArray actions;
+    QByteArray waves;
+    for (int id = count - 1; id >= 1; --id) {
+        const QByteArray source = QByteArray::number(id);
+        const QByteArray bus = QByteArray::number(id + 1);
+        actions += "  <SdfAction Type=\"CreateBus\" SrcIds=\"" + source + "\" DstId=\"" + bus + "\"/>\n";
+    }
+    for (int id = 2; id <= count; ++id) {
+        const QByteArray source = QByteArray::number(id - 1);
+        const QByteArray bus = QByteArray::number(id);
+        waves += " <Wave Name=\"s" + bus + "\" SignalId=\"" + bus + "\"><Wave Name=\"s" + source +
+                 "\" SignalId=\"" + source + "\"/></Wave>\n";
+    }
+    const QByteArray cfg = CfgDocument(" <SdfActionList>\n" + actions + " </SdfActionList>\n" + waves);
+    if (!WriteFile(SdfIntf::WaveConfigPath(path), cfg))
+        return QString();
+    return path;
+}
 
 }  // namespace
 
@@ -73,6 +113,42 @@ private Q_SLOTS:
         QCOMPARE(RowNames(base.Cfg()), QStringList({"data", "a", "b", "c", "nib"}));
         QCOMPARE(base.Cfg().NrOfSamples(), quint64(64));
         QCOMPARE(base.SampleRange(), (WaveSampleRange{0, 63}));
+    }
+
+    // Opening a configuration of 10,000 chained derived signals finishes:
+    // the actions are put in producer order without comparing every pair,
+    // each below the action that made its source.
+    void aLongChainOfDerivedSignalsOpens()
+    {
+        const int signalCount = 10001;
+        const QString path = ChainedBuses(signalCount);
+        QVERIFY(!path.isEmpty());
+        const QByteArray cfg = ReadFile(SdfIntf::WaveConfigPath(path));
+        PanelFixture f;
+        QCOMPARE(f.panel.OpenFile(path), 0);
+        f.panel.WaitIdle();
+        QCOMPARE(f.panel.DataBase(), path);
+        QVERIFY(f.messages.isEmpty());
+
+        WavesCfg& opened = f.panel.DataBaseState().Cfg();
+        QCOMPARE(opened.DisplayList().size(), signalCount - 1);
+        QCOMPARE(opened.DisplayList().first()->Name(), QStringLiteral("s2"));
+        // One chain, the first bus at the top, nothing left to replay.
+        const SdfActionNode* node = &opened.Actions();
+        int depth = 0;
+        while (node->ChildCount() == 1) {
+            node = node->ChildAt(0);
+            ++depth;
+            const auto* bus = static_cast<const SdfActionCreateBus*>(node->Action());
+            QCOMPARE(bus->SourceIds(), QVector<quint32>{quint32(depth)});
+            QCOMPARE(bus->DstId(), quint32(depth + 1));
+            QVERIFY(!node->Pending());
+        }
+        QCOMPARE(node->ChildCount(), 0);
+        QCOMPARE(depth, signalCount - 1);
+        // Nothing was dropped: the file is as it was.
+        opened.FlushPendingWrite();
+        QCOMPARE(ReadFile(SdfIntf::WaveConfigPath(path)), cfg);
     }
 
     void loadWithSeparatorOnlyCfgBuildsRowsFromSignals()

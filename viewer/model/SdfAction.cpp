@@ -4,8 +4,14 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <vector>
 
 namespace {
 
@@ -396,41 +402,162 @@ void SdfActionTree::WriteXml(QDomDocument& document, QDomElement& parent) const
 
 namespace {
 
-bool Produces(const SdfAction* producer, const SdfAction* consumer)
+// The ids in ascending order, each once.
+QVector<quint32> SortedDistinctIds(QVector<quint32> ids)
 {
-    const QVector<quint32> sources = consumer->SourceIds();
-    for (quint32 id : producer->TargetIds()) {
-        if (sources.contains(id))
-            return true;
-    }
-    return false;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
-// Producers before their consumers; otherwise the given order. Actions
-// caught in a cycle keep their order at the end.
-QList<SdfAction*> ProducersFirst(QList<SdfAction*> actions)
+// Where a node sits in the tree being built: enough to tell which of two
+// nodes comes first in pre-order without walking the tree.
+struct SdfActionPlace
 {
-    QList<SdfAction*> sorted;
-    while (!actions.isEmpty()) {
-        int next = -1;
-        for (int i = 0; i < actions.size() && next < 0; ++i) {
-            bool waits = false;
-            for (int j = 0; j < actions.size() && !waits; ++j)
-                waits = j != i && Produces(actions[j], actions[i]);
-            if (!waits)
-                next = i;
-        }
-        if (next < 0)
-            next = 0;
-        sorted.append(actions.takeAt(next));
+    int parent;  // -1 for the root
+    int childIndex;
+    int depth;
+};
+
+// Whether node a comes before node b in pre-order: an ancestor before its
+// descendants, else the order of the two children where their paths part.
+bool ComesFirstInPreOrder(const std::vector<SdfActionPlace>& places, int a, int b)
+{
+    if (a == b)
+        return false;
+    while (places[a].depth > places[b].depth) {
+        a = places[a].parent;
+        if (a == b)
+            return false;  // b is an ancestor of a
     }
-    return sorted;
+    while (places[b].depth > places[a].depth) {
+        b = places[b].parent;
+        if (a == b)
+            return true;  // a is an ancestor of b
+    }
+    while (places[a].parent != places[b].parent) {
+        a = places[a].parent;
+        b = places[b].parent;
+    }
+    return places[a].childIndex < places[b].childIndex;
 }
 
 }  // namespace
 
+QList<SdfAction*> SdfActionTree::ProducersFirst(const QList<SdfAction*>& actions)
+{
+    // An action waits while another action not yet placed produces one of
+    // its sources. Rather than comparing every pair, each id counts its
+    // producers not yet placed, and each action the sources that still
+    // hold it back; an action's own targets never hold it back.
+    const int count = actions.size();
+    struct IdUse
+    {
+        int producersLeft = 0;
+        QVector<int> consumers;
+    };
+    QHash<quint32, IdUse> uses;
+    QVector<QVector<quint32>> sources(count);
+    QVector<QVector<quint32>> targets(count);
+    for (int i = 0; i < count; ++i) {
+        sources[i] = SortedDistinctIds(actions[i]->SourceIds());
+        targets[i] = SortedDistinctIds(actions[i]->TargetIds());
+        for (quint32 id : qAsConst(targets[i]))
+            ++uses[id].producersLeft;
+        for (quint32 id : qAsConst(sources[i]))
+            uses[id].consumers.append(i);
+    }
+    auto producesItself = [&targets](int action, quint32 id) {
+        const QVector<quint32>& own = targets.at(action);
+        return std::binary_search(own.begin(), own.end(), id);
+    };
+
+    QVector<int> waitingFor(count, 0);
+    // The actions free to go, lowest position first: among several, the
+    // given order decides.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
+    for (int i = 0; i < count; ++i) {
+        for (quint32 id : qAsConst(sources[i])) {
+            if (uses[id].producersLeft - (producesItself(i, id) ? 1 : 0) > 0)
+                ++waitingFor[i];
+        }
+        if (waitingFor[i] == 0)
+            ready.push(i);
+    }
+
+    QList<SdfAction*> sorted;
+    sorted.reserve(count);
+    QVector<bool> placed(count, false);
+    auto release = [&](int consumer) {
+        if (--waitingFor[consumer] == 0)
+            ready.push(consumer);
+    };
+    int firstLeft = 0;
+    while (sorted.size() < count) {
+        int next;
+        if (!ready.empty()) {
+            next = ready.top();
+            ready.pop();
+        } else {
+            // Every action left waits on another (a cycle, and what waits
+            // on it): the first of them goes, in the given order.
+            while (placed[firstLeft])
+                ++firstLeft;
+            next = firstLeft;
+        }
+        placed[next] = true;
+        sorted.append(actions[next]);
+        for (quint32 id : qAsConst(targets[next])) {
+            IdUse& use = uses[id];
+            --use.producersLeft;
+            // With one producer left, a consumer that produces the id
+            // itself waits no more on it; with none, every other consumer.
+            if (use.producersLeft > 1)
+                continue;
+            for (int consumer : qAsConst(use.consumers)) {
+                if (placed[consumer] || producesItself(consumer, id) != (use.producersLeft == 1))
+                    continue;
+                release(consumer);
+            }
+        }
+    }
+    return sorted;
+}
+
 void SdfActionTree::BuildTree(QList<SdfAction*> actions)
 {
+    // The first producer in pre-order of each id, kept up to date as nodes
+    // are added, so that no action walks the tree to find its producers.
+    std::vector<SdfActionNode*> nodes{this};
+    std::vector<SdfActionPlace> places{{-1, 0, 0}};
+    QHash<quint32, int> producer;
+    auto noteTargets = [&](int node) {
+        const SdfAction* action = nodes[size_t(node)]->Action();
+        if (!action)
+            return;
+        for (quint32 id : action->TargetIds()) {
+            auto known = producer.find(id);
+            if (known == producer.end())
+                producer.insert(id, node);
+            else if (ComesFirstInPreOrder(places, node, known.value()))
+                known.value() = node;
+        }
+    };
+    auto addNode = [&](int parent, int childIndex, SdfActionNode* node) {
+        nodes.push_back(node);
+        places.push_back({parent, childIndex, places[size_t(parent)].depth + 1});
+        const int added = int(nodes.size()) - 1;
+        noteTargets(added);
+        return added;
+    };
+    // What the tree holds already, in pre-order.
+    for (size_t walked = 0; walked < nodes.size(); ++walked) {
+        SdfActionNode* node = nodes[walked];
+        for (int i = 0; i < node->ChildCount(); ++i)
+            addNode(int(walked), i, node->ChildAt(i));
+    }
+    auto producerOf = [&producer](quint32 id) { return producer.value(id, -1); };
+
     for (SdfAction* action : ProducersFirst(actions)) {
         const QVector<quint32> sources = action->SourceIds();
         bool allInSdf = true;
@@ -438,24 +565,25 @@ void SdfActionTree::BuildTree(QList<SdfAction*> actions)
         bool missingUnproduced = false;
         for (quint32 id : sources) {
             const bool inSdf = sdf && sdf->SignalById(id);
-            const bool produced = FindProducer(id) != nullptr;
+            const bool produced = producerOf(id) >= 0;
             allInSdf = allInSdf && inSdf;
             someUnproduced = someUnproduced || !produced;
             missingUnproduced = missingUnproduced || (!inSdf && !produced);
         }
-        SdfActionNode* parent = nullptr;
+        int parent = -1;
         if (allInSdf && someUnproduced) {
-            parent = this;
+            parent = 0;
         } else if (!missingUnproduced) {
             const qint64 highest = action->MaxSourceId();
             if (highest >= 0)
-                parent = FindProducer(quint32(highest));
+                parent = producerOf(quint32(highest));
         }
-        if (!parent) {
+        if (parent < 0) {
             delete action;
             continue;
         }
-        SdfActionNode* node = parent->AddAction(action);
+        SdfActionNode* node = nodes[size_t(parent)]->AddAction(action);
+        addNode(parent, nodes[size_t(parent)]->ChildCount() - 1, node);
         const QVector<quint32> targets = action->TargetIds();
         bool targetsExist = true;
         for (quint32 id : targets)
@@ -485,10 +613,12 @@ bool SdfActionTree::FindEquivalent(SdfAction* action, bool& exact)
 int SdfActionTree::ApplyAll(std::atomic<quint8>* progress, bool* changed)
 {
     int result = 0;
-    for (int depth = 0;; ++depth) {
-        const QList<SdfActionNode*> nodes = NodesAtDepth(depth);
-        if (nodes.isEmpty())
-            break;
+    // Depth by depth: the nodes of a depth in pre-order are the children,
+    // in order, of the nodes one depth up in pre-order.
+    QList<SdfActionNode*> nodes;
+    for (int i = 0; i < ChildCount(); ++i)
+        nodes.append(ChildAt(i));
+    while (!nodes.isEmpty()) {
         bool applied = false;
         for (SdfActionNode* node : nodes) {
             if (!node->Pending() || !node->Action())
@@ -502,6 +632,11 @@ int SdfActionTree::ApplyAll(std::atomic<quint8>* progress, bool* changed)
         Q_EMIT ShowProgressBusDialog(QString(), false);
         if (applied && changed)
             *changed = true;
+        QList<SdfActionNode*> below;
+        for (const SdfActionNode* node : qAsConst(nodes))
+            for (int i = 0; i < node->ChildCount(); ++i)
+                below.append(node->ChildAt(i));
+        nodes.swap(below);
     }
     return result;
 }

@@ -208,6 +208,12 @@ public:
     // below the producer of its highest source; actions whose sources
     // cannot be found are deleted.
     void BuildTree(QList<SdfAction*> actions);
+    // The order in which BuildTree places actions: an action that produces
+    // a source of another comes before it; otherwise the given order
+    // decides (the first action free to go goes). When every action left
+    // waits on another (a cycle), the first of them goes. Near-linear in
+    // the number of actions and ids.
+    static QList<SdfAction*> ProducersFirst(const QList<SdfAction*>& actions);
     // True when the new action need not be applied; it then carries the
     // ids of what exists already.
     bool FindEquivalent(SdfAction* action, bool& exact);

@@ -127,6 +127,23 @@ void WaveSelection::SelectRange(qint32 a, qint32 b)
     }
 }
 
+qint32 WaveSelection::NextToSelection(bool forward) const
+{
+    if (!cfg)
+        return -1;
+    const QVector<CfgObject*> selected = cfg->SelectedObjects();
+    const QVector<CfgObject*>& list = cfg->DisplayList();
+    if (selected.isEmpty() || list.isEmpty())
+        return -1;
+    const int index = list.indexOf(forward ? selected.last() : selected.first());
+    if (index < 0)
+        return qint32(list.first()->Id());
+    const int next = forward ? index + 1 : index - 1;
+    if (next < 0 || next >= list.size())
+        return -1;
+    return qint32(list[next]->Id());
+}
+
 bool WaveSelection::NameMatches(const QString& name, const QString& text, bool wholeWord, bool matchCase)
 {
     const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;

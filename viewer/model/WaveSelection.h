@@ -42,6 +42,13 @@ public:
     // above them; rows below are not touched.
     void SelectRange(qint32 a, qint32 b);
 
+    // The row a move key goes to: the one after the last selected row of
+    // the display list (forward) or the one before the first (backward);
+    // the first row when that selected row is not displayed (inside a
+    // collapsed group). -1 when nothing is selected or the selection
+    // already reaches that end of the list.
+    qint32 NextToSelection(bool forward) const;
+
     // The id of the anchor row, -1 when there is none.
     qint32 Anchor() const { return anchor; }
     void SetAnchor(qint32 objectId) { anchor = objectId; }

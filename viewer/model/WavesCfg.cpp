@@ -455,13 +455,19 @@ int WavesCfg::AddMissingWaves(bool* changed)
 
 int WavesCfg::DropInvalidActions(bool* changed)
 {
+    // The rows stay as they are meanwhile: their waves are looked up once.
+    const QHash<quint32, WaveCfg*> shown = WavesBySignal();
+    auto findWave = [this, &shown](quint32 id) {
+        WaveCfg* wave = shown.value(id);
+        return wave ? wave : hiddenWaves.Find(id);
+    };
     for (;;) {
         QList<SdfAction*> leaves;
         actions.CollectLeaves(leaves);
         bool removed = false;
         for (SdfAction* action : qAsConst(leaves)) {
             for (quint32 id : action->TargetIds()) {
-                if (!FindWaveBySignalId(id)) {
+                if (!findWave(id)) {
                     actions.RemoveAction(action);
                     removed = true;
                 } else if (hiddenWaves.Contains(id) && !sdf->SignalById(id)) {
@@ -488,11 +494,15 @@ int WavesCfg::ReplayActions(std::atomic<quint8>* progress, bool* changed)
         return -1;
     QList<SdfAction*> all;
     actions.CollectActions(all);
+    const QHash<quint32, WaveCfg*> shown = WavesBySignal();
     for (SdfAction* action : qAsConst(all)) {
         auto* create = dynamic_cast<SdfActionCreateBus*>(action);
         if (!create)
             continue;
-        if (const WaveCfg* wave = FindWaveBySignalId(create->DstId()))
+        const WaveCfg* wave = shown.value(create->DstId());
+        if (!wave)
+            wave = hiddenWaves.Find(create->DstId());
+        if (wave)
             create->SetName(wave->Name());
     }
     return actions.ApplyAll(progress, changed);

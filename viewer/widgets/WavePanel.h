@@ -221,6 +221,12 @@ public:
     // The visible range (at least three samples where the database allows)
     // into the configuration, which is stored; after a resize.
     void ApplyVisibleRange();
+    // The row after the last selected one (SelectNext) or before the first
+    // (SelectPrevious) gets a click with the modifiers held now: alone,
+    // Shift extends the selection from its anchor, Ctrl toggles the row.
+    // Nothing happens at the end of the list or while nothing is selected.
+    void SelectNext();
+    void SelectPrevious();
     // Where the modifiers held now are read; tests hand in their own.
     void SetModifierSource(std::function<Qt::KeyboardModifiers()> source);
 
@@ -314,7 +320,7 @@ private:
     qint32 OpenLocalSdf(const QString& fileName);
     qint32 OpenRemoteSdf(const QString& rsdfPath);
     // The box of a load that failed with result (WaveOpenResult).
-    void TellOpenRefusal(qint32 result, const QString& fileName, bool local);
+    void TellOpenRefusal(qint32 result, const QString& fileName);
     // Before a pointer file is opened: with a unit connected, 0 when the
     // file names none or that unit, OpenOtherUnit when it names another;
     // else, with a host listening, has the host connect the unit it names.
@@ -331,6 +337,9 @@ private:
     // The trigger and transition search keys of the wave column: the
     // current marker moves to what is found and the view follows it.
     bool SearchKey(const std::function<bool(const char*)>& matches);
+    // The move keys of the name and value columns; false when none matched.
+    bool SelectionKey(qint32 key, Qt::KeyboardModifiers modifiers);
+    void SelectNextTo(bool forward, Qt::KeyboardModifiers modifiers);
     // Takes the feature lock when a locker is attached.
     void SetFeatureLock(UiFeatures feature, bool value);
     // The visible range reaches the marker bar, the capture bar and the

@@ -82,21 +82,20 @@ qint32 WavePanel::OpenLocalSdf(const QString& fileName)
     if (result == 0)
         Q_EMIT DataBaseChanged(fileName, false);
     else
-        TellOpenRefusal(result, fileName, true);
+        TellOpenRefusal(result, fileName);
     return result;
 }
 
-void WavePanel::TellOpenRefusal(qint32 result, const QString& fileName, bool local)
+void WavePanel::TellOpenRefusal(qint32 result, const QString& fileName)
 {
     switch (result) {
     case OpenNotSdf:
         ZarMsgBox::critical(this, tr("Invalid File"), tr("File %1 isn't a valid signal database file.").arg(fileName));
         break;
     case OpenCorrupt:
+        // The file stays where it is: nothing here deletes it.
         ZarMsgBox::critical(this, tr("Corrupted File"),
-                            local ? tr("Database file %1 is corrupted and can't be read.\nThe file has been deleted.")
-                                        .arg(fileName)
-                                  : tr("Database file %1 is corrupted and can't be read.").arg(fileName));
+                            tr("Database file %1 is corrupted and can't be read.").arg(fileName));
         break;
     case OpenNewer:
         ZarMsgBox::critical(this, tr("Newer File"),
@@ -141,7 +140,7 @@ qint32 WavePanel::OpenRemoteSdf(const QString& rsdfPath)
     // A unit that stopped answering (-1) reports its own loss of the link,
     // also while the program closes: no box of the viewer's for that.
     else if (result == OpenNotSdf || result == OpenCorrupt)
-        TellOpenRefusal(result, remotePath, false);
+        TellOpenRefusal(result, remotePath);
     return result;
 }
 

@@ -143,10 +143,51 @@ void WavePanel::KeyPressed(qint32 source, qint32 key)
     const Qt::KeyboardModifiers modifiers = Modifiers();
     if (source == UserActionSource::WaveArea && WaveColumnKey(key, modifiers))
         return;
-    if (editor->ShortcutKey(key, modifiers))
+    const bool labelColumn = source == UserActionSource::NameColumn || source == UserActionSource::ValueColumn;
+    if (labelColumn && SelectionKey(key, modifiers))
         return;
-    // The selection keys of the name and value columns come with the
-    // selection.
+    editor->ShortcutKey(key, modifiers);
+}
+
+bool WavePanel::SelectionKey(qint32 key, Qt::KeyboardModifiers modifiers)
+{
+    auto matches = [&](const char* id) {
+        return activeShortcuts->Matches(QLatin1String(id), key, modifiers);
+    };
+    // The key only chooses the direction; the modifiers held decide
+    // whether the selection moves or grows.
+    if (matches("SC_MOVE_UP") || matches("SC_MOVE_UP_AND_SELECT"))
+        SelectNextTo(false, modifiers);
+    else if (matches("SC_MOVE_DOWN") || matches("SC_MOVE_DOWN_AND_SELECT"))
+        SelectNextTo(true, modifiers);
+    else
+        return false;
+    return true;
+}
+
+void WavePanel::SelectNext()
+{
+    SelectNextTo(true, Modifiers());
+}
+
+void WavePanel::SelectPrevious()
+{
+    SelectNextTo(false, Modifiers());
+}
+
+void WavePanel::SelectNextTo(bool forward, Qt::KeyboardModifiers modifiers)
+{
+    bool changed = false;
+    {
+        WaveRefreshLocker lock(*refresher);
+        const qint32 next = selection->NextToSelection(forward);
+        if (next < 0)
+            return;
+        changed = selection->Click(next, modifiers, true);
+    }
+    if (changed)
+        searches->SelectionChanged();
+    Refresh(8);
 }
 
 void WavePanel::KeyReleased(qint32 source, qint32 key)
