@@ -71,10 +71,6 @@ int RunMainProgram(int argc, char** argv)
         window.setGeometry(geometry);
     }
 
-    // TODO: register the insertion run's progress record
-    // ("InsertionProgressState") for queued signals once the insertion run
-    // thread exists.
-
     const int code = app.exec();
     return window.StartedUp() && !window.RunFailed() ? code : 1;
 }

@@ -254,14 +254,13 @@ MainWindow::MainWindow(QWidget* parent)
 
     SetTitle(QString());
 
-    // TODO: hand the project's core-insertion configuration to the
-    // transceiver models once they exist.
     project.Clear();
     coreInsertionPage->ResetPages();
+    // Binding the pages also hands the link settings to the transceiver
+    // models.
     coreInsertionPage->SetCfg(&project, true);
     designDebuggingPage->SetProject(&project);
     UpdateCfg(false);
-    coreInsertionPage->UpdateFromConfiguration();
     ui->stackedWidget->setCurrentIndex(0);
 
     QTimer::singleShot(0, this, &MainWindow::HandleCommandLineArguments);
@@ -496,9 +495,9 @@ void MainWindow::UpdateCfg(bool showProgress)
 {
     statusIndicators->SetTargetPlatform(project.TargetPlatformText());
     UpdateDesignDebuggingCfg();
-    // TODO: refresh the core-insertion page's capture units and hand the
-    // unit interface to every capture-unit settings record once the pages
-    // and records offer it.
+    // The pages show the project's records, which a restored archive
+    // replaces in place.
+    coreInsertionPage->RefreshCaptureUnits();
     designDebuggingPage->UpdateCaptureUnits(showProgress);
 }
 
@@ -708,12 +707,9 @@ quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool 
     LogWelcome();
     if (addToRecent)
         RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
-    // TODO: hand the project's core-insertion configuration to the
-    // transceiver models once they exist.
     coreInsertionPage->SetCfg(&project, false);
     designDebuggingPage->SetProject(&project);
     UpdateCfg(ZarMsgBox::guiEnabled());
-    coreInsertionPage->UpdateFromConfiguration();
     // What the pages fill in for settings the file leaves out (a part
     // for a project that names none, the link's swing tables) is part
     // of opening it: a project that was only opened is not changed.
@@ -745,7 +741,6 @@ void MainWindow::CloseProject(bool closing)
     coreInsertionPage->SetCfg(&project, true);
     designDebuggingPage->SetProject(&project);
     UpdateCfg(false);
-    coreInsertionPage->UpdateFromConfiguration();
     ui->stackedWidget->setCurrentIndex(0);
 
     AppState::Instance()->setValue(AppKey::ProjectName, QString());

@@ -205,6 +205,8 @@ void CoreInsertion::BuildForm()
         for (QWidget* page : {static_cast<QWidget*>(linkCfgPage), static_cast<QWidget*>(generateWrapperPage),
                               static_cast<QWidget*>(captureUnitsPage)})
             page->setEnabled(!running);
+        if (!running && refreshAfterRun)
+            RefreshCaptureUnits();
     });
 
     // Only the client edition offers the step into design debugging.
@@ -239,8 +241,8 @@ void CoreInsertion::ResetPages()
 void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
 {
     cfg = newCfg;
-    // The widgets are filled by UpdateFromConfiguration, which the main
-    // window calls once the rest of the project is bound as well.
+    // The widgets are filled by RefreshCaptureUnits, which the main window
+    // calls once the rest of the project is bound as well.
     linkCfgPage->SetCfg(cfg, init);
     generateWrapperPage->SetConfiguration(cfg);
     captureUnitsPage->SetCfg(cfg, init);
@@ -250,8 +252,15 @@ void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
     UpdateStepVisibility();
 }
 
-void CoreInsertion::UpdateFromConfiguration()
+void CoreInsertion::RefreshCaptureUnits()
 {
+    // Refreshing fills in settings the records leave open, and a run reads
+    // those records from its own thread: the steps catch up when it ends.
+    if (runInsertionPage->IsRunning()) {
+        refreshAfterRun = true;
+        return;
+    }
+    refreshAfterRun = false;
     linkCfgPage->UpdateFromCfg();
     generateWrapperPage->UpdateFromConfiguration();
     captureUnitsPage->UpdateFromCfg();

@@ -41,8 +41,10 @@ public:
     // its part keeps it whatever init says, and the link configuration
     // step shows the project at once.
     void SetCfg(CfgDB* cfg, bool init);
-    // After a project was created or loaded: the steps refresh from it.
-    void UpdateFromConfiguration();
+    // The link, wrapper, capture configuration and run steps show the
+    // project again: after it was created, loaded or closed, and after an
+    // archive replaced its configuration in place.
+    void RefreshCaptureUnits();
 
     CfgDB* Cfg() const { return cfg; }
     VivadoIntf* Vivado() const { return vivadoIntf; }
@@ -104,4 +106,5 @@ private:
     QWidget* wrapperArrows = nullptr;
     QString selectedStyle;
     QString unselectedStyle;
+    bool refreshAfterRun = false;
 };

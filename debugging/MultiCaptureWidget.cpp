@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -59,6 +60,11 @@ MultiCaptureWidget::MultiCaptureWidget(QWidget* parent) : QWidget(parent)
     groupRow->addWidget(triggerRun);
     groupRow->addWidget(immediateRun);
     groupRow->addWidget(stopRun);
+    statusValue = new QLabel(QStringLiteral("-"));
+    statusValue->setObjectName(QStringLiteral("statusValue_label"));
+    statusValue->setIndent(10);
+    groupRow->addWidget(statusValue);
+    groupRow->addStretch(1);
     top->addWidget(group);
     top->addStretch(1);
     column->addLayout(top);
@@ -96,6 +102,12 @@ MultiCaptureWidget::~MultiCaptureWidget() = default;
 ScriptCmdHandler* MultiCaptureWidget::ScriptContext() const
 {
     return scriptContext.get();
+}
+
+QString MultiCaptureWidget::StatusText() const
+{
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    return statusValue->text().remove(markup);
 }
 
 void MultiCaptureWidget::SetProject(CfgDB* project)

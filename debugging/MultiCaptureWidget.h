@@ -41,6 +41,9 @@ public:
     void UpdateDebuggingEnabled();
 
     int RowCount() const { return rowCount; }
+    // The text of the tab's own status field, without markup: "-", as no
+    // capture unit is selected on this tab.
+    QString StatusText() const;
     bool AnyRunning() const { return !runningRows.isEmpty(); }
 
     // -1 while any unit runs, -2 when a name has no row; else checks the
@@ -106,6 +109,7 @@ private:
     ClickableLabel* triggerRun = nullptr;
     ClickableLabel* immediateRun = nullptr;
     ClickableLabel* stopRun = nullptr;
+    QLabel* statusValue = nullptr;
     // Index r - 1 for table row r.
     QList<RowCells> rows;
     std::unique_ptr<chDdMultiCapture> scriptContext;

@@ -2,6 +2,7 @@
 
 #include "DesignDebugging.h"
 #include "DesignDebuggingSingleCaptureUnit.h"
+#include "MultiCaptureWidget.h"
 
 void chDesignDebugging::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
@@ -19,10 +20,14 @@ void chDesignDebugging::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
     }
     if (advanced && name == QLatin1String("capture_unit"))
         HandleCaptureUnit(cmd, reply);
-    if (!cmd.handled())
-        if (DesignDebuggingSingleCaptureUnit* unitPage = page->CurrentPage())
+    if (!cmd.handled()) {
+        if (DesignDebuggingSingleCaptureUnit* unitPage = page->CurrentPage()) {
             if (ScriptCmdHandler* context = unitPage->ScriptContext())
                 context->Handle(cmd, reply);
+        } else if (advanced && name == QLatin1String("capture_unit")) {
+            MultiCaptureStatus(cmd, reply);
+        }
+    }
     if (!cmd.handled())
         ScriptCmdHandler::Handle(cmd, reply);
     if (!cmd.handled() && advanced)
@@ -56,6 +61,16 @@ void chDesignDebugging::HandleCaptureUnit(ScriptCmd& cmd, ScriptCmdReply& reply)
     }
     // Back on "capture_unit" for the unit's own context.
     cmd.Back(1);
+}
+
+void chDesignDebugging::MultiCaptureStatus(ScriptCmd& cmd, ScriptCmdReply& reply)
+{
+    const MultiCaptureWidget* tab = page->MultiCapture();
+    if (!tab || cmd.verb() != QLatin1String("get_property") ||
+        cmd.RemainingPath() != QLatin1String("capture_unit.capture_control.status.status"))
+        return;
+    reply.setResult(tab->StatusText());
+    cmd.setHandled(true);
 }
 
 void chDesignDebugging::EditProbesCheck(const QString& action, ScriptCmd& cmd, ScriptCmdReply& reply)

@@ -28,6 +28,11 @@ private:
     // before the unit's data group context runs them; wrong counts are
     // refused here.
     void EditProbesCheck(const QString& action, ScriptCmd& cmd, ScriptCmdReply& reply);
+    // With the multi capture tab current no capture unit is selected, so
+    // none has a capture pending: the capture status reads as that tab's
+    // own, "-" (what pollers of the status take for idle). The cursor is on
+    // "capture_unit"; nothing else below it is answered there.
+    void MultiCaptureStatus(ScriptCmd& cmd, ScriptCmdReply& reply);
 
     DesignDebugging* page;  // not owned
 };

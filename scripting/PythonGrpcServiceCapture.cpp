@@ -575,7 +575,14 @@ grpc::Status PythonGrpcService::GetTriggerCounter(grpc::ServerContext*, const Tr
 grpc::Status PythonGrpcService::GetCaptureState(grpc::ServerContext*, const Empty*, CaptureState* response)
 {
     const auto call = HoldCall();
-    response->set_state(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("status")).toStdString());
+    ScriptCmdReply reply;
+    SetContext(PythonApiPath::CaptureStatus, reply);
+    Get(QStringLiteral("status"), reply);
+    // After a failed read the reply's text is what an earlier step left
+    // there (the context step echoes its path), never a state.
+    if (reply.code() == 0)
+        response->set_state(reply.result().toStdString());
+    FillSuccess(reply, response->mutable_success());
     return grpc::Status::OK;
 }
 

@@ -65,6 +65,11 @@ bool QConsole::SourceFile(const QString& path, bool echo, bool showPrompt)
     return RunTyped(command, false, echo, showPrompt, nullptr);
 }
 
+bool QConsole::RunScript(const QString& script, bool showPrompt)
+{
+    return RunTyped(script, false, false, showPrompt, nullptr);
+}
+
 bool QConsole::RunTyped(const QString& command, bool applySeparatorRule, bool echo, bool showPrompt, QString* result)
 {
     const QString text = applySeparatorRule ? ApplyPathSeparatorRule(command) : command;

@@ -27,6 +27,10 @@ public:
     bool ExecuteCommand(const QString& command, bool echo, bool showPrompt, QString* result = nullptr);
     // Runs "source" on the file, the path passed as one literal Tcl word.
     bool SourceFile(const QString& path, bool echo, bool showPrompt);
+    // Runs a script of the program's own, as source runs a file's text: not
+    // echoed and without the typed command's path separator rule; its
+    // result or error shows as a command's does.
+    bool RunScript(const QString& script, bool showPrompt);
 
     const QStringList& History() const { return history; }
 

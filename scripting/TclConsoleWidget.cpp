@@ -5,13 +5,11 @@
 
 #include "common/AppEdition.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 // Q_INIT_RESOURCE must stand outside any namespace.
@@ -26,6 +24,30 @@ QString EditionIcon()
 {
     return AppEdition::Current() == AppEdition::Kernwell ? QStringLiteral(":/images/ZarnithDrune-KW-X-Icon.png")
                                                          : QStringLiteral(":/images/ZarnithDrune-DC-Icon.png");
+}
+
+// The text as one Tcl word of plain ASCII: letters and digits as they are,
+// every other character backslashed, control and non-ASCII characters as
+// escapes. So the help texts (UTF-8) read the same whatever the encoding
+// the console hands its commands to Tcl in.
+QString PackTextWord(const QString& text)
+{
+    QString word;
+    word.reserve(text.size() + text.size() / 4);
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '\n')
+            word += QLatin1String("\\n");
+        else if (u == '\t')
+            word += QLatin1String("\\t");
+        else if (u < 0x20 || u >= 0x7f)
+            word += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
+            word += c;
+        else
+            word += QLatin1Char('\\') + c;
+    }
+    return word.isEmpty() ? QStringLiteral("{}") : word;
 }
 
 }  // namespace
@@ -62,22 +84,23 @@ QStringList TclConsoleWidget::PackResources()
 void TclConsoleWidget::LoadProcedurePack()
 {
     InitPackResources();
-    const QStringList resources = PackResources();
-    if (!QFile::exists(resources.first())) {
-        // Without the pack the built-in commands serve alone.
-        console->displayPrompt();
-        return;
+    QStringList texts;
+    for (const QString& resource : PackResources()) {
+        QFile file(resource);
+        if (!file.open(QIODevice::ReadOnly)) {
+            // Without the pack the built-in commands serve alone.
+            console->displayPrompt();
+            return;
+        }
+        // Line ends as source would read them.
+        texts << QString::fromUtf8(file.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
-    // The pack sources its help files from its own folder; the copies live
-    // only while the pack loads.
-    const QString name = AppEdition::Current() == AppEdition::Kernwell ? QStringLiteral("ZarnithCoreInsertion")
-                                                                        : QStringLiteral("ZarnithDruneClient");
-    QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral("XXXXXX"));
-    for (const QString& resource : resources) {
-        const QString target = folder.path() + QLatin1Char('/') + resource.section(QLatin1Char('/'), -1);
-        QFile::copy(resource, target);
-    }
-    console->SourceFile(folder.path() + QStringLiteral("/ZarnithTclPack.tcl"), false, true);
+    // The pack is evaluated from the program's own copy: a file written
+    // for it could fail (a full disk, a size limit, no temporary folder)
+    // and take every procedure with it.
+    const QString script = texts.at(0) + QLatin1Char('\n') + texts.at(1) + QStringLiteral("\npopulatehelptext ") +
+                           PackTextWord(texts.at(2)) + QLatin1Char('\n');
+    console->RunScript(script, true);
     console->ClearHistory();
 }
 

@@ -3,9 +3,10 @@
 # tree (set_property context) and sends one command there; the context
 # stays selected afterwards, so plain set_property, get_property and
 # execute commands typed next are taken relative to it.
-
-set myLocation [file normalize [info script]]
-set file_path [file dirname $myLocation]
+#
+# The console evaluates this text from the program's resources, followed by
+# the help procedures (ZarnithTclPackHelp.tcl) and the help texts
+# (ZarnithTclHelpText.txt): no file is written or read to load the pack.
 
 # Root context
 proc dialogs {onoff} {
@@ -1048,5 +1049,3 @@ proc export_wave {} {
     set_property context design_debugging.capture_unit.wave_viewer.export_waves
     execute export
 }
-
-source [file join $file_path ZarnithTclPackHelp.tcl]

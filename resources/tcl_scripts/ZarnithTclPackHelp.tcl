@@ -1,11 +1,8 @@
 # The help of the procedure pack. help replaces the shell's built-in help;
-# the texts come from ZarnithTclHelpText.txt beside this file, one line per
-# procedure: name, short description and long description, separated by
-# tabs. The pieces of a long description are separated by backslashes and
-# are printed one per line.
-
-set myLocation [file normalize [info script]]
-set file_path [file dirname $myLocation]
+# the texts are those of ZarnithTclHelpText.txt, which the console hands to
+# populatehelptext after this file: one line per procedure, name, short
+# description and long description, separated by tabs. The pieces of a long
+# description are separated by backslashes and are printed one per line.
 
 # The entries of a global array whose names match the pattern, one line
 # each: the name padded to the longest name, " : " and the value, sorted.
@@ -53,14 +50,9 @@ proc addhelp {procname text} {
     set ::helptext($procname) $text
 }
 
-proc populatehelp {filename} {
-    set file [open $filename r]
-    # The texts are UTF-8 whatever the system's encoding; line ends of
-    # either kind become line feeds.
-    fconfigure $file -encoding utf-8
-    set text [read $file]
-    close $file
-    foreach line [split $text "\n"] {
+# The help texts, one line per procedure; line ends of either kind.
+proc populatehelptext {text} {
+    foreach line [split [string map [list "\r\n" "\n"] $text] "\n"] {
         if {$line eq ""} {
             continue
         }
@@ -70,4 +62,13 @@ proc populatehelp {filename} {
     }
 }
 
-populatehelp [file join $file_path ZarnithTclHelpText.txt]
+# The help texts from a file of that form.
+proc populatehelp {filename} {
+    set file [open $filename r]
+    # The texts are UTF-8 whatever the system's encoding; line ends of
+    # either kind become line feeds.
+    fconfigure $file -encoding utf-8
+    set text [read $file]
+    close $file
+    populatehelptext $text
+}

@@ -18,6 +18,7 @@
 #include "app/MainWindowForm.h"
 #include "app/RecentProjects.h"
 #include "app/VersionInfoDialog.h"
+#include "coreinsertion/CiLinkCfg.h"
 
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
@@ -36,6 +37,8 @@
 #include "unitclient/DruneIntf.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -545,6 +548,89 @@ private Q_SLOTS:
         run(0, {QStringLiteral("deleteArchive_ushButton"), QStringLiteral("close_pushButton")});
         QCOMPARE(shown, (QStringList{"1 first", "2 second", "3 third"}));
         QCOMPARE(ArchiveNames(window->Project()), (QStringList{"second", "third"}));
+        CloseWindow(window.get());
+    }
+
+    void restoredArchiveShowsOnTheLinkPage_data()
+    {
+        QTest::addColumn<bool>("fromIpInfo");
+        QTest::newRow("Project > Archive Manager > restore") << false;
+        QTest::newRow("the archive of the IP the unit reports") << true;
+    }
+
+    // A restored archive replaces the project's link settings in place: the
+    // Link Configuration page shows the archive's part, lanes and line rate,
+    // not the ones it showed before.
+    void restoredArchiveShowsOnTheLinkPage()
+    {
+        QFETCH(bool, fromIpInfo);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("demo.dpf"));
+        QVERIFY(QFile::copy(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-project.dpf"), path));
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        CfgDB* project = window->Project();
+        auto* link = window->findChild<CiLinkCfg*>();
+        QVERIFY(link);
+        auto* lineRate = link->findChild<QComboBox*>(QStringLiteral("refClockLineRate_comboBox"));
+        auto* part = link->findChild<QComboBox*>(QStringLiteral("fpgaPart_comboBox"));
+        QVERIFY(lineRate && part);
+        const auto lanesShown = [&] {
+            QString lanes;
+            for (int lane = 3; lane >= 0; --lane)
+                lanes += link->findChild<QCheckBox*>(QStringLiteral("MGTTxP%1_checkBox").arg(lane))->isChecked()
+                             ? QLatin1Char('1')
+                             : QLatin1Char('0');
+            return lanes;
+        };
+        const auto choose = [&](const QString& partName, const QString& lanes, quint64 rate) {
+            return link->SetPart(partName) && link->SetRefClockFrequency(156250000.0) &&
+                   link->SetUpstreamLanes(lanes) && link->SetLineRate(rate);
+        };
+
+        // The archive: made for an IP of its own, on a Kintex UltraScale
+        // part with four lanes at 10 Gb/s.
+        const QUuid archivedIp = QUuid::createUuid();
+        QVERIFY(choose(QStringLiteral("xcku040-ffva1156-2-e"), QStringLiteral("1111"), 10000000000));
+        project->CoreInsertion()->SetUuid(archivedIp);
+        project->CoreInsertion()->SetEcoId(5);
+        QCOMPARE(project->ArchiveCurrent(false), 1);
+
+        // Then the user picks another part, two lanes and 6.25 Gb/s.
+        QVERIFY(choose(QStringLiteral("xczu9eg-ffvb1156-2-e"), QStringLiteral("0011"), 6250000000));
+        project->CoreInsertion()->SetUuid(QUuid::createUuid());
+        project->CoreInsertion()->SetEcoId(3);
+        QCOMPARE(part->currentText(), QStringLiteral("xczu9eg-ffvb1156-2-e"));
+        QCOMPARE(lanesShown(), QStringLiteral("0011"));
+        QCOMPARE(lineRate->currentText(), QStringLiteral("6.25"));
+
+        ModalWatcher watcher;
+        if (fromIpInfo) {
+            DcIpInfo info;
+            info.logicalUnitUuid = 1;
+            info.ipUuid = archivedIp.toString();
+            info.ecoCompatible = true;
+            info.ecoId = 5;
+            info.projectIpUuid = project->CoreInsertion()->Uuid().toString();
+            info.projectEcoId = 3;
+            window->IpInfo(info);
+        } else {
+            watcher.On(QStringLiteral("ArchiveManagerDialog"), [](QDialog* d) {
+                SelectRow(d, 0);
+                QTimer::singleShot(0, d, [d] {
+                    d->findChild<QPushButton*>(QStringLiteral("restoreArchive_pushButton"))->click();
+                });
+            });
+            window->Form()->action_Project_Archive_Manager->trigger();
+        }
+        const CfgDBLinkSettings* settings = project->CoreInsertion()->LinkSettings();
+        QCOMPARE(project->CoreInsertion()->Uuid(), archivedIp);
+        QCOMPARE(settings->Fpga().Part(), QStringLiteral("xcku040-ffva1156-2-e"));
+        QCOMPARE(settings->RefClock().LineRate(), quint64(10000000000));
+        QCOMPARE(part->currentText(), QStringLiteral("xcku040-ffva1156-2-e"));
+        QCOMPARE(lanesShown(), QStringLiteral("1111"));
+        QCOMPARE(lineRate->currentText(), QStringLiteral("10"));
         CloseWindow(window.get());
     }
 

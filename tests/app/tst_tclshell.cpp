@@ -4,6 +4,7 @@
 // from a Tcl file against a stand-in unit on loopback.
 #include "ZarTest.h"
 
+#include "FileSizeLimit.h"
 #include "ModalWatcher.h"
 
 #include "tests/unitclient/ClientFixture.h"
@@ -206,6 +207,64 @@ private Q_SLOTS:
     }
 };
 
+// The procedure pack is part of the program: a start whose temporary folder
+// takes no file, or one under a file-size limit (as a full quota behaves),
+// still has every procedure of the pack and its help for the -source file.
+class TclShellPackTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void packLoadsWithoutWritingAFile_data()
+    {
+        QTest::addColumn<bool>("sizeLimit");
+        QTest::newRow("the temporary folder is a file") << false;
+        QTest::newRow("a file-size limit of 8 KiB") << true;
+    }
+
+    void packLoadsWithoutWritingAFile()
+    {
+        QFETCH(bool, sizeLimit);
+        QTemporaryDir folder(ScratchFolder());
+        const QString notAFolder = WriteFile(folder.filePath(QStringLiteral("not-a-folder")), "a file");
+        QVERIFY(!notAFolder.isEmpty());
+        const QString script = WriteFile(folder.filePath(QStringLiteral("pack.tcl")),
+                                         "set f [open [file join [file dirname [info script]] pack.txt] w]\n"
+                                         "puts -nonewline $f [list [info commands get_capture_status] "
+                                         "[info exists ::shorthelptext(get_capture_status)] $::shorthelptext(show_gui)]\n"
+                                         "close $f\n"
+                                         "exit\n");
+        QVERIFY(!script.isEmpty());
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+        if (!sizeLimit)
+            env.insert(QStringLiteral("TMPDIR"), notAFolder);
+        process.setProcessEnvironment(env);
+        {
+            // The program inherits the limit (and SIGXFSZ ignored, so that
+            // a write past it fails rather than ends the program).
+            std::unique_ptr<ZarTest::FileSizeLimit> limit;
+            if (sizeLimit)
+                limit = std::make_unique<ZarTest::FileSizeLimit>(8192);
+            process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
+                          {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"), script});
+            QVERIFY(process.waitForStarted(10000));
+        }
+        const bool finished = process.waitForFinished(60000);
+        if (!finished)
+            process.kill();
+        QVERIFY2(finished, process.readAll().constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QFile file(folder.filePath(QStringLiteral("pack.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("get_capture_status 1 {Shows the main window}"));
+    }
+};
+
 // A whole capture from a Tcl file: the window is connected to a stand-in
 // unit, and the file, sourced as -source does, selects the capture unit,
 // starts an immediate capture and polls its status until it is done.
@@ -284,5 +343,6 @@ private Q_SLOTS:
 ZAR_TEST(TclShellTest)
 ZAR_TEST(TclShellExitTest)
 ZAR_TEST(TclShellProgramTest)
+ZAR_TEST(TclShellPackTest)
 ZAR_TEST(TclShellCaptureTest)
 #include "tst_tclshell.moc"

@@ -78,7 +78,7 @@ private Q_SLOTS:
         page.SetVivadoIntf(&linked.program.intf);
         page.SetNetlistExplorer(&explorer);
         page.SetCfg(&project, true);
-        page.UpdateFromConfiguration();
+        page.RefreshCaptureUnits();
         page.resize(1200, 900);
         page.show();
         Press(&page, "captureUnits_pushButton");

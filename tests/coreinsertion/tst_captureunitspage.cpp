@@ -33,7 +33,7 @@ struct StepPage
         project.SetFlow(flow);
         project.SetTargetPlatform(platform);
         page.SetCfg(&project, true);
-        page.UpdateFromConfiguration();
+        page.RefreshCaptureUnits();
         page.resize(1200, 800);
         page.show();
         units = page.CaptureUnitsPage();
@@ -100,7 +100,7 @@ private Q_SLOTS:
         f.page.ResetPages();
         f.project.CoreInsertion()->CaptureUnits()->RemoveAllCaptureUnits();
         f.page.SetCfg(next.get(), false);
-        f.page.UpdateFromConfiguration();
+        f.page.RefreshCaptureUnits();
         QCOMPARE(next->CoreInsertion()->CaptureUnits()->Count(), 0);
         QVERIFY(!f.units->DataGroupPage()->CurrentDataGroup());
         QVERIFY(!f.units->CaptureUnitPage()->Unit());
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         StepPage f(flow, platform);
         f.Records()->SetIpTopology(1);
-        f.page.UpdateFromConfiguration();
+        f.page.RefreshCaptureUnits();
         QCOMPARE(f.units->SetCrossTriggering(true), 0);
         QCOMPARE(f.Child<QComboBox>("crossTriggeringIpTopology_comboBox")->isEnabled(), enabled);
         if (flow == 0)

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QSignalSpy logs(&page, &CoreInsertion::Log);
         project.CoreInsertion()->LinkSettings()->RefClock().SetFrequency(200000000.0);
         project.CoreInsertion()->LinkSettings()->RefClock().SetLineRate(5000000000);
-        page.UpdateFromConfiguration();
+        page.RefreshCaptureUnits();
         QCOMPARE(logs.count(), 1);
         QCOMPARE(logs.first().at(0).toString(), QStringLiteral("No valid line rate found for a reference clock at 200 MHz."));
 
@@ -101,7 +101,7 @@ private Q_SLOTS:
         const CfgDBLinkSettings before = *loaded.CoreInsertion()->LinkSettings();
         CoreInsertion page;
         page.SetCfg(&loaded, false);
-        page.UpdateFromConfiguration();
+        page.RefreshCaptureUnits();
         CiLinkCfg* link = page.LinkCfgPage();
         QCOMPARE(link->GetPart(), QStringLiteral("xc7k325tffg900-2"));
         QCOMPARE(link->GetUpstreamBank(), QStringLiteral("116"));

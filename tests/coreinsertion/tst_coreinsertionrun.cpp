@@ -73,7 +73,7 @@ struct InsertionPage
 
         page.SetVivadoIntf(&linked.program.intf);
         page.SetCfg(&cfg, false);
-        page.UpdateFromConfiguration();
+        page.RefreshCaptureUnits();
         page.RunInsertionPage()->SetWorkerSetup([this](RunInsertionThread* worker) {
             worker->SetDebugSwitchesFile(scratch.path() + QStringLiteral("/DbgCfg.ini"));
             worker->SetShellBackConnectTimeout(60000);

@@ -43,7 +43,7 @@ struct ScriptedPage
         project.SetFlow(flow);
         project.SetTargetPlatform(3);
         page.SetCfg(&project, true);
-        page.UpdateFromConfiguration();
+        page.RefreshCaptureUnits();
         root.AddContext(page.ScriptContext());
         AppState::Instance()->setValue(AppKey::ProjectName, projectOpen ? QStringLiteral("p") : QString());
     }

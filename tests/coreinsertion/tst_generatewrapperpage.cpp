@@ -239,7 +239,7 @@ private Q_SLOTS:
         PageProject p;
         CoreInsertion steps;
         steps.SetCfg(&p.project, false);
-        steps.UpdateFromConfiguration();
+        steps.RefreshCaptureUnits();
         GenerateWrapper* page = steps.GenerateWrapperPage();
         QCOMPARE(page->objectName(), QStringLiteral("generateWrapper_page"));
         QCOMPARE(page->InstanceName(), QStringLiteral("dbg"));

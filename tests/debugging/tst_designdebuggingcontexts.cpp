@@ -191,6 +191,18 @@ private Q_SLOTS:
         p.Tabs()->setCurrentIndex(0);
         QCOMPARE(p.Get(QStringLiteral("design_debugging.capture_unit.name")).result, QStringLiteral("Multi Capture"));
         QVERIFY(!p.Get(QStringLiteral("design_debugging.capture_unit.data_group.name")).handled);
+        // No unit is selected there, so none has a capture pending: the
+        // capture status reads "-", and nothing else of a unit's capture
+        // control answers.
+        const QString status = QStringLiteral("design_debugging.capture_unit.capture_control.status.");
+        const Answer idle = p.Get(status + QStringLiteral("status"));
+        QVERIFY(idle.handled);
+        QCOMPARE(idle.code, 0);
+        QCOMPARE(idle.result, QStringLiteral("-"));
+        QVERIFY(!p.Set(status + QStringLiteral("status"), QStringLiteral("Done")).handled);
+        QVERIFY(!p.Get(status + QStringLiteral("capture")).handled);
+        QVERIFY(!p.Get(QStringLiteral("design_debugging.capture_unit.capture_control.trigger.trigger_position")).handled);
+        QVERIFY(!p.Execute(QStringLiteral("design_debugging.capture_unit.capture_control.start")).handled);
     }
 
     void dataGroupSelection()

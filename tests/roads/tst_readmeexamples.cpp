@@ -1,7 +1,8 @@
 // The README's Tcl shell and Python API examples, taken from README.md as
 // they stand and run the way the README starts them, against a stand-in
 // unit on loopback (on ports the system chose, which the program is told):
-// the README cannot drift from what the programs do.
+// the README cannot drift from what the programs do. Beside them, what a
+// script reads of the capture status right after such a start.
 #include "ZarTest.h"
 
 #include "RoadProcess.h"
@@ -178,6 +179,105 @@ private Q_SLOTS:
     }
 };
 
+// The capture status right after the README's start with the demo project
+// (the Multi Capture tab current, no capture unit selected), before and
+// after connecting the unit: "-", the state of no pending capture, over the
+// Python API and in the Tcl shell. Once the project is closed the read
+// fails, and says so as a failure, never as a state.
+class DemoCaptureStateTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pythonReadsNoPendingCapture()
+    {
+        const QString python = PythonWithGrpc();
+        if (python.isEmpty())
+            QSKIP("no python3 with the grpc module (python3-grpcio)");
+        QTemporaryDir folder(ZarTest::ScratchDir() + QStringLiteral("/demo-state-python-XXXXXX"));
+        const QString project = DemoProjectCopy(folder.path());
+        QVERIFY(!project.isEmpty());
+        auto unit = StartDemoUnit(folder.filePath(QStringLiteral("unit")));
+        QVERIFY(unit);
+        const quint16 port = FreePort();
+        QVERIFY(port != 0);
+
+        QProcess program;
+        StartInOwnGroup(program, ZarTest::BinaryDir() + QStringLiteral("/bin/DruneClient"),
+                        {QStringLiteral("-ui_mode"), QStringLiteral("headless"),
+                         QStringLiteral("-python_api:%1").arg(port), QStringLiteral("-project"), project},
+                        ProgramEnvironment(*unit, folder.path()));
+        auto cleanUp = qScopeGuard([&] { KillGroup(program); });
+
+        const QString state = QStringLiteral("GetCaptureState");
+        QProcess client;
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(python,
+                     {ZarTest::SourceDir() + QStringLiteral("/tests/scripting/python/api_client.py"),
+                      ZarTest::BinaryDir() + QStringLiteral("/tests/scripting/python"), QString::number(port),
+                      QStringLiteral("calls"), state, QStringLiteral("{}"), QStringLiteral("DruneConnection"),
+                      QStringLiteral("{\"connect\":true,\"ipAddress\":\"127.0.0.1\",\"userName\":\"demo\","
+                                     "\"userPassword\":\"demo\"}"),
+                      QStringLiteral("SessionConnection"), QStringLiteral("{\"connect\":true,\"uuid\":1}"),
+                      QStringLiteral("IpConnection"), QStringLiteral("{\"connect\":true}"), state,
+                      QStringLiteral("{}"), QStringLiteral("ProjectFile"), QStringLiteral("{\"close\":true}"), state,
+                      QStringLiteral("{}"), QStringLiteral("Close"), QStringLiteral("{}")});
+        const QString output = WaitForEnd(client, 120000);
+        QVERIFY2(client.exitCode() == 0, qPrintable(output));
+        const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 8, qPrintable(output));
+        const QString idle = QStringLiteral("GetCaptureState {\"state\":\"-\",\"success\":{\"success\":true}}");
+        QCOMPARE(lines.at(0), idle);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY2(lines.at(i).endsWith(QStringLiteral(" {\"success\":true}")), qPrintable(lines.at(i)));
+        QCOMPARE(lines.at(4), idle);
+        QCOMPARE(lines.at(5), QStringLiteral("ProjectFile {\"success\":true}"));
+        QVERIFY2(lines.at(6).startsWith(QStringLiteral("GetCaptureState {\"success\":{\"errCode\":-1,"
+                                                       "\"errMsg\":\"No project defined.")),
+                 qPrintable(lines.at(6)));
+        WaitForEnd(program, 30000);
+        QVERIFY(program.state() == QProcess::NotRunning);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void tclReadsNoPendingCapture()
+    {
+        QTemporaryDir folder(ZarTest::ScratchDir() + QStringLiteral("/demo-state-tcl-XXXXXX"));
+        const QString project = DemoProjectCopy(folder.path());
+        QVERIFY(!project.isEmpty());
+        QVERIFY(WriteFile(folder.filePath(QStringLiteral("state.tcl")),
+                          "dialogs false\n"
+                          "set out [open [file join [file dirname [info script]] state.txt] w]\n"
+                          "puts $out \"loaded: [catch {get_capture_status} answer] $answer\"\n"
+                          "set_property context drune\n"
+                          "execute connect 127.0.0.1 demo demo\n"
+                          "execute session.connect 1\n"
+                          "execute session.ip.connect\n"
+                          "puts $out \"connected: [catch {get_capture_status} answer] $answer\"\n"
+                          "close_project\n"
+                          "set failed [catch {get_capture_status} answer]\n"
+                          "puts $out \"closed: $failed [lindex [split $answer \\n] 0]\"\n"
+                          "close $out\n"
+                          "exit\n"));
+        auto unit = StartDemoUnit(folder.filePath(QStringLiteral("unit")));
+        QVERIFY(unit);
+
+        QProcess program;
+        StartInOwnGroup(program, ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
+                        {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-project"), project,
+                         QStringLiteral("-source"), folder.filePath(QStringLiteral("state.tcl"))},
+                        ProgramEnvironment(*unit, folder.path()));
+        auto cleanUp = qScopeGuard([&] { KillGroup(program); });
+        const QString output = WaitForEnd(program, 120000);
+        QVERIFY2(program.state() == QProcess::NotRunning, "the script did not reach its exit");
+        QCOMPARE(program.exitCode(), 0);
+        QFile file(folder.filePath(QStringLiteral("state.txt")));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(output));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("loaded: 0 -\nconnected: 0 -\nclosed: 1 No project defined.\n"));
+    }
+};
+
 ZAR_TEST(ReadmeExamplesTest)
+ZAR_TEST(DemoCaptureStateTest)
 
 #include "tst_readmeexamples.moc"

@@ -255,6 +255,29 @@ private Q_SLOTS:
                  return Text(a);
              },
              {"get_property design_debugging.capture_unit.capture_control.status.capture|"}, "value: 12"},
+            {"capture state: the status text",
+             [](ScriptedContexts& c) {
+                 c.On("get_property design_debugging.capture_unit.capture_control.status.status", Result("-"));
+             },
+             [](Stub& s, grpc::ClientContext& c) {
+                 CaptureState a;
+                 s.GetCaptureState(&c, Empty(), &a);
+                 return Text(a);
+             },
+             {"get_property design_debugging.capture_unit.capture_control.status.status|"},
+             "state: \"-\" success { success: true }"},
+            {"capture state that cannot be read: no state, the failure",
+             [](ScriptedContexts& c) {
+                 c.On("get_property design_debugging.capture_unit.capture_control.status.status",
+                      Fail(-1, "not here"));
+             },
+             [](Stub& s, grpc::ClientContext& c) {
+                 CaptureState a;
+                 s.GetCaptureState(&c, Empty(), &a);
+                 return Text(a);
+             },
+             {"get_property design_debugging.capture_unit.capture_control.status.status|"},
+             "success { errCode: -1 errMsg: \"not here\" }"},
             {"trigger counter of the qualification equation", none,
              [](Stub& s, grpc::ClientContext& c) {
                  SetTriggerCounterRequest r;
