@@ -52,6 +52,12 @@ struct Consumer
     }
 };
 
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 FusionSignal Sig(const char* name, int width, int offset)
 {
     FusionSignal s;
@@ -71,17 +77,19 @@ QList<quint64> Stamps(SdfIntf& sdf, quint32 id)
     return stamps;
 }
 
-// Three records of one byte each, 1, 2, 3, through an SDF writer.
+// Three records of one byte each, 1, 2, 3, through an SDF writer, put in
+// place when written.
 ZarRes WriteThree(const QString& name, const SampleTiming* timing)
 {
     SampleBufferPool pool;
     pool.Reset(1);
     SdfWriter writer;
+    OutputStage stage;
     FusionCaptureSettings settings;
     settings.nrOfCaptures = 1;
     settings.triggerPosition = 1;
     settings.samplingFrequency = 100000000;
-    ZarRes res = writer.Open(&pool, {Sig("v", 8, 0), Sig("b", 1, 0)}, settings, name, 1, timing);
+    ZarRes res = writer.Open(&pool, {Sig("v", 8, 0), Sig("b", 1, 0)}, settings, name, 1, timing, &stage);
     if (res.HasError())
         return res;
     SampleBuffer* b = pool.AcquireFree();
@@ -92,7 +100,10 @@ ZarRes WriteThree(const QString& name, const SampleTiming* timing)
     b->last = true;
     pool.Commit();
     writer.WaitDone();
-    return writer.RunResult();
+    res = writer.RunResult();
+    if (!res.HasError() && !stage.Commit())
+        res.AddEntry(0x81003005u, QStringLiteral("not put in place"), ZarRes::SevError);
+    return res;
 }
 
 }  // namespace
@@ -253,20 +264,33 @@ private Q_SLOTS:
             QCOMPARE(sdf.TimeUnitsPerSecond(), qint64(100000000));
     }
 
+    // The raw writer names its pair after the output's name up to its first
+    // dot; the pair waits under temporary names until the stage puts it in
+    // place, and a removal before that takes only the temporary files.
+    void rawWriterNamesAndRemovesItsPair_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("put in place") << false;
+        QTest::newRow("removed before") << true;
+    }
     void rawWriterNamesAndRemovesItsPair()
     {
-        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/rawpair");
+        QFETCH(bool, removed);
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/rawpair%1").arg(removed);
         QVERIFY(QDir().mkpath(dir));
+        QVERIFY(WriteFile(dir + QStringLiteral("/fused.rawi"), "earlier info"));
         SampleBufferPool pool;
         pool.Reset(2);
         RawWriter writer;
+        OutputStage stage;
         FusionCaptureSettings settings;
         settings.nrOfCaptures = 1;
         settings.samplesPerCapture = 2;
         settings.triggerPosition = 1;
-        QVERIFY(writer.Open(&pool, {Sig("x", 16, 0)}, settings, dir + QStringLiteral("/fused.final.sdf"), 2).IsEmpty());
+        QVERIFY(writer.Open(&pool, {Sig("x", 16, 0)}, settings, dir + QStringLiteral("/fused.final.sdf"), 2, &stage)
+                    .IsEmpty());
         // A second open is ignored.
-        QVERIFY(writer.Open(&pool, {}, settings, dir + QStringLiteral("/other.sdf"), 2).IsEmpty());
+        QVERIFY(writer.Open(&pool, {}, settings, dir + QStringLiteral("/other.sdf"), 2, &stage).IsEmpty());
         SampleBuffer* b = pool.AcquireFree();
         b->data[0] = 0x34;
         b->data[1] = 0x12;
@@ -277,6 +301,18 @@ private Q_SLOTS:
         pool.Commit();
         writer.WaitDone();
         QVERIFY(writer.RunResult().IsEmpty());
+        QCOMPARE(stage.Targets(), (QStringList{dir + QStringLiteral("/fused.rawd"), dir + QStringLiteral("/fused.rawi")}));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawd")));
+        QCOMPARE(Bytes(dir + QStringLiteral("/fused.rawi")), QByteArray("earlier info"));
+        if (removed) {
+            writer.RemoveOutput();
+            QVERIFY(stage.IsEmpty());
+            QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"fused.rawi"});
+            QCOMPARE(Bytes(dir + QStringLiteral("/fused.rawi")), QByteArray("earlier info"));
+            return;
+        }
+        QVERIFY(stage.Commit());
+        QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList{"fused.rawd", "fused.rawi"}));
         QFile rawd(dir + QStringLiteral("/fused.rawd"));
         QVERIFY(rawd.open(QIODevice::ReadOnly));
         QCOMPARE(rawd.readAll().toHex(), QByteArray("34127856"));
@@ -287,9 +323,6 @@ private Q_SLOTS:
         QCOMPARE(info.recordBytes, 2u);
         QCOMPARE(info.capture.samplesPerCapture, 2u);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/other.rawd")));
-        writer.RemoveOutput();
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawd")));
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawi")));
     }
 
     void rawOutputThatCannotBeReplaced()
@@ -300,11 +333,14 @@ private Q_SLOTS:
         SampleBufferPool pool;
         pool.Reset(2);
         RawWriter writer;
-        const ZarRes res = writer.Open(&pool, {Sig("x", 16, 0)}, FusionCaptureSettings(), dir + QStringLiteral("/fused.sdf"), 2);
+        OutputStage stage;
+        const ZarRes res =
+            writer.Open(&pool, {Sig("x", 16, 0)}, FusionCaptureSettings(), dir + QStringLiteral("/fused.sdf"), 2, &stage);
         QVERIFY(res.HasCode(0x81003005u));
         QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to create file '%1/fused.rawd'.").arg(dir));
         writer.WaitDone();
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawi")));
+        stage.Discard();
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList());
     }
 
     void sdfWriterThatCannotOpen()
