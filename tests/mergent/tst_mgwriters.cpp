@@ -3,6 +3,7 @@
 
 #include "mergent/FusionWriters.h"
 #include "mergent/MgResultCodes.h"
+#include "mergent/OutputStage.h"
 #include "mergent/Raw2X.h"
 #include "mergent/RawFiles.h"
 #include "mergent/RawReader.h"
@@ -12,6 +13,7 @@
 #include "sdf/SignalValue.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <memory>
@@ -353,4 +355,115 @@ private Q_SLOTS:
 };
 
 ZAR_TEST(MgWritersTest)
+
+// The stage that keeps a run's files under temporary names: put in place
+// whole, or not at all.
+class MgOutputStageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // A pair over an earlier pair (or none): in place together; when the
+    // second file cannot be put in place, the first goes back and the
+    // earlier pair stays. No temporary or set-aside file is left.
+    void pairGoesInPlaceWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<bool>("infoLost");
+        QTest::newRow("over an earlier pair") << true << false;
+        QTest::newRow("where none was") << false << false;
+        QTest::newRow("the info file lost: the earlier pair stays") << true << true;
+        QTest::newRow("the info file lost: nothing stays") << false << true;
+    }
+    void pairGoesInPlaceWholeOrNotAtAll()
+    {
+        QFETCH(bool, earlier);
+        QFETCH(bool, infoLost);
+        static int run = 0;
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stage%1").arg(++run);
+        QVERIFY(QDir().mkpath(dir));
+        const QString rawd = dir + QStringLiteral("/out.rawd");
+        const QString rawi = dir + QStringLiteral("/out.rawi");
+        if (earlier) {
+            QVERIFY(WriteFile(rawd, "earlier data"));
+            QVERIFY(WriteFile(rawi, "earlier info"));
+        }
+        QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        OutputStage stage;
+        QString why;
+        const QString newData = stage.Add(rawd, &why);
+        const QString newInfo = stage.Add(rawi, &why);
+        QVERIFY2(!newData.isEmpty() && !newInfo.isEmpty(), qPrintable(why));
+        QCOMPARE(QFileInfo(newData).absolutePath(), dir);
+        QVERIFY(WriteFile(newData, "new data"));
+        QVERIFY(WriteFile(newInfo, "new info"));
+        if (infoLost)
+            QVERIFY(QFile::remove(newInfo));
+
+        const bool committed = stage.Commit(&why);
+        QCOMPARE(committed, !infoLost);
+        QVERIFY(stage.IsEmpty());
+        if (committed) {
+            QCOMPARE(Bytes(rawd), QByteArray("new data"));
+            QCOMPARE(Bytes(rawi), QByteArray("new info"));
+            before = QStringList{"out.rawd", "out.rawi"};
+        } else {
+            QVERIFY2(why.contains(rawi), qPrintable(why));
+            QCOMPARE(Bytes(rawd), earlier ? QByteArray("earlier data") : QByteArray());
+            QCOMPARE(Bytes(rawi), earlier ? QByteArray("earlier info") : QByteArray());
+        }
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), before);
+    }
+
+    // Discarded (or dropped) before the commit: the targets as they were.
+    // An earlier output of another name goes only with a commit, and a
+    // name of the target itself, written another way, is not removed.
+    void discardKeepsAndCommitRemovesTheOldName()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stagenames");
+        QVERIFY(QDir().mkpath(dir));
+        const QString target = dir + QStringLiteral("/out.sdf");
+        const QString old = dir + QStringLiteral("/out.final.sdf");
+        QVERIFY(WriteFile(target, "earlier"));
+        QVERIFY(WriteFile(old, "old name"));
+        {
+            OutputStage stage;
+            QVERIFY(WriteFile(stage.Add(target), "dropped"));
+            stage.RemoveOnCommit(old);
+        }
+        {
+            OutputStage stage;
+            QVERIFY(WriteFile(stage.Add(target), "discarded"));
+            stage.Discard();
+            QVERIFY(stage.Commit());
+        }
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.final.sdf", "out.sdf"}));
+        QCOMPARE(Bytes(target), QByteArray("earlier"));
+
+        OutputStage stage;
+        QVERIFY(WriteFile(stage.Add(target), "new"));
+        stage.RemoveOnCommit(old);
+        stage.RemoveOnCommit(dir + QStringLiteral("/./out.sdf"));
+        QVERIFY(QFile::exists(old));
+        QVERIFY(stage.Commit());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sdf"});
+        QCOMPARE(Bytes(target), QByteArray("new"));
+    }
+
+    // A folder in the target's way is not replaceable; a file that cannot
+    // be made beside it says why.
+    void refusals()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stagerefusals");
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/folder/inner")));
+        QVERIFY(!OutputStage::Replaceable(dir + QStringLiteral("/folder")));
+        QVERIFY(OutputStage::Replaceable(dir + QStringLiteral("/none")));
+        OutputStage stage;
+        QString why;
+        QVERIFY(stage.Add(dir + QStringLiteral("/no/such/folder/out.sdf"), &why).isEmpty());
+        QVERIFY2(why.contains(QStringLiteral("No such file or directory")), qPrintable(why));
+        QVERIFY(stage.IsEmpty());
+    }
+};
+
+ZAR_TEST(MgOutputStageTest)
 #include "tst_mgwriters.moc"
