@@ -109,7 +109,8 @@ QString FusionWriterWorker::StageFile(const QString& target, quint32 code, const
     QString why;
     const QString file = stage->Add(target, &why);
     if (file.isEmpty())
-        openResult.AddEntry(code, message, ZarRes::SevError);
+        openResult.AddEntry(code, code == MgCode::OutputOpen ? message + QLatin1Char('\n') + why : message,
+                            ZarRes::SevError);
     return file;
 }
 

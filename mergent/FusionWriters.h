@@ -109,8 +109,9 @@ protected:
     void Drain(bool lastSeen);
 
     // The temporary file that stands for target; empty, with the failure
-    // in openResult, when none can be made (code: when it cannot be made
-    // beside the target; a folder in the way is 0x81003005).
+    // in openResult, when none can be made (code and message: when it
+    // cannot be made beside the target, the system's reason following a
+    // 0x81003007 message; a folder in the way is 0x81003005).
     QString StageFile(const QString& target, quint32 code, const QString& message);
 
     SampleBufferPool* pool;
