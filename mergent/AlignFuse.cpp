@@ -273,9 +273,22 @@ bool AlignFuse::MergeSdf()
         if (master < 0 && e.info.master)
             master = i;
     }
+    // Merged into a temporary file, which the end of the run puts in place
+    // of the output only when the run is done.
+    QString why;
+    const QString file = OutputStage::Replaceable(outputFile) ? stage.Add(outputFile, &why) : QString();
+    if (file.isEmpty()) {
+        result.AddEntry(MgCode::OutputOpen,
+                        why.isEmpty() ? QStringLiteral("Failed to open output file '%1'.").arg(outputFile)
+                                      : QStringLiteral("Failed to open output file '%1'.\n%2").arg(outputFile, why),
+                        ZarRes::SevError);
+        LogUnshown();
+        return false;
+    }
     SdfMerge merge;
     connect(&merge, &SdfMerge::Progress, this, &AlignFuse::Progress, Qt::DirectConnection);
     connect(&merge, &SdfMerge::Log, this, &AlignFuse::Log);
+    merge.SetWritePath(file);
     result = merge.Run(names, master, outputFile);
     if (result.HasError()) {
         LogUnshown();

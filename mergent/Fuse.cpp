@@ -108,10 +108,24 @@ bool Fuse::CheckRange()
 
 bool Fuse::CheckRanges()
 {
-    if (rangeText.isEmpty())
-        return true;
+    // A range that does not read, and one without a sample, would make an
+    // output of no samples that still ends "Done": refused here, before
+    // anything is written.
     SampleRangeList ranges;
-    ranges.Parse(rangeText);
+    result.AddMessages(ranges.Parse(rangeText));
+    if (!result.HasError() && ranges.Count() == 0) {
+        if (rangeText.isEmpty())
+            result.AddEntry(MgCode::OutOfRange, QStringLiteral("The input files of the output signals hold no samples."),
+                            ZarRes::SevError);
+        else
+            result.AddEntry(MgCode::RangeMalformed,
+                            QStringLiteral("Range '%1' is malformed.\nIt names no sample.").arg(rangeText),
+                            ZarRes::SevError);
+    }
+    if (result.HasError()) {
+        LogUnshown();
+        return false;
+    }
     const QList<qint32> ids = SourceIds();
     for (const SampleRange& r : ranges.Ranges()) {
         Send(new MgCmdCheckRange(ids, r.first, r.last, &result));
@@ -230,17 +244,35 @@ void Fuse::LogElapsedTime(qint64 ms)
     LogInfo(QStringLiteral("Elapsed time : %1").arg(ElapsedText(ms)));
 }
 
+bool Fuse::CommitOutput()
+{
+    QString why;
+    if (stage.Commit(&why))
+        return true;
+    result.AddEntry(MgCode::OutputCreate, QStringLiteral("Failed to put the output in place.\n%1").arg(why),
+                    ZarRes::SevError);
+    LogUnshown();
+    return false;
+}
+
 void Fuse::FinishRun(bool stepFailed)
 {
     if (result.HasError()) {
         LogUnshown();
         abortRequested.store(true);
     }
+    // Decided once: an abort that comes while the output goes in place
+    // does not turn a complete output into an aborted run.
+    const bool aborted = abortRequested.load();
+    if (!stepFailed && !aborted)
+        stepFailed = !CommitOutput();
+    else
+        stage.Discard();
     LogElapsedTime(clock.elapsed());
-    succeeded.store(!stepFailed && !abortRequested.load());
+    succeeded.store(!stepFailed && !aborted);
     if (stepFailed)
         LogError(QStringLiteral("Generation failed\n"));
-    else if (abortRequested.load())
+    else if (aborted)
         LogInfo(QStringLiteral("Generation aborted\n"));
     else
         LogInfo(QStringLiteral("Done\n"));
@@ -286,18 +318,23 @@ bool RawFuse::ConvertToSdf(const FusionSignalList& fileSignals, const RawDataInf
     clock.start();
     selectedSignals = fileSignals;
     outputFile = outputName;
-    const bool ok = CheckRange() && OpenInputs() && EncodeSdf();
+    bool ok = CheckRange() && CheckRanges() && OpenInputs() && EncodeSdf();
     reader.Close();
     if (result.HasError()) {
         LogUnshown();
         abortRequested.store(true);
     }
+    if (ok && !abortRequested.load())
+        ok = CommitOutput();
+    else
+        stage.Discard();
     LogElapsedTime(clock.elapsed());
     if (!ok)
         LogError(QStringLiteral("Converting failed\n"));
     else if (abortRequested.load())
         LogInfo(QStringLiteral("Converting aborted\n"));
-    return ok;
+    // An aborted conversion made no file: the merge must not look for it.
+    return ok && !abortRequested.load();
 }
 
 bool RawFuse::OpenInputs()
@@ -329,7 +366,7 @@ bool RawFuse::OpenInputs()
 bool RawFuse::EncodeRaw()
 {
     LogInfo(QStringLiteral("Encoding raw data..."));
-    Raw2Raw raw2x(&reader, &pool);
+    Raw2Raw raw2x(&reader, &pool, &stage);
     connect(&raw2x, &Raw2X::Log, this, &RawFuse::Log);
     result = raw2x.Open(outputSignals, outputSettings, outputFile);
     QCoreApplication::processEvents();
@@ -348,9 +385,14 @@ bool RawFuse::EncodeSdf()
         outputSettings.samplesPerCapture = infoEntry.info.samplesPerCapture;
         outputSettings.triggerPosition = infoEntry.info.triggerPosition;
     }
-    Raw2Sdf raw2x(&reader, &pool, converting ? &timing : nullptr);
+    Raw2Sdf raw2x(&reader, &pool, converting ? &timing : nullptr, &stage);
     connect(&raw2x, &Raw2X::Log, this, &RawFuse::Log);
     result = raw2x.Open(outputSignals, outputSettings, outputFile);
+    // The output field may name another file than the one written (its
+    // name up to the first dot, with ".sdf"): an earlier file of the
+    // field's name goes once the new output is in place.
+    if (!converting)
+        stage.RemoveOnCommit(outputFile);
     QCoreApplication::processEvents();
     if (result.HasError())
         return false;

@@ -11,6 +11,7 @@
 #include "FusionWriters.h"
 #include "MgCmd.h"
 #include "MgTypes.h"
+#include "OutputStage.h"
 #include "RawReader.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
@@ -81,8 +82,13 @@ protected:
     // Logs the texts not yet shown as an error.
     void LogUnshown();
     QList<qint32> SourceIds() const;
-    // The end of every run: pending errors, elapsed time, last line, Done.
+    // The end of every run: pending errors, the output put in place (only
+    // when the run ends well; else its temporary files go), elapsed time,
+    // last line, Done.
     void FinishRun(bool stepFailed);
+    // Puts the staged output in place; false, with the reason in the
+    // result, when it could not be.
+    bool CommitOutput();
 
     QString outputFile;
     quint64 lastSample = 0;
@@ -97,6 +103,8 @@ protected:
     std::atomic<bool> succeeded{false};
     ZarRes result;
     QElapsedTimer clock;
+    // The files the run writes, until it has ended well.
+    OutputStage stage;
 
 private:
     QFuture<void> task;
@@ -118,7 +126,8 @@ public:
     void SetOutputFormat(qint32 format) { outputFormat = format; }
     void Generate() override;
     // Converts one raw input alone into the SDF file outputName, stamped by
-    // timing; true when every step completed.
+    // timing; true when the file was made (every step completed and no
+    // error stopped the encoding).
     bool ConvertToSdf(const FusionSignalList& fileSignals, const RawDataInfoList::Entry& infoEntry,
                       const QString& outputName, const SampleTiming& timing);
 

@@ -94,9 +94,29 @@ QString FusionOutputPath(const QString& name, const QString& suffix)
 // ---------------------------------------------------------------------------
 
 FusionWriterWorker::FusionWriterWorker(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
-                                       const FusionCaptureSettings& settings)
-    : pool(pool), signalList(signalList), settings(settings)
+                                       const FusionCaptureSettings& settings, OutputStage* stage)
+    : pool(pool), signalList(signalList), settings(settings), stage(stage)
 {
+}
+
+QString FusionWriterWorker::StageFile(const QString& target, quint32 code, const QString& message)
+{
+    if (!OutputStage::Replaceable(target)) {
+        openResult.AddEntry(MgCode::OutputCreate, QStringLiteral("Failed to create file '%1'.").arg(target),
+                            ZarRes::SevError);
+        return QString();
+    }
+    QString why;
+    const QString file = stage->Add(target, &why);
+    if (file.isEmpty())
+        openResult.AddEntry(code, code == MgCode::OutputOpen ? message + QLatin1Char('\n') + why : message,
+                            ZarRes::SevError);
+    return file;
+}
+
+void FusionWriterWorker::RemoveOutput()
+{
+    stage->Discard();
 }
 
 void FusionWriterWorker::SetOpened()
@@ -138,41 +158,24 @@ void FusionWriterWorker::Drain(bool lastSeen)
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// Removes an old file of that name; 0x81003005 when it stays.
-bool RemoveOld(const QString& path, ZarRes& res)
-{
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        res.AddEntry(MgCode::OutputCreate, QStringLiteral("Failed to create file '%1'.").arg(path), ZarRes::SevError);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
 {
     rawdPath = FusionOutputPath(fileName, QStringLiteral("rawd"));
     rawiPath = FusionOutputPath(fileName, QStringLiteral("rawi"));
-    // The data goes to a temporary file that only a complete run puts in
-    // place, so a failed or aborted run leaves no half-written pair.
-    ZarSaveFile rawd(rawdPath);
+    // Both files are written under temporary names; the run's stage puts
+    // them in place of the pair once the generation is done, so that a
+    // failed or aborted run leaves an earlier pair of that name whole.
     for (const QString& path : {rawdPath, rawiPath}) {
         Q_EMIT Log(QStringLiteral("Opening output file '%1'").arg(path), ZarLog::Info, false);
-        if (!RemoveOld(path, openResult))
-            continue;
-        QFile probe(path);
-        // Unbuffered: the records come in blocks of megabytes.
-        const bool ok = path == rawdPath ? rawd.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                                         : probe.open(QIODevice::WriteOnly);  // proves the name is writable
-        if (!ok)
-            openResult.AddEntry(MgCode::OutputOpen, QStringLiteral("Failed to open file '%1'.").arg(path),
-                                ZarRes::SevError);
-        else if (path == rawiPath)
-            probe.remove();
+        const QString file = StageFile(path, MgCode::OutputOpen, QStringLiteral("Failed to open file '%1'.").arg(path));
+        (path == rawdPath ? rawdFile : rawiFile) = file;
     }
+    ZarSaveFile rawd(rawdFile);
+    // Unbuffered: the records come in blocks of megabytes.
+    if (!openResult.HasError() && !rawd.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        openResult.AddEntry(MgCode::OutputOpen,
+                            QStringLiteral("Failed to open file '%1'.\n%2").arg(rawdPath, rawd.errorString()),
+                            ZarRes::SevError);
     failed.store(openResult.HasError());
     SetOpened();
 
@@ -209,7 +212,7 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
         }
         Drain(lastSeen);
     }
-    if (!failed.load()) {
+    if (opened && !failed.load()) {
         QString why;
         if (!rawd.Commit(&why)) {
             runResult.AddEntry(MgCode::OutputWrite,
@@ -219,10 +222,9 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
         } else if (!WriteInfo()) {
             runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(rawiPath),
                                ZarRes::SevError);
-            QFile::remove(rawdPath);
             failed.store(true);
         }
-    } else {
+    } else if (opened) {
         rawd.cancelWriting();
     }
     Q_EMIT Log(QStringLiteral("Closing output file '%1'").arg(rawdPath), ZarLog::Info, false);
@@ -244,22 +246,15 @@ FusionCaptureSettings RawOutputCounts(const FusionCaptureSettings& settings, qui
 
 bool RawWriterWorker::WriteInfo()
 {
-    return WriteRawDataInfo(rawiPath, signalList, RawOutputCounts(settings, recordsWritten));
-}
-
-void RawWriterWorker::RemoveOutput()
-{
-    if (!rawdPath.isEmpty())
-        QFile::remove(rawdPath);
-    if (!rawiPath.isEmpty())
-        QFile::remove(rawiPath);
+    return WriteRawDataInfo(rawiFile, signalList, RawOutputCounts(settings, recordsWritten));
 }
 
 // ---------------------------------------------------------------------------
 
 SdfWriterWorker::SdfWriterWorker(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
-                                 const FusionCaptureSettings& settings, const SampleTiming* givenTiming)
-    : FusionWriterWorker(pool, signalList, settings), hasTiming(givenTiming != nullptr)
+                                 const FusionCaptureSettings& settings, const SampleTiming* givenTiming,
+                                 OutputStage* stage)
+    : FusionWriterWorker(pool, signalList, settings, stage), hasTiming(givenTiming != nullptr)
 {
     if (givenTiming)
         timing = *givenTiming;
@@ -274,7 +269,10 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
 
     sdfPath = FusionOutputPath(fileName, QStringLiteral("sdf"));
     Q_EMIT Log(QStringLiteral("Opening output file '%1'").arg(sdfPath), ZarLog::Info, false);
-    encoder.SetFileName(sdfPath);
+    // Written under a temporary name, which the run's stage puts in place
+    // once the generation is done.
+    sdfFile = StageFile(sdfPath, MgCode::SdfEncoderInit, MgErrorMessage(MgCode::SdfEncoderInit));
+    encoder.SetFileName(sdfFile);
     encoder.SetSampleBytes(int(sampleWidth));
     int id = t ? int(t->firstSignalId) : 1;
     for (const FusionSignal& s : qAsConst(signalList)) {
@@ -289,8 +287,8 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
     encoder.SetSignalDefinitions(&definitions);
     encoder.SetFileInfo(&info);
     encoder.SetHasTimestamps(true);
-    const bool open = encoder.Open(false) == 0;
-    if (!open)
+    const bool open = !openResult.HasError() && encoder.Open(false) == 0;
+    if (!open && !openResult.HasError())
         openResult.AddEntry(MgCode::SdfEncoderInit, MgErrorMessage(MgCode::SdfEncoderInit), ZarRes::SevError);
     failed.store(!open);
     SetOpened();
@@ -326,9 +324,9 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
         info.timeUnitsPerSecond = settings.samplingFrequency;
         info.unit = t ? t->unit : QString();
         Q_EMIT Log(QStringLiteral("Closing output file '%1'").arg(sdfPath), ZarLog::Info, false);
-        // The encoder puts a file in place only when it is complete.
-        // After a failure nothing is closed: the encoder's destruction
-        // abandons the file.
+        // The encoder fills its file only when it is complete. After a
+        // failure nothing is closed: the encoder's destruction abandons
+        // the encoding, and the stage's temporary file goes with the run.
         SdfSectionFlags flags;
         flags.SetDefault();
         if (!failed.load() && (finished != 0 || encoder.WriteAndClose(flags) != 0)) {
@@ -338,14 +336,6 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
         }
     }
     SetDone();
-}
-
-void SdfWriterWorker::RemoveOutput()
-{
-    // A failed run put no file in place: a file of that name is an earlier
-    // one, which stays.
-    if (!sdfPath.isEmpty() && !failed.load())
-        QFile::remove(sdfPath);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,18 +389,19 @@ void FusionWriter::Close()
 }
 
 ZarRes RawWriter::Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
-                       const FusionCaptureSettings& settings, const QString& name, quint32 recordBytes)
+                       const FusionCaptureSettings& settings, const QString& name, quint32 recordBytes,
+                       OutputStage* stage)
 {
     if (worker)
         return ZarRes();
-    return Start(new RawWriterWorker(pool, signalList, settings), name, recordBytes);
+    return Start(new RawWriterWorker(pool, signalList, settings, stage), name, recordBytes);
 }
 
 ZarRes SdfWriter::Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
                        const FusionCaptureSettings& settings, const QString& name, quint32 recordBytes,
-                       const SampleTiming* timing)
+                       const SampleTiming* timing, OutputStage* stage)
 {
     if (worker)
         return ZarRes();
-    return Start(new SdfWriterWorker(pool, signalList, settings, timing), name, recordBytes);
+    return Start(new SdfWriterWorker(pool, signalList, settings, timing, stage), name, recordBytes);
 }

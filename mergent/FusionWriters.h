@@ -9,6 +9,7 @@
 
 #include "AlignOffsets.h"
 #include "MgTypes.h"
+#include "OutputStage.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 
@@ -77,17 +78,20 @@ private:
 quint64 RecordStamp(const SampleTiming* timing, quint64 n);
 
 // What both writer workers share: the run's inputs, result and the two
-// completion flags the front waits on.
+// completion flags the front waits on. A worker writes its files under the
+// temporary names of the run's stage (OutputStage), which puts them in
+// place of the named files only when the whole generation ends well.
 class FusionWriterWorker : public LoggingQObject
 {
     Q_OBJECT
 public:
     FusionWriterWorker(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
-                       const FusionCaptureSettings& settings);
+                       const FusionCaptureSettings& settings, OutputStage* stage);
 
     virtual void Run(const QString& fileName, quint32 sampleWidth) = 0;
-    // Removes what the run wrote.
-    virtual void RemoveOutput() = 0;
+    // Removes what the run wrote (its temporary files): the files of the
+    // output's names stay as they were.
+    void RemoveOutput();
 
     void WaitOpened();
     void WaitDone();
@@ -104,9 +108,16 @@ protected:
     // producer never waits for a writer that has stopped.
     void Drain(bool lastSeen);
 
+    // The temporary file that stands for target; empty, with the failure
+    // in openResult, when none can be made (code and message: when it
+    // cannot be made beside the target, the system's reason following a
+    // 0x81003007 message; a folder in the way is 0x81003005).
+    QString StageFile(const QString& target, quint32 code, const QString& message);
+
     SampleBufferPool* pool;
     QList<FusionSignal> signalList;
     FusionCaptureSettings settings;
+    OutputStage* stage;
     quint64 recordsWritten = 0;
     ZarRes openResult;
     ZarRes runResult;
@@ -125,11 +136,13 @@ class RawWriterWorker : public FusionWriterWorker
 public:
     using FusionWriterWorker::FusionWriterWorker;
     void Run(const QString& fileName, quint32 sampleWidth) override;
-    void RemoveOutput() override;
     bool WriteInfo();
 
+    // The pair's names, and the temporary files written in their stead.
     QString rawdPath;
     QString rawiPath;
+    QString rawdFile;
+    QString rawiFile;
 };
 
 class SdfWriterWorker : public FusionWriterWorker
@@ -137,11 +150,12 @@ class SdfWriterWorker : public FusionWriterWorker
     Q_OBJECT
 public:
     SdfWriterWorker(SampleBufferPool* pool, const QList<FusionSignal>& signalList,
-                    const FusionCaptureSettings& settings, const SampleTiming* timing);
+                    const FusionCaptureSettings& settings, const SampleTiming* timing, OutputStage* stage);
     void Run(const QString& fileName, quint32 sampleWidth) override;
-    void RemoveOutput() override;
 
+    // The output's name, and the temporary file written in its stead.
     QString sdfPath;
+    QString sdfFile;
 
 private:
     bool hasTiming;
@@ -180,8 +194,9 @@ class RawWriter : public FusionWriter
     Q_OBJECT
 public:
     explicit RawWriter(QObject* parent = nullptr) : FusionWriter(QStringLiteral("RawWriterThread"), parent) {}
+    // The pair goes into stage, which puts it in place.
     ZarRes Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList, const FusionCaptureSettings& settings,
-                const QString& name, quint32 recordBytes);
+                const QString& name, quint32 recordBytes, OutputStage* stage);
 };
 
 class SdfWriter : public FusionWriter
@@ -189,9 +204,10 @@ class SdfWriter : public FusionWriter
     Q_OBJECT
 public:
     explicit SdfWriter(QObject* parent = nullptr) : FusionWriter(QStringLiteral("SdfWriterThread"), parent) {}
-    // timing null: stamps are record numbers and the unit stays empty.
+    // timing null: stamps are record numbers and the unit stays empty. The
+    // file goes into stage, which puts it in place.
     ZarRes Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList, const FusionCaptureSettings& settings,
-                const QString& name, quint32 recordBytes, const SampleTiming* timing);
+                const QString& name, quint32 recordBytes, const SampleTiming* timing, OutputStage* stage);
 };
 
 // The capture values a raw pair's info file gives for the records its data

@@ -152,11 +152,19 @@ void ReadOutput(QXmlStreamReader& r, MgOutputFileConfig* out, const QString& con
                 out->fileName = Absolute(configFile, a.value(QLatin1String("name")).toString());
             } else if (r.name() == QLatin1String("Range")) {
                 out->useRange = a.value(QLatin1String("type")).toInt() == 1;
+                const QString samples = a.value(QLatin1String("samples")).toString();
                 SampleRangeList ranges;
-                ranges.Parse(a.value(QLatin1String("samples")).toString());
+                ranges.Parse(samples);
                 if (const SampleRange* first = ranges.At(0)) {
                     out->firstSample = QString::number(first->first);
                     out->lastSample = QString::number(first->last);
+                } else {
+                    // A text that gives no range stays as it was written,
+                    // split at the dash after the first number, so that
+                    // the run refuses it by name instead of fusing nothing.
+                    const int dash = samples.indexOf(QLatin1Char('-'), 1);
+                    out->firstSample = dash < 0 ? samples : samples.left(dash);
+                    out->lastSample = dash < 0 ? QString() : samples.mid(dash + 1);
                 }
             } else if (r.name() == QLatin1String("Signals")) {
                 out->shortSourcePath = BoolAttr(a, "shortSourcePath", true);
@@ -277,7 +285,7 @@ ZarRes MgConfigFile::ReadDocument(QXmlStreamReader& r, MgConfig* config, const Q
     for (const MgOutputSignalConfig& s : config->output.signalList) {
         if (!config->Input(quint32(s.source))) {
             res.AddEntry(MgCode::InputFileMissing,
-                         QStringLiteral("Configuration file corrupted.\nInput file not found for signal '%1.").arg(s.name),
+                         QStringLiteral("Configuration file corrupted.\nInput file not found for signal '%1'.").arg(s.name),
                          ZarRes::SevError);
             break;
         }

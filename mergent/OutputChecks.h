@@ -1,7 +1,7 @@
 // What a run may write or delete, checked against what it must leave alone
 // (the inputs' capture files and the configuration file), and the names of
-// the output signals. The output page runs these checks before it deletes
-// old output files, so a refused output touches nothing.
+// the output signals. The output page runs these checks before a run
+// starts, so a refused output touches nothing.
 #pragma once
 
 #include "common/ZarRes.h"
@@ -10,9 +10,9 @@
 
 namespace FusionOutput {
 
-// The old output files the output check deletes: the output field's text
-// for a signal database file (format 0), the .rawd and .rawi of its base
-// name (up to its first dot) for a raw file pair (format 1).
+// The old output files a run replaces: the output field's text for a
+// signal database file (format 0), the .rawd and .rawi of its base name (up
+// to its first dot) for a raw file pair (format 1).
 QStringList OldOutputNames(const QString& fieldText, qint32 format);
 // Every file a run may delete or write for that output: the old output
 // names and the file the writer makes of the name.

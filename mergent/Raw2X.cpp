@@ -40,8 +40,8 @@ void TrackProgress::Stop()
 
 // ---------------------------------------------------------------------------
 
-Raw2X::Raw2X(RawReader* source, SampleBufferPool* pool, QObject* parent)
-    : LoggingQObject(parent), source(source), pool(pool)
+Raw2X::Raw2X(RawReader* source, SampleBufferPool* pool, OutputStage* stage, QObject* parent)
+    : LoggingQObject(parent), source(source), pool(pool), stage(stage)
 {
 }
 
@@ -162,11 +162,12 @@ ZarRes Raw2Raw::Open(const QList<FusionSignal>& outputSignals, const FusionCaptu
 {
     writer.reset(new RawWriter);
     connect(writer.get(), &RawWriter::Log, this, &Raw2Raw::Log);
-    return writer->Open(pool, outputSignals, settings, outputFile, source->SampleWidth());
+    return writer->Open(pool, outputSignals, settings, outputFile, source->SampleWidth(), stage);
 }
 
-Raw2Sdf::Raw2Sdf(RawReader* source, SampleBufferPool* pool, const SampleTiming* givenTiming, QObject* parent)
-    : Raw2X(source, pool, parent), hasTiming(givenTiming != nullptr)
+Raw2Sdf::Raw2Sdf(RawReader* source, SampleBufferPool* pool, const SampleTiming* givenTiming, OutputStage* stage,
+                 QObject* parent)
+    : Raw2X(source, pool, stage, parent), hasTiming(givenTiming != nullptr)
 {
     if (givenTiming)
         timing = *givenTiming;
@@ -177,5 +178,6 @@ ZarRes Raw2Sdf::Open(const QList<FusionSignal>& outputSignals, const FusionCaptu
 {
     writer.reset(new SdfWriter);
     connect(writer.get(), &SdfWriter::Log, this, &Raw2Sdf::Log);
-    return writer->Open(pool, outputSignals, settings, outputFile, source->SampleWidth(), hasTiming ? &timing : nullptr);
+    return writer->Open(pool, outputSignals, settings, outputFile, source->SampleWidth(), hasTiming ? &timing : nullptr,
+                        stage);
 }

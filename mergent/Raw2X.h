@@ -51,13 +51,14 @@ class Raw2X : public LoggingQObject
 public:
     using Range = QPair<quint64, quint64>;  // first sample, count
 
-    Raw2X(RawReader* source, SampleBufferPool* pool, QObject* parent = nullptr);
+    // stage: where the writer's files wait until the run has ended well.
+    Raw2X(RawReader* source, SampleBufferPool* pool, OutputStage* stage = nullptr, QObject* parent = nullptr);
     ~Raw2X() override;
 
     virtual ZarRes Open(const QList<FusionSignal>& outputSignals, const FusionCaptureSettings& settings,
                         const QString& outputFile) = 0;
     // Pumps every range; stops at the first error, after an abort (then the
-    // output is removed) or when the writer failed.
+    // output written so far is removed) or when the writer failed.
     ZarRes EncodeRanges(const QList<Range>& ranges, const std::atomic<bool>* abortFlag);
     ZarRes EncodeRange(quint64 first, quint64 length, bool lastRange);
 
@@ -71,6 +72,7 @@ protected:
 
     RawReader* source;
     SampleBufferPool* pool;
+    OutputStage* stage;
 
 private:
     void StartTracking();
@@ -104,7 +106,8 @@ class Raw2Sdf : public Raw2X
     Q_OBJECT
 public:
     // timing null: no clock alignment (stamps are record numbers).
-    Raw2Sdf(RawReader* source, SampleBufferPool* pool, const SampleTiming* timing, QObject* parent = nullptr);
+    Raw2Sdf(RawReader* source, SampleBufferPool* pool, const SampleTiming* timing, OutputStage* stage,
+            QObject* parent = nullptr);
     ZarRes Open(const QList<FusionSignal>& outputSignals, const FusionCaptureSettings& settings,
                 const QString& outputFile) override;
 

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 namespace {
 
 ZarRes ReadStatusToRes(const RawCaptureFiles::InfoReadStatus& status, const QString& path)
@@ -98,6 +100,22 @@ ZarRes Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
                          .arg(field.name)
                          .arg(field.width)
                          .arg(field.bitOffset),
+                     ZarRes::SevError);
+        return res;
+    }
+    // Every sample of the file is numbered in 64 bits: counts whose
+    // product does not fit describe no file that can exist, and would wrap
+    // to a small number of samples.
+    const RawCaptureFiles::CaptureFields& counts = content.capture;
+    if (counts.samplesPerCapture != 0 &&
+        counts.nrOfCaptures > std::numeric_limits<quint64>::max() / counts.samplesPerCapture) {
+        ZarRes res;
+        res.AddEntry(MgCode::RawInfoInvalid,
+                     QStringLiteral("Raw data info file '%1' describes %2 captures of %3 samples; so many samples "
+                                    "cannot be counted (at most 18446744073709551615).")
+                         .arg(path)
+                         .arg(counts.nrOfCaptures)
+                         .arg(counts.samplesPerCapture),
                      ZarRes::SevError);
         return res;
     }

@@ -98,7 +98,7 @@ void SdfMerge::CloseInputs()
 ZarRes SdfMerge::Write()
 {
     ZarRes res;
-    ZarSaveFile out(outputName);
+    ZarSaveFile out(writePath.isEmpty() ? outputName : writePath);
     if (!out.open(QIODevice::WriteOnly)) {
         res.AddEntry(MgCode::OutputOpen, QStringLiteral("Failed to open output file '%1'.").arg(outputName),
                      ZarRes::SevError);

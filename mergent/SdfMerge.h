@@ -50,6 +50,10 @@ public:
     // masterIndex: the input whose trigger position the output takes (-1:
     // the first input's stays).
     ZarRes Run(const QStringList& inputs, int masterIndex, const QString& outputName);
+    // The file the output is written to when it is not outputName (a
+    // temporary file that the caller puts in place); messages still name
+    // outputName.
+    void SetWritePath(const QString& path) { writePath = path; }
 
     const QList<Input>& Inputs() const { return inputs; }
     const QVector<qint64>& IndexOffsets() const { return indexOffsets; }
@@ -74,6 +78,7 @@ private:
     QStringList inputNames;
     int masterIndex = -1;
     QString outputName;
+    QString writePath;
     QList<Input> inputs;
     QMap<int, SdfSignalDefinition> definitions;
     QVector<qint64> indexOffsets;

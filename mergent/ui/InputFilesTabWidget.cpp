@@ -37,7 +37,7 @@ void CheckSelectedSignals::Check(MgCmd* cmd)
         auto file = files.constFind(item->sourceId);
         if (file == files.cend()) {
             entries.AddEntry(MgCode::InputFileMissing,
-                             QStringLiteral("Configuration file corrupted.\nInput file not found for signal '%1.")
+                             QStringLiteral("Configuration file corrupted.\nInput file not found for signal '%1'.")
                                  .arg(item->name),
                              ZarRes::SevError);
             continue;
@@ -277,7 +277,8 @@ void InputFilesTabWidget::AnswerCheckRange(MgCmd* cmd)
     for (int i = 0; i < FileTabCount(); ++i) {
         const InputFileWidget* tab = FileTab(i);
         const quint64 total = tab->TotalSamples();
-        if (!c->sourceIds.contains(tab->FileId()) || !(total - 1 < c->last))
+        // A file without samples holds none of the range.
+        if (!c->sourceIds.contains(tab->FileId()) || (total != 0 && c->last < total))
             continue;
         c->result->AddEntry(MgCode::OutOfRange,
                             QStringLiteral("Sample %1 is out of range for file '%2'.").arg(c->last).arg(tab->FilePathInUse()),
@@ -290,12 +291,16 @@ void InputFilesTabWidget::AnswerAllSamplesRange(MgCmd* cmd)
 {
     auto* c = static_cast<MgCmdGetAllSamplesRange*>(cmd);
     quint64 smallest = std::numeric_limits<quint64>::max();
+    bool listed = false;
     for (int i = 0; i < FileTabCount(); ++i) {
-        if (c->sourceIds.contains(FileTab(i)->FileId()))
+        if (c->sourceIds.contains(FileTab(i)->FileId())) {
             smallest = qMin(smallest, FileTab(i)->TotalSamples());
+            listed = true;
+        }
     }
-    // Without a listed file that holds samples there is no range to fuse.
-    if (smallest == 0 || smallest == std::numeric_limits<quint64>::max()) {
+    // Without a listed file that holds samples there is no range to fuse
+    // (a file may hold 2^64 - 1 of them).
+    if (smallest == 0 || !listed) {
         c->range->clear();
         return;
     }

@@ -6,6 +6,7 @@
 #include "mergent/MgCmd.h"
 #include "mergent/MgResultCodes.h"
 #include "mergent/OutputChecks.h"
+#include "mergent/OutputStage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,6 +213,17 @@ QString OutputFileWidget::AllSamplesRange(const QList<qint32>& sourceIds, QStrin
     return range;
 }
 
+QString OutputFileWidget::ChosenRange() const
+{
+    // "N" reads as "N-": without a last sample the first stands alone, so
+    // that a refusal names the range as it was given.
+    const QString first = firstSample_lineEdit->text();
+    const QString last = lastSample_lineEdit->text();
+    if (last.isEmpty() && !first.isEmpty())
+        return first;
+    return QStringLiteral("%1-%2").arg(first, last);
+}
+
 quint64 OutputFileWidget::LastSampleOf(const QString& rangeText)
 {
     return rangeText.split(QLatin1Char('-'), Qt::KeepEmptyParts).value(1).toULongLong();
@@ -295,8 +307,11 @@ ZarRes OutputFileWidget::CheckOutputConfig()
                      ZarRes::SevError);
         return res;
     }
+    // The old output files stay until the run is done: the generation
+    // writes beside them and replaces them only then, so that a run that
+    // fails keeps them. What cannot be replaced is refused here.
     for (const QString& name : OutputFileNames()) {
-        if (QFileInfo(name).isFile() && !QFile::remove(name))
+        if (!OutputStage::Replaceable(name))
             res.AddEntry(MgCode::OutputDelete, QStringLiteral("Failed to delete output file '%1'.").arg(name),
                          ZarRes::SevError);
     }
@@ -331,9 +346,7 @@ bool OutputFileWidget::Handle(MgCmd* cmd)
         // One look at the full common range serves both answers, so the
         // input page's notes reach the message once.
         const QString all = AllSamplesRange(c->sourceIds, &*c->message);
-        *c->range = range_comboBox->currentIndex() == 1
-                        ? QStringLiteral("%1-%2").arg(firstSample_lineEdit->text(), lastSample_lineEdit->text())
-                        : all;
+        *c->range = range_comboBox->currentIndex() == 1 ? ChosenRange() : all;
         *c->lastSample = LastSampleOf(all);
         break;
     }

@@ -41,6 +41,8 @@ public:
     QString AllSamplesRange(const QList<qint32>& sourceIds, QString* message);
     static quint64 LastSampleOf(const QString& rangeText);
     QStringList OutputFileNames() const;
+    // The range text of the first and last sample fields.
+    QString ChosenRange() const;
 
     OutputTree* Tree() const { return treeView; }
 

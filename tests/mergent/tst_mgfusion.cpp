@@ -211,7 +211,7 @@ private Q_SLOTS:
         QTest::newRow("format 2 writes nothing") << 2 << false << quint64(Samples) << "Done\n";
         QTest::newRow("abort leaves no output") << 0 << true << quint64(Samples) << "Generation aborted\n";
         QTest::newRow("range beyond an input") << 0 << false << quint64(2000) << "Generation failed\n";
-        QTest::newRow("malformed range text") << 1 << false << quint64(Samples) << "Generation aborted\n";
+        QTest::newRow("malformed range text") << 1 << false << quint64(Samples) << "Generation failed\n";
     }
     void endings()
     {
@@ -232,11 +232,18 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir + QStringLiteral("/ending.rawd")));
         if (fileSamples < quint64(Samples))
             QVERIFY(logs.contains(QStringLiteral("Sample %1 is out of range for file '%2'.").arg(Samples - 1).arg(pathB)));
+        // A range that does not read is refused by name before anything
+        // is written.
+        if (QByteArray(QTest::currentDataTag()) == "malformed range text") {
+            QVERIFY(logs.contains(QStringLiteral("Range 'x' is malformed.\nRange start value 'x' is invalid.")));
+            QVERIFY(!logs.contains(QStringLiteral("Encoding raw data...")));
+        }
     }
 
     // A full disk (a file size limit) fails the generation with the reason
-    // and leaves no cut output. The raw pair's files of that name go when
-    // the run opens them; an earlier signal database stays whole.
+    // and leaves no cut output: the earlier outputs of those names, a raw
+    // pair's as a signal database's, stay whole and no temporary file is
+    // left.
     void aFullDiskFailsTheGeneration_data()
     {
         QTest::addColumn<int>("format");
@@ -275,13 +282,9 @@ private Q_SLOTS:
         const QString text = logs.join(QLatin1Char('\n'));
         QVERIFY2(text.contains(QStringLiteral("Failed to write to file '%1/%2'.%3").arg(dir, failing, reason)),
                  qPrintable(text));
-        const bool raw = format == OutputConfig::RawFilePair;
-        QStringList left = outputs;
-        if (raw)
-            left.removeAll(QStringLiteral("full.rawd")), left.removeAll(QStringLiteral("full.rawi"));
         QCOMPARE(QDir(dir).entryList({QStringLiteral("full*"), QStringLiteral(".full*")}, QDir::Files | QDir::Hidden),
-                 left);
-        for (const QString& name : left) {
+                 outputs);
+        for (const QString& name : outputs) {
             QFile kept(dir + QLatin1Char('/') + name);
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), QByteArray("an earlier output\n"));

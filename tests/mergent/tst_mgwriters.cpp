@@ -3,6 +3,7 @@
 
 #include "mergent/FusionWriters.h"
 #include "mergent/MgResultCodes.h"
+#include "mergent/OutputStage.h"
 #include "mergent/Raw2X.h"
 #include "mergent/RawFiles.h"
 #include "mergent/RawReader.h"
@@ -12,6 +13,7 @@
 #include "sdf/SignalValue.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <memory>
@@ -52,6 +54,12 @@ struct Consumer
     }
 };
 
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 FusionSignal Sig(const char* name, int width, int offset)
 {
     FusionSignal s;
@@ -71,17 +79,19 @@ QList<quint64> Stamps(SdfIntf& sdf, quint32 id)
     return stamps;
 }
 
-// Three records of one byte each, 1, 2, 3, through an SDF writer.
+// Three records of one byte each, 1, 2, 3, through an SDF writer, put in
+// place when written.
 ZarRes WriteThree(const QString& name, const SampleTiming* timing)
 {
     SampleBufferPool pool;
     pool.Reset(1);
     SdfWriter writer;
+    OutputStage stage;
     FusionCaptureSettings settings;
     settings.nrOfCaptures = 1;
     settings.triggerPosition = 1;
     settings.samplingFrequency = 100000000;
-    ZarRes res = writer.Open(&pool, {Sig("v", 8, 0), Sig("b", 1, 0)}, settings, name, 1, timing);
+    ZarRes res = writer.Open(&pool, {Sig("v", 8, 0), Sig("b", 1, 0)}, settings, name, 1, timing, &stage);
     if (res.HasError())
         return res;
     SampleBuffer* b = pool.AcquireFree();
@@ -92,7 +102,10 @@ ZarRes WriteThree(const QString& name, const SampleTiming* timing)
     b->last = true;
     pool.Commit();
     writer.WaitDone();
-    return writer.RunResult();
+    res = writer.RunResult();
+    if (!res.HasError() && !stage.Commit())
+        res.AddEntry(0x81003005u, QStringLiteral("not put in place"), ZarRes::SevError);
+    return res;
 }
 
 }  // namespace
@@ -253,20 +266,33 @@ private Q_SLOTS:
             QCOMPARE(sdf.TimeUnitsPerSecond(), qint64(100000000));
     }
 
+    // The raw writer names its pair after the output's name up to its first
+    // dot; the pair waits under temporary names until the stage puts it in
+    // place, and a removal before that takes only the temporary files.
+    void rawWriterNamesAndRemovesItsPair_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("put in place") << false;
+        QTest::newRow("removed before") << true;
+    }
     void rawWriterNamesAndRemovesItsPair()
     {
-        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/rawpair");
+        QFETCH(bool, removed);
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/rawpair%1").arg(removed);
         QVERIFY(QDir().mkpath(dir));
+        QVERIFY(WriteFile(dir + QStringLiteral("/fused.rawi"), "earlier info"));
         SampleBufferPool pool;
         pool.Reset(2);
         RawWriter writer;
+        OutputStage stage;
         FusionCaptureSettings settings;
         settings.nrOfCaptures = 1;
         settings.samplesPerCapture = 2;
         settings.triggerPosition = 1;
-        QVERIFY(writer.Open(&pool, {Sig("x", 16, 0)}, settings, dir + QStringLiteral("/fused.final.sdf"), 2).IsEmpty());
+        QVERIFY(writer.Open(&pool, {Sig("x", 16, 0)}, settings, dir + QStringLiteral("/fused.final.sdf"), 2, &stage)
+                    .IsEmpty());
         // A second open is ignored.
-        QVERIFY(writer.Open(&pool, {}, settings, dir + QStringLiteral("/other.sdf"), 2).IsEmpty());
+        QVERIFY(writer.Open(&pool, {}, settings, dir + QStringLiteral("/other.sdf"), 2, &stage).IsEmpty());
         SampleBuffer* b = pool.AcquireFree();
         b->data[0] = 0x34;
         b->data[1] = 0x12;
@@ -277,6 +303,18 @@ private Q_SLOTS:
         pool.Commit();
         writer.WaitDone();
         QVERIFY(writer.RunResult().IsEmpty());
+        QCOMPARE(stage.Targets(), (QStringList{dir + QStringLiteral("/fused.rawd"), dir + QStringLiteral("/fused.rawi")}));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawd")));
+        QCOMPARE(Bytes(dir + QStringLiteral("/fused.rawi")), QByteArray("earlier info"));
+        if (removed) {
+            writer.RemoveOutput();
+            QVERIFY(stage.IsEmpty());
+            QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"fused.rawi"});
+            QCOMPARE(Bytes(dir + QStringLiteral("/fused.rawi")), QByteArray("earlier info"));
+            return;
+        }
+        QVERIFY(stage.Commit());
+        QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList{"fused.rawd", "fused.rawi"}));
         QFile rawd(dir + QStringLiteral("/fused.rawd"));
         QVERIFY(rawd.open(QIODevice::ReadOnly));
         QCOMPARE(rawd.readAll().toHex(), QByteArray("34127856"));
@@ -287,9 +325,6 @@ private Q_SLOTS:
         QCOMPARE(info.recordBytes, 2u);
         QCOMPARE(info.capture.samplesPerCapture, 2u);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/other.rawd")));
-        writer.RemoveOutput();
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawd")));
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawi")));
     }
 
     void rawOutputThatCannotBeReplaced()
@@ -300,11 +335,14 @@ private Q_SLOTS:
         SampleBufferPool pool;
         pool.Reset(2);
         RawWriter writer;
-        const ZarRes res = writer.Open(&pool, {Sig("x", 16, 0)}, FusionCaptureSettings(), dir + QStringLiteral("/fused.sdf"), 2);
+        OutputStage stage;
+        const ZarRes res =
+            writer.Open(&pool, {Sig("x", 16, 0)}, FusionCaptureSettings(), dir + QStringLiteral("/fused.sdf"), 2, &stage);
         QVERIFY(res.HasCode(0x81003005u));
         QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to create file '%1/fused.rawd'.").arg(dir));
         writer.WaitDone();
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/fused.rawi")));
+        stage.Discard();
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList());
     }
 
     void sdfWriterThatCannotOpen()
@@ -317,4 +355,115 @@ private Q_SLOTS:
 };
 
 ZAR_TEST(MgWritersTest)
+
+// The stage that keeps a run's files under temporary names: put in place
+// whole, or not at all.
+class MgOutputStageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // A pair over an earlier pair (or none): in place together; when the
+    // second file cannot be put in place, the first goes back and the
+    // earlier pair stays. No temporary or set-aside file is left.
+    void pairGoesInPlaceWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<bool>("infoLost");
+        QTest::newRow("over an earlier pair") << true << false;
+        QTest::newRow("where none was") << false << false;
+        QTest::newRow("the info file lost: the earlier pair stays") << true << true;
+        QTest::newRow("the info file lost: nothing stays") << false << true;
+    }
+    void pairGoesInPlaceWholeOrNotAtAll()
+    {
+        QFETCH(bool, earlier);
+        QFETCH(bool, infoLost);
+        static int run = 0;
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stage%1").arg(++run);
+        QVERIFY(QDir().mkpath(dir));
+        const QString rawd = dir + QStringLiteral("/out.rawd");
+        const QString rawi = dir + QStringLiteral("/out.rawi");
+        if (earlier) {
+            QVERIFY(WriteFile(rawd, "earlier data"));
+            QVERIFY(WriteFile(rawi, "earlier info"));
+        }
+        QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        OutputStage stage;
+        QString why;
+        const QString newData = stage.Add(rawd, &why);
+        const QString newInfo = stage.Add(rawi, &why);
+        QVERIFY2(!newData.isEmpty() && !newInfo.isEmpty(), qPrintable(why));
+        QCOMPARE(QFileInfo(newData).absolutePath(), dir);
+        QVERIFY(WriteFile(newData, "new data"));
+        QVERIFY(WriteFile(newInfo, "new info"));
+        if (infoLost)
+            QVERIFY(QFile::remove(newInfo));
+
+        const bool committed = stage.Commit(&why);
+        QCOMPARE(committed, !infoLost);
+        QVERIFY(stage.IsEmpty());
+        if (committed) {
+            QCOMPARE(Bytes(rawd), QByteArray("new data"));
+            QCOMPARE(Bytes(rawi), QByteArray("new info"));
+            before = QStringList{"out.rawd", "out.rawi"};
+        } else {
+            QVERIFY2(why.contains(rawi), qPrintable(why));
+            QCOMPARE(Bytes(rawd), earlier ? QByteArray("earlier data") : QByteArray());
+            QCOMPARE(Bytes(rawi), earlier ? QByteArray("earlier info") : QByteArray());
+        }
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), before);
+    }
+
+    // Discarded (or dropped) before the commit: the targets as they were.
+    // An earlier output of another name goes only with a commit, and a
+    // name of the target itself, written another way, is not removed.
+    void discardKeepsAndCommitRemovesTheOldName()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stagenames");
+        QVERIFY(QDir().mkpath(dir));
+        const QString target = dir + QStringLiteral("/out.sdf");
+        const QString old = dir + QStringLiteral("/out.final.sdf");
+        QVERIFY(WriteFile(target, "earlier"));
+        QVERIFY(WriteFile(old, "old name"));
+        {
+            OutputStage stage;
+            QVERIFY(WriteFile(stage.Add(target), "dropped"));
+            stage.RemoveOnCommit(old);
+        }
+        {
+            OutputStage stage;
+            QVERIFY(WriteFile(stage.Add(target), "discarded"));
+            stage.Discard();
+            QVERIFY(stage.Commit());
+        }
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.final.sdf", "out.sdf"}));
+        QCOMPARE(Bytes(target), QByteArray("earlier"));
+
+        OutputStage stage;
+        QVERIFY(WriteFile(stage.Add(target), "new"));
+        stage.RemoveOnCommit(old);
+        stage.RemoveOnCommit(dir + QStringLiteral("/./out.sdf"));
+        QVERIFY(QFile::exists(old));
+        QVERIFY(stage.Commit());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sdf"});
+        QCOMPARE(Bytes(target), QByteArray("new"));
+    }
+
+    // A folder in the target's way is not replaceable; a file that cannot
+    // be made beside it says why.
+    void refusals()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stagerefusals");
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/folder/inner")));
+        QVERIFY(!OutputStage::Replaceable(dir + QStringLiteral("/folder")));
+        QVERIFY(OutputStage::Replaceable(dir + QStringLiteral("/none")));
+        OutputStage stage;
+        QString why;
+        QVERIFY(stage.Add(dir + QStringLiteral("/no/such/folder/out.sdf"), &why).isEmpty());
+        QVERIFY2(why.contains(QStringLiteral("No such file or directory")), qPrintable(why));
+        QVERIFY(stage.IsEmpty());
+    }
+};
+
+ZAR_TEST(MgOutputStageTest)
 #include "tst_mgwriters.moc"

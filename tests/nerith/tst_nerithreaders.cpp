@@ -59,7 +59,7 @@ private Q_SLOTS:
         QTest::newRow("a raw data info file 30,000 levels deep")
             << QStringList{"sdf/data/fuzz-rawi/deep-nesting.rawi"} << "run.rawi" << QStringList{"Syntax Error"};
         QTest::newRow("a raw data info file with a width of 100,000,000")
-            << QStringList{"sdf/data/fuzz-rawi/width-100000000.rawi"} << "run.rawi" << QStringList{"Syntax Error"};
+            << QStringList{"sdf/data/fuzz-rawi/width-100000000.rawi"} << "run.rawi" << QStringList{"Import Error"};
         // No box: the configuration is dropped on opening and the database
         // shown with the layout made from it.
         QTest::newRow("a wave configuration 30,000 levels deep")

@@ -410,23 +410,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<quint32>("code");
+        QTest::addColumn<QString>("title");
         QTest::newRow("wrong uuid")
             << QByteArray("<RawDataInfo Uuid=\"{2c1a4d14-9391-11eb-a8b3-0242ac130003}\"><Signals>"
                           "<Signal Name=\"clk\" Width=\"1\"/></Signals></RawDataInfo>")
-            << 0x8004000Au;
-        QTest::newRow("not XML") << QByteArray("<RawDataInfo") << 0x80040009u;
+            << 0x8004000Au << "Syntax Error";
+        QTest::newRow("not XML") << QByteArray("<RawDataInfo") << 0x80040009u << "Syntax Error";
         // The raw data info fuzz target's kept inputs: the first once
-        // exhausted the stack, the second asks for rows of 12.5 MB.
+        // exhausted the stack, the second asks for rows of 12.5 MB, a size
+        // the import refuses (no syntax error).
         const QString kept = ZarTest::SourceDir() + QStringLiteral("/tests/sdf/data/fuzz-rawi/");
-        QTest::newRow("30,000 nested elements") << ReadFile(kept + QStringLiteral("deep-nesting.rawi")) << 0x80040009u;
+        QTest::newRow("30,000 nested elements") << ReadFile(kept + QStringLiteral("deep-nesting.rawi")) << 0x80040009u
+                                                << "Syntax Error";
         QTest::newRow("a width of 100,000,000") << ReadFile(kept + QStringLiteral("width-100000000.rawi"))
-                                                << 0x80050002u;
+                                                << 0x80050002u << "Import Error";
     }
 
     void rawInfoRefused()
     {
         QFETCH(QByteArray, xml);
         QFETCH(quint32, code);
+        QFETCH(QString, title);
         const QString folder = Folder(QStringLiteral("rawbad"));
         QVERIFY(WriteFile(folder + QStringLiteral("/run.rawi"), xml));
         QVERIFY(WriteFile(folder + QStringLiteral("/run.rawd"), QByteArray(8, '\0')));
@@ -437,7 +441,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder + QStringLiteral("/run.sdf")));
         // The reason is shown.
         QCOMPARE(watcher.Boxes().size(), 1);
-        QCOMPARE(watcher.Boxes()[0].title, QStringLiteral("Syntax Error"));
+        QCOMPARE(watcher.Boxes()[0].title, title);
     }
 
     void rawSamplesMissing()

@@ -65,6 +65,11 @@ ImportBase::~ImportBase()
     guiWorker->deleteLater();
 }
 
+QString ImportBase::ErrorTitle(qint32) const
+{
+    return QStringLiteral("Syntax Error");
+}
+
 qint32 ImportBase::CheckSdfFile(QString* sdfFile)
 {
     qint32 result = ImportCode::Failed;

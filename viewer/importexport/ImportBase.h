@@ -52,6 +52,9 @@ public:
     virtual qint32 Import(const QString& fileName, QString* sdfName, QString* errorText) = 0;
     // Stops a running conversion at its next check. On the GUI thread.
     virtual void Cancel() = 0;
+    // The title of the box that shows the error text of a failed import
+    // with that code: "Syntax Error", the reader's refusal of the file.
+    virtual QString ErrorTitle(qint32 code) const;
 
     // The window the importer's boxes and dialogs belong to.
     void SetDialogParent(QWidget* parent) { dialogParent = parent; }

@@ -28,6 +28,13 @@ qint32 RawImportFirstError(const ZarRes& res, QString* errorText)
 
 }  // namespace
 
+QString ImportDruneRawData::ErrorTitle(qint32 code) const
+{
+    if (quint32(code) == RawImportCode::InfoFileRead || quint32(code) == RawImportCode::InfoFileInvalid)
+        return ImportBase::ErrorTitle(code);
+    return QStringLiteral("Import Error");
+}
+
 QString ImportDruneRawData::SdfNameOf(const QString& rawiFile)
 {
     QString name = rawiFile;

@@ -19,6 +19,11 @@ public:
 
     qint32 Import(const QString& fileName, QString* sdfName, QString* errorText) override;
     void Cancel() override;
+    // "Syntax Error" for an information file that does not read; the
+    // conversion's refusals (rows or a raw sample file of a size it
+    // cannot take, files it cannot open or write) are no syntax errors:
+    // "Import Error".
+    QString ErrorTitle(qint32 code) const override;
 
     // The database name of an information file: its final ".rawi" becomes
     // ".sdf".

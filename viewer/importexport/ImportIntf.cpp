@@ -62,7 +62,7 @@ qint32 ImportIntf::RunImporter(ImportBase* importer, const QString& fileName, QS
     delete progressDialog;
 
     if (result != 0 && !errorText.isEmpty())
-        ZarMsgBox::critical(dialogParent, QStringLiteral("Syntax Error"), errorText);
+        ZarMsgBox::critical(dialogParent, importer->ErrorTitle(result), errorText);
     return result;
 }
 

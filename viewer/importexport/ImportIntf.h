@@ -2,7 +2,8 @@
 // importer by the file's suffix ("vcd": ImportVcd, "rawi":
 // ImportDruneRawData, compared exactly), shows the "Importing file..."
 // progress dialog with Cancel while it runs, and shows the importer's error
-// text in the box "Syntax Error". One object serves one request.
+// text in a box titled by the importer ("Syntax Error" for a file that does
+// not read). One object serves one request.
 //
 //     QString sdf;
 //     const qint32 code = ImportWaveFile(fileName, window, &sdf);

@@ -23,7 +23,10 @@ struct Run
     QByteArray Both() const { return out + "\n--- error output ---\n" + err; }
 };
 
-inline Run RunMergent(const QStringList& args, const QString& workingDir = QString())
+// fileSizeLimit > 0: the program runs under that file size limit
+// (prlimit), with the signal a write past it raises ignored, so that the
+// write fails as on a full disk.
+inline Run RunMergent(const QStringList& args, const QString& workingDir = QString(), qint64 fileSizeLimit = 0)
 {
     Run run;
     QProcess process;
@@ -32,7 +35,15 @@ inline Run RunMergent(const QStringList& args, const QString& workingDir = QStri
     process.setProcessEnvironment(env);
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
-    process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"), args);
+    const QString program = ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent");
+    if (fileSizeLimit > 0)
+        process.start(QStringLiteral("prlimit"),
+                      QStringList{QStringLiteral("--fsize=%1").arg(fileSizeLimit), QStringLiteral("--"),
+                                  QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                  QStringLiteral("trap '' XFSZ; exec \"$0\" \"$@\""), program} +
+                          args);
+    else
+        process.start(program, args);
     run.finished = process.waitForStarted(10000) && process.waitForFinished(60000);
     if (!run.finished) {
         process.kill();

@@ -359,7 +359,7 @@ private Q_SLOTS:
         config.output.signalList << MgOutputSignalConfig{QStringLiteral("lost"), 8, 0, 7};
         const ZarRes res = window.LoadConfigFile(Write(dir + QStringLiteral("/lost.mgc"), config));
         QCOMPARE(res.Codes(), QList<quint32>{MgCode::InputFileMissing});
-        QCOMPARE(res.Entry(0).text, QStringLiteral("Configuration file corrupted.\nInput file not found for signal 'lost."));
+        QCOMPARE(res.Entry(0).text, QStringLiteral("Configuration file corrupted.\nInput file not found for signal 'lost'."));
         QCOMPARE(window.ConfigPath(), dir + QStringLiteral("/check.mgc"));
     }
 
@@ -414,9 +414,10 @@ private Q_SLOTS:
         QVERIFY(first->isEnabled() && Field(window.OutputPage(), "lastSample_lineEdit")->isEnabled());
     }
 
-    // The output check makes the output's folder and deletes the old
-    // output before the run writes the new one.
-    void outputCheckMakesTheFolderAndDeletesOldOutput()
+    // The output check makes the output's folder; the old output stays
+    // (the run replaces it only once it is done), and one that cannot be
+    // replaced, a folder of its name, is refused.
+    void outputCheckMakesTheFolderAndKeepsOldOutput()
     {
         MgConfig config;
         config.inputs << Input(
@@ -435,7 +436,13 @@ private Q_SLOTS:
         QVERIFY(QDir(dir + QStringLiteral("/new/deep")).exists());
         QVERIFY(WriteFile(dir + QStringLiteral("/new/deep/out.rawi"), "old"));
         Ask(window, new MgCmdCheckOutputConfig(&checked));
-        QVERIFY(!QFile::exists(dir + QStringLiteral("/new/deep/out.rawi")));
+        QVERIFY(checked.IsEmpty());
+        QCOMPARE(ReadAll(dir + QStringLiteral("/new/deep/out.rawi")), QByteArray("old"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/new/deep/out.rawd/inner")));
+        Ask(window, new MgCmdCheckOutputConfig(&checked));
+        QCOMPARE(checked.Codes(), QList<quint32>{MgCode::OutputDelete});
+        QCOMPARE(checked.Entry(0).text,
+                 QStringLiteral("Failed to delete output file '%1/new/deep/out.rawd'.").arg(dir));
     }
 
     // Abort during a run: "Aborting..." in the log, the run ends aborted

@@ -1,0 +1,260 @@
+// A run that fails after a good one, as users met it: the second run of a
+// configuration finds a raw data file cut short, a full disk or an abort,
+// and the first run's output must still be there byte for byte, with no
+// temporary file left beside it; and ranges and raw data info counts that
+// give nothing to fuse end the headless run with exit code 1 and a message
+// that names them, instead of an output of no samples and "Done".
+#include "MgProgramRun.h"
+
+#include "common/ZarLogWidget.h"
+#include "common/ZarMsgBox.h"
+#include "mergent/MgResultCodes.h"
+#include "mergent/ui/MgMainWindow.h"
+#include "mergent/ui/OutputGenerationWidget.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <limits>
+
+using namespace MgTestUtil;
+using namespace MgProgramRun;
+
+namespace {
+
+constexpr int SamplesA = 1000;
+constexpr int SamplesB = 800;
+
+// How the second run is made to fail.
+enum class Failure { ShortRawData, FileSizeLimit, Abort };
+
+QByteArray RecordsA()
+{
+    QByteArray records;
+    for (int n = 0; n < SamplesA; ++n)
+        records += char(n & 0xFF), records += char(0);
+    return records;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Failure)
+
+class MergentEarlierOutputTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        RegisterMgErrorMessages();
+        ZarMsgBox::setGuiEnabled(false);
+        dir = FreshFolder(QStringLiteral("earlier"));
+        RawCapturePlan a;
+        a.signalList = {{QStringLiteral("cnt"), 8, 0}};
+        a.samplesPerCapture = SamplesA;
+        a.triggerPosition = 10;
+        pathA = WriteCapture(dir + QStringLiteral("/unitA"), a, RecordsA(), 1000);
+        RawCapturePlan b;
+        b.signalList = {{QStringLiteral("data"), 12, 0}};
+        b.samplesPerCapture = SamplesB;
+        b.triggerPosition = 10;
+        QByteArray recB;
+        for (int n = 0; n < SamplesB; ++n)
+            recB += char((n * 3) & 0xFF), recB += char(((n * 3) >> 8) & 0x0F);
+        pathB = WriteCapture(dir + QStringLiteral("/unitB"), b, recB, 1100);
+        QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
+    }
+
+    // The headless program: a first run writes the output, the second one
+    // fails on a raw data file that lost its last records or under a file
+    // size limit below the output's size (as a full disk). Exit code 1 with
+    // the reason; the folder holds the same files with the same bytes.
+    void failedHeadlessRunKeepsTheEarlierOutput_data()
+    {
+        QTest::addColumn<bool>("rawPair");
+        QTest::addColumn<bool>("alignOnClocks");
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QStringList>("reason");  // each on the error output
+        const QStringList shortData{"Raw data file '%1/unitB.rawd' holds 600 samples"};
+        QTest::newRow("signal database, short raw data file") << false << false << Failure::ShortRawData << shortData;
+        QTest::newRow("raw pair, short raw data file") << true << false << Failure::ShortRawData << shortData;
+        QTest::newRow("aligned on clocks, short raw data file") << false << true << Failure::ShortRawData << shortData;
+        QTest::newRow("signal database, full disk")
+            << false << false << Failure::FileSizeLimit << QStringList{"Failed to write to file '%1/out.sdf'."};
+        QTest::newRow("raw pair, full disk")
+            << true << false << Failure::FileSizeLimit
+            << QStringList{"Failed to write to file '%1/out.rawd'.", "File too large"};
+        QTest::newRow("aligned on clocks, full disk")
+            << false << true << Failure::FileSizeLimit << QStringList{"Failed to write to file"};
+    }
+    void failedHeadlessRunKeepsTheEarlierOutput()
+    {
+        QFETCH(bool, rawPair);
+        QFETCH(bool, alignOnClocks);
+        QFETCH(Failure, failure);
+        QFETCH(QStringList, reason);
+        const QString cfg = WriteConfig(rawPair, alignOnClocks);
+        Run run = RunMergent({QStringLiteral("--project"), cfg});
+        QVERIFY2(run.finished && run.exitCode == 0, run.Both().constData());
+        // The limit below cuts the output (the data file of a pair).
+        QVERIFY(ReadAll(dir + (rawPair ? QStringLiteral("/out.rawd") : QStringLiteral("/out.sdf"))).size() > 2048);
+
+        qint64 limit = 0;
+        if (failure == Failure::ShortRawData)
+            QVERIFY(QFile(pathB.left(pathB.size() - 1) + QLatin1Char('d')).resize(600 * 2));
+        else
+            limit = 2048;
+        const QMap<QString, QByteArray> before = Snapshot();
+        run = RunMergent({QStringLiteral("--project"), cfg}, QString(), limit);
+        QVERIFY2(run.finished, run.Both().constData());
+        QCOMPARE(run.exitCode, 1);
+        for (QString part : reason)
+            QVERIFY2(run.err.contains(part.replace(QLatin1String("%1"), dir).toUtf8()), run.Both().constData());
+        QVERIFY2(!run.out.contains("Info : Done"), run.Both().constData());
+        QCOMPARE(Snapshot(), before);
+    }
+
+    // The window: a run to the end, then one that is aborted as it starts
+    // or that finds a raw data file cut short; the log tells how it ended
+    // and the first output stays as it was, with nothing beside it.
+    void failedWindowRunKeepsTheEarlierOutput_data()
+    {
+        QTest::addColumn<bool>("rawPair");
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("signal database, abort") << false << Failure::Abort << "Generation aborted";
+        QTest::newRow("raw pair, abort") << true << Failure::Abort << "Generation aborted";
+        QTest::newRow("signal database, short raw data file")
+            << false << Failure::ShortRawData << "Generation failed";
+        QTest::newRow("raw pair, short raw data file") << true << Failure::ShortRawData << "Generation failed";
+    }
+    void failedWindowRunKeepsTheEarlierOutput()
+    {
+        QFETCH(bool, rawPair);
+        QFETCH(Failure, failure);
+        QFETCH(QString, lastLine);
+        MgMainWindow window;
+        QVERIFY(!window.LoadConfigFile(WriteConfig(rawPair, false)).HasError());
+        OutputGenerationWidget* page = window.GenerationPage();
+        auto* run = page->findChild<QPushButton*>(QStringLiteral("run_pushButton"));
+        QSignalSpy ended(page, &OutputGenerationWidget::RunEnded);
+        run->click();
+        QVERIFY(ZarTest::WaitFor([&] { return ended.count() == 1; }, 60000));
+        QVERIFY2(ended.at(0).at(0).toBool(), qPrintable(page->LogWidget()->toPlainText()));
+
+        if (failure == Failure::ShortRawData)
+            QVERIFY(QFile(pathB.left(pathB.size() - 1) + QLatin1Char('d')).resize(600 * 2));
+        const QMap<QString, QByteArray> before = Snapshot();
+        run->click();
+        if (failure == Failure::Abort)
+            window.RequestAbort();
+        QVERIFY(ZarTest::WaitFor([&] { return ended.count() == 2; }, 60000));
+        QVERIFY(!ended.at(1).at(0).toBool());
+        const QString log = page->LogWidget()->toPlainText();
+        QVERIFY2(log.endsWith(lastLine), qPrintable(log));
+        QCOMPARE(Snapshot(), before);
+    }
+
+    // Ranges that read as no range, lie outside the samples or stand
+    // reversed, and raw data info counts whose product does not fit or
+    // promises more samples than the file holds: refused by name, exit
+    // code 1, an earlier output of that name untouched.
+    void unfusableRangesAndCountsAreRefused_data()
+    {
+        QTest::addColumn<QString>("range");  // empty: all samples
+        QTest::addColumn<quint64>("captures");
+        QTest::addColumn<quint64>("samplesPerCapture");
+        QTest::addColumn<QString>("said");
+        const quint64 max = std::numeric_limits<quint64>::max();
+        const quint64 half = quint64(1) << 63;
+        QTest::newRow("letters") << "abc" << quint64(1) << quint64(SamplesA) << "Range 'abc' is malformed.";
+        QTest::newRow("reversed") << "20-5" << quint64(1) << quint64(SamplesA)
+                                  << "Range '20-5' is malformed.";
+        QTest::newRow("beyond 64 bits") << "99999999999999999999-1" << quint64(1) << quint64(SamplesA)
+                                        << "Range start value '99999999999999999999' is invalid.";
+        QTest::newRow("negative") << "-5--1" << quint64(1) << quint64(SamplesA) << "Range '-5--1' is malformed.";
+        QTest::newRow("past the last sample") << "990-1000" << quint64(1) << quint64(SamplesA)
+                                              << "Sample 1000 is out of range for file '%1'.";
+        QTest::newRow("2^63 captures of 2^63 samples")
+            << "" << half << half
+            << "describes 9223372036854775808 captures of 9223372036854775808 samples; so many samples cannot be "
+               "counted";
+        QTest::newRow("2^64 - 1 captures of 2^64 - 1 samples")
+            << "" << max << max << "describes 18446744073709551615 captures of 18446744073709551615 samples";
+        QTest::newRow("2^64 - 1 samples promised") << "" << max << quint64(1)
+                                                   << "its raw data info file promises 18446744073709551615";
+        QTest::newRow("no captures") << "" << quint64(0) << quint64(SamplesA)
+                                     << "The input files of the output signals hold no samples.";
+    }
+    void unfusableRangesAndCountsAreRefused()
+    {
+        QFETCH(QString, range);
+        QFETCH(quint64, captures);
+        QFETCH(quint64, samplesPerCapture);
+        QFETCH(QString, said);
+        RawCapturePlan a;
+        a.signalList = {{QStringLiteral("cnt"), 8, 0}};
+        a.nrOfCaptures = captures;
+        a.samplesPerCapture = samplesPerCapture;
+        a.triggerPosition = 10;
+        QVERIFY(WriteRawi(pathA, a));
+        MgConfig config;
+        config.inputs << Input(2, pathA, QStringLiteral("A"));
+        config.output.fileName = dir + QStringLiteral("/out.sdf");
+        config.output.alignOnClocks = false;
+        config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2};
+        config.output.useRange = !range.isEmpty();
+        config.output.firstSample = QStringLiteral("@range@");
+        const QString cfg = Write(dir + QStringLiteral("/cfg.mgc"), config);
+        QVERIFY(!cfg.isEmpty());
+        // The range exactly as the file gives it.
+        QByteArray text = ReadAll(cfg);
+        text.replace("@range@-", range.toUtf8());
+        QVERIFY(WriteFile(cfg, text));
+        QVERIFY(WriteFile(dir + QStringLiteral("/out.sdf"), "an earlier output\n"));
+        const QMap<QString, QByteArray> before = Snapshot();
+
+        const Run run = RunMergent({QStringLiteral("--project"), cfg});
+        QVERIFY2(run.finished, run.Both().constData());
+        QCOMPARE(run.exitCode, 1);
+        if (said.contains(QLatin1String("%1")))
+            said = said.arg(pathA);
+        QVERIFY2(run.err.contains(said.toUtf8()), run.Both().constData());
+        QVERIFY2(run.err.contains("Generation failed"), run.Both().constData());
+        QCOMPARE(Snapshot(), before);
+    }
+
+private:
+    // Both inputs, both signals, into out.sdf or the pair out.rawd and
+    // out.rawi.
+    QString WriteConfig(bool rawPair, bool alignOnClocks) const
+    {
+        MgConfig config;
+        config.inputs << Input(2, pathA, QStringLiteral("A")) << Input(3, pathB, QStringLiteral("B"));
+        config.output.fileName = dir + (rawPair ? QStringLiteral("/out.rawd") : QStringLiteral("/out.sdf"));
+        config.output.format = rawPair ? MgOutputFileConfig::RawFilePair : MgOutputFileConfig::SdfFile;
+        config.output.alignOnClocks = alignOnClocks;
+        config.output.useCrossTriggering = false;
+        config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2}
+                                 << MgOutputSignalConfig{QStringLiteral("data"), 12, 0, 3};
+        return Write(dir + QStringLiteral("/cfg.mgc"), config);
+    }
+
+    // Every file of the folder, hidden ones too, with its bytes; the log
+    // that a window's run keeps beside the configuration only by name.
+    QMap<QString, QByteArray> Snapshot() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+            files.insert(name, name == QLatin1String("cfg.log") ? QByteArray() : ReadAll(dir + QLatin1Char('/') + name));
+        return files;
+    }
+
+    QString dir;
+    QString pathA;
+    QString pathB;
+};
+
+ZAR_TEST(MergentEarlierOutputTest)
+#include "tst_mergentearlieroutput.moc"
