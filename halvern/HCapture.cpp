@@ -37,29 +37,76 @@ ZarRes HCapture::CreateSessions()
                      ZarRes::SevError);
         return res;
     }
-    CloseClients();
     QMutexLocker locker(&listLock);
+    const QList<SessionPlace> places = WantedSessions();
+    // A unit recheck asks for a rebuild whenever a unit's state text
+    // changed, also the one run when the Connect switch goes on, whose
+    // request comes after the connection started: sessions that would be
+    // built alike stay, with the connections they are making or hold.
+    if (AnyOpen() && places == CurrentSessions())
+        return ZarRes();
+    CloseClients();
+    connecting.clear();
     sessions.Clear();
-    HIpList ips(false);
-    project->Drunes().CollectIps(ips);
-    for (HIp* ip : ips.Items()) {
-        const HDrune* unit = project->FindUnitOfIp(ip);
+    for (const SessionPlace& place : places) {
         auto* session = new HSession(project);
         connect(session, &HSession::Action, this, &HCapture::Action);
         connect(session, &HSession::Log, this, &HCapture::Log);
-        session->SetIp(ip);
-        if (unit) {
-            session->SetAddress(unit->Address());
-            qint32 sessionId = -1;
-            qint32 secondNumber = -1;
-            unit->SessionOfIp(ip, &sessionId, &secondNumber);
-            session->SetSessionId(sessionId);
-            session->SetSecondNumber(secondNumber);
+        session->SetIp(place.ip);
+        if (place.hasUnit) {
+            session->SetAddress(place.address);
+            session->SetSessionId(place.sessionId);
+            session->SetSecondNumber(place.secondNumber);
         }
         session->DruneIntf()->SetMediatorPort(mediatorPort);
         sessions.Add(session);
     }
     return ZarRes();
+}
+
+QList<HCapture::SessionPlace> HCapture::WantedSessions() const
+{
+    QList<SessionPlace> places;
+    HIpList ips(false);
+    project->Drunes().CollectIps(ips);
+    for (HIp* ip : ips.Items()) {
+        SessionPlace place;
+        place.ip = ip;
+        if (const HDrune* unit = project->FindUnitOfIp(ip)) {
+            place.hasUnit = true;
+            place.address = unit->Address();
+            unit->SessionOfIp(ip, &place.sessionId, &place.secondNumber);
+        }
+        places.append(place);
+    }
+    return places;
+}
+
+QList<HCapture::SessionPlace> HCapture::CurrentSessions() const
+{
+    QList<SessionPlace> places;
+    for (const HSession* session : sessions.Items()) {
+        SessionPlace place;
+        place.ip = session->Ip();
+        place.hasUnit = project->FindUnitOfIp(session->Ip()) != nullptr;
+        if (place.hasUnit) {
+            place.address = session->Address();
+            place.sessionId = session->GetSessionId();
+            place.secondNumber = session->SecondNumber();
+        }
+        places.append(place);
+    }
+    return places;
+}
+
+bool HCapture::AnyOpen() const
+{
+    QMutexLocker locker(&listLock);
+    for (const HSession* session : sessions.Items()) {
+        if (session->GetState() != HSession::Disconnected || session->HasConnection())
+            return true;
+    }
+    return false;
 }
 
 ZarRes HCapture::ConnectSessions()
@@ -101,8 +148,15 @@ ZarRes HCapture::CloseClients()
 {
     QMutexLocker locker(&listLock);
     for (HSession* session : sessions.Items()) {
-        if (session->GetState() == HSession::Disconnected)
+        if (session->GetState() == HSession::Disconnected) {
+            // A session a failed run took offline still has its connection
+            // (its thread, and the channel to a unit client that may live
+            // on): it ends now, without a word, as the user was told.
+            if (session->HasConnection())
+                session->Disconnect();
+            connecting.removeAll(session);
             continue;
+        }
         Q_EMIT Log(ClientText(QStringLiteral("Closing Client for slot %1, connector %2 on %3 '%4' (%5)..."), session));
         if (connecting.contains(session)) {
             session->Disconnect();
@@ -163,7 +217,10 @@ ZarRes HCapture::StopCapture()
 ZarRes HCapture::OnSessionReady(HSession* session, bool ok)
 {
     EmitConnectionStatus(false);
-    if (!ok && session && session->LoginRefused())
+    // A session that could not be connected waits for nothing more, and the
+    // capture cannot start without it: the Connect switch goes off, which
+    // closes the others too.
+    if (!ok && session)
         ReportConnectFailed();
     if (AllLinksUpAndValid())
         EmitUpdateCaptureLimits();

@@ -35,11 +35,15 @@ public:
     HCaptureFsm* Fsm() const { return fsm.get(); }
 
     // Refused while a capture runs or fuses (its threads use the sessions).
+    // While sessions are open (connecting or connected) a rebuild that would
+    // give the same sessions leaves them as they are.
     ZarRes CreateSessions();
     ZarRes ConnectSessions();
     ZarRes CloseClients();
     void CloseAll();
     bool AllLinksUpAndValid() const;
+    // Some session is not Disconnected, or still has its connection.
+    bool AnyOpen() const;
     bool AllSessionsConnected() const;
 
     ZarRes StartCapture(qint64 nrOfCaptures, qint64 captureLengthInNs, bool immediate, quint8 triggerPosition);
@@ -65,6 +69,23 @@ Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 private:
+    // What a session is built from: the IP, and its unit's address and
+    // session numbers (when the project has the unit).
+    struct SessionPlace
+    {
+        HIp* ip = nullptr;
+        bool hasUnit = false;
+        QHostAddress address;
+        qint32 sessionId = -1;
+        qint32 secondNumber = -1;
+        bool operator==(const SessionPlace& other) const
+        {
+            return ip == other.ip && hasUnit == other.hasUnit && address == other.address &&
+                   sessionId == other.sessionId && secondNumber == other.secondNumber;
+        }
+    };
+    QList<SessionPlace> WantedSessions() const;
+    QList<SessionPlace> CurrentSessions() const;
     QString ClientText(const QString& format, const HSession* session) const;
 
     HalvernCfg* project;

@@ -218,6 +218,12 @@ void HConnectSessionWorker::Run(ZarRes* zarRes)
                 res.AddMessages(ReadCaptureRange());
                 session->SetReady(ok());
             }
+            // Every message of the failure, also those a step has logged
+            // already: the box is all the user is shown. It goes before the
+            // ready action, as a failed session turns the Connect switch
+            // off, which stops this worker.
+            if (!Stopping() && !ok())
+                Q_EMIT Log(FailureText(res), ZarLog::Error, true);
             if (!Stopping()) {
                 auto* action = new HCaptureAction;
                 action->sessionReady = true;
@@ -227,9 +233,6 @@ void HConnectSessionWorker::Run(ZarRes* zarRes)
             }
             if (!Stopping()) {
                 if (!ok()) {
-                    // Every message of the failure, also those a step has
-                    // logged already: the box is all the user is shown.
-                    Q_EMIT Log(FailureText(res), ZarLog::Error, true);
                     res.DeleteMessages();
                     SleepUntilStop();
                 } else {
@@ -263,9 +266,20 @@ ZarRes HConnectSessionWorker::StartClient()
 {
     ZarRes res;
     const HDrune* unit = Unit();
-    if (session->GetState() != HSession::Connecting || !unit || !unit->Up())
+    if (session->GetState() != HSession::Connecting || !unit)
         return res;
     Q_EMIT Log(QStringLiteral("Starting %1...").arg(ClientLabel()));
+    if (!unit->Up()) {
+        // Nothing would answer: the steps after this one would go on against
+        // no client and wait for its link for ever.
+        res.AddEntry(ErrUnitDown,
+                     QStringLiteral("%1 '%2' is not up and running: recheck its state, or deselect it.")
+                         .arg(project->ModeName(), unit->Name()),
+                     ZarRes::SevError);
+        Q_EMIT Log(QStringLiteral("Failed to start %1 (ERROR : 0x%2).").arg(ClientLabel(), CodeText(res)),
+                   ZarLog::CriticalError);
+        return res;
+    }
     res.AddMessages(project->CheckLoginPassword());
     if (!res.HasError())
         res.AddMessages(project->IsProbeMode() ? StartLocalClient(unit->Address())

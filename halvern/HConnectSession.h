@@ -35,6 +35,8 @@ public:
     static constexpr quint32 ErrSessionInUse = 0x80030019;
     // No session of the unit serves the IP's slot and connector.
     static constexpr quint32 ErrNoSession = 0x83003027;
+    // The unit was not up and running at its last check.
+    static constexpr quint32 ErrUnitDown = 0x83003028;
     // How long a local client may take to write its port back.
     static constexpr int HandshakeTimeoutMs = 10000;
 

@@ -15,6 +15,10 @@ HDebugSwitches::HDebugSwitches(const QString& path)
 
 QString HDebugSwitches::FilePath()
 {
+    // Test programs share one folder: each names a switches file of its own.
+    const QString given = qEnvironmentVariable("ZAR_TEST_DEBUG_SWITCHES");
+    if (!given.isEmpty())
+        return given;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/DbgCfg.ini");
 }
 

@@ -19,6 +19,8 @@ public:
     bool showLocalClient = false;
     bool keepMergentRunning = false;
 
+    // "DbgCfg.ini" beside the program, or the file ZAR_TEST_DEBUG_SWITCHES
+    // names.
     static QString FilePath();
 
 private:

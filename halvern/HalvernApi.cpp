@@ -314,7 +314,7 @@ ZarRes HalvernApi::StartServer(quint16 port)
             server->Shutdown();
             server.reset();
         }
-        Q_EMIT Log(QStringLiteral("Failed to start the Halvern API interface on port %1.").arg(port), ZarLog::Info,
+        Q_EMIT Log(QStringLiteral("Failed to start the Halvern API interface on port %1.").arg(port), ZarLog::Error,
                    false);
         Q_EMIT CloseApp();
     }

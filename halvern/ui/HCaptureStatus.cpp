@@ -375,7 +375,10 @@ bool HCaptureStatus::CheckAccount()
 
 void HCaptureStatus::ConnectSessions(bool connect)
 {
-    if (!AnyUnitRunning())
+    // Switched off, open sessions close also when no unit runs any more
+    // (the switch goes off by itself then): a connect builds them anew only
+    // from closed ones.
+    if (!AnyUnitRunning() && (connect || !capture || !capture->AnyOpen()))
         return;
     if (connect) {
         if (!CheckProjectFiles() || !CheckAccount())

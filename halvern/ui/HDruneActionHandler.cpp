@@ -228,6 +228,12 @@ void HDruneActionHandler::RecheckStates(HAction* action)
         else
             Q_EMIT Log(QStringLiteral("Successfully rechecked the %1 states.").arg(project->ModeName()), ZarLog::Info,
                        false);
+        // The unit dots show what this check found, also for a unit that
+        // could not be asked and so announced nothing.
+        auto* leds = new HCaptureAction;
+        leds->updateDruneLeds = true;
+        leds->SetRunInGuiThread(true);
+        emitter.EmitAction(leds, false);
     }
     if (probeMode && !running)
         res.AddMessages(ShutDownProbeServer());

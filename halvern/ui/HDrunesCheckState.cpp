@@ -23,6 +23,10 @@ ZarRes HDrunesCheckState::CheckStates(const QList<HDrune*>& drunes, bool wait, b
             drune->SetStateText(QStringLiteral("Probe not found."));
         EmitStateChanged(drune);
     }
+    // A unit that answered before and cannot be asked now is gone: its card
+    // says so. Its sessions stay as they are, as nothing new was read.
+    for (HDrune* drune : qAsConst(lost))
+        EmitStateChanged(drune, false);
     return overall;
 }
 
@@ -36,20 +40,26 @@ void HDrunesCheckState::CheckDrune(HDrune* drune, bool wait, bool* running, ZarR
     QMutexLocker lock(&mutex);
     if (res.HasError()) {
         overall.AddMessages(res);
-        // A unit that could not be asked is not announced; a refused login
-        // is an answer, which its card and dots show.
-        if (!res.HasCode(HDrune::ErrLoginRefused))
+        // A unit that could not be asked is announced only when that changed
+        // what it showed; a refused login is an answer, which its card and
+        // dots show.
+        if (!res.HasCode(HDrune::ErrLoginRefused)) {
+            if (drune->StateText() != before)
+                lost.append(drune);
             return;
+        }
     }
     if (drune->StateText() != before)
         changed.append(drune);
 }
 
-void HDrunesCheckState::EmitStateChanged(HDrune* drune)
+void HDrunesCheckState::EmitStateChanged(HDrune* drune, bool rebuildSessions)
 {
     auto* stateChanged = new HDruneActionStateChanged(drune->Address(), drune->Up());
     stateChanged->SetRunInGuiThread(true);
     emitter.EmitAction(stateChanged, false);
+    if (!rebuildSessions)
+        return;
     auto* sessions = new HCaptureAction;
     sessions->createSessions = true;
     sessions->SetRunInGuiThread(true);

@@ -1,8 +1,9 @@
 // One recheck of the units' states: asks every unit of a list, one after
 // the other, for its init state (HDrune::CheckState) and announces each
 // unit whose state text changed with a state-changed action and a session
-// rebuild. Built on the queue worker's stack for one recheck; touches no
-// widget.
+// rebuild; a unit that could not be asked, and so now shows "?", gets the
+// state-changed action alone. Built on the queue worker's stack for one
+// recheck; touches no widget.
 #pragma once
 
 #include "halvern/HAction.h"
@@ -28,7 +29,9 @@ public:
     // (the just-started probe server).
     ZarRes CheckStates(const QList<HDrune*>& drunes, bool wait, bool* running);
     void CheckDrune(HDrune* drune, bool wait, bool* running, ZarRes& overall);
-    void EmitStateChanged(HDrune* drune);
+    // With rebuildSessions, the capture's sessions are built anew from the
+    // unit's sessions as just read.
+    void EmitStateChanged(HDrune* drune, bool rebuildSessions = true);
 
 Q_SIGNALS:
     void Action(HAction* action);
@@ -39,4 +42,6 @@ private:
     QMutex mutex;
     HActionEmit emitter;
     QList<HDrune*> changed;
+    // Units whose check failed and whose state text changed with it.
+    QList<HDrune*> lost;
 };

@@ -22,9 +22,11 @@
 #include "halvern/HProjectActions.h"
 #include "halvern/HActionQueue.h"
 #include "halvern/HalvernApi.h"
+#include "halvern/HMergent.h"
 
 #include "common/AppEdition.h"
 #include "common/ZarLogWidget.h"
+#include "common/ZarMsgBox.h"
 #include "viewer/widgets/Syrinth.h"
 
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -79,6 +82,15 @@ Halvern::Halvern(QCommandLineParser* parser, QWidget* parent)
         dialog.exec();
     });
 
+    // A fusion tool kept open for inspection (debug switch
+    // KeepMergentRunning) closes once the user answers this box; the run
+    // waits for it.
+    QPointer<Halvern> self(this);
+    HMergent::SetCloseConfirmation([self] {
+        ZarMsgBox::information(self.data(), QStringLiteral("Continue"), QStringLiteral("Press me to close Mergent."),
+                               QMessageBox::Ok);
+    });
+
     InstallStyleSheet();
     LogWelcome();
     NameSignalLists();
@@ -91,6 +103,7 @@ Halvern::Halvern(QCommandLineParser* parser, QWidget* parent)
 
 Halvern::~Halvern()
 {
+    HMergent::SetCloseConfirmation(nullptr);
     // The API first, so that no request comes in; then the queue: its
     // worker still runs the actions already queued, some of which call back
     // into the form, so the form goes only after it.

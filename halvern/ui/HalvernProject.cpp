@@ -21,11 +21,14 @@
 #include "common/ZarMsgBox.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -41,8 +44,25 @@ void Halvern::StartUp()
     if (CommandLinePortSet(*parser)) {
         api = new HalvernApi;
         connect(api, &HalvernApi::Log, form->logging_widget, &ZarLogWidget::Log);
+        const bool headless = CommandLineHeadless(*parser);
+        // Headless, nobody sees the log window: what went wrong goes to the
+        // error output too.
+        if (headless)
+            connect(api, &HalvernApi::Log, this, [](const QString& text, ZarLog::MessageType type, bool) {
+                if (type != ZarLog::Error && type != ZarLog::CriticalError)
+                    return;
+                const QByteArray line = text.toLocal8Bit() + '\n';
+                std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+                std::fflush(stderr);
+            });
         queue->Attach(api, &HalvernApi::Action);
         api->StartServer(CommandLinePort(*parser));
+        // A headless run is driven through its API alone: without it, the
+        // program could only wait for ever, unseen.
+        if (headless && !api->Running()) {
+            QCoreApplication::exit(1);
+            return;
+        }
     }
     const QString file = CommandLineProjectFile(*parser);
     if (!file.isEmpty())

@@ -1,10 +1,14 @@
 // The sessions of a capture: the connector check before connecting, the
-// state texts, the log file of a session and the master session.
+// state texts, the log file of a session, the master session and the
+// rebuild of a capture's sessions.
 
+#include "HCaptureFixture.h"
 #include "ZarTest.h"
 
 #include "halvern/HSession.h"
 #include "halvern/HalvernCfg.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -119,6 +123,35 @@ private Q_SLOTS:
         QVERIFY(!fixture.sessions.AnyActive());
         QCOMPARE(session->GetSessionId(), -1);
         QCOMPARE(fixture.sessions.SessionOfIp(session->Ip()), session);
+    }
+
+    // A rebuild (a unit recheck asks for one whenever a unit's state text
+    // changes) replaces closed sessions; open ones stay while the rebuild
+    // would give the same sessions, and go when it would not.
+    void rebuildKeepsOpenSessionsThatStayAlike()
+    {
+        HCaptureFixture fx;
+        HCapture capture(&fx.project);
+        QVERIFY(capture.CreateSessions().IsEmpty());
+        QCOMPARE(capture.Sessions()->Count(), 2);
+        QPointer<HSession> first = capture.Sessions()->Items().at(0);
+        QVERIFY(capture.CreateSessions().IsEmpty());
+        QVERIFY(first.isNull());
+
+        first = capture.Sessions()->Items().at(0);
+        first->SetState(HSession::WaitingLinkUp);
+        QVERIFY(capture.AnyOpen());
+        QVERIFY(capture.CreateSessions().IsEmpty());
+        QCOMPARE(capture.Sessions()->Items().at(0), first.data());
+        QCOMPARE(first->GetState(), qint32(HSession::WaitingLinkUp));
+
+        // The unit of the second IP moved: its session is built anew, and so
+        // are the others.
+        fx.project.FindUnitOfIp(fx.ip2)->SetAddress(QHostAddress(QStringLiteral("192.0.2.7")));
+        QVERIFY(capture.CreateSessions().IsEmpty());
+        QVERIFY(first.isNull());
+        QCOMPARE(capture.Sessions()->Items().at(1)->Address(), QHostAddress(QStringLiteral("192.0.2.7")));
+        QVERIFY(!capture.AnyOpen());
     }
 
     void logFileName_data()

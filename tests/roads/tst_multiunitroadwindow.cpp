@@ -8,7 +8,11 @@
 // build/roads/halvern-merged-waves.png), and exported from there as a copy
 // of the merged database. Then unit B's unit client is killed
 // as the next capture starts: the run ends failed, naming the unit, nothing
-// is fused and B's session dot goes offline.
+// is fused and B's session dot goes offline. With the debug switch
+// KeepMergentRunning the fusion tool stays open until the user answers the
+// box "Continue". When unit B itself is lost, both of B's dots go red; once
+// B is back, the first Connect connects both units; a Connect that fails
+// turns the switch off.
 
 #include "MultiUnitRoadFixture.h"
 #include "RoadPictures.h"
@@ -18,6 +22,9 @@
 #include "halvern/ui/HCaptureStatus.h"
 #include "halvern/ui/HCommandLine.h"
 #include "halvern/ui/HDruneActionHandler.h"
+#include "halvern/ui/HDruneListWidget.h"
+#include "halvern/ui/HDruneSelectionWidget.h"
+#include "halvern/ui/HDruneWidget.h"
 #include "halvern/ui/HRunCaptureWidget.h"
 #include "halvern/ui/HSyrinthWrapper.h"
 #include "halvern/ui/Halvern.h"
@@ -38,7 +45,9 @@
 #include <QCommandLineParser>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -81,17 +90,57 @@ class MultiUnitRoadWindowTest : public QObject, private RoadHosts
                LogText().contains(line);
     }
 
+    ZarToggleSwitch* ConnectSwitch() const { return Page()->CaptureStatus()->ConnectSwitch(); }
+
     // Connect switch on, as a user clicks it; true once both sessions are
     // ready and the capture buttons can be pressed.
     bool Connect()
     {
-        ZarToggleSwitch* toggle = Page()->CaptureStatus()->ConnectSwitch();
+        ZarToggleSwitch* toggle = ConnectSwitch();
         if (!ZarTest::WaitFor([&] { return toggle->isEnabled(); }, 20000))
             return false;
         QTest::mouseClick(toggle, Qt::LeftButton);
         return ZarTest::WaitFor(
             [&] { return window->Capture()->AllLinksUpAndValid() && Button("captureWithTrigger_pushButton")->isEnabled(); },
             90000);
+    }
+
+    // Connect switch off, as a user clicks it when it is on; true once
+    // every session is closed.
+    bool SwitchOff()
+    {
+        ZarToggleSwitch* toggle = ConnectSwitch();
+        if (toggle->isChecked()) {
+            if (!ZarTest::WaitFor([&] { return toggle->isEnabled(); }, 20000))
+                return false;
+            QTest::mouseClick(toggle, Qt::LeftButton);
+        }
+        return ZarTest::WaitFor([&] { return !toggle->isChecked() && !window->Capture()->AnyOpen(); }, 30000);
+    }
+
+    // The colours of a row of dots, in order.
+    static QList<int> Colours(const LedsWidget* dots)
+    {
+        QList<int> colours;
+        for (const QLabel* dot : dots->Dots())
+            colours << dot->property("color").toInt();
+        return colours;
+    }
+
+    static int CapturesStarted(const DruneStandinProcess& unit)
+    {
+        QFile log(unit.LogFile());
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("Capture started") : 0;
+    }
+
+    // Unit B back on the management port both units share.
+    bool RestartUnitB()
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (hostB.RestartUnit(300, hostA.unit->DmtPort()))
+                return true;
+        }
+        return false;
     }
 
 private Q_SLOTS:
@@ -236,6 +285,57 @@ private Q_SLOTS:
         QVERIFY(layout.readAll().contains("ipA/counter"));
     }
 
+    // The debug switch KeepMergentRunning: after its run the fusion tool
+    // stays open, and the run waits, until the user answers the box
+    // "Continue"; then the tool is closed and the merged waves load.
+    void keptFusionToolClosesOnTheContinueBox()
+    {
+        const QString switches = ZarTest::ScratchDir() + QStringLiteral("/DbgCfg-keep.ini");
+        QFile file(switches);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("KeepMergentRunning = true\n");
+        file.close();
+        qputenv("ZAR_TEST_DEBUG_SWITCHES", switches.toLocal8Bit());
+        ZarMsgBox::setGuiEnabled(true);
+        const auto restore = qScopeGuard([] {
+            qunsetenv("ZAR_TEST_DEBUG_SWITCHES");
+            ZarMsgBox::setGuiEnabled(false);
+        });
+        const int loaded = LogText().count("Waves loaded.");
+        const int started = hostA.mediator.StartedProcesses().size();
+
+        // The box runs a loop of its own: what the user sees while it is
+        // open is noted, and every box answered, from a timer.
+        QStringList boxes;
+        qint64 tool = 0;
+        bool toolRunning = false;
+        bool runWaiting = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            const QList<qint64> programs = hostA.mediator.StartedProcesses();
+            tool = programs.size() == started + 1 ? programs.last() : 0;
+            toolRunning = tool != 0 && hostA.mediator.RunningProcesses().contains(tool);
+            runWaiting = window->Capture()->Fsm()->IsBusy() && LogText().count("Waves loaded.") == loaded;
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        answer.start(20);
+        QVERIFY(ZarTest::WaitFor([&] { return Button("captureWithTrigger_pushButton")->isEnabled(); }, 20000));
+        QTest::mouseClick(Button("captureWithTrigger_pushButton"), Qt::LeftButton);
+        QVERIFY2(ZarTest::WaitFor([&] { return LogText().count("Waves loaded.") > loaded; }, 120000), qPrintable(LogText()));
+        answer.stop();
+        QCOMPARE(boxes, QStringList{QStringLiteral("Continue: Press me to close Mergent.")});
+        // The fusion tool the master's host started was still there, and
+        // nothing went on, while the box was open.
+        QVERIFY(toolRunning);
+        QVERIFY(runWaiting);
+        // Answered, the tool was closed: it ends.
+        QVERIFY(ZarTest::WaitFor([&] { return !hostA.mediator.RunningProcesses().contains(tool); }, 30000));
+    }
+
     // Unit B's unit client ends (SIGKILL) once B captures and the run
     // follows the units:
     // the run ends failed with B named in the log and the status, nothing
@@ -246,14 +346,12 @@ private Q_SLOTS:
         const QByteArray mergedBefore = FileDigests(QFileInfo(Merged()).path()).value(QStringLiteral("merged.sdf"));
         QVERIFY(!mergedBefore.isEmpty());
         const qint64 client = hostB.mediator.StartedProcesses().first();
-        const auto capturesStarted = [](const DruneStandinProcess& unit) {
-            QFile log(unit.LogFile());
-            return log.open(QIODevice::ReadOnly) ? log.readAll().count("Capture started") : 0;
-        };
-        const int before = capturesStarted(*hostB.unit);
+        const int before = CapturesStarted(*hostB.unit);
+        const int runs = LogText().count("Capture running...");
+        const int fusions = LogText().count("Starting Mergent...");
         QVERIFY(ZarTest::WaitFor([&] { return Button("captureWithTrigger_pushButton")->isEnabled(); }, 20000));
         QTest::mouseClick(Button("captureWithTrigger_pushButton"), Qt::LeftButton);
-        QVERIFY2(ZarTest::WaitFor([&] { return capturesStarted(*hostB.unit) > before && LogText().count("Capture running...") == 2; },
+        QVERIFY2(ZarTest::WaitFor([&] { return CapturesStarted(*hostB.unit) > before && LogText().count("Capture running...") > runs; },
                                   30000),
                  qPrintable(LogText()));
         QCOMPARE(::kill(pid_t(client), SIGKILL), 0);
@@ -266,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return !window->Capture()->Fsm()->IsBusy(); }, 30000));
         QVERIFY2(ZarTest::WaitFor([&] { return StatusText() == QLatin1String("Capture failed: lost Drune 'B'."); }, 20000),
                  qPrintable(StatusText()));
-        QCOMPARE(LogText().count("Starting Mergent..."), 1);
+        QCOMPARE(LogText().count("Starting Mergent..."), fusions);
         QCOMPARE(FileDigests(QFileInfo(Merged()).path()).value(QStringLiteral("merged.sdf")), mergedBefore);
         // B's session is offline; A's stays connected.
         const QList<HSession*> sessions = window->Capture()->Sessions()->Items();
@@ -282,6 +380,91 @@ private Q_SLOTS:
             20000));
         // Nothing to start with: the capture buttons wait for a connection.
         QVERIFY(ZarTest::WaitFor([&] { return !Button("captureWithTrigger_pushButton")->isEnabled(); }, 20000));
+    }
+
+    // After that run, and after one that loses unit B itself: each dot
+    // tells whether its unit and session are there, and once B is back the
+    // first Connect connects both units.
+    void lostUnitGoesRedAndTheFirstConnectWorks()
+    {
+        // Off and on once after the run that lost B's client.
+        int mark = LogText().size();
+        QVERIFY(SwitchOff());
+        QVERIFY2(Connect(), qPrintable(LogText().mid(mark)));
+        QVERIFY2(!LogText().mid(mark).contains("Failed"), qPrintable(LogText().mid(mark)));
+
+        // Unit B ends while it captures; the recheck after the failed run
+        // cannot reach it.
+        const int before = CapturesStarted(*hostB.unit);
+        const int failedRuns = LogText().count("Capture failed: lost Drune 'B'.");
+        mark = LogText().size();
+        QTest::mouseClick(Button("captureWithTrigger_pushButton"), Qt::LeftButton);
+        QVERIFY2(ZarTest::WaitFor([&] { return CapturesStarted(*hostB.unit) > before; }, 30000), qPrintable(LogText().mid(mark)));
+        hostB.unit->Kill();
+        QVERIFY2(ZarTest::WaitFor([&] { return LogText().count("Capture failed: lost Drune 'B'.") > failedRuns; }, 30000),
+                 qPrintable(LogText().mid(mark)));
+        QVERIFY2(ZarTest::WaitFor([&] { return LogText().mid(mark).contains("Failed to rechecked the Drune states."); }, 30000),
+                 qPrintable(LogText().mid(mark)));
+        // B is offline on both rows, A online on both; B's card says so.
+        const QList<int> aUpBDown{LedsWidget::Green, LedsWidget::Red};
+        QVERIFY2(ZarTest::WaitFor([&] { return Colours(Page()->CaptureStatus()->DruneLeds()) == aUpBDown; }, 20000),
+                 qPrintable(LogText().mid(mark)));
+        QVERIFY(ZarTest::WaitFor([&] { return Colours(Page()->CaptureStatus()->SessionLeds()) == aUpBDown; }, 20000));
+        HDruneWidget* cardB = window->Form().druneSelection_widget->AvailableList()->CardAt(1);
+        QVERIFY(ZarTest::WaitFor([&] { return cardB->StateLabel()->text() == QLatin1String("?"); }, 20000));
+        QVERIFY(cardB->StateLabel()->styleSheet().contains(QLatin1String("#CF0000")));
+        QVERIFY(LogText().mid(mark).contains("The state of Drune 'B' with IP address ::1 changed to '?'."));
+
+        // B is back: off, and on once, connects both.
+        QVERIFY(RestartUnitB());
+        mark = LogText().size();
+        QVERIFY(SwitchOff());
+        QVERIFY2(Connect(), qPrintable(LogText().mid(mark)));
+        QVERIFY2(!LogText().mid(mark).contains("Failed"), qPrintable(LogText().mid(mark)));
+        QVERIFY(ConnectSwitch()->isChecked());
+        const QList<int> bothUp{LedsWidget::Green, LedsWidget::Green};
+        QVERIFY(ZarTest::WaitFor([&] { return Colours(Page()->CaptureStatus()->DruneLeds()) == bothUp; }, 20000));
+        QVERIFY(ZarTest::WaitFor([&] { return Colours(Page()->CaptureStatus()->SessionLeds()) == bothUp; }, 20000));
+    }
+
+    // A Connect that cannot connect unit B (its host starts no client, or
+    // B is down) says why and turns the switch off, closing A's session too.
+    void failedConnectTurnsTheSwitchOff_data()
+    {
+        QTest::addColumn<bool>("unitDown");
+        QTest::newRow("B's host mediator starts no client") << false;
+        QTest::newRow("unit B is down") << true;
+    }
+    void failedConnectTurnsTheSwitchOff()
+    {
+        QFETCH(bool, unitDown);
+        QVERIFY(SwitchOff());
+        if (unitDown)
+            hostB.unit->Kill();
+        else
+            hostB.mediator.SetMaxPrograms(0);
+        const auto restore = qScopeGuard([this] { hostB.mediator.SetMaxPrograms(MediatorStandin::MaxPrograms); });
+        const int mark = LogText().size();
+        // Boxes are off here: their texts leave through the message channel.
+        QStringList boxTexts;
+        const QMetaObject::Connection boxed = connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, this,
+                                                      [&](const QString& text) { boxTexts << text; });
+        const auto unhook = qScopeGuard([boxed] { QObject::disconnect(boxed); });
+        ZarToggleSwitch* toggle = ConnectSwitch();
+        QVERIFY(ZarTest::WaitFor([&] { return toggle->isEnabled(); }, 20000));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY2(ZarTest::WaitFor([&] { return LogText().mid(mark).contains("Failed to start Capture Client for 'B'"); },
+                                  60000),
+                 qPrintable(LogText().mid(mark)));
+        QVERIFY2(ZarTest::WaitFor([&] { return !toggle->isChecked() && !window->Capture()->AnyOpen(); }, 30000),
+                 qPrintable(LogText().mid(mark)));
+        // The box names the reason.
+        const QString reason = unitDown ? QStringLiteral("Drune 'B' is not up and running: recheck its state, or deselect it.")
+                                        : QStringLiteral("At most 0 started programs run at a time.");
+        QVERIFY2(ZarTest::WaitFor([&] { return !boxTexts.filter(reason).isEmpty(); }, 20000), qPrintable(boxTexts.join('\n')));
+        const QList<int> bothDown{LedsWidget::Red, LedsWidget::Red};
+        QVERIFY(ZarTest::WaitFor([&] { return Colours(Page()->CaptureStatus()->SessionLeds()) == bothDown; }, 20000));
+        QVERIFY(!Button("captureWithTrigger_pushButton")->isEnabled());
     }
 };
 

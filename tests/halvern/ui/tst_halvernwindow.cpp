@@ -404,6 +404,42 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitCode(), 0);
     }
+
+    // A second headless Halvern on the port the first one serves: nobody
+    // could reach it, so it says why on the error output and ends with 1;
+    // the first one goes on serving.
+    void secondHeadlessProgramOnThePortEnds()
+    {
+        const quint16 port = FreePort();
+        QProcess first;
+        auto stub = StartHeadless(first, port);
+        QVERIFY(stub);
+        const auto ping = [&stub] {
+            halvernApiGrpc::Value request;
+            request.set_value(7);
+            halvernApiGrpc::Value reply;
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(2));
+            return stub->Ping(&context, request, &reply).ok() && reply.value() == 7;
+        };
+        QVERIFY(ZarTest::WaitFor(ping, 20000));
+
+        QProcess second;
+        second.start(ZarTest::BinaryDir() + "/bin/Halvern", {"--headless", "--port", QString::number(port)});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        const QString errors = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("Failed to start the Halvern API interface on port %1.\n").arg(port)),
+                 qPrintable(errors));
+        QVERIFY(ping());
+
+        halvernApiGrpc::Success reply;
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+        QVERIFY(stub->Close(&context, {}, &reply).ok());
+        QVERIFY(first.waitForFinished(20000));
+    }
 };
 
 ZAR_TEST(HalvernWindowTest)

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <memory>
+
 namespace {
 
 // A probe server stand-in on a port of its own. Under another name it is
@@ -157,6 +159,37 @@ private Q_SLOTS:
         QCOMPARE(probe->StateText(), QStringLiteral("Probe connected."));
         QVERIFY(!running);
         QCOMPARE(announced, QList<qint32>({HDruneKind::StateChanged, HActionType::Capture}));
+    }
+
+    // A unit that answered and then is gone: its card is told once ("?",
+    // not running), without a rebuild of the sessions, as nothing new was
+    // read from it.
+    void goneUnitIsAnnouncedOnceWithoutRebuild()
+    {
+        auto server = std::make_unique<ProbeServer>();
+        QVERIFY(server->Start({QStringLiteral("--no-probe")}));
+        const quint16 port = server->port;
+        HalvernCfg project;
+        project.SetMode(HalvernCfg::Drune);
+        auto* unit = new HDrune(true);
+        unit->SetAddress(QHostAddress::LocalHost);
+        project.Drunes().All().append(unit);
+        bool running = true;
+        QList<qint32> announced;
+        QVERIFY(Check(project, {unit}, port, &running, &announced).IsEmpty());
+        QCOMPARE(unit->StateText(), QStringLiteral("Probe connected."));
+        QCOMPARE(announced, QList<qint32>({HDruneKind::StateChanged, HActionType::Capture}));
+
+        server.reset();
+        announced.clear();
+        QVERIFY(Check(project, {unit}, port, &running, &announced).HasError());
+        QCOMPARE(unit->StateText(), QStringLiteral("?"));
+        QVERIFY(!unit->Up());
+        QCOMPARE(announced, QList<qint32>({HDruneKind::StateChanged}));
+        // Still gone: nothing changed, nothing to tell.
+        announced.clear();
+        QVERIFY(Check(project, {unit}, port, &running, &announced).HasError());
+        QVERIFY(announced.isEmpty());
     }
 
     void shutDownGoesOnlyToLoopback()
