@@ -299,7 +299,8 @@ ZarRes HMergentWorker::StartLocalMergent()
     if (!HDebugSwitches().showLocalClient)
         arguments.prepend(QStringLiteral("--offscreen"));
     process->start(MergentProgram(), arguments, QIODevice::ReadWrite);
-    const qint64 port = handshake.WaitForPort(9999);
+    // A stop ends the wait: the run's owner is going.
+    const qint64 port = handshake.WaitForPort(9999, [this] { return stopRequested.load(); });
     if (port == -1) {
         res.AddEntry(ErrLocalMergent, QStringLiteral("Failed to start local Mergent.\n"), ZarRes::SevError);
         return res;
