@@ -5,7 +5,6 @@
 #include "common/ZarThread.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
