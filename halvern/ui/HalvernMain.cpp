@@ -20,7 +20,8 @@ int main(int argc, char* argv[])
     if (!SetUpProgramDisplay(
             ChooseProgramDisplay(CommandLineShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),
             QStringLiteral("Halvern"),
-            QStringLiteral("Set one, or start without a window: --headless with --port, or QT_QPA_PLATFORM=offscreen.")))
+            QStringLiteral("Set one, or start without a window: --headless with --port, or "
+                           "QT_QPA_PLATFORM=offscreen.")))
         return 1;
     QApplication app(argc, argv);
     QCommandLineParser parser;

@@ -24,9 +24,8 @@ private Q_SLOTS:
         QTest::newRow("platform chosen, no window") << false << QStringList{"QT_QPA_PLATFORM=xcb"} << asGiven;
         QTest::newRow("nothing, no window: offscreen") << false << QStringList{} << offscreen;
         QTest::newRow("nothing, window: cannot") << true << QStringList{} << missing;
-        QTest::newRow("empty variables count as none") << true
-                                                       << QStringList{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}
-                                                       << missing;
+        QTest::newRow("empty variables count as none")
+            << true << QStringList{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="} << missing;
         QTest::newRow("other variables count as none") << false << QStringList{"TERM=xterm"} << offscreen;
     }
     void display()

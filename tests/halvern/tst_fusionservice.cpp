@@ -112,9 +112,13 @@ private Q_SLOTS:
         const QString folder = ZarTest::ScratchDir() + QStringLiteral("/fusion-going");
         for (HSession* session : capture.Sessions()->Items())
             session->SetProjectFolder(folder + QLatin1Char('/') + session->Ip()->Name());
-        QVERIFY(RawCaptureWriter::Write(folder + QStringLiteral("/ip1/ip1/cu0_dg0"), QStringLiteral("sA"), 1000, 0, 1000));
-        QVERIFY(RawCaptureWriter::Write(folder + QStringLiteral("/ip1/ip1/cu1_dg0"), QStringLiteral("sB"), 1000, 50, 1000));
-        QVERIFY(RawCaptureWriter::Write(folder + QStringLiteral("/ip2/ip2/cu0_dg0"), QStringLiteral("sC"), 1000, 100, 1000));
+        // The run gets as far as starting the tool.
+        const QList<QPair<const char*, int>> captures{{"/ip1/ip1/cu0_dg0", 0}, {"/ip1/ip1/cu1_dg0", 50},
+                                                      {"/ip2/ip2/cu0_dg0", 100}};
+        const QStringList names{"sA", "sB", "sC"};
+        for (int i = 0; i < captures.size(); ++i)
+            QVERIFY(RawCaptureWriter::Write(folder + QLatin1String(captures[i].first), names[i], 1000,
+                                            captures[i].second, 1000));
         const QByteArray program = qgetenv("ZAR_TEST_MERGENT_PROGRAM");
         qputenv("ZAR_TEST_MERGENT_PROGRAM", (folder + QStringLiteral("/no-such-fusion-tool")).toLocal8Bit());
 

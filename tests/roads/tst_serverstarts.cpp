@@ -287,7 +287,8 @@ private Q_SLOTS:
         // Killed by a signal (SIGXFSZ, an abort for a missing display) is
         // never an answer.
         QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(text));
-        QVERIFY2(process.exitCode() == exitCode, qPrintable(QStringLiteral("exit %1\n").arg(process.exitCode()) + text));
+        QVERIFY2(process.exitCode() == exitCode,
+                 qPrintable(QStringLiteral("exit %1\n").arg(process.exitCode()) + text));
         // A failed start says why on the error output.
         QVERIFY2((exitCode == 0 ? text : QString::fromLocal8Bit(err)).contains(said), qPrintable(text));
     }
