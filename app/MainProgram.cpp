@@ -9,8 +9,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cstdio>
-
 namespace {
 
 QtMessageHandler defaultMessageHandler = nullptr;
@@ -31,35 +29,23 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 MainProgramDisplay ChooseMainProgramDisplay(const QStringList& arguments, const QProcessEnvironment& environment)
 {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!environment.value(QLatin1String(name)).isEmpty())
-            return MainProgramDisplay::AsGiven;
     const CommandLineArgs args(arguments);
-    if (args.ExitRequested() || args.UiMode() == QLatin1String("headless"))
-        return MainProgramDisplay::Offscreen;
-    return MainProgramDisplay::Missing;
+    const bool showsWindow = !args.ExitRequested() && args.UiMode() != QLatin1String("headless");
+    return ChooseProgramDisplay(showsWindow, environment);
 }
 
 int RunMainProgram(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     defaultMessageHandler = qInstallMessageHandler(FilterQtMessage);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    switch (ChooseMainProgramDisplay(arguments, QProcessEnvironment::systemEnvironment())) {
-    case MainProgramDisplay::AsGiven:
-        break;
-    case MainProgramDisplay::Offscreen:
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        break;
-    case MainProgramDisplay::Missing:
-        std::fprintf(stderr,
-                     "%s: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                     "Set one, or start without a window: -ui_mode headless with -python_api, or "
-                     "QT_QPA_PLATFORM=offscreen.\n",
-                     qPrintable(AppEdition::Title()));
+    if (!SetUpProgramDisplay(ChooseMainProgramDisplay(arguments, QProcessEnvironment::systemEnvironment()),
+                             AppEdition::Title(),
+                             QStringLiteral("Set one, or start without a window: -ui_mode headless with -python_api, "
+                                            "or QT_QPA_PLATFORM=offscreen.")))
         return 1;
-    }
     QApplication app(argc, argv);
     MainWindow window;
 

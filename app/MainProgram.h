@@ -2,6 +2,8 @@
 // program's own main() sets its edition and calls it.
 #pragma once
 
+#include "common/ProgramStart.h"
+
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -12,12 +14,7 @@
 int RunMainProgram(int argc, char** argv);
 
 // Where the program's windows go, decided before the application exists.
-enum class MainProgramDisplay
-{
-    AsGiven,    // a display (DISPLAY, WAYLAND_DISPLAY) or a platform (QT_QPA_PLATFORM) is given
-    Offscreen,  // none is given, and the start shows no window
-    Missing     // none is given, and the start shows a window: it cannot
-};
+using MainProgramDisplay = ProgramDisplay;
 
 // A start that shows no window (-h, -help, -version, -ui_mode headless) runs
 // on the offscreen platform when no display is given; any other start needs

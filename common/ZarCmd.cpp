@@ -1,5 +1,7 @@
 #include "ZarCmd.h"
 
+#include "ZarThread.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -317,14 +319,13 @@ ZarCmdQueue::ZarCmdQueue(ZarCmdHandler* handler, bool reemitUnhandled)
 
 ZarCmdQueue::~ZarCmdQueue()
 {
+    // The commands queued so far are served first: the handlers they go to
+    // are freed right after the queue, and each command bounds its own wait
+    // (a unit call has its deadline). Only the thread's own end is left then.
     worker->WaitIdle();
-    thread->exit(0);
-    if (!thread->wait(1000)) {
-        thread->terminate();
-        thread->wait(1000);
-    }
-    delete worker;
-    delete thread;
+    ZarEndThread(thread, worker, StopWaitMs);
+    worker = nullptr;
+    thread = nullptr;
 }
 
 void ZarCmdQueue::Add(ZarCmd* cmd)

@@ -160,7 +160,13 @@ class ZarCmdQueue : public QObject
 {
     Q_OBJECT
 public:
+    // How long the destructor waits for the worker thread to end once the
+    // queue is served; a thread that takes longer ends by itself.
+    static constexpr int StopWaitMs = 1000;
+
     ZarCmdQueue(ZarCmdHandler* handler, bool reemitUnhandled);
+    // Serves the commands queued so far, then ends the worker thread
+    // (ZarEndThread).
     ~ZarCmdQueue() override;
 
     bool IsEmpty();

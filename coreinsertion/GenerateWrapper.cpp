@@ -3,6 +3,7 @@
 #include "common/AppKeys.h"
 #include "common/AppState.h"
 #include "common/ReturnMessages.h"
+#include "common/ZarThread.h"
 #include "config/CfgDB.h"
 #include "insertion/GenerateWrapperWorker.h"
 #include "insertion/InsertionProgress.h"
@@ -145,13 +146,14 @@ GenerateWrapper::~GenerateWrapper()
 {
     timer.stop();
     if (worker) {
-        // The run goes to its end (its Done ends the thread); its signals
-        // no longer reach the page.
+        // The run goes to its end (it reads the project, which goes after
+        // the page); its signals no longer reach the page.
         worker->disconnect(this);
-        while (!workerThread.wait(10))
+        while (!workerThread->wait(10))
             QCoreApplication::processEvents();
-        delete worker;
+        ZarEndThread(workerThread, worker, StopWaitMs);
         worker = nullptr;
+        workerThread = nullptr;
     }
 }
 
@@ -302,19 +304,20 @@ void GenerateWrapper::StartGeneration()
     // One run at a time: a start while a worker exists is ignored.
     if (worker || !configuration)
         return;
-    workerThread.setObjectName(QStringLiteral("GenerateWrapperWorker"));
+    workerThread = new QThread(this);
+    workerThread->setObjectName(QStringLiteral("GenerateWrapperWorker"));
     worker = new GenerateWrapperWorker(configuration, false);
-    worker->moveToThread(&workerThread);
+    worker->moveToThread(workerThread);
     WrapperProgress::RegisterMetaTypes();
     connect(this, &GenerateWrapper::RunThread, worker, &GenerateWrapperWorker::Run);
     connect(worker, &GenerateWrapperWorker::Log, this, &GenerateWrapper::Log);
     connect(worker, &GenerateWrapperWorker::Done, this, &GenerateWrapper::ThreadDone);
     // The thread ends with the run, also when the page no longer listens.
-    connect(worker, &GenerateWrapperWorker::Done, &workerThread, &QThread::quit, Qt::DirectConnection);
+    connect(worker, &GenerateWrapperWorker::Done, workerThread, &QThread::quit, Qt::DirectConnection);
     connect(worker, &GenerateWrapperWorker::StartElapsedTimer, this, &GenerateWrapper::StartElapsedTimer);
     connect(worker, &GenerateWrapperWorker::StopElapsedTimer, this, &GenerateWrapper::StopElapsedTimer);
     SetInputsEnabled(false);
-    workerThread.start(QThread::InheritPriority);
+    workerThread->start(QThread::InheritPriority);
     Q_EMIT RunThread(false);
 }
 
@@ -348,16 +351,11 @@ void GenerateWrapper::StopWorkerThread()
 {
     if (!worker)
         return;
-    workerThread.quit();
-    if (!workerThread.wait(1000)) {
-        // Last resort: the worker has signalled Done, so only its event
-        // loop is left.
-        workerThread.terminate();
-        workerThread.wait(1000);
-    }
+    // The worker has signalled Done, so only its thread's own end is left.
     lastResult = worker->Result();
-    delete worker;
+    ZarEndThread(workerThread, worker, StopWaitMs);
     worker = nullptr;
+    workerThread = nullptr;
     SetInputsEnabled(true);
 }
 

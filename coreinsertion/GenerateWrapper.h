@@ -67,10 +67,14 @@ class GenerateWrapper : public QWidget
 {
     Q_OBJECT
 public:
+    // How long the generation's thread is waited for once the generation
+    // reported its end; one that takes longer ends by itself.
+    static constexpr int StopWaitMs = 1000;
+
     explicit GenerateWrapper(QWidget* parent = nullptr);
-    // A running generation is finished first: the page waits for its
-    // thread, keeping the events flowing (the worker's message boxes need
-    // them).
+    // A running generation is finished first (it reads the project): the
+    // page waits for its thread, keeping the events flowing (the worker's
+    // message boxes need them).
     ~GenerateWrapper() override;
 
     void SetConfiguration(CfgDB* root);
@@ -130,7 +134,7 @@ private:
     CfgDB* configuration = nullptr;             // not owned
     CfgDBRunInsertion* runInsertion = nullptr;  // not owned
     GenerateWrapperWorker* worker = nullptr;    // owned; only while a run goes on
-    QThread workerThread;
+    QThread* workerThread = nullptr;            // a child of the page while a run goes on
     QElapsedTimer elapsed;
     QTimer timer;
     int lastResult = 0;

@@ -5,6 +5,7 @@
 
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
+#include "common/ZarThread.h"
 #include "config/CfgDBCaptureUnitSettings.h"
 #include "config/CfgDBDesignDebugging.h"
 #include "unitclient/DruneIntf.h"
@@ -22,44 +23,31 @@ std::atomic<quint32> nextWorkerId{1};
 }  // namespace
 
 CaptureProgressTrackingWorker::CaptureProgressTrackingWorker(CfgDBDesignDebugging* designDebugging,
-                                                             DruneIntf* druneIntf)
+                                                             DruneIntf* druneIntf, QThread* thread)
     : designDebugging(designDebugging), druneIntf(druneIntf), id(nextWorkerId++)
 {
     CaptureTarget::RegisterMetaType();
     RunningCapture::RegisterMetaTypes();
-    thread.setObjectName(QStringLiteral("CaptureProgressTrackingWorker"));
+    thread->setObjectName(QStringLiteral("CaptureProgressTrackingWorker"));
     // The timer belongs to the worker's thread: it goes with the thread.
     connect(
-        &thread, &QThread::finished, this,
+        thread, &QThread::finished, this,
         [this] {
-            // No lock: a thread ended by force may have left the mutex held.
+            QMutexLocker lock(&mutex);
             delete timer;
             timer = nullptr;
         },
         Qt::DirectConnection);
-    moveToThread(&thread);
-    thread.start(QThread::InheritPriority);
+    moveToThread(thread);
+    thread->start(QThread::InheritPriority);
 }
 
-CaptureProgressTrackingWorker::~CaptureProgressTrackingWorker()
-{
-    if (thread.isRunning())
-        StopThread();
-}
+CaptureProgressTrackingWorker::~CaptureProgressTrackingWorker() = default;
 
 bool CaptureProgressTrackingWorker::IsIdle()
 {
     QMutexLocker lock(&mutex);
     return !timer || !timer->isActive();
-}
-
-void CaptureProgressTrackingWorker::StopThread()
-{
-    thread.quit();
-    if (!thread.wait(1000)) {
-        thread.terminate();
-        thread.wait(1000);
-    }
 }
 
 void CaptureProgressTrackingWorker::StartTracking(CaptureTarget captureTarget)
@@ -150,22 +138,28 @@ CaptureProgressTracking::CaptureProgressTracking(CfgDBDesignDebugging* designDeb
 
 CaptureProgressTracking::~CaptureProgressTracking()
 {
-    QMap<quint32, CaptureProgressTrackingWorker*> left;
+    QMap<quint32, Follower> left;
     {
         QMutexLocker lock(&mutex);
         left.swap(workers);
     }
-    for (CaptureProgressTrackingWorker* worker : left) {
-        worker->StopThread();
-        delete worker;
-    }
+    for (const Follower& follower : qAsConst(left))
+        EndFollower(follower);
+}
+
+void CaptureProgressTracking::EndFollower(const Follower& follower)
+{
+    // The unit interface and the project records outlive this object; a
+    // read under way when the wait runs out finishes on its own.
+    ZarEndThread(follower.thread, follower.worker, StopWaitMs);
 }
 
 void CaptureProgressTracking::StartTracking(const CaptureTarget& captureTarget)
 {
     QMutexLocker lock(&mutex);
-    auto* worker = new CaptureProgressTrackingWorker(designDebugging, druneIntf);
-    workers.insert(worker->Id(), worker);
+    auto* thread = new QThread(this);
+    auto* worker = new CaptureProgressTrackingWorker(designDebugging, druneIntf, thread);
+    workers.insert(worker->Id(), Follower{worker, thread});
     connect(worker, &CaptureProgressTrackingWorker::Log, this, &CaptureProgressTracking::Log);
     const quint32 id = worker->Id();
     for (int i = 0; i < captureTarget.CaptureUnitIndexCount(); ++i)
@@ -200,12 +194,12 @@ int CaptureProgressTracking::WorkerCount()
 void CaptureProgressTracking::WorkerDone(int id)
 {
     QMutexLocker lock(&mutex);
-    CaptureProgressTrackingWorker* worker = workers.value(quint32(id));
-    if (!worker || !worker->IsIdle())
+    const Follower follower = workers.value(quint32(id));
+    if (!follower.worker || !follower.worker->IsIdle())
         return;
     workers.remove(quint32(id));
     for (auto it = reporters.begin(); it != reporters.end();)
         it = it.value() == quint32(id) ? reporters.erase(it) : std::next(it);
-    worker->StopThread();
-    delete worker;
+    lock.unlock();
+    EndFollower(follower);
 }

@@ -31,15 +31,14 @@ public:
     static constexpr int MaxFailedReads = 11;
     static constexpr int IntervalMs = 100;
 
-    // Starts its own thread and moves itself there. Neither record is owned.
-    CaptureProgressTrackingWorker(CfgDBDesignDebugging* designDebugging, DruneIntf* druneIntf);
+    // Moves itself to the thread and starts it; the owner ends the thread
+    // (ZarEndThread), which deletes the worker. Neither record is owned.
+    CaptureProgressTrackingWorker(CfgDBDesignDebugging* designDebugging, DruneIntf* druneIntf, QThread* thread);
     ~CaptureProgressTrackingWorker() override;
 
     quint32 Id() const { return id; }
     // No timer, or one that is not running: nothing left to follow.
     bool IsIdle();
-    // Asks the thread to end, waits up to 1000 ms, then ends it by force.
-    void StopThread();
 
 Q_SIGNALS:
     void Log(QString text, quint32 type, bool msgBox = false);
@@ -54,7 +53,6 @@ private:
     CfgDBDesignDebugging* designDebugging;
     DruneIntf* druneIntf;
     quint32 id;
-    QThread thread;
     QTimer* timer = nullptr;
     QList<RunningCapture> runningCaptures;
     // Failed reads in a row, by capture-unit index.
@@ -69,9 +67,13 @@ class CaptureProgressTracking : public QObject
 {
     Q_OBJECT
 public:
+    // How long a worker's thread is waited for once it is told to end; one
+    // that takes longer (a state read still under way) ends by itself.
+    static constexpr int StopWaitMs = 1000;
+
     CaptureProgressTracking(CfgDBDesignDebugging* designDebugging, DruneIntf* druneIntf, QObject* parent = nullptr);
-    // Stops and deletes the workers still following captures, so that none
-    // uses the unit interface after it is gone.
+    // Ends the workers still following captures: their threads quit, so that
+    // none starts another read of the unit.
     ~CaptureProgressTracking() override;
 
     // A worker of its own follows every capture unit of the target; it
@@ -93,7 +95,14 @@ private:
 
     CfgDBDesignDebugging* designDebugging;
     DruneIntf* druneIntf;
-    QMap<quint32, CaptureProgressTrackingWorker*> workers;
+    struct Follower
+    {
+        CaptureProgressTrackingWorker* worker = nullptr;
+        QThread* thread = nullptr;  // a child of this object until it ends
+    };
+    void EndFollower(const Follower& follower);
+
+    QMap<quint32, Follower> workers;
     // The worker whose reports count, by logical unit and capture unit.
     QHash<QPair<qint32, qint32>, quint32> reporters;
     QMutex mutex;

@@ -1,5 +1,7 @@
 #include "HActionQueue.h"
 
+#include "common/ZarThread.h"
+
 #include <QCoreApplication>
 #include <QMutexLocker>
 
@@ -24,7 +26,12 @@ HActionQueueWorker::HActionQueueWorker(HActionSink* handler)
 
 HActionQueueWorker::~HActionQueueWorker()
 {
-    delete guiWorker;
+    // The GUI-thread helper lives there; this may run on the worker thread as
+    // it ends.
+    if (guiWorker->thread() == QThread::currentThread())
+        delete guiWorker;
+    else
+        guiWorker->deleteLater();
     // Actions appended after the end action never ran; they are still ours.
     for (HAction* action : qAsConst(actions)) {
         if (action->AutoDelete())
@@ -88,11 +95,13 @@ void HActionQueueWorker::Stop()
 
 HActionQueue::HActionQueue(HActionSink* handler, QObject* parent) : QObject(parent)
 {
+    thread = new QThread(this);
+    thread->setObjectName(QStringLiteral("HActionQueueThread"));
     worker = new HActionQueueWorker(handler);
     worker->setObjectName(QStringLiteral("HActionQueueWorker"));
-    worker->moveToThread(&thread);
+    worker->moveToThread(thread);
     connect(this, &HActionQueue::StartWorker, worker, &HActionQueueWorker::Run);
-    thread.start(QThread::InheritPriority);
+    thread->start(QThread::InheritPriority);
     Q_EMIT StartWorker();
 }
 
@@ -101,13 +110,9 @@ HActionQueue::~HActionQueue()
     if (!worker)
         return;
     worker->Stop();
-    thread.exit(0);
-    if (!thread.wait(1000)) {
-        thread.terminate();
-        thread.wait(1000);
-    }
-    delete worker;
+    ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
+    thread = nullptr;
 }
 
 void HActionQueue::Append(HAction* action)

@@ -72,7 +72,14 @@ class HActionQueue : public QObject
 {
     Q_OBJECT
 public:
+    // How long the destructor waits for the worker thread to end once the
+    // queued actions ran; a thread that takes longer ends by itself.
+    static constexpr int StopWaitMs = 1000;
+
     explicit HActionQueue(HActionSink* handler, QObject* parent = nullptr);
+    // Runs the actions queued so far (they call back into the window, which
+    // goes right after the queue), then ends the worker thread
+    // (ZarEndThread).
     ~HActionQueue() override;
 
     // Appends the action; safe from any thread.
@@ -89,6 +96,6 @@ Q_SIGNALS:
     void StartWorker();
 
 private:
-    QThread thread;
+    QThread* thread = nullptr;  // a child of the queue until it ends
     HActionQueueWorker* worker = nullptr;
 };

@@ -4,10 +4,13 @@
 #include "HProjectItems.h"
 #include "HSession.h"
 
+#include "common/ZarThread.h"
+
 namespace {
 
 const int metricsMapTypeId = qRegisterMetaType<CaptureMetricsMap*>("CaptureMetricsMap*");
 const int runningUnitsTypeId = qRegisterMetaType<RunningHCaptureUnits*>("RunningHCaptureUnits*");
+// Queued to the session connection's worker as well.
 const int zarResPtrTypeId = qRegisterMetaType<ZarRes*>("ZarRes*");
 
 }  // namespace
@@ -38,9 +41,9 @@ void HCaptureStateCheckWorker::Fail(HSession* session, bool lostSession, const Q
     }
 }
 
-void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits,
-                                   ZarRes* zarRes)
+void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits)
 {
+    ZarRes* zarRes = &result;
     RunningHCaptureUnits units = runningHCaptureUnits ? *runningHCaptureUnits : RunningHCaptureUnits();
     QHash<const HCaptureUnit*, HDruneIntf*> clients;
     const HCaptureUnit* selected = nullptr;
@@ -163,34 +166,30 @@ void HCaptureStateCheck::Start(CaptureMetricsMap* captureMetricsMap, const HSess
     result.DeleteMessages();
     failed = false;
     lostSessions.clear();
+    thread = new QThread(this);
+    thread->setObjectName(QStringLiteral("HCaptureStateCheckThread"));
     worker = new HCaptureStateCheckWorker(sessions);
     worker->setObjectName(QStringLiteral("HCaptureStateCheck"));
-    worker->moveToThread(&thread);
+    worker->moveToThread(thread);
     connect(this, &HCaptureStateCheck::StartThread, worker, &HCaptureStateCheckWorker::Run);
     connect(worker, &HCaptureStateCheckWorker::Progress, this, &HCaptureStateCheck::Progress);
     connect(worker, &HCaptureStateCheckWorker::Done, this, &HCaptureStateCheck::ThreadDone);
     connect(worker, &HCaptureStateCheckWorker::Log, this,
             [this](const QString& text, ZarLog::MessageType type, bool msgBox) { Q_EMIT Log(text, type, msgBox); });
-    thread.start(QThread::InheritPriority);
-    Q_EMIT StartThread(captureMetricsMap, runningHCaptureUnits, &result);
+    thread->start(QThread::InheritPriority);
+    Q_EMIT StartThread(captureMetricsMap, runningHCaptureUnits);
 }
 
 void HCaptureStateCheck::StopThread()
 {
-    if (!thread.isRunning() && !worker)
+    if (!worker)
         return;
-    thread.quit();
-    if (!thread.wait(1000)) {
-        // The run reacts to a stop request within one poll.
-        if (worker)
-            worker->RequestStop();
-        if (!thread.wait(5000)) {
-            thread.terminate();
-            thread.wait(1000);
-        }
-    }
-    delete worker;
+    // The run reacts to a stop request within one poll; a state read under
+    // way finishes on its own (closing a session cancels its calls).
+    worker->RequestStop();
+    ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
+    thread = nullptr;
 }
 
 void HCaptureStateCheck::SetUserStop()
@@ -205,6 +204,7 @@ void HCaptureStateCheck::ThreadDone(bool overflow)
     if (worker) {
         failed = worker->Failed();
         lostSessions = worker->LostSessions();
+        result = worker->Result();
     }
     StopThread();
     if (result.HasError()) {

@@ -60,6 +60,9 @@ public:
     // or unit client was lost.
     bool Failed() const { return failed; }
     QList<HSession*> LostSessions() const { return lost; }
+    // Read after Done: what the polling gathered (the worker's own, as it
+    // may outlive its owner).
+    ZarRes Result() const { return result; }
 
 Q_SIGNALS:
     void Progress(unsigned percent, QString message);
@@ -67,7 +70,7 @@ Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type, bool msgBox);
 
 public Q_SLOTS:
-    void Run(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits, ZarRes* zarRes);
+    void Run(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits);
 
 private:
     // Records the failure of the unit's session, logs it, and stops the
@@ -80,12 +83,18 @@ private:
     std::atomic<bool> userStop{false};
     bool failed = false;
     QList<HSession*> lost;
+    ZarRes result;
 };
 
 class HCaptureStateCheck : public QObject
 {
     Q_OBJECT
 public:
+    // How long the worker thread is waited for once it is told to stop (the
+    // run reacts within one poll); one that takes longer (a state read still
+    // under way) ends by itself.
+    static constexpr int StopWaitMs = 5000;
+
     explicit HCaptureStateCheck(QObject* parent = nullptr);
     // Stops a polling run that is still going before the thread goes.
     ~HCaptureStateCheck() override;
@@ -104,8 +113,7 @@ public:
     QList<HSession*> LostSessions() const { return lostSessions; }
 
 Q_SIGNALS:
-    void StartThread(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits,
-                     ZarRes* zarRes);
+    void StartThread(CaptureMetricsMap* captureMetricsMap, RunningHCaptureUnits* runningHCaptureUnits);
     void Progress(unsigned percent, QString message);
     void Done(bool overflow);
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
@@ -116,7 +124,7 @@ private Q_SLOTS:
 private:
     void StopThread();
 
-    QThread thread;
+    QThread* thread = nullptr;  // a child of this object while a run exists
     HCaptureStateCheckWorker* worker = nullptr;
     ZarRes result;
     bool failed = false;

@@ -8,6 +8,7 @@
 #include "HSession.h"
 #include "HalvernCfg.h"
 
+#include "common/ZarThread.h"
 #include "unitclient/DcErrorCodes.h"
 
 #include <QCoreApplication>
@@ -575,13 +576,15 @@ ZarRes HConnectSession::Start()
 {
     if (worker)
         return ZarRes();
+    thread = new QThread(this);
+    thread->setObjectName(QStringLiteral("HConnectSessionThread"));
     worker = new HConnectSessionWorker(project, session);
-    worker->moveToThread(&thread);
+    worker->moveToThread(thread);
     connect(this, &HConnectSession::RunThread, worker, &HConnectSessionWorker::Run);
     connect(this, &HConnectSession::CloseDruneClient, worker, &HConnectSessionWorker::CloseDruneClient);
     connect(worker, &HConnectSessionWorker::Action, this, &HConnectSession::Action, Qt::DirectConnection);
     connect(worker, &HConnectSessionWorker::Log, this, &HConnectSession::Log, Qt::DirectConnection);
-    thread.start(QThread::InheritPriority);
+    thread->start(QThread::InheritPriority);
     worker->MarkRunning();
     Q_EMIT RunThread(&result);
     return ZarRes();
@@ -593,13 +596,9 @@ ZarRes HConnectSession::Close()
         return ZarRes();
     worker->Stop();
     QMetaObject::invokeMethod(worker, "CloseDruneClient", Qt::BlockingQueuedConnection);
-    thread.quit();
-    if (!thread.wait(1000)) {
-        thread.terminate();
-        thread.wait(1000);
-    }
-    delete worker;
+    ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
+    thread = nullptr;
     return ZarRes();
 }
 

@@ -114,12 +114,18 @@ class HConnectSession : public QObject
 {
     Q_OBJECT
 public:
+    // How long the worker thread is waited for once its run has ended and
+    // the unit client is closed; one that takes longer ends by itself.
+    static constexpr int StopWaitMs = 1000;
+
     HConnectSession(HalvernCfg* project, HSession* session, QObject* parent = nullptr);
     ~HConnectSession() override;
 
     // Starts the worker once; a second Start while it exists does nothing.
     ZarRes Start();
-    // Stops the worker, closes the unit client and ends the thread.
+    // Stops the worker (its calls are cancelled, and its run, which works on
+    // the session, is waited for), closes the unit client and ends the
+    // thread (ZarEndThread).
     ZarRes Close();
     // What the worker accumulated (empty once it reported its failure).
     ZarRes Result() const { return result; }
@@ -136,7 +142,7 @@ Q_SIGNALS:
 private:
     HalvernCfg* project;
     HSession* session;
-    QThread thread;
+    QThread* thread = nullptr;  // a child of this object while the worker exists
     HConnectSessionWorker* worker = nullptr;
     ZarRes result;
 };

@@ -8,6 +8,8 @@
 #include "HSession.h"
 #include "HalvernCfg.h"
 
+#include "common/ZarThread.h"
+
 #include "Mergent.grpc.pb.h"
 
 #include <QCoreApplication>
@@ -201,8 +203,8 @@ ZarRes HMergentGrpc::Close()
     return res;
 }
 
-HMergentWorker::HMergentWorker(HalvernCfg* cfg, HCapture* capture, HSession* masterSession, QString* outputFileName)
-    : cfg(cfg), capture(capture), masterSession(masterSession), outputFileName(outputFileName)
+HMergentWorker::HMergentWorker(HalvernCfg* cfg, HCapture* capture, HSession* masterSession)
+    : cfg(cfg), capture(capture), masterSession(masterSession)
 {
     setObjectName(QStringLiteral("HMergentWorker"));
 }
@@ -234,13 +236,13 @@ int HMergentWorker::ShownPercent(const MergentProgress& progress)
     return progress.progress;
 }
 
-void HMergentWorker::Run(ZarRes* zarRes)
+void HMergentWorker::Run()
 {
-    ZarRes& res = *zarRes;
+    ZarRes& res = result;
     HMergentCfg mergentCfg(cfg, capture->Sessions());
     QString cfgFile;
     res.AddMessages(mergentCfg.Save(cfgFile));
-    *outputFileName = UnitPath(mergentCfg.OutputFileName());
+    outputFileName = UnitPath(mergentCfg.OutputFileName());
     HSession* fusionSession = nullptr;
     HMergentGrpc* grpc = nullptr;
     if (!res.HasError()) {
@@ -258,7 +260,7 @@ void HMergentWorker::Run(ZarRes* zarRes)
     if (!res.HasError() && grpc)
         res.AddMessages(grpc->Run());
     QString previous;
-    while (!res.HasError() && grpc) {
+    while (!res.HasError() && grpc && !stopRequested) {
         MergentProgress progress;
         res.AddMessages(grpc->GetProgress(progress));
         Q_EMIT Progress(ShownPercent(progress), progress.message);
@@ -269,6 +271,11 @@ void HMergentWorker::Run(ZarRes* zarRes)
         }
         if (!progress.isRunning)
             break;
+    }
+    // A stopped run's owner, and the capture with its sessions, may be gone.
+    if (stopRequested) {
+        Q_EMIT Done();
+        return;
     }
     if (HDebugSwitches().keepMergentRunning) {
         const std::function<void()> confirm = HMergent::CloseConfirmation();
@@ -292,7 +299,8 @@ ZarRes HMergentWorker::StartLocalMergent()
     if (!HDebugSwitches().showLocalClient)
         arguments.prepend(QStringLiteral("--offscreen"));
     process->start(MergentProgram(), arguments, QIODevice::ReadWrite);
-    const qint64 port = handshake.WaitForPort(9999);
+    // A stop ends the wait: the run's owner is going.
+    const qint64 port = handshake.WaitForPort(9999, [this] { return stopRequested.load(); });
     if (port == -1) {
         res.AddEntry(ErrLocalMergent, QStringLiteral("Failed to start local Mergent.\n"), ZarRes::SevError);
         return res;
@@ -328,31 +336,37 @@ void HMergent::Start(HalvernCfg* cfg, HCapture* capture, HSession* masterSession
 {
     if (worker)
         return;
-    worker = new HMergentWorker(cfg, capture, masterSession, &outputFileName);
-    worker->moveToThread(&thread);
+    result = ZarRes();
+    outputFileName.clear();
+    thread = new QThread(this);
+    thread->setObjectName(QStringLiteral("HMergentThread"));
+    worker = new HMergentWorker(cfg, capture, masterSession);
+    worker->moveToThread(thread);
     connect(this, &HMergent::StartThread, worker, &HMergentWorker::Run);
     connect(worker, &HMergentWorker::Progress, this, &HMergent::Progress);
     connect(worker, &HMergentWorker::Done, this, &HMergent::ThreadDone);
     connect(worker, &HMergentWorker::Log, this, &HMergent::Log);
-    thread.start(QThread::InheritPriority);
-    Q_EMIT StartThread(&result);
+    thread->start(QThread::InheritPriority);
+    Q_EMIT StartThread();
 }
 
 void HMergent::StopThread()
 {
     if (!worker)
         return;
-    thread.quit();
-    if (!thread.wait(1000)) {
-        thread.terminate();
-        thread.wait(1000);
-    }
-    delete worker;
+    worker->RequestStop();
+    ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
+    thread = nullptr;
 }
 
 void HMergent::ThreadDone()
 {
+    // The worker wrote these before it emitted Done.
+    if (worker) {
+        result = worker->Result();
+        outputFileName = worker->OutputFileName();
+    }
     StopThread();
     Q_EMIT Done();
 }

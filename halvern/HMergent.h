@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -71,8 +72,16 @@ class HMergentWorker : public QObject
 public:
     static constexpr quint32 ErrLocalMergent = 0x83001009;
 
-    HMergentWorker(HalvernCfg* cfg, HCapture* capture, HSession* masterSession, QString* outputFileName);
+    HMergentWorker(HalvernCfg* cfg, HCapture* capture, HSession* masterSession);
     ~HMergentWorker() override;
+
+    // From the owner's thread: the run ends at its next look, and touches
+    // nothing of the capture after it.
+    void RequestStop() { stopRequested = true; }
+    // Read after Done, while the worker exists: the run's outcome and the
+    // merged file's name (in the unit's form).
+    ZarRes Result() const { return result; }
+    QString OutputFileName() const { return outputFileName; }
 
     // The fusion tool started locally: "Mergent" beside this program, or
     // the path in ZAR_TEST_MERGENT_PROGRAM.
@@ -89,7 +98,7 @@ Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 public Q_SLOTS:
-    void Run(ZarRes* zarRes);
+    void Run();
 
 private:
     ZarRes StartLocalMergent();
@@ -98,7 +107,10 @@ private:
     HalvernCfg* cfg;
     HCapture* capture;
     HSession* masterSession;
-    QString* outputFileName;
+    // The worker's own: it may outlive its owner.
+    ZarRes result;
+    QString outputFileName;
+    std::atomic<bool> stopRequested{false};
     QProcess* process = nullptr;
 };
 
@@ -106,7 +118,12 @@ class HMergent : public QObject
 {
     Q_OBJECT
 public:
+    // How long the worker thread is waited for once it is told to stop; one
+    // that takes longer (a call to the fusion tool under way) ends by itself.
+    static constexpr int StopWaitMs = 1000;
+
     explicit HMergent(QObject* parent = nullptr);
+    // A run still going is told to stop; its thread is ended (ZarEndThread).
     ~HMergent() override;
 
     // What the run shows before it closes a fusion tool that is to stay
@@ -123,7 +140,7 @@ public:
     QString OutputFileName() const { return outputFileName; }
 
 Q_SIGNALS:
-    void StartThread(ZarRes* zarRes);
+    void StartThread();
     void Progress(int percent, QString message);
     void Done();
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
@@ -134,7 +151,7 @@ private Q_SLOTS:
 private:
     void StopThread();
 
-    QThread thread;
+    QThread* thread = nullptr;  // a child of this object while a run exists
     HMergentWorker* worker = nullptr;
     QString outputFileName;
     ZarRes result;

@@ -4,6 +4,8 @@
 #include "HIpActions.h"
 #include "HalvernCfg.h"
 
+#include "common/ZarThread.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -44,7 +46,7 @@ PythonGrpcMsgClientWorker::PythonGrpcMsgClientWorker(HalvernCfg* cfg, HDruneStub
 
 PythonGrpcMsgClientWorker::~PythonGrpcMsgClientWorker() = default;
 
-void PythonGrpcMsgClientWorker::Run(bool* running)
+void PythonGrpcMsgClientWorker::Run()
 {
     const QString mode = cfg ? cfg->ModeName() : QStringLiteral("Drune");
     const QString interrupted = QStringLiteral("The message stream from the %1 to the Client was interrupted.").arg(mode);
@@ -80,8 +82,7 @@ void PythonGrpcMsgClientWorker::Run(bool* running)
         }
         if (reply.started()) {
             streaming = true;
-            if (running)
-                *reinterpret_cast<std::atomic<bool>*>(running) = true;
+            started = true;
         }
         for (const auto& item : reply.iplinkstate()) {
             auto* action = new HAIpLink(qint32(item.slotnr()), qint32(item.connectornr()), item.linkup());
@@ -135,7 +136,6 @@ PythonGrpcMsgClient::PythonGrpcMsgClient(HalvernCfg* cfg, QObject* parent) : QOb
 PythonGrpcMsgClient::~PythonGrpcMsgClient()
 {
     StopThread();
-    worker.reset();
 }
 
 bool PythonGrpcMsgClient::Streaming() const
@@ -147,24 +147,20 @@ ZarRes PythonGrpcMsgClient::StartThread(HDruneStub* stubAddress)
 {
     if (worker)
         StopThread();
-    thread.setObjectName(QStringLiteral("PythonGrpcMsgStreamTread"));
-    worker.reset(new PythonGrpcMsgClientWorker(cfg, stubAddress));
+    thread = new QThread(this);
+    thread->setObjectName(QStringLiteral("PythonGrpcMsgStreamTread"));
+    worker = new PythonGrpcMsgClientWorker(cfg, stubAddress);
     worker->setObjectName(QStringLiteral("PythonGrpcMsgStreamWorker"));
-    worker->moveToThread(&thread);
-    connect(this, &PythonGrpcMsgClient::RunThread, worker.get(), &PythonGrpcMsgClientWorker::Run);
-    connect(worker.get(), &PythonGrpcMsgClientWorker::Action, this, &PythonGrpcMsgClient::Action);
-    connect(worker.get(), &PythonGrpcMsgClientWorker::Log, this, &PythonGrpcMsgClient::Log);
-    thread.start(QThread::InheritPriority);
+    worker->moveToThread(thread);
+    connect(this, &PythonGrpcMsgClient::RunThread, worker, &PythonGrpcMsgClientWorker::Run);
+    connect(worker, &PythonGrpcMsgClientWorker::Action, this, &PythonGrpcMsgClient::Action);
+    connect(worker, &PythonGrpcMsgClientWorker::Log, this, &PythonGrpcMsgClient::Log);
+    thread->start(QThread::InheritPriority);
 
-    // The worker sets the flag through the bool* it is handed; it is an
-    // atomic so the write is seen here.
-    std::atomic<bool> running{false};
-    static_assert(sizeof(std::atomic<bool>) == sizeof(bool), "flag handed as bool*");
-    Q_EMIT RunThread(reinterpret_cast<bool*>(&running));
-    PythonGrpcMsgClientWorker* w = worker.get();
-    PumpUntil([&] { return running.load() || w->Finished(); }, StartWaitMs);
-    // The worker may still hold the flag's address if the start timed out.
-    if (!running.load() && !w->Finished())
+    Q_EMIT RunThread();
+    PythonGrpcMsgClientWorker* w = worker;
+    PumpUntil([w] { return w->Started() || w->Finished(); }, StartWaitMs);
+    if (!w->Started() && !w->Finished())
         StopThread();
     return ZarRes();
 }
@@ -174,10 +170,8 @@ ZarRes PythonGrpcMsgClient::StopThread()
     if (!worker)
         return ZarRes();
     worker->Stop();
-    thread.quit();
-    if (!thread.wait(1000)) {
-        thread.terminate();
-        thread.wait(1000);
-    }
+    ZarEndThread(thread, worker, StopWaitMs);
+    worker = nullptr;
+    thread = nullptr;
     return ZarRes();
 }

@@ -32,6 +32,8 @@ public:
 
     bool Streaming() const { return streaming.load(); }
     bool Finished() const { return finished.load(); }
+    // The instance answered the start.
+    bool Started() const { return started.load(); }
 
     // How long Stop waits for the instance to answer the stop.
     static constexpr int StopWaitMs = 5000;
@@ -41,7 +43,7 @@ Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type, bool msgBox);
 
 public Q_SLOTS:
-    void Run(bool* running);
+    void Run();
 
 private:
     struct Call;
@@ -52,6 +54,7 @@ private:
     std::shared_ptr<Call> call;
     std::atomic<bool> streaming{false};
     std::atomic<bool> finished{false};
+    std::atomic<bool> started{false};
     std::atomic<bool> stopRequested{false};
 };
 
@@ -65,20 +68,24 @@ public:
     // Starts the thread and the stream; returns once the instance answered
     // the start, or the stream ended, or StartWaitMs passed. Always success.
     ZarRes StartThread(HDruneStub* stubAddress);
-    // Ends the stream and the thread. Always success.
+    // Ends the stream (bounded by the worker's Stop) and the thread
+    // (ZarEndThread). Always success.
     ZarRes StopThread();
 
     bool Streaming() const;
 
     static constexpr int StartWaitMs = 10000;
+    // How long the thread is waited for once its stream has ended; one that
+    // takes longer ends by itself.
+    static constexpr int StopWaitMs = 1000;
 
 Q_SIGNALS:
-    void RunThread(bool* running);
+    void RunThread();
     void Action(HAction* action);
     void Log(QString text, ZarLog::MessageType type, bool msgBox);
 
 private:
     HalvernCfg* cfg;
-    QThread thread;
-    std::unique_ptr<PythonGrpcMsgClientWorker> worker;
+    QThread* thread = nullptr;  // a child of this object while the worker exists
+    PythonGrpcMsgClientWorker* worker = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ipgen/IPCacheManagerDialog.h"
 
 #include "common/ZarLog.h"
+#include "common/ZarThread.h"
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnits.h"
@@ -646,14 +647,10 @@ void RunInsertion::ThreadDone()
 {
     if (!worker)
         return;
-    thread->quit();
-    if (!thread->wait(1000)) {
-        thread->terminate();
-        thread->wait(1000);
-    }
-    delete worker;
+    // The run is over: only the thread's own end is left, and a thread that
+    // is slow to end goes by itself.
+    ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
-    delete thread;
     thread = nullptr;
     SetFieldsEditable();
     Q_EMIT RunStateChanged(false);

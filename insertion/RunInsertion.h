@@ -49,8 +49,13 @@ class RunInsertion : public QWidget
 {
     Q_OBJECT
 public:
+    // How long the run's thread is waited for once the run reported its
+    // end; one that takes longer ends by itself.
+    static constexpr int StopWaitMs = 1000;
+
     explicit RunInsertion(QWidget* parent = nullptr);
-    // A run in progress is cancelled and its thread waited for first.
+    // A run in progress is cancelled and its end waited for first (the run
+    // works on the project's records).
     ~RunInsertion() override;
 
     // Called by the core-insertion page.
@@ -154,7 +159,7 @@ private:
     VivadoIntf* vivado = nullptr;                  // borrowed
     QProgressDialog* cancelDialog = nullptr;       // owned while cancelling
     RunInsertionThread* worker = nullptr;          // owned while a run exists
-    QThread* thread = nullptr;                     // owned while a run exists
+    QThread* thread = nullptr;                     // a child of the page while a run exists
     std::unique_ptr<chCiRunInsertion> scriptContext;
     std::function<void(RunInsertionThread*)> workerSetup;
     std::function<QString(const QString&, const QString&)> folderChooser;

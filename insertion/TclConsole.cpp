@@ -335,8 +335,8 @@ void TclConsole::VivadoLinkTimeoutChanged(int timeout)
 
 // ---------------------------------------------------------------------------
 
-VivadoPingWorker::VivadoPingWorker(QMutex* interfaceMutex, TclConsole* console)
-    : interfaceMutex(interfaceMutex), console(console)
+VivadoPingWorker::VivadoPingWorker(QMutex* interfaceMutex, TclConsole* console, std::shared_ptr<ZarOwnerLink> link)
+    : interfaceMutex(interfaceMutex), console(console), link(std::move(link))
 {
 }
 
@@ -345,7 +345,9 @@ void VivadoPingWorker::Start()
     if (running.exchange(true))
         return;
     while (!stopRequested) {
-        if (interfaceMutex->tryLock()) {
+        link->Use([this] {
+            if (stopRequested || !interfaceMutex->tryLock())
+                return;
             QString reply;
             const int res = console->SendCmd(KeepAlive, &reply, 100, false);
             if (res == 0 && reply.contains(KeepAliveAnswer))
@@ -353,7 +355,7 @@ void VivadoPingWorker::Start()
             else
                 Q_EMIT VivadoLinkRetrying();
             interfaceMutex->unlock();
-        }
+        });
         QThread::msleep(100);
     }
     running = false;
@@ -361,12 +363,5 @@ void VivadoPingWorker::Start()
 
 void VivadoPingWorker::Stop()
 {
-    if (!running)
-        return;
     stopRequested = true;
-    QElapsedTimer timer;
-    timer.start();
-    while (running && timer.elapsed() < 3000)
-        QThread::msleep(1);
-    stopRequested = false;
 }

@@ -5,6 +5,8 @@
 // VivadoPingWorker keeps the link checked with the keep-alive word.
 #pragma once
 
+#include "common/ZarThread.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QSemaphore>
@@ -12,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 class QTcpSocket;
 
@@ -131,14 +134,18 @@ private:
     QMutex handOff;
 };
 
+// The keep-alive of the Vivado link: pings through the owner's console while
+// the owner's interface mutex is free. It reaches the two only through the
+// link, which the owner cuts before it stops the thread: a keep-alive whose
+// thread outlives its owner touches neither.
 class VivadoPingWorker : public QObject
 {
     Q_OBJECT
 public:
-    VivadoPingWorker(QMutex* interfaceMutex, TclConsole* console);
+    VivadoPingWorker(QMutex* interfaceMutex, TclConsole* console, std::shared_ptr<ZarOwnerLink> link);
 
-    // Called directly from the GUI thread: requests the stop and waits at
-    // most 3000 ms for the loop to end.
+    // Called directly from the owner's thread: the loop ends at its next
+    // look, and pings no more.
     void Stop();
     bool IsRunning() const { return running; }
 
@@ -152,6 +159,7 @@ public Q_SLOTS:
 private:
     QMutex* interfaceMutex;
     TclConsole* console;
+    std::shared_ptr<ZarOwnerLink> link;
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
 };

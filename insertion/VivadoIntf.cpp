@@ -304,9 +304,10 @@ void VivadoIntf::StartPingThread()
 {
     if (pingThread)
         return;
-    pingThread = new QThread;
+    pingThread = new QThread(this);
     pingThread->setObjectName(QStringLiteral("VivadoPingWorker"));
-    pingWorker = new VivadoPingWorker(&interfaceMutex, &console);
+    pingLink = ZarOwnerLink::Create();
+    pingWorker = new VivadoPingWorker(&interfaceMutex, &console, pingLink);
     pingWorker->moveToThread(pingThread);
     connect(this, &VivadoIntf::StartPing, pingWorker, &VivadoPingWorker::Start);
     // A result that was still queued when its keep-alive stopped no longer
@@ -336,15 +337,11 @@ void VivadoIntf::StopPingThread()
         return;
     ++pingGeneration;
     pingWorker->Stop();
-    if (pingThread->isRunning()) {
-        pingThread->quit();
-        if (!pingThread->wait(1000)) {
-            pingThread->terminate();
-            pingThread->wait(1000);
-        }
-    }
-    delete pingWorker;
-    delete pingThread;
+    // Waits for a keep-alive under way (its own time limit is short); the
+    // loop touches the console and the mutex no more after this.
+    pingLink->Cut();
+    ZarEndThread(pingThread, pingWorker, PingStopWaitMs);
+    pingLink.reset();
     pingWorker = nullptr;
     pingThread = nullptr;
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 class CfgDB;
 class CommandLineArgs;
@@ -22,6 +23,10 @@ class VivadoIntf : public QObject
 {
     Q_OBJECT
 public:
+    // How long the keep-alive's thread is waited for once it is told to
+    // stop; one that takes longer ends by itself.
+    static constexpr int PingStopWaitMs = 3000;
+
     explicit VivadoIntf(CfgDB* project);
     // Takes the link down and ends the command channel's thread.
     ~VivadoIntf() override;
@@ -113,6 +118,7 @@ private:
     // Counts the keep-alives stopped (GUI thread).
     quint64 pingGeneration = 0;
     VivadoPingWorker* pingWorker = nullptr;
-    QThread* pingThread = nullptr;
+    QThread* pingThread = nullptr;  // a child of this object while the keep-alive runs
+    std::shared_ptr<ZarOwnerLink> pingLink;
     QMutex interfaceMutex;
 };

@@ -2,9 +2,9 @@
 
 #include "common/ReturnMessages.h"
 #include "common/ZarHelpers.h"
+#include "common/ZarThread.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -60,24 +60,25 @@ IpInsertBase::IpInsertBase(QObject* parent) : QObject(parent)
     ticker->moveToThread(tickerThread);
     connect(this, &IpInsertBase::StartTimer, ticker, &IpInsertBaseTimer::Start);
     connect(this, &IpInsertBase::StopTimer, ticker, &IpInsertBaseTimer::Stop);
-    // Runs on the ticker thread: the slot only stores a number and emits.
-    connect(ticker, &IpInsertBaseTimer::Timeout, this, &IpInsertBase::TimerTimeout, Qt::DirectConnection);
-    // The ticker and its timers go on their own thread as it ends.
-    connect(tickerThread, &QThread::finished, ticker, &QObject::deleteLater);
+    // Runs on the ticker thread, which this step may no longer be there for
+    // as it ends: the tick reaches the step through the link only. The slot
+    // only stores a number and emits.
+    tickerLink = ZarOwnerLink::Create();
+    const std::shared_ptr<ZarOwnerLink> link = tickerLink;
+    connect(
+        ticker, &IpInsertBaseTimer::Timeout, ticker,
+        [this, link](int elapsedTime) { link->Use([this, elapsedTime] { TimerTimeout(elapsedTime); }); },
+        Qt::DirectConnection);
     tickerThread->start(QThread::InheritPriority);
 }
 
 IpInsertBase::~IpInsertBase()
 {
-    const QPointer<IpInsertBaseTimer> timer = ticker;
-    tickerThread->quit();
-    if (!tickerThread->wait(1000)) {
-        tickerThread->terminate();
-        tickerThread->wait(1000);
-    }
-    // A thread that was terminated did not delete the ticker.
-    delete timer.data();
-    delete tickerThread;
+    tickerLink->Cut();
+    // The ticker and its timer go with their thread.
+    ZarEndThread(tickerThread, ticker, StopWaitMs);
+    ticker = nullptr;
+    tickerThread = nullptr;
 }
 
 void IpInsertBase::RegisterMetaTypes()

@@ -14,8 +14,10 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class QElapsedTimer;
+class ZarOwnerLink;
 class QThread;
 class QTimer;
 
@@ -99,10 +101,16 @@ public:
     // How FinishItem ends an item.
     enum FinishKind { FinishDone = 1, FinishError = 2, FinishCancelled = 3, FinishSkipped = 4 };
 
+    // How long the ticker thread is waited for as the step goes; one that
+    // takes longer ends by itself, without reaching the step any more.
+    static constexpr int StopWaitMs = 1000;
+
     explicit IpInsertBase(QObject* parent = nullptr);
-    // Stops the ticker thread (terminating it when it does not end within a
-    // second).
+    // Cuts the ticker off and ends its thread (ZarEndThread).
     ~IpInsertBase() override;
+
+    // The ticker's thread (tests).
+    QThread* TickerThread() const { return tickerThread; }
 
     // Registers InsertionProgressState for queued signals; safe to call any
     // number of times.
@@ -161,4 +169,6 @@ private:
     QString workFolder;
     IpInsertBaseTimer* ticker = nullptr;  // owned, lives on tickerThread
     QThread* tickerThread = nullptr;      // owned
+    // The ticker's way to this step: cut before the step goes.
+    std::shared_ptr<ZarOwnerLink> tickerLink;
 };

@@ -340,9 +340,9 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
 
 // ---------------------------------------------------------------------------
 
-FusionWriter::FusionWriter(const QString& threadName, QObject* parent) : LoggingQObject(parent)
+FusionWriter::FusionWriter(const QString& threadName, QObject* parent)
+    : LoggingQObject(parent), threadName(threadName)
 {
-    thread.setObjectName(threadName);
 }
 
 FusionWriter::~FusionWriter()
@@ -357,9 +357,11 @@ ZarRes FusionWriter::Start(FusionWriterWorker* newWorker, const QString& name, q
         return ZarRes();
     }
     worker = newWorker;
-    worker->moveToThread(&thread);
+    thread = new QThread(this);
+    thread->setObjectName(threadName);
+    worker->moveToThread(thread);
     connect(worker, &FusionWriterWorker::Log, this, &FusionWriter::Log);
-    thread.start(QThread::InheritPriority);
+    thread->start(QThread::InheritPriority);
     FusionWriterWorker* w = worker;
     QMetaObject::invokeMethod(
         w, [w, name, recordBytes] { w->Run(name, recordBytes); }, Qt::QueuedConnection);
@@ -383,9 +385,9 @@ void FusionWriter::Close()
 {
     if (!worker)
         return;
-    MgThread::End(thread);
-    delete worker;
+    MgThread::End(thread, worker);
     worker = nullptr;
+    thread = nullptr;
 }
 
 ZarRes RawWriter::Open(SampleBufferPool* pool, const QList<FusionSignal>& signalList,

@@ -186,7 +186,8 @@ protected:
     FusionWriterWorker* worker = nullptr;
 
 private:
-    QThread thread;
+    QString threadName;
+    QThread* thread = nullptr;  // a child of this writer while the worker exists
 };
 
 class RawWriter : public FusionWriter

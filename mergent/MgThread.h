@@ -1,22 +1,23 @@
 // Ends a worker thread of the fusion engine the one way they all end.
 #pragma once
 
-#include <QThread>
+#include "common/ZarThread.h"
+
+class QObject;
+class QThread;
 
 namespace MgThread {
 
-// Quits the thread's event loop and waits for it. The threads of the
-// engine have been told to stop before and end at once; on a loaded
-// machine that can still take more than a second, and terminating a thread
-// that is about to end would leave its locks and files in any state, so
-// only one that has not ended after half a minute is terminated.
-inline void End(QThread& thread)
+// The threads of the engine have been told to stop before and end at once;
+// on a loaded machine that can still take more than a second, so the wait
+// is long.
+constexpr int StopWaitMs = 30000;
+
+// Hands the thread and its worker to ZarEndThread: a thread that has not
+// ended after the wait is left to end by itself, never ended by force.
+inline void End(QThread* thread, QObject* worker)
 {
-    thread.quit();
-    if (!thread.wait(30000)) {
-        thread.terminate();
-        thread.wait(1000);
-    }
+    ZarEndThread(thread, worker, StopWaitMs);
 }
 
 }  // namespace MgThread

@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 
+TrackProgress::TrackProgress(std::shared_ptr<ZarOwnerLink> link) : link(std::move(link)) {}
+
 void TrackProgress::Run(const std::atomic<quint64>* totalSamples, const std::atomic<quint64>* processedSamples)
 {
-    Q_EMIT Progress(0, 0);
+    link->Use([this] { Q_EMIT Progress(0, 0); });
     int last = -1;
     for (;;) {
         bool stopping;
@@ -17,14 +19,16 @@ void TrackProgress::Run(const std::atomic<quint64>* totalSamples, const std::ato
                 wake.wait(&lock, PeriodMs);
             stopping = stop;
         }
-        const quint64 total = totalSamples->load();
-        const quint64 done = processedSamples->load();
-        const int percent = total == 0 ? 100 : int(quint8(done * 100 / total));
-        if (percent > last) {
-            Q_EMIT Progress(done, uchar(percent));
-            last = percent;
-        }
-        if (stopping)
+        const bool linked = link->Use([&] {
+            const quint64 total = totalSamples->load();
+            const quint64 done = processedSamples->load();
+            const int percent = total == 0 ? 100 : int(quint8(done * 100 / total));
+            if (percent > last) {
+                Q_EMIT Progress(done, uchar(percent));
+                last = percent;
+            }
+        });
+        if (stopping || !linked)
             break;
     }
     QMutexLocker locker(&lock);
@@ -133,13 +137,15 @@ void Raw2X::StartTracking()
 {
     if (tracker)
         return;
-    tracker = new TrackProgress;
+    trackerLink = ZarOwnerLink::Create();
+    tracker = new TrackProgress(trackerLink);
     connect(tracker, &TrackProgress::Progress, this, &Raw2X::SampleProgress, Qt::DirectConnection);
     TrackProgress* t = tracker;
     const std::atomic<quint64>* total = &totalSamples;
     const std::atomic<quint64>* processed = &processedSamples;
     trackerThread = QThread::create([t, total, processed] { t->Run(total, processed); });
     trackerThread->setObjectName(QStringLiteral("TrackProgress"));
+    tracker->moveToThread(trackerThread);
     trackerThread->start(QThread::InheritPriority);
 }
 
@@ -148,10 +154,12 @@ void Raw2X::StopTracking()
     if (!tracker)
         return;
     tracker->Stop();
-    MgThread::End(*trackerThread);
-    delete trackerThread;
+    // Its last look reports the final percentage; a tracker whose thread
+    // outlives the wait reads and reports nothing more once cut off.
+    MgThread::End(trackerThread, tracker);
+    trackerLink->Cut();
+    trackerLink.reset();
     trackerThread = nullptr;
-    delete tracker;
     tracker = nullptr;
 }
 

@@ -22,12 +22,17 @@
 #include <memory>
 
 class RawReader;
+class ZarOwnerLink;
 
 class TrackProgress : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int PeriodMs = 100;
+
+    // The counters Run reads are its owner's: it reads them, and reports,
+    // only through the link, which the owner cuts before it goes.
+    explicit TrackProgress(std::shared_ptr<ZarOwnerLink> link);
 
     // Emits Progress (0, 0), then every period a higher percentage, until
     // stopped; a last look before it returns, so that a run that ends
@@ -40,6 +45,7 @@ Q_SIGNALS:
     void Progress(qulonglong sample, uchar percent);
 
 private:
+    std::shared_ptr<ZarOwnerLink> link;
     QMutex lock;
     QWaitCondition wake;
     bool stop = false;
@@ -84,6 +90,7 @@ private:
     bool lastCommitted = false;
     QThread* trackerThread = nullptr;
     TrackProgress* tracker = nullptr;
+    std::shared_ptr<ZarOwnerLink> trackerLink;
 };
 
 class Raw2Raw : public Raw2X

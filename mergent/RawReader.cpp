@@ -246,12 +246,13 @@ ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes>
     position = 0;
     records = recordBytes > 0 ? quint64(file.size()) / recordBytes : std::numeric_limits<quint64>::max();
     if (!worker) {
-        thread.setObjectName(QStringLiteral("RawdReaderThread"));
+        thread = new QThread(this);
+        thread->setObjectName(QStringLiteral("RawdReaderThread"));
         worker = new RawdReaderWorker(&file, bytes, recordBytes);
-        worker->moveToThread(&thread);
+        worker->moveToThread(thread);
         connect(this, &RawdReader::RunWorker, worker, &RawdReaderWorker::Run);
         connect(worker, &RawdReaderWorker::Done, this, &RawdReader::Done, Qt::DirectConnection);
-        thread.start(QThread::InheritPriority);
+        thread->start(QThread::InheritPriority);
         Q_EMIT RunWorker();
     }
     return res;
@@ -268,10 +269,12 @@ void RawdReader::Close()
     if (!file.isOpen())
         return;
     if (worker) {
+        // Stop returns once the worker's loop has left: it reads the file and
+        // reaches this reader no more.
         worker->Stop();
-        MgThread::End(thread);
-        delete worker;
+        MgThread::End(thread, worker);
         worker = nullptr;
+        thread = nullptr;
     }
     Q_EMIT Log(QStringLiteral("Closing input file '%1'").arg(file.fileName()), ZarLog::Info, false);
     file.close();

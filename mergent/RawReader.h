@@ -135,7 +135,7 @@ private:
     quint64 position = 0;
     quint64 records = 0;
     RawdReaderWorker* worker = nullptr;
-    QThread thread;
+    QThread* thread = nullptr;  // a child of this reader while the worker exists
 };
 
 class RawReader : public LoggingQObject

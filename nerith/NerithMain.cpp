@@ -5,10 +5,20 @@
 #include "Nerith.h"
 #include "NerithCommandLine.h"
 
+#include "common/ProgramStart.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    IgnoreFileSizeSignal();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromUtf8(argv[i]);
+    if (!SetUpProgramDisplay(
+            ChooseProgramDisplay(NerithShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),
+            QStringLiteral("Nerith"), QStringLiteral("Set one, or QT_QPA_PLATFORM=offscreen.")))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZARNITH Labs"));
     QApplication::setApplicationName(QStringLiteral("Nerith"));

@@ -19,7 +19,9 @@ void BuildCommandLineParser(QCommandLineParser& parser, int argc, char** argv)
     BuildCommandLineParser(parser, arguments);
 }
 
-void BuildCommandLineParser(QCommandLineParser& parser, const QStringList& arguments)
+namespace {
+
+void ConfigureHalvernParser(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(QStringLiteral("Halvern"));
     parser.addHelpOption();
@@ -31,7 +33,29 @@ void BuildCommandLineParser(QCommandLineParser& parser, const QStringList& argum
     parser.addOption(QCommandLineOption(HeadlessOption, QStringLiteral("Run in headless mode.")));
     parser.addOption(QCommandLineOption(PortOption, QStringLiteral("TCP port number for API communication."),
                                         QStringLiteral("portNr")));
+}
+
+}  // namespace
+
+void BuildCommandLineParser(QCommandLineParser& parser, const QStringList& arguments)
+{
+    ConfigureHalvernParser(parser);
     parser.process(arguments);
+}
+
+bool CommandLineShowsWindow(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    ConfigureHalvernParser(parser);
+    // A command line in error shows no window either: the parser reports the
+    // error once the application exists.
+    if (!parser.parse(arguments))
+        return false;
+    for (const QString& name : parser.optionNames())
+        if (name == QLatin1String("h") || name == QLatin1String("help") || name == QLatin1String("help-all") ||
+            name == QLatin1String("?") || name == HeadlessOption)
+            return false;
+    return true;
 }
 
 bool CommandLinePortSet(const QCommandLineParser& parser)

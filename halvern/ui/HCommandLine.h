@@ -20,6 +20,11 @@ enum class StartMode : int { Welcome = 0, Drune = 1, Probe = 2 };
 void BuildCommandLineParser(QCommandLineParser& parser, int argc, char** argv);
 void BuildCommandLineParser(QCommandLineParser& parser, const QStringList& arguments);
 
+// Whether a start with these arguments (the program's name first) shows the
+// window: not for help, --headless or a command line in error. Needs no
+// application object.
+bool CommandLineShowsWindow(const QStringList& arguments);
+
 bool CommandLinePortSet(const QCommandLineParser& parser);
 bool CommandLineHeadless(const QCommandLineParser& parser);
 StartMode CommandLineStartMode(const QCommandLineParser& parser);

@@ -5,6 +5,7 @@
 #include "HCommandLine.h"
 #include "Halvern.h"
 
+#include "common/ProgramStart.h"
 #include "common/ZarMsgBox.h"
 
 #include <QApplication>
@@ -12,6 +13,16 @@
 
 int main(int argc, char* argv[])
 {
+    IgnoreFileSizeSignal();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromUtf8(argv[i]);
+    if (!SetUpProgramDisplay(
+            ChooseProgramDisplay(CommandLineShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),
+            QStringLiteral("Halvern"),
+            QStringLiteral("Set one, or start without a window: --headless with --port, or "
+                           "QT_QPA_PLATFORM=offscreen.")))
+        return 1;
     QApplication app(argc, argv);
     QCommandLineParser parser;
     BuildCommandLineParser(parser, argc, argv);

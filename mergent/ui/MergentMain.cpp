@@ -8,6 +8,7 @@
 #include "MgCommandLine.h"
 #include "MgMainWindow.h"
 #include "OutputGenerationWidget.h"
+#include "common/ProgramStart.h"
 #include "common/ZarMsgBox.h"
 #include "mergent/MgCmd.h"
 
@@ -39,6 +40,7 @@ extern "C" void OnInterrupt(int signalNumber)
 
 int main(int argc, char* argv[])
 {
+    IgnoreFileSizeSignal();
     const bool pipeReady = ::pipe(interruptPipe) == 0;
     if (pipeReady) {
         ::fcntl(interruptPipe[0], F_SETFD, FD_CLOEXEC);
@@ -50,6 +52,13 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromUtf8(argv[i]);
+    if (!SetUpProgramDisplay(ChooseProgramDisplay(MgCommandLine::ShowsWindow(arguments),
+                                                  QProcessEnvironment::systemEnvironment()),
+                             QStringLiteral("Mergent"),
+                             QStringLiteral("Set one, or start without a window: --project <file> for a headless "
+                                            "run, --offscreen with --console_uuid for the service, or "
+                                            "QT_QPA_PLATFORM=offscreen.")))
+        return 1;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mergent"));

@@ -11,6 +11,10 @@ namespace MgCommandLine {
 // the process there (exit code 0 and 1). Needs the application object.
 void Init(const QStringList& arguments);
 bool IsSet(const QString& option);
+// Whether a start with these arguments (the program's name first) shows the
+// window: not for help, a headless run (--project), --offscreen or a command
+// line in error. Needs no application object.
+bool ShowsWindow(const QStringList& arguments);
 // The option's value; empty when it is not set or has none.
 QString Value(const QString& option);
 

@@ -13,10 +13,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUuid>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include <linux/inet_diag.h>
@@ -176,6 +178,20 @@ bool IsRunning(qint64 pid)
     const int end = line.lastIndexOf(')');
     const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 'X';
     return state != 'Z' && state != 'X';
+}
+
+// Passes what a started program wrote to its error output since the last look
+// on to the mediator's own error output, where it would have gone unread.
+QByteArray RelayErrorOutput(QFile* output)
+{
+    if (!output || !output->isOpen())
+        return QByteArray();
+    const QByteArray bytes = output->readAll();
+    if (!bytes.isEmpty()) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    return bytes;
 }
 
 // The socket inodes of the established TCP connections whose local port is
@@ -422,6 +438,7 @@ void MediatorStandin::Watch()
         QList<qint64> ending;
         QList<qint64> seen;
         for (const Watched& program : qAsConst(now)) {
+            RelayErrorOutput(program.errorOutput.get());
             if (!IsRunning(program.pid)) {
                 gone << program.pid;
             } else if (AcceptedConnections(program.pid, program.port) > 0) {
@@ -542,17 +559,18 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
         ++starting;
     }
     qint64 pid = 0;
-    const int port = StartProgram(program, arguments, error, clientUuid, environment, &pid);
+    std::shared_ptr<QFile> errorOutput;
+    const int port = StartProgram(program, arguments, error, clientUuid, environment, &pid, &errorOutput);
     QMutexLocker lock(&mutex);
     --starting;
     if (port != 0)
-        watched.append({pid, quint16(port), clientUuid, false, clock.elapsed()});
+        watched.append({pid, quint16(port), clientUuid, false, clock.elapsed(), errorOutput});
     return port;
 }
 
 int MediatorStandin::StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
                                   QString* error, const QString& reportUuid, const QStringList& environment,
-                                  qint64* startedPid)
+                                  qint64* startedPid, std::shared_ptr<QFile>* startedErrorOutput)
 {
     QLocalServer listener;
     if (!listener.listen(reportUuid)) {
@@ -573,12 +591,24 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
     }
     if (!hostFolder.isEmpty())
         process.setWorkingDirectory(hostFolder);
+    // The program's error output goes to a file that only the program and
+    // this mediator hold open (its name goes with this call): the reason of
+    // a program that ends before it reports its port, and relayed to the
+    // mediator's own error output while the program runs.
+    QTemporaryFile errorFile(QDir::tempPath() + QStringLiteral("/MediatorStandin-XXXXXX.err"));
+    auto errorOutput = std::make_shared<QFile>();
+    if (errorFile.open()) {
+        process.setStandardErrorFile(errorFile.fileName(), QIODevice::Append);
+        errorOutput->setFileName(errorFile.fileName());
+    }
     // The started program outlives this call; Stop ends it.
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         *error = QStringLiteral("Cannot start %1.").arg(program);
         return 0;
     }
+    if (!errorOutput->fileName().isEmpty())
+        errorOutput->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     {
         QMutexLocker lock(&mutex);
         started.append(pid);
@@ -588,14 +618,34 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
     clock.start();
     const auto left = [&] { return int(std::max<qint64>(0, startTimeoutMs - clock.elapsed())); };
     *startedPid = pid;
+    QByteArray errorText;
     // A program that gives no port is of no use to anyone.
     const auto failed = [&](const QString& why) {
         *error = why;
         End(pid);
+        RelayErrorOutput(errorOutput.get());
         return 0;
     };
-    if (!listener.waitForNewConnection(startTimeoutMs))
-        return failed(QStringLiteral("%1 did not report its port within %2 ms.").arg(program).arg(startTimeoutMs));
+    // A program that ends before it reports its port is answered for at
+    // once, with what it said on its way out.
+    bool connected = false;
+    while (!connected) {
+        connected = listener.waitForNewConnection(std::min(left(), 50)) || listener.hasPendingConnections();
+        errorText += RelayErrorOutput(errorOutput.get());
+        if (connected)
+            break;
+        if (!IsRunning(pid)) {
+            connected = listener.hasPendingConnections();
+            if (connected)
+                break;
+            errorText += RelayErrorOutput(errorOutput.get());
+            const QString said = QString::fromLocal8Bit(errorText.right(2000)).trimmed();
+            return failed(QStringLiteral("%1 ended before it reported its port.").arg(program) +
+                          (said.isEmpty() ? QString() : QStringLiteral("\n") + said));
+        }
+        if (left() == 0)
+            return failed(QStringLiteral("%1 did not report its port within %2 ms.").arg(program).arg(startTimeoutMs));
+    }
     std::unique_ptr<QLocalSocket> socket(listener.nextPendingConnection());
     QByteArray text;
     while (socket->state() == QLocalSocket::ConnectedState && left() > 0) {
@@ -609,6 +659,7 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
         return failed(QStringLiteral("%1 reported no valid port (\"%2\").").arg(program, QString::fromLatin1(text.left(64))));
     if (startedCallback)
         startedCallback(program, pid);
+    *startedErrorOutput = errorOutput;
     return port;
 }
 

@@ -32,6 +32,7 @@
 #include <thread>
 
 class MediatorStandinService;
+class QFile;
 
 namespace grpc {
 class Server;
@@ -142,9 +143,13 @@ private:
     int StartAndWaitForPort(const QString& program, const std::function<QStringList(const QString&)>& arguments,
                             QString* error, int* code, const QString& clientUuid,
                             const QStringList& environment = QStringList());
-    // The start itself; a program that reports no port is ended.
+    // The start itself; a program that reports no port is ended, and one
+    // that ends before it reported its port is answered for at once, with
+    // what it wrote to its error output. The error output of a started
+    // program comes with it (errorOutput).
     int StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
-                     QString* error, const QString& reportUuid, const QStringList& environment, qint64* pid);
+                     QString* error, const QString& reportUuid, const QStringList& environment, qint64* pid,
+                     std::shared_ptr<QFile>* errorOutput);
     // Ends a program it started: an interrupt, and for the fusion tool,
     // which takes the first as an abort, a second one.
     void End(qint64 pid) const;
@@ -158,6 +163,8 @@ private:
         QString clientUuid;
         bool connected = false;
         qint64 since = 0;  // ms of the watch clock: start, or last connection seen
+        // What it writes to its error output, relayed to the mediator's.
+        std::shared_ptr<QFile> errorOutput;
     };
 
     std::unique_ptr<MediatorStandinService> service;

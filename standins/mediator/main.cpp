@@ -10,6 +10,8 @@
 
 #include "MediatorStandin.h"
 
+#include "common/ProgramStart.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -17,6 +19,7 @@
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("MediatorStandin"));
 

@@ -12,6 +12,8 @@
 
 #include "DmtGrpc.grpc.pb.h"
 
+#include "common/ProgramStart.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -73,6 +75,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZpServer"));
     QCommandLineParser parser;

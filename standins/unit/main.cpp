@@ -6,6 +6,7 @@
 
 #include "StandinServices.h"
 
+#include "common/ProgramStart.h"
 #include "unitclient/DcErrorMessages.h"
 #include "unitclient/DcGrpcInternal.h"
 
@@ -27,6 +28,7 @@ int Fail(const QString& text)
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("DruneStandin"));
     RegisterDcErrorMessages();

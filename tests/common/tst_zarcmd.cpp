@@ -1,3 +1,4 @@
+#include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
 #include "common/ZarCmd.h"
@@ -351,6 +352,28 @@ private Q_SLOTS:
         queue.Add(cmd);
         QVERIFY(wait.Wait(10000, true));
         QCOMPARE(senderRes.Codes(), QList<quint32>{0x22});
+    }
+
+    // The queue goes also when its thread is slow to end: the thread is left
+    // to end by itself, never ended by force, and goes with its worker
+    // afterwards.
+    void queueGoesWhileItsThreadIsSlowToEnd()
+    {
+        FnHandler handler([&](ZarCmd* c) { c->handled = true; });
+        Trace deleted;
+        auto* queue = new ZarCmdQueue(&handler, false);
+        ZarTest::SlowThreadEnd slow(queue->findChild<QThread*>());
+        QVERIFY(slow.Exists());
+        for (quint32 t = 1; t <= 3; ++t)
+            queue->Add(new TracedCmd(t, &deleted));
+        QVERIFY(ZarTest::WaitFor([&] { return deleted.size() == 3; }));
+        delete queue;
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 };
 

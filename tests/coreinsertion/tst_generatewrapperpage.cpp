@@ -3,6 +3,7 @@
 // page and from its script context with the progress rows, a second start
 // while one runs, and the page closed during a run.
 #include "tests/ipgen/IpGenTestSupport.h"
+#include "SlowThreadEnd.h"
 
 #include "coreinsertion/CoreInsertion.h"
 #include "coreinsertion/GenerateWrapper.h"
@@ -218,6 +219,32 @@ private Q_SLOTS:
         QVERIFY(button->isEnabled());
         QCOMPARE(StepCount(logs, QStringLiteral("Checking configuration...")), 1);
         QCOMPARE(page.LastResult(), 0);
+    }
+
+    // The page takes the run's end also when the run's thread is slow to
+    // end: the thread is left to end by itself, never ended by force, and
+    // goes with its worker afterwards; a new run may start meanwhile.
+    void runEndWhileItsThreadIsSlowToEnd()
+    {
+        PageProject p;
+        GenerateWrapper page;
+        page.SetConfiguration(&p.project);
+        page.StartGeneration();
+        QVERIFY(page.Running());
+        ZarTest::SlowThreadEnd slow(page.findChild<QThread*>());
+        QVERIFY(slow.Exists());
+        QVERIFY(ZarTest::WaitFor([&] { return !page.Running(); }, 30000));
+        QCOMPARE(page.LastResult(), 0);
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        page.StartGeneration();
+        QVERIFY(page.Running());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        QVERIFY(ZarTest::WaitFor([&] { return !page.Running(); }, 30000));
+        QCOMPARE(page.LastResult(), 0);
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 
     // Closing the page during a run lets the run finish first.

@@ -3,6 +3,7 @@
 // handling on whichever thread they wait, and the handler chain offers an
 // action to the later handlers only while it is not done.
 
+#include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
 #include "halvern/HActionHandler.h"
@@ -109,6 +110,28 @@ private Q_SLOTS:
         QCOMPARE(recorder.Sequences(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
         QVERIFY(!recorder.overlapped);
         QCOMPARE(liveActions.load(), 0);
+    }
+
+    // The queue goes once the actions queued before ran, also when its
+    // thread is slow to end: the thread is left to end by itself, never
+    // ended by force, and goes with its worker afterwards.
+    void queueGoesWhileItsThreadIsSlowToEnd()
+    {
+        Recorder recorder;
+        auto* queue = new HActionQueue(&recorder);
+        ZarTest::SlowThreadEnd slow(queue->findChild<QThread*>());
+        QVERIFY(slow.Exists());
+        queue->Append(new CountedAction(500, 1));
+        queue->Append(new CountedAction(500, 2));
+        delete queue;
+        QCOMPARE(recorder.Sequences(), (QList<int>{1, 2}));
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        QCOMPARE(liveActions.load(), 0);
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 
     void waitingEmitterResumesAfterHandling_data()

@@ -2,6 +2,7 @@
 // units followed one after another, master first, progress from the state
 // texts, overflow reported at the end.
 
+#include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
 #include "halvern/HCaptureStateCheck.h"
@@ -102,6 +103,39 @@ private Q_SLOTS:
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(progress.count(), 0);
         QVERIFY(!check.IsRunning());
+    }
+
+    // The run's end is reported also when the polling thread is slow to
+    // end: the thread is left to end by itself, never ended by force, and
+    // goes with its worker afterwards; so does one left running by a check
+    // that goes.
+    void endWhileThePollingThreadIsSlowToEnd()
+    {
+        HSessions sessions;
+        CaptureMetricsMap metrics;
+        RunningHCaptureUnits units;
+        HCaptureStateCheck check;
+        QSignalSpy done(&check, &HCaptureStateCheck::Done);
+        check.Start(&metrics, &sessions, &units);
+        ZarTest::SlowThreadEnd slow(check.findChild<QThread*>());
+        QVERIFY(slow.Exists());
+        QVERIFY(ZarTest::WaitFor([&] { return done.count() == 1; }));
+        QVERIFY(!check.IsRunning());
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+
+        auto* going = new HCaptureStateCheck;
+        going->Start(&metrics, &sessions, &units);
+        ZarTest::SlowThreadEnd slowToo(going->findChild<QThread*>());
+        delete going;
+        QVERIFY(ZarTest::WaitFor([&] { return slowToo.Held(); }));
+        QVERIFY(slowToo.Exists());
+        slowToo.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slowToo.Gone(); }));
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 
     // Unit A: IP 1 with the master; unit B: IP 2 (slot 2, connector 1) with

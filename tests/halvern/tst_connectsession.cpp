@@ -4,6 +4,7 @@
 // on loopback, its link watched until the session is closed.
 
 #include "HCaptureFixture.h"
+#include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
 #include "halvern/HConnectSession.h"
@@ -290,6 +291,31 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
         QVERIFY(logs.filter("Successfully started").isEmpty());
+    }
+
+    // Closing a connection goes on also when its thread is slow to end once
+    // its run has stopped: the thread is left to end by itself, never ended
+    // by force, and goes with its worker afterwards.
+    void closeWhileTheConnectionThreadIsSlowToEnd()
+    {
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        auto* connection = new HConnectSession(&fx->project, Session());
+        connect(connection, &HConnectSession::Action, this, [this](HAction* action) { Serve(action); });
+        connect(connection, &HConnectSession::Log, this, [this](const QString& text, ZarLog::MessageType type, bool) {
+            logs << QStringLiteral("%1 %2").arg(type).arg(text);
+        });
+        QVERIFY(connection->Start().IsEmpty());
+        ZarTest::SlowThreadEnd slow(connection->findChild<QThread*>());
+        QVERIFY(slow.Exists());
+        QVERIFY(ZarTest::WaitFor([this] { return Logged("0 Waiting for link up for slot 1, connector 1..."); }));
+        QVERIFY(connection->Close().IsEmpty());
+        delete connection;
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 
     void clientWithoutHandshakeFailsAfterTenSeconds()

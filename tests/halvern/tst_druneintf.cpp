@@ -3,6 +3,7 @@
 // as result entries, the chunked project file, the inflated log file and the
 // IP link-state stream.
 
+#include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
 #include "common/RemoteFileIntf.h"
@@ -341,6 +342,31 @@ private Q_SLOTS:
         // The stream is over: stopping sends nothing more.
         QVERIFY(stream.EnableMsgStream(false).IsEmpty());
         QCOMPARE(unit->StopRequests(), 0);
+    }
+
+    // The stream stops also when its thread is slow to end afterwards: the
+    // thread is left to end by itself, never ended by force, and goes with
+    // its worker afterwards.
+    void stopWhileTheStreamThreadIsSlowToEnd()
+    {
+        PythonGrpcMsgClient* msg = intf->findChild<PythonGrpcMsgClient*>();
+        QVERIFY(msg);
+        QVERIFY(intf->EnableMsgStream(true).IsEmpty());
+        QVERIFY(unit->Streaming());
+        ZarTest::SlowThreadEnd slow(msg->findChild<QThread*>());
+        QVERIFY(slow.Exists());
+        QVERIFY(intf->EnableMsgStream(false).IsEmpty());
+        QCOMPARE(unit->StopRequests(), 1);
+        QVERIFY(!msg->Streaming());
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        // A new stream starts meanwhile.
+        QVERIFY(intf->EnableMsgStream(true).IsEmpty());
+        QVERIFY(msg->Streaming());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 
     void unreachableStreamEndsTheWait()

@@ -7,12 +7,14 @@
 
 #include "HCaptureFixture.h"
 #include "RawCaptureWriter.h"
+#include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
 #include "halvern/HMergent.h"
 #include "halvern/HSession.h"
 #include "standins/mediator/MediatorStandin.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 
@@ -95,6 +97,46 @@ private Q_SLOTS:
             QVERIFY(mediator.Announcements().last().uuid != mediator.Calls().last().clientUuid);
         }
         mediator.SetOwnMergentUuid(false);
+    }
+
+    // A fusion run going when its owner goes (here still waiting for a tool
+    // that never reports its port): the run is told to stop, and the owner
+    // goes also when the run's thread is slow to end; the thread is never
+    // ended by force, and goes with its worker afterwards.
+    void ownerGoesWhileTheRunIsBusy()
+    {
+        HCaptureFixture fx;
+        fx.project.SetMode(HalvernCfg::Probe);
+        HCapture capture(&fx.project);
+        QVERIFY(capture.CreateSessions().IsEmpty());
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/fusion-going");
+        for (HSession* session : capture.Sessions()->Items())
+            session->SetProjectFolder(folder + QLatin1Char('/') + session->Ip()->Name());
+        // The run gets as far as starting the tool.
+        const QList<QPair<const char*, int>> captures{{"/ip1/ip1/cu0_dg0", 0}, {"/ip1/ip1/cu1_dg0", 50},
+                                                      {"/ip2/ip2/cu0_dg0", 100}};
+        const QStringList names{"sA", "sB", "sC"};
+        for (int i = 0; i < captures.size(); ++i)
+            QVERIFY(RawCaptureWriter::Write(folder + QLatin1String(captures[i].first), names[i], 1000,
+                                            captures[i].second, 1000));
+        const QByteArray program = qgetenv("ZAR_TEST_MERGENT_PROGRAM");
+        qputenv("ZAR_TEST_MERGENT_PROGRAM", (folder + QStringLiteral("/no-such-fusion-tool")).toLocal8Bit());
+
+        auto* fusion = new HMergent;
+        QStringList logs;
+        connect(fusion, &HMergent::Log, this, [&](const QString& text, ZarLog::MessageType, bool) { logs << text; });
+        fusion->Start(&fx.project, &capture, capture.Sessions()->Items().first());
+        ZarTest::SlowThreadEnd slow(fusion->findChild<QThread*>());
+        QVERIFY(slow.Exists());
+        QVERIFY(fusion->IsRunning());
+        delete fusion;
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        qputenv("ZAR_TEST_MERGENT_PROGRAM", program);
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 };
 

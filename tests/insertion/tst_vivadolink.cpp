@@ -2,6 +2,7 @@
 // with the Vivado-side application finds the program by datagrams, asks it
 // to link, and serves its commands; the program is wired as its main window
 // wires it.
+#include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
 #include "insertion/InitClt.h"
@@ -141,6 +142,27 @@ private Q_SLOTS:
         // Sent twice: the first time, and once more after Abort.
         QVERIFY(!vivado.WaitForEvent(QStringLiteral("command after 700")).isEmpty());
         QVERIFY(!vivado.WaitForEvent(QStringLiteral("command after 700")).isEmpty());
+    }
+
+    // Taking the link down goes also when the keep-alive's thread is slow
+    // to end: the thread is left to end by itself, never ended by force, and
+    // goes with the keep-alive afterwards; the link comes up again meanwhile.
+    void linkDownWhileTheKeepAliveThreadIsSlowToEnd()
+    {
+        LinkedVivado linked(QStringLiteral("slow-keepalive"));
+        QVERIFY(linked.Link());
+        VivadoIntf& intf = linked.program.intf;
+        QThread* keepAlive = intf.findChild<QThread*>(QStringLiteral("VivadoPingWorker"));
+        ZarTest::SlowThreadEnd slow(keepAlive);
+        QVERIFY(slow.Exists());
+        intf.Disconnect();
+        QVERIFY(!intf.IsConnected());
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 
     // The link retrying: a check offers the not-responding dialog, whose

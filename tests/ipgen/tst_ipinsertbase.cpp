@@ -1,4 +1,5 @@
 #include "IpGenTestSupport.h"
+#include "SlowThreadEnd.h"
 
 #include "ipgen/IPGenPipeline.h"
 
@@ -111,6 +112,27 @@ private Q_SLOTS:
         }
         qInstallMessageHandler(previous);
         QCOMPARE(warnings, QStringList());
+    }
+
+    // A step goes also when its ticker's thread is slow to end: the thread
+    // is left to end by itself, never ended by force, and goes with the
+    // ticker afterwards.
+    void destroyedWhileTheTickerThreadIsSlowToEnd()
+    {
+        auto* step = new IpInsertBase;
+        bool ticked = false;
+        connect(step, &IpInsertBase::StatusUpdate, step, [&] { ticked = true; });
+        ZarTest::SlowThreadEnd slow(step->TickerThread());
+        QVERIFY(slow.Exists());
+        step->StartItem(IpInsertItem::Synthesize);
+        QVERIFY(ZarTest::WaitFor([&] { return ticked; }, 5000));
+        delete step;
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        QVERIFY(slow.Exists());
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
     }
 
     void skipLeavesTheCurrentItem()

@@ -4,6 +4,7 @@
 
 #include "nerith/About.h"
 #include "nerith/NerithCmd.h"
+#include "nerith/NerithCommandLine.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -46,6 +47,25 @@ private Q_SLOTS:
         QVERIFY(ads::CDockManager::testConfigFlag(ads::CDockManager::RetainTabSizeWhenCloseButtonHidden));
         // The library's default stays: its layout bytes are compressed.
         QVERIFY(ads::CDockManager::testConfigFlag(ads::CDockManager::XmlCompressionEnabled));
+    }
+
+    // Whether a start shows the window, decided before the application
+    // exists: only help (and a command line in error) shows none.
+    void showsWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("no options") << QStringList{} << true;
+        QTest::newRow("a project") << QStringList{"--project", "p.ner"} << true;
+        QTest::newRow("short help") << QStringList{"-h"} << false;
+        QTest::newRow("help") << QStringList{"--help"} << false;
+        QTest::newRow("unknown option: the parser's error") << QStringList{"--bogus"} << false;
+    }
+    void showsWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, window);
+        QCOMPARE(NerithShowsWindow(QStringList{"Nerith"} + arguments), window);
     }
 
     void startedWithoutOptions()

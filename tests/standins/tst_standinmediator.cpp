@@ -15,6 +15,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -81,6 +82,16 @@ public:
         hkGrpc::HostPort reply;
         *code = stub->StartNewHost(&context, request, &reply).error_code();
         return *code == grpc::StatusCode::OK ? reply.portnr() : 0;
+    }
+
+    // The port of the started fusion tool, or 0 with the status.
+    int StartMergent(grpc::Status* status, int deadlineSeconds = 90)
+    {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(deadlineSeconds));
+        hkGrpc::ClientPort reply;
+        *status = stub->StartMergent(&context, request, &reply);
+        return status->ok() ? reply.portnr() : 0;
     }
 
     std::unique_ptr<hkGrpc::HkGrpc::Stub> stub;
@@ -312,6 +323,67 @@ private Q_SLOTS:
         QCOMPARE(announced.first().port, 10u);
         QCOMPARE(announced.last().port, quint32(sent - 1));
         QCOMPARE(announced.last().uuid.size(), 64);
+    }
+
+    // A fusion tool that ends before it reports its port (here one that
+    // cannot start on this host) is answered for at once with what it said,
+    // well within the start time, which is never waited out.
+    void programEndingBeforeItsPortIsAnsweredAtOnce()
+    {
+        const QString tool = ZarTest::ScratchDir() + QStringLiteral("/failing-mergent.sh");
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"Mergent: cannot start here: no fusion today.\" >&2\nexit 1\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+
+        MediatorStandin mediator;
+        mediator.SetMergentProgram(tool);
+        mediator.SetStartTimeoutMs(600000);
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        HostClient client(mediator.HostPort(), NewId());
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        grpc::Status status;
+        // A deadline far below the start time: a reply that waited for it
+        // would come as DEADLINE_EXCEEDED.
+        QCOMPARE(client.StartMergent(&status, 30), 0);
+        QCOMPARE(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+        const QString message = QString::fromStdString(status.error_message());
+        QVERIFY2(message.startsWith(tool + QStringLiteral(" ended before it reported its port.")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Mergent: cannot start here: no fusion today.")), qPrintable(message));
+        QVERIFY(mediator.RunningProcesses().isEmpty());
+    }
+
+    // The real fusion tool on a host without a display starts: the mediator
+    // starts it offscreen, and it reports its port.
+    void fusionToolStartsWithoutADisplay()
+    {
+        MediatorStandin mediator;
+        mediator.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"));
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/mergent-host/run");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/../cfg")));
+        mediator.SetHostFolder(folder);
+        mediator.SetConnectionLimits(1000, 300);
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        // The started programs take this process's environment.
+        QList<QPair<const char*, QByteArray>> saved;
+        for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) {
+            saved.append({name, qgetenv(name)});
+            qunsetenv(name);
+        }
+        mediator.SetClientEnvironment({QStringLiteral("ZAR_TEST_LISTEN_HOST=127.0.0.1"),
+                                       QStringLiteral("ZAR_TEST_MEDIATOR_PORT=%1").arg(mediator.Port())});
+        HostClient client(mediator.HostPort(), NewId());
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        grpc::Status status;
+        const int port = client.StartMergent(&status);
+        for (const auto& variable : qAsConst(saved))
+            if (!variable.second.isEmpty())
+                qputenv(variable.first, variable.second);
+        QVERIFY2(port > 0, status.error_message().c_str());
+        // Nobody connects: the program is ended after the first-connection time.
+        QVERIFY(ZarTest::WaitFor([&] { return mediator.RunningProcesses().isEmpty(); }, 30000));
     }
 
     // A program nobody connects to does not stay either.

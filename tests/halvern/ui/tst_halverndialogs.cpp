@@ -60,6 +60,27 @@ private Q_SLOTS:
         QCOMPARE(CommandLineProjectFile(parser), file);
     }
 
+    // Whether a start shows the window, decided before the application
+    // exists: without a display, one that does not runs offscreen.
+    void showsWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("no options") << QStringList{} << true;
+        QTest::newRow("start mode and file") << QStringList{"--start", "Probe", "--file", "/p/x.hvn"} << true;
+        QTest::newRow("headless") << QStringList{"--headless", "--port", "5123"} << false;
+        QTest::newRow("short help") << QStringList{"-h"} << false;
+        QTest::newRow("help") << QStringList{"--help"} << false;
+        QTest::newRow("unknown option: the parser's error") << QStringList{"--bogus"} << false;
+        QTest::newRow("missing value: the parser's error") << QStringList{"--port"} << false;
+    }
+    void showsWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, window);
+        QCOMPARE(CommandLineShowsWindow(QStringList{"Halvern"} + arguments), window);
+    }
+
     // Help and errors end the program before any window exists.
     void programExits_data()
     {

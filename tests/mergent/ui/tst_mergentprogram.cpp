@@ -8,6 +8,7 @@
 #include "mergent/MgCmd.h"
 #include "mergent/MgResultCodes.h"
 #include "mergent/ui/InputFileWidget.h"
+#include "mergent/ui/MgCommandLine.h"
 #include "mergent/ui/InputFilesTabWidget.h"
 #include "mergent/ui/MgMainWindow.h"
 #include "mergent/ui/OutputGenerationWidget.h"
@@ -164,6 +165,28 @@ private Q_SLOTS:
         const QStringList lines = Lines(dir + QStringLiteral("/run.log"));
         QVERIFY(!lines.isEmpty());
         QCOMPARE(lines.last(), QStringLiteral("Error : Generation failed"));
+    }
+
+    // Whether a start shows the window, decided before the application
+    // exists: without a display, one that does not runs offscreen.
+    void showsWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("no options") << QStringList{} << true;
+        QTest::newRow("service with its window") << QStringList{"--console_uuid", "u"} << true;
+        QTest::newRow("service offscreen") << QStringList{"--offscreen", "--console_uuid", "u"} << false;
+        QTest::newRow("headless run") << QStringList{"--project", "x.mgc", "--log", "run.log"} << false;
+        QTest::newRow("headless run, one dash") << QStringList{"-project", "x.mgc"} << false;
+        QTest::newRow("help") << QStringList{"--help"} << false;
+        QTest::newRow("short help") << QStringList{"-h"} << false;
+        QTest::newRow("unknown option: the parser's error") << QStringList{"--no-such-option"} << false;
+    }
+    void showsWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, window);
+        QCOMPARE(MgCommandLine::ShowsWindow(QStringList{"Mergent"} + arguments), window);
     }
 
     void unknownOptionEndsWithOne()
