@@ -31,10 +31,11 @@ public:
     // a.b.rawi and a.b.rawt in its folder.
     static QStringList RawFileNames(const QString& sdfPathOnUnit);
 
-    // 0 when every file was copied, -1 after a failure (shown in an "Export
-    // Error" box once the copy is over, right after ReportingFailure). After
-    // a failure or an abort no target was touched. The GUI thread keeps
-    // serving its events while the copy runs.
+    // 0 when every file was copied, or when the copy was aborted (then
+    // *aborted is true); -1 after a failure (shown in an "Export Error" box
+    // once the copy is over, right after ReportingFailure). After a failure
+    // or an abort no target was touched. The GUI thread keeps serving its
+    // events while the copy runs.
     int Run(bool* aborted);
     // The collected messages of the last run.
     const ZarRes& Result() const { return result; }
