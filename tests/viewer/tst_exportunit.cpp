@@ -1,9 +1,12 @@
+#include "FileSizeLimit.h"
 #include "ZarTest.h"
 
 #include "ExportFixture.h"
 #include "ScratchFiles.h"
 #include "tests/unitclient/ClientFixture.h"
 
+#include "common/RemoteFileIntf.h"
+#include "common/ScriptCmd.h"
 #include "common/ZarMsgBox.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTimer>
 #include <QSignalSpy>
@@ -318,8 +322,245 @@ private Q_SLOTS:
         QCOMPARE(copy.Run(&aborted), -1);
         QCOMPARE(channel.count(), 1);
         QCOMPARE(channel.at(0).at(0).toString(),
-                 QStringLiteral("Failed to open destination file '%1/a.b.rawd'.").arg(out));
+                 QStringLiteral("Failed to open destination file '%1/a.b.rawd'.\nNo such file or directory").arg(out));
     }
+
+    // A copy that cannot be written whole (here: a file size limit of
+    // 1 MiB, which one new file passes) says why, and the raw files of the
+    // copy before it stay byte for byte, with nothing beside them; also
+    // when the file that fails comes last, after two were written whole. A
+    // later copy that fits replaces all three. Driven as a script drives
+    // the export dialog.
+    void aFullDiskKeepsTheEarlierFiles_data()
+    {
+        QTest::addColumn<int>("tooLarge");  // which of .rawd, .rawi, .rawt the disk refuses
+        QTest::newRow("the data file comes first") << 0;
+        QTest::newRow("the trigger file comes last") << 2;
+    }
+    void aFullDiskKeepsTheEarlierFiles()
+    {
+        QFETCH(int, tooLarge);
+        const QString name = QStringLiteral("raw-full-%1").arg(tooLarge);
+        const QString home = bench.unit->HomeFolder() + QLatin1Char('/') + name;
+        QDir().mkpath(home);
+        QFile::remove(home + QStringLiteral("/cap.sdf"));
+        QVERIFY(QFile::copy(ExportFixture::TenSamples(name), home + QStringLiteral("/cap.sdf")));
+        const QList<QByteArray> earlier{Pattern(5000, 1), Pattern(300, 2), Pattern(40, 3)};
+        QList<QByteArray> later{Pattern(6000, 4), Pattern(310, 5), Pattern(50, 6)};
+        later[tooLarge] = Pattern(3 * 1024 * 1024, 7);
+        QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), earlier));
+
+        SdfIntf remoteSdf;
+        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/%1/cap.sdf").arg(name), bench.intf.get())), 0);
+        SyrinthPersistentSettings settings(FreshPath(QStringLiteral("raw-full-%1.ini")));
+        SdfExportDialog dialog(nullptr, &settings);
+        dialog.SetSdfIntf(&remoteSdf);
+        ZarMsgBox::setGuiEnabled(false);
+        QSignalSpy boxes(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        const QString out = Folder(name);
+        auto run = [&dialog](const QString& verb, const QString& command, const QString& args = QString()) {
+            ScriptCmd cmd(verb, QStringLiteral("export_waves.") + command, args);
+            ScriptCmdReply reply;
+            dialog.ScriptContext()->Handle(cmd, reply);
+            return qMakePair(reply.code(), reply.message());
+        };
+        QCOMPARE(run(QStringLiteral("set_property"), QStringLiteral("file_format"), QStringLiteral("raw")).first, 0);
+        QCOMPARE(run(QStringLiteral("set_property"), QStringLiteral("output_folder"), out).first, 0);
+        QCOMPARE(run(QStringLiteral("execute"), QStringLiteral("export")), qMakePair(0, QStringLiteral("Done.")));
+        QCOMPARE(Copied(out), earlier);
+
+        QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), later));
+        QPair<int, QString> answer;
+        {
+            ZarTest::FileSizeLimit limit(1024 * 1024);
+            answer = run(QStringLiteral("execute"), QStringLiteral("export"));
+        }
+        const QString refused = out + QLatin1Char('/') + Names().at(tooLarge);
+        const QString why = QStringLiteral("Failed to write destination file '%1'.\nFile too large").arg(refused);
+        QCOMPARE(answer.first, -1);
+        QCOMPARE(answer.second,
+                 QStringLiteral("Failed to copy the raw files of HOME/%1/cap.sdf.\n%2").arg(name, why));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.at(0).at(0).toString(), why);
+        QCOMPARE(Copied(out), earlier);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
+
+        QCOMPARE(run(QStringLiteral("execute"), QStringLiteral("export")), qMakePair(0, QStringLiteral("Done.")));
+        QCOMPARE(Copied(out), later);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
+    }
+
+    // A copy aborted in the middle of a file (the unit has sent part of it,
+    // and the files before it whole): the raw files of the copy before it
+    // stay byte for byte, nothing is left beside them, and no error box
+    // comes. In the first file the user aborts with the progress window's
+    // button; that window is gone once a file reached 100 %, so a later
+    // file is aborted through the dialog's Abort, as a script's abort is.
+    void anAbortKeepsTheEarlierFiles_data()
+    {
+        QTest::addColumn<int>("heldIn");  // the file (.rawd, .rawi, .rawt) whose stream is held
+        QTest::addColumn<bool>("byWindow");
+        QTest::newRow("in the data file, by the progress window") << 0 << true;
+        QTest::newRow("in the trigger file, the last, by the dialog") << 2 << false;
+    }
+    void anAbortKeepsTheEarlierFiles()
+    {
+        QFETCH(int, heldIn);
+        QFETCH(bool, byWindow);
+        const QString name = QStringLiteral("raw-abort-%1").arg(heldIn);
+        const QString home = bench.unit->HomeFolder() + QLatin1Char('/') + name;
+        QDir().mkpath(home);
+        QFile::remove(home + QStringLiteral("/cap.sdf"));
+        QVERIFY(QFile::copy(ExportFixture::TenSamples(name), home + QStringLiteral("/cap.sdf")));
+        const QList<QByteArray> earlier{Pattern(5000, 1), Pattern(300, 2), Pattern(40, 3)};
+        QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), earlier));
+
+        HoldingUnit unit(bench.intf.get());
+        SdfIntf remoteSdf;
+        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/%1/cap.sdf").arg(name), &unit)), 0);
+        SyrinthPersistentSettings settings(FreshPath(QStringLiteral("raw-abort-%1.ini")));
+        SdfExportDialog dialog(nullptr, &settings);
+        dialog.SetSdfIntf(&remoteSdf);
+        QVERIFY(dialog.SetFormat(SdfExportDialog::RawFiles));
+        const QString out = Folder(name);
+        QVERIFY(dialog.SetOutputFolder(out));
+        ZarMsgBox::setGuiEnabled(false);
+        QSignalSpy quietBoxes(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        dialog.on_export_pushButton_clicked();
+        QCOMPARE(quietBoxes.count(), 0);
+        QCOMPARE(Copied(out), earlier);
+
+        // The held file spans three slices of the unit's stream.
+        QList<QByteArray> later{Pattern(6000, 4), Pattern(310, 5), Pattern(50, 6)};
+        later[heldIn] = Pattern(3 * 1024 * 1024, 7);
+        QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), later));
+        unit.streams = 0;
+        unit.holdIn = heldIn;
+        ZarMsgBox::setGuiEnabled(true);
+        // Any message box is taken down and kept.
+        QStringList boxTexts;
+        bool aborted = false;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, &dialog, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxTexts << box->text();
+                box->done(QMessageBox::Ok);
+                return;
+            }
+            if (aborted || !unit.holding.load())
+                return;
+            if (!byWindow) {
+                dialog.Abort();
+                aborted = true;
+                return;
+            }
+            for (SdfExportProgressDialog* progress : dialog.findChildren<SdfExportProgressDialog*>()) {
+                if (progress->isVisible()) {
+                    QTest::mouseClick(progress->findChild<QPushButton*>(QStringLiteral("abort_pushButton")),
+                                      Qt::LeftButton);
+                    aborted = true;
+                }
+            }
+        });
+        user.start();
+        dialog.on_export_pushButton_clicked();
+        user.stop();
+        QVERIFY(aborted);
+        QCOMPARE(unit.streams.load(), heldIn + 1);
+        QVERIFY2(boxTexts.isEmpty(), qPrintable(boxTexts.join(QLatin1Char('\n'))));
+        QCOMPARE(Copied(out), earlier);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
+    }
+
+private:
+    static QStringList Names() { return {"cap.rawd", "cap.rawi", "cap.rawt"}; }
+
+    // stem.rawd, stem.rawi and stem.rawt on the unit.
+    static bool PutOnUnit(const QString& stem, const QList<QByteArray>& files)
+    {
+        return WriteFile(stem + QStringLiteral(".rawd"), files.at(0)) &&
+               WriteFile(stem + QStringLiteral(".rawi"), files.at(1)) &&
+               WriteFile(stem + QStringLiteral(".rawt"), files.at(2));
+    }
+
+    // The three copies in the folder, in the order of Names().
+    static QList<QByteArray> Copied(const QString& folder)
+    {
+        QList<QByteArray> files;
+        for (const QString& name : Names())
+            files << ReadFile(folder + QLatin1Char('/') + name);
+        return files;
+    }
+
+    // The unit's own interface, except that the stream of file holdIn
+    // (counted from 0) stops after its first slice until it is aborted, as
+    // a long file's would.
+    class HoldingUnit : public RemoteFileIntf, public UnitExportIntf
+    {
+    public:
+        explicit HoldingUnit(DruneIntf* unit) : unit(unit) {}
+
+        int holdIn = -1;
+        std::atomic<int> streams{0};
+        std::atomic<bool> holding{false};
+
+        ZarRes StreamUnitFile(const QString& path, const SliceHandler& handler) override
+        {
+            const bool hold = streams++ == holdIn;
+            bool first = true;
+            return unit->StreamUnitFile(path, [&](const char* data, qint64 count, quint32 progress) {
+                handler(data, count, progress);
+                if (hold && first) {
+                    first = false;
+                    holding = true;
+                    aborted.tryAcquire(1, 20000);
+                    holding = false;
+                }
+            });
+        }
+        ZarRes AbortUnitFileStream() override
+        {
+            aborted.release();
+            return unit->AbortUnitFileStream();
+        }
+        ZarRes ExportSdfOnUnit(const QString& sdfPath, const QString& targetPath, const SdfExportChoice& choice,
+                               const ProgressHandler& progress, bool* wasAborted) override
+        {
+            return unit->ExportSdfOnUnit(sdfPath, targetPath, choice, progress, wasAborted);
+        }
+        ZarRes AbortSdfExportOnUnit() override { return unit->AbortSdfExportOnUnit(); }
+
+        ZarRes Open(const QString& fileName, quint32 openMode, qint32& handle) override
+        {
+            return unit->Open(fileName, openMode, handle);
+        }
+        ZarRes Close(qint32 handle) override { return unit->Close(handle); }
+        ZarRes IsOpen(qint32 handle, bool& isOpen) override { return unit->IsOpen(handle, isOpen); }
+        ZarRes Size(const QString& fileName, qint64& size) override { return unit->Size(fileName, size); }
+        ZarRes Exists(const QString& fileName, bool& exists) override { return unit->Exists(fileName, exists); }
+        ZarRes Remove(const QString& fileName) override { return unit->Remove(fileName); }
+        ZarRes Read(qint32 handle, char* destination, qint64& count) override
+        {
+            return unit->Read(handle, destination, count);
+        }
+        ZarRes Write(qint32 handle, const char* data, qint64& count) override
+        {
+            return unit->Write(handle, data, count);
+        }
+        ZarRes Map(qint32 handle, qint64 offset, qint64 size, void* destination) override
+        {
+            return unit->Map(handle, offset, size, destination);
+        }
+        ZarRes ReadChunks(qint32 handle, const RemoteFileChunkList& chunks) override
+        {
+            return unit->ReadChunks(handle, chunks);
+        }
+
+    private:
+        DruneIntf* unit;
+        QSemaphore aborted;
+    };
 };
 
 // A unit of our own that sends given slices: the copy inflates each slice

@@ -73,6 +73,11 @@ public:
     {
         Note(QStringLiteral("vscroll %1 %2").arg(up ? "up" : "down").arg(singleStep ? "single" : pageStep ? "page" : "none"));
     }
+    bool ScrollToShowRow(qint32 top, qint32 height, bool toTop, qint32*) override
+    {
+        Note(QStringLiteral("show row %1 %2 %3").arg(top).arg(height).arg(toTop ? "top" : "nearest"));
+        return false;
+    }
     void ScrollToTop() override { Note(QStringLiteral("top")); }
     void ScrollToBottom() override { Note(QStringLiteral("bottom")); }
     void Pan(const QPoint& delta) override { Note(QStringLiteral("pan %1 %2").arg(delta.x()).arg(delta.y())); }

@@ -1,7 +1,8 @@
 // The move keys of the name and value columns as a user meets them: real
 // key presses on a shown panel move the selection a row up or down, and
-// with Shift held they grow it from the row clicked first. The start is
-// set with mouse clicks on the name column.
+// with Shift held they grow it from the row clicked first; the row moved to
+// comes into view, as a row found by name does. The start is set with mouse
+// clicks on the name column.
 #include "ZarTest.h"
 
 #include "PanelFixture.h"
@@ -12,6 +13,7 @@
 #include "viewer/widgets/WavePanelSearch.h"
 #include "viewer/widgets/WaveView.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -20,11 +22,11 @@ namespace {
 // the application as the program reads them.
 struct KeysPanel : PanelFixture
 {
-    KeysPanel()
+    explicit KeysPanel(const QString& database = NewSdf())
     {
         panel.resize(800, 300);
         panel.show();
-        opened = panel.OpenFile(NewSdf()) == 0;
+        opened = !database.isEmpty() && panel.OpenFile(database) == 0;
         panel.WaitIdle();
     }
 
@@ -75,6 +77,59 @@ struct KeysPanel : PanelFixture
     }
 
     bool opened = false;
+};
+
+// A shown panel with more rows than its window holds: thirty one-bit rows
+// ("row0" ... "row29") over the fixture's signals a, b and c.
+struct LongListPanel : KeysPanel
+{
+    LongListPanel() : KeysPanel(Database()) {}
+
+    static QString Database()
+    {
+        const QString path = NewSdf();
+        QByteArray waves;
+        const char* names[] = {"a", "b", "c"};
+        for (int i = 0; i < 30; ++i)
+            waves += QStringLiteral(" <Wave Name=\"row%1\" SdfName=\"%2\" SignalId=\"%3\"/>\n")
+                         .arg(i)
+                         .arg(QLatin1String(names[i % 3]))
+                         .arg(2 + i % 3)
+                         .toUtf8();
+        return WriteFile(SdfIntf::WaveConfigPath(path), CfgDocument(waves)) ? path : QString();
+    }
+
+    int Offset() { return panel.View()->VerticalOffset(); }
+    int WindowHeight() { return panel.View()->Drawing()->height(); }
+    bool Inside(CfgObject* row)
+    {
+        return row->VerticalOffset() >= Offset() &&
+               row->VerticalOffset() + int(row->Height()) <= Offset() + WindowHeight();
+    }
+    // The colour the name column draws at the middle of the row, where the
+    // row is now.
+    QColor NamePixel(CfgObject* row)
+    {
+        DrawingWidget* names = panel.NameView()->Drawing();
+        names->repaint();
+        return names->BackBuffer().pixelColor(names->width() - 2,
+                                              row->VerticalOffset() - Offset() + int(row->Height()) / 2);
+    }
+    // Every column shows the row where the offset puts it: the waves list
+    // it among their visible rows, the scroll bar and the panel's state
+    // stand at the offset, and the name column draws it selected.
+    bool ShownSelected(CfgObject* row, const QColor& selectedColour)
+    {
+        const bool ok = ZarTest::WaitFor([&] {
+            return Inside(row) && row->Visible() && panel.View()->VScrollbar()->value() == Offset() &&
+                   panel.ViewState().VerticalOffset() == Offset() && NamePixel(row) == selectedColour;
+        });
+        if (!ok)
+            qWarning("%s at %d of a window of %d: offset %d, bar %d, panel %d, among the visible rows %d",
+                     qPrintable(row->Name()), row->VerticalOffset(), WindowHeight(), Offset(),
+                     panel.View()->VScrollbar()->value(), panel.ViewState().VerticalOffset(), int(row->Visible()));
+        return ok;
+    }
 };
 
 QWidget* Column(KeysPanel& f, const QString& column)
@@ -169,6 +224,92 @@ private Q_SLOTS:
         QVERIFY(selectedColour != plainColour);
         QVERIFY(f.Key(names, Qt::Key_Down, Qt::NoModifier));
         QVERIFY(ZarTest::WaitFor([&] { return pixel(inB) == selectedColour && pixel(inA) == plainColour; }));
+    }
+
+    // Down past the bottom of the window scrolls the rows, all columns
+    // together, just far enough that the new row shows whole at the
+    // bottom; rows already inside move nothing. Up back past the top
+    // brings each row in at the top, and Shift+Down scrolls as Down does.
+    void theMovedToRowComesIntoView()
+    {
+        LongListPanel f;
+        QVERIFY(f.opened);
+        QCOMPARE(RowNames(f.panel.DataBaseState().Cfg()).mid(28), (QStringList{"row28", "row29", "data", "nib"}));
+        QVERIFY(f.Click({"row0"}));
+        QWidget* names = f.panel.NameView()->Drawing();
+        CfgObject* first = f.Row(QStringLiteral("row0"));
+        const QColor selectedColour = f.NamePixel(first);
+        QVERIFY(selectedColour != f.NamePixel(f.Row(QStringLiteral("row1"))));
+        QVERIFY(30 * int(first->Height()) > 2 * f.WindowHeight());
+        QCOMPARE(f.Offset(), 0);
+
+        int scrolled = 0;
+        for (int i = 1; i < 30; ++i) {
+            CfgObject* row = f.Row(QStringLiteral("row%1").arg(i));
+            const bool wasInside = f.Inside(row);
+            const int before = f.Offset();
+            QVERIFY(f.Key(names, Qt::Key_Down, Qt::NoModifier));
+            QCOMPARE(f.Selected(), QStringList{row->Name()});
+            QVERIFY2(f.ShownSelected(row, selectedColour), qPrintable(row->Name()));
+            if (wasInside) {
+                QCOMPARE(f.Offset(), before);
+            } else {
+                QCOMPARE(f.Offset(), row->VerticalOffset() + int(row->Height()) - f.WindowHeight());
+                ++scrolled;
+            }
+        }
+        QVERIFY(scrolled > 0);
+        QVERIFY(!f.Inside(first));
+
+        for (int i = 28; i >= 0; --i) {
+            CfgObject* row = f.Row(QStringLiteral("row%1").arg(i));
+            const bool wasInside = f.Inside(row);
+            const int before = f.Offset();
+            QVERIFY(f.Key(names, Qt::Key_Up, Qt::NoModifier));
+            QVERIFY2(f.ShownSelected(row, selectedColour), qPrintable(row->Name()));
+            QCOMPARE(f.Offset(), wasInside ? before : row->VerticalOffset());
+        }
+        QCOMPARE(f.Offset(), 0);
+
+        // The selection grows from row0 to the last row ("nib"); the value
+        // column takes the keys as well.
+        QWidget* values = f.panel.ValueView()->Drawing();
+        for (int i = 1; i < 32; ++i)
+            QVERIFY(f.Key(values, Qt::Key_Down, Qt::ShiftModifier));
+        QCOMPARE(f.Selected().size(), 32);
+        CfgObject* last = f.Row(QStringLiteral("nib"));
+        QVERIFY(f.ShownSelected(last, selectedColour));
+        QCOMPARE(f.Offset(), last->VerticalOffset() + int(last->Height()) - f.WindowHeight());
+    }
+
+    // A row found by name (as the Find Signal dialog asks) comes into view
+    // at the top of the window, with the rows after it; searching back up
+    // brings an earlier row in at the top as well.
+    void aRowFoundByNameComesIntoView()
+    {
+        LongListPanel f;
+        QVERIFY(f.opened);
+        QVERIFY(f.Click({"row0"}));
+        const QColor selectedColour = f.NamePixel(f.Row(QStringLiteral("row0")));
+        auto find = [&f](const QString& text, bool forward) {
+            auto* action =
+                new UserActionFind(UserActionSource::WaveArea, UserActionType::Find, UserActionThread::Worker);
+            action->byName = true;
+            action->text = text;
+            action->forward = forward;
+            return f.Act(action);
+        };
+        QVERIFY(find(QStringLiteral("row15"), true));
+        CfgObject* found = f.Row(QStringLiteral("row15"));
+        QCOMPARE(f.Selected(), QStringList{"row15"});
+        QVERIFY(f.ShownSelected(found, selectedColour));
+        QCOMPARE(f.Offset(), found->VerticalOffset());
+
+        QVERIFY(find(QStringLiteral("row5"), false));
+        found = f.Row(QStringLiteral("row5"));
+        QCOMPARE(f.Selected(), QStringList{"row5"});
+        QVERIFY(f.ShownSelected(found, selectedColour));
+        QCOMPARE(f.Offset(), found->VerticalOffset());
     }
 };
 

@@ -135,6 +135,41 @@ private Q_SLOTS:
         QTEST(model.singleStep, "single");
     }
 
+    // Ten rows of 18 pixels (180, with the 5 pixels of room 185); in a
+    // window of 100 the offset runs from 0 to 85.
+    void offsetShowingRow_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("toTop");
+        QTest::addColumn<int>("wanted");
+        QTest::newRow("a row inside stays where it is") << 20 << 100 << 36 << 18 << false << 20;
+        QTest::newRow("a row ending on the bottom edge is inside") << 26 << 100 << 108 << 18 << false << 26;
+        QTest::newRow("a row below: its bottom on the bottom edge") << 0 << 100 << 108 << 18 << false << 26;
+        QTest::newRow("a row cut by the bottom edge: the same") << 20 << 100 << 108 << 18 << false << 26;
+        QTest::newRow("a row above: its top on the top edge") << 60 << 100 << 18 << 18 << false << 18;
+        QTest::newRow("a row cut by the top edge: the same") << 30 << 100 << 18 << 18 << false << 18;
+        QTest::newRow("the last row: its bottom on the bottom edge") << 0 << 100 << 162 << 18 << false << 80;
+        QTest::newRow("a row taller than the window: its top") << 0 << 100 << 54 << 120 << false << 54;
+        QTest::newRow("a taller row near the end: the end") << 0 << 100 << 90 << 150 << false << 85;
+        QTest::newRow("to the top: a row inside stays where it is") << 20 << 100 << 36 << 18 << true << 20;
+        QTest::newRow("to the top: a row below comes in at the top") << 0 << 50 << 72 << 18 << true << 72;
+        QTest::newRow("to the top: no further than the end") << 0 << 100 << 108 << 18 << true << 85;
+        QTest::newRow("to the top: a row above as without") << 60 << 100 << 18 << 18 << true << 18;
+    }
+    void offsetShowingRow()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, window);
+        QFETCH(int, top);
+        QFETCH(int, height);
+        QFETCH(bool, toTop);
+        const WaveVScrollModel model = WaveVScrollModel::For(180, window);
+        QTEST(WaveOffsetShowingRow(offset, window, top, height, model, toTop), "wanted");
+    }
+
     void rowsInTheWindow_data()
     {
         QTest::addColumn<int>("offset");

@@ -3,14 +3,38 @@
 #include "common/GzipDecompress.h"
 #include "common/UnitExportIntf.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarSaveFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QtConcurrent>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
+
+namespace {
+
+// Whether every byte written to the copy so far reached the disk; the
+// disk's reason otherwise.
+bool RawCopyFlushed(ZarSaveFile& copy, QString* why)
+{
+    if (copy.flush() && copy.error() == QFileDevice::NoError)
+        return true;
+    // A flush that the disk took in part has no reason yet: the next try
+    // for the rest gets the disk's refusal.
+    copy.flush();
+    *why = copy.FailureText();
+    return false;
+}
+
+QString WriteFailure(const QString& target, const QString& why)
+{
+    return QStringLiteral("Failed to write destination file '%1'.\n%2").arg(target, why);
+}
+
+}  // namespace
 
 CopyRawFiles::CopyRawFiles(UnitExportIntf* unit) : unit(unit) {}
 
@@ -34,9 +58,11 @@ QStringList CopyRawFiles::RawFileNames(const QString& sdfPathOnUnit)
 int CopyRawFiles::Run(bool* aborted)
 {
     abortFlag.store(false);
+    abortedCopy = false;
     if (aborted)
         *aborted = false;
     result = ZarRes();
+    errorText.clear();
     std::atomic<bool> done{false};
     QFuture<void> work = QtConcurrent::run([this, &done] {
         CopyBody();
@@ -50,13 +76,15 @@ int CopyRawFiles::Run(bool* aborted)
     // The last slices' progress, queued from the copy.
     QCoreApplication::processEvents();
     if (aborted)
-        *aborted = abortFlag.load();
-    if (!result.HasError())
+        *aborted = abortedCopy;
+    // An abort is no failure: nothing was put in place, and no box comes.
+    if (abortedCopy || !result.HasError())
         return 0;
+    errorText = result.MessagesText(false);
     // The box comes once the copy is over, on this thread, after whoever
     // shows the copy's progress has put that away: never under it.
     Q_EMIT ReportingFailure();
-    ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), result.MessagesText(false));
+    ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"), errorText);
     return -1;
 }
 
@@ -69,56 +97,82 @@ void CopyRawFiles::Abort()
 
 void CopyRawFiles::WriteSlice(const char* data, qint64 count, quint32 progress)
 {
-    if (destination && destination->isOpen() && !result.HasError()) {
+    if (destination && !sliceFailed && !abortFlag.load()) {
+        QByteArray bytes;
         try {
-            const QByteArray bytes = GzipDecompress(data, std::size_t(count));
-            if (destination->write(bytes) != bytes.size())
-                result.AddEntry(quint32(-1), QStringLiteral("Failed to write destination file '%1'.\n%2")
-                                                 .arg(destination->fileName(), destination->errorString()),
-                                ZarRes::SevError);
+            bytes = GzipDecompress(data, std::size_t(count));
         } catch (const std::exception& e) {
             // A damaged or truncated slice ends the copy as a failure.
             result.AddEntry(quint32(-1), QStringLiteral("Failed to unpack a slice of '%1': %2")
                                              .arg(destination->fileName(), QString::fromUtf8(e.what())),
                             ZarRes::SevError);
-            if (unit)
-                unit->AbortUnitFileStream();
+            sliceFailed = true;
         }
+        if (!sliceFailed && destination->write(bytes) != bytes.size()) {
+            result.AddEntry(quint32(-1), WriteFailure(destination->fileName(), destination->FailureText()),
+                            ZarRes::SevError);
+            sliceFailed = true;
+        }
+        // The rest of the file would only be dropped.
+        if (sliceFailed && unit)
+            unit->AbortUnitFileStream();
     }
     Q_EMIT Progress(qreal(progress));
 }
 
 void CopyRawFiles::CopyBody()
 {
-    QStringList written;
     if (!unit) {
         result.AddEntry(quint32(-1), QStringLiteral("No link to the Drune found."), ZarRes::SevError);
-    } else {
-        for (const QString& unitPath : RawFileNames(sdfPath)) {
-            const QString target = outputFolder + QLatin1Char('/') + QFileInfo(unitPath).fileName();
-            written << target;
-            destination = std::make_unique<QFile>(target);
-            if (destination->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                const ZarRes streamed = unit->StreamUnitFile(
-                    unitPath, [this](const char* data, qint64 count, quint32 progress) { WriteSlice(data, count, progress); });
-                result.AddMessages(streamed);
-            } else {
-                result.AddEntry(quint32(-1), QStringLiteral("Failed to open destination file '%1'.").arg(target),
-                                ZarRes::SevError);
-            }
-            if (destination->isOpen() && !destination->flush())
-                result.AddEntry(quint32(-1),
-                                QStringLiteral("Failed to write destination file '%1'.\n%2")
-                                    .arg(target, destination->errorString()),
-                                ZarRes::SevError);
-            destination->close();
-            destination.reset();
-            if (result.HasError())
-                break;
-        }
+        return;
     }
-    if (abortFlag.load() || result.HasError()) {
-        for (const QString& path : qAsConst(written))
-            QFile::remove(path);
+    const QStringList unitPaths = RawFileNames(sdfPath);
+    // Each copy waits under its temporary name beside its target until all
+    // are whole; one that goes out of scope uncommitted removes what it
+    // wrote, so the targets are touched only by the commits below.
+    std::vector<std::unique_ptr<ZarSaveFile>> copies;
+    for (const QString& unitPath : unitPaths) {
+        if (abortFlag.load())
+            break;
+        const QString target = outputFolder + QLatin1Char('/') + QFileInfo(unitPath).fileName();
+        auto copy = std::make_unique<ZarSaveFile>(target);
+        if (!copy->open(QIODevice::WriteOnly)) {
+            result.AddEntry(quint32(-1),
+                            QStringLiteral("Failed to open destination file '%1'.\n%2").arg(target, copy->errorString()),
+                            ZarRes::SevError);
+            break;
+        }
+        destination = copy.get();
+        sliceFailed = false;
+        const ZarRes streamed = unit->StreamUnitFile(
+            unitPath, [this](const char* data, qint64 count, quint32 progress) { WriteSlice(data, count, progress); });
+        destination = nullptr;
+        if (abortFlag.load())
+            break;
+        // After a slice failed, the stream only reports the abort that
+        // failure asked for.
+        if (!sliceFailed)
+            result.AddMessages(streamed);
+        QString why;
+        if (!result.HasError() && !RawCopyFlushed(*copy, &why))
+            result.AddEntry(quint32(-1), WriteFailure(target, why), ZarRes::SevError);
+        if (result.HasError())
+            break;
+        copies.push_back(std::move(copy));
+    }
+    if (abortFlag.load()) {
+        abortedCopy = true;
+        return;
+    }
+    if (result.HasError() || copies.size() != std::size_t(unitPaths.size()))
+        return;
+    // RawFileNames gives .rawd, .rawi, .rawt; the info file goes in place
+    // last, as readers open it first and read the others by what it says.
+    for (const std::size_t index : {std::size_t(0), std::size_t(2), std::size_t(1)}) {
+        QString why;
+        if (!copies[index]->Commit(&why)) {
+            result.AddEntry(quint32(-1), WriteFailure(copies[index]->fileName(), why), ZarRes::SevError);
+            return;
+        }
     }
 }

@@ -622,7 +622,8 @@ ZarRes SdfExportDialog::ExportRawFiles()
     if (aborted)
         result = Failure(QStringLiteral("Raw file export aborted."));
     else if (copied != 0)
-        result = Failure(QStringLiteral("Failed to copy the raw files of %1.").arg(file->FileName()));
+        result = Failure(
+            QStringLiteral("Failed to copy the raw files of %1.\n%2").arg(file->FileName(), rawCopy->ErrorText()));
     delete rawCopy;
     rawCopy = nullptr;
     delete progress;

@@ -107,6 +107,18 @@ qint32 WaveVScrollModel::Clamp(qint64 offset) const
     return qint32(std::min<qint64>(std::max<qint64>(offset, 0), maximum));
 }
 
+qint32 WaveOffsetShowingRow(qint32 offset, qint32 windowHeight, qint32 top, qint32 height,
+                            const WaveVScrollModel& model, bool toTop)
+{
+    const qint64 bottom = qint64(top) + height;
+    qint64 wanted = offset;
+    if (top < offset || height > windowHeight)
+        wanted = top;
+    else if (bottom > qint64(offset) + windowHeight)
+        wanted = toTop ? qint64(top) : bottom - windowHeight;
+    return model.Clamp(wanted);
+}
+
 int WaveFirstVisibleIndex(const QVector<CfgObject*>& rows, qint32 offset)
 {
     const int n = rows.size();

@@ -63,6 +63,16 @@ struct WaveVScrollModel
     qint32 Clamp(qint64 offset) const;
 };
 
+// The offset at which a window of windowHeight pixels, now at offset,
+// shows the row whose top lies at top with height pixels, moving the least
+// (as Qt's item views bring a current item into view): the offset as it is
+// when the row lies inside; the row's top at the window's top when it lies
+// above or does not fit; its bottom at the window's bottom when it lies
+// below, or with toTop its top at the window's top there too. Clamped into
+// the model.
+qint32 WaveOffsetShowingRow(qint32 offset, qint32 windowHeight, qint32 top, qint32 height,
+                            const WaveVScrollModel& model, bool toTop = false);
+
 // The index of the row (by its VerticalOffset, ascending) that holds the
 // window's top edge at offset; -1 for an empty list.
 int WaveFirstVisibleIndex(const QVector<CfgObject*>& rows, qint32 offset);

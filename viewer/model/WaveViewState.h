@@ -36,6 +36,12 @@ public:
     // Scrolls the rows by a single step (a tenth of the view's height) or a
     // page; the view reports the new offset as a UserActionScrollVertical.
     virtual void ScrollVertical(bool up, bool singleStep, bool pageStep) = 0;
+    // Scrolls the rows the least that shows the row whose top lies at top
+    // (pixels from the first row's top) with height pixels; toTop brings a
+    // row from below to the top too (WaveOffsetShowingRow). The view and its
+    // bar go there at once. True, with the new offset for the panel's
+    // state, when the rows moved.
+    virtual bool ScrollToShowRow(qint32 top, qint32 height, bool toTop, qint32* offset) = 0;
     virtual void ScrollToTop() = 0;
     virtual void ScrollToBottom() = 0;
     // Drags the waves by delta pixels (Shift + left button).

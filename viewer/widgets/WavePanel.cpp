@@ -107,8 +107,11 @@ void WavePanel::CreateViews()
     // The state changes on the action worker; the view follows on its own thread.
     connect(viewState.get(), &WaveViewState::VisibleRangeChanged, waveView, &WaveView::SetVisibleRange,
             Qt::QueuedConnection);
+    // The offset is only stored (atomically), and at once: the refresh that
+    // follows a scroll reads it on the refresh thread, which a queued store
+    // could reach after that refresh, or after a later scroll's store.
     connect(viewState.get(), &WaveViewState::VerticalOffsetChanged, waveView, &WaveView::SetVerticalOffset,
-            Qt::QueuedConnection);
+            Qt::DirectConnection);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 0);
     splitter->setStretchFactor(2, 1);

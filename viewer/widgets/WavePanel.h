@@ -218,6 +218,11 @@ public:
     // Shows sample when it lies outside the visible range.
     void CenterOnSample(quint64 sample);
     void SetVerticalOffset(int offset, bool refresh);
+    // Scrolls the rows, all columns and the bar together, the least that
+    // shows the row whose top lies at top with height pixels (toTop: a row
+    // below comes in at the top), and refreshes the rows shown; false when
+    // nothing had to move. Action worker.
+    bool ScrollRowIntoView(qint32 top, qint32 height, bool toTop);
     // The visible range (at least three samples where the database allows)
     // into the configuration, which is stored; after a resize.
     void ApplyVisibleRange();

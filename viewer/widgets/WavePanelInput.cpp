@@ -178,16 +178,25 @@ void WavePanel::SelectPrevious()
 void WavePanel::SelectNextTo(bool forward, Qt::KeyboardModifiers modifiers)
 {
     bool changed = false;
+    qint32 top = 0;
+    qint32 height = 0;
     {
         WaveRefreshLocker lock(*refresher);
         const qint32 next = selection->NextToSelection(forward);
         if (next < 0)
             return;
         changed = selection->Click(next, modifiers, true);
+        if (const CfgObject* row = database->Cfg().FindDisplayedObject(quint32(next))) {
+            top = row->VerticalOffset();
+            height = qint32(row->Height());
+        }
     }
     if (changed)
         searches->SelectionChanged();
-    Refresh(8);
+    // The row moved to comes into view, as in any list the keys walk; the
+    // scrolled rows are drawn anew with the selection.
+    if (height <= 0 || !ScrollRowIntoView(top, height, false))
+        Refresh(8);
 }
 
 void WavePanel::KeyReleased(qint32 source, qint32 key)
@@ -419,6 +428,15 @@ void WavePanel::SetVerticalOffset(int offset, bool refresh)
     viewState->SetVerticalOffset(offset);
     if (refresh)
         Refresh(9);
+}
+
+bool WavePanel::ScrollRowIntoView(qint32 top, qint32 height, bool toTop)
+{
+    qint32 offset = 0;
+    if (!viewPort || !viewPort->ScrollToShowRow(top, height, toTop, &offset))
+        return false;
+    SetVerticalOffset(offset, true);
+    return true;
 }
 
 void WavePanel::ApplyVisibleRange()

@@ -151,11 +151,9 @@ void WavePanelSearch::ScrollToObject(qint64 objectId)
     CfgObject* object = cfg.FindDisplayedObject(quint32(objectId));
     if (!object)
         return;
-    const int top = object->VerticalOffset();
-    const int offset = panel->ViewState().VerticalOffset();
-    const int shown = panel->View() ? panel->View()->height() : 0;
-    if (top < offset || top + int(object->Height()) > offset + shown)
-        panel->SetVerticalOffset(top, false);
+    // A found row that is not wholly shown comes in at the top, with the
+    // rows after it.
+    panel->ScrollRowIntoView(object->VerticalOffset(), qint32(object->Height()), true);
 }
 
 void WavePanelSearch::ShowCurrentMarker()

@@ -304,6 +304,18 @@ void WaveView::ScrollVertical(bool up, bool singleStep, bool pageStep)
     EmitScrollVertical(vOffset.load());
 }
 
+bool WaveView::ScrollToShowRow(qint32 top, qint32 height, bool toTop, qint32* offset)
+{
+    const qint32 now = vOffset.load();
+    const qint32 wanted = WaveOffsetShowingRow(now, areaHeight.load(), top, height, VModel(), toTop);
+    if (wanted == now)
+        return false;
+    vOffset.store(wanted);
+    ApplyVScrollbar();
+    *offset = wanted;
+    return true;
+}
+
 void WaveView::ScrollToTop()
 {
     vOffset.store(0);

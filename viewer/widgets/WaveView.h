@@ -87,6 +87,7 @@ public:
 
     // Vertical model.
     void ScrollVertical(bool up, bool singleStep, bool pageStep) override;
+    bool ScrollToShowRow(qint32 top, qint32 height, bool toTop, qint32* offset) override;
     void ScrollToTop() override;
     void ScrollToBottom() override;
     void ScrollToSelectedWave();
