@@ -1314,9 +1314,9 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
         return false;
     const QString refusal = RestoreRefusal();
     if (!refusal.isEmpty()) {
-        logWindow->Log(QStringLiteral("The archive of the detected IP, uuid %1, was not restored. ").arg(uuid.toString()) +
-                           refusal,
-                       ZarLog::Error, false);
+        const QString text =
+            QStringLiteral("The archive of the detected IP, uuid %1, was not restored. ").arg(uuid.toString());
+        logWindow->Log(text + refusal, ZarLog::Error, false);
         return false;
     }
     const CfgDBArchive* archive = project.RestoreArchive(index);

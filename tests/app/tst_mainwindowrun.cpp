@@ -84,8 +84,9 @@ struct HeldRun
         const QString path = scratch.path() + QStringLiteral("/core.dpf");
         {
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) ||
-                file.write("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"1\"/>\n") <= 0)
+            const QByteArray rtlFlow =
+                "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"1\"/>\n";
+            if (!file.open(QIODevice::WriteOnly) || file.write(rtlFlow) != rtlFlow.size())
                 return false;
         }
         if (window->LoadProjectFile(path, false, true, false) != 0)
@@ -142,9 +143,10 @@ struct HeldRun
         window->Form()->action_Core_Insertion->trigger();
         window->findChild<QPushButton*>(QStringLiteral("runInsertion_pushButton"))->click();
         run->InsertButton()->click();
-        return run->IsRunning() &&
-               ZarTest::WaitFor([&] { return Log().contains(QStringLiteral("Creating debug core project...")) || !run->IsRunning(); },
-                                120000) &&
+        const auto atCoreProject = [&] {
+            return Log().contains(QStringLiteral("Creating debug core project...")) || !run->IsRunning();
+        };
+        return run->IsRunning() && ZarTest::WaitFor(atCoreProject, 120000) &&
                ZarTest::WaitFor([&] { return !ReadAll(PidFile()).trimmed().isEmpty(); }, 60000) &&
                run->IsRunning();
     }

@@ -161,7 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("the same records: the unit") << false << QStringList() << "beta";
         QTest::newRow("the same records: the data group") << true << QStringList() << "beta/g2";
-        QTest::newRow("replaced records: found by name elsewhere") << false << QStringList{"gamma", "delta", "beta"} << "beta";
+        QTest::newRow("replaced records: found by name elsewhere")
+            << false << QStringList{"gamma", "delta", "beta"} << "beta";
         QTest::newRow("replaced records: its group by name")
             << true << QStringList{"gamma", "beta+g0+g2"} << "beta/g2";
         QTest::newRow("replaced records without it: the first unit")
@@ -215,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(f.units->CurrentCaptureUnit(), f.Records()->IndexOfCaptureUnit(parts.first()) + 1);
         QCOMPARE(f.units->Pages()->currentIndex(), parts.size() > 1 ? 1 : 0);
         if (parts.size() > 1)
-            QCOMPARE(f.units->DataGroupPage()->CurrentDataGroup(), unit->DataGroupAt(unit->IndexOfDataGroup(parts.last())));
+            QCOMPARE(f.units->DataGroupPage()->CurrentDataGroup(),
+                     unit->DataGroupAt(unit->IndexOfDataGroup(parts.last())));
     }
 
     void theStepButtonShowsThePage()

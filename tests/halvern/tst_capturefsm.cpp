@@ -264,9 +264,10 @@ private Q_SLOTS:
         client2->Refuse("GetCaptureState", qint32(0x80029005), "No capture unit selected.");
         const ZarRes res = capture->StartCapture(1, 1000, false, 0);
         QVERIFY(res.HasError());
-        QVERIFY2(ZarRes(res).MessagesText(false).contains(
-                     "Failed to read the capture state for project file . ERROR: No capture unit selected. (0x80029005)"),
-                 qPrintable(ZarRes(res).MessagesText(false)));
+        const QString text = ZarRes(res).MessagesText(false);
+        QVERIFY2(text.contains("Failed to read the capture state for project file . "
+                               "ERROR: No capture unit selected. (0x80029005)"),
+                 qPrintable(text));
         // Nothing was taken for a pending capture to stop.
         QVERIFY(Only(client2->Calls(), {"CaptureStop", "CaptureStart"}).isEmpty());
         QVERIFY(logs.contains("0 Capture failed."));

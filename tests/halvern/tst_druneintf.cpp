@@ -148,7 +148,8 @@ private Q_SLOTS:
         QCOMPARE(state, QStringLiteral("-"));
         QVERIFY(answered);
 
-        unit->Refuse(QStringLiteral("GetCaptureState"), qint32(0x80029005), QStringLiteral("No capture unit selected."));
+        unit->Refuse(QStringLiteral("GetCaptureState"), qint32(0x80029005),
+                     QStringLiteral("No capture unit selected."));
         state = QStringLiteral("kept");
         const ZarRes refused = intf->GetCaptureState(state, &answered);
         QCOMPARE(refused.Codes(), QList<quint32>({0x8300300fu}));
