@@ -292,6 +292,11 @@ void ArchiveManagerDialog::on_restoreArchive_pushButton_clicked()
                                QMessageBox::Ok);
         return;
     }
+    const QString refusal = restoreRefusal ? restoreRefusal() : QString();
+    if (!refusal.isEmpty()) {
+        Q_EMIT Log(refusal, ZarLog::Error, true);
+        return;
+    }
     QTreeWidgetItem* item = selected.first();
     const CfgDBArchive* archive = project->RestoreArchive(ui->treeWidget->indexOfTopLevelItem(item));
     if (!archive)

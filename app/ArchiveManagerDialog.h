@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class CfgDB;
 class CfgDBArchive;
 class QLineEdit;
@@ -32,6 +34,9 @@ public:
 
     // One row per archive of the project, oldest first.
     void Populate();
+    // Asked before every restore: a text refuses it (the text is logged
+    // with a box and the project stays as it is), an empty one lets it go.
+    void SetRestoreRefusal(std::function<QString()> refusal) { restoreRefusal = std::move(refusal); }
 
     // The item whose name is being edited, or null.
     QTreeWidgetItem* RenamedItem() const { return renameItem; }
@@ -75,4 +80,5 @@ private:
     CfgDB* project;                          // not owned
     QTreeWidgetItem* renameItem = nullptr;  // owned by the list
     QLineEdit* nameEditor = nullptr;        // owned by the list
+    std::function<QString()> restoreRefusal;
 };

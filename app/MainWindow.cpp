@@ -41,6 +41,7 @@
 #include "config/FpgaDb.h"
 #include "coreinsertion/CfgDBGuiQuestions.h"
 #include "coreinsertion/CoreInsertion.h"
+#include "insertion/RunInsertion.h"
 #include "debugging/CaptureControl.h"
 #include "debugging/CaptureRanges.h"
 #include "debugging/DesignDebugging.h"
@@ -1015,6 +1016,9 @@ void MainWindow::on_action_Project_Archive_Manager_triggered()
         return;
     ArchiveManagerDialog dialog(&project, this);
     connect(&dialog, &ArchiveManagerDialog::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
+    // An insertion run may start or end while the dialog is open: asked at
+    // each restore.
+    dialog.SetRestoreRefusal([this] { return RestoreRefusal(); });
     connect(&dialog, &ArchiveManagerDialog::UpdateCfg, this, [this] { UpdateCfg(false); });
     // Row i stands for archive i: the list must show every archive before
     // any action can map a row to one.
@@ -1308,6 +1312,13 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
     const int index = project.FindArchive(uuid, ecoId);
     if (index < 0)
         return false;
+    const QString refusal = RestoreRefusal();
+    if (!refusal.isEmpty()) {
+        const QString text =
+            QStringLiteral("The archive of the detected IP, uuid %1, was not restored. ").arg(uuid.toString());
+        logWindow->Log(text + refusal, ZarLog::Error, false);
+        return false;
+    }
     const CfgDBArchive* archive = project.RestoreArchive(index);
     if (!archive)
         return false;
@@ -1329,6 +1340,16 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
     text += QLatin1Char('.');
     logWindow->Log(text, ZarLog::Info, true);
     return true;
+}
+
+QString MainWindow::RestoreRefusal() const
+{
+    const RunInsertion* run = coreInsertionPage->RunInsertionPage();
+    if (!run->IsRunning())
+        return QString();
+    return QStringLiteral("An archive cannot be restored while the %1 is running: the run works on the current "
+                          "configuration. Restore the archive once the run has ended.")
+        .arg(run->RunName());
 }
 
 void MainWindow::UsbProbeEvent(DcUsbProbeEventInfo event)

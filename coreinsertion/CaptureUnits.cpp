@@ -225,6 +225,8 @@ void CaptureUnits::SetCfg(CfgDB* project, bool addFirstUnit)
     currentCaptureUnit = 1;
     stackedWidget->setCurrentIndex(0);
     DataGroupSelected(1, 1);
+    // Another project: what was chosen in the one before means nothing.
+    chosen = Choice();
 }
 
 void CaptureUnits::UpdateFromCfg()
@@ -236,13 +238,26 @@ void CaptureUnits::UpdateFromCfg()
         extendedWidthIpButton->setChecked(true);
     else if (type == 0 && !standardIpButton->isChecked())
         standardIpButton->setChecked(true);
+    // Rebuilding the rows selects rows of its own: the user's choice is
+    // taken before, and comes back when its unit (and group) still exist.
+    const Choice kept = chosen;
     ipTree->Rebuild();
+    int unitNr = 1;
+    int groupNr = 0;
+    ResolveChoice(kept, unitNr, groupNr);
     if (ipTree->topLevelItemCount() > 1) {
         const QSignalBlocker blocker(ipTree->selectionModel());
-        ipTree->setCurrentItem(ipTree->topLevelItem(0));
+        QTreeWidgetItem* row = ipTree->topLevelItem(unitNr - 1);
+        if (groupNr > 0 && row->child(groupNr - 1))
+            row = row->child(groupNr - 1);
+        ipTree->setCurrentItem(row);
     }
-    DataGroupSelected(1, 1);
-    CaptureUnitSelected(1);
+    if (groupNr > 0) {
+        DataGroupSelected(unitNr, groupNr);
+    } else {
+        DataGroupSelected(unitNr, 1);
+        CaptureUnitSelected(unitNr);
+    }
     captureUnitPage->UpdateFromCfg();
     dataGroupPage->Refresh();
 
@@ -261,6 +276,30 @@ void CaptureUnits::UpdateFromCfg()
     UpdateForDevice();
     FillCrossTriggerClocks(false);
     UpdateCrossTriggeringWidgets();
+}
+
+void CaptureUnits::ResolveChoice(const Choice& choice, int& unitNr, int& groupNr) const
+{
+    unitNr = 1;
+    groupNr = 0;
+    if (!captureUnits || choice.unitName.isEmpty())
+        return;
+    const CfgDBCaptureUnit* atPosition = captureUnits->CaptureUnitAt(choice.unitNr - 1);
+    const int unitIndex = atPosition && atPosition->DisplayName() == choice.unitName
+                              ? choice.unitNr - 1
+                              : captureUnits->IndexOfCaptureUnit(choice.unitName);
+    const CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(unitIndex);
+    if (!unit)
+        return;
+    unitNr = unitIndex + 1;
+    if (choice.groupName.isEmpty())
+        return;
+    const CfgDBDataGroup* groupAtPosition = unit->DataGroupAt(choice.groupNr - 1);
+    const int groupIndex = groupAtPosition && groupAtPosition->DisplayName() == choice.groupName
+                               ? choice.groupNr - 1
+                               : unit->IndexOfDataGroup(choice.groupName);
+    if (unit->DataGroupAt(groupIndex))
+        groupNr = groupIndex + 1;
 }
 
 void CaptureUnits::RecordsReplaced()
@@ -282,6 +321,7 @@ void CaptureUnits::RecordsReplaced()
 
 void CaptureUnits::Reset()
 {
+    chosen = Choice();
     captureUnitPage->Reset();
     dataGroupPage->Reset();
     if (!standardIpButton->isChecked())
@@ -349,9 +389,11 @@ void CaptureUnits::CaptureUnitSelected(qint32 nr)
 {
     if (!captureUnits || !captureUnits->CaptureUnitAt(nr - 1))
         return;
-    captureUnitPage->SetCfg(probes, coreInsertion, captureUnits->CaptureUnitAt(nr - 1), flow);
+    CfgDBCaptureUnit* unit = captureUnits->CaptureUnitAt(nr - 1);
+    captureUnitPage->SetCfg(probes, coreInsertion, unit, flow);
     currentCaptureUnit = nr;
     stackedWidget->setCurrentIndex(0);
+    chosen = Choice{nr, unit->DisplayName(), 0, QString()};
 }
 
 void CaptureUnits::DataGroupSelected(qint32 captureUnitNr, qint32 dataGroupNr)
@@ -360,8 +402,11 @@ void CaptureUnits::DataGroupSelected(qint32 captureUnitNr, qint32 dataGroupNr)
     if (!unit)
         return;
     captureUnitPage->SetCfg(probes, coreInsertion, unit, flow);
-    if (CfgDBDataGroup* group = unit->DataGroupAt(dataGroupNr - 1))
+    CfgDBDataGroup* group = unit->DataGroupAt(dataGroupNr - 1);
+    if (group)
         dataGroupPage->SetDataGroup(probes, coreInsertion, unit, group, flow);
+    chosen = group ? Choice{captureUnitNr, unit->DisplayName(), dataGroupNr, group->DisplayName()}
+                   : Choice{captureUnitNr, unit->DisplayName(), 0, QString()};
     currentCaptureUnit = captureUnitNr;
     currentDataGroup = dataGroupNr;
     stackedWidget->setCurrentIndex(1);

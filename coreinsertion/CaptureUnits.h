@@ -5,6 +5,7 @@
 // into the project records; the page keeps no settings of its own.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -93,6 +94,22 @@ private Q_SLOTS:
     void on_crossTriggeringCounterFreq_comboBox_currentTextChanged(const QString& text);
 
 private:
+    // The row the user chose, kept by position and name, never by record:
+    // a refresh rebuilds the rows, and an archive restore or a remapping
+    // replaces the records behind them.
+    struct Choice
+    {
+        int unitNr = 1;
+        QString unitName;  // empty: the first capture unit
+        int groupNr = 0;   // 0: the capture unit itself
+        QString groupName;
+    };
+    // The capture unit and data group (0: none) of the choice that exist in
+    // the records now: the one at the chosen position when its name is the
+    // chosen one, else the first of that name; the first capture unit when
+    // none is left.
+    void ResolveChoice(const Choice& choice, int& unitNr, int& groupNr) const;
+
     // The project's units were replaced: the tree's rows and the panes
     // point at deleted records. They are dropped at once, and the page is
     // rebuilt from the new records once the replacing code has finished
@@ -115,6 +132,7 @@ private:
     DataGroup* dataGroupPage = nullptr;
     int currentCaptureUnit = -1;
     int currentDataGroup = -1;
+    Choice chosen;
     std::unique_ptr<chCiCaptureCfg> scriptContext;
     bool rebuildQueued = false;
     // Held by handle: the project may go before the page is bound again.

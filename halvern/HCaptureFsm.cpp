@@ -215,9 +215,13 @@ QList<HSession*> HCaptureFsm::SessionsNotAnswering() const
 {
     QList<HSession*> lost;
     for (HSession* session : Sessions()->Items()) {
-        // The state read fails only when the call itself fails.
+        // A client that refuses the read still answers: only a call that
+        // fails names a lost one.
         QString state;
-        if (session->DruneIntf()->HasChannel() && session->DruneIntf()->GetCaptureState(state).HasError())
+        bool answered = true;
+        if (session->DruneIntf()->HasChannel())
+            session->DruneIntf()->GetCaptureState(state, &answered);
+        if (!answered)
             lost << session;
     }
     return lost;

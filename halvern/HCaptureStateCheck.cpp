@@ -73,7 +73,8 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
             selected = unit;
         }
         QString state;
-        const ZarRes stateRes = client->GetCaptureState(state);
+        bool answered = true;
+        const ZarRes stateRes = client->GetCaptureState(state, &answered);
         zarRes->AddMessages(stateRes);
         failedReads = stateRes.HasError() ? failedReads + 1 : 0;
 
@@ -125,16 +126,27 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
             continue;
         }
         if (failedReads >= MaxFailedReads) {
-            // The unit client stopped answering: the capture of this unit,
-            // and of every other unit of its client, can no longer be
-            // followed.
             units.removeFirst();
             failedReads = 0;
-            Fail(session, true,
-                 QStringLiteral("Lost the Capture Client of %1 during the capture: the state of capture unit %2 "
-                                "could not be read.")
-                     .arg(unitLabel, unit->Name()),
-                 zarRes, units);
+            if (answered) {
+                // The unit client answers but cannot tell the state: the
+                // capture of this unit can no longer be followed, while the
+                // client itself is still there.
+                Fail(session, false,
+                     QStringLiteral("The state of capture unit %1 of %2 could not be read: %3")
+                         .arg(unit->Name(), unitLabel,
+                              stateRes.Count() > 0 ? stateRes.Entry(stateRes.Count() - 1).text : QString()),
+                     zarRes, units);
+            } else {
+                // The unit client stopped answering: the capture of this
+                // unit, and of every other unit of its client, can no
+                // longer be followed.
+                Fail(session, true,
+                     QStringLiteral("Lost the Capture Client of %1 during the capture: the state of capture unit "
+                                    "%2 could not be read.")
+                         .arg(unitLabel, unit->Name()),
+                     zarRes, units);
+            }
             continue;
         }
         QThread::msleep(100);

@@ -6,8 +6,10 @@
 // text begins with "Done", and reports progress, overflow and the end.
 //
 // A run fails when a unit or its unit client is lost (the client reports
-// "Done (network error)", or its state cannot be read for a second) or
-// when a capture unit ends aborted without a stop of ours: the loss is
+// "Done (network error)", or does not answer the state reads for a
+// second), when a unit's state cannot be read for a second although its
+// client answers (the client refuses the read), or when a capture unit
+// ends aborted without a stop of ours: the loss is
 // logged at once with the unit's name, the captures still running on the
 // other units are stopped and followed to their end, and the run ends
 // failed (Failed, LostSessions), so that nothing of it is fused.
@@ -44,9 +46,10 @@ public:
 
     // The percentage a state text stands for; NoPercent when none is known.
     static constexpr unsigned NoPercent = 4294967295u;
-    // Consecutive failed state reads of one unit after which its unit
-    // client counts as lost (one second, as the client's own tracking
-    // gives up on its unit).
+    // Consecutive failed state reads of one unit (failed calls and
+    // refusals alike) after which its capture can no longer be followed
+    // (one second, as the client's own tracking gives up on its unit); its
+    // unit client counts as lost when the last of them got no answer.
     static constexpr int MaxFailedReads = 10;
     static constexpr quint32 ErrOverflow = 0x83001007;
     static constexpr quint32 ErrUnitLost = 0x83001011;

@@ -640,19 +640,30 @@ ZarRes HDruneIntf::StopCapture(const QString& cuName)
     return CallChecked(stub.get(), &Stub::CaptureStop, req, 0x8300300e, QStringLiteral("Failed to stop the capture."));
 }
 
-ZarRes HDruneIntf::GetCaptureState(QString& state)
+ZarRes HDruneIntf::GetCaptureState(QString& state, bool* answered)
 {
     ZarRes res;
+    if (answered)
+        *answered = true;
     if (!HasChannel())
         return res;
     state.clear();
     pythonGrpc::CaptureState reply;
     const grpc::Status status = CallPlain(stub.get(), &Stub::GetCaptureState, pythonGrpc::Empty(), &reply);
-    if (!status.ok())
-        AddFailedCall(res, 0x8300300f,
-                      QStringLiteral("Failed to read the capture state for project file %1.").arg(projectFile), status);
-    else
+    const QString prefix = QStringLiteral("Failed to read the capture state for project file %1.").arg(projectFile);
+    if (!status.ok()) {
+        if (answered)
+            *answered = false;
+        AddFailedCall(res, 0x8300300f, prefix, status);
+    } else if (reply.has_success() && !reply.success().success()) {
+        // The instance could not read its state: its reply carries no
+        // state text, and an empty text must not pass for one.
+        AddRefusal(res, 0x8300300f, prefix, reply.success());
+    } else {
+        // An instance that predates the success field sends the state
+        // alone.
         state = QString::fromStdString(reply.state());
+    }
     return res;
 }
 

@@ -89,7 +89,11 @@ public:
     ZarRes StartCapture(const QString& cuName, bool forced);
     ZarRes StartCaptureMulti(const QStringList& cuNames, bool forced);
     ZarRes StopCapture(const QString& cuName);
-    ZarRes GetCaptureState(QString& state);
+    // state is emptied first and holds the instance's state text after a
+    // read that succeeded. A failed call and a refusal (the instance
+    // answered, without a state) are both failures; answered, when given,
+    // tells them apart: false only when the call itself failed.
+    ZarRes GetCaptureState(QString& state, bool* answered = nullptr);
     ZarRes GetStoredCaptures(quint64& count);
     ZarRes GetStoredSamples(quint64& count);
     ZarRes GetTransferProgress(quint8& progress);

@@ -305,6 +305,11 @@ QString RunInsertion::What() const
     return cfg && cfg->Flow() == CfgDB::FlowRtl ? QStringLiteral("generation") : QStringLiteral("insertion");
 }
 
+QString RunInsertion::RunName() const
+{
+    return QStringLiteral("%1 %2").arg(RunIpText(), What());
+}
+
 void RunInsertion::SetCfg(CfgDB* configuration)
 {
     cfg = configuration;
@@ -502,7 +507,7 @@ quint32 RunInsertion::LaunchThread()
 
 void RunInsertion::CancelRun()
 {
-    const QString text = QStringLiteral("Cancelling %1 %2...").arg(RunIpText(), What());
+    const QString text = QStringLiteral("Cancelling %1...").arg(RunName());
     Q_EMIT Log(text, ZarLog::Info, false);
     Q_EMIT StopThread();
     insertButton->setEnabled(false);

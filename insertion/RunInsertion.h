@@ -66,6 +66,9 @@ public:
 
     // Called by the script context (GUI thread).
     bool IsRunning() const { return worker != nullptr; }
+    // What a run of the project's flow is called: "Zarnith IP insertion",
+    // or "Zarnith IP generation" in the RTL flow.
+    QString RunName() const;
     // BeginRun unless a run exists; 0.
     int StartRun();
     // The script's stop: cancels the run like the button does.

@@ -24,7 +24,13 @@ struct UnitClientStandin::State
     mutable QMutex lock;
     QStringList calls;
     QStringList callerUuids;
-    QHash<QString, QPair<qint32, QString>> refusals;
+    struct Refusal
+    {
+        qint32 errCode = 0;
+        QString errMsg;
+        int callsLeft = -1;  // -1: every call
+    };
+    QHash<QString, Refusal> refusals;
     QList<int> fileMessages;
     QByteArray fileData;
     QString selectedUnit;
@@ -57,12 +63,14 @@ struct UnitClientStandin::State
     bool Refused(const QString& rpc, pg::Success* reply)
     {
         QMutexLocker guard(&lock);
-        const auto it = refusals.constFind(rpc);
-        if (it == refusals.constEnd())
+        const auto it = refusals.find(rpc);
+        if (it == refusals.end())
             return false;
         reply->set_success(false);
-        reply->set_errcode(it->first);
-        reply->set_errmsg(it->second.toStdString());
+        reply->set_errcode(it->errCode);
+        reply->set_errmsg(it->errMsg.toStdString());
+        if (it->callsLeft > 0 && --it->callsLeft == 0)
+            refusals.erase(it);
         return true;
     }
 };
@@ -312,6 +320,10 @@ public:
     Status GetCaptureState(ServerContext*, const pg::Empty*, pg::CaptureState* reply) override
     {
         s->Record(QStringLiteral("GetCaptureState"));
+        // As the client edition answers a read that failed: no state text.
+        if (s->Refused(QStringLiteral("GetCaptureState"), reply->mutable_success()))
+            return Status::OK;
+        reply->mutable_success()->set_success(true);
         QMutexLocker guard(&s->lock);
         if (!s->stateSequence.isEmpty()) {
             s->captureState = s->stateSequence.size() > 1 ? s->stateSequence.takeFirst() : s->stateSequence.first();
@@ -576,10 +588,13 @@ QByteArray UnitClientStandin::LastFileData() const
     return state->fileData;
 }
 
-void UnitClientStandin::Refuse(const QString& rpc, qint32 errCode, const QString& errMsg)
+void UnitClientStandin::Refuse(const QString& rpc, qint32 errCode, const QString& errMsg, int calls)
 {
     QMutexLocker guard(&state->lock);
-    state->refusals.insert(rpc, {errCode, errMsg});
+    if (calls == 0)
+        state->refusals.remove(rpc);
+    else
+        state->refusals.insert(rpc, {errCode, errMsg, calls < 0 ? -1 : calls});
 }
 
 void UnitClientStandin::SetPollsUntilDone(int polls)

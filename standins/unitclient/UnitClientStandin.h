@@ -2,9 +2,9 @@
 // it, for tests: every call is recorded as one line ("CaptureStartMulti B
 // forced=0"), the capture state reads "-" before any start, "Armed" until it
 // has been polled a set number of times after a start and then "Done", and
-// "Done (aborted)" after a stop; any rpc can be made to refuse, and the IP
-// link-state stream can be fed, stopped or broken. The uuid every call names
-// is recorded too.
+// "Done (aborted)" after a stop; any rpc can be made to refuse (for a few
+// calls or for good), and the IP link-state stream can be fed, stopped or
+// broken. The uuid every call names is recorded too.
 #pragma once
 
 #include <QByteArray>
@@ -52,8 +52,10 @@ public:
     QList<int> LastFileMessages() const;
     QByteArray LastFileData() const;
 
-    // The named rpc answers with success false and this error.
-    void Refuse(const QString& rpc, qint32 errCode, const QString& errMsg);
+    // The named rpc answers with success false and this error: every call
+    // from now on, or the next calls (then it answers again); 0 calls
+    // ends a refusal. A refused GetCaptureState carries no state text.
+    void Refuse(const QString& rpc, qint32 errCode, const QString& errMsg, int calls = -1);
     // How many GetCaptureState polls after a start still read "Armed".
     void SetPollsUntilDone(int polls);
     // The state texts the next polls read, one each; the last one stays.

@@ -18,7 +18,10 @@
 #include "app/MainWindowForm.h"
 #include "app/RecentProjects.h"
 #include "app/VersionInfoDialog.h"
+#include "coreinsertion/CaptureUnit.h"
+#include "coreinsertion/CaptureUnits.h"
 #include "coreinsertion/CiLinkCfg.h"
+#include "coreinsertion/IPTree.h"
 
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
@@ -631,6 +634,80 @@ private Q_SLOTS:
         QCOMPARE(part->currentText(), QStringLiteral("xcku040-ffva1156-2-e"));
         QCOMPARE(lanesShown(), QStringLiteral("1111"));
         QCOMPARE(lineRate->currentText(), QStringLiteral("10"));
+        CloseWindow(window.get());
+    }
+
+    void chosenCaptureUnitSurvivesARefresh_data()
+    {
+        QTest::addColumn<QString>("refresh");
+        QTest::newRow("a unit connection") << "connect";
+        QTest::newRow("Project > Archive Manager > restore") << "manager";
+        QTest::newRow("the archive of the IP the unit reports") << "ipinfo";
+    }
+
+    // The capture unit the user picked on the Capture Configuration page
+    // stays picked when the window shows the project again: after each
+    // unit connection, and after an archive that also has it was restored
+    // (its records then are new ones).
+    void chosenCaptureUnitSurvivesARefresh()
+    {
+        QFETCH(QString, refresh);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("demo.dpf"));
+        QVERIFY(QFile::copy(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-project.dpf"), path));
+        auto window = NewWindow();
+        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
+        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        CfgDB* project = window->Project();
+        auto* page = window->findChild<CaptureUnits*>();
+        QVERIFY(page);
+        window->Form()->action_Core_Insertion->trigger();
+        window->findChild<QPushButton*>(QStringLiteral("captureUnits_pushButton"))->click();
+        QVERIFY(page->isVisible());
+        IPTree* tree = page->Tree();
+        QCOMPARE(tree->AddCaptureUnitNamed(QStringLiteral("second")), 0);
+        const QUuid archivedIp = QUuid::createUuid();
+        project->CoreInsertion()->SetUuid(archivedIp);
+        QCOMPARE(project->ArchiveCurrent(false), 1);
+
+        // The user clicks the second unit's row.
+        QTreeWidgetItem* row = tree->topLevelItem(1);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(row).center());
+        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{row});
+        QCOMPARE(page->CaptureUnitPage()->Unit(), project->CoreInsertion()->CaptureUnits()->CaptureUnitAt(1));
+
+        ModalWatcher watcher;
+        if (refresh == QLatin1String("connect")) {
+            window->ReconnectFpga();
+        } else if (refresh == QLatin1String("ipinfo")) {
+            DcIpInfo info;
+            info.logicalUnitUuid = 1;
+            info.ipUuid = archivedIp.toString();
+            info.ecoCompatible = true;
+            info.projectIpUuid = QUuid::createUuid().toString();
+            project->CoreInsertion()->SetUuid(QUuid(info.projectIpUuid));
+            window->IpInfo(info);
+            QCOMPARE(project->CoreInsertion()->Uuid(), archivedIp);
+        } else {
+            watcher.On(QStringLiteral("ArchiveManagerDialog"), [](QDialog* d) {
+                SelectRow(d, 0);
+                QTimer::singleShot(0, d, [d] {
+                    d->findChild<QPushButton*>(QStringLiteral("restoreArchive_pushButton"))->click();
+                });
+            });
+            window->Form()->action_Project_Archive_Manager->trigger();
+            QVERIFY(watcher.Classes().contains(QStringLiteral("ArchiveManagerDialog")));
+        }
+        // A replaced record's rows are rebuilt once events run.
+        QCoreApplication::processEvents();
+        const CfgDBCaptureUnits* units = project->CoreInsertion()->CaptureUnits();
+        QCOMPARE(units->Count(), 2);
+        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(tree->indexOfTopLevelItem(selected.first()), 1);
+        QCOMPARE(tree->RowWidget(selected.first())->Name(), QStringLiteral("second"));
+        QCOMPARE(page->CaptureUnitPage()->Unit(), units->CaptureUnitAt(1));
+        QCOMPARE(page->Pages()->currentWidget(), static_cast<QWidget*>(page->CaptureUnitPage()));
         CloseWindow(window.get());
     }
 

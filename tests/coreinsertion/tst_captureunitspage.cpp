@@ -150,6 +150,76 @@ private Q_SLOTS:
         QCOMPARE(f.units->CaptureUnitPage()->Unit(), f.Records()->CaptureUnitAt(0));
     }
 
+    // A refresh of the page from the project (each unit connection and
+    // archive restore runs one) keeps the unit or data group the user
+    // chose, found again by position and name, also when the records
+    // behind the rows were replaced; the first unit when it is gone.
+    void refreshKeepsTheChosenRow_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the same records: the unit") << false << QStringList() << "beta";
+        QTest::newRow("the same records: the data group") << true << QStringList() << "beta/g2";
+        QTest::newRow("replaced records: found by name elsewhere")
+            << false << QStringList{"gamma", "delta", "beta"} << "beta";
+        QTest::newRow("replaced records: its group by name")
+            << true << QStringList{"gamma", "beta+g0+g2"} << "beta/g2";
+        QTest::newRow("replaced records without it: the first unit")
+            << false << QStringList{"gamma", "delta"} << "gamma";
+        QTest::newRow("its group gone: the unit") << true << QStringList{"alpha", "beta"} << "beta";
+    }
+    void refreshKeepsTheChosenRow()
+    {
+        QFETCH(bool, group);
+        QFETCH(QStringList, after);
+        QFETCH(QString, shown);
+        StepPage f(0);
+        IPTree* tree = f.units->Tree();
+        f.Records()->CaptureUnitAt(0)->SetName(QStringLiteral("alpha"));
+        QCOMPARE(tree->AddCaptureUnitNamed(QStringLiteral("beta")), 0);
+        QCOMPARE(tree->SelectCaptureUnitNamed(QStringLiteral("beta")), 0);
+        QCOMPARE(tree->AddDataGroupNamed(QStringLiteral("g2")), 0);
+        f.page.RefreshCaptureUnits();
+        if (group)
+            tree->setCurrentItem(tree->topLevelItem(1)->child(1));
+        else
+            tree->setCurrentItem(tree->topLevelItem(1));
+        if (!after.isEmpty()) {
+            // Records of another copy of the project take their place, as a
+            // restored archive's do: "name+group+group" adds data groups
+            // after the first one.
+            CfgDB other;
+            for (const QString& entry : after) {
+                const QStringList names = entry.split(QLatin1Char('+'));
+                CfgDBCaptureUnit* unit = other.CoreInsertion()->CaptureUnits()->AddCaptureUnit(true);
+                unit->SetName(names.first());
+                for (const QString& groupName : names.mid(1))
+                    unit->AddDataGroup()->SetName(groupName);
+            }
+            f.project.ApplyCoreInsertionFrom(other);
+        }
+        f.page.RefreshCaptureUnits();
+        QCoreApplication::processEvents();
+
+        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QTreeWidgetItem* row = selected.first();
+        const QString rowText = row->parent() ? tree->RowWidget(row->parent())->Name() + QLatin1Char('/') +
+                                                    tree->RowWidget(row)->Name()
+                                              : tree->RowWidget(row)->Name();
+        QCOMPARE(rowText, shown);
+        const QStringList parts = shown.split(QLatin1Char('/'));
+        const CfgDBCaptureUnit* unit = f.Records()->CaptureUnitAt(f.Records()->IndexOfCaptureUnit(parts.first()));
+        QVERIFY(unit);
+        QCOMPARE(f.units->CaptureUnitPage()->Unit(), unit);
+        QCOMPARE(f.units->CurrentCaptureUnit(), f.Records()->IndexOfCaptureUnit(parts.first()) + 1);
+        QCOMPARE(f.units->Pages()->currentIndex(), parts.size() > 1 ? 1 : 0);
+        if (parts.size() > 1)
+            QCOMPARE(f.units->DataGroupPage()->CurrentDataGroup(),
+                     unit->DataGroupAt(unit->IndexOfDataGroup(parts.last())));
+    }
+
     void theStepButtonShowsThePage()
     {
         StepPage f;

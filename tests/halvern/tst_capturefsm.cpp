@@ -254,6 +254,29 @@ private Q_SLOTS:
         QVERIFY(Only(client1->Calls(), {"CaptureStart"}).isEmpty());
     }
 
+    // Beta's client answers, but refuses to read a capture state: the
+    // preparation fails at once with the client's reason, and Beta is not
+    // taken for lost (its session stays as it was).
+    void refusedStateReadFailsThePreparationWithoutLoss()
+    {
+        for (HSession* session : capture->Sessions()->Items())
+            session->SetState(HSession::Ready);
+        client2->Refuse("GetCaptureState", qint32(0x80029005), "No capture unit selected.");
+        const ZarRes res = capture->StartCapture(1, 1000, false, 0);
+        QVERIFY(res.HasError());
+        const QString text = ZarRes(res).MessagesText(false);
+        QVERIFY2(text.contains("Failed to read the capture state for project file . "
+                               "ERROR: No capture unit selected. (0x80029005)"),
+                 qPrintable(text));
+        // Nothing was taken for a pending capture to stop.
+        QVERIFY(Only(client2->Calls(), {"CaptureStop", "CaptureStart"}).isEmpty());
+        QVERIFY(logs.contains("0 Capture failed."));
+        QVERIFY2(logs.filter("Lost").isEmpty(), qPrintable(logs.join('\n')));
+        QVERIFY(actions.lines.contains("state 0 Capture failed."));
+        QCOMPARE(capture->Sessions()->Items().at(1)->GetState(), qint32(HSession::Ready));
+        QVERIFY(Only(client1->Calls(), {"CaptureStart"}).isEmpty());
+    }
+
     void secondStartAndIdleStopDoNothing()
     {
         QVERIFY(capture->StopCapture().IsEmpty());

@@ -233,6 +233,48 @@ private Q_SLOTS:
         QVERIFY(f.clientB.Calls().contains(QStringLiteral("CaptureStop B")));
     }
 
+    // A client that answers a state read with a refusal has no state to
+    // give: ten refusals in a row end the following of that unit and fail
+    // the run, as ten unanswered reads do, but the client is not lost.
+    // Fewer are outlasted.
+    void refusedStateReads_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("nine refusals in a row are outlasted") << 9 << false;
+        QTest::newRow("refusals for good fail the run, the client stays") << -1 << true;
+    }
+    void refusedStateReads()
+    {
+        QFETCH(int, refusals);
+        QFETCH(bool, failed);
+        TwoClients f;
+        f.clientA.SetStateSequence({"Done"});
+        f.clientA.Refuse(QStringLiteral("GetCaptureState"), qint32(0x80029005),
+                         QStringLiteral("No capture unit selected."), refusals);
+        // Unit B waits for its trigger until it is stopped, or ends.
+        f.clientB.SetPollsUntilDone(failed ? 1000000 : 1);
+        QVERIFY(f.Connect(f.clientA.Port(), f.clientB.Port()));
+        QVERIFY(f.sessions.Items().at(1)->DruneIntf()->StartCapture(QStringLiteral("B"), false).IsEmpty());
+        f.check.Start(&f.metrics, &f.sessions, &f.units);
+        QVERIFY(ZarTest::WaitFor([&] { return f.done.count() == 1; }, 20000));
+        QCOMPARE(f.check.Failed(), failed);
+        QCOMPARE(f.check.LostSessions(), QList<HSession*>());
+        // Ten reads either way: ten refusals, or nine and the one that
+        // answered "Done".
+        QCOMPARE(f.clientA.Calls().filter(QStringLiteral("GetCaptureState")).size(), 10);
+        QVERIFY(f.check.Result().HasCode(0x8300300f));
+        QCOMPARE(f.check.Result().HasCode(HCaptureStateCheckWorker::ErrUnitFailed), failed);
+        QVERIFY(!f.check.Result().HasCode(HCaptureStateCheckWorker::ErrUnitLost));
+        QVERIFY2(f.Logged("2 Lost").isEmpty(), qPrintable(f.logs.join('\n')));
+        QCOMPARE(f.Logged("2 The state of capture unit A of Drune 'Alpha' could not be read: Failed to read the "
+                          "capture state for project file . ERROR: No capture unit selected. (0x80029005)")
+                     .size(),
+                 failed ? 1 : 0);
+        // A failed run stops the units still to follow.
+        QCOMPARE(f.clientB.Calls().contains(QStringLiteral("CaptureStop B")), failed);
+    }
+
     // What a unit client reports at the end of a capture: the run fails
     // when the unit was lost or the unit itself gave up, not when the user
     // stopped it.

@@ -137,6 +137,40 @@ private Q_SLOTS:
         QCOMPARE(range.samplesPerCaptureRange, CaptureRangeInfo::Range(0, 0));
     }
 
+    // The state read: a state only from a reply that carries one; a read
+    // the instance refuses is a failure with its reason, told apart from a
+    // call that got no answer.
+    void captureStateRead()
+    {
+        QVERIFY(intf->OpenProjectFile(QStringLiteral("p.dpf")).IsEmpty());
+        QString state;
+        bool answered = false;
+        QVERIFY(intf->GetCaptureState(state, &answered).IsEmpty());
+        QCOMPARE(state, QStringLiteral("-"));
+        QVERIFY(answered);
+
+        unit->Refuse(QStringLiteral("GetCaptureState"), qint32(0x80029005),
+                     QStringLiteral("No capture unit selected."));
+        state = QStringLiteral("kept");
+        const ZarRes refused = intf->GetCaptureState(state, &answered);
+        QCOMPARE(refused.Codes(), QList<quint32>({0x8300300fu}));
+        QCOMPARE(refused.Entry(0).text, QStringLiteral("Failed to read the capture state for project file p.dpf. "
+                                                       "ERROR: No capture unit selected. (0x80029005)"));
+        QVERIFY(state.isEmpty());
+        QVERIFY(answered);
+
+        HDruneIntf gone(&cfg);
+        QVERIFY(gone.CreateChannel(QHostAddress::LocalHost, UnusedPort()).IsEmpty());
+        state = QStringLiteral("kept");
+        const ZarRes failed = gone.GetCaptureState(state, &answered);
+        QCOMPARE(failed.Codes(), QList<quint32>({0x8300300fu}));
+        QVERIFY2(failed.Entry(0).text.startsWith(QStringLiteral("Failed to read the capture state for project file . "
+                                                                "(gRPC message : ")),
+                 qPrintable(failed.Entry(0).text));
+        QVERIFY(state.isEmpty());
+        QVERIFY(!answered);
+    }
+
     void requestsAsTheClientReadsThem()
     {
         QVERIFY(intf->SetTriggerOperation(QStringLiteral("sig"), 2, QStringLiteral("5"), QString()).IsEmpty());
