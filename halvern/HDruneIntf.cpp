@@ -237,12 +237,13 @@ ZarRes HDruneIntf::ConnectMergent(const QHostAddress& address, quint32 port, con
     return mergent->Connect(address, port, callerUuid);
 }
 
-ZarRes HDruneIntf::StartRemoteMergent(const QHostAddress& address)
+ZarRes HDruneIntf::StartRemoteMergent(const QHostAddress& address, HCallCanceller* runCalls)
 {
     ZarRes res;
     MediatorClient mediator(cfg);
     mediator.SetMediatorPort(mediatorPort);
     mediator.SetCanceller(&calls);
+    mediator.SetSecondCanceller(runCalls);
     quint32 port = 0;
     res.AddMessages(mediator.RequestRemoteMergent(address, port));
     // The tool answers to the uuid it was started with: the mediator names

@@ -105,8 +105,9 @@ public:
     // with; every call names it.
     ZarRes ConnectMergent(const QHostAddress& address, quint32 port, const QString& callerUuid);
     // Has the host mediator at address start a fusion tool there, then
-    // connects to it.
-    ZarRes StartRemoteMergent(const QHostAddress& address);
+    // connects to it. The mediator's calls are cancelled by CancelCalls, and
+    // by runCalls (the fusion run's) when given.
+    ZarRes StartRemoteMergent(const QHostAddress& address, HCallCanceller* runCalls = nullptr);
     // Closes the fusion tool (its failure is not reported) and drops it.
     ZarRes CloseMergent();
     HMergentGrpc* Mergent() const { return mergent.get(); }
