@@ -279,7 +279,10 @@ ZarRes HDruneIntf::Close()
         return res;
     EnableMsgStream(false);
     pythonGrpc::Success reply;
-    const grpc::Status status = CallPlain(stub.get(), &Stub::Close, pythonGrpc::Empty(), &reply);
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(CloseLimitMs));
+    const HCallCanceller::Scope scope(&calls, ctx);
+    const grpc::Status status = stub->stub->Close(&ctx, pythonGrpc::Empty(), &reply);
     if (!status.ok())
         AddFailedCall(res, 0x83003004,
                       QStringLiteral("Failed to gracefully close the %1 interface.").arg(ModeName()), status);
