@@ -328,14 +328,8 @@ void HMergentWorker::Run()
     if (!stopped && fusionSession) {
         res.AddMessages(probeMode ? StartLocalMergent() : StartRemoteMergent(fusionSession));
         stopped = !Reach([&] {
-            if (res.HasError())
-                return;
-            grpc = fusionSession->DruneIntf()->Mergent();
-            // This run's stop cancels its calls; the deadlines are this run's.
-            if (grpc) {
-                grpc->SetCanceller(calls);
-                grpc->SetCallLimitMs(callLimitMs);
-            }
+            if (!res.HasError())
+                grpc = AttachClient(fusionSession->DruneIntf());
         });
     }
     if (!stopped && !res.HasError() && grpc)
@@ -424,8 +418,9 @@ ZarRes HMergentWorker::StartLocalMergent()
         return res;
     }
     Reach([&] {
-        res.AddMessages(
-            masterSession->DruneIntf()->ConnectMergent(QHostAddress::LocalHost, quint32(port), handshake.Name()));
+        HDruneIntf* intf = masterSession->DruneIntf();
+        res.AddMessages(intf->ConnectMergent(QHostAddress::LocalHost, quint32(port), handshake.Name()));
+        AttachClient(intf);
     });
     return res;
 }
@@ -435,8 +430,24 @@ ZarRes HMergentWorker::StartRemoteMergent(HSession* session)
     ZarRes res;
     // The host's mediator may take its time to start the tool: a stop
     // cancels the request, as closing the session does.
-    Reach([&] { res.AddMessages(session->DruneIntf()->StartRemoteMergent(session->Address(), calls.get())); });
+    Reach([&] {
+        HDruneIntf* intf = session->DruneIntf();
+        res.AddMessages(intf->StartRemoteMergent(session->Address(), calls.get()));
+        AttachClient(intf);
+    });
     return res;
+}
+
+HMergentGrpc* HMergentWorker::AttachClient(HDruneIntf* intf)
+{
+    // From its creation on, a stop of this run cancels the client's calls
+    // (its destructor's close too); the deadlines are this run's.
+    HMergentGrpc* grpc = intf->Mergent();
+    if (grpc) {
+        grpc->SetCanceller(calls);
+        grpc->SetCallLimitMs(callLimitMs);
+    }
+    return grpc;
 }
 
 HMergent::HMergent(QObject* parent) : QObject(parent), callLimitMs(HMergentGrpc::CallLimitMs) {}

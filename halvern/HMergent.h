@@ -27,6 +27,7 @@
 
 class HCallCanceller;
 class HCapture;
+class HDruneIntf;
 class HSession;
 class HalvernCfg;
 class QProcess;
@@ -68,7 +69,6 @@ public:
     void SetCanceller(std::shared_ptr<HCallCanceller> canceller);
     // The deadline of each unary call, and the base of the stream's.
     void SetCallLimitMs(int ms) { callLimitMs = qMax(1, ms); }
-    int CallLimit() const { return callLimitMs; }
     // The stream's deadline for a configuration of that size.
     static qint64 SendLimitMs(qint64 bytes, int callLimitMs);
     // Sends the file as a start message without data and 1 MiB chunks.
@@ -141,6 +141,9 @@ public Q_SLOTS:
 private:
     ZarRes StartLocalMergent();
     ZarRes StartRemoteMergent(HSession* session);
+    // The session's fusion client, counted in this run's canceller and
+    // given its deadlines (inside Reach).
+    HMergentGrpc* AttachClient(HDruneIntf* intf);
     // Runs fn while the owner is there and no stop was asked for.
     template <typename Fn>
     bool Reach(Fn&& fn);

@@ -58,7 +58,10 @@ class FusionToolSilenceTest : public QObject
     MediatorStandin mediator;
     QByteArray mergentProgram;
 
-    static QString HandshakeProgram() { return ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"); }
+    static QString HandshakeProgram()
+    {
+        return ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client");
+    }
 
     // Ends the stand-in programs the mediator started for this test since
     // then, by their ids, while the ids still name them.
@@ -96,7 +99,8 @@ private Q_SLOTS:
         QTest::newRow("the configuration is never taken")
             << int(HalvernCfg::Probe) << "LoadProjectFile" << 0x83004003u << "Failed to send project file";
         QTest::newRow("the run is never started")
-            << int(HalvernCfg::Probe) << "Run" << 0x83004007u << "Failed to run Mergent. Mergent did not answer Run within 400 ms.";
+            << int(HalvernCfg::Probe) << "Run" << 0x83004007u
+            << "Failed to run Mergent. Mergent did not answer Run within 400 ms.";
         QTest::newRow("progress never comes")
             << int(HalvernCfg::Probe) << "GetProgress" << 0x83004008u
             << "Failed to read Mergent progress. Mergent did not answer GetProgress within 400 ms.";

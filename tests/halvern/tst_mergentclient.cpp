@@ -124,9 +124,11 @@ private Q_SLOTS:
         QTest::newRow("configuration") << "LoadProjectFile" << 0x83004003u
                                        << "Failed to send project file '%1'.\nMergent did not answer LoadProjectFile "
                                           "within 300 ms.";
-        QTest::newRow("run") << "Run" << 0x83004007u << "Failed to run Mergent. Mergent did not answer Run within 300 ms.";
+        QTest::newRow("run") << "Run" << 0x83004007u
+                             << "Failed to run Mergent. Mergent did not answer Run within 300 ms.";
         QTest::newRow("progress") << "GetProgress" << 0x83004008u
-                                  << "Failed to read Mergent progress. Mergent did not answer GetProgress within 300 ms.";
+                                  << "Failed to read Mergent progress. Mergent did not answer GetProgress within "
+                                     "300 ms.";
         QTest::newRow("close") << "Close" << 0x8300100cu
                                << "Failed to gracefully close the Mergent interface. Mergent did not answer Close "
                                   "within 300 ms.";
