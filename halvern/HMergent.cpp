@@ -118,6 +118,7 @@ ZarRes HMergentGrpc::Connect(const QHostAddress& address, quint32 port, const QS
     }
     stub = std::move(created);
     closed = false;
+    unanswered = false;
     return res;
 }
 
