@@ -17,6 +17,25 @@ const int zarResPtrTypeId = qRegisterMetaType<ZarRes*>("ZarRes*");
 
 HCaptureStateCheckWorker::HCaptureStateCheckWorker(const HSessions* sessions) : sessions(sessions) {}
 
+void HCaptureStateCheckWorker::MarkRunning()
+{
+    QMutexLocker locker(&runLock);
+    running = true;
+}
+
+bool HCaptureStateCheckWorker::Running()
+{
+    QMutexLocker locker(&runLock);
+    return running;
+}
+
+void HCaptureStateCheckWorker::WaitUntilEnded()
+{
+    QMutexLocker locker(&runLock);
+    while (running)
+        runEnded.wait(&runLock);
+}
+
 void HCaptureStateCheckWorker::Fail(HSession* session, bool lostSession, const QString& text, ZarRes* zarRes,
                                     const RunningHCaptureUnits& remaining)
 {
@@ -155,6 +174,12 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
         zarRes->AddEntry(ErrOverflow, QStringLiteral("Capture failed with overflow."), ZarRes::SevError);
         Q_EMIT Progress(0, QStringLiteral("Done with overflow"));
     }
+    {
+        // Nothing of the sessions is used from here on.
+        QMutexLocker locker(&runLock);
+        running = false;
+        runEnded.wakeAll();
+    }
     Q_EMIT Done(overflow);
 }
 
@@ -178,6 +203,7 @@ void HCaptureStateCheck::Start(CaptureMetricsMap* captureMetricsMap, const HSess
     result.DeleteMessages();
     failed = false;
     lostSessions.clear();
+    this->sessions = sessions;
     thread = new QThread(this);
     thread->setObjectName(QStringLiteral("HCaptureStateCheckThread"));
     worker = new HCaptureStateCheckWorker(sessions);
@@ -189,6 +215,7 @@ void HCaptureStateCheck::Start(CaptureMetricsMap* captureMetricsMap, const HSess
     connect(worker, &HCaptureStateCheckWorker::Log, this,
             [this](const QString& text, ZarLog::MessageType type, bool msgBox) { Q_EMIT Log(text, type, msgBox); });
     thread->start(QThread::InheritPriority);
+    worker->MarkRunning();
     Q_EMIT StartThread(captureMetricsMap, runningHCaptureUnits);
 }
 
@@ -196,9 +223,21 @@ void HCaptureStateCheck::StopThread()
 {
     if (!worker)
         return;
-    // The run reacts to a stop request within one poll; a state read under
-    // way finishes on its own (closing a session cancels its calls).
+    // The run reacts to a stop request within one poll. A unit client that
+    // no longer answers would hold it in a state read: the sessions' calls
+    // in flight are cancelled, and the run is waited for, as it works on the
+    // sessions, which its owner's owner frees next.
     worker->RequestStop();
+    if (worker->Running()) {
+        QList<HDruneIntf*> clients;
+        for (HSession* session : sessions ? sessions->Items() : QList<HSession*>()) {
+            clients << session->DruneIntf();
+            clients.last()->CancelCalls();
+        }
+        worker->WaitUntilEnded();
+        for (HDruneIntf* client : qAsConst(clients))
+            client->ResumeCalls();
+    }
     ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
     thread = nullptr;

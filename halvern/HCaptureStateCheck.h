@@ -19,8 +19,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -56,6 +58,14 @@ public:
     static constexpr quint32 ErrUnitFailed = 0x83001012;
 
     void RequestStop() { stopRequested = true; }
+    // Marks the run as pending before Run is queued, so that a stop that
+    // comes first waits for it too.
+    void MarkRunning();
+    // Whether Run is pending or under way.
+    bool Running();
+    // Waits until Run has ended (after RequestStop and with the sessions'
+    // calls cancelled, within one poll).
+    void WaitUntilEnded();
     // The run is being stopped by the user: units that end aborted are
     // expected then.
     void SetUserStop() { userStop = true; }
@@ -82,6 +92,9 @@ private:
               const RunningHCaptureUnits& remaining);
 
     const HSessions* sessions;
+    QMutex runLock;
+    QWaitCondition runEnded;
+    bool running = false;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> userStop{false};
     bool failed = false;
@@ -93,13 +106,14 @@ class HCaptureStateCheck : public QObject
 {
     Q_OBJECT
 public:
-    // How long the worker thread is waited for once it is told to stop (the
-    // run reacts within one poll); one that takes longer (a state read still
-    // under way) ends by itself.
+    // How long the worker thread is waited for once its run has ended; one
+    // that takes longer ends by itself.
     static constexpr int StopWaitMs = 5000;
 
     explicit HCaptureStateCheck(QObject* parent = nullptr);
-    // Stops a polling run that is still going before the thread goes.
+    // Stops a polling run that is still going before the thread goes: the
+    // state reads in flight are cancelled and the run, which works on the
+    // sessions, is over when this returns.
     ~HCaptureStateCheck() override;
 
     // Starts one polling run; ignored while one runs. The inputs must stay
@@ -129,6 +143,7 @@ private:
 
     QThread* thread = nullptr;  // a child of this object while a run exists
     HCaptureStateCheckWorker* worker = nullptr;
+    const HSessions* sessions = nullptr;
     ZarRes result;
     bool failed = false;
     QList<HSession*> lostSessions;

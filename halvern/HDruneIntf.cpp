@@ -237,12 +237,13 @@ ZarRes HDruneIntf::ConnectMergent(const QHostAddress& address, quint32 port, con
     return mergent->Connect(address, port, callerUuid);
 }
 
-ZarRes HDruneIntf::StartRemoteMergent(const QHostAddress& address)
+ZarRes HDruneIntf::StartRemoteMergent(const QHostAddress& address, HCallCanceller* runCalls)
 {
     ZarRes res;
     MediatorClient mediator(cfg);
     mediator.SetMediatorPort(mediatorPort);
     mediator.SetCanceller(&calls);
+    mediator.SetSecondCanceller(runCalls);
     quint32 port = 0;
     res.AddMessages(mediator.RequestRemoteMergent(address, port));
     // The tool answers to the uuid it was started with: the mediator names
@@ -278,7 +279,10 @@ ZarRes HDruneIntf::Close()
         return res;
     EnableMsgStream(false);
     pythonGrpc::Success reply;
-    const grpc::Status status = CallPlain(stub.get(), &Stub::Close, pythonGrpc::Empty(), &reply);
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(CloseLimitMs));
+    const HCallCanceller::Scope scope(&calls, ctx);
+    const grpc::Status status = stub->stub->Close(&ctx, pythonGrpc::Empty(), &reply);
     if (!status.ok())
         AddFailedCall(res, 0x83003004,
                       QStringLiteral("Failed to gracefully close the %1 interface.").arg(ModeName()), status);

@@ -4,7 +4,8 @@
 // the instance through its scripting service only and turns every gRPC status
 // and refusal into result entries (codes 0x830030xx). Logs nothing: callers
 // log or show the entries. Without a channel every call succeeds and sends
-// nothing. No call sets a deadline; the transport decides how long one runs.
+// nothing. No call but Close sets a deadline; the transport decides how long
+// one runs.
 
 #include "HCallCanceller.h"
 #include "PythonGrpcMsgClient.h"
@@ -42,8 +43,11 @@ public:
     // channel to it and connects that instance to the unit at address.
     ZarRes ConnectRemote(const QHostAddress& address, const QString& userName, const QString& password);
     ZarRes EnableMsgStream(bool enable);
-    // Stops the message stream, then asks the instance to close itself.
+    // Stops the message stream, then asks the instance to close itself,
+    // waiting at most CloseLimitMs for its answer: closing a session (or the
+    // window) does not wait for an instance that no longer answers.
     ZarRes Close();
+    static constexpr int CloseLimitMs = 5000;
     ZarRes CloseClient() { return Close(); }
     bool HasChannel() const;
     // Ends every call to the unit client and its host's mediator in flight
@@ -109,8 +113,9 @@ public:
     // with; every call names it.
     ZarRes ConnectMergent(const QHostAddress& address, quint32 port, const QString& callerUuid);
     // Has the host mediator at address start a fusion tool there, then
-    // connects to it.
-    ZarRes StartRemoteMergent(const QHostAddress& address);
+    // connects to it. The mediator's calls are cancelled by CancelCalls, and
+    // by runCalls (the fusion run's) when given.
+    ZarRes StartRemoteMergent(const QHostAddress& address, HCallCanceller* runCalls = nullptr);
     // Closes the fusion tool (its failure is not reported) and drops it.
     ZarRes CloseMergent();
     HMergentGrpc* Mergent() const { return mergent.get(); }

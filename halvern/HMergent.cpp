@@ -1,5 +1,6 @@
 #include "HMergent.h"
 
+#include "HCallCanceller.h"
 #include "HCapture.h"
 #include "HDebugSwitches.h"
 #include "HDruneIntf.h"
@@ -32,16 +33,45 @@ QString MergentStatusText(const grpc::Status& status)
     return QString::fromStdString(status.error_message());
 }
 
+bool MergentTimedOut(const grpc::Status& status)
+{
+    return status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED;
+}
+
+// "Mergent did not answer GetProgress within 15 s."
+QString MergentSilentText(const char* call, qint64 limitMs)
+{
+    const QString limit = limitMs % 1000 == 0 ? QStringLiteral("%1 s").arg(limitMs / 1000)
+                                              : QStringLiteral("%1 ms").arg(limitMs);
+    return QStringLiteral("Mergent did not answer %1 within %2.").arg(QLatin1String(call), limit);
+}
+
+// "<prefix> (gRPC message : <status message>)", or the call that got no
+// answer in time.
+QString MergentFailedCallText(const QString& prefix, const char* call, qint64 limitMs, const grpc::Status& status)
+{
+    if (MergentTimedOut(status))
+        return prefix + QLatin1Char(' ') + MergentSilentText(call, limitMs);
+    return QStringLiteral("%1 (gRPC message : %2)").arg(prefix, MergentStatusText(status));
+}
+
 // A write fails when the service has ended the call (a refusal, a lost
-// connection): its status says why.
-ZarRes SendFailed(const grpc::Status& status, const QString& fileName)
+// connection, the deadline): its status says why.
+ZarRes SendFailed(const grpc::Status& status, const QString& fileName, qint64 limitMs)
 {
     ZarRes res;
     QString text = QStringLiteral("Failed to send project file '%1'.").arg(fileName);
-    if (!status.ok() && !status.error_message().empty())
+    if (MergentTimedOut(status))
+        text += QStringLiteral("\n") + MergentSilentText("LoadProjectFile", limitMs);
+    else if (!status.ok() && !status.error_message().empty())
         text += QStringLiteral("\n") + MergentStatusText(status);
     res.AddEntry(0x83004003, text, ZarRes::SevError);
     return res;
+}
+
+void SetMergentDeadline(grpc::ClientContext& context, qint64 limitMs)
+{
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(limitMs));
 }
 
 QMutex confirmLock;
@@ -88,12 +118,27 @@ ZarRes HMergentGrpc::Connect(const QHostAddress& address, quint32 port, const QS
     }
     stub = std::move(created);
     closed = false;
+    unanswered = false;
     return res;
 }
 
-#define MERGENT_CONTEXT(ctx)                                                                                 \
+void HMergentGrpc::SetCanceller(std::shared_ptr<HCallCanceller> value)
+{
+    canceller = std::move(value);
+}
+
+qint64 HMergentGrpc::SendLimitMs(qint64 bytes, int callLimitMs)
+{
+    return qint64(callLimitMs) + qMax<qint64>(0, bytes) * 1000 / SendBytesPerSecond;
+}
+
+// Every call names its caller, has a deadline and is counted in the
+// canceller while it runs.
+#define MERGENT_CONTEXT(ctx, limitMs)                                                                        \
     grpc::ClientContext ctx;                                                                                 \
-    ctx.AddMetadata(CallerUuidKey, callerUuid.toStdString())
+    ctx.AddMetadata(CallerUuidKey, callerUuid.toStdString());                                                \
+    SetMergentDeadline(ctx, limitMs);                                                                        \
+    const HCallCanceller::Scope ctx##Counted(canceller.get(), ctx)
 
 ZarRes HMergentGrpc::LoadProjectFile(const QString& fileName)
 {
@@ -108,14 +153,20 @@ ZarRes HMergentGrpc::LoadProjectFile(const QString& fileName)
     }
     const QByteArray data = file.readAll();
     file.close();
-    MERGENT_CONTEXT(ctx);
+    const qint64 limitMs = SendLimitMs(data.size(), callLimitMs);
+    MERGENT_CONTEXT(ctx, limitMs);
     mergentGrpc::Success reply;
     std::unique_ptr<grpc::ClientWriter<mergentGrpc::LoadProjectFileRequest>> writer =
         stub->stub->LoadProjectFile(&ctx, &reply);
+    // A failed write or half-close ends the send; the call's status says why.
+    const auto failed = [&](const grpc::Status& status) {
+        unanswered = unanswered || MergentTimedOut(status);
+        return SendFailed(status, fileName, limitMs);
+    };
     mergentGrpc::LoadProjectFileRequest msg;
     msg.set_startoffile(true);
     if (!writer->Write(msg))
-        return SendFailed(writer->Finish(), fileName);
+        return failed(writer->Finish());
     ++lastMessageCount;
     msg.set_startoffile(false);
     for (qint64 offset = 0; offset < data.size(); offset += ChunkSize) {
@@ -126,14 +177,12 @@ ZarRes HMergentGrpc::LoadProjectFile(const QString& fileName)
         ++lastMessageCount;
     }
     if (!writer->WritesDone())
-        return SendFailed(writer->Finish(), fileName);
+        return failed(writer->Finish());
     const grpc::Status status = writer->Finish();
     // A refused call (wrong caller, unknown service) carries no reply: it is
     // a failure too, not a success with an empty reply.
     if (!status.ok())
-        res.AddEntry(0x83004003,
-                     QStringLiteral("Failed to send project file '%1'.\n%2").arg(fileName, MergentStatusText(status)),
-                     ZarRes::SevError);
+        return failed(status);
     else if (!reply.success())
         res.AddEntry(0x83004003,
                      QStringLiteral("Failed to send project file '%1'.\n%2")
@@ -147,11 +196,13 @@ ZarRes HMergentGrpc::Run()
     ZarRes res;
     if (!stub)
         return res;
-    MERGENT_CONTEXT(ctx);
+    MERGENT_CONTEXT(ctx, callLimitMs);
     mergentGrpc::Success reply;
     const grpc::Status status = stub->stub->Run(&ctx, mergentGrpc::Empty(), &reply);
+    unanswered = unanswered || MergentTimedOut(status);
     if (!status.ok())
-        res.AddEntry(0x83004007, QStringLiteral("Failed to run Mergent. (gRPC message : %1)").arg(MergentStatusText(status)),
+        res.AddEntry(0x83004007,
+                     MergentFailedCallText(QStringLiteral("Failed to run Mergent."), "Run", callLimitMs, status),
                      ZarRes::SevError);
     else if (!reply.success())
         res.AddEntry(0x83004007,
@@ -167,12 +218,14 @@ ZarRes HMergentGrpc::GetProgress(MergentProgress& progress)
     progress = MergentProgress();
     if (!stub)
         return res;
-    MERGENT_CONTEXT(ctx);
+    MERGENT_CONTEXT(ctx, callLimitMs);
     mergentGrpc::ProgressReply reply;
     const grpc::Status status = stub->stub->GetProgress(&ctx, mergentGrpc::Empty(), &reply);
+    unanswered = unanswered || MergentTimedOut(status);
     if (!status.ok()) {
         res.AddEntry(0x83004008,
-                     QStringLiteral("Failed to read Mergent progress. (gRPC message : %1)").arg(MergentStatusText(status)),
+                     MergentFailedCallText(QStringLiteral("Failed to read Mergent progress."), "GetProgress",
+                                           callLimitMs, status),
                      ZarRes::SevError);
         return res;
     }
@@ -191,20 +244,26 @@ ZarRes HMergentGrpc::Close()
     ZarRes res;
     if (!stub || closed)
         return res;
-    MERGENT_CONTEXT(ctx);
+    MERGENT_CONTEXT(ctx, callLimitMs);
     mergentGrpc::Success reply;
     const grpc::Status status = stub->stub->Close(&ctx, mergentGrpc::Empty(), &reply);
+    unanswered = unanswered || MergentTimedOut(status);
     closed = true;
     if (!status.ok())
         res.AddEntry(0x8300100c,
-                     QStringLiteral("Failed to gracefully close the Mergent interface. (gRPC message : %1)")
-                         .arg(MergentStatusText(status)),
+                     MergentFailedCallText(QStringLiteral("Failed to gracefully close the Mergent interface."), "Close",
+                                           callLimitMs, status),
                      ZarRes::SevError);
     return res;
 }
 
 HMergentWorker::HMergentWorker(HalvernCfg* cfg, HCapture* capture, HSession* masterSession)
-    : cfg(cfg), capture(capture), masterSession(masterSession)
+    : cfg(cfg),
+      capture(capture),
+      masterSession(masterSession),
+      link(ZarOwnerLink::Create()),
+      calls(std::make_shared<HCallCanceller>()),
+      callLimitMs(HMergentGrpc::CallLimitMs)
 {
     setObjectName(QStringLiteral("HMergentWorker"));
 }
@@ -216,6 +275,20 @@ HMergentWorker::~HMergentWorker()
         process->kill();
         process->waitForFinished(3000);
     }
+}
+
+void HMergentWorker::RequestStop()
+{
+    stopRequested = true;
+    calls->CancelAll();
+}
+
+template <typename Fn>
+bool HMergentWorker::Reach(Fn&& fn)
+{
+    if (stopRequested)
+        return false;
+    return link->Use(std::forward<Fn>(fn));
 }
 
 QString HMergentWorker::MergentProgram()
@@ -238,31 +311,40 @@ int HMergentWorker::ShownPercent(const MergentProgress& progress)
 
 void HMergentWorker::Run()
 {
+    // Whatever the run reaches of its owner's goes through Reach: a stopped
+    // run's owner, and the capture with its sessions, may be gone.
     ZarRes& res = result;
-    HMergentCfg mergentCfg(cfg, capture->Sessions());
     QString cfgFile;
-    res.AddMessages(mergentCfg.Save(cfgFile));
-    outputFileName = UnitPath(mergentCfg.OutputFileName());
+    bool probeMode = false;
     HSession* fusionSession = nullptr;
     HMergentGrpc* grpc = nullptr;
-    if (!res.HasError()) {
-        fusionSession = capture->Sessions()->MasterSession();
-        if (fusionSession) {
-            res.AddMessages(cfg->IsProbeMode() ? StartLocalMergent() : StartRemoteMergent(fusionSession));
+    bool stopped = !Reach([&] {
+        probeMode = cfg->IsProbeMode();
+        HMergentCfg mergentCfg(cfg, capture->Sessions());
+        res.AddMessages(mergentCfg.Save(cfgFile));
+        outputFileName = UnitPath(mergentCfg.OutputFileName());
+        if (!res.HasError())
+            fusionSession = capture->Sessions()->MasterSession();
+    });
+    if (!stopped && fusionSession) {
+        res.AddMessages(probeMode ? StartLocalMergent() : StartRemoteMergent(fusionSession));
+        stopped = !Reach([&] {
             if (!res.HasError())
-                grpc = fusionSession->DruneIntf()->Mergent();
-        }
+                grpc = AttachClient(fusionSession->DruneIntf());
+        });
     }
-    if (!res.HasError() && grpc)
-        res.AddMessages(grpc->LoadProjectFile(cfgFile));
+    if (!stopped && !res.HasError() && grpc)
+        stopped = !Reach([&] { res.AddMessages(grpc->LoadProjectFile(cfgFile)); });
     if (!HDebugSwitches().keepMergentCfg && !cfgFile.isEmpty())
         QFile::remove(cfgFile);
-    if (!res.HasError() && grpc)
-        res.AddMessages(grpc->Run());
+    if (!stopped && !res.HasError() && grpc)
+        stopped = !Reach([&] { res.AddMessages(grpc->Run()); });
     QString previous;
-    while (!res.HasError() && grpc && !stopRequested) {
+    while (!stopped && !res.HasError() && grpc) {
         MergentProgress progress;
-        res.AddMessages(grpc->GetProgress(progress));
+        stopped = !Reach([&] { res.AddMessages(grpc->GetProgress(progress)); });
+        if (stopped)
+            break;
         Q_EMIT Progress(ShownPercent(progress), progress.message);
         if (progress.message != previous) {
             if (!previous.isEmpty() && previous != QLatin1String("-"))
@@ -272,21 +354,52 @@ void HMergentWorker::Run()
         if (!progress.isRunning)
             break;
     }
-    // A stopped run's owner, and the capture with its sessions, may be gone.
-    if (stopRequested) {
+    if (stopped || stopRequested) {
         Q_EMIT Done();
         return;
     }
     if (HDebugSwitches().keepMergentRunning) {
         const std::function<void()> confirm = HMergent::CloseConfirmation();
+        // The box is not shown once the run's owner has gone meanwhile.
+        const std::shared_ptr<ZarOwnerLink> owner = link;
         if (confirm && QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), confirm, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [confirm, owner] {
+                    if (!owner->IsCut())
+                        confirm();
+                },
+                Qt::BlockingQueuedConnection);
     }
-    if (fusionSession)
-        res.AddMessages(fusionSession->DruneIntf()->CloseMergent());
-    if (cfg->IsProbeMode() && process)
-        process->waitForFinished(3000);
+    bool silent = false;
+    if (fusionSession) {
+        ZarRes closing;
+        Reach([&] {
+            // A tool that let a call's deadline pass is not waited for again
+            // (a local one is ended with the run).
+            silent = grpc && grpc->Unanswered();
+            if (silent)
+                calls->CancelAll();
+            else if (grpc)
+                closing = grpc->Close();
+            fusionSession->DruneIntf()->CloseMergent();
+        });
+        // A failed close does not fail the run, but a tool that no longer
+        // answers is named.
+        if (closing.HasError() && !stopRequested)
+            Q_EMIT Log(closing.MessagesText(false), ZarLog::Warning, false);
+    }
+    if (probeMode && process && !silent)
+        WaitForLocalEnd();
     Q_EMIT Done();
+}
+
+void HMergentWorker::WaitForLocalEnd()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!stopRequested && process->state() != QProcess::NotRunning && !waited.hasExpired(3000))
+        process->waitForFinished(20);
 }
 
 ZarRes HMergentWorker::StartLocalMergent()
@@ -305,15 +418,40 @@ ZarRes HMergentWorker::StartLocalMergent()
         res.AddEntry(ErrLocalMergent, QStringLiteral("Failed to start local Mergent.\n"), ZarRes::SevError);
         return res;
     }
-    return masterSession->DruneIntf()->ConnectMergent(QHostAddress::LocalHost, quint32(port), handshake.Name());
+    Reach([&] {
+        HDruneIntf* intf = masterSession->DruneIntf();
+        res.AddMessages(intf->ConnectMergent(QHostAddress::LocalHost, quint32(port), handshake.Name()));
+        AttachClient(intf);
+    });
+    return res;
 }
 
 ZarRes HMergentWorker::StartRemoteMergent(HSession* session)
 {
-    return session->DruneIntf()->StartRemoteMergent(session->Address());
+    ZarRes res;
+    // The host's mediator may take its time to start the tool: a stop
+    // cancels the request, as closing the session does.
+    Reach([&] {
+        HDruneIntf* intf = session->DruneIntf();
+        res.AddMessages(intf->StartRemoteMergent(session->Address(), calls.get()));
+        AttachClient(intf);
+    });
+    return res;
 }
 
-HMergent::HMergent(QObject* parent) : QObject(parent) {}
+HMergentGrpc* HMergentWorker::AttachClient(HDruneIntf* intf)
+{
+    // From its creation on, a stop of this run cancels the client's calls
+    // (its destructor's close too); the deadlines are this run's.
+    HMergentGrpc* grpc = intf->Mergent();
+    if (grpc) {
+        grpc->SetCanceller(calls);
+        grpc->SetCallLimitMs(callLimitMs);
+    }
+    return grpc;
+}
+
+HMergent::HMergent(QObject* parent) : QObject(parent), callLimitMs(HMergentGrpc::CallLimitMs) {}
 
 HMergent::~HMergent()
 {
@@ -341,6 +479,8 @@ void HMergent::Start(HalvernCfg* cfg, HCapture* capture, HSession* masterSession
     thread = new QThread(this);
     thread->setObjectName(QStringLiteral("HMergentThread"));
     worker = new HMergentWorker(cfg, capture, masterSession);
+    worker->SetCallLimitMs(callLimitMs);
+    link = worker->OwnerLink();
     worker->moveToThread(thread);
     connect(this, &HMergent::StartThread, worker, &HMergentWorker::Run);
     connect(worker, &HMergentWorker::Progress, this, &HMergent::Progress);
@@ -354,7 +494,11 @@ void HMergent::StopThread()
 {
     if (!worker)
         return;
+    // The call in flight ends now; once the worker is out of what it reaches
+    // of the capture, it cannot get back in.
     worker->RequestStop();
+    link->Cut();
+    link.reset();
     ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
     thread = nullptr;

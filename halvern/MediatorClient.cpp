@@ -81,6 +81,7 @@ ZarRes MediatorClient::Run(Call call, quint32* port)
     context.set_deadline(std::chrono::system_clock::now() +
                          std::chrono::milliseconds(starts ? MediatorStartLimitMs : MediatorCallLimitMs));
     const HCallCanceller::Scope scope(calls, context);
+    const HCallCanceller::Scope secondScope(secondCalls, context);
     grpc::Status status;
     switch (call) {
     case Call::Connect: {

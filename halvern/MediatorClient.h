@@ -1,7 +1,7 @@
 // Halvern's client of the host mediator on a unit's host: one object per
 // request asks the mediator to start a unit client (or a fusion tool) there
-// and returns the port the started program serves on. Calls block and set
-// no deadline; only the gRPC status decides.
+// and returns the port the started program serves on. Calls block until
+// the mediator answers, their deadline passes or a canceller stops them.
 #pragma once
 
 #include "common/ZarRes.h"
@@ -45,6 +45,8 @@ public:
     void SetMediatorPort(quint16 port) { mediatorPort = port; }
     // The holder whose stop cancels this client's calls.
     void SetCanceller(HCallCanceller* canceller) { calls = canceller; }
+    // Another one (the run a start serves), or null.
+    void SetSecondCanceller(HCallCanceller* canceller) { secondCalls = canceller; }
     // The target text of a host ("192.0.2.5:7001", "[2001:db8::5]:7001").
     QString Target(const QHostAddress& host) const;
 
@@ -76,6 +78,7 @@ private:
 
     const HalvernCfg* project;
     HCallCanceller* calls = nullptr;
+    HCallCanceller* secondCalls = nullptr;
     QString clientUuid;
     QString startedUuid;
     quint16 mediatorPort = HostPort;

@@ -40,17 +40,20 @@ struct PythonGrpcMsgClientWorker::Call
 };
 
 PythonGrpcMsgClientWorker::PythonGrpcMsgClientWorker(HalvernCfg* cfg, HDruneStub* stubAddress)
-    : cfg(cfg), stubAddress(stubAddress)
+    // Taken here, on the owner's thread: a run that begins only after its
+    // owner gave up waiting reads nothing of the owner's.
+    : mode(cfg ? cfg->ModeName() : QStringLiteral("Drune")), stubCopy(std::make_unique<HDruneStub>())
 {
+    if (stubAddress)
+        stubCopy->stub = stubAddress->stub;
 }
 
 PythonGrpcMsgClientWorker::~PythonGrpcMsgClientWorker() = default;
 
 void PythonGrpcMsgClientWorker::Run()
 {
-    const QString mode = cfg ? cfg->ModeName() : QStringLiteral("Drune");
     const QString interrupted = QStringLiteral("The message stream from the %1 to the Client was interrupted.").arg(mode);
-    std::shared_ptr<pythonGrpc::PythonGrpc::Stub> stub = stubAddress ? stubAddress->stub : nullptr;
+    const std::shared_ptr<pythonGrpc::PythonGrpc::Stub> stub = stubCopy->stub;
     if (!stub) {
         // Nothing to open: reported like a stream that broke at once.
         Q_EMIT Log(interrupted, ZarLog::Warning, false);

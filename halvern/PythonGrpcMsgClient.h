@@ -48,8 +48,9 @@ public Q_SLOTS:
 private:
     struct Call;
 
-    HalvernCfg* cfg;
-    HDruneStub* stubAddress;
+    // The worker's own copies: it may outlive its owner.
+    QString mode;
+    std::unique_ptr<HDruneStub> stubCopy;
     QMutex callLock;
     std::shared_ptr<Call> call;
     std::atomic<bool> streaming{false};

@@ -1,7 +1,8 @@
-// Stands in for a unit-client program that Halvern starts locally: it writes
-// the text of ZAR_TEST_HANDSHAKE_TEXT to the local socket named by its
-// "-python_uuid:" argument (or, when only ZAR_TEST_HANDSHAKE_FILE is set,
-// the content of that file, a relative name read in the working folder);
+// Stands in for a unit-client program or fusion tool that Halvern starts
+// locally: it writes the text of ZAR_TEST_HANDSHAKE_TEXT to the local socket
+// named by its "-python_uuid:" argument, or by the argument after
+// "--console_uuid" (or, when only ZAR_TEST_HANDSHAKE_FILE is set, the
+// content of that file, a relative name read in the working folder);
 // without either it never connects and waits to be ended.
 
 #include <QCoreApplication>
@@ -20,9 +21,12 @@ int main(int argc, char** argv)
             text = file.readAll();
     }
     QString name;
-    for (const QString& argument : app.arguments()) {
-        if (argument.startsWith(QLatin1String("-python_uuid:")))
-            name = argument.mid(int(qstrlen("-python_uuid:")));
+    const QStringList arguments = app.arguments();
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(QLatin1String("-python_uuid:")))
+            name = arguments[i].mid(int(qstrlen("-python_uuid:")));
+        else if (arguments[i] == QLatin1String("--console_uuid") && i + 1 < arguments.size())
+            name = arguments[i + 1];
     }
     if (text.isEmpty() || name.isEmpty()) {
         QThread::sleep(60);

@@ -4,11 +4,15 @@
 // the stop, and refusals ending the run.
 
 #include "HCaptureFixture.h"
+#include "SilentFusionTool.h"
 #include "ZarTest.h"
 
 #include "halvern/HCaptureFsm.h"
+#include "halvern/HMergent.h"
 #include "halvern/HSession.h"
+#include "standins/mediator/MediatorStandin.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 namespace {
@@ -81,6 +85,22 @@ private Q_SLOTS:
         client1.reset();
         client2.reset();
         fx.reset();
+        qunsetenv("ZAR_TEST_HANDSHAKE_TEXT");
+    }
+
+    // The master's host mediator starts a fusion tool that takes the
+    // configuration and the run, then never answers a progress read.
+    bool StartSilentFusionTool(MediatorStandin& mediator, SilentFusionTool& tool)
+    {
+        if (!tool.Start() || !mediator.Start(QStringLiteral("127.0.0.1"), 0, 0))
+            return false;
+        tool.SetSilent(QStringLiteral("GetProgress"));
+        mediator.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"));
+        qputenv("ZAR_TEST_HANDSHAKE_TEXT", QByteArray::number(tool.Port()));
+        capture->SetMediatorPort(mediator.HostPort());
+        for (HSession* session : capture->Sessions()->Items())
+            session->DruneIntf()->SetMediatorPort(mediator.HostPort());
+        return true;
     }
 
     void samplesPerCapture_data()
@@ -275,6 +295,40 @@ private Q_SLOTS:
         QVERIFY(actions.lines.contains("state 0 Capture failed."));
         QCOMPARE(capture->Sessions()->Items().at(1)->GetState(), qint32(HSession::Ready));
         QVERIFY(Only(client1->Calls(), {"CaptureStart"}).isEmpty());
+    }
+
+    // A fusion tool that stops answering fails the run once the call's
+    // deadline passed: the log names the tool and the call, and the
+    // controls are free again.
+    void fusionToolThatStopsAnsweringFailsTheRun()
+    {
+        MediatorStandin mediator;
+        SilentFusionTool tool;
+        QVERIFY(StartSilentFusionTool(mediator, tool));
+        QVERIFY(!capture->StartCapture(1, 1000, false, 0).HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return logs.contains("3 Mergent failed."); },
+                                 HMergentGrpc::CallLimitMs + 20000));
+        QVERIFY2(!logs.filter("Mergent did not answer GetProgress within 15 s.").isEmpty(), qPrintable(logs.join('\n')));
+        QVERIFY(!capture->Fsm()->IsBusy());
+        QCOMPARE(actions.lines.last(), QStringLiteral("widgets 3:1 5:1 6:1 7:0 0:1 2:1"));
+    }
+
+    // The capture goes (the window closes) while the fusion tool does not
+    // answer: nothing waits for it.
+    void closingWhileTheFusionToolDoesNotAnswer()
+    {
+        MediatorStandin mediator;
+        SilentFusionTool tool;
+        QVERIFY(StartSilentFusionTool(mediator, tool));
+        QVERIFY(!capture->StartCapture(1, 1000, false, 0).HasError());
+        QVERIFY(ZarTest::WaitFor([&] { return tool.Waiting() == 1; }, 20000));
+        QElapsedTimer timer;
+        timer.start();
+        capture.reset();
+        // Well below the call's deadline: the close gave the call up.
+        QVERIFY2(timer.elapsed() < HMergentGrpc::CallLimitMs, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(ZarTest::WaitFor([&] { return tool.GivenUp() == 1; }));
+        QVERIFY(!tool.Calls().contains(QStringLiteral("Close")));
     }
 
     void secondStartAndIdleStopDoNothing()

@@ -2,6 +2,7 @@
 // units followed one after another, master first, progress from the state
 // texts, overflow reported at the end.
 
+#include "SilentPeer.h"
 #include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
@@ -136,6 +137,32 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return slowToo.Gone(); }));
         for (const QString& text : ZarTest::SlowThreadEnd::Collected())
             QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
+    }
+
+    // The check goes while a read waits for a unit client that no longer
+    // answers (unit A's): the read is cancelled and the polling, which works
+    // on the sessions, is over before they go; the thread, held in its end,
+    // goes once let go. The sessions answer again afterwards.
+    void endWhileAReadWaitsForASilentClient()
+    {
+        SilentPeer silent;
+        QVERIFY(silent.Start());
+        TwoClients f;
+        QVERIFY(f.Connect(quint16(silent.Port()), f.clientB.Port()));
+        auto* going = new HCaptureStateCheck;
+        going->Start(&f.metrics, &f.sessions, &f.units);
+        QVERIFY(ZarTest::WaitFor([&] { return silent.Waiting() == 1; }));
+        ZarTest::SlowThreadEnd slow(going->findChild<QThread*>());
+        QVERIFY(slow.Exists());
+        delete going;
+        QVERIFY(ZarTest::WaitFor([&] { return silent.GivenUp() == 1; }));
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        for (const QString& text : ZarTest::SlowThreadEnd::Collected())
+            QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
+        QString state;
+        QVERIFY(f.sessions.Items().at(1)->DruneIntf()->GetCaptureState(state).IsEmpty());
     }
 
     // Unit A: IP 1 with the master; unit B: IP 2 (slot 2, connector 1) with

@@ -4,6 +4,7 @@
 // on loopback, its link watched until the session is closed.
 
 #include "HCaptureFixture.h"
+#include "SilentPeer.h"
 #include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
@@ -291,6 +292,29 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
         QVERIFY(logs.filter("Successfully started").isEmpty());
+    }
+
+    // The unit client stops answering while the session connects: closing
+    // the session cancels the call in flight, and waits for the client's
+    // close no longer than that call's deadline.
+    void closingASessionWhoseClientStoppedAnswering()
+    {
+        SilentPeer silent;
+        QVERIFY(silent.Start());
+        qputenv("ZAR_TEST_HANDSHAKE_TEXT", QByteArray::number(silent.Port()));
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([&] { return silent.Waiting() == 1; }));
+        QElapsedTimer timer;
+        timer.start();
+        capture->CloseClients();
+        // Bounded by the close's own limit (and the stream's grace), not held.
+        QVERIFY2(timer.elapsed() < 3 * HDruneIntf::CloseLimitMs, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
+        // The call in flight was given up, then the close was.
+        QVERIFY(ZarTest::WaitFor([&] { return silent.GivenUp() == 2; }));
+        QCOMPARE(silent.Calls().size(), 2);
+        QCOMPARE(silent.Calls().last(), QStringLiteral("/pythonGrpc.PythonGrpc/Close"));
     }
 
     // Closing a connection goes on also when its thread is slow to end once

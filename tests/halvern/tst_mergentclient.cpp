@@ -1,10 +1,13 @@
 // The client of the fusion service against a service of the test's own on
 // loopback: the configuration as a start message and 1 MiB chunks, the
-// caller's uuid on every call, refusals as result entries, one close; and
+// caller's uuid on every call, refusals as result entries, one close, a
+// deadline on every call and a canceller that ends the call in flight; and
 // the texts the fusion run derives from progress replies and unit paths.
 
+#include "SilentFusionTool.h"
 #include "ZarTest.h"
 
+#include "halvern/HCallCanceller.h"
 #include "halvern/HMergent.h"
 
 #include "Mergent.grpc.pb.h"
@@ -13,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include <grpcpp/grpcpp.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -83,6 +89,17 @@ class MergentClientTest : public QObject
     FusionServiceStandin service;
     std::unique_ptr<grpc::Server> server;
     int port = 0;
+    SilentFusionTool silentTool;
+
+    static QString WriteFile(const QTemporaryDir& dir, const QByteArray& content)
+    {
+        const QString path = dir.filePath(QStringLiteral("run.mgc"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(content);
+        return path;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -92,8 +109,104 @@ private Q_SLOTS:
         builder.RegisterService(&service);
         server = builder.BuildAndStart();
         QVERIFY(server && port > 0);
+        QVERIFY(silentTool.Start());
     }
     void cleanupTestCase() { server->Shutdown(); }
+
+    // A tool that stops answering: each call fails by its own deadline,
+    // naming the tool and the call, and the client is marked as one not to
+    // wait for again.
+    void silentToolFailsEachCallByItsDeadline_data()
+    {
+        QTest::addColumn<QString>("rpc");
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("configuration") << "LoadProjectFile" << 0x83004003u
+                                       << "Failed to send project file '%1'.\nMergent did not answer LoadProjectFile "
+                                          "within 300 ms.";
+        QTest::newRow("run") << "Run" << 0x83004007u
+                             << "Failed to run Mergent. Mergent did not answer Run within 300 ms.";
+        QTest::newRow("progress") << "GetProgress" << 0x83004008u
+                                  << "Failed to read Mergent progress. Mergent did not answer GetProgress within "
+                                     "300 ms.";
+        QTest::newRow("close") << "Close" << 0x8300100cu
+                               << "Failed to gracefully close the Mergent interface. Mergent did not answer Close "
+                                  "within 300 ms.";
+    }
+    void silentToolFailsEachCallByItsDeadline()
+    {
+        QFETCH(QString, rpc);
+        QFETCH(quint32, code);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, "<Mergent/>");
+        silentTool.SetSilent(rpc);
+        HMergentGrpc client;
+        client.SetCallLimitMs(300);
+        QVERIFY(client.Connect(QHostAddress::LocalHost, quint32(silentTool.Port()), CallerUuid).IsEmpty());
+        ZarRes res;
+        if (rpc == QLatin1String("LoadProjectFile"))
+            res = client.LoadProjectFile(path);
+        else if (rpc == QLatin1String("Run"))
+            res = client.Run();
+        else if (rpc == QLatin1String("GetProgress")) {
+            MergentProgress progress;
+            res = client.GetProgress(progress);
+        } else
+            res = client.Close();
+        QCOMPARE(res.Codes(), QList<quint32>{code});
+        QCOMPARE(res.Entry(0).text, text.contains(QLatin1String("%1")) ? text.arg(path) : text);
+        QVERIFY(client.Unanswered());
+        silentTool.SetSilent(QString());
+    }
+
+    // A stop cancels the call in flight long before its deadline, and every
+    // later one (the destructor's close included) until resumed.
+    void cancellerEndsTheCallInFlight()
+    {
+        auto calls = std::make_shared<HCallCanceller>();
+        HMergentGrpc client;
+        client.SetCanceller(calls);
+        client.SetCallLimitMs(600000);
+        QVERIFY(client.Connect(QHostAddress::LocalHost, quint32(silentTool.Port()), CallerUuid).IsEmpty());
+        // The calls earlier tests gave up have left.
+        QVERIFY(ZarTest::WaitFor([&] { return silentTool.Waiting() == 0; }));
+        silentTool.SetSilent(QStringLiteral("GetProgress"));
+        std::atomic<bool> returned{false};
+        ZarRes res;
+        std::thread caller([&] {
+            MergentProgress progress;
+            res = client.GetProgress(progress);
+            returned = true;
+        });
+        const bool held = ZarTest::WaitFor([&] { return silentTool.Waiting() == 1; });
+        calls->CancelAll();
+        const bool ended = ZarTest::WaitFor([&] { return returned.load(); });
+        caller.join();
+        QVERIFY(held);
+        QVERIFY(ended);
+        QCOMPARE(res.Codes(), QList<quint32>{0x83004008u});
+        QVERIFY(!client.Unanswered());
+        // Still cancelled: a close to the silent tool ends at once.
+        silentTool.SetSilent(QStringLiteral("Close"));
+        QCOMPARE(client.Close().Codes(), QList<quint32>{0x8300100cu});
+        silentTool.SetSilent(QString());
+    }
+
+    void sendDeadlineGrowsWithTheConfiguration_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("limitMs");
+        QTest::newRow("an empty file gets the call's limit") << qint64(0) << qint64(15000);
+        QTest::newRow("a second more for each 256 KiB") << qint64(262144) << qint64(16000);
+        QTest::newRow("10 MiB") << qint64(10485760) << qint64(55000);
+    }
+    void sendDeadlineGrowsWithTheConfiguration()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, limitMs);
+        QCOMPARE(HMergentGrpc::SendLimitMs(bytes, 15000), limitMs);
+    }
 
     void fileGoesAsStartMessageAndChunks_data()
     {
