@@ -21,9 +21,9 @@
 
 namespace VcdImport {
 
-// Values wider than this keep their low bits.
+// The widest value a signal holds: a variable declared wider, or a bit
+// select beyond it, is refused.
 constexpr int VcdMaxWidth = 65536;
-// Bit selects beyond this index are left out of their bus.
 constexpr int VcdMaxBitIndex = VcdMaxWidth - 1;
 // The encoder keeps times in 56 bits.
 constexpr quint64 VcdMaxTime = (quint64(1) << 56) - 1;
@@ -336,6 +336,19 @@ public:
         current = index;
         held += VcdScopeBytes + name.size();
     }
+    // The path of the current scope ("/top/sub"; empty at the root).
+    QByteArray CurrentPath() const
+    {
+        QByteArray path;
+        auto add = [&](int scope) {
+            if (scope != 0)  // the root has no name in a path
+                path += '/' + Text(scopes[size_t(scope)].name);
+        };
+        for (int scope : stack)
+            add(scope);
+        add(current);
+        return path;
+    }
     // An $upscope without an open scope is left alone.
     void Pop()
     {
@@ -485,15 +498,19 @@ public:
         if (index < 0) {
             index = int(heads.size());
             heads.push_back(-1);
+            tails.push_back(-1);
             Insert(code, index);
         }
-        // Appended at the end of the code's chain: targets in signal order.
+        // Appended at the end of the code's chain, kept by its last target:
+        // targets in signal order, however many variables share the code.
         const qint32 target = qint32(targets.size());
         targets.push_back({signal, bit, -1});
-        qint32* link = &heads[size_t(index)];
-        while (*link >= 0)
-            link = &targets[size_t(*link)].next;
-        *link = target;
+        qint32& tail = tails[size_t(index)];
+        if (tail < 0)
+            heads[size_t(index)] = target;
+        else
+            targets[size_t(tail)].next = target;
+        tail = target;
     }
 
     // The first target of the code in [begin, end); null when it is unknown.
@@ -509,7 +526,7 @@ public:
     qint64 HeldBytes() const
     {
         return qint64(keys.capacity()) * 12 + qint64(targets.capacity()) * qint64(sizeof(VcdTarget)) +
-               qint64(heads.capacity()) * 4 + qint64(longCodes.size()) * 64;
+               qint64(heads.capacity() + tails.capacity()) * 4 + qint64(longCodes.size()) * 64;
     }
 
 private:
@@ -588,6 +605,7 @@ private:
     size_t used = 0;
     QHash<QByteArray, int> longCodes;
     std::vector<qint32> heads;  // by code index: its first target
+    std::vector<qint32> tails;  // by code index: its last target
     std::vector<VcdTarget> targets;
 };
 
@@ -664,8 +682,9 @@ private:
     bool Aborted() const { return reader.aborted.load(std::memory_order_relaxed); }
     bool NextWord(const char*& begin, const char*& end);
     int ReadHeader();
-    void HeaderCommand(const VcdCommand& words);
-    void VarCommand(const VcdCommand& words);
+    int HeaderCommand(const VcdCommand& words);
+    int VarCommand(const VcdCommand& words);
+    int RefuseWidth(const QByteArray& name, const QString& why);
     int SetUp();
     int ReadBody();
     int ValueWord(const char* begin, const char* end);
@@ -779,8 +798,11 @@ int VcdConversion::ReadHeader()
         first = false;
         const int length = int(end - begin);
         if (length == 4 && std::memcmp(begin, "$end", 4) == 0) {
-            if (inCommand)
-                HeaderCommand(words);
+            if (inCommand) {
+                const int result = HeaderCommand(words);
+                if (result != 0)
+                    return result;
+            }
             inCommand = false;
             words.Clear();
             if (OverLimit(header->HeldBytes()))
@@ -810,7 +832,7 @@ int VcdConversion::ReadHeader()
     return 0;
 }
 
-void VcdConversion::HeaderCommand(const VcdCommand& words)
+int VcdConversion::HeaderCommand(const VcdCommand& words)
 {
     const QByteArray keyword = words.Word(0);
     if (keyword == "$timescale") {
@@ -825,31 +847,45 @@ void VcdConversion::HeaderCommand(const VcdCommand& words)
     } else if (keyword == "$upscope") {
         header->Pop();
     } else if (keyword == "$var") {
-        VarCommand(words);
+        return VarCommand(words);
     } else if (keyword == "$enddefinitions") {
         endOfDefinitions = true;
     }
     // $date, $version, $comment and unknown commands carry nothing we keep.
+    return 0;
 }
 
 // "$var type width code name [bit select]" (without its $end).
-void VcdConversion::VarCommand(const VcdCommand& words)
+int VcdConversion::VarCommand(const VcdCommand& words)
 {
     if (words.Size() < 5)
-        return;  // no name: its values will name an unknown code
+        return 0;  // no name: its values will name an unknown code
     const bool event = words.Word(1) == "event";
-    // Digits only; anything else (or nothing) is a width of 1.
+    // Digits only; anything else (or nothing) is a width of 1. A variable
+    // wider than a signal may be is refused rather than cut: its high bits
+    // would be lost without a word.
+    const QByteArray widthWord = words.Word(2);
     qint64 declared = 0;
-    for (const char c : words.Word(2)) {
+    bool tooWide = false;
+    for (const char c : widthWord) {
         if (c < '0' || c > '9') {
             declared = 0;
+            tooWide = false;
             break;
         }
-        declared = std::min<qint64>(declared * 10 + (c - '0'), VcdMaxWidth);
+        declared = declared * 10 + (c - '0');
+        if (declared > VcdMaxWidth) {
+            tooWide = true;
+            declared = VcdMaxWidth + 1;
+        }
     }
-    const int width = event ? 1 : int(std::clamp<qint64>(declared, 1, VcdMaxWidth));
-    const QByteArray code = words.Word(3);
     QByteArray name = words.Word(4);
+    if (tooWide && !event) {
+        const QByteArray shown = widthWord.size() > 24 ? widthWord.left(24) + "..." : widthWord;
+        return RefuseWidth(name, QStringLiteral("is %1 bits wide, more than").arg(QString::fromLatin1(shown)));
+    }
+    const int width = event ? 1 : int(std::max<qint64>(declared, 1));
+    const QByteArray code = words.Word(3);
     if (words.Size() == 6 && width == 1 && !event) {
         name.detach();
         QByteArray select = words.Word(5);
@@ -861,16 +897,36 @@ void VcdConversion::VarCommand(const VcdCommand& words)
         }
         select.replace("[", "").replace("]", "");
         bool number = false;
-        int bit = select.toInt(&number);
-        if (!number)
+        qint64 bit = select.toLongLong(&number);
+        if (!number) {
+            // Digits beyond 64 bits are still a bit no bus could hold.
+            bool digits = !select.isEmpty();
+            for (const char c : qAsConst(select))
+                digits = digits && c >= '0' && c <= '9';
+            if (digits)
+                return RefuseWidth(name, QStringLiteral("selects bit %1, beyond").arg(QString::fromLatin1(select.left(24))));
             bit = 0;
-        if (bit < 0 || bit > VcdMaxBitIndex)
-            return;  // not a bit of any bus we could hold
-        header->AddBit(name, code, bit);
-        return;
+        }
+        if (bit > VcdMaxBitIndex)
+            return RefuseWidth(name, QStringLiteral("selects bit %1, beyond").arg(bit));
+        if (bit < 0)
+            return 0;  // not a bit of any bus we could hold
+        header->AddBit(name, code, int(bit));
+        return 0;
     }
     // A range after a wider variable ("[7:0]") only repeats its width.
     header->AddVar(name, code, width, event);
+    return 0;
+}
+
+// A variable (name, in the current scope) that no signal could hold.
+int VcdConversion::RefuseWidth(const QByteArray& name, const QString& why)
+{
+    const QByteArray full = header->CurrentPath() + '/' + name;
+    const QByteArray shown = full.size() > 200 ? "..." + full.right(200) : full;
+    return Refuse(QStringLiteral("File %1 is not imported: variable %2 %3 the %4 bits a signal may hold.")
+                      .arg(reader.vcdFileName, QString::fromLatin1(shown), why)
+                      .arg(VcdMaxWidth));
 }
 
 int VcdConversion::SetUp()
