@@ -1026,9 +1026,10 @@ int VcdConversion::SetUp()
         widestBytes = std::max(widestBytes, (width + 7) / 8);
     }
     // From here on: the signals, two batches (each may pass its size by one
-    // time step in which every signal changes), the encoder's threads at
-    // work on the widest values, and the values being read.
-    batchShare = 2 * (batchBytes + stepBytes) + batchBytes / 2 + threads * VcdSdfEncoder::WorkBytesOf(widestBytes);
+    // time step in which every signal changes) and the encoder's sorted
+    // copy of one, the encoder's threads at work on the widest values, and
+    // the values being read.
+    batchShare = 3 * (batchBytes + stepBytes) + batchBytes / 2 + threads * VcdSdfEncoder::WorkBytesOf(widestBytes);
     const qint64 fixed = signalBytes + busBytes + batchShare + 4 * qint64(widestBytes);
     if (OverLimit(fixed))
         return RefuseMemory(QStringLiteral("%1 signals of up to %2 bits").arg(flat.size()).arg(widestBytes * 8));

@@ -363,7 +363,8 @@ int VcdSdfEncoder::Drain(VcdChangeBatch& last)
             SpillRunning();
         // The batches' memory goes before the signals are encoded.
         VcdChangeBatch().Swap(running);
-        std::vector<quint32>().swap(order);
+        std::vector<VcdChangeBatch::Change>().swap(sorted);
+        std::vector<quint32>().swap(sliceOf);
         std::vector<quint32>().swap(start);
         std::vector<uchar>().swap(spillBuffer);
         if (!Stopped())
@@ -383,7 +384,11 @@ int VcdSdfEncoder::Finish(const SdfSectionFlags& flags)
 }
 
 // Sorts the running batch by signal (stable, so each signal's changes stay
-// in time order): start and order.
+// in time order) into a copy, where each signal's changes lie together:
+// start and sorted. Of few signals each gets its changes at once; many
+// signals get them in two steps, first into their slice and then in
+// place within it, so that the places written to at a time stay few enough
+// for the cache.
 bool VcdSdfEncoder::SortRunning()
 {
     try {
@@ -394,10 +399,31 @@ bool VcdSdfEncoder::SortRunning()
             ++start[change.signal + 1];
         for (size_t s = 0; s < signalCount; ++s)
             start[s + 1] += start[s];
-        order.resize(changes.size());
-        std::vector<quint32> fill(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < changes.size(); ++i)
-            order[fill[changes[i].signal]++] = quint32(i);
+        sorted.resize(changes.size());
+        if (sliceOf.empty()) {
+            std::vector<quint32> fill(start.begin(), start.end() - 1);
+            for (const VcdChangeBatch::Change& change : changes)
+                sorted[fill[change.signal]++] = change;
+            return true;
+        }
+        const size_t slices = sliceStart.size() - 1;
+        std::vector<quint32> fill(slices);
+        for (size_t k = 0; k < slices; ++k)
+            fill[k] = start[sliceStart[k]];
+        for (const VcdChangeBatch::Change& change : changes)
+            sorted[fill[sliceOf[change.signal]]++] = change;
+        std::vector<VcdChangeBatch::Change> slice;
+        std::vector<quint32> within;
+        for (size_t k = 0; k < slices; ++k) {
+            const quint32 first = start[sliceStart[k]];
+            const quint32 end = start[sliceStart[k + 1]];
+            if (end - first < 2)
+                continue;
+            slice.assign(sorted.begin() + first, sorted.begin() + end);
+            within.assign(start.begin() + sliceStart[k], start.begin() + sliceStart[k + 1]);
+            for (const VcdChangeBatch::Change& change : slice)
+                sorted[within[change.signal - sliceStart[k]]++] = change;
+        }
     } catch (const std::bad_alloc&) {
         outOfMemory.store(true);
         failed.store(true);
@@ -474,7 +500,6 @@ void VcdSdfEncoder::EncodeSignal(Worker& worker, quint32 signal, bool last)
     std::unique_ptr<SignalState>& state = states[signal];
     const SdfSignalDefinition* definition = definitions[signal];
     const size_t bytes = size_t(valueBytes[signal]);
-    const std::vector<VcdChangeBatch::Change>& changes = running.Changes();
     if (next == to) {
         if (last && state) {
             state->encoder.Finish(worker.sink);
@@ -493,7 +518,7 @@ void VcdSdfEncoder::EncodeSignal(Worker& worker, quint32 signal, bool last)
         quint64 first = 0;
         int entries = 0;
         for (; next < to; ++next) {
-            const VcdChangeBatch::Change& change = changes[order[next]];
+            const VcdChangeBatch::Change& change = sorted[next];
             const uchar* value = running.Value(change);
             if (previous && std::memcmp(previous, value, bytes) == 0)
                 continue;
@@ -516,7 +541,7 @@ void VcdSdfEncoder::EncodeSignal(Worker& worker, quint32 signal, bool last)
     SdfSignalEncoder& encoder = state ? state->encoder : once;
     const int blockValues = BlockValuesOf(int(bytes));
     for (; next < to; ++next) {
-        const VcdChangeBatch::Change& change = changes[order[next]];
+        const VcdChangeBatch::Change& change = sorted[next];
         const uchar* value = running.Value(change);
         if (previous && std::memcmp(previous, value, bytes) == 0)
             continue;
@@ -562,6 +587,9 @@ void VcdSdfEncoder::SetUpSlices()
         state += bytes;
     }
     sliceStart.push_back(quint32(count));
+    sliceOf.resize(size_t(count));
+    for (size_t k = 0; k + 1 < sliceStart.size(); ++k)
+        std::fill(sliceOf.begin() + sliceStart[k], sliceOf.begin() + sliceStart[k + 1], quint32(k));
 }
 
 // Beside the new file, where there is room for it; unlinked at once where
@@ -629,7 +657,6 @@ void VcdSdfEncoder::SpillRunning()
             failed.store(true);
             return;
         }
-        const std::vector<VcdChangeBatch::Change>& changes = running.Changes();
         const size_t slices = sliceStart.size() - 1;
         int widest = 1;
         for (int bytes : valueBytes)
@@ -664,7 +691,7 @@ void VcdSdfEncoder::SpillRunning()
                 for (quint32 i = first; i < end; ++i) {
                     if (out + 10 + bytes > limit)
                         flush();
-                    const VcdChangeBatch::Change& change = changes[order[i]];
+                    const VcdChangeBatch::Change& change = sorted[i];
                     const uchar* value = running.Value(change);
                     const quint64 step = change.time - time;
                     time = change.time;

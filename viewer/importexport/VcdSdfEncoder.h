@@ -208,10 +208,10 @@ private:
     std::vector<std::unique_ptr<SignalState>> states;     // by signal index; empty until needed
     std::vector<std::unique_ptr<Worker>> workers;
 
-    // The batch being encoded, sorted by signal: for each signal the
-    // positions of its changes in order, from start[s] to start[s + 1].
+    // The batch being encoded, and its changes sorted by signal: those of
+    // signal s from start[s] to start[s + 1], in time order.
     VcdChangeBatch running;
-    std::vector<quint32> order;
+    std::vector<VcdChangeBatch::Change> sorted;
     std::vector<quint32> start;
     std::atomic<int> nextSignal{0};
     int signalsPerTurn = 1;
@@ -227,6 +227,7 @@ private:
     QMutex spillMutex;  // reads of the encoding threads
     qint64 spillSize = 0;
     std::vector<quint32> sliceStart;
+    std::vector<quint32> sliceOf;  // by signal index
     std::vector<qint64> batchBase;
     std::vector<quint32> pieceEnds;  // batch * slices + slice
     std::vector<uchar> spillBuffer;
