@@ -32,6 +32,8 @@
 // Usage: waveview_bench [--threads N] [--data DIR] [--no-window]
 //                       [--pictures DIR] [samples ...]
 //        waveview_bench --signals N[,N...]
+//        waveview_bench --write-signals N 0|1 FILE  (only writes the database of N
+//                                                  signals, in scopes of 100 or each in its own)
 //   --threads N     paint threads (default 8)
 //   --data DIR      where files of 10^9 samples and more are kept
 //   --pictures DIR  writes each zoom's rows, stacked, as a PNG file there
@@ -441,10 +443,6 @@ bool ManySignalsSteps(const QString& path)
     if (panel.OpenFile(path) != 0 || !settle(nullptr))
         return false;
     std::printf("open %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
-    if (qEnvironmentVariableIsSet("WV_DEBUG")) {
-        QMutexLocker lock(panel.View()->LabelLock());
-        std::fprintf(stderr, "objects %d area %d\n", int(panel.View()->Painter().Objects()->size()), panel.View()->AreaSize().height());
-    }
 
     timer.restart();
     if (!settle(ShellActions::AllSignals()))
