@@ -363,7 +363,8 @@ int VcdSdfEncoder::Drain(VcdChangeBatch& last)
             SpillRunning();
         // The batches' memory goes before the signals are encoded.
         VcdChangeBatch().Swap(running);
-        std::vector<VcdChangeBatch::Change>().swap(sorted);
+        sorted.reset();
+        sortedCapacity = 0;
         std::vector<quint32>().swap(sliceOf);
         std::vector<quint32>().swap(start);
         std::vector<uchar>().swap(spillBuffer);
@@ -399,7 +400,12 @@ bool VcdSdfEncoder::SortRunning()
             ++start[change.signal + 1];
         for (size_t s = 0; s < signalCount; ++s)
             start[s + 1] += start[s];
-        sorted.resize(changes.size());
+        if (changes.size() > sortedCapacity) {
+            // Not cleared: every place is written before it is read.
+            sorted.reset();
+            sorted.reset(new VcdChangeBatch::Change[changes.size()]);
+            sortedCapacity = changes.size();
+        }
         if (sliceOf.empty()) {
             std::vector<quint32> fill(start.begin(), start.end() - 1);
             for (const VcdChangeBatch::Change& change : changes)
@@ -419,7 +425,7 @@ bool VcdSdfEncoder::SortRunning()
             const quint32 end = start[sliceStart[k + 1]];
             if (end - first < 2)
                 continue;
-            slice.assign(sorted.begin() + first, sorted.begin() + end);
+            slice.assign(sorted.get() + first, sorted.get() + end);
             within.assign(start.begin() + sliceStart[k], start.begin() + sliceStart[k + 1]);
             for (const VcdChangeBatch::Change& change : slice)
                 sorted[within[change.signal - sliceStart[k]]++] = change;

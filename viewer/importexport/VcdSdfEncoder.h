@@ -211,7 +211,8 @@ private:
     // The batch being encoded, and its changes sorted by signal: those of
     // signal s from start[s] to start[s + 1], in time order.
     VcdChangeBatch running;
-    std::vector<VcdChangeBatch::Change> sorted;
+    std::unique_ptr<VcdChangeBatch::Change[]> sorted;
+    size_t sortedCapacity = 0;
     std::vector<quint32> start;
     std::atomic<int> nextSignal{0};
     int signalsPerTurn = 1;
