@@ -217,8 +217,8 @@ SdfSampleWorkers::SdfSampleWorkers(const SdfSampleLayout& layout, std::vector<Sd
       ring(size_t(pool->Count())),
       groups(size_t(layout.Groups().size()))
 {
-    const int count = std::max(1, std::min(threads, layout.Groups().size()));
-    for (int i = 0; i < count; ++i)
+    threadCount = std::max(1, std::min(threads, layout.Groups().size()));
+    for (int i = 0; i < threadCount; ++i)
         workers.emplace_back([this] { Run(); });
 }
 

@@ -141,7 +141,8 @@ public:
     void Publish(SamplesBuffer* buffer, int readIndex);
     // After the last buffer: returns when every signal's blocks are written.
     void Finish();
-    int ThreadCount() const { return int(workers.size()); }
+    // The threads started (they end with Finish).
+    int ThreadCount() const { return threadCount; }
 
 private:
     struct Chunk
@@ -177,4 +178,5 @@ private:
     bool finishing = false;
     bool stopping = false;
     std::vector<std::thread> workers;
+    int threadCount = 0;
 };
