@@ -33,9 +33,9 @@ constexpr qint64 VcdMaxWord = qint64(16) << 20;
 // A line shown in an error text is cut there.
 constexpr int VcdShownLine = 1000;
 // Changes gathered before they go to the encoder (two such batches exist:
-// one being filled, one being encoded): a sixteenth of the memory bound
-// within these limits.
-constexpr qint64 VcdMaxBatchBytes = qint64(16) << 20;
+// one being filled, one being encoded, and the encoder's sorted copy of
+// that one): a sixteenth of the memory bound within these limits.
+constexpr qint64 VcdMaxBatchBytes = qint64(12) << 20;
 constexpr qint64 VcdMinBatchBytes = qint64(64) << 10;
 // Words of a header command kept (no command we read needs more).
 constexpr int VcdKeptWords = 8;
