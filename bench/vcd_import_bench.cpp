@@ -9,8 +9,14 @@
 //
 // The many-signals case (--signals N,...): for each count a dump declaring
 // N 1-bit signals in scopes of 100, all set at time 0, then 10 time steps
-// in each of which a tenth of them toggle. Prints the seconds and peak
-// memory of both.
+// in each of which a tenth of them toggle. N:STEPS:PERCENT gives the dump a
+// length: STEPS time steps in each of which each signal toggles with a
+// chance of PERCENT in a hundred (100: all of them). Prints the seconds and
+// peak memory of both.
+//
+// The sibling-scopes case (--scopes N): N scopes side by side, each
+// declaring one variable, all of them sharing one identifier code, and a
+// few value changes of that code.
 //
 // The files are written to a temporary folder and removed afterwards. With
 // --runs N both converters run N times, taking turns so that both meet the
@@ -18,10 +24,13 @@
 // with it.
 //
 // Usage: vcd_import_bench [--runs N] [MB] [FOLDER]
-//        vcd_import_bench [--runs N] --signals N[,N...] [FOLDER]
+//        vcd_import_bench [--runs N] --signals N[:STEPS:PERCENT][,...] [FOLDER]
+//        vcd_import_bench [--runs N] --scopes N [FOLDER]
 //        vcd_import_bench [--runs N] --vcd FILE      (an existing dump instead)
 //        vcd_import_bench --import VCD SDF           (one import, as the cases run it)
 //        vcd_import_bench --digest SDF               (the digests of a database's content)
+//        vcd_import_bench --write VCD N:STEPS:PERCENT | --write VCD scopes:N | --write VCD busy:MB
+//                                                    (only writes that dump, to compare builds on it)
 //
 // --digest prints the digests of sdf/SdfContentDigest.h: databases that two
 // builds of the import made from one dump hold the same values when their
@@ -43,6 +52,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -120,13 +130,29 @@ bool WriteVcd(const QString& path, qint64 targetBytes, quint64& steps)
     return file.write(text) == text.size();
 }
 
-// N 1-bit signals in scopes of 100; all 0 at time 0, then 10 steps in each
-// of which a tenth of them (a different tenth each time) toggle.
-bool WriteManySignalsVcd(const QString& path, int signalCount)
+// A dump of many 1-bit signals: how many, and over how many time steps
+// each toggles with what chance (steps 0: the short shape, ten steps in
+// each of which a different tenth toggles).
+struct ManySignals
+{
+    int count = 0;
+    int steps = 0;
+    int percent = 0;
+
+    QString Name() const
+    {
+        return steps == 0 ? QString::number(count)
+                          : QStringLiteral("%1, %2 steps, %3 % changing").arg(count).arg(steps).arg(percent);
+    }
+};
+
+// N 1-bit signals in scopes of 100, all 0 at time 0, then the steps.
+bool WriteManySignalsVcd(const QString& path, const ManySignals& dump)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    const int signalCount = dump.count;
     QByteArray text = "$date\n  today\n$end\n$version\n  vcd_import_bench\n$end\n$timescale 1ns $end\n"
                       "$scope module top $end\n";
     auto flush = [&file, &text](bool always) {
@@ -136,10 +162,12 @@ bool WriteManySignalsVcd(const QString& path, int signalCount)
         text.clear();
         return ok;
     };
+    std::vector<QByteArray> codes(static_cast<size_t>(signalCount));
     for (int i = 0; i < signalCount; ++i) {
+        codes[size_t(i)] = Code(i);
         if (i % 100 == 0)
             text += "$scope module m" + QByteArray::number(i / 100) + " $end\n";
-        text += "$var wire 1 " + Code(i) + " s" + QByteArray::number(i % 100) + " $end\n";
+        text += "$var wire 1 " + codes[size_t(i)] + " s" + QByteArray::number(i % 100) + " $end\n";
         if (i % 100 == 99 || i + 1 == signalCount)
             text += "$upscope $end\n";
         if (!flush(false))
@@ -147,22 +175,66 @@ bool WriteManySignalsVcd(const QString& path, int signalCount)
     }
     text += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
     for (int i = 0; i < signalCount; ++i) {
-        text += "0" + Code(i) + "\n";
+        text += "0" + codes[size_t(i)] + "\n";
         if (!flush(false))
             return false;
     }
     text += "$end\n";
-    std::vector<bool> bit(size_t(signalCount), false);
-    for (int step = 1; step <= 10; ++step) {
+    std::vector<bool> bit(static_cast<size_t>(signalCount), false);
+    auto toggle = [&](int i) {
+        bit[size_t(i)] = !bit[size_t(i)];
+        text += (bit[size_t(i)] ? '1' : '0') + codes[size_t(i)] + '\n';
+        return flush(false);
+    };
+    if (dump.steps == 0) {
+        for (int step = 1; step <= 10; ++step) {
+            text += '#' + QByteArray::number(step * 10) + '\n';
+            for (int i = step % 10; i < signalCount; i += 10) {
+                if (!toggle(i))
+                    return false;
+            }
+        }
+        return flush(true);
+    }
+    // Gaps between the signals that toggle of 1 to 2 * 100 / PERCENT - 1,
+    // so that PERCENT in a hundred toggle at each step on average.
+    Random random;
+    const int widest = std::max(1, 2 * 100 / std::max(1, dump.percent) - 1);
+    for (int step = 1; step <= dump.steps; ++step) {
         text += '#' + QByteArray::number(step * 10) + '\n';
-        for (int i = step % 10; i < signalCount; i += 10) {
-            bit[size_t(i)] = !bit[size_t(i)];
-            text += (bit[size_t(i)] ? '1' : '0') + Code(i) + '\n';
-            if (!flush(false))
+        if (dump.percent >= 100) {
+            for (int i = 0; i < signalCount; ++i) {
+                if (!toggle(i))
+                    return false;
+            }
+            continue;
+        }
+        for (qint64 i = random.Next() % quint32(widest); i < signalCount; i += 1 + random.Next() % quint32(widest)) {
+            if (!toggle(int(i)))
                 return false;
         }
     }
     return flush(true);
+}
+
+// N scopes side by side, one variable each, all sharing the code "!"; the
+// code toggles at a few times.
+bool WriteSiblingScopesVcd(const QString& path, int scopeCount)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text = "$timescale 1ns $end\n$scope module top $end\n";
+    for (int i = 0; i < scopeCount; ++i) {
+        text += "$scope module s" + QByteArray::number(i) + " $end\n$var wire 1 ! v $end\n$upscope $end\n";
+        if (text.size() > (1 << 20)) {
+            if (file.write(text) != text.size())
+                return false;
+            text.clear();
+        }
+    }
+    text += "$upscope $end\n$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n#30\n1!\n";
+    return file.write(text) == text.size();
 }
 
 double Mb(qint64 bytes)
@@ -296,7 +368,8 @@ bool Compare(const QString& self, const QString& vcd2fst, const QString& vcd, co
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER] | [--runs N] --signals N[,N...] [FOLDER]"
+    std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER]"
+                         " | [--runs N] --signals N[:STEPS:PERCENT][,...] [FOLDER] | [--runs N] --scopes N [FOLDER]"
                          " | [--runs N] --vcd FILE | --import VCD SDF | --digest SDF\n");
     return 2;
 }
@@ -311,6 +384,26 @@ int main(int argc, char** argv)
         return ImportOnly(args[2], args[3]);
     if (args.size() == 3 && args[1] == QLatin1String("--digest"))
         return DigestOnly(args[2]);
+    if (args.size() == 4 && args[1] == QLatin1String("--write")) {
+        const QStringList parts = args[3].split(QLatin1Char(':'));
+        if (parts.size() == 2 && parts[0] == QLatin1String("scopes"))
+            return WriteSiblingScopesVcd(args[2], parts[1].toInt()) ? 0 : 1;
+        quint64 steps = 0;
+        if (parts.size() == 2 && parts[0] == QLatin1String("busy"))
+            return WriteVcd(args[2], parts[1].toLongLong() * 1000000, steps) ? 0 : 1;
+        ManySignals dump;
+        bool countOk = false;
+        bool stepsOk = false;
+        bool percentOk = false;
+        if (parts.size() == 3) {
+            dump.count = parts[0].toInt(&countOk);
+            dump.steps = parts[1].toInt(&stepsOk);
+            dump.percent = parts[2].toInt(&percentOk);
+        }
+        if (!countOk || !stepsOk || !percentOk || dump.count <= 0 || dump.steps < 0 || dump.percent <= 0)
+            return Usage();
+        return WriteManySignalsVcd(args[2], dump) ? 0 : 1;
+    }
 
     int runs = 1;
     const int runsAt = args.indexOf(QStringLiteral("--runs"));
@@ -318,26 +411,47 @@ int main(int argc, char** argv)
         runs = runsAt + 1 < args.size() ? args[runsAt + 1].toInt() : 0;
         args.erase(args.begin() + runsAt, args.begin() + std::min(int(args.size()), runsAt + 2));
     }
-    QList<int> signalCounts;
+    QList<ManySignals> dumps;
     const int signalsAt = args.indexOf(QStringLiteral("--signals"));
     if (signalsAt > 0) {
-        const QStringList counts = signalsAt + 1 < args.size() ? args[signalsAt + 1].split(QLatin1Char(','))
-                                                               : QStringList();
-        for (const QString& count : counts) {
-            bool ok = false;
-            const int n = count.toInt(&ok);
-            if (!ok || n <= 0)
+        const QStringList entries = signalsAt + 1 < args.size() ? args[signalsAt + 1].split(QLatin1Char(','))
+                                                                : QStringList();
+        for (const QString& entry : entries) {
+            const QStringList parts = entry.split(QLatin1Char(':'));
+            if (parts.size() != 1 && parts.size() != 3)
                 return Usage();
-            signalCounts << n;
+            ManySignals dump;
+            bool ok = false;
+            dump.count = parts[0].toInt(&ok);
+            if (!ok || dump.count <= 0)
+                return Usage();
+            if (parts.size() == 3) {
+                bool stepsOk = false;
+                bool percentOk = false;
+                dump.steps = parts[1].toInt(&stepsOk);
+                dump.percent = parts[2].toInt(&percentOk);
+                if (!stepsOk || !percentOk || dump.steps <= 0 || dump.percent <= 0 || dump.percent > 100)
+                    return Usage();
+            }
+            dumps << dump;
         }
-        if (signalCounts.isEmpty())
+        if (dumps.isEmpty())
             return Usage();
         args.erase(args.begin() + signalsAt, args.begin() + std::min(int(args.size()), signalsAt + 2));
     }
-    if (runs <= 0)
+    int scopeCount = 0;
+    const int scopesAt = args.indexOf(QStringLiteral("--scopes"));
+    if (scopesAt > 0) {
+        bool ok = false;
+        scopeCount = scopesAt + 1 < args.size() ? args[scopesAt + 1].toInt(&ok) : 0;
+        if (!ok || scopeCount <= 0)
+            return Usage();
+        args.erase(args.begin() + scopesAt, args.begin() + std::min(int(args.size()), scopesAt + 2));
+    }
+    if (runs <= 0 || (!dumps.isEmpty() && scopeCount > 0))
         return Usage();
     const bool given = args.size() > 2 && args[1] == QLatin1String("--vcd");
-    const bool many = !signalCounts.isEmpty();
+    const bool many = !dumps.isEmpty() || scopeCount > 0;
     const qint64 megabytes = args.size() > 1 && !given && !many ? args[1].toLongLong() : 50;
     const QString folderArgument = many ? (args.size() > 1 ? args[1] : QString())
                                         : (args.size() > 2 && !given ? args[2] : QString());
@@ -350,9 +464,17 @@ int main(int argc, char** argv)
     const QString fst = tmp.filePath(QStringLiteral("synthetic.fst"));
 
     if (many) {
-        for (int count : signalCounts) {
-            const QString vcd = tmp.filePath(QStringLiteral("signals-%1.vcd").arg(count));
-            if (!WriteManySignalsVcd(vcd, count)) {
+        // Each dump: its name in the printed line, and how it is written.
+        QList<QPair<QString, std::function<bool(const QString&)>>> cases;
+        for (const ManySignals& dump : qAsConst(dumps))
+            cases.append({QStringLiteral("signals ") + dump.Name(),
+                          [dump](const QString& path) { return WriteManySignalsVcd(path, dump); }});
+        if (scopeCount > 0)
+            cases.append({QStringLiteral("scopes %1").arg(scopeCount),
+                          [scopeCount](const QString& path) { return WriteSiblingScopesVcd(path, scopeCount); }});
+        for (const auto& one : qAsConst(cases)) {
+            const QString vcd = tmp.filePath(QStringLiteral("many.vcd"));
+            if (!one.second(vcd)) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(vcd));
                 return 1;
             }
@@ -360,7 +482,7 @@ int main(int argc, char** argv)
             Best best;
             if (!Compare(self, vcd2fst, vcd, sdf, fst, runs, best, false))
                 return 1;
-            std::printf("signals %d: %.2f MB, import %.3f s, peak %.1f MiB", count, Mb(QFileInfo(vcd).size()),
+            std::printf("%s: %.2f MB, import %.3f s, peak %.1f MiB", qPrintable(one.first), Mb(QFileInfo(vcd).size()),
                         best.import.seconds, best.import.peakMiB);
             if (!vcd2fst.isEmpty())
                 std::printf("; vcd2fst %.3f s, peak %.1f MiB; vcd2fst time / import time: %.2f", best.fst.seconds,

@@ -21,15 +21,28 @@
 // beside the program (waveview-data), since writing one takes minutes; the
 // others into a temporary folder that is removed afterwards.
 //
+// The many-signals case (--signals N,...): a database of N 1-bit signals
+// (as a VCD import of a SoC's dump names them: /top/m<k>/s<i>, in scopes of
+// 100), and one of N scopes side by side under /top holding one signal
+// each, opened in an offscreen wave panel; then the "All Signals" window:
+// opened as a tree, expanded down to the first signal, switched to the
+// list of every name and filtered. Each case runs in a process of its own,
+// whose seconds for each step and peak memory are printed.
+//
 // Usage: waveview_bench [--threads N] [--data DIR] [--no-window]
 //                       [--pictures DIR] [samples ...]
+//        waveview_bench --signals N[,N...]
+//        waveview_bench --write-signals N 0|1 FILE  (only writes the database of N
+//                                                  signals, in scopes of 100 or each in its own)
 //   --threads N     paint threads (default 8)
 //   --data DIR      where files of 10^9 samples and more are kept
 //   --pictures DIR  writes each zoom's rows, stacked, as a PNG file there
 //                   ("<samples>-<zoom>.png"), to compare two painters' pixels
 
 #include "sdf/SdfFile.h"
+#include "sdf/SdfFileWriter.h"
 #include "sdf/SdfSignalDefinition.h"
+#include "sdf/SdfSignalEncoder.h"
 #include "sdf/SignalDataBaseEncoderForSamples.h"
 #include "viewer/model/CfgObject.h"
 #include "viewer/widgets/DrawingWidget.h"
@@ -47,15 +60,23 @@
 #include "viewer/model/WaveViewModel.h"
 #include "viewer/painting/WaveViewPainter.h"
 #include "viewer/model/WavesCfg.h"
+#include "viewer/widgets/AllSignalsDialog.h"
+#include "viewer/widgets/AllSignalsTree.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -344,6 +365,200 @@ bool WindowCase(const QString& path, QDir& scratch, std::vector<double>* steps)
     return true;
 }
 
+// A database of count 1-bit signals, each 0 at 0 and 1 at 10: in scopes of
+// 100 (siblings false) or each in a scope of its own beside the others.
+bool WriteManySignals(const QString& path, int count, bool siblings)
+{
+    SdfSignalDefinitions definitions;
+    for (int i = 0; i < count; ++i) {
+        SdfSignalDefinition d;
+        d.id = i + 1;
+        d.kind = 1;
+        d.SetWidth(1);
+        d.name = siblings ? QStringLiteral("/top/s%1/v").arg(i) : QStringLiteral("/top/m%1/s%2").arg(i / 100).arg(i % 100);
+        definitions.Add(d);
+    }
+    SdfFileInfo info;
+    info.nrOfSamples = 11;
+    info.nrOfCaptures = 1;
+    info.timeUnitsPerSecond = 1000000000;
+    SdfFileWriter writer;
+    writer.SetFileName(path);
+    writer.SetDefinitions(&definitions);
+    writer.SetFileInfo(&info);
+    if (writer.Open(false) != 0)
+        return false;
+    {
+        SdfBlockSink sink(&writer);
+        const uchar block[] = {0x10, 0x00, 0x1A, 0x01};  // 0 at 0, 1 at 10
+        for (const SdfSignalDefinition* d : definitions.Map())
+            sink.Put(d, 0, 0, 2, block, sizeof block);
+    }
+    SdfSectionFlags flags;
+    flags.SetDefault();
+    return SdfWriteSections(writer, flags) == 0;
+}
+
+// The peak resident memory of this process so far, in MiB (0 where the
+// system does not tell).
+double PeakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// In the child: the steps on one database, each printed in seconds as
+// "<step> <s> <peak MiB so far>"; false when one of them does not end.
+bool ManySignalsSteps(const QString& path)
+{
+    QTemporaryDir dir;
+    SyrinthPersistentSettings settings(QDir(dir.path()).filePath(QStringLiteral("many.ini")));
+    UiLocker locker({});
+    WaitCursor waitCursor;
+    WavePanel panel;
+    panel.Attach(&settings, &locker, &waitCursor);
+    UserActionQueue::RegisterMetaTypes();
+    UserActionQueue queue(panel.ActionHandler());
+    QObject::connect(&panel, &WavePanel::UserActionEvent, &queue, &UserActionQueue::Add);
+    panel.resize(1200, 800);
+    panel.show();
+    auto settle = [&](UserAction* action) {
+        std::atomic<bool> reached{false};
+        if (action)
+            queue.Add(action);
+        queue.Add(new Sentinel(&reached));
+        const bool done = Await([&] { return reached.load(); });
+        panel.WaitIdle();
+        QCoreApplication::processEvents();
+        return done;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    if (panel.OpenFile(path) != 0 || !settle(nullptr))
+        return false;
+    std::printf("open %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+
+    timer.restart();
+    if (!settle(ShellActions::AllSignals()))
+        return false;
+    AllSignalsDialog* dialog = panel.AllSignalsWindow();
+    if (!dialog)
+        return false;
+    AllSignalsTree* tree = dialog->Tree();
+    dialog->grab();
+    std::printf("tree %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+
+    timer.restart();
+    QModelIndex level = tree->model()->index(0, 0);
+    while (level.isValid() && tree->model()->rowCount(level) > 0) {
+        tree->expand(level);
+        level = tree->model()->index(0, 0, level);
+    }
+    dialog->grab();
+    std::printf("expand %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+
+    timer.restart();
+    auto* viewType = dialog->findChild<QComboBox*>();
+    if (!viewType)
+        return false;
+    viewType->setCurrentIndex(1);
+    dialog->grab();
+    std::printf("list %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+
+    timer.restart();
+    auto* filter = dialog->findChild<QLineEdit*>();
+    if (!filter)
+        return false;
+    filter->setText(QStringLiteral("s99"));
+    dialog->grab();
+    std::printf("filter %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::fflush(stdout);
+
+    panel.CloseFile(false);
+    panel.WaitIdle();
+    panel.StopHandling();
+    return true;
+}
+
+// The steps in a child process: its printed seconds, and its peak memory.
+bool ManySignalsCase(const QString& path, QMap<QString, double>* seconds, QMap<QString, double>* peaks, double* peakMiB)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    std::fflush(stdout);
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray file = QFile::encodeName(path);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        execl(self.constData(), self.constData(), "--many-signals-steps", file.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, int(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3) {
+            seconds->insert(QString::fromLatin1(words[0]), words[1].toDouble());
+            peaks->insert(QString::fromLatin1(words[0]), words[2].toDouble());
+        }
+    }
+    *peakMiB = double(usage.ru_maxrss) / 1024.0;
+    return seconds->size() == 5;
+}
+
+int ManySignals(const QList<int>& counts)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    std::printf("load average before: %s\n", qPrintable(LoadAverage()));
+    for (int count : counts) {
+        for (bool siblings : {false, true}) {
+            const QString path = QDir(dir.path()).filePath(QStringLiteral("many-%1.sdf").arg(count));
+            QFile::remove(path);
+            QFile::remove(SdfIntf::WaveConfigPath(path));
+            if (!WriteManySignals(path, count, siblings)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+            QMap<QString, double> seconds;
+            QMap<QString, double> peaks;
+            double peak = 0;
+            if (!ManySignalsCase(path, &seconds, &peaks, &peak)) {
+                std::fprintf(stderr, "the steps on %d signals did not end\n", count);
+                return 1;
+            }
+            std::printf("signals %d %s: file %.1f MiB; open %.3f s, All Signals tree %.3f s, expanded %.3f s, "
+                        "list %.3f s, filtered %.3f s; peak %.1f MiB (opened %.1f MiB)\n",
+                        count, siblings ? "in scopes of their own" : "in scopes of 100",
+                        double(QFileInfo(path).size()) / (1024.0 * 1024.0), seconds.value("open"),
+                        seconds.value("tree"), seconds.value("expand"), seconds.value("list"), seconds.value("filter"),
+                        peak, peaks.value("open"));
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -352,6 +567,18 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--many-signals-steps")
+        return ManySignalsSteps(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    if (argc == 5 && QByteArray(argv[1]) == "--write-signals")
+        return WriteManySignals(QString::fromLocal8Bit(argv[4]), QByteArray(argv[2]).toInt(), QByteArray(argv[3]) == "1") ? 0 : 1;
+    if (argc == 3 && QByteArray(argv[1]) == "--signals") {
+        QList<int> counts;
+        for (const QByteArray& count : QByteArray(argv[2]).split(','))
+            counts << count.toInt();
+        if (counts.contains(0))
+            return 2;
+        return ManySignals(counts);
+    }
     int threads = 8;
     bool window = true;
     QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("waveview-data"));

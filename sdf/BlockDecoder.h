@@ -136,6 +136,9 @@ public:
     SdfValueArray& Values() { return values; }
     const SdfValueArray& Values() const { return values; }
     quint64 Serial() const { return serial; }
+    // The bytes a cache counted for the block when it took it.
+    quint64 CachedBytes() const { return cachedBytes; }
+    void SetCachedBytes(quint64 bytes) { cachedBytes = bytes; }
     quint64 FirstTimestamp() const { return firstTimestamp; }
 
     // Walks count entries of cellSize-byte cells in [bytes, bytes + avail):
@@ -149,4 +152,5 @@ private:
     SdfValueArray values;
     quint64 serial = 0;
     quint64 firstTimestamp = 0;
+    quint64 cachedBytes = 0;
 };

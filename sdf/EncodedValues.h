@@ -1,6 +1,5 @@
 // The small types that the encoder and the file writer share: the record
-// of a finished block, and the growable memory that collects the block
-// index entries of one signal and level (SignalIndices).
+// of a finished block, and a growable byte memory.
 #pragma once
 
 #include <QtGlobal>
@@ -61,33 +60,4 @@ private:
     uchar* writePosition;
     uchar* limit;
     uchar* end;
-};
-
-// The block index entries of one signal at one level, as compact codes,
-// until the index section is written.
-class SignalIndices : public EncodedSignalMemory
-{
-public:
-    SignalIndices(const SdfSignalDefinition& definition, int level);
-
-    // Four codes: file offset, size, first timestamp, entry count. False
-    // when a value does not fit its field.
-    bool AddEntry(const EncodedBlockInfo& block);
-    // The codes of the signal id, the level and the number of entry codes
-    // (four per block), as they precede the entries in the file.
-    void Header(const uchar*& data, int& length);
-
-    qint64 Advance(qint64 n) override;
-    uchar* Reset() override;
-
-    quint64 Integers() const { return integers; }
-    int SignalId() const { return signalId; }
-    int Level() const { return level; }
-
-private:
-    quint64 integers = 0;
-    int signalId;
-    int level;
-    uchar header[16];
-    int headerLength = 0;
 };

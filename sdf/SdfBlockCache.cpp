@@ -34,9 +34,8 @@ SdfDecodedBlock* SdfBlockCache::Insert(SdfBlockLoad& load)
     if (hold) {
         insertions = 0;
     } else if (insertions >= CheckInterval) {
-        const quint64 total = TotalSize();
-        if (total > SizeLimit)
-            Evict(total);
+        if (total > std::max(SizeLimit, retryAbove))
+            Evict();
         insertions = 0;
     } else {
         ++insertions;
@@ -45,15 +44,18 @@ SdfDecodedBlock* SdfBlockCache::Insert(SdfBlockLoad& load)
     const SdfSignal* signal = table ? table->Find(load.signalId) : nullptr;
     if (!signal)
         return nullptr;
+    const quint64 bytes = BytesOf(load, quint32(signal->width));
     std::unique_ptr<SdfDecodedBlock> block(SdfDecodedBlock::Make(load, quint32(signal->width)));
     if (!block)
         return nullptr;
+    block->SetCachedBytes(bytes);
 
     const quint64 key = SdfBlockIndex::Key(load.signalId, load.level);
     SdfSignalBlocks* entry = signalBlocks.value(key, nullptr);
     if (!entry) {
         entry = new SdfSignalBlocks(signal);
         signalBlocks.insert(key, entry);
+        total += ListBytes;
     }
 
     // Bytes in the read window are only valid until its next mapping.
@@ -64,6 +66,8 @@ SdfDecodedBlock* SdfBlockCache::Insert(SdfBlockLoad& load)
     if (node == entry->blocks.end()) {
         SdfDecodedBlock* stored = block.release();
         entry->blocks.emplace(load.firstTimestamp, stored);
+        total += bytes;
+        arrivals.push_back({key, load.firstTimestamp, stored->Serial()});
         return stored;
     }
 
@@ -72,12 +76,15 @@ SdfDecodedBlock* SdfBlockCache::Insert(SdfBlockLoad& load)
     // and the cursor and bound values are moved onto the new entries before
     // the old ones are freed.
     SdfDecodedBlock* kept = node->second;
+    total = total - std::min(total, kept->CachedBytes()) + bytes;
+    kept->SetCachedBytes(bytes);
     if (!kept->IsPending())
         block->Decode();
     const int cursorIndex = kept->Values().CursorIndex();
     const uchar* oldBegin = kept->Values().Begin();
     const uchar* oldEnd = kept->Values().End();
     kept->SwapContent(*block);
+    arrivals.push_back({key, load.firstTimestamp, kept->Serial()});
     if (!kept->IsPending()) {
         kept->Values().SetCursorIndex(cursorIndex);
         if (moveHandler && oldBegin != oldEnd)
@@ -204,14 +211,10 @@ bool SdfBlockCache::SelectBlock(quint64 firstTimestamp)
     return true;
 }
 
-quint64 SdfBlockCache::TotalSize() const
+quint64 SdfBlockCache::BytesOf(const SdfBlockLoad& load, quint32 width)
 {
-    quint64 total = 0;
-    for (const SdfSignalBlocks* entry : signalBlocks) {
-        for (const auto& node : entry->blocks)
-            total += quint64(node.second->Values().Capacity());
-    }
-    return total;
+    const qint64 cell = BlockDecoder::CellSizeFor(load.level, width);
+    return BlockBytes + quint64(load.entryCount) * quint64(SdfValueArray::TimestampSize + std::max<qint64>(cell, 0));
 }
 
 int SdfBlockCache::BlockCount() const
@@ -222,39 +225,49 @@ int SdfBlockCache::BlockCount() const
     return count;
 }
 
-void SdfBlockCache::Evict(quint64 total)
+// The oldest blocks first, as they came. The block under a cursor stays,
+// and so does one inserted for a caller that has still to decode it: both
+// come round again at the end of the line.
+void SdfBlockCache::Evict()
 {
-    struct Candidate
-    {
-        quint64 serial;
-        SdfSignalBlocks* owner;
-        quint64 firstTimestamp;
-        quint64 size;
-    };
-    std::vector<Candidate> candidates;
-    for (SdfSignalBlocks* entry : qAsConst(signalBlocks)) {
-        for (const auto& node : entry->blocks) {
-            candidates.push_back(
-                {node.second->Serial(), entry, node.first, quint64(node.second->Values().Capacity())});
+    for (size_t looked = 0, waiting = arrivals.size(); looked < waiting && total > EvictTarget; ++looked) {
+        const Arrival arrival = arrivals.front();
+        arrivals.pop_front();
+        SdfSignalBlocks* entry = signalBlocks.value(arrival.key, nullptr);
+        if (!entry)
+            continue;
+        auto node = entry->blocks.find(arrival.firstTimestamp);
+        if (node == entry->blocks.end() || node->second->Serial() != arrival.serial)
+            continue;  // gone, or came again and is in the line a second time
+        SdfDecodedBlock* block = node->second;
+        if (block == entry->currentBlock || block->IsPending()) {
+            arrivals.push_back(arrival);
+            continue;
+        }
+        entry->blocks.erase(node);
+        total -= std::min(total, block->CachedBytes());
+        delete block;
+        // A signal's list that lost its last block goes too, unless a cursor
+        // is on it.
+        if (entry->blocks.empty() && entry != current) {
+            signalBlocks.remove(arrival.key);
+            delete entry;
+            total -= std::min(total, ListBytes);
         }
     }
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.serial < b.serial; });
-    for (const Candidate& candidate : candidates) {
-        if (total <= EvictTarget)
-            break;
-        auto node = candidate.owner->blocks.find(candidate.firstTimestamp);
-        if (node == candidate.owner->blocks.end())
-            continue;
-        SdfDecodedBlock* block = node->second;
-        // The block under a cursor stays, and so does one inserted for a
-        // caller that has still to decode it.
-        if (block == candidate.owner->currentBlock || block->IsPending())
-            continue;
-        candidate.owner->blocks.erase(node);
-        delete block;
-        total -= qMin(total, candidate.size);
-    }
+    // Blocks that could not go (pending ones of a large request) are not
+    // looked at again until as much more has come as an eviction frees.
+    retryAbove = total > EvictTarget ? total + (SizeLimit - EvictTarget) : 0;
+}
+
+void SdfBlockCache::ReleasePositions()
+{
+    for (SdfSignalBlocks* entry : qAsConst(signalBlocks))
+        entry->SetCurrent(entry->blocks.end());
+    current = nullptr;
+    retryAbove = 0;
+    if (!hold && total > SizeLimit)
+        Evict();
 }
 
 void SdfBlockCache::SetHold(bool newHold)
@@ -262,9 +275,6 @@ void SdfBlockCache::SetHold(bool newHold)
     if (newHold == hold)
         return;
     hold = newHold;
-    if (!hold) {
-        const quint64 total = TotalSize();
-        if (total > SizeLimit)
-            Evict(total);
-    }
+    if (!hold && total > SizeLimit)
+        Evict();
 }

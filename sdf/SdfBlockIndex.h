@@ -14,6 +14,8 @@ public:
     static quint64 Key(quint32 signalId, int level) { return quint64(signalId) | (quint64(quint32(level)) << 32); }
 
     void Clear();
+    // Forgets where each signal and level was positioned (FindBlock).
+    void ClearPositions() { positions.clear(); }
     // The vector of the key, created empty when missing.
     QVector<SdfBlockEntry>& ListFor(quint32 signalId, int level);
     // The vector of the key, or null.

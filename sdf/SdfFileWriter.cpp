@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QtEndian>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -104,68 +106,161 @@ bool SdfHeaderBuilder::Build(const SdfHeaderFlags& flags, const uchar*& data, in
 
 // ---------------------------------------------------------------------------
 
-SdfIndexBuilder::~SdfIndexBuilder()
+namespace {
+
+// The bytes of one record in the log at most: id, level, four codes.
+constexpr int IndexRecordBytes = 5 + 4 * SdfIntCode::MaxLength;
+constexpr qint64 IndexFirstChunk = 4096;
+constexpr qint64 IndexLargestChunk = qint64(1) << 20;
+
+}  // namespace
+
+// Counts the section's bytes, or writes them through a buffer.
+class SdfIndexBuilder::Output
 {
-    qDeleteAll(records);
-}
+public:
+    explicit Output(QIODevice* device) : device(device)
+    {
+        if (device)
+            buffer.reserve(size_t(IndexLargestChunk));
+    }
+    void Append(const void* data, qint64 n)
+    {
+        size += n;
+        if (!device)
+            return;
+        if (qint64(buffer.size()) + n > IndexLargestChunk)
+            Flush();
+        if (n > IndexLargestChunk) {
+            ok = ok && WriteAll(device, data, n);
+            return;
+        }
+        const auto* bytes = static_cast<const uchar*>(data);
+        buffer.insert(buffer.end(), bytes, bytes + n);
+    }
+    void Byte(uchar byte) { Append(&byte, 1); }
+    bool Code(quint64 value, int fieldBytes)
+    {
+        uchar code[SdfIntCode::MaxLength];
+        const int n = SdfIntCode::Encode(value, fieldBytes, code);
+        Append(code, n);
+        return n > 0;
+    }
+    bool Flush()
+    {
+        if (device && !buffer.empty())
+            ok = ok && WriteAll(device, buffer.data(), qint64(buffer.size()));
+        buffer.clear();
+        return ok;
+    }
+    qint64 Size() const { return size; }
+
+private:
+    QIODevice* device;
+    std::vector<uchar> buffer;
+    qint64 size = 0;
+    bool ok = true;
+};
+
+SdfIndexBuilder::~SdfIndexBuilder() = default;
 
 bool SdfIndexBuilder::Record(const EncodedBlockInfo& block)
 {
-    const quint64 key = quint64(quint32(block.definition->id)) | (quint64(quint32(block.level)) << 32);
-    SignalIndices*& indices = records[key];
-    if (!indices)
-        indices = new SignalIndices(*block.definition, block.level);
-    return indices->AddEntry(block);
+    if (block.level < 0 || block.level > 255)
+        return false;
+    if (chunks.empty() || chunkUsed.back() + IndexRecordBytes > chunkSize) {
+        chunkSize = chunks.empty() ? IndexFirstChunk : std::min(2 * chunkSize, IndexLargestChunk);
+        chunks.emplace_back(new uchar[size_t(chunkSize)]);
+        chunkUsed.push_back(0);
+        held += chunkSize;
+    }
+    uchar* start = chunks.back().get() + chunkUsed.back();
+    const quint32 id = quint32(block.definition->id);
+    qToLittleEndian(id, start);
+    start[4] = uchar(block.level);
+    uchar* out = start + 5;
+    const quint64 values[4] = {quint64(block.fileOffset), quint64(block.size), block.firstTimestamp,
+                               quint64(block.count)};
+    const int widths[4] = {8, 4, 8, 4};
+    for (int i = 0; i < 4; ++i) {
+        const int n = SdfIntCode::Encode(values[i], widths[i], out);
+        if (n == 0)
+            return false;
+        out += n;
+    }
+    chunkUsed.back() += out - start;
+    ++recordCount;
+    return true;
 }
 
-void SdfIndexBuilder::Append(const void* data, int n)
+// The content of the section after its length: the definitions, the
+// records of each signal and level, the terminating 0.
+int SdfIndexBuilder::Content(Output& out, const std::vector<Ref>& refs) const
 {
-    content.append(static_cast<const char*>(data), n);
-}
-
-bool SdfIndexBuilder::AppendCode(quint64 value, int fieldBytes)
-{
-    uchar code[SdfIntCode::MaxLength];
-    const int n = SdfIntCode::Encode(value, fieldBytes, code);
-    Append(code, n);
-    return n > 0;
+    bool ok = true;
+    out.Byte(1);
+    ok = ok && out.Code(quint64(definitions ? definitions->Count() : 0), 4);
+    if (definitions) {
+        for (const SdfSignalDefinition* d : definitions->Map()) {
+            ok = ok && out.Code(quint32(d->id), 4) && out.Code(quint32(d->kind), 4);
+            if (d->kind & 0x14)
+                ok = ok && out.Code(quint32(d->relatedId), 4);
+            ok = ok && out.Code(quint32(d->Width()), 4);
+            if (d->kind & 0x8) {
+                for (int member : d->Members())
+                    ok = ok && out.Code(quint32(member), 4);
+            }
+            const QByteArray name = d->name.toLatin1();
+            ok = ok && out.Code(quint64(name.size()), 4);
+            out.Append(name.constData(), name.size());
+        }
+    }
+    for (size_t first = 0; first < refs.size();) {
+        size_t end = first;
+        while (end < refs.size() && refs[end].key == refs[first].key)
+            ++end;
+        out.Byte(2);
+        ok = ok && out.Code(refs[first].key >> 8, 4) && out.Code(refs[first].key & 0xFF, 1) &&
+             out.Code(quint64(end - first) * 4, 8);
+        for (size_t r = first; r < end; ++r) {
+            const uchar* record = chunks[size_t(refs[r].place >> 32)].get() + (refs[r].place & 0xFFFFFFFFu) + 5;
+            qint64 length = 0;
+            for (int i = 0; i < 4; ++i)
+                length += SdfIntCode::Length(record[length]);
+            out.Append(record, length);
+        }
+        first = end;
+    }
+    out.Byte(0);
+    return ok ? 0 : -1;
 }
 
 int SdfIndexBuilder::Write(QIODevice* device)
 {
-    content.clear();
-    content.reserve(1024);
-    bool ok = true;
-    content.append(char(1));
-    ok = ok && AppendCode(quint64(definitions ? definitions->Count() : 0), 4);
-    if (definitions) {
-        for (const SdfSignalDefinition* d : definitions->Map()) {
-            ok = ok && AppendCode(quint32(d->id), 4) && AppendCode(quint32(d->kind), 4);
-            if (d->kind & 0x14)
-                ok = ok && AppendCode(quint32(d->relatedId), 4);
-            ok = ok && AppendCode(quint32(d->Width()), 4);
-            if (d->kind & 0x8) {
-                for (int member : d->Members())
-                    ok = ok && AppendCode(quint32(member), 4);
-            }
-            const QByteArray name = d->name.toLatin1();
-            ok = ok && AppendCode(quint64(name.size()), 4);
-            content.append(name);
+    // Each record by its key (id, then level) and its place in the log,
+    // which keeps a signal's blocks in the order they came.
+    std::vector<Ref> refs;
+    refs.reserve(size_t(recordCount));
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        const uchar* chunk = chunks[c].get();
+        for (qint64 at = 0; at < chunkUsed[c];) {
+            const quint64 key = (quint64(qFromLittleEndian<quint32>(chunk + at)) << 8) | chunk[at + 4];
+            refs.push_back({key, (quint64(c) << 32) | quint64(at)});
+            at += 5;
+            for (int i = 0; i < 4; ++i)
+                at += SdfIntCode::Length(chunk[at]);
         }
     }
-    for (SignalIndices* indices : qAsConst(records)) {
-        const uchar* header = nullptr;
-        int headerLength = 0;
-        indices->Header(header, headerLength);
-        content.append(char(2));
-        Append(header, headerLength);
-        Append(indices->Data(), int(indices->UsedSize()));
-    }
-    content.append(char(0));
-    ok = ok && WriteByte(device, 3) && WriteCode(device, quint64(content.size()), 4) &&
-         WriteAll(device, content.constData(), content.size());
-    content = QByteArray();
-    return ok ? 0 : -1;
+    std::sort(refs.begin(), refs.end());
+    // Measured first: the section's length precedes its content.
+    Output measure(nullptr);
+    if (Content(measure, refs) != 0)
+        return -1;
+    Output out(device);
+    out.Byte(3);
+    if (!out.Code(quint64(measure.Size()), 4) || Content(out, refs) != 0)
+        return -1;
+    return out.Flush() ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class QFileDevice;
 class QIODevice;
@@ -98,7 +99,11 @@ private:
 };
 
 // Collects the block index while blocks arrive and writes the index section
-// (signal definitions and block index records).
+// (signal definitions and block index records). The entries are kept as
+// compact codes in one log, in the order the blocks come, and grouped by
+// signal and level only when the section is written: a file of a great
+// many signals with a block or two each holds a few dozen bytes a block,
+// nothing more per signal.
 class SdfIndexBuilder
 {
 public:
@@ -110,16 +115,34 @@ public:
     void SetDefinitions(const SdfSignalDefinitions* definitions) { this->definitions = definitions; }
     // Enters one written block; false when its values do not fit the codes.
     bool Record(const EncodedBlockInfo& block);
-    // 0, or -1 on a short write or values that cannot be coded.
+    // 0, or -1 on a short write or values that cannot be coded. The records
+    // are grouped in ascending order of signal id and level, each signal's
+    // blocks in the order they came.
     int Write(QIODevice* device);
+    // Bytes the entries take.
+    qint64 HeldBytes() const { return held; }
 
 private:
-    void Append(const void* data, int n);
-    bool AppendCode(quint64 value, int fieldBytes);
+    class Output;
+    // A record by its key (id << 8 | level) and its place in the log
+    // (chunk << 32 | offset).
+    struct Ref
+    {
+        quint64 key;
+        quint64 place;
+        bool operator<(const Ref& other) const { return key != other.key ? key < other.key : place < other.place; }
+    };
+    int Content(Output& out, const std::vector<Ref>& refs) const;
 
     const SdfSignalDefinitions* definitions = nullptr;
-    QHash<quint64, SignalIndices*> records;  // owned; key = id | level << 32
-    QByteArray content;
+    // Records back to back: the id (4 bytes) and level (1 byte) as they are,
+    // then the codes of offset, size, first timestamp and entry count. A
+    // record never crosses into the next chunk.
+    std::vector<std::unique_ptr<uchar[]>> chunks;
+    std::vector<qint64> chunkUsed;
+    qint64 chunkSize = 0;
+    qint64 held = 0;
+    qint64 recordCount = 0;
 };
 
 // Writes one info section.

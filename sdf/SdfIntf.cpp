@@ -242,6 +242,51 @@ SignalValue* SdfIntf::SeekSignal(quint32 id, quint64 timestamp)
     return decoder ? decoder->SeekSignal(cursor) : nullptr;
 }
 
+void SdfIntf::ReleasePositions()
+{
+    if (decoder)
+        decoder->ReleasePositions();
+}
+
+void SdfIntf::ValuesAt(const QVector<quint32>& ids, quint64 timestamp,
+                       const std::function<bool(int, SignalValue*)>& visit)
+{
+    if (!decoder)
+        return;
+    const SdfCursor kept = cursor;
+    // Runs of signals: what a run holds (its blocks, or its values read)
+    // stays small however many signals there are.
+    constexpr int SignalsPerRun = 16384;
+    bool going = true;
+    for (int from = 0; going && from < ids.size(); from += SignalsPerRun) {
+        const QVector<quint32> run = ids.mid(from, SignalsPerRun);
+        const auto visitRun = [&](int i, SignalValue* value) { return going = visit(from + i, value); };
+        if (decoder->ValuesAtLocal(run, timestamp, visitRun)) {
+            decoder->ReleasePositions();
+            continue;
+        }
+        QVector<DecodeCriteria*> criteria;
+        criteria.reserve(run.size());
+        for (quint32 id : run) {
+            auto* criterion = new DecodeCriteria;
+            criterion->signalId = id;
+            criterion->firstTimestamp = timestamp;
+            criterion->lastTimestamp = timestamp;
+            criteria.append(criterion);
+        }
+        Decode(criteria);
+        qDeleteAll(criteria);
+        for (int i = 0; going && i < run.size(); ++i) {
+            SdfCursor at;
+            at.signalId = run.at(i);
+            at.timestamp = timestamp;
+            going = visit(from + i, decoder->ValueAt(at));
+        }
+        decoder->ReleasePositions();
+    }
+    cursor = kept;
+}
+
 SignalValue* SdfIntf::CurrentValue() const
 {
     return decoder ? decoder->CurrentValue() : nullptr;

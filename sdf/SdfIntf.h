@@ -66,6 +66,20 @@ public:
     SignalValue* PreviousTransition();
     SignalValue* SeekSignal(quint32 id, quint64 timestamp);
     SignalValue* CurrentValue() const;
+    // Gives up the position kept for every signal (a value read at a time
+    // from a great many signals would otherwise hold a block and a value
+    // object of each): the blocks may go from the cache, and every value
+    // handed out before is void. The next read of a signal starts with
+    // ValueAt.
+    void ReleasePositions();
+    // The raw value in force at the timestamp of each signal of ids, handed
+    // to visit(i, value) in the order of ids: valid during the call only,
+    // null when the signal has none or its block does not read; visit
+    // returns false to stop. For the values of a great many signals at
+    // once: a local file's blocks are read in file order, in runs, without
+    // the cache; a file on the unit goes through the cache (Decode), a run
+    // of signals an exchange. Every position is given up afterwards.
+    void ValuesAt(const QVector<quint32>& ids, quint64 timestamp, const std::function<bool(int, SignalValue*)>& visit);
 
     // Brings the blocks of the criteria's ranges into the block cache.
     // Criteria left without a block to read are removed and deleted. False

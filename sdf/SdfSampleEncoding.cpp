@@ -7,10 +7,71 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
-SdfSampleLayout::SdfSampleLayout(const SdfSignalDefinitions& definitions, int sampleBytes, int groupCount)
+QVector<double> SdfSampleLayout::BitActivity(const uchar* samples, int count, int stride, int sampleBytes,
+                                             const uchar* previous)
+{
+    const int words = (sampleBytes + 7) / 8;
+    QVector<double> activity(words, 0.0);
+    if (count <= 0)
+        return activity;
+    QVector<quint64> changed(words, 0);
+    const uchar* before = previous;
+    const uchar* sample = samples;
+    int compared = 0;
+    if (!before) {
+        before = samples;
+        sample += stride;
+    }
+    // A sample's last word may have fewer than 8 bytes: read as far as
+    // the sample goes.
+    const int full = sampleBytes / 8;
+    const int tail = sampleBytes % 8;
+    for (; sample < samples + qint64(count) * stride; before = sample, sample += stride, ++compared) {
+        for (int w = 0; w < full; ++w) {
+            const quint64 x = qFromLittleEndian<quint64>(sample + 8 * w) ^ qFromLittleEndian<quint64>(before + 8 * w);
+            changed[w] += quint64(qPopulationCount(x));
+        }
+        if (tail > 0) {
+            quint64 a = 0;
+            quint64 b = 0;
+            std::memcpy(&a, sample + 8 * full, size_t(tail));
+            std::memcpy(&b, before + 8 * full, size_t(tail));
+            changed[full] += quint64(qPopulationCount(a ^ b));
+        }
+    }
+    if (compared > 0) {
+        for (int w = 0; w < words; ++w)
+            activity[w] = double(changed[w]) / (64.0 * compared);
+    }
+    return activity;
+}
+
+QVector<double> SdfSampleLayout::SignalWork(const SdfSignalDefinitions& definitions, const QVector<double>& activity)
+{
+    QVector<double> work;
+    work.reserve(definitions.Count());
+    for (const SdfSignalDefinition* d : definitions.Map()) {
+        const int word = d->BitOffset() / 64;
+        const double changes = word < activity.size() ? activity[word] * d->Width() : 0.0;
+        work.append(d->Width() / 64.0 + WorkOfChange * changes);
+    }
+    return work;
+}
+
+int SdfSampleLayout::GroupsFor(const QVector<double>& work, int most)
+{
+    double total = 0;
+    for (double w : work)
+        total += w;
+    return int(std::max<double>(1, std::min<double>(most, std::floor(total / MinGroupWork))));
+}
+
+SdfSampleLayout::SdfSampleLayout(const SdfSignalDefinitions& definitions, int sampleBytes, int groupCount,
+                                 const QVector<double>* weights)
     : sampleBytes(sampleBytes)
 {
     const int words = (sampleBytes + 7) / 8;
@@ -48,7 +109,8 @@ SdfSampleLayout::SdfSampleLayout(const SdfSignalDefinitions& definitions, int sa
     }
 
     // Groups of neighbouring signals (in the order of their bits) with
-    // about the same number of bits each; a signal stays whole.
+    // about the same work each (their bits, unless weights say otherwise);
+    // a signal stays whole.
     QVector<int> order(fields.size());
     for (int s = 0; s < order.size(); ++s)
         order[s] = s;
@@ -56,19 +118,24 @@ SdfSampleLayout::SdfSampleLayout(const SdfSignalDefinitions& definitions, int sa
     qint64 totalBits = 0;
     for (const Field& f : qAsConst(fields))
         totalBits += f.width;
+    const bool weighed = weights && weights->size() == fields.size();
+    auto weightOf = [&](int s) { return weighed ? std::max(0.0, weights->at(s)) : double(fields[s].width); };
+    double totalWeight = 0;
+    for (int s = 0; s < fields.size(); ++s)
+        totalWeight += weightOf(s);
     // A group of fewer than 8 bits costs more in passes over the samples
     // than it saves.
     const int count = int(std::max<qint64>(1, std::min<qint64>({qint64(groupCount), qint64(fields.size()), totalBits / 8})));
     Group group;
-    qint64 bitsSoFar = 0;
+    double weightSoFar = 0;
     for (int k = 0; k < order.size(); ++k) {
         group.signalList.append(order[k]);
-        bitsSoFar += fields[order[k]].width;
-        // Group g ends once the bits reach its share of the total.
-        const qint64 share = totalBits * (groups.size() + 1) / count;
+        weightSoFar += weightOf(order[k]);
+        // Group g ends once the work reaches its share of the total.
+        const double share = totalWeight * (groups.size() + 1) / count;
         const int signalsLeft = order.size() - k - 1;
         const int groupsLeft = count - groups.size() - 1;
-        if (k + 1 == order.size() || (groupsLeft > 0 && (bitsSoFar >= share || signalsLeft == groupsLeft))) {
+        if (k + 1 == order.size() || (groupsLeft > 0 && (weightSoFar >= share || signalsLeft == groupsLeft))) {
             groups.append(group);
             group = Group();
         }
@@ -150,8 +217,8 @@ SdfSampleWorkers::SdfSampleWorkers(const SdfSampleLayout& layout, std::vector<Sd
       ring(size_t(pool->Count())),
       groups(size_t(layout.Groups().size()))
 {
-    const int count = std::max(1, std::min(threads, layout.Groups().size()));
-    for (int i = 0; i < count; ++i)
+    threadCount = std::max(1, std::min(threads, layout.Groups().size()));
+    for (int i = 0; i < threadCount; ++i)
         workers.emplace_back([this] { Run(); });
 }
 

@@ -40,7 +40,30 @@ public:
     // behind holds back only a part of the work.
     static constexpr int GroupsPerThread = 2;
 
-    SdfSampleLayout(const SdfSignalDefinitions& definitions, int sampleBytes, int groupCount);
+    // weights: the work of each signal (in definition order) a group's
+    // share is measured in; none: its bits.
+    SdfSampleLayout(const SdfSignalDefinitions& definitions, int sampleBytes, int groupCount,
+                    const QVector<double>* weights = nullptr);
+
+    // The work of the samples of one buffer, measured on them: for each
+    // 64-bit word of the sample, how often one of its bits changes from one
+    // sample to the next (a share of 64 bits times the samples). The
+    // encoder takes as many groups, and threads, as that work gains from.
+    static QVector<double> BitActivity(const uchar* samples, int count, int stride, int sampleBytes,
+                                       const uchar* previous);
+    // The work of each signal per sample, in word scans (WorkOfChange a
+    // change), from the activity of its first word.
+    static QVector<double> SignalWork(const SdfSignalDefinitions& definitions, const QVector<double>& activity);
+    // Groups the work of the signals pays for: one for each MinGroupWork,
+    // at least one and at most most.
+    static int GroupsFor(const QVector<double>& work, int most);
+
+    // A change costs about this many scans of a sample word (the 64-bit
+    // busy capture on one thread against the quiet one), and a group pays
+    // for its own pass over the samples and its thread from this much work
+    // a sample.
+    static constexpr double WorkOfChange = 16;
+    static constexpr double MinGroupWork = 4;
 
     struct Field
     {
@@ -118,6 +141,8 @@ public:
     void Publish(SamplesBuffer* buffer, int readIndex);
     // After the last buffer: returns when every signal's blocks are written.
     void Finish();
+    // The threads started (they end with Finish).
+    int ThreadCount() const { return threadCount; }
 
 private:
     struct Chunk
@@ -153,4 +178,5 @@ private:
     bool finishing = false;
     bool stopping = false;
     std::vector<std::thread> workers;
+    int threadCount = 0;
 };

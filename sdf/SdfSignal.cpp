@@ -59,6 +59,13 @@ void SdfSignalTable::Add(SdfSignal* signal)
 
 SdfSignal* SdfSignalTable::Find(quint32 id) const
 {
+    // Producers number their signals 1, 2, 3 ...: the definition read in
+    // that place is the one asked for, found without a look-up.
+    if (id >= 1 && id <= quint32(definitions.size())) {
+        SdfSignal* placed = definitions.at(int(id - 1));
+        if (placed->id == id && placed->parentId == 0)
+            return placed;
+    }
     if (SdfSignal* top = signalMap.value(id))
         return top;
     for (SdfSignal* top : signalMap) {

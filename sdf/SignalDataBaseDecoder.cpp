@@ -8,6 +8,7 @@
 #include "SdfRangeReader.h"
 #include "SdfReadWindow.h"
 #include "SdfSignal.h"
+#include "SdfIntCode.h"
 #include "SignalValue.h"
 #include "common/ZarFile.h"
 
@@ -460,6 +461,138 @@ bool SignalDataBaseDecoder::AddBlock(const SdfBlockEntry& block, std::unique_ptr
 bool SignalDataBaseDecoder::IsCached(quint32 signalId, int level, quint64 firstTimestamp) const
 {
     return cache->Contains(signalId, level, firstTimestamp);
+}
+
+void SignalDataBaseDecoder::ReleasePositions()
+{
+    currentValue = nullptr;
+    cursorValue = nullptr;
+    for (QHash<quint32, SignalValue*>* values : {&rawValues, &foldedBitValues, &foldedBusValues}) {
+        qDeleteAll(*values);
+        values->clear();
+    }
+    blockIndex->ClearPositions();
+    cache->ReleasePositions();
+}
+
+namespace {
+
+// Blocks read together when they lie this close in the file, in runs of at
+// most this many bytes.
+constexpr qint64 ValuesAtGap = 4096;
+constexpr qint64 ValuesAtRunBytes = qint64(4) << 20;
+
+}  // namespace
+
+bool SignalDataBaseDecoder::ValuesAtLocal(const QVector<quint32>& ids, quint64 timestamp,
+                                          const std::function<bool(int, SignalValue*)>& visit)
+{
+    SdfReadWindow* window = reader ? reader->Window() : nullptr;
+    if (!window || !window->CanReadAt())
+        return false;
+    // The block in force at the timestamp of each signal: the one starting
+    // there, else the one before, else the first.
+    struct Wanted
+    {
+        const SdfBlockEntry* block;
+        int index;
+    };
+    std::vector<Wanted> wanted;
+    wanted.reserve(size_t(ids.size()));
+    std::vector<bool> found(size_t(ids.size()), false);
+    for (int i = 0; i < ids.size(); ++i) {
+        const QVector<SdfBlockEntry>* list = blockIndex->Find(ids.at(i), 0);
+        if (!list || list->isEmpty() || !signalTable->Find(ids.at(i)))
+            continue;
+        const auto it = std::lower_bound(list->cbegin(), list->cend(), timestamp,
+                                         [](const SdfBlockEntry& block, quint64 t) { return block.firstTimestamp < t; });
+        int at = int(it - list->cbegin());
+        if (!(at < list->size() && list->at(at).firstTimestamp == timestamp) && at > 0)
+            --at;
+        found[size_t(i)] = true;
+        wanted.push_back({&list->at(at), i});
+    }
+    std::sort(wanted.begin(), wanted.end(),
+              [](const Wanted& a, const Wanted& b) { return a.block->offset < b.block->offset; });
+
+    // The entry in force of each, its timestamp and cell kept by index.
+    struct Value
+    {
+        quint64 timestamp = 0;
+        qint64 cell = -1;  // in cells; -1: none
+    };
+    std::vector<Value> values(size_t(ids.size()));
+    std::vector<uchar> cells;
+    std::vector<uchar> run;
+    for (size_t first = 0; first < wanted.size();) {
+        // A run of blocks close together, read at once.
+        const qint64 from = qint64(wanted[first].block->offset);
+        qint64 to = from + qint64(wanted[first].block->length);
+        size_t end = first + 1;
+        while (end < wanted.size()) {
+            const qint64 offset = qint64(wanted[end].block->offset);
+            const qint64 stop = std::max(to, offset + qint64(wanted[end].block->length));
+            if (offset > to + ValuesAtGap || stop - from > ValuesAtRunBytes)
+                break;
+            to = stop;
+            ++end;
+        }
+        run.resize(size_t(to - from));
+        if (window->ReadAt(from, to - from, run.data()) != to - from)
+            return false;
+        for (size_t w = first; w < end; ++w) {
+            const SdfBlockEntry& block = *wanted[w].block;
+            const SdfSignal* signal = signalTable->Find(ids.at(wanted[w].index));
+            const qint64 cellSize = BlockDecoder::CellSizeFor(0, quint32(std::max(signal->width, 0)));
+            const uchar* p = run.data() + (qint64(block.offset) - from);
+            qint64 left = qint64(block.length);
+            const uchar* kept = nullptr;
+            quint64 keptTimestamp = 0;
+            for (quint32 e = 0; e < block.entryCount; ++e) {
+                quint64 delta = 0;
+                const int n = SdfIntCode::Decode(p, left, delta);
+                if (n <= 0 || left - n < cellSize) {
+                    kept = nullptr;  // a damaged block gives no value
+                    break;
+                }
+                const quint64 entryTimestamp = block.firstTimestamp + delta;
+                if (e > 0 && entryTimestamp > timestamp)
+                    break;
+                kept = p + n;
+                keptTimestamp = entryTimestamp;
+                p += n + cellSize;
+                left -= n + cellSize;
+            }
+            if (kept) {
+                Value& value = values[size_t(wanted[w].index)];
+                value.timestamp = keptTimestamp;
+                value.cell = qint64(cells.size());
+                cells.insert(cells.end(), kept, kept + cellSize);
+            }
+        }
+        first = end;
+    }
+    for (int i = 0; i < ids.size(); ++i) {
+        if (!found[size_t(i)]) {
+            SdfCursor at;
+            at.signalId = ids.at(i);
+            at.timestamp = timestamp;
+            if (!visit(i, ValueAt(at)))
+                return true;
+            continue;
+        }
+        const Value& value = values[size_t(i)];
+        if (value.cell < 0) {
+            if (!visit(i, nullptr))
+                return true;
+            continue;
+        }
+        SignalValueRaw view(signalTable->Find(ids.at(i)));
+        view.Bind(reinterpret_cast<const uchar*>(&value.timestamp), cells.data() + value.cell);
+        if (!visit(i, &view))
+            return true;
+    }
+    return true;
 }
 
 void SignalDataBaseDecoder::SetCacheHold(bool hold)

@@ -12,7 +12,9 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class SdfFile;
 class SdfSignal;
@@ -55,6 +57,16 @@ public:
     SignalValue* NextTransition(qint64 limit = -1);
     SignalValue* PreviousTransition(qint64 limit = -1);
     SignalValue* CurrentValue() const { return currentValue; }
+    // As SdfIntf::ReleasePositions: the value objects go, and the cache
+    // keeps no block under a position.
+    void ReleasePositions();
+    // The raw value in force at the timestamp of each of the signals, read
+    // from a local file in file order without the cache (SdfIntf::ValuesAt;
+    // a signal without raw blocks of its own is positioned on as ValueAt
+    // does). False when the file cannot be read this way (a file on the
+    // unit) or a read fails; visit then was not called.
+    bool ValuesAtLocal(const QVector<quint32>& ids, quint64 timestamp,
+                       const std::function<bool(int, SignalValue*)>& visit);
 
     void SelectBlocks(DecodeCriteria& criterion) const;
     // Each reads the bytes of the criteria's blocks into buffers of their

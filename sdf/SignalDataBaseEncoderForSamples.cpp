@@ -64,27 +64,69 @@ int SignalDataBaseEncoderForSamples::Open(bool append)
     }
     finished = false;
     sampleCount = 0;
-    const int threads = SdfEncoderThreadCount();
-    // Two buffers more than threads: one being filled, one waiting while
-    // the threads take the others.
-    samplesPool.reset(
-        new SamplesBufferPool(sampleBytes, SamplesPerBufferFor(*definitions), timestamped, nullptr, threads + 2));
-    currentBuffer = static_cast<SamplesBuffer*>(samplesPool->GetWriteBuffer(&currentIndex));
+    // The first buffer stands alone: the threads, and the pool that feeds
+    // them, are sized by the work its samples give (StartWorkers).
+    samplesPool.reset();
+    const int perBuffer = SamplesPerBufferFor(*definitions);
+    if (timestamped)
+        firstBuffer.reset(new SamplesWithTimestampBuffer(sampleBytes, perBuffer));
+    else
+        firstBuffer.reset(new SamplesBuffer(sampleBytes, sampleBytes, perBuffer));
+    currentBuffer = firstBuffer.get();
     currentBuffer->Rewind();
     currentBuffer->firstSample = 0;
-    layout.reset(new SdfSampleLayout(*definitions, sampleBytes,
-                                     threads == 1 ? 1 : threads * SdfSampleLayout::GroupsPerThread));
     encoders.clear();
     encoders.reserve(size_t(definitions->Count()));
     for (const SdfSignalDefinition* definition : definitions->Map())
         encoders.emplace_back(definition);
+    // The groups and threads wait for the first buffer, whose work they are
+    // measured on.
+    layout.reset();
+    workers.reset();
+    return 0;
+}
+
+// Groups the signals by the work the first buffer gives them and starts as
+// many threads as there are groups, at most the encoder's thread count: a
+// quiet capture of one sample word is one group on one thread, whose pass
+// over the samples more threads would only repeat; a busy or wide one is
+// dealt to every thread. The pool gets two buffers more than threads (one
+// being filled, one waiting while the threads take the others), and the
+// first buffer's samples go into its first.
+void SignalDataBaseEncoderForSamples::StartWorkers()
+{
+    const SamplesBuffer& first = *firstBuffer;
+    const int most = SdfEncoderThreadCount();
+    QVector<double> activity;
+    if (first.Samples() > 0)
+        activity = SdfSampleLayout::BitActivity(first.start, first.Samples(), first.stride, sampleBytes, nullptr);
+    else
+        activity.fill(0.0, (sampleBytes + 7) / 8);
+    const QVector<double> work = SdfSampleLayout::SignalWork(*definitions, activity);
+    const int groups = most == 1 ? 1 : SdfSampleLayout::GroupsFor(work, most * SdfSampleLayout::GroupsPerThread);
+    layout.reset(new SdfSampleLayout(*definitions, sampleBytes, groups, &work));
+    const int threads = std::max(1, std::min(most, int(layout->Groups().size())));
+    samplesPool.reset(new SamplesBufferPool(sampleBytes, first.Capacity(), timestamped, nullptr, threads + 2));
+    currentBuffer = static_cast<SamplesBuffer*>(samplesPool->GetWriteBuffer(&currentIndex));
+    currentBuffer->Rewind();
+    currentBuffer->firstSample = first.firstSample;
+    const qint64 bytes = first.writePosition - first.start;
+    std::memcpy(currentBuffer->start, first.start, size_t(bytes));
+    currentBuffer->writePosition += bytes;
+    firstBuffer.reset();
     workers.reset(new SdfSampleWorkers(*layout, encoders, writer.get(), samplesPool.get(), threads,
                                        HandOnValuesFor(*definitions)));
-    return 0;
+}
+
+int SignalDataBaseEncoderForSamples::ThreadCount() const
+{
+    return workers ? workers->ThreadCount() : 0;
 }
 
 void SignalDataBaseEncoderForSamples::HandOverBuffer()
 {
+    if (!workers)
+        StartWorkers();
     // Only the caller writes samples, so the full buffer's last sample stays
     // as it is until it has been copied into the next buffer.
     const uchar* last = currentBuffer->end - currentBuffer->stride;
@@ -151,6 +193,8 @@ void SignalDataBaseEncoderForSamples::Publish()
 // every signal writes the rest of its blocks.
 void SignalDataBaseEncoderForSamples::Drain()
 {
+    if (!workers && currentBuffer)
+        StartWorkers();
     if (currentBuffer) {
         Publish();
         currentBuffer = nullptr;
@@ -160,7 +204,7 @@ void SignalDataBaseEncoderForSamples::Drain()
 
 int SignalDataBaseEncoderForSamples::Finish()
 {
-    if (!writer || !samplesPool)
+    if (!writer || (!samplesPool && !firstBuffer))
         return -1;
     if (!finished) {
         Drain();
@@ -216,7 +260,7 @@ int SignalDataBaseEncoderForSamples::WriteFileSections(const SdfSectionFlags& fl
 {
     if (!writer)
         return -1;
-    if (samplesPool && !finished)
+    if ((samplesPool || firstBuffer) && !finished)
         Finish();
     return SdfWriteSections(*writer, flags);
 }
@@ -237,5 +281,6 @@ void SignalDataBaseEncoderForSamples::Teardown()
     encoders.clear();
     layout.reset();
     samplesPool.reset();
+    firstBuffer.reset();
     writer.reset();  // an encoding not closed is discarded or undone here
 }

@@ -35,7 +35,10 @@
 //
 // The work runs on threads of the encoder's own (sdf/SdfSampleEncoding.h):
 // each change of a signal goes straight into its raw block and summary
-// levels, each block is written the moment it is finished. The calling
+// levels, each block is written the moment it is finished. How many
+// threads, at most the encoder thread count, is decided on the first buffer
+// of samples from the work it gives: a capture gets no more threads than
+// it gains from. The calling
 // thread only copies samples into pool buffers and blocks while all of them
 // are in flight, which bounds memory; it needs no event loop. Memory does
 // not grow with the length of the capture: besides the buffers, each
@@ -142,9 +145,12 @@ public:
     int WriteFileSections(const SdfSectionFlags& flags);
     // WriteFileSections, then stops the pipeline.
     int WriteAndClose(const SdfSectionFlags& flags);
+    // The threads encoding, from the first buffer on (0 before).
+    int ThreadCount() const;
 
 private:
     bool DefinitionsFit() const;
+    void StartWorkers();
     void HandOverBuffer();
     void Publish();
     void Drain();
@@ -161,6 +167,7 @@ private:
 
     std::unique_ptr<SdfFileWriter> writer;
     std::unique_ptr<SamplesBufferPool> samplesPool;
+    std::unique_ptr<SamplesBuffer> firstBuffer;  // until the threads start
     SamplesBuffer* currentBuffer = nullptr;
     int currentIndex = -1;
     std::unique_ptr<SdfSampleLayout> layout;

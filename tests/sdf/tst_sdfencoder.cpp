@@ -788,6 +788,48 @@ private Q_SLOTS:
         QCOMPARE(decoder.FileInfo().nrOfSamples, quint64(4000000));
     }
 
+    // The threads a capture gets, with eight at hand: a quiet capture of
+    // one sample word takes one (more would each pass over the same
+    // samples again); a busy one, and a wide one, several; the values are
+    // those of the samples either way.
+    void threadsByTheWork_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("pattern");
+        QTest::addColumn<bool>("several");
+        QTest::newRow("64 quiet bits") << 64 << int(Constant) << false;
+        QTest::newRow("64 busy bits") << 64 << int(Random) << true;
+        QTest::newRow("2048 quiet bits") << 2048 << int(Constant) << true;
+    }
+    void threadsByTheWork()
+    {
+        QFETCH(int, bits);
+        QFETCH(int, pattern);
+        QFETCH(bool, several);
+        ThreadCount count(8);
+        // Of each 16 bits one changes now and then; the others as the row
+        // says.
+        QVector<Field> fields;
+        for (int b = 0; b < bits; ++b)
+            fields.append({b, 1, b % 16 == 0 ? Sometimes : Pattern(pattern)});
+        const Capture c = Generate(fields, bits / 8, 20000, false);
+        SdfSignalDefinitions definitions;
+        Define(definitions, c.fields);
+        SdfFileInfo info;
+        const QString path = Path(QStringLiteral("threads-%1-%2.sdf").arg(bits).arg(pattern));
+        SignalDataBaseEncoderForSamples encoder;
+        Prepare(encoder, path, definitions, c.sampleBytes, &info);
+        QCOMPARE(encoder.Open(false), 0);
+        QCOMPARE(encoder.ThreadCount(), 0);  // decided on the first buffer
+        Feed(encoder, c);
+        QCOMPARE(encoder.Finish(), 0);
+        const int threads = encoder.ThreadCount();
+        QCOMPARE(Complete(encoder, info), 0);
+        QVERIFY2(several ? threads > 1 : threads == 1, qPrintable(QString::number(threads)));
+        QVERIFY(threads <= 8);
+        QCOMPARE(Check(path, c), QString());
+    }
+
     // Finishing without samples writes no block; the index section holds
     // the definitions and no block index record.
     void noSamples()

@@ -74,6 +74,56 @@ QString ClockFile(quint64 samples = 200, quint64 captures = 1, quint64 trigger =
     return writer.Finish(info) ? path : QString();
 }
 
+// count 1-bit signals, signal i changing at i % 7 and every 10 samples
+// after, three changes a block.
+QString ManySignalsFile(int count)
+{
+    const QString path = Path(QStringLiteral("many-%1.sdf").arg(count));
+    SdfTestWriter writer;
+    if (!writer.Open(path))
+        return QString();
+    for (int i = 1; i <= count; ++i) {
+        SdfTestWriter::Signal signal;
+        signal.id = quint32(i);
+        signal.name = "s" + QByteArray::number(i);
+        writer.AddSignal(signal);
+    }
+    for (int i = 1; i <= count; ++i) {
+        QVector<quint64> ts;
+        for (quint64 t = quint64(i % 7); t < 100; t += 10)
+            ts.append(t);
+        AddToggleBlocks(writer, quint32(i), ts, 3);
+    }
+    SdfFileInfo info;
+    info.nrOfSamples = 100;
+    info.nrOfCaptures = 1;
+    return writer.Finish(info) ? path : QString();
+}
+
+// The value of each signal at t as "timestamp=value", read the one way or
+// the other.
+QStringList ValuesOneByOne(SdfIntf& sdf, const QVector<quint32>& ids, quint64 t)
+{
+    QStringList values;
+    sdf.SetFoldingLevel(0);
+    for (quint32 id : ids) {
+        sdf.SelectSignal(id);
+        SignalValue* v = sdf.ValueAt(t);
+        values << (v ? QStringLiteral("%1=%2").arg(v->Timestamp()).arg(int(*v->Data(0))) : QStringLiteral("none"));
+    }
+    return values;
+}
+
+QStringList ValuesAtOnce(SdfIntf& sdf, const QVector<quint32>& ids, quint64 t)
+{
+    QStringList values;
+    sdf.ValuesAt(ids, t, [&values](int, SignalValue* v) {
+        values << (v ? QStringLiteral("%1=%2").arg(v->Timestamp()).arg(int(*v->Data(0))) : QStringLiteral("none"));
+        return true;
+    });
+    return values;
+}
+
 QVector<qint64> ChunkLengths(const RemoteFileChunkList& chunks)
 {
     QVector<qint64> lengths;
@@ -329,6 +379,43 @@ private Q_SLOTS:
         QCOMPARE(sdf.NextTransition()->Timestamp(), quint64(80));
         QCOMPARE(sdf.NextTransition()->Timestamp(), quint64(90));
         QCOMPARE(sdf.NextTransition()->Timestamp(), quint64(100));
+        sdf.Unlock();
+    }
+
+    // The values of a great many signals at one sample, read at once from
+    // a local file or through the cache from one on the unit, are those
+    // read signal by signal (the block starting there, else the one before,
+    // else the first), in the order asked; visit can stop the walk. Nothing
+    // stays behind for each signal: the cache goes back under its limit.
+    void valuesOfManySignalsAtOnce_data()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("local") << false;
+        QTest::newRow("on the unit") << true;
+    }
+    void valuesOfManySignalsAtOnce()
+    {
+        QFETCH(bool, remote);
+        constexpr int Count = 40000;
+        const QString path = ManySignalsFile(Count);
+        QVERIFY(!path.isEmpty());
+        FakeRemoteFile unit;
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(remote ? static_cast<SdfFile*>(new SdfFileRemote(path, &unit)) : new SdfFileLocal(path)), 0);
+        sdf.Lock(false);
+        QVector<quint32> ids;
+        for (int i = Count; i >= 1; i -= 3)  // not in file order
+            ids.append(quint32(i));
+        ids.append(quint32(Count + 5));  // no such signal
+        for (quint64 t : {quint64(0), quint64(3), quint64(20), quint64(33), quint64(1000)}) {
+            const QStringList expected = ValuesOneByOne(sdf, ids, t);
+            QCOMPARE(expected.last(), QStringLiteral("none"));
+            QCOMPARE(ValuesAtOnce(sdf, ids, t), expected);
+        }
+        QVERIFY(sdf.Decoder()->Cache()->TotalSize() <= SdfBlockCache::SizeLimit);
+        int visited = 0;
+        sdf.ValuesAt(ids, 20, [&visited](int i, SignalValue*) { return ++visited, i < 9; });
+        QCOMPARE(visited, 10);
         sdf.Unlock();
     }
 

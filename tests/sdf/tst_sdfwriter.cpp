@@ -1,11 +1,13 @@
-// The encoder's building blocks: signal definitions, the growable index
-// memory, the file writer's bytes, the ring of sample buffers, and a
-// signal's encoding state, which keeps its buffers from block to block.
+// The encoder's building blocks: signal definitions, the growable byte
+// memory, the file writer's bytes and block index, the ring of sample
+// buffers, and a signal's encoding state, which keeps its buffers from block
+// to block.
 #include "SdfTestUtil.h"
 #include "ZarTest.h"
 
 #include "sdf/EncodedValues.h"
 #include "sdf/EncoderPools.h"
+#include "sdf/SdfBlockIndex.h"
 #include "sdf/SdfFileWriter.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfFile.h"
@@ -374,6 +376,84 @@ private Q_SLOTS:
         encoder.Finish(sink);
         sink.Flush();
         QVERIFY(!writer.HasFailed());
+    }
+
+    // Blocks of many signals and levels, written in no order of signal or
+    // level, are indexed each under its signal and level, in time order;
+    // the index holds a few dozen bytes a block and nothing more per signal.
+    void indexOfManySignals()
+    {
+        constexpr int Signals = 3000;
+        SdfSignalDefinitions definitions;
+        for (int id = 1; id <= Signals; ++id)
+            definitions.Add(Definition(id, 1, QStringLiteral("s%1").arg(id)));
+        const QString path = Path(QStringLiteral("many.sdf"));
+        SdfFileWriter writer;
+        writer.SetFileName(path);
+        writer.SetDefinitions(&definitions);
+        SdfFileInfo info;
+        info.nrOfSamples = 100;
+        info.nrOfCaptures = 1;
+        writer.SetFileInfo(&info);
+        QCOMPARE(writer.Open(false), 0);
+        // Signal id gets raw blocks at 50 and 0 (in that order) holding the
+        // values 1 and 0, and signals with an even id a level-1 block at 0.
+        QByteArray one = QByteArray::fromHex("1001");
+        QByteArray zero = QByteArray::fromHex("1000");
+        QByteArray cell = QByteArray::fromHex("1006");
+        int blocks = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < Signals; ++i) {
+                const int id = 1 + (i * 7919) % Signals;  // a permutation
+                EncodedBlockInfo b = Block(round == 0 ? one : zero, definitions.Find(id), 1);
+                b.firstTimestamp = round == 0 ? 50 : 0;
+                QCOMPARE(writer.WriteBlock(b), 0);
+                ++blocks;
+                if (round == 1 && id % 2 == 0) {
+                    EncodedBlockInfo c = Block(cell, definitions.Find(id), 1);
+                    c.level = 1;
+                    QCOMPARE(writer.WriteBlock(c), 0);
+                    ++blocks;
+                }
+            }
+        }
+        QCOMPARE(FinishFile(writer), 0);
+
+        SignalDataBaseDecoder decoder;
+        SdfFileLocal file(path);
+        QCOMPARE(decoder.Open(&file), 0);
+        QCOMPARE(decoder.Signals().size(), Signals);
+        for (int id : {1, 2, 1500, Signals}) {
+            const QVector<SdfBlockEntry>* raw = decoder.BlockIndex()->Find(quint32(id), 0);
+            QVERIFY(raw);
+            QCOMPARE(raw->size(), 2);
+            QCOMPARE(raw->at(0).firstTimestamp, quint64(0));
+            QCOMPARE(raw->at(1).firstTimestamp, quint64(50));
+            QVERIFY(raw->at(1).offset < raw->at(0).offset);  // written first
+            const QVector<SdfBlockEntry>* folded = decoder.BlockIndex()->Find(quint32(id), 1);
+            QCOMPARE(folded != nullptr, id % 2 == 0);
+        }
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        sdf.SelectSignal(1234);
+        sdf.SetFoldingLevel(0);
+        SignalValue* v = sdf.ValueAt(0);
+        QVERIFY(v);
+        QCOMPARE(int(*v->Data(SignalValue::Value)), 0);
+        v = sdf.NextTransition();
+        QVERIFY(v);
+        QCOMPARE(v->Timestamp(), quint64(50));
+        QCOMPARE(int(*v->Data(SignalValue::Value)), 1);
+
+        SdfIndexBuilder index;
+        index.SetDefinitions(&definitions);
+        EncodedBlockInfo b = Block(one, definitions.Find(1), 1);
+        for (int i = 0; i < blocks; ++i) {
+            b.definition = definitions.Find(1 + i % Signals);
+            b.fileOffset = 1024 + 2 * i;
+            QVERIFY(index.Record(b));
+        }
+        QVERIFY2(index.HeldBytes() < 40 * blocks, qPrintable(QString::number(index.HeldBytes())));
     }
 
     // Blocks written together in one run each get their own offset.

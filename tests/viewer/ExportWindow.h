@@ -55,16 +55,16 @@ struct ExportWindow
 
     // The window's load action, as "Load signal database" gives it: a dump
     // or a raw capture is imported first.
-    bool Load(const QString& path)
+    bool Load(const QString& path, int waitMs = 20000)
     {
         QSignalSpy loaded(&window, &Syrinth::DataBaseLoaded);
         window.QueueLoadSdfFile(path);
-        return ZarTest::WaitFor([&] { return !loaded.isEmpty(); }, 20000) && loaded.first().first().toBool();
+        return ZarTest::WaitFor([&] { return !loaded.isEmpty(); }, waitMs) && loaded.first().first().toBool();
     }
 
     // The window's Export button, then choose in the dialog and its Export;
     // the texts of the boxes that followed (empty when none came).
-    QStringList Export(const std::function<void(SdfExportDialog*)>& choose)
+    QStringList Export(const std::function<void(SdfExportDialog*)>& choose, int waitMs = 20000)
     {
         const int before = boxes.size();
         QTimer driver;
@@ -78,7 +78,7 @@ struct ExportWindow
         });
         driver.start();
         ExportButton(window)->click();
-        ZarTest::WaitFor([&] { return boxes.size() > before; }, 20000);
+        ZarTest::WaitFor([&] { return boxes.size() > before; }, waitMs);
         driver.stop();
         return boxes.mid(before);
     }

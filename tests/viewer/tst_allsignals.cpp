@@ -142,6 +142,38 @@ private Q_SLOTS:
         QCOMPARE(tree.SelectedSignalNames(), dragged);
     }
 
+    // A dump's 200,000 scopes side by side, one signal each: every scope a
+    // level of its own under top, in order; the leading level drags every
+    // name once, in order, and a filter keeps the levels above its match.
+    void manySiblingLevels()
+    {
+        constexpr int Scopes = 200000;
+        QStringList names;
+        names.reserve(Scopes);
+        for (int i = 0; i < Scopes; ++i)
+            names << QStringLiteral("/top/s%1/v").arg(i);
+        AllSignalsTree tree;
+        tree.SetSignalNames(names);
+        const QAbstractItemModel& model = *tree.model();
+        QCOMPARE(model.rowCount(), 1);
+        const QModelIndex slash = model.index(0, 0);
+        QCOMPARE(model.rowCount(slash), 1);
+        const QModelIndex top = model.index(0, 0, slash);
+        QCOMPARE(model.data(top).toString(), QStringLiteral("top"));
+        QCOMPARE(model.rowCount(top), Scopes);
+        for (int row : {0, 1, 123456, Scopes - 1}) {
+            const QModelIndex scope = model.index(row, 0, top);
+            QCOMPARE(model.data(scope).toString(), QStringLiteral("s%1").arg(row));
+            QCOMPARE(model.parent(scope), top);
+            QCOMPARE(model.rowCount(scope), 1);
+            QCOMPARE(model.data(model.index(0, 0, scope)).toString(), QStringLiteral("v"));
+        }
+        tree.selectionModel()->select(slash, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(tree.SelectedSignalNames(), names);
+        tree.SetFilter(QStringLiteral("s199999"));
+        QCOMPARE(Visible(model), QStringLiteral("/ .top ..s199999"));
+    }
+
     // An expanded level opens again when a filter change shows it anew;
     // a rebuilt model forgets it without touching the old nodes.
     void expansionSurvivesTheFilter()

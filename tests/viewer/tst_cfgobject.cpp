@@ -2,6 +2,8 @@
 // sibling insertion, and the hidden-waves list.
 #include "WavesCfgFixture.h"
 
+#include "viewer/model/WaveViewModel.h"
+
 #include <QPointer>
 
 namespace {
@@ -173,6 +175,23 @@ private Q_SLOTS:
         QCOMPARE(wave.WidthBytes(), 2u);
         wave.SetWidth(0);
         QCOMPARE(wave.WidthBytes(), 0u);
+    }
+
+    // A new display list gives its rows their places at once: the view
+    // looking for the rows in sight before any other refresh step finds
+    // those at the top, not every row of a list of 10,000.
+    void newDisplayListHasItsPlaces()
+    {
+        WavesCfg cfg(nullptr);
+        CfgTree& tree = cfg.Shared();
+        for (int i = 1; i <= 10000; ++i)
+            cfg.AddChild(NewWave(&tree, quint32(i), QStringLiteral("w%1").arg(i)));
+        cfg.UpdateDisplayList();
+        const QVector<CfgObject*> rows = cfg.DisplayList();
+        QCOMPARE(rows.size(), 10000);
+        QCOMPARE(rows.at(9999)->VerticalOffset(), 9999 * 18);
+        QCOMPARE(WaveVisibleRows(rows, 0, 40).size(), 3);
+        QCOMPARE(WaveVisibleRows(rows, 18 * 5000, 18).first(), rows.at(5000));
     }
 
     void hiddenWavesHoldOnePerSignalAndNoneOfADisplayedSignal()

@@ -167,6 +167,33 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder + QStringLiteral("/run.sdf")));
     }
 
+    // Loading a dump that declares a vector wider than a signal may hold,
+    // as a user does in the viewer window: the box names the variable and
+    // the limit, and no database is made or opened.
+    void tooWideVectorRefusedInTheWindow()
+    {
+        const QString folder = Folder(QStringLiteral("toowide"));
+        const QString dump = folder + QStringLiteral("/wide.vcd");
+        QVERIFY(WriteFile(dump, "$scope module top $end\n$var wire 1 ! clk $end\n"
+                                "$var wire 4294967296 # mem [4294967295:0] $end\n$upscope $end\n"
+                                "$enddefinitions $end\n#0\n0!\nb1 #\n"));
+        SyrinthPersistentSettings settings(folder + QStringLiteral("/viewer.ini"));
+        Syrinth window(nullptr, &settings);
+        ImportWatcher watcher;
+        QSignalSpy loaded(&window, &Syrinth::DataBaseLoaded);
+        window.QueueLoadSdfFile(dump);
+        QVERIFY(ZarTest::WaitFor([&] { return !loaded.isEmpty(); }));
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes()[0].title, QStringLiteral("Syntax Error"));
+        QCOMPARE(watcher.Boxes()[0].text,
+                 QStringLiteral("File %1 is not imported: variable /top/mem is 4294967296 bits wide, more than the "
+                                "65536 bits a signal may hold.")
+                     .arg(dump));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/wide.sdf")));
+        QVERIFY(window.DataBase().isEmpty());
+    }
+
     // The box "Overwrite File" answered No or Yes, and Save As with the
     // file dialog answered or cancelled.
     void existingDatabase_data()

@@ -2,6 +2,7 @@
 // body gives them, the time base and the import log, and the texts it
 // refuses, each read back from the database it writes. The dumps of
 // tests/viewer/data/vcd are the smallest that show each shape.
+#include "FileSizeLimit.h"
 #include "ImportTestUtil.h"
 
 #include "sdf/EncoderPools.h"
@@ -179,6 +180,53 @@ QByteArray NestedScopes(int depth, const QByteArray& name, int count)
     for (int i = 0; i < count; ++i)
         vcd += "1c" + QByteArray::number(i) + '\n';
     return vcd;
+}
+
+// One signal toggling at each of steps time steps among quiet ones that
+// change at the start and at the end only.
+QByteArray BusyAmongQuiet(int quiet, int steps)
+{
+    QByteArray vcd = "$timescale 1ns $end\n$scope module top $end\n$var wire 1 b busy $end\n";
+    for (int i = 0; i < quiet; ++i)
+        vcd += "$var wire 1 q" + QByteArray::number(i) + " quiet" + QByteArray::number(i) + " $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n#0\n0b\n";
+    for (int i = 0; i < quiet; ++i)
+        vcd += "0q" + QByteArray::number(i) + '\n';
+    for (int t = 1; t < steps; ++t)
+        vcd += '#' + QByteArray::number(t) + (t % 2 ? "\n1b\n" : "\n0b\n");
+    for (int i = 0; i < quiet; ++i)
+        vcd += "1q" + QByteArray::number(i) + '\n';
+    return vcd;
+}
+
+// count scopes side by side in scope top, each declaring one variable, all
+// of them sharing the code "!", which is 0, 1, 0 and 1 at 0, 10, 20 and 30.
+QByteArray SiblingScopes(int count)
+{
+    QByteArray vcd = "$timescale 1ns $end\n$scope module top $end\n";
+    vcd.reserve(count * 50 + 100);
+    for (int i = 0; i < count; ++i)
+        vcd += "$scope module s" + QByteArray::number(i) + " $end\n$var wire 1 ! v $end\n$upscope $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n#30\n1!\n";
+    return vcd;
+}
+
+// count variables of 65536 bits, each 1 at time 0.
+QByteArray WideVariables(int count)
+{
+    QByteArray vcd = "$scope module top $end\n";
+    for (int i = 0; i < count; ++i)
+        vcd += "$var wire 65536 w" + QByteArray::number(i) + " data" + QByteArray::number(i) + " $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n#0\n";
+    for (int i = 0; i < count; ++i)
+        vcd += "b1 w" + QByteArray::number(i) + '\n';
+    return vcd;
+}
+
+// The files of a folder, without the folders.
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
 }  // namespace
@@ -464,9 +512,8 @@ private Q_SLOTS:
         // 2,000 names of 330 KB each: 1.3 GB of names.
         QTest::newRow("names of variables in deep scopes")
             << NestedScopes(30000, "abcdefghij", 2000) << Q_INT64_C(0) << "the names of 2000 variables";
-        QTest::newRow("encoding state of signals changing in many batches")
-            << FlippingSignals(5000, 60) << (Q_INT64_C(32) << 20)
-            << "the encoding state of 5000 signals that change all through the dump";
+        QTest::newRow("signals of 65536 bits beside batches and threads")
+            << WideVariables(300) << (Q_INT64_C(64) << 20) << "300 signals of up to 65536 bits";
         QTest::newRow("a word of 20 MB") << QByteArray("$comment ") + QByteArray(20 << 20, 'x') << Q_INT64_C(0)
                                          << "a word longer than 16 MB";
     }
@@ -575,6 +622,131 @@ private Q_SLOTS:
         const QString folded = DumpLevel(one.sdf, 1);
         QVERIFY(folded.startsWith(QStringLiteral("/top/f0 levels 1: ")));
         QCOMPARE(DumpLevel(many.sdf, 1), folded);
+    }
+
+    // Each way of encoding a dump of several batches gives the values of
+    // the dump encoded in one batch at every level. Few signals keep their
+    // state from batch to batch and end a raw block with each batch; many
+    // signals go through the encoder's temporary file and are encoded from
+    // their first change to their last, in the blocks of one batch, read a
+    // unit of signals at a time or, a busy signal, a batch at a time. The
+    // temporary file is gone afterwards.
+    void severalBatchesHoldTheValuesOfOne_data()
+    {
+        QTest::addColumn<QByteArray>("vcd");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("sameBlocks");
+        QTest::newRow("few signals keep their state") << FlippingSignals(40, 30000) << (Q_INT64_C(32) << 20) << false;
+        QTest::newRow("many signals through the temporary file")
+            << FlippingSignals(200, 5000) << (Q_INT64_C(32) << 20) << true;
+        QTest::newRow("5000 signals in every batch, refused before")
+            << FlippingSignals(5000, 60) << (Q_INT64_C(32) << 20) << true;
+        QTest::newRow("a busy signal among quiet ones, a batch at a time")
+            << BusyAmongQuiet(300, 300000) << (Q_INT64_C(32) << 20) << true;
+        QTest::newRow("sparse times, buses and summary levels")
+            << SparseTimes(40000) << (Q_INT64_C(16) << 20) << false;
+    }
+
+    void severalBatchesHoldTheValuesOfOne()
+    {
+        QFETCH(QByteArray, vcd);
+        QFETCH(qint64, limit);
+        QFETCH(bool, sameBlocks);
+        EncoderThreads threads(4);
+        const Converted one = Convert(QStringLiteral("one"), vcd);
+        const Converted several = Convert(QStringLiteral("several"), vcd, limit);
+        QCOMPARE(one.errorText, QString());
+        QCOMPARE(several.errorText, QString());
+        QCOMPARE(one.result, 0);
+        QCOMPARE(several.result, 0);
+        SdfContentDigest oneDigest;
+        SdfContentDigest severalDigest;
+        QVERIFY(oneDigest.Compute(one.sdf));
+        QVERIFY(severalDigest.Compute(several.sdf));
+        QCOMPARE(severalDigest.values, oneDigest.values);
+        if (sameBlocks)
+            QCOMPARE(severalDigest.blocks, oneDigest.blocks);
+        else
+            QVERIFY(severalDigest.blockCount > oneDigest.blockCount);
+        QCOMPARE(FilesIn(QFileInfo(several.sdf).path()), (QStringList{"in.vcd", "out.sdf"}));
+    }
+
+    // A dump of many signals whose temporary file cannot be written, as on
+    // a full disk, is not imported, and leaves no file behind.
+    void temporaryFileNotWritten()
+    {
+        EncoderThreads threads(4);
+        const QString folder = Folder(QStringLiteral("full"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/in.vcd"), FlippingSignals(5000, 60)));
+        Converted c;
+        {
+            ZarTest::FileSizeLimit full(64 << 10);
+            c = ConvertFile(folder + QStringLiteral("/in.vcd"), folder + QStringLiteral("/out.sdf"), Q_INT64_C(32) << 20);
+        }
+        QCOMPARE(c.result, -1);
+        QCOMPARE(FilesIn(folder), QStringList{"in.vcd"});
+    }
+
+    // 300,000 scopes side by side, one variable each, all sharing one code
+    // (every change of the code a change of each): each variable its own
+    // signal with the code's values, in the order of the scopes.
+    void siblingScopesSharingACode()
+    {
+        constexpr int Scopes = 300000;
+        const Converted c = Convert(QStringLiteral("siblings"), SiblingScopes(Scopes));
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(c.sdf)), 0);
+        QCOMPARE(sdf.Signals().size(), Scopes);
+        QCOMPARE(sdf.NrOfSamples(), quint64(31));
+        for (int i : {0, 1, 150000, Scopes - 1}) {
+            const SdfSignal* signal = sdf.Signals().at(i);
+            QCOMPARE(signal->name, QStringLiteral("/top/s%1/v").arg(i));
+            QStringList values;
+            sdf.SelectSignal(signal->id);
+            sdf.SetFoldingLevel(0);
+            for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
+                values << QStringLiteral("%1=%2").arg(v->Timestamp()).arg(Binary(v->Data(SignalValue::Value), 1));
+            QCOMPARE(values.join(QLatin1Char(' ')), QStringLiteral("0=0 10=1 20=0 30=1"));
+        }
+    }
+
+    // A variable wider than a signal may hold, or a bit select beyond it, is
+    // refused by name instead of being cut to its low bits.
+    void tooWideRefused_data()
+    {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("65537 bits") << QByteArray("$var wire 65537 ! wide $end") << "is 65537 bits wide, more than";
+        QTest::newRow("2^31 bits") << QByteArray("$var wire 2147483648 ! wide [2147483647:0] $end")
+                                   << "is 2147483648 bits wide, more than";
+        QTest::newRow("2^63 bits") << QByteArray("$var reg 9223372036854775808 ! wide $end")
+                                   << "is 9223372036854775808 bits wide, more than";
+        QTest::newRow("10^8 bits") << QByteArray("$var wire 100000000 ! wide $end") << "is 100000000 bits wide, more than";
+        QTest::newRow("more digits than 64 bits hold")
+            << QByteArray("$var wire 123456789012345678901234567890 ! wide $end")
+            << "is 123456789012345678901234... bits wide, more than";
+        QTest::newRow("bit select 65536") << QByteArray("$var wire 1 ! wide [65536] $end")
+                                          << "selects bit 65536, beyond";
+        QTest::newRow("bit select 10^8") << QByteArray("$var wire 1 ! wide [100000000] $end")
+                                         << "selects bit 100000000, beyond";
+    }
+
+    void tooWideRefused()
+    {
+        QFETCH(QByteArray, declaration);
+        QFETCH(QString, why);
+        const QString folder = Folder(QStringLiteral("toowide"));
+        const Converted c = Convert(QStringLiteral("toowide"), "$scope module top $end\n$scope module core $end\n" +
+                                                                  declaration + "\n$var wire 1 # ok $end\n"
+                                                                  "$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+                                                                  "#0\nb1 !\n1#\n");
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.errorText, QStringLiteral("File %1/in.vcd is not imported: variable /top/core/wide %2 the 65536 bits "
+                                             "a signal may hold.")
+                                  .arg(folder, why));
+        QCOMPARE(FilesIn(folder), QStringList{"in.vcd"});
     }
 
     // The dumps that took gigabytes: 300 variables of 65,536 bits, and 80

@@ -10,6 +10,8 @@
 #include "ScratchFiles.h"
 #include "VcdChanges.h"
 
+#include <vector>
+
 namespace {
 
 // A simulator's dump: a clock of period 10 (times stride), a counter on its
@@ -32,6 +34,43 @@ QByteArray SimulatorDump(const QString& timeScale, quint64 stride)
     }
     vcd += time(96) + "b1000000000000000000000000000000010100101 $\n" + time(97) + "b111 $\n";
     vcd += time(123457) + "1#\n" + time(200000);
+    return vcd;
+}
+
+// A SoC's dump: count 1-bit signals s<i> in scopes of 100, signal i
+// toggling every 1 + i % 3 steps of 10 time units over steps steps.
+int ManyValue(int signal, int step)
+{
+    return (step / (1 + signal % 3)) % 2 ^ (signal % 2);
+}
+
+QByteArray ManySignalsDump(int count, int steps)
+{
+    QByteArray vcd = "$timescale 1ns $end\n$scope module soc $end\n";
+    vcd.reserve(count * 60);
+    auto code = [](int i) {
+        QByteArray text;
+        do {
+            text += char(33 + i % 94);
+            i /= 94;
+        } while (i > 0);
+        return text;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (i % 100 == 0)
+            vcd += "$scope module m" + QByteArray::number(i / 100) + " $end\n";
+        vcd += "$var wire 1 " + code(i) + " s" + QByteArray::number(i) + " $end\n";
+        if (i % 100 == 99 || i + 1 == count)
+            vcd += "$upscope $end\n";
+    }
+    vcd += "$upscope $end\n$enddefinitions $end\n";
+    for (int step = 0; step <= steps; ++step) {
+        vcd += '#' + QByteArray::number(step * 10) + '\n';
+        for (int i = 0; i < count; ++i) {
+            if (step == 0 || ManyValue(i, step) != ManyValue(i, step - 1))
+                vcd += char('0' + ManyValue(i, step)) + code(i) + '\n';
+        }
+    }
     return vcd;
 }
 
@@ -104,6 +143,79 @@ private Q_SLOTS:
         readChanges.sort();
         dumpChanges.sort();
         QCOMPARE(readChanges, dumpChanges);
+    }
+
+    // A dump of 200,000 signals, more changes than one batch of the import
+    // holds: opened in the window (so imported through the encoder's
+    // temporary file) and exported as VCD, it gives every change back, each
+    // at its moment with its value, and no other.
+    void manySignalsComeBack()
+    {
+        constexpr int Count = 200000;
+        constexpr int Steps = 10;
+        ExportWindow w(QStringLiteral("roundtrip-many"));
+        const QString dumpPath = w.folder + QStringLiteral("/soc.vcd");
+        QVERIFY(WriteFile(dumpPath, ManySignalsDump(Count, Steps)));
+        {
+            ImportTestUtil::ImportWatcher watcher;
+            QVERIFY(w.Load(dumpPath, 120000));
+            QCOMPARE(watcher.Boxes().size(), 0);
+        }
+        const QStringList boxes = w.Export(
+            [](SdfExportDialog* dialog) {
+                dialog->SetFormat(SdfExportDialog::Vcd);
+                dialog->SetRangeType(0);
+                dialog->SetFileName(QStringLiteral("back"));
+            },
+            120000);
+        QCOMPARE(boxes, QStringList{"Data exported successfully."});
+
+        // The export read line by line: each change checked against the
+        // rule of the dump, each signal's changes counted.
+        QFile back(w.folder + QStringLiteral("/back.vcd"));
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QHash<QByteArray, int> signalOf;  // code -> signal
+        std::vector<int> last(Count, -1);
+        std::vector<int> changes(Count, 0);
+        quint64 time = 0;
+        quint64 unit = 0;  // the export's time unit in ns
+        int wrong = 0;
+        QByteArray firstWrong;
+        while (!back.atEnd()) {
+            const QByteArray line = back.readLine().trimmed();
+            if (line.startsWith("$timescale")) {
+                unit = line.contains("1ns") ? 1 : 0;
+            } else if (line.startsWith("$var")) {
+                const QList<QByteArray> words = line.split(' ');
+                const QByteArray name = words.value(4).mid(words.value(4).lastIndexOf('/') + 1);
+                QVERIFY2(words.size() >= 5 && name.startsWith('s'), line.constData());
+                signalOf.insert(words[3], name.mid(1).toInt());
+            } else if (line.startsWith('#')) {
+                time = line.mid(1).toULongLong();
+            } else if (!line.isEmpty() && (line[0] == '0' || line[0] == '1')) {
+                const int signal = signalOf.value(line.mid(1), -1);
+                const int value = line[0] - '0';
+                const quint64 ns = time * unit;
+                const bool onAStep = ns % 10 == 0 && ns / 10 <= quint64(Steps);
+                if (signal < 0 || !onAStep || value != ManyValue(signal, int(ns / 10)) || value == last[size_t(signal)]) {
+                    if (wrong++ == 0)
+                        firstWrong = "#" + QByteArray::number(time) + " " + line;
+                    continue;
+                }
+                last[size_t(signal)] = value;
+                ++changes[size_t(signal)];
+            }
+        }
+        QCOMPARE(unit, quint64(1));
+        QCOMPARE(signalOf.size(), Count);
+        QVERIFY2(wrong == 0, firstWrong.constData());
+        for (int i = 0; i < Count; ++i) {
+            int expected = 1;
+            for (int step = 1; step <= Steps; ++step)
+                expected += ManyValue(i, step) != ManyValue(i, step - 1);
+            if (changes[size_t(i)] != expected)
+                QFAIL(qPrintable(QStringLiteral("s%1: %2 changes, not %3").arg(i).arg(changes[size_t(i)]).arg(expected)));
+        }
     }
 };
 

@@ -21,9 +21,9 @@
 
 namespace VcdImport {
 
-// Values wider than this keep their low bits.
+// The widest value a signal holds: a variable declared wider, or a bit
+// select beyond it, is refused.
 constexpr int VcdMaxWidth = 65536;
-// Bit selects beyond this index are left out of their bus.
 constexpr int VcdMaxBitIndex = VcdMaxWidth - 1;
 // The encoder keeps times in 56 bits.
 constexpr quint64 VcdMaxTime = (quint64(1) << 56) - 1;
@@ -33,9 +33,9 @@ constexpr qint64 VcdMaxWord = qint64(16) << 20;
 // A line shown in an error text is cut there.
 constexpr int VcdShownLine = 1000;
 // Changes gathered before they go to the encoder (two such batches exist:
-// one being filled, one being encoded): a sixteenth of the memory bound
-// within these limits.
-constexpr qint64 VcdMaxBatchBytes = qint64(16) << 20;
+// one being filled, one being encoded, and the encoder's sorted copy of
+// that one): a sixteenth of the memory bound within these limits.
+constexpr qint64 VcdMaxBatchBytes = qint64(12) << 20;
 constexpr qint64 VcdMinBatchBytes = qint64(64) << 10;
 // Words of a header command kept (no command we read needs more).
 constexpr int VcdKeptWords = 8;
@@ -48,6 +48,10 @@ constexpr qint64 VcdBitBytes = 64;
 // bytes: its definition, state, code entry, the encoder's per-signal
 // records and its block index entry.
 constexpr qint64 VcdSignalBytes = 480;
+// The share of the bound (one part in this many) that the encoding state of
+// all signals may take at most when each signal keeps it from batch to
+// batch; beyond it the encoder spills the changes to a temporary file.
+constexpr qint64 VcdSpillShare = 8;
 
 inline bool VcdBlank(char c)
 {
@@ -336,6 +340,19 @@ public:
         current = index;
         held += VcdScopeBytes + name.size();
     }
+    // The path of the current scope ("/top/sub"; empty at the root).
+    QByteArray CurrentPath() const
+    {
+        QByteArray path;
+        auto add = [&](int scope) {
+            if (scope != 0)  // the root has no name in a path
+                path += '/' + Text(scopes[size_t(scope)].name);
+        };
+        for (int scope : stack)
+            add(scope);
+        add(current);
+        return path;
+    }
     // An $upscope without an open scope is left alone.
     void Pop()
     {
@@ -485,15 +502,58 @@ public:
         if (index < 0) {
             index = int(heads.size());
             heads.push_back(-1);
+            tails.push_back(-1);
             Insert(code, index);
         }
-        // Appended at the end of the code's chain: targets in signal order.
+        // Appended at the end of the code's chain, kept by its last target:
+        // targets in signal order, however many variables share the code.
         const qint32 target = qint32(targets.size());
         targets.push_back({signal, bit, -1});
-        qint32* link = &heads[size_t(index)];
-        while (*link >= 0)
-            link = &targets[size_t(*link)].next;
-        *link = target;
+        qint32& tail = tails[size_t(index)];
+        if (tail < 0)
+            heads[size_t(index)] = target;
+        else
+            targets[size_t(tail)].next = target;
+        tail = target;
+    }
+
+    // After the last Add. Simulators number their variables and write each
+    // number in printable characters, the first the lowest digit ("!", "\"",
+    // ... "~", "!!"); when the codes read as such numbers lie close
+    // together, they are found by number in a table, whose entries the
+    // changes of a dump visit in order where the hash table's slots are
+    // scattered. Codes of other shapes stay in the hash table.
+    void Seal()
+    {
+        qint64 numbered = 0;
+        quint32 largest = 0;
+        const auto each = [this](auto visit) {
+            for (size_t slot = 0; slot < keys.size(); ++slot) {
+                if (keys[slot] == 0)
+                    continue;
+                char bytes[8];
+                int length = 0;
+                for (quint64 key = keys[slot]; key != 0; key >>= 8)
+                    bytes[length++] = char(key & 0xFF);
+                quint32 number = 0;
+                if (Number(bytes, bytes + length, number))
+                    visit(number, indexes[slot]);
+            }
+        };
+        each([&](quint32 number, int) {
+            ++numbered;
+            largest = std::max(largest, number);
+        });
+        if (numbered == 0 || qint64(largest) > 4 * numbered + 4096)
+            return;
+        direct.assign(size_t(largest) + 1, -1);
+        each([this](quint32 number, int index) { direct[number] = index; });
+        if (numbered == qint64(used)) {
+            // Every short code has its number: the hash table has no more to find.
+            std::vector<quint64>().swap(keys);
+            std::vector<int>().swap(indexes);
+            used = 0;
+        }
     }
 
     // The first target of the code in [begin, end); null when it is unknown.
@@ -509,7 +569,7 @@ public:
     qint64 HeldBytes() const
     {
         return qint64(keys.capacity()) * 12 + qint64(targets.capacity()) * qint64(sizeof(VcdTarget)) +
-               qint64(heads.capacity()) * 4 + qint64(longCodes.size()) * 64;
+               qint64(heads.capacity() + tails.capacity() + direct.capacity()) * 4 + qint64(longCodes.size()) * 64;
     }
 
 private:
@@ -531,8 +591,31 @@ private:
     }
     static size_t Slot(quint64 key, size_t mask) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask; }
 
+    // A code of one to four printable characters (! to ~) as a number, its
+    // first character the lowest digit, digits 1 to 94 (so that "!" and
+    // "!!" differ).
+    static bool Number(const char* begin, const char* end, quint32& number)
+    {
+        const qint64 length = end - begin;
+        if (length < 1 || length > 4)
+            return false;
+        number = 0;
+        for (const char* p = end; p != begin;) {
+            const uchar c = uchar(*--p);
+            if (c < 33 || c > 126)
+                return false;
+            number = number * 94 + (c - 32);
+        }
+        return true;
+    }
+
     int Find(const char* begin, const char* end) const
     {
+        if (!direct.empty()) {
+            quint32 number = 0;
+            if (Number(begin, end, number))
+                return number < direct.size() ? direct[number] : -1;
+        }
         quint64 key;
         if (!Pack(begin, end, key))
             return longCodes.value(QByteArray::fromRawData(begin, int(end - begin)), -1);
@@ -588,6 +671,8 @@ private:
     size_t used = 0;
     QHash<QByteArray, int> longCodes;
     std::vector<qint32> heads;  // by code index: its first target
+    std::vector<qint32> tails;  // by code index: its last target
+    std::vector<qint32> direct;  // code number -> code index, -1 for none (Seal)
     std::vector<VcdTarget> targets;
 };
 
@@ -604,6 +689,7 @@ struct VcdSignalState
     };
     quint32 lastChange = std::numeric_limits<quint32>::max();
     quint32 busValue = 0;  // a bus of bit selects: the offset of its value in the bus arena
+    quint16 step = 0;       // the time step of its last change (the low bits of its count)
     quint8 flags = 0;
     quint8 topMask = 0xFF;  // the bits of the value's top byte that the width holds
 };
@@ -664,8 +750,9 @@ private:
     bool Aborted() const { return reader.aborted.load(std::memory_order_relaxed); }
     bool NextWord(const char*& begin, const char*& end);
     int ReadHeader();
-    void HeaderCommand(const VcdCommand& words);
-    void VarCommand(const VcdCommand& words);
+    int HeaderCommand(const VcdCommand& words);
+    int VarCommand(const VcdCommand& words);
+    int RefuseWidth(const QByteArray& name, const QString& why);
     int SetUp();
     int ReadBody();
     int ValueWord(const char* begin, const char* end);
@@ -690,6 +777,7 @@ private:
     QStringList logLines;
 
     quint64 currentTime = 0;
+    quint16 step = 0;  // counts the time lines that moved the time on
     std::vector<VcdSignalState> states;
     std::vector<int> valueBytes;
     std::vector<uchar> busValues;  // the values of the buses of bit selects
@@ -703,6 +791,8 @@ private:
     int widestBytes = 1;
     VcdChangeBatch batch;
     qint64 batchBytes = VcdMaxBatchBytes;
+    qint64 batchShare = 0;  // of held: the batches and the encoder's threads
+    int batches = 0;        // handed to the encoder before the last
 
     SdfSignalDefinitions definitions;
     SdfFileInfo fileInfo;
@@ -779,8 +869,11 @@ int VcdConversion::ReadHeader()
         first = false;
         const int length = int(end - begin);
         if (length == 4 && std::memcmp(begin, "$end", 4) == 0) {
-            if (inCommand)
-                HeaderCommand(words);
+            if (inCommand) {
+                const int result = HeaderCommand(words);
+                if (result != 0)
+                    return result;
+            }
             inCommand = false;
             words.Clear();
             if (OverLimit(header->HeldBytes()))
@@ -810,7 +903,7 @@ int VcdConversion::ReadHeader()
     return 0;
 }
 
-void VcdConversion::HeaderCommand(const VcdCommand& words)
+int VcdConversion::HeaderCommand(const VcdCommand& words)
 {
     const QByteArray keyword = words.Word(0);
     if (keyword == "$timescale") {
@@ -825,31 +918,45 @@ void VcdConversion::HeaderCommand(const VcdCommand& words)
     } else if (keyword == "$upscope") {
         header->Pop();
     } else if (keyword == "$var") {
-        VarCommand(words);
+        return VarCommand(words);
     } else if (keyword == "$enddefinitions") {
         endOfDefinitions = true;
     }
     // $date, $version, $comment and unknown commands carry nothing we keep.
+    return 0;
 }
 
 // "$var type width code name [bit select]" (without its $end).
-void VcdConversion::VarCommand(const VcdCommand& words)
+int VcdConversion::VarCommand(const VcdCommand& words)
 {
     if (words.Size() < 5)
-        return;  // no name: its values will name an unknown code
+        return 0;  // no name: its values will name an unknown code
     const bool event = words.Word(1) == "event";
-    // Digits only; anything else (or nothing) is a width of 1.
+    // Digits only; anything else (or nothing) is a width of 1. A variable
+    // wider than a signal may be is refused rather than cut: its high bits
+    // would be lost without a word.
+    const QByteArray widthWord = words.Word(2);
     qint64 declared = 0;
-    for (const char c : words.Word(2)) {
+    bool tooWide = false;
+    for (const char c : widthWord) {
         if (c < '0' || c > '9') {
             declared = 0;
+            tooWide = false;
             break;
         }
-        declared = std::min<qint64>(declared * 10 + (c - '0'), VcdMaxWidth);
+        declared = declared * 10 + (c - '0');
+        if (declared > VcdMaxWidth) {
+            tooWide = true;
+            declared = VcdMaxWidth + 1;
+        }
     }
-    const int width = event ? 1 : int(std::clamp<qint64>(declared, 1, VcdMaxWidth));
-    const QByteArray code = words.Word(3);
     QByteArray name = words.Word(4);
+    if (tooWide && !event) {
+        const QByteArray shown = widthWord.size() > 24 ? widthWord.left(24) + "..." : widthWord;
+        return RefuseWidth(name, QStringLiteral("is %1 bits wide, more than").arg(QString::fromLatin1(shown)));
+    }
+    const int width = event ? 1 : int(std::max<qint64>(declared, 1));
+    const QByteArray code = words.Word(3);
     if (words.Size() == 6 && width == 1 && !event) {
         name.detach();
         QByteArray select = words.Word(5);
@@ -861,16 +968,36 @@ void VcdConversion::VarCommand(const VcdCommand& words)
         }
         select.replace("[", "").replace("]", "");
         bool number = false;
-        int bit = select.toInt(&number);
-        if (!number)
+        qint64 bit = select.toLongLong(&number);
+        if (!number) {
+            // Digits beyond 64 bits are still a bit no bus could hold.
+            bool digits = !select.isEmpty();
+            for (const char c : qAsConst(select))
+                digits = digits && c >= '0' && c <= '9';
+            if (digits)
+                return RefuseWidth(name, QStringLiteral("selects bit %1, beyond").arg(QString::fromLatin1(select.left(24))));
             bit = 0;
-        if (bit < 0 || bit > VcdMaxBitIndex)
-            return;  // not a bit of any bus we could hold
-        header->AddBit(name, code, bit);
-        return;
+        }
+        if (bit > VcdMaxBitIndex)
+            return RefuseWidth(name, QStringLiteral("selects bit %1, beyond").arg(bit));
+        if (bit < 0)
+            return 0;  // not a bit of any bus we could hold
+        header->AddBit(name, code, int(bit));
+        return 0;
     }
     // A range after a wider variable ("[7:0]") only repeats its width.
     header->AddVar(name, code, width, event);
+    return 0;
+}
+
+// A variable (name, in the current scope) that no signal could hold.
+int VcdConversion::RefuseWidth(const QByteArray& name, const QString& why)
+{
+    const QByteArray full = header->CurrentPath() + '/' + name;
+    const QByteArray shown = full.size() > 200 ? "..." + full.right(200) : full;
+    return Refuse(QStringLiteral("File %1 is not imported: variable %2 %3 the %4 bits a signal may hold.")
+                      .arg(reader.vcdFileName, QString::fromLatin1(shown), why)
+                      .arg(VcdMaxWidth));
 }
 
 int VcdConversion::SetUp()
@@ -888,21 +1015,29 @@ int VcdConversion::SetUp()
     qint64 signalBytes = 0;
     qint64 busBytes = 0;
     qint64 stepBytes = 0;
+    qint64 busyBytes = 0;
     for (const VcdFlatVar& entry : flat) {
         const VcdVar& var = header->Var(entry.var);
         const int width = var.bus >= 0 ? header->Bits(var).lastKey() + 1 : var.width;
         signalBytes += VcdSignalBytes + 2 * entry.fullName.size();
         busBytes += var.bus >= 0 ? (width + 7) / 8 : 0;
         stepBytes += VcdChangeBatch::BytesOf((width + 7) / 8);
+        busyBytes += VcdSdfEncoder::BusyStateBytesOf((width + 7) / 8);
         widestBytes = std::max(widestBytes, (width + 7) / 8);
     }
     // From here on: the signals, two batches (each may pass its size by one
-    // time step in which every signal changes), the encoder's threads at
-    // work on the widest values, and the values being read.
-    const qint64 fixed = signalBytes + busBytes + 2 * (batchBytes + stepBytes) + batchBytes / 2 +
-                         threads * VcdSdfEncoder::WorkBytesOf(widestBytes) + 4 * qint64(widestBytes);
+    // time step in which every signal changes) and the encoder's sorted
+    // copy of one, the encoder's threads at work on the widest values, and
+    // the values being read.
+    batchShare = 3 * (batchBytes + stepBytes) + batchBytes / 2 + threads * VcdSdfEncoder::WorkBytesOf(widestBytes);
+    const qint64 fixed = signalBytes + busBytes + batchShare + 4 * qint64(widestBytes);
     if (OverLimit(fixed))
         return RefuseMemory(QStringLiteral("%1 signals of up to %2 bits").arg(flat.size()).arg(widestBytes * 8));
+    // Signals whose state through a long dump could take more than this
+    // share of the bound go through the encoder's temporary file when the
+    // dump takes more than one batch, so that their state is held only a
+    // group at a time.
+    encoder.SetSpill(busyBytes > reader.memoryLimit / VcdSpillShare);
 
     states.resize(flat.size());
     valueBytes.resize(flat.size());
@@ -935,6 +1070,7 @@ int VcdConversion::SetUp()
             codes.Add(header->Text(var.code), quint32(i), -1);
         }
     }
+    codes.Seal();
     // The declarations have done their work.
     flat.clear();
     flat.shrink_to_fit();
@@ -1108,6 +1244,8 @@ int VcdConversion::TimeWord(const char* begin, const char* end)
     // The encoder takes each signal's changes in time order.
     if (time < currentTime)
         return Fail(TimeBackwards);
+    if (time != currentTime)
+        ++step;
     if (time != currentTime && batch.Bytes() >= batchBytes) {
         // Between two time steps: every change of a step goes in one batch.
         const int handed = HandBatch();
@@ -1140,7 +1278,10 @@ void VcdConversion::AddValue(quint32 signal, const uchar* value)
 void VcdConversion::AddChange(quint32 signal, quint64 time, const uchar* value)
 {
     VcdSignalState& state = states[signal];
-    batch.Add(signal, time, value, state.lastChange);
+    // A change in another time step than the signal's last one cannot
+    // replace it: the batch need not look.
+    batch.Add(signal, time, value, state.lastChange, state.step == step);
+    state.step = step;
     state.flags |= VcdSignalState::Valued;
     if (!(state.flags & VcdSignalState::InBatch)) {
         state.flags |= VcdSignalState::InBatch;
@@ -1189,22 +1330,35 @@ void VcdConversion::CommitTouched()
 // would pass the bound.
 int VcdConversion::HandBatch()
 {
-    qint64 more = 0;
-    int newSignals = 0;
-    for (quint32 signal : inBatch) {
-        VcdSignalState& state = states[signal];
-        state.flags &= quint8(~VcdSignalState::InBatch);
-        if (!(state.flags & VcdSignalState::Stateful)) {
-            state.flags |= VcdSignalState::Stateful;
-            more += VcdSdfEncoder::StateBytesOf(valueBytes[signal]);
-            ++newSignals;
+    if (encoder.Spills()) {
+        // The changes go to the encoder's temporary file: nothing is held
+        // per signal, a little per batch.
+        for (quint32 signal : inBatch)
+            states[signal].flags &= quint8(~VcdSignalState::InBatch);
+        inBatch.clear();
+        const qint64 more = encoder.SpillBytesPerBatch();
+        if (OverLimit(more))
+            return RefuseMemory(QStringLiteral("the bookkeeping of %1 batches of changes").arg(batches));
+        held += more;
+    } else {
+        qint64 more = 0;
+        int newSignals = 0;
+        for (quint32 signal : inBatch) {
+            VcdSignalState& state = states[signal];
+            state.flags &= quint8(~VcdSignalState::InBatch);
+            if (!(state.flags & VcdSignalState::Stateful)) {
+                state.flags |= VcdSignalState::Stateful;
+                more += VcdSdfEncoder::StateBytesOf(valueBytes[signal]);
+                ++newSignals;
+            }
         }
+        inBatch.clear();
+        if (OverLimit(more))
+            return RefuseMemory(QStringLiteral("the encoding state of %1 signals that change all through the dump")
+                                    .arg(newSignals));
+        held += more;
     }
-    inBatch.clear();
-    if (OverLimit(more))
-        return RefuseMemory(QStringLiteral("the encoding state of %1 signals that change all through the dump")
-                                .arg(newSignals));
-    held += more;
+    ++batches;
     if (encoder.Encode(batch) != 0) {
         if (encoder.OutOfMemory())
             return Refuse(QStringLiteral("There is not enough memory to import file %1.").arg(reader.vcdFileName));
@@ -1276,6 +1430,17 @@ int VcdConversion::Finish()
             ++unknown;
     }
 
+    // What only the reading needed goes before the encoding from the
+    // temporary file, which may then take what the bound leaves beside the
+    // signals' definitions.
+    held -= codes.HeldBytes();
+    codes = VcdCodeTable();
+    std::vector<VcdSignalState>().swap(states);
+    std::vector<uchar>().swap(busValues);
+    std::vector<quint32>().swap(touched);
+    std::vector<quint32>().swap(inBatch);
+    encoder.SetSpillBudget(reader.memoryLimit - (held - batchShare));
+
     Q_EMIT reader.ProgressText(QStringLiteral("Post processing..."));
     Q_EMIT reader.ProgressBusy(true);
     while (progressStep < 100)
@@ -1285,6 +1450,9 @@ int VcdConversion::Finish()
     if (encoder.Drain(batch) != 0) {
         if (encoder.OutOfMemory())
             return Refuse(QStringLiteral("There is not enough memory to import file %1.").arg(reader.vcdFileName));
+        if (encoder.SignalsOverBudget() > 0)
+            return RefuseMemory(QStringLiteral("the encoding state of %1 signals that change all through the dump")
+                                    .arg(encoder.SignalsOverBudget()));
         return -1;
     }
     if (Aborted())

@@ -7,18 +7,31 @@
 // SdfSignalEncoder (sdf/SdfSignalEncoder.h: raw blocks and summary levels),
 // each thread's blocks gathered in its SdfBlockSink and written in runs.
 //
-// Memory goes with the changes, not with the declared signals: a signal
-// holds encoding state only from the first batch that is not the last one
-// in which it changes (StateBytesOf estimates it), and the last batch
-// encodes, folds and frees each signal at once; a signal's raw block ends
-// with each batch, and its buffer goes with it. A signal met only in the
-// last batch with fewer values than a summary level's block gets its raw
-// block straight from the batch. A dump whose changes fit in one batch
-// therefore never holds more than a few signals' state.
+// Memory goes with the changes, not with the declared signals. A dump whose
+// changes fit in one batch is encoded from that batch, each signal's state
+// freed at once; a signal with fewer values than a summary level's block
+// gets its raw block straight from the batch.
+//
+// A dump of more batches is encoded in one of two ways:
+// - Few signals (the default): a signal holds encoding state from the first
+//   batch that is not the last one in which it changes (StateBytesOf
+//   estimates it), its raw block ends with each batch and its buffer goes
+//   with it.
+// - Many signals (SetSpill): each batch goes, sorted by signal, to a
+//   temporary file beside the new one, in pieces of a group of signals
+//   (a slice) each, a few bytes a change. Drain then encodes the signals
+//   from their first change to their last, a run of slices (a unit) on
+//   each thread at a time: a unit small enough is read whole and its
+//   signals are encoded one after the other, so only one signal's state is
+//   held at a time; a slice too large for that is read a batch at a time,
+//   holding the state of its own signals only. Nothing is held per signal
+//   between the batches, and the raw blocks are as long as in a one-batch
+//   dump.
 //
 //     VcdSdfEncoder encoder;
 //     encoder.SetFileName(path); encoder.SetSignalDefinitions(&defs);
 //     encoder.SetFileInfo(&info);
+//     encoder.SetSpill(many);
 //     if (encoder.Open() != 0) ...
 //     VcdChangeBatch batch(defs.Count());
 //     batch.Add(...) ...; encoder.Encode(batch);   // while reading; batch comes back empty
@@ -27,9 +40,11 @@
 //     encoder.Finish(flags);                       // sections, close
 //
 // The new file is put in place only by Finish: an encoder deleted before
-// (after an abort or a refused text) discards it.
+// (after an abort or a refused text) discards it, and the temporary file
+// goes with the encoder in any case.
 #pragma once
 
+#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
@@ -38,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+class QFile;
 class SdfFileWriter;
 class SdfSignalDefinition;
 class SdfSignalDefinitions;
@@ -65,7 +81,9 @@ public:
     void SetValueBytes(const std::vector<int>* bytes) { valueBytes = bytes; }
     // lastChange: where the signal's last change went, kept by the caller
     // per signal (an index that is out of date is recognised as such).
-    void Add(quint32 signal, quint64 time, const uchar* value, quint32& lastChange);
+    // sameStep false: the caller knows that the signal's last change was at
+    // another time, and the batch does not look at it.
+    void Add(quint32 signal, quint64 time, const uchar* value, quint32& lastChange, bool sameStep = true);
     void Clear()
     {
         changes.clear();
@@ -111,6 +129,13 @@ public:
     // Not owned; both must outlive the encoder's work. Ids run 1, 2, 3 ...
     void SetSignalDefinitions(const SdfSignalDefinitions* definitions) { signalDefinitions = definitions; }
     void SetFileInfo(const SdfFileInfo* info) { fileInfo = info; }
+    // Batches before the last go to a temporary file, and the signals are
+    // encoded from it at Drain (above). Before Open.
+    void SetSpill(bool spill) { spillAsked = spill; }
+    bool Spills() const { return spillAsked; }
+    // Bytes the encoding from the temporary file may hold at Drain: the
+    // units being encoded and their signals' state. Before Drain.
+    void SetSpillBudget(qint64 bytes) { spillBudget = bytes; }
 
     // Creates a new file (never appends). 0, or -1 when it cannot be made.
     int Open();
@@ -119,8 +144,8 @@ public:
     // encoding failed or was aborted.
     int Encode(VcdChangeBatch& batch);
     // Encodes the last batch and every signal's summary levels; returns when
-    // all is written. 0, or -1 when a block could not be written or the
-    // memory ran out.
+    // all is written. 0, or -1 when a block could not be written, the memory
+    // ran out or a unit of the temporary file needs more than the budget.
     int Drain(VcdChangeBatch& last);
     // Writes the closing sections and closes the file. 0, or -1.
     int Finish(const SdfSectionFlags& flags);
@@ -131,23 +156,48 @@ public:
     void SetAbortFlag(const std::atomic<bool>* flag) { abortFlag = flag; }
     // The memory ran out while encoding.
     bool OutOfMemory() const { return outOfMemory.load(); }
+    // Drain failed since a unit of the temporary file would need more than
+    // the budget: the signals of the largest unit.
+    int SignalsOverBudget() const { return signalsOverBudget; }
 
     // Bytes the encoding state of one signal of that value width holds
     // between batches, about.
     static qint64 StateBytesOf(int valueBytes);
+    // Bytes the state of a signal of that value width may come to when it
+    // changes all through a long dump: its summary levels' open blocks.
+    static qint64 BusyStateBytesOf(int valueBytes);
     // Bytes an encoder thread holds while it encodes values of that width
     // (beside the changes of the batch, about as many again).
     static qint64 WorkBytesOf(int valueBytes);
+    // Bytes the temporary file's bookkeeping takes for each batch (with
+    // SetSpill), beside the one-time share that Open sets up.
+    qint64 SpillBytesPerBatch() const;
 
 private:
     struct SignalState;
     struct Worker;
+    struct Unit;
+    struct Piece;
 
     void Wait();
-    bool TakeBatch(VcdChangeBatch& batch);
+    bool TakeBatch(VcdChangeBatch& batch, bool more);
+    bool SortRunning();
     void Run(bool last);
     void EncodeSignals(Worker& worker, bool last);
     void EncodeSignal(Worker& worker, quint32 signal, bool last);
+
+    // The temporary file.
+    void SetUpSlices();
+    bool OpenSpill();
+    void SpillRunning();
+    bool SpillWrite(const uchar* data, qint64 size);
+    bool SpillRead(qint64 offset, qint64 size, uchar* out);
+    int EncodeSpilled();
+    void EncodeUnits(Worker& worker, const std::vector<Unit>& units, std::atomic<size_t>& next);
+    void EncodeWhole(Worker& worker, const Unit& unit);
+    void EncodeSliceByBatch(Worker& worker, const Unit& unit);
+    qint64 PieceBegin(size_t batch, size_t slice) const;
+    qint64 PieceEnd(size_t batch, size_t slice) const;
 
     QString fileName;
     const SdfSignalDefinitions* signalDefinitions = nullptr;
@@ -158,14 +208,31 @@ private:
     std::vector<std::unique_ptr<SignalState>> states;     // by signal index; empty until needed
     std::vector<std::unique_ptr<Worker>> workers;
 
-    // The batch being encoded, sorted by signal: for each signal the
-    // positions of its changes in order, from start[s] to start[s + 1].
+    // The batch being encoded, and its changes sorted by signal: those of
+    // signal s from start[s] to start[s + 1], in time order.
     VcdChangeBatch running;
-    std::vector<quint32> order;
+    std::unique_ptr<VcdChangeBatch::Change[]> sorted;
+    size_t sortedCapacity = 0;
     std::vector<quint32> start;
     std::atomic<int> nextSignal{0};
     int signalsPerTurn = 1;
     std::thread runner;
+
+    // The temporary file: the first signal of each slice (and the count at
+    // the end); for each batch where its pieces begin in the file, and the
+    // end of each slice's piece from there.
+    bool spillAsked = false;
+    bool spilling = false;  // a batch went to the file
+    qint64 spillBudget = 0;
+    std::unique_ptr<QFile> spillFile;
+    QMutex spillMutex;  // reads of the encoding threads
+    qint64 spillSize = 0;
+    std::vector<quint32> sliceStart;
+    std::vector<quint32> sliceOf;  // by signal index
+    std::vector<qint64> batchBase;
+    std::vector<quint32> pieceEnds;  // batch * slices + slice
+    std::vector<uchar> spillBuffer;
+    int signalsOverBudget = 0;
 
     bool Stopped() const
     {

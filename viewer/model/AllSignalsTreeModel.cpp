@@ -1,42 +1,53 @@
 #include "AllSignalsTreeModel.h"
 
-int SignalNameNode::Row() const
+#include <QHash>
+#include <QPair>
+
+// The first child of each name under each node, while the tree is built:
+// a level is found at once however many names share its parent (a dump may
+// declare a million scopes side by side).
+class AllSignalsTreeModel::Levels
 {
-    if (!parent)
-        return 0;
-    for (size_t i = 0; i < parent->children.size(); ++i)
-        if (parent->children[i].get() == this)
-            return int(i);
-    return 0;
-}
+public:
+    SignalNameNode* Find(const SignalNameNode* parent, const QString& name) const
+    {
+        return first.value(qMakePair(parent, name), nullptr);
+    }
+    void Add(SignalNameNode* child)
+    {
+        const auto key = qMakePair(static_cast<const SignalNameNode*>(child->parent), child->name);
+        if (!first.contains(key))
+            first.insert(key, child);
+    }
+
+private:
+    QHash<QPair<const SignalNameNode*, QString>, SignalNameNode*> first;
+};
 
 AllSignalsTreeModel::AllSignalsTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 AllSignalsTreeModel::~AllSignalsTreeModel() = default;
 
-void AllSignalsTreeModel::AddPath(SignalNameNode* node, const QString& path)
+void AllSignalsTreeModel::AddPath(SignalNameNode* node, const QString& path, Levels& levels)
 {
-    QString name = path;
+    auto add = [&node, &levels](const QString& name) {
+        node->children.push_back(std::make_unique<SignalNameNode>(name, node, int(node->children.size())));
+        levels.Add(node->children.back().get());
+        return node->children.back().get();
+    };
+    int from = 0;
     for (;;) {
-        const int slash = name.indexOf(QLatin1Char('/'));
+        const int slash = path.indexOf(QLatin1Char('/'), from);
         if (slash < 0) {
-            node->children.push_back(std::make_unique<SignalNameNode>(name, node));
+            add(path.mid(from));
             return;
         }
-        const QString level = name.left(slash);
-        SignalNameNode* next = nullptr;
-        for (const auto& child : node->children) {
-            if (child->name == level) {
-                next = child.get();
-                break;
-            }
-        }
-        if (!next) {
-            node->children.push_back(std::make_unique<SignalNameNode>(level, node));
-            next = node->children.back().get();
-        }
+        const QString level = path.mid(from, slash - from);
+        SignalNameNode* next = levels.Find(node, level);
+        if (!next)
+            next = add(level);
         node = next;
-        name = name.mid(slash + 1);
+        from = slash + 1;
     }
 }
 
@@ -45,11 +56,13 @@ void AllSignalsTreeModel::SetNames(const QStringList& names, bool list)
     beginResetModel();
     listView = list;
     root.children.clear();
+    root.children.reserve(list ? size_t(names.size()) : 0);
+    Levels levels;
     for (const QString& name : names) {
         if (listView)
-            root.children.push_back(std::make_unique<SignalNameNode>(name, &root));
+            root.children.push_back(std::make_unique<SignalNameNode>(name, &root, int(root.children.size())));
         else
-            AddPath(&root, name);
+            AddPath(&root, name, levels);
     }
     endResetModel();
 }

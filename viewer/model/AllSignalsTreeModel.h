@@ -13,13 +13,17 @@
 // One name of the tree: a signal when it has no children, else a level.
 struct SignalNameNode
 {
-    explicit SignalNameNode(const QString& name, SignalNameNode* parent = nullptr) : parent(parent), name(name) {}
+    explicit SignalNameNode(const QString& name, SignalNameNode* parent = nullptr, int row = 0)
+        : parent(parent), name(name), row(row)
+    {
+    }
     // Row of this node in its parent's children.
-    int Row() const;
+    int Row() const { return row; }
 
     SignalNameNode* parent;
     std::vector<std::unique_ptr<SignalNameNode>> children;
     QString name;
+    int row;
 };
 
 class AllSignalsTreeModel : public QAbstractItemModel
@@ -43,9 +47,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    class Levels;
     // Adds name under node: up to the first "/" it names a level, shared
-    // with an earlier name of the same level.
-    static void AddPath(SignalNameNode* node, const QString& path);
+    // with an earlier name of the same level (found in levels).
+    static void AddPath(SignalNameNode* node, const QString& path, Levels& levels);
 
     SignalNameNode root{QStringLiteral("ROOT item")};
     bool listView = false;

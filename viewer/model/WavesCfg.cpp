@@ -62,7 +62,11 @@ WavesCfg& WavesCfg::Assign(const CfgObject& other)
 void WavesCfg::UpdateDisplayList()
 {
     QMutexLocker lock(&cfgLock);
-    displayList = Collect(QueryHierarchy | QueryAll);
+    // The rows get their places with the list: a view that looks for the
+    // rows in sight before the next UpdatePositions would otherwise find
+    // every row of a new list at the top, and draw them all.
+    qint32 position = 0;
+    displayList = Collect(QueryHierarchy | QueryPositions | QueryAll, &position);
 }
 
 void WavesCfg::UpdatePositions()

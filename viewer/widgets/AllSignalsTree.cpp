@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QSet>
 
 const QString AllSignalsTree::AddSignalsMime = QStringLiteral("Syrinth_v2/Waves/AddSignals");
 
@@ -24,7 +25,10 @@ AllSignalsTreeFilter::AllSignalsTreeFilter(QTreeView* view, QObject* parent)
 void AllSignalsTreeFilter::SetFilter(const QString& text)
 {
     filter = text;
-    invalidateFilter();
+    // Filtered anew as a whole: a change row range by row range costs the
+    // view a pass over its rows each, and a filter on a million signals
+    // keeps or drops rows in many ranges.
+    invalidate();
     if (!view)
         return;
     // Open again what the user had open and the filter still shows.
@@ -84,16 +88,18 @@ QString FullName(const SignalNameNode* node)
     return name;
 }
 
-void CollectSignals(const SignalNameNode* node, QStringList& out)
+void CollectSignals(const SignalNameNode* node, QStringList& out, QSet<QString>& taken)
 {
     if (node->children.empty()) {
         const QString name = FullName(node);
-        if (!out.contains(name, Qt::CaseSensitive))
+        if (!taken.contains(name)) {
+            taken.insert(name);
             out.append(name);
+        }
         return;
     }
     for (const auto& child : node->children)
-        CollectSignals(child.get(), out);
+        CollectSignals(child.get(), out, taken);
 }
 
 UserActionDragAndDrop* DragAction()
@@ -110,6 +116,9 @@ AllSignalsTree::AllSignalsTree(QWidget* parent)
     proxy->setSourceModel(nameModel);
     setModel(proxy);
     setHeaderHidden(true);
+    // Every row is one line of text: the view need not ask each of a great
+    // many rows for its height.
+    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAcceptDrops(true);
     connect(this, &QTreeView::expanded, proxy, &AllSignalsTreeFilter::Expanded);
@@ -160,11 +169,12 @@ void AllSignalsTree::Rebuild()
 QStringList AllSignalsTree::SelectedSignalNames() const
 {
     QStringList out;
+    QSet<QString> taken;
     const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
     for (const QModelIndex& index : selected) {
         const QModelIndex source = proxy->mapToSource(index);
         if (source.isValid())
-            CollectSignals(nameModel->Node(source), out);
+            CollectSignals(nameModel->Node(source), out, taken);
     }
     return out;
 }

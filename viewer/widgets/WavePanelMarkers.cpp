@@ -12,6 +12,7 @@
 #include "sdf/SdfTypes.h"
 #include "sdf/SignalValue.h"
 
+
 void WavePanel::RangeToBars(quint64 first, quint64 last)
 {
     markers->ActionSetRange(first, last);
@@ -53,29 +54,22 @@ void WavePanel::UpdateValuesAtMarker()
         if (row->Type() == CfgObject::Wave)
             waves.append(static_cast<WaveCfg*>(row));
     SdfReadLock access(sdf);
-    // One request for all waves, so that a database on the unit is asked
-    // once per refresh.
-    QVector<DecodeCriteria*> criteria;
-    for (const WaveCfg* wave : qAsConst(waves)) {
-        auto* criterion = new DecodeCriteria;
-        criterion->signalId = wave->SignalId();
-        criterion->firstTimestamp = sample;
-        criterion->lastTimestamp = sample;
-        criteria.append(criterion);
-    }
-    sdf.Decode(criteria);
-    qDeleteAll(criteria);
-    sdf.SetFoldingLevel(0);
-    for (WaveCfg* wave : qAsConst(waves)) {
-        sdf.SelectSignal(wave->SignalId());
-        SignalValue* value = sdf.ValueAt(sample);
+    // Read in one pass for all waves: a database of a great many signals
+    // keeps no block or value object for each.
+    QVector<quint32> ids;
+    ids.reserve(waves.size());
+    for (const WaveCfg* wave : qAsConst(waves))
+        ids.append(wave->SignalId());
+    QString text;
+    sdf.ValuesAt(ids, sample, [&waves, &text](int i, SignalValue* value) {
         if (!value)
-            break;
-        QString text;
+            return false;
+        WaveCfg* wave = waves.at(i);
         const int radix = wave->Radix() >= 1 && wave->Radix() <= 5 ? wave->Radix() : int(SignalValue::Hexadecimal);
         value->ToString(text, SignalValue::Value, radix);
         wave->SetValueText(text);
-    }
+        return true;
+    });
 }
 
 void WavePanel::AddMarker(bool atPointer)
