@@ -209,6 +209,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&initClt, &InitClt::RaiseWindow, this, &MainWindow::RaiseWindow, Qt::QueuedConnection);
     connect(&initClt, &InitClt::LinkToVivado, &vivadoIntf, &VivadoIntf::Connect);
     connect(&vivadoIntf, &VivadoIntf::ConnectAck, &initClt, &InitClt::LinkToVivadoAckSlot);
+    initClt.SetPortsFromEnvironment();
     initClt.Start();
 
     ui->splitter->setSizes({8, 2});

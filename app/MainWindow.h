@@ -107,6 +107,9 @@ public:
     CaptureControl* Capture() const { return captureControl; }
     PythonIntf* Python() const { return pythonIntf; }
     LogWindow* Logs() const { return logWindow; }
+    // The two ends of the link with the user's Vivado.
+    InitClt* DatagramLink() { return &initClt; }
+    VivadoIntf* Vivado() { return &vivadoIntf; }
     TclConsoleWidget* ConsolePage() const;
     bool ProjectClosing() const { return projectClosing; }
     bool IsShutDown() const { return shutDown; }
