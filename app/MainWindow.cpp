@@ -755,11 +755,14 @@ void MainWindow::CloseProject(bool closing)
     projectClosing = false;
 }
 
-bool MainWindow::ConfirmProjectClose()
+bool MainWindow::ConfirmProjectClose(bool programCloses)
 {
     quint32 saveResult = 0;
-    const bool leave = SaveChangesDialog::ConfirmLeave(!projectFilePath.isEmpty(), ProjectFileChanged(),
-                                                       [&] { saveResult = SaveProjectFile(); });
+    const bool leave = SaveChangesDialog::ConfirmLeave(!projectFilePath.isEmpty(), ProjectFileChanged(), [&] {
+        if (programCloses)
+            EndInsertionRun();
+        saveResult = SaveProjectFile();
+    });
     // Changes that were to be saved and could not be are not dropped behind
     // the user's back: the project stays (and its error is on screen). An
     // unattended run goes on, with the error in its log.
@@ -878,7 +881,7 @@ quint32 MainWindow::CreateProject(QString projectType, QString projectName, QStr
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (startedUp && !shutDown && !ConfirmProjectClose()) {
+    if (startedUp && !shutDown && !ConfirmProjectClose(true)) {
         event->ignore();
         return;
     }
@@ -912,6 +915,8 @@ void MainWindow::ShutDown()
     if (!startedUp)
         return;
 
+    // The run works on the project and the Vivado link: it ends first.
+    EndInsertionRun();
     CloseProject(true);
     vivadoIntf.Disconnect();
 
@@ -942,6 +947,20 @@ void MainWindow::ShutDown()
 
     delete logWindow;
     logWindow = nullptr;
+}
+
+void MainWindow::EndInsertionRun()
+{
+    RunInsertion* run = coreInsertionPage ? coreInsertionPage->RunInsertionPage() : nullptr;
+    if (!run || !run->IsRunning())
+        return;
+    // A box of the run's end would wait for a user who is closing the
+    // program: its text goes to the log, and a question takes the answer
+    // of an unattended run.
+    const bool boxes = ZarMsgBox::guiEnabled();
+    ZarMsgBox::setGuiEnabled(false);
+    run->EndRun(RunInsertion::CloseWaitMs);
+    ZarMsgBox::setGuiEnabled(boxes);
 }
 
 // ---------------------------------------------------------------------------
