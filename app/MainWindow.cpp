@@ -918,6 +918,10 @@ void MainWindow::ShutDown()
     // The run works on the project and the Vivado link: it ends first.
     EndInsertionRun();
     CloseProject(true);
+    // A command still waiting for the user's Vivado (another page's worker)
+    // would hold the link, and the close, for as long as Vivado does not
+    // answer; an idle link still gets its goodbye.
+    vivadoIntf.Abandon();
     vivadoIntf.Disconnect();
 
     delete pythonIntf;

@@ -2,7 +2,8 @@
 // on one machine: each window listens and answers on the datagram ports it
 // was given (ZAR_TEST_VIVADO_PORTS, which the test main fills with ports of
 // the test process), so the Vivado-side application of one window is never
-// answered, nor linked, by another.
+// answered, nor linked, by another. And a close that does not wait for a
+// Vivado that stopped answering.
 #include "ZarTest.h"
 
 #include "app/MainWindow.h"
@@ -16,9 +17,12 @@
 #include "insertion/VivadoIntf.h"
 #include "standins/vivado/VivadoStandin.h"
 
+#include <QFile>
 #include <QHostInfo>
 #include <QScopeGuard>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -119,6 +123,37 @@ private Q_SLOTS:
             // The goodbye reached the window's own Vivado.
             QVERIFY(!each->vivado.WaitForEvent(QStringLiteral("closing ")).isEmpty());
         }
+    }
+
+    // A command of some worker waits for the user's Vivado, which stopped
+    // answering, when the window closes: the close does not wait for it,
+    // the worker gets its failure at once, and Vivado runs on.
+    void closeWhileACommandWaitsForTheUsersVivado()
+    {
+        const VivadoStandinFolder folder(ZarTest::ScratchDir() + QStringLiteral("/hanging-user-vivado"));
+        QFile demo(VivadoStandinFolder::SourceFolder() + QStringLiteral("/demo-design.tcl"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QVERIFY(folder.WriteDesign(QString::fromUtf8(demo.readAll()) + QStringLiteral("\nhang_at get_designs\n")));
+        WindowAndVivado linked;
+        linked.window = std::make_unique<MainWindow>();
+        QVERIFY(linked.Start(folder));
+
+        std::atomic<int> result{0};
+        QThread* worker = QThread::create([&] {
+            QString reply;
+            result = linked.window->Vivado()->SendCmd(QStringLiteral("get_designs"), &reply, 0);
+        });
+        worker->start();
+        QVERIFY(!linked.vivado.WaitForEvent(QStringLiteral("command get_designs")).isEmpty());
+
+        linked.window->close();
+        QVERIFY(linked.window->IsShutDown());
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QCOMPARE(result.load(), int(0x80010408u));
+        QVERIFY(!linked.vivado.WaitForEvent(QStringLiteral("client closed")).isEmpty());
+        linked.window.reset();
+        QVERIFY(linked.vivado.IsRunning());
     }
 };
 
