@@ -113,9 +113,9 @@ struct HeldRun
         if (!scratch.isValid() || !shellVivado.IsValid() ||
             !shellVivado.WriteDesign(QStringLiteral("pid_file {%1}\nhang_at create_project\n").arg(PidFile())))
             return false;
-        if (netlist && (!userFolder.IsValid() ||
-                        !userFolder.WriteDesign(DemoDesign(QStringLiteral("pid_file {%1}\nhang_at get_hierarchy_separator\n")
-                                                               .arg(UserPidFile())))))
+        const QString userSettings =
+            QStringLiteral("pid_file {%1}\nhang_at get_hierarchy_separator\n").arg(UserPidFile());
+        if (netlist && (!userFolder.IsValid() || !userFolder.WriteDesign(DemoDesign(userSettings))))
             return false;
         AppEdition::Set(AppEdition::Kernwell);
         AppState::Instance()->setValue(AppKey::DruneConnected, false);
@@ -124,9 +124,9 @@ struct HeldRun
         const QString path = ProjectFile();
         {
             QFile file(path);
-            const QByteArray text = QByteArray("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" "
-                                               "Flow=\"") +
-                                    (netlist ? "0" : "1") + "\"/>\n";
+            const QByteArray text =
+                QByteArray("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"") +
+                (netlist ? "0" : "1") + "\"/>\n";
             if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
                 return false;
         }
