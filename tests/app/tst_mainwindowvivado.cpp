@@ -107,8 +107,12 @@ private Q_SLOTS:
             [&] { return second.Log().contains(heard.arg(host).arg(second.vivado.ProcessId())); }));
         QVERIFY2(!first.Log().contains(heard.arg(host).arg(second.vivado.ProcessId())), qPrintable(first.Log()));
         QVERIFY2(!second.Log().contains(heard.arg(host).arg(first.vivado.ProcessId())), qPrintable(second.Log()));
-        QCOMPARE(first.Log().count(QStringLiteral("Received link to Vivado request.")), 1);
-        QCOMPARE(second.Log().count(QStringLiteral("Received link to Vivado request.")), 1);
+        // (The log lines come queued.)
+        const QString linkRequest = QStringLiteral("Received link to Vivado request.");
+        QVERIFY(ZarTest::WaitFor([&] { return first.Log().contains(linkRequest); }));
+        QVERIFY(ZarTest::WaitFor([&] { return second.Log().contains(linkRequest); }));
+        QCOMPARE(first.Log().count(linkRequest), 1);
+        QCOMPARE(second.Log().count(linkRequest), 1);
         QVERIFY(first.Serves(QStringLiteral("set first 1")));
         QVERIFY(second.Serves(QStringLiteral("set second 2")));
         QVERIFY(first.vivado.Events().filter(QStringLiteral("set second")).isEmpty());

@@ -6,13 +6,14 @@
 // A port is taken from below the system's ephemeral range, so that no
 // socket bound to port 0 is given it, and is held by a lock on a file named
 // after it in the shared temporary folder, which the system drops when the
-// process ends. A port that a socket holds already is passed over.
+// process ends. A port that a socket holds already (a program that a test
+// left running) is passed over. The lowest free port is taken, so the
+// folder keeps about as many files as test processes ever ran at once.
 
 #include "ZarTest.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -59,10 +60,8 @@ quint16 ReserveUdpPort()
     QDir().mkpath(folder);
     const int high = EphemeralLow();
     const int low = qMax(1024, high - 8192);
-    const int count = high - low;
-    const int start = int(QRandomGenerator::global()->bounded(quint32(count)));
-    for (int i = 0; i < count; ++i) {
-        const quint16 port = quint16(low + (start + i) % count);
+    for (int candidate = low; candidate < high; ++candidate) {
+        const quint16 port = quint16(candidate);
         const QByteArray path = QFile::encodeName(folder + QStringLiteral("/udp-%1").arg(port));
         const int fd = ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0)
