@@ -209,6 +209,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&initClt, &InitClt::RaiseWindow, this, &MainWindow::RaiseWindow, Qt::QueuedConnection);
     connect(&initClt, &InitClt::LinkToVivado, &vivadoIntf, &VivadoIntf::Connect);
     connect(&vivadoIntf, &VivadoIntf::ConnectAck, &initClt, &InitClt::LinkToVivadoAckSlot);
+    initClt.SetPortsFromEnvironment();
     initClt.Start();
 
     ui->splitter->setSizes({8, 2});
@@ -754,11 +755,14 @@ void MainWindow::CloseProject(bool closing)
     projectClosing = false;
 }
 
-bool MainWindow::ConfirmProjectClose()
+bool MainWindow::ConfirmProjectClose(bool programCloses)
 {
     quint32 saveResult = 0;
-    const bool leave = SaveChangesDialog::ConfirmLeave(!projectFilePath.isEmpty(), ProjectFileChanged(),
-                                                       [&] { saveResult = SaveProjectFile(); });
+    const bool leave = SaveChangesDialog::ConfirmLeave(!projectFilePath.isEmpty(), ProjectFileChanged(), [&] {
+        if (programCloses)
+            EndInsertionRun();
+        saveResult = SaveProjectFile();
+    });
     // Changes that were to be saved and could not be are not dropped behind
     // the user's back: the project stays (and its error is on screen). An
     // unattended run goes on, with the error in its log.
@@ -877,7 +881,7 @@ quint32 MainWindow::CreateProject(QString projectType, QString projectName, QStr
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (startedUp && !shutDown && !ConfirmProjectClose()) {
+    if (startedUp && !shutDown && !ConfirmProjectClose(true)) {
         event->ignore();
         return;
     }
@@ -911,7 +915,13 @@ void MainWindow::ShutDown()
     if (!startedUp)
         return;
 
+    // The run works on the project and the Vivado link: it ends first.
+    EndInsertionRun();
     CloseProject(true);
+    // A command still waiting for the user's Vivado (another page's worker)
+    // would hold the link, and the close, for as long as Vivado does not
+    // answer; an idle link still gets its goodbye.
+    vivadoIntf.Abandon();
     vivadoIntf.Disconnect();
 
     delete pythonIntf;
@@ -941,6 +951,20 @@ void MainWindow::ShutDown()
 
     delete logWindow;
     logWindow = nullptr;
+}
+
+void MainWindow::EndInsertionRun()
+{
+    RunInsertion* run = coreInsertionPage ? coreInsertionPage->RunInsertionPage() : nullptr;
+    if (!run || !run->IsRunning())
+        return;
+    // A box of the run's end would wait for a user who is closing the
+    // program: its text goes to the log, and a question takes the answer
+    // of an unattended run.
+    const bool boxes = ZarMsgBox::guiEnabled();
+    ZarMsgBox::setGuiEnabled(false);
+    run->EndRun(RunInsertion::CloseWaitMs);
+    ZarMsgBox::setGuiEnabled(boxes);
 }
 
 // ---------------------------------------------------------------------------

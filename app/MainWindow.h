@@ -76,7 +76,11 @@ public:
     // Invokable: the project script context calls both by name.
     Q_INVOKABLE quint32 LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst);
     Q_INVOKABLE void CloseProject(bool closing);
-    bool ConfirmProjectClose();
+    // Whether the project may go: the save question (and the save it asks
+    // for). For the program's close, an insertion run ends before the save,
+    // so that what is saved is the project without the run's half-done
+    // changes.
+    bool ConfirmProjectClose(bool programCloses = false);
     void SetProjectPaths(const QString& path);
     // The project path with "_KW" before the last dot of its file name.
     static QString ProjectLogFileName(const QString& projectPath);
@@ -84,6 +88,10 @@ public:
 
     // The close sequence; runs once.
     void ShutDown();
+    // For the close: an insertion run is cancelled and its Vivado waits
+    // cut, and its end is waited for (bounded) without boxes, since nobody
+    // answers them now.
+    void EndInsertionRun();
 
     // The unit connection flow; with showDialog the user asked for it.
     void ConnectDrune(bool showDialog);
@@ -107,6 +115,9 @@ public:
     CaptureControl* Capture() const { return captureControl; }
     PythonIntf* Python() const { return pythonIntf; }
     LogWindow* Logs() const { return logWindow; }
+    // The two ends of the link with the user's Vivado.
+    InitClt* DatagramLink() { return &initClt; }
+    VivadoIntf* Vivado() { return &vivadoIntf; }
     TclConsoleWidget* ConsolePage() const;
     bool ProjectClosing() const { return projectClosing; }
     bool IsShutDown() const { return shutDown; }

@@ -8,6 +8,9 @@
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QRegularExpression>
+
+#include <cstdio>
 
 const QUuid InitClt::StartUpId = QUuid(QStringLiteral("7addaa0a-c481-11ec-9d64-0242ac120002"));
 
@@ -25,6 +28,46 @@ void InitClt::SetTarget(const QHostAddress& address, quint16 port)
 {
     targetAddress = address;
     targetPort = port;
+}
+
+bool InitClt::TakePorts(const QString& text, quint16* programPort, quint16* applicationPort)
+{
+    quint16 program = *programPort;
+    quint16 application = *applicationPort;
+    QStringList named;
+    const QStringList pairs = text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    if (pairs.isEmpty())
+        return false;
+    for (const QString& pair : pairs) {
+        const int equals = pair.indexOf(QLatin1Char('='));
+        const QString name = pair.left(equals);
+        bool ok = false;
+        const uint port = equals > 0 ? pair.mid(equals + 1).toUInt(&ok, 10) : 0;
+        if (!ok || port == 0 || port > 65535 || named.contains(name))
+            return false;
+        named.append(name);
+        if (name == QLatin1String("program"))
+            program = quint16(port);
+        else if (name == QLatin1String("application"))
+            application = quint16(port);
+        else
+            return false;
+    }
+    *programPort = program;
+    *applicationPort = application;
+    return true;
+}
+
+void InitClt::SetPortsFromEnvironment()
+{
+    const QString text = qEnvironmentVariable("ZAR_TEST_VIVADO_PORTS");
+    if (text.isEmpty())
+        return;
+    if (!TakePorts(text, &receivePort, &targetPort)) {
+        const QByteArray line =
+            QStringLiteral("ZAR_TEST_VIVADO_PORTS ignored: \"%1\" names no datagram ports.\n").arg(text).toLocal8Bit();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
 }
 
 quint16 InitClt::ReceivePort() const

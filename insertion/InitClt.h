@@ -31,6 +31,20 @@ public:
     // the network.
     void SetReceive(const QHostAddress& address, quint16 port);
     void SetTarget(const QHostAddress& address, quint16 port);
+    // The ports of the environment's ZAR_TEST_VIVADO_PORTS, for programs
+    // that run side by side on one machine (tests) and must not answer each
+    // other's Vivados: "program=<port> application=<port>" (TakePorts). A
+    // value that names no ports keeps the ports and says so on the error
+    // output; without the variable nothing changes.
+    void SetPortsFromEnvironment();
+    // Reads "program=<port> application=<port>": where the program receives
+    // and where the Vivado-side application receives (its -program_port and
+    // -listen_port). Pairs apart by blanks or commas, in any order; a pair
+    // left out keeps its port. Any other text (an unknown name, a port of 0
+    // or above 65535, a pair named twice) is refused: false, both ports as
+    // they were.
+    static bool TakePorts(const QString& text, quint16* programPort, quint16* applicationPort);
+
     // The port the link listens on (the bound one once started).
     quint16 ReceivePort() const;
     QHostAddress TargetAddress() const { return targetAddress; }

@@ -3,10 +3,12 @@
 #include "IPInsertXil.h"
 #include "InsertionProgress.h"
 #include "RunInsertionThread.h"
+#include "VivadoGuiRequest.h"
 #include "VivadoIntf.h"
 
 #include "ipgen/IPCacheManagerDialog.h"
 
+#include "common/ZarGuiRequest.h"
 #include "common/ZarLog.h"
 #include "common/ZarThread.h"
 #include "config/CfgDB.h"
@@ -17,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -182,7 +185,7 @@ RunInsertion::RunInsertion(QWidget* parent) : QWidget(parent)
     BuildForm();
     folderEditStyle = vivadoFolderEdit->styleSheet();
     connect(progress, &InsertionProgress::Log, this,
-            [this](const QString& text, quint32 type, bool msgBox) { Q_EMIT Log(text, type, msgBox); },
+            [this](const QString& text, quint32 type, bool msgBox) { Q_EMIT Log(text, type, msgBox && !closing); },
             Qt::QueuedConnection);
     scriptContext = std::make_unique<chCiRunInsertion>(this);
     useIpCacheLabel->hide();
@@ -192,18 +195,47 @@ RunInsertion::RunInsertion(QWidget* parent) : QWidget(parent)
 
 RunInsertion::~RunInsertion()
 {
-    if (worker) {
-        CancelRun();
-        // The run ends at its next cancel test; its Done tears the thread
-        // down here. Events keep flowing meanwhile: the run's message boxes
-        // and the automatic save are served on this thread.
-        while (worker) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-    }
+    EndRun(CloseWaitMs);
     delete cancelDialog;
     cancelDialog = nullptr;
+}
+
+bool RunInsertion::EndRun(int waitMs)
+{
+    if (!worker)
+        return true;
+    closing = true;
+    Q_EMIT Log(QStringLiteral("Cancelling %1...").arg(RunName()), ZarLog::Info, false);
+    // A cancel alone is seen between steps, and a step may be waiting for a
+    // Vivado that no longer answers: those waits end here.
+    worker->Abandon();
+    if (vivado)
+        vivado->Abandon();
+    Q_EMIT StopThread();
+    // The run's Done tears the thread down here. Meanwhile what the run
+    // asks of this thread is served (its queued signals, the dialogs of the
+    // Vivado link), also when the close came inside a queued call.
+    QDeadlineTimer deadline(waitMs);
+    while (worker && !deadline.hasExpired()) {
+        VivadoGuiRequest::ServePending();
+        ZarGuiRequest::ServePending();
+        if (worker)
+            QThread::msleep(1);
+    }
+    if (!worker)
+        return true;
+    Q_EMIT Log(QStringLiteral("The %1 did not end within %2 seconds of the close; it is left to end by itself.")
+                   .arg(RunName())
+                   .arg(waitMs / 1000),
+               ZarLog::Error, false);
+    worker->disconnect(this);
+    disconnect(worker);
+    ZarEndThread(thread, worker, 0);
+    worker = nullptr;
+    thread = nullptr;
+    SetFieldsEditable();
+    Q_EMIT RunStateChanged(false);
+    return false;
 }
 
 void RunInsertion::BuildForm()
@@ -474,6 +506,7 @@ quint32 RunInsertion::LaunchThread()
     for (int i = 0; i < units->Count(); ++i)
         units->CaptureUnitAt(i)->SetTriggerUnitType(1);
 
+    closing = false;
     thread = new QThread(this);
     thread->setObjectName(QStringLiteral("RunInsertionThread"));
     worker = new RunInsertionThread;
@@ -491,7 +524,8 @@ quint32 RunInsertion::LaunchThread()
     connect(worker, &RunInsertionThread::AutoSaveProjectFile, this, &RunInsertion::AutoSaveProjectFile);
     connect(worker, &RunInsertionThread::CancelDone, this, &RunInsertion::CancelInsertionDone);
     connect(worker, &RunInsertionThread::Done, this, &RunInsertion::ThreadDone);
-    connect(worker, &RunInsertionThread::Log, this, &RunInsertion::Log);
+    connect(worker, &RunInsertionThread::Log, this,
+            [this](const QString& text, quint32 type, bool msgBox) { Q_EMIT Log(text, type, msgBox && !closing); });
     connect(worker, &RunInsertionThread::ProgressUpdate, progress, &InsertionProgress::ProgressUpdate);
     connect(worker, &RunInsertionThread::StatusUpdate, progress, &InsertionProgress::StatusUpdate);
     connect(worker, &RunInsertionThread::SetStatusMessage, progress, &InsertionProgress::SetStatusMessage);
@@ -542,6 +576,12 @@ void RunInsertion::SetButtonCancel()
 
 int RunInsertion::AutoSaveProjectFile()
 {
+    if (closing) {
+        // The close has asked (or not) whether to save, and saves after the
+        // run has ended: the run's own save is not the user's answer.
+        Q_EMIT AutoSaveProjectFileDone(int(0x80010004u));
+        return int(0x80010004u);
+    }
     bool success = false;
     Q_EMIT SaveProjectFile(&success);
     if (success) {

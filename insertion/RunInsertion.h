@@ -52,10 +52,14 @@ public:
     // How long the run's thread is waited for once the run reported its
     // end; one that takes longer ends by itself.
     static constexpr int StopWaitMs = 1000;
+    // How long the program's close waits for a run to end (EndRun). A run
+    // whose Vivado waits were all cut ends within seconds; the bound only
+    // keeps a step that still holds on from holding the close up for ever.
+    static constexpr int CloseWaitMs = 30000;
 
     explicit RunInsertion(QWidget* parent = nullptr);
-    // A run in progress is cancelled and its end waited for first (the run
-    // works on the project's records).
+    // A run in progress is ended first (EndRun; the run works on the
+    // project's records).
     ~RunInsertion() override;
 
     // Called by the core-insertion page.
@@ -91,6 +95,15 @@ public:
     // check's code. Nothing (0) while a run exists or without a project.
     quint32 LaunchThread();
     void CancelRun();
+    // For the program's close: cancels the run and cuts its waits for
+    // Vivado (the generation's Vivado, which the run started, is ended; the
+    // user's linked Vivado is no longer waited for, and left running), then
+    // waits up to waitMs for the run's end while serving what it asks of the
+    // GUI thread. Meanwhile the run's lines come without boxes and its
+    // automatic save is declined: the close's own question decides whether
+    // the project is saved. True when no run is left; false when the run
+    // did not end in time and its thread was left to end by itself.
+    bool EndRun(int waitMs = CloseWaitMs);
 
     ScriptCmdHandler* ScriptContext() const { return scriptContext.get(); }
     InsertionProgress* Progress() const { return progress; }
@@ -166,4 +179,6 @@ private:
     std::unique_ptr<chCiRunInsertion> scriptContext;
     std::function<void(RunInsertionThread*)> workerSetup;
     std::function<QString(const QString&, const QString&)> folderChooser;
+    // Set by EndRun: the page is going with the program.
+    bool closing = false;
 };

@@ -106,6 +106,12 @@ void RunInsertionThread::CreateSteps()
         shell->Link()->SetDebugSwitchesFile(debugSwitchesFile);
     if (shellBackConnectMs > 0)
         shell->Link()->SetBackConnectTimeout(shellBackConnectMs);
+    {
+        QMutexLocker lock(&shellMutex);
+        shellLink = shell->Link();
+        if (abandoned)
+            shellLink->Abandon();
+    }
     generation = std::make_unique<IPGenXil>(std::unique_ptr<IPGenShell>(shell));
     if (!debugSwitchesFile.isEmpty())
         generation->SetDebugSwitchesFile(debugSwitchesFile);
@@ -133,6 +139,10 @@ void RunInsertionThread::CreateSteps()
 
 void RunInsertionThread::DeleteSteps()
 {
+    {
+        QMutexLocker lock(&shellMutex);
+        shellLink = nullptr;
+    }
     // The generation closes its shell link on deletion.
     implementation.reset();
     exporter.reset();
@@ -261,11 +271,22 @@ void RunInsertionThread::Cancel()
         exporter->SetCancel(true);
 }
 
+void RunInsertionThread::Abandon()
+{
+    abandoned = true;
+    // The chain stops at its next test; the steps hear of it through the
+    // queued Cancel that goes with this.
+    cancel = true;
+    QMutexLocker lock(&shellMutex);
+    if (shellLink)
+        shellLink->Abandon();
+}
+
 void RunInsertionThread::Start()
 {
     IpInsertBase::RegisterMetaTypes();
     WrapperProgress::RegisterMetaTypes();
-    cancel = false;
+    cancel = abandoned.load();
     result = 0;
     CreateSteps();
 

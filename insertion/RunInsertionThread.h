@@ -8,12 +8,15 @@
 //
 // Cancel arrives queued and is seen while the run thread processes events:
 // in the automatic-save wait and inside the steps' own waits. It only sets
-// flags; the chain stops at its next test.
+// flags; the chain stops at its next test. Abandon, for the program's close,
+// is called directly from another thread and also ends the waits for the
+// generation's Vivado.
 #pragma once
 
 #include "ipgen/IpInsertBase.h"
 #include "ipgen/WrapperProgress.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -30,6 +33,7 @@ class IPGenXil;
 class IPInsertXil;
 class QTemporaryDir;
 class RunImplementation;
+class ShellIntf;
 class VivadoIntf;
 class VivadoUserDesign;
 
@@ -49,6 +53,13 @@ public:
     // How long the generation's Vivado shell may take to link back; 0 keeps
     // the shell's own default.
     void SetShellBackConnectTimeout(int ms) { shellBackConnectMs = ms; }
+
+    // From any thread, when the program closes during the run: the run is
+    // cancelled, the generation's Vivado (which the run started) stops being
+    // waited for and is ended when the run closes it, and every later start
+    // of it fails; the run then goes to its end at once. The user's Vivado is
+    // the caller's to abandon (VivadoIntf::Abandon). For good.
+    void Abandon();
 
     // The code the last run ended with, and whether it was cancelled.
     quint32 Result() const { return result; }
@@ -119,6 +130,11 @@ private:
     std::unique_ptr<IPConstraintsXil> constraints;
     std::unique_ptr<IPExportXil> exporter;
     std::unique_ptr<RunImplementation> implementation;
+    // The generation's link, while the steps exist; Abandon reaches it from
+    // another thread under the lock.
+    QMutex shellMutex;
+    ShellIntf* shellLink = nullptr;
+    std::atomic<bool> abandoned{false};
 
     QUuid savedUuid;
     QUuid freshUuid;

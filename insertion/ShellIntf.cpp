@@ -81,7 +81,7 @@ bool ShellIntf::PumpUntil(Done done, int timeoutMs)
         QCoreApplication::processEvents();
         if (done())
             return true;
-        if (timeoutMs != 0 && timer.elapsed() > timeoutMs)
+        if (abandoned || (timeoutMs != 0 && timer.elapsed() > timeoutMs))
             return false;
         QThread::msleep(1);
     }
@@ -113,6 +113,8 @@ int ShellIntf::Start()
     started = false;
     linkFailed = false;
     linkedThisStart = false;
+    if (abandoned)
+        return LogCode(ShellCode::ConnectFailed);
     if (server.isListening())
         server.close();
     if (!server.listen(QHostAddress(QHostAddress::LocalHost), 0))
@@ -229,6 +231,11 @@ int ShellIntf::StartIfRequested(bool requested)
 
 int ShellIntf::SendCmd(QString cmd, QString* replyOut, const int* timeoutMs, bool acceptEmptyReply)
 {
+    if (abandoned) {
+        if (replyOut)
+            replyOut->clear();
+        return LogCode(ShellCode::Disconnected);
+    }
     acceptEmpty = acceptEmptyReply;
     const int timeout = timeoutMs ? *timeoutMs : DefaultTimeoutMs;
     replyComplete = false;
@@ -254,7 +261,7 @@ int ShellIntf::SendCmd(QString cmd, QString* replyOut, const int* timeoutMs, boo
     int result = 0;
     if (replyComplete)
         *replyOut = reply;
-    else if (client.state() != QAbstractSocket::ConnectedState)
+    else if (abandoned || client.state() != QAbstractSocket::ConnectedState)
         result = LogCode(ShellCode::Disconnected);
     else
         result = LogCode(ShellCode::ReplyTimedOut);
@@ -303,7 +310,15 @@ void ShellIntf::VivadoStdOutSlot()
 
 int ShellIntf::Close()
 {
-    if (client.state() == QAbstractSocket::ConnectedState) {
+    if (abandoned) {
+        // Nobody waits for this Vivado any more, and one stuck in a command
+        // would not read its "exit": it is ours, so it ends now.
+        client.abort();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    } else if (client.state() == QAbstractSocket::ConnectedState) {
         SendCmd(QStringLiteral("exit"), nullptr);
         // Vivado closes the link as it exits.
         PumpUntil([this] { return client.state() != QAbstractSocket::ConnectedState; }, 1000);
@@ -360,14 +375,26 @@ int ShellIntf::ProbeExecutable(QString* version)
     const QString executable = VivadoLauncher::ExecutablePath();
     if (!QFileInfo::exists(executable))
         return ShellCode::ExecutableNotFound;
+    if (abandoned)
+        return ShellCode::StartFailed;
     QProcess probe;
     probe.setStandardErrorFile(QProcess::nullDevice());
     VivadoLauncher::Start(probe, executable, QStringList{QStringLiteral("-version")});
     if (!probe.waitForStarted(ProcessStartMs))
         return ShellCode::StartFailed;
+    // Output is read while more comes within the start time; short waits,
+    // so that an abandoned link stops listening at once.
     QByteArray output;
-    while (probe.waitForReadyRead(ProcessStartMs))
-        output += probe.readAllStandardOutput();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!abandoned && quiet.elapsed() < ProcessStartMs) {
+        if (probe.waitForReadyRead(100)) {
+            output += probe.readAllStandardOutput();
+            quiet.restart();
+        } else if (probe.state() == QProcess::NotRunning) {
+            break;
+        }
+    }
     output += probe.readAllStandardOutput();
     if (probe.state() != QProcess::NotRunning) {
         probe.kill();

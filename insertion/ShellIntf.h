@@ -11,7 +11,7 @@
 // Everything runs on the owner's thread (the insertion run thread); every
 // wait pumps that thread's events in 1 ms steps, so one command is in flight
 // at a time and nothing here may be called from an event handled during a
-// wait.
+// wait. Abandon alone may be called from any thread.
 #pragma once
 
 #include <QObject>
@@ -21,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <memory>
 
 class QTextStream;
@@ -65,6 +66,15 @@ public:
     // Ends the shell; the object may start another one. Always 0.
     int Close();
 
+    // From any thread, when the program goes and nobody will wait for this
+    // Vivado any more: the start or command under way stops waiting at once
+    // (0x80010408, or 0x80030405 for a start), later starts and commands
+    // fail at once, the version probe stops, and Close ends the process
+    // without waiting for it to exit by itself. For good: the run that owns
+    // the link is ending.
+    void Abandon() { abandoned = true; }
+    bool IsAbandoned() const { return abandoned; }
+
     // The version in a launcher's -version output: 0, or 0x8001040b.
     static int ParseVersionOutput(const QString& output, QString* version);
 
@@ -93,7 +103,7 @@ private:
     // Logs the code's catalogue text as an error and returns the code.
     int LogCode(int code);
     // Waits, pumping events in 1 ms steps, until done() or the time passes
-    // (0: no limit); true when done.
+    // (0: no limit) or the link is abandoned; true when done.
     template <typename Done> bool PumpUntil(Done done, int timeoutMs);
     int ProbeExecutable(QString* version);
     int ProbeShell(QString* version);
@@ -126,4 +136,5 @@ private:
 
     QString debugSwitchesFile;
     int backConnectTimeoutMs = 300000;
+    std::atomic<bool> abandoned{false};
 };

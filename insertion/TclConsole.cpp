@@ -84,6 +84,12 @@ void TclConsoleWorker::DoDisconnect()
 
 int TclConsoleWorker::DoSend()
 {
+    // The keep-alive waits a moment only and goes on as before: the close
+    // still says goodbye on an idle channel.
+    if (reply && abandoned && command != KeepAlive) {
+        DoDisconnect();
+        return VivadoLinkCode::Disconnected;
+    }
     // What came while no command waited is read (and dropped) first.
     QCoreApplication::processEvents();
     {
@@ -127,6 +133,10 @@ int TclConsoleWorker::DoSend()
                 if (replyComplete)
                     break;
             }
+            if (abandoned && !isKeepAlive) {
+                lost = true;
+                break;
+            }
             if (timeoutMs > 0 && timer.elapsed() > timeoutMs)
                 timedOut = true;
             if (timedOut)
@@ -146,11 +156,15 @@ int TclConsoleWorker::DoSend()
             res = VivadoLinkCode::ReplyTimedOut;
         else if (lost)
             res = VivadoLinkCode::Disconnected;
-        QMutexLocker lock(&replyLock);
-        callerReply = nullptr;
-        // The reply may still come; a keep-alive answer is known by its text.
-        if (res != 0 && !isKeepAlive)
-            staleUntilPong = pingsSent + 1;
+        {
+            QMutexLocker lock(&replyLock);
+            callerReply = nullptr;
+            // The reply may still come; a keep-alive answer is known by its text.
+            if (res != 0 && !isKeepAlive)
+                staleUntilPong = pingsSent + 1;
+        }
+        if (abandoned && !isKeepAlive && !replyComplete)
+            DoDisconnect();
     }
     QMutexLocker lock(&replyLock);
     isKeepAlive = false;
@@ -260,6 +274,7 @@ int TclConsole::HandOff(TclConsoleWorker::Operation op, const QString& host, int
 
 int TclConsole::Connect(const QString& host, int port)
 {
+    worker->abandoned = false;
     return HandOff(TclConsoleWorker::OpConnect, host, port, QString(), nullptr, 0);
 }
 
@@ -268,11 +283,19 @@ void TclConsole::Disconnect()
     HandOff(TclConsoleWorker::OpDisconnect, QString(), 0, QString(), nullptr, 0);
 }
 
+void TclConsole::Abandon()
+{
+    // Read by the worker between its polls: the wait in progress ends at
+    // its next pass, without the hand-off's lock (the caller holds it).
+    worker->abandoned = true;
+}
+
 int TclConsole::SendCmd(const QString& cmd, QString* reply, int timeoutMs, bool showTimeoutDialog)
 {
     int timeout = timeoutMs == -1 ? defaultTimeout.load() : timeoutMs;
     int result = HandOff(TclConsoleWorker::OpSend, QString(), 0, cmd, reply, timeout);
-    while (result != 0 && showTimeoutDialog) {
+    // Nobody is there to answer the dialog, and a retry would only wait.
+    while (result != 0 && showTimeoutDialog && !worker->abandoned) {
         int newTimeout = 0;
         const RetryChoice choice = AskRetry(&newTimeout);
         if (choice == RetryChoice::NotAsked)

@@ -44,6 +44,8 @@ public:
     QSemaphore wake;
     QSemaphore done;
     std::atomic<bool> stopRequested{false};
+    // Set by the console from any thread: no command waits for a reply.
+    std::atomic<bool> abandoned{false};
 
 Q_SIGNALS:
     void Log(QString msg, quint32 type, bool msgBox = false);
@@ -107,6 +109,17 @@ public:
     // The reply of a command that timed out or was sent without waiting is
     // dropped when it comes, never taken as a later command's reply.
     int SendCmd(const QString& cmd, QString* reply, int timeoutMs, bool showTimeoutDialog);
+
+    // From any thread, when the program goes: the command waiting for its
+    // reply stops waiting at once with 0x80010408 and the connection is
+    // closed (a reply that comes after could no longer be told from the
+    // next one's); later commands that want a reply fail at once the same
+    // way, and none asks the time-out dialog. Vivado itself is the user's
+    // and is left as it is. Commands sent without waiting, and the
+    // keep-alive (which waits 100 ms only), still go out while the
+    // connection is open. A new Connect ends the state.
+    void Abandon();
+    bool IsAbandoned() const { return worker->abandoned; }
 
     // Sets the default time-out and stores it as the persisted default.
     void SetDefaultTimeout(int ms);

@@ -37,6 +37,13 @@ public:
     void ConnectFromCommandLine(const CommandLineArgs& args);
     // Takes the link down: "close_server" when linked, then "Link down.".
     void Disconnect();
+    // From any thread, when the program goes: the command in flight stops
+    // waiting for the user's Vivado at once (its channel closed, Vivado left
+    // running) and later commands fail at once, without the time-out dialog,
+    // so a Vivado that stopped answering holds up no caller. Until the next
+    // Connect.
+    void Abandon() { console.Abandon(); }
+    bool IsAbandoned() const { return console.IsAbandoned(); }
 
     // One command; a null reply sends without waiting; -1 the default
     // time-out, 0 none. 0, the channel's 0x80010403 or 0x80010408, -1 for a

@@ -74,7 +74,7 @@ bool VivadoStandinApp::Start(const VivadoStandinFolder& folder, quint16 programP
     QStringList arguments{QStringLiteral("-mode"),         QStringLiteral("gui"),
                           QStringLiteral("-tclargs"),      QStringLiteral("-program_port"),
                           QString::number(programPort),    QStringLiteral("-listen_port"),
-                          QStringLiteral("0")};
+                          QString::number(listenPort)};
     if (autoLink)
         arguments << QStringLiteral("-auto_link");
     process.start(folder.Launcher(), arguments);

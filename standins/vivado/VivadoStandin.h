@@ -44,8 +44,15 @@ public:
     // Starts it from the folder's launcher; programPort is where the program
     // receives datagrams; with autoLink it links to the first announcement.
     bool Start(const VivadoStandinFolder& folder, quint16 programPort, bool autoLink, int timeoutMs = 30000);
+    // Where it receives the program's datagrams, set before Start: the port
+    // the program sends to (a main window's, ZAR_TEST_VIVADO_PORTS in
+    // tests); 0, the default, lets the system choose one.
+    void SetListenPort(quint16 port) { listenPort = port; }
     // Ends it at once, and waits for it.
     void Kill();
+
+    bool IsRunning() const { return process.state() != QProcess::NotRunning; }
+    qint64 ProcessId() const { return process.processId(); }
 
     // Where it receives the program's datagrams, and its command channel.
     quint16 DatagramPort() const { return datagramPort; }
@@ -66,6 +73,7 @@ private:
     QStringList events;
     int taken = 0;
     QByteArray partial;
+    quint16 listenPort = 0;
     quint16 datagramPort = 0;
     quint16 commandPort = 0;
 };

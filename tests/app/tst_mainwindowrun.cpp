@@ -5,6 +5,10 @@
 // long as the test needs. An archive restore then is refused, from the
 // Archive Manager and for the IP the unit reports alike, and the project
 // stays as it was; once the run has ended, the same restore goes through.
+// Closing the window during that run asks the save question as always; once
+// it is answered the run is cancelled, the hanging Vivado (the program's
+// own) is ended, the window closes, and the project file holds what the
+// answer said: the project without the run's changes, or nothing new.
 #include "ZarTest.h"
 #include "ModalWatcher.h"
 
@@ -28,11 +32,15 @@
 #include "config/CfgDBDataGroup.h"
 #include "config/CfgDBProbesDictionary.h"
 #include "config/CfgDBRunInsertion.h"
+#include "insertion/InitClt.h"
+#include "insertion/VivadoIntf.h"
 #include "unitclient/DcIpInfo.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -48,14 +56,36 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether the process runs (a zombie that nobody reaped yet does not).
+bool Running(qint64 pid)
+{
+    const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int end = stat.lastIndexOf(')');
+    return end > 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z' && stat.at(end + 2) != 'X';
+}
+
+// The demonstration design of the stand-in Vivado with the settings of a
+// case (see its lib/design.tcl and lib/faults.tcl).
+QString DemoDesign(const QString& settings)
+{
+    return QString::fromUtf8(ReadAll(VivadoStandinFolder::SourceFolder() + QStringLiteral("/demo-design.tcl"))) +
+           QLatin1Char('\n') + settings;
+}
+
 // A window whose project, an RTL-flow Kintex-7 core with one capture unit,
 // has one archive made for an IP of its own (with a capture unit named
 // "archived"), and whose insertion run goes to a stand-in Vivado that
-// hangs at the core project.
+// hangs at the core project. In the netlist flow (UserVivadoHangs) the
+// window is linked to the user's Vivado (the stand-in with its Vivado-side
+// application, found through the window's datagram link), which hangs at
+// the run's first command to it instead.
 struct HeldRun
 {
     QTemporaryDir scratch{ZarTest::ScratchDir() + QStringLiteral("/window-run-XXXXXX")};
     VivadoStandinFolder shellVivado{scratch.path() + QStringLiteral("/vivado")};
+    VivadoStandinFolder userFolder{scratch.path() + QStringLiteral("/user-vivado")};
+    VivadoStandinApp userVivado;
+    bool netlist = false;
     std::unique_ptr<MainWindow> window;
     CfgDB* project = nullptr;
     RunInsertion* run = nullptr;
@@ -70,23 +100,34 @@ struct HeldRun
     }
 
     QString PidFile() const { return scratch.path() + QStringLiteral("/vivado.pid"); }
+    QString ProjectFile() const { return scratch.path() + QStringLiteral("/core.dpf"); }
+    qint64 VivadoPid() const { return QString::fromLatin1(ReadAll(PidFile())).trimmed().toLongLong(); }
     QString Log() const { return window->Form()->zarLogWindow_Widget->toPlainText(); }
+
+    // The netlist flow, with the user's Vivado hanging at the run's first
+    // command to it (the hierarchy separator of the configuration check).
+    void UserVivadoHangs() { netlist = true; }
 
     bool Start()
     {
         if (!scratch.isValid() || !shellVivado.IsValid() ||
             !shellVivado.WriteDesign(QStringLiteral("pid_file {%1}\nhang_at create_project\n").arg(PidFile())))
             return false;
+        const QString userSettings =
+            QStringLiteral("pid_file {%1}\nhang_at get_hierarchy_separator\n").arg(UserPidFile());
+        if (netlist && (!userFolder.IsValid() || !userFolder.WriteDesign(DemoDesign(userSettings))))
+            return false;
         AppEdition::Set(AppEdition::Kernwell);
         AppState::Instance()->setValue(AppKey::DruneConnected, false);
         window = std::make_unique<MainWindow>();
         OpenSampleDeviceDatabase();
-        const QString path = scratch.path() + QStringLiteral("/core.dpf");
+        const QString path = ProjectFile();
         {
             QFile file(path);
-            const QByteArray rtlFlow =
-                "<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"1\"/>\n";
-            if (!file.open(QIODevice::WriteOnly) || file.write(rtlFlow) != rtlFlow.size())
+            const QByteArray text =
+                QByteArray("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"") +
+                (netlist ? "0" : "1") + "\"/>\n";
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
                 return false;
         }
         if (window->LoadProjectFile(path, false, true, false) != 0)
@@ -100,9 +141,9 @@ struct HeldRun
         units->RemoveAllCaptureUnits();
         CfgDBCaptureUnit* unit = units->AddCaptureUnit(true);
         unit->SetSamplingFrequency(100000000);
-        unit->SetSamplingClock(QStringLiteral("clk"));
-        unit->DataGroupAt(0)->AddSignal(
-            new CfgDBCaptureUnitSignal(project->ProbesDictionary()->AddProbe(QStringLiteral("cnt[3..0]"), 4)));
+        unit->SetSamplingClock(netlist ? QStringLiteral("clk_IBUF_BUFG") : QStringLiteral("clk"));
+        unit->DataGroupAt(0)->AddSignal(new CfgDBCaptureUnitSignal(project->ProbesDictionary()->AddProbe(
+            netlist ? QStringLiteral("u_counter/cnt[3..0]") : QStringLiteral("cnt[3..0]"), 4)));
         unit->UpdateMaxGroupWidths();
         CfgDBRunInsertion* settings = project->CoreInsertion()->RunInsertion();
         shellVivado.UseAsVivadoPath();
@@ -133,8 +174,19 @@ struct HeldRun
             worker->SetDebugSwitchesFile(switches);
             worker->SetShellBackConnectTimeout(60000);
         });
+        if (netlist) {
+            // The user's Vivado finds this window on the window's datagram
+            // ports and links to it.
+            InitClt* link = window->DatagramLink();
+            userVivado.SetListenPort(link->TargetPort());
+            if (!userVivado.Start(userFolder, link->ReceivePort(), true) ||
+                !ZarTest::WaitFor([&] { return window->Vivado()->IsConnected(); }, 30000))
+                return false;
+        }
         return true;
     }
+
+    QString UserPidFile() const { return scratch.path() + QStringLiteral("/user-vivado.pid"); }
 
     // Starts the run from its page's button and waits until the Vivado of
     // the generation hangs.
@@ -143,6 +195,10 @@ struct HeldRun
         window->Form()->action_Core_Insertion->trigger();
         window->findChild<QPushButton*>(QStringLiteral("runInsertion_pushButton"))->click();
         run->InsertButton()->click();
+        if (netlist)
+            return run->IsRunning() &&
+                   !userVivado.WaitForEvent(QStringLiteral("command get_hierarchy_separator"), 60000).isEmpty() &&
+                   run->IsRunning();
         const auto atCoreProject = [&] {
             return Log().contains(QStringLiteral("Creating debug core project...")) || !run->IsRunning();
         };
@@ -154,9 +210,9 @@ struct HeldRun
     // Kills the hanging Vivado: the run fails and ends.
     bool Release()
     {
-        bool ok = false;
-        const qint64 pid = QString::fromLatin1(ReadAll(PidFile())).trimmed().toLongLong(&ok);
-        if (!ok || pid <= 1 || ::kill(pid_t(pid), SIGKILL) != 0)
+        const qint64 pid =
+            netlist ? QString::fromLatin1(ReadAll(UserPidFile())).trimmed().toLongLong() : VivadoPid();
+        if (pid <= 1 || ::kill(pid_t(pid), SIGKILL) != 0)
             return false;
         return ZarTest::WaitFor([&] { return !run->IsRunning(); }, 120000);
     }
@@ -271,6 +327,113 @@ private Q_SLOTS:
 
         QMetaObject::invokeMethod(f.window.get(), "on_action_Close_triggered", Qt::QueuedConnection);
         QVERIFY(ZarTest::WaitFor([&] { return f.window->IsShutDown(); }, 30000));
+    }
+
+    void closeDuringARunAtAVivadoThatHangs_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("save") << QStringLiteral("save");
+        QTest::newRow("do not save") << QStringLiteral("do not save");
+        QTest::newRow("cancel keeps the window and the run") << QStringLiteral("cancel");
+    }
+    void closeDuringARunAtAVivadoThatHangs()
+    {
+        QFETCH(QString, answer);
+        AppPersistentSettings settings(AppEdition::Organisation(), AppEdition::Title(AppEdition::Kernwell));
+        settings.setValue(AppKey::OnCloseConfirm, true);
+        const auto restoreSettings = qScopeGuard([&] {
+            settings.setValue(AppKey::OnCloseConfirm, false);
+            settings.setValue(AppKey::OnCloseSaveProject, false);
+        });
+        ModalWatcher watcher;
+        int questions = 0;
+        watcher.On(QStringLiteral("SaveChangesDialog"), [&](QDialog* d) {
+            ++questions;
+            d->findChild<QCheckBox*>(QStringLiteral("saveProjectFile_checkBox"))
+                ->setChecked(answer == QLatin1String("save"));
+            const QString button = answer == QLatin1String("cancel") ? QStringLiteral("cancel_pushButton")
+                                                                     : QStringLiteral("ok_pushButton");
+            d->findChild<QPushButton*>(button)->click();
+        });
+        HeldRun f;
+        QVERIFY(f.Start());
+        const QUuid before = f.project->CoreInsertion()->Uuid();
+        QVERIFY2(f.Hold(), qPrintable(f.Log()));
+        // The run works on a core of its own meanwhile.
+        QVERIFY(f.project->CoreInsertion()->Uuid() != before);
+        QVERIFY(f.project->CoreInsertion()->LinkSettings()->Downstream().SymLink());
+        const qint64 vivado = f.VivadoPid();
+        QVERIFY(Running(vivado));
+        const QByteArray fileBefore = ReadAll(f.ProjectFile());
+
+        f.window->Form()->action_Close->trigger();
+        QCOMPARE(questions, 1);
+        if (answer == QLatin1String("cancel")) {
+            // The close did not happen: nothing of the run was touched.
+            QVERIFY(!f.window->IsShutDown());
+            QVERIFY(f.run->IsRunning());
+            QVERIFY(Running(vivado));
+            QCOMPARE(ReadAll(f.ProjectFile()), fileBefore);
+            QVERIFY2(f.Release(), qPrintable(f.Log()));
+            return;
+        }
+
+        // The close returns once the run has ended: the hanging Vivado was
+        // the program's own, so it is gone, and the run says it was
+        // cancelled. No bound was needed for that.
+        QVERIFY(f.window->IsShutDown());
+        QVERIFY(!f.run->IsRunning());
+        QVERIFY(ZarTest::WaitFor([&] { return !Running(vivado); }, 10000));
+        const QString log = f.Log();
+        QVERIFY2(log.contains(QStringLiteral("Zarnith IP generation cancelled.")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("did not end within")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("Failed to save")), qPrintable(log));
+
+        // And the window goes, as at the program's end.
+        f.run = nullptr;
+        f.window.reset();
+
+        if (answer == QLatin1String("do not save")) {
+            QCOMPARE(ReadAll(f.ProjectFile()), fileBefore);
+            return;
+        }
+        // Saved after the run had put back what it changes for a core of its
+        // own: the uuid of the project's core and the downstream link.
+        QVERIFY(ReadAll(f.ProjectFile()) != fileBefore);
+        CfgDB saved;
+        QCOMPARE(saved.Load(f.ProjectFile(), true), quint32(0));
+        QCOMPARE(saved.CoreInsertion()->Uuid(), before);
+        QVERIFY(!saved.CoreInsertion()->LinkSettings()->Downstream().SymLink());
+        QCOMPARE(saved.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->Name(), QStringLiteral("current"));
+    }
+
+    // The user's own Vivado stops answering in the middle of a run: the
+    // close no longer waits for it, and leaves it running (it is the
+    // user's, with the user's work in it); only the link to it is closed.
+    void closeDuringARunAtTheUsersVivadoThatHangs()
+    {
+        ModalWatcher watcher;
+        HeldRun f;
+        f.UserVivadoHangs();
+        QVERIFY2(f.Start(), qPrintable(f.userVivado.Events().join(QLatin1Char('\n'))));
+        QVERIFY2(f.Hold(), qPrintable(f.Log()));
+        const qint64 user = f.userVivado.ProcessId();
+        QVERIFY(Running(user));
+
+        f.window->Form()->action_Close->trigger();
+        QVERIFY(f.window->IsShutDown());
+        QVERIFY(!f.run->IsRunning());
+        const QString log = f.Log();
+        QVERIFY2(log.contains(QStringLiteral("Cancelling Zarnith IP insertion...")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("did not end within")), qPrintable(log));
+        // No box waited for an answer on the way out.
+        for (const ModalWatcher::Seen& seen : watcher.seen)
+            QVERIFY2(seen.className == QLatin1String("IpInsertionSummaryDialog"), qPrintable(seen.className));
+        QVERIFY(!f.userVivado.WaitForEvent(QStringLiteral("client closed")).isEmpty());
+        f.run = nullptr;
+        f.window.reset();
+        QVERIFY(Running(user));
+        QVERIFY(f.userVivado.IsRunning());
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUdpSocket>
 
@@ -122,6 +123,78 @@ private Q_SLOTS:
             expected += QByteArray(1, '\0') + QByteArray(1, c);
         expected += QByteArray::fromHex("0000008000101001");
         QCOMPARE(bytes.left(expected.size()).toHex(' '), expected.toHex(' '));
+    }
+
+    void takePorts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("program");
+        QTest::addColumn<int>("application");
+        QTest::newRow("both, blank apart") << "program=40001 application=40002" << true << 40001 << 40002;
+        QTest::newRow("both, comma apart, other order") << "application=7,program=8" << true << 8 << 7;
+        QTest::newRow("one named, the other kept") << " application=5000 " << true << 45456 << 5000;
+        QTest::newRow("empty text") << "" << false << 45456 << 45457;
+        QTest::newRow("unknown name") << "program=1 vivado=2" << false << 45456 << 45457;
+        QTest::newRow("port 0") << "program=0" << false << 45456 << 45457;
+        QTest::newRow("port above 65535") << "application=65536" << false << 45456 << 45457;
+        QTest::newRow("not a number") << "program=4x" << false << 45456 << 45457;
+        QTest::newRow("no equals sign") << "program 4000" << false << 45456 << 45457;
+        QTest::newRow("named twice") << "program=1 program=2" << false << 45456 << 45457;
+    }
+    void takePorts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        QFETCH(int, program);
+        QFETCH(int, application);
+        quint16 programPort = InitClt::DefaultReceivePort;
+        quint16 applicationPort = InitClt::DefaultSendPort;
+        QCOMPARE(InitClt::TakePorts(text, &programPort, &applicationPort), taken);
+        QCOMPARE(int(programPort), program);
+        QCOMPARE(int(applicationPort), application);
+    }
+
+    // A program started for a test listens and answers on the ports the
+    // environment names; a value that names none leaves the defaults.
+    void portsFromTheEnvironment()
+    {
+        const QByteArray own = qgetenv("ZAR_TEST_VIVADO_PORTS");
+        const auto restore = qScopeGuard([&] { qputenv("ZAR_TEST_VIVADO_PORTS", own); });
+        // The test main gave this process ports of its own.
+        QVERIFY(!own.isEmpty());
+        quint16 program = 0;
+        quint16 application = 0;
+        QVERIFY(InitClt::TakePorts(QString::fromLatin1(own), &program, &application));
+        QVERIFY(program != 0 && application != 0 && program != application);
+        QVERIFY(program != InitClt::DefaultReceivePort && application != InitClt::DefaultSendPort);
+
+        VivadoSide vivado;
+        const quint16 listening = ZarTest::ReserveUdpPort();
+        QVERIFY(listening != 0);
+        qputenv("ZAR_TEST_VIVADO_PORTS",
+                QStringLiteral("program=%1, application=%2").arg(listening).arg(vivado.Port()).toLatin1());
+        InitClt link;
+        link.SetPortsFromEnvironment();
+        QCOMPARE(link.ReceivePort(), listening);
+        QCOMPARE(link.TargetPort(), vivado.Port());
+        link.Start();
+        QCOMPARE(link.ReceivePort(), listening);
+        VivadoDatagram decoder(1);
+        qint32 type = -1;
+        QVERIFY(vivado.Next(&type, &decoder));
+        QCOMPARE(type, qint32(VivadoDatagram::Announcement));
+        QByteArray query;
+        VivadoDatagram::WriteQuery(&query, 5, QStringLiteral("127.0.0.1"), QStringLiteral("here"), QUuid::createUuid());
+        vivado.SendTo(listening, query);
+        QVERIFY(vivado.Next(&type, &decoder));
+        QCOMPARE(type, qint32(VivadoDatagram::Announcement));
+
+        qputenv("ZAR_TEST_VIVADO_PORTS", "program=nothing");
+        InitClt defaults;
+        defaults.SetPortsFromEnvironment();
+        QCOMPARE(defaults.ReceivePort(), InitClt::DefaultReceivePort);
+        QCOMPARE(defaults.TargetPort(), InitClt::DefaultSendPort);
     }
 
     void relaysRequestsMeantForThisInstanceOnly()

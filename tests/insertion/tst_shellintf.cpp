@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -306,6 +308,52 @@ private Q_SLOTS:
         QCOMPARE(shell.SendCmd(QStringLiteral("info exists owned"), &reply), 0);
         QCOMPARE(reply, QStringLiteral("0"));
         shell.Close();
+    }
+
+    // The program goes while its Vivado hangs in a command: abandoned from
+    // another thread, the link stops waiting at once, Close ends the
+    // process (it is the program's own), and nothing starts again.
+    void abandonedWhileVivadoHangs()
+    {
+        const VivadoStandinFolder vivado = MakeVivado(QStringLiteral("hanging"));
+        const QString pidFile = ZarTest::ScratchDir() + QStringLiteral("/hanging.pid");
+        QFile demo(VivadoStandinFolder::SourceFolder() + QStringLiteral("/demo-design.tcl"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QVERIFY(vivado.WriteDesign(QString::fromUtf8(demo.readAll()) +
+                                   QStringLiteral("\npid_file {%1}\nhang_at get_designs\n").arg(pidFile)));
+        ShellIntf shell;
+        QCOMPARE(shell.Start(), 0);
+        QFile pidText(pidFile);
+        QVERIFY(pidText.open(QIODevice::ReadOnly));
+        const qint64 pid = pidText.readAll().trimmed().toLongLong();
+        pidText.close();
+        QVERIFY(pid > 1);
+
+        // Once Vivado has taken the command, another thread abandons the
+        // link.
+        QThread* closing = QThread::create([&shell] { shell.Abandon(); });
+        connect(&shell, &ShellIntf::VivadoStdOut, closing, [closing](const QString& text) {
+            if (text.contains(QLatin1String("get_designs")) && !closing->isRunning() && !closing->isFinished())
+                closing->start();
+        });
+        QString reply = QStringLiteral("old");
+        QCOMPARE(shell.SendCmdWithTimeout(QStringLiteral("get_designs"), &reply, 0), int(0x80010408u));
+        QVERIFY(closing->wait(10000));
+        delete closing;
+        QVERIFY(shell.IsAbandoned());
+        QVERIFY(reply.isEmpty());
+        QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+
+        QCOMPARE(shell.Close(), 0);
+        QVERIFY(ZarTest::WaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }));
+
+        // Nothing starts again, and no command waits.
+        QVERIFY(QFile::remove(pidFile));
+        QCOMPARE(shell.Start(), int(0x80030405u));
+        QCOMPARE(shell.SendCmd(QStringLiteral("set x 1"), &reply), int(0x80010408u));
+        QString version;
+        QVERIFY(shell.CheckVivadoVersion(&version) != 0);
+        QVERIFY(!QFile::exists(pidFile));
     }
 
     void keptVivadoLogs_data()

@@ -181,6 +181,76 @@ private Q_SLOTS:
         QCOMPARE(states.last().at(1).toString(), QStringLiteral("Link is up."));
         QVERIFY(!QApplication::activeModalWidget());
     }
+
+    // The program goes while a command waits for a Vivado that stopped
+    // answering (a thread's command without time-out): abandoning the link
+    // ends the wait at once, asks nothing, closes the channel and leaves
+    // the user's Vivado running; later commands fail at once.
+    void abandonEndsTheWaitForAVivadoThatHangs()
+    {
+        LinkedVivado linked(QStringLiteral("hanging-vivado"));
+        const QString demo = QString::fromUtf8(
+            [] {
+                QFile file(VivadoStandinFolder::SourceFolder() + QStringLiteral("/demo-design.tcl"));
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            }());
+        QVERIFY(!demo.isEmpty());
+        QVERIFY(linked.folder.WriteDesign(demo + QStringLiteral("\nhang_at get_designs\n")));
+        QVERIFY(linked.Link());
+        VivadoIntf& intf = linked.program.intf;
+        VivadoStandinApp& vivado = linked.vivado;
+        // Boxes on: a time-out dialog would show (and fail the test below).
+        ZarMsgBox::setGuiEnabled(true);
+
+        std::atomic<int> result{0};
+        std::atomic<bool> returned{false};
+        QString reply = QStringLiteral("unchanged");
+        QThread* run = QThread::create([&] {
+            result = intf.SendCmd(QStringLiteral("get_designs"), &reply, 0);
+            returned = true;
+        });
+        run->start();
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("command get_designs")).isEmpty());
+        QVERIFY(!returned);
+
+        intf.Abandon();
+        QVERIFY(intf.IsAbandoned());
+        QVERIFY(ZarTest::WaitFor([&] { return bool(returned); }));
+        QVERIFY(run->wait(10000));
+        delete run;
+        QCOMPARE(result.load(), int(0x80010408u));
+        QVERIFY(reply.isEmpty());
+        QCOMPARE(intf.LastReply(), QStringLiteral("Vivado shell is disconnected."));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("client closed")).isEmpty());
+
+        // Later commands do not wait either, and no dialog asks.
+        QString later;
+        QCOMPARE(intf.SendCmd(QStringLiteral("get_cells"), &later, -1), int(0x80010408u));
+        QVERIFY(!QApplication::activeModalWidget());
+        // The user's Vivado is the user's: it runs on.
+        QVERIFY(vivado.Events().filter(QStringLiteral("command get_cells")).isEmpty());
+        QVERIFY(vivado.IsRunning());
+    }
+
+    // An idle link abandoned: a command is refused at once and the channel
+    // closed; a new link serves commands again.
+    void abandonedIdleLinkUntilTheNextLink()
+    {
+        LinkedVivado linked(QStringLiteral("idle-vivado"));
+        QVERIFY(linked.Link());
+        VivadoIntf& intf = linked.program.intf;
+        VivadoStandinApp& vivado = linked.vivado;
+        intf.Abandon();
+        QString text;
+        QCOMPARE(intf.SendCmd(QStringLiteral("get_hierarchy_separator"), &text), int(0x80010408u));
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("client closed")).isEmpty());
+
+        QCOMPARE(intf.Connect({QStringLiteral("127.0.0.1")}, vivado.CommandPort()), 0);
+        QVERIFY(!intf.IsAbandoned());
+        QCOMPARE(intf.GetHierarchySeparator(&text), 0);
+        QCOMPARE(text, QStringLiteral("/"));
+    }
 };
 
 ZAR_TEST(VivadoLinkTest)

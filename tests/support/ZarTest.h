@@ -25,6 +25,18 @@ QString BinaryDir();
 // Waits, running the event loop, until pred() is true or timeoutMs passes.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 
+// A UDP port of this process's own for as long as it runs: no other test
+// process takes it, and no socket held it when it was chosen. 0 when none
+// is left.
+quint16 ReserveUdpPort();
+
+// Called by the test main: unless the environment names them already,
+// ZAR_TEST_VIVADO_PORTS ("program=<port> application=<port>") gets two
+// ports of this process, so that the main windows it builds, and the
+// programs it starts, link with Vivado-side applications of this process
+// only (InitClt::SetPortsFromEnvironment).
+void ChooseDatagramPorts();
+
 }  // namespace ZarTest
 
 #define ZAR_TEST(Class)                                                      \

@@ -59,6 +59,10 @@ int main(int argc, char** argv)
     // the check itself point it at their own server.
     if (qEnvironmentVariableIsEmpty("ZAR_TEST_VERSION_URL"))
         qputenv("ZAR_TEST_VERSION_URL", "https://127.0.0.1:1/ZdVersion.xml");
+    // The main window's datagram link with the Vivado-side application
+    // listens on a fixed port, shared by every instance on the machine:
+    // this process's windows listen on ports of its own instead.
+    ZarTest::ChooseDatagramPorts();
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
