@@ -67,8 +67,9 @@ grpc::Status MergentGrpcService::LoadProjectFile(grpc::ServerContext* context,
     }
     const quint32 code = opened ? MgCode::OutputWrite : MgCode::OutputOpen;
     const QString why = file->error() != QFileDevice::NoError ? file->errorString() : QString();
-    const QString text = ZarWithReason(
-        opened ? QStringLiteral("Failed to write to output file.") : QStringLiteral("Failed to open output file."), why);
+    const QString text = ZarWithReason(opened ? QStringLiteral("Failed to write to output file.")
+                                              : QStringLiteral("Failed to open output file."),
+                                       why);
     reply->set_success(false);
     reply->set_errcode(qint32(code));
     reply->set_errmsg(text.toStdString());

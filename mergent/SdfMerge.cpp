@@ -120,8 +120,9 @@ ZarRes SdfMerge::Write()
     const QByteArray zeros(SdfHeaderBuilder::AreaSize, '\0');
     if (out.write(zeros) != zeros.size())
         res.AddEntry(MgCode::OutputWrite,
-                     ZarWithReason(QStringLiteral("Failed to write %1 bytes to file '%2'.").arg(zeros.size()).arg(outputName),
-                                   MergeWriteReason(out)),
+                     ZarWithReason(
+                         QStringLiteral("Failed to write %1 bytes to file '%2'.").arg(zeros.size()).arg(outputName),
+                         MergeWriteReason(out)),
                      ZarRes::SevError);
     if (!res.HasError())
         res = CopyBlocks(out);

@@ -302,7 +302,8 @@ private Q_SLOTS:
         mergentGrpc::Success loaded;
         QVERIFY(Stream(stub.get(), uuidText, ConfigText(64 * 1024), true, &loaded).ok());
         QVERIFY(!loaded.success());
-        QCOMPARE(QString::fromStdString(loaded.errmsg()), QStringLiteral("Failed to write to output file.\nFile too large"));
+        QCOMPARE(QString::fromStdString(loaded.errmsg()),
+                 QStringLiteral("Failed to write to output file.\nFile too large"));
 
         const QByteArray text = ConfigText(0);
         QVERIFY(text.size() < 2048);
