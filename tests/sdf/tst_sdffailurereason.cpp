@@ -1,9 +1,9 @@
 // Every producer of signal database files keeps the system's reason of the
 // failure that ended it, for the line of its own that the messages give it:
-// a full disk (a file size limit), a folder that is not there, a file to
-// append to that is not there. A failure that is not the system's (a header
-// entry that does not fit) gives no reason. Either way the files stay as
-// they were.
+// a full disk (a file size limit), a folder that is not there or a folder
+// in the new file's place, a file to append to that is not there. A failure
+// that is not the system's (a header entry that does not fit) gives no
+// reason. Either way the files stay as they were.
 #include "FileSizeLimit.h"
 #include "SdfProducerTestUtil.h"
 #include "ZarTest.h"
@@ -22,7 +22,7 @@ using namespace SdfProducerTestUtil;
 namespace {
 
 enum class Producer { SampleEncoder, SampleEncoderAppend, InputSignals, RawImport };
-enum class Failure { FullDisk, MissingFolder, MissingFile, HeaderFull };
+enum class Failure { FullDisk, MissingFolder, MissingFile, HeaderFull, TargetIsFolder };
 
 constexpr int Samples = 100000;
 
@@ -169,6 +169,8 @@ private Q_SLOTS:
         QTest::newRow("sample encoder, full disk") << Producer::SampleEncoder << Failure::FullDisk << tooLarge;
         QTest::newRow("sample encoder, folder not there")
             << Producer::SampleEncoder << Failure::MissingFolder << missing;
+        QTest::newRow("sample encoder, a folder in the way")
+            << Producer::SampleEncoder << Failure::TargetIsFolder << QStringLiteral("Filename refers to a directory");
         QTest::newRow("sample encoder appending, full disk")
             << Producer::SampleEncoderAppend << Failure::FullDisk << tooLarge;
         QTest::newRow("sample encoder appending, file not there")
@@ -199,6 +201,8 @@ private Q_SLOTS:
             SdfFileInfo info;
             info.nrOfCaptures = 1;
             QCOMPARE(EncodeSamples(path, Layout, 2, samples.left(2000), info), 0);
+        } else if (failure == Failure::TargetIsFolder) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
         } else if (failure != Failure::MissingFolder && failure != Failure::MissingFile) {
             QVERIFY(!Write(QDir(ZarTest::ScratchDir()).relativeFilePath(path), "an earlier file").isEmpty());
         }
