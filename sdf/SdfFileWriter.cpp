@@ -386,7 +386,7 @@ int SdfFileWriter::Open(bool appendToFile)
     auto* existing = new QFile(fileName);
     file.reset(existing);
     if (!existing->exists()) {
-        // Opening would make the file: the reason is the system's own.
+        // Not opened, which would make it: the system's text for a missing file.
         KeepReason(QString::fromLocal8Bit(std::strerror(ENOENT)));
         file.reset();
         return -1;
