@@ -64,3 +64,8 @@ bool ZarSaveFile::WriteWhole(const QString& path, const QByteArray& bytes, QIODe
     file.write(bytes);
     return file.Commit(why);
 }
+
+QString ZarWithReason(const QString& message, const QString& why)
+{
+    return why.isEmpty() ? message : message + QLatin1Char('\n') + why;
+}

@@ -37,3 +37,8 @@ public:
 protected:
     qint64 writeData(const char* data, qint64 len) override;
 };
+
+// A failure message with the system's reason on a line of its own
+// ("Failed to write to file 'x'.\nFile too large"); the message alone when
+// the system gave no reason.
+QString ZarWithReason(const QString& message, const QString& why);

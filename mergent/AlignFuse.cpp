@@ -2,6 +2,7 @@
 
 #include "MgResultCodes.h"
 #include "SdfMerge.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/EncoderPools.h"
 
 #include <QDir>
@@ -121,7 +122,8 @@ bool ConvertRawToSdf::ConvertFile(const QString& rawPath, int position, FusionSi
     {
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            const QString text = QStringLiteral("Failed to create file '%1'.").arg(temporary);
+            const QString text =
+                ZarWithReason(QStringLiteral("Failed to create file '%1'.").arg(temporary), file.errorString());
             Q_EMIT Log(text, ZarLog::Error, false);
             QMutexLocker locker(&lock);
             result.AddEntry(MgCode::OutputCreate, text, ZarRes::SevError);

@@ -219,8 +219,9 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
                                QStringLiteral("Failed to write to file '%1'.\n%2").arg(rawdPath, why),
                                ZarRes::SevError);
             failed.store(true);
-        } else if (!WriteInfo()) {
-            runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(rawiPath),
+        } else if (!WriteInfo(&why)) {
+            runResult.AddEntry(MgCode::OutputWrite,
+                               ZarWithReason(QStringLiteral("Failed to write to file '%1'.").arg(rawiPath), why),
                                ZarRes::SevError);
             failed.store(true);
         }
@@ -244,9 +245,9 @@ FusionCaptureSettings RawOutputCounts(const FusionCaptureSettings& settings, qui
     return counts;
 }
 
-bool RawWriterWorker::WriteInfo()
+bool RawWriterWorker::WriteInfo(QString* why)
 {
-    return WriteRawDataInfo(rawiFile, signalList, RawOutputCounts(settings, recordsWritten));
+    return WriteRawDataInfo(rawiFile, signalList, RawOutputCounts(settings, recordsWritten), why);
 }
 
 // ---------------------------------------------------------------------------
@@ -289,7 +290,9 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
     encoder.SetHasTimestamps(true);
     const bool open = !openResult.HasError() && encoder.Open(false) == 0;
     if (!open && !openResult.HasError())
-        openResult.AddEntry(MgCode::SdfEncoderInit, MgErrorMessage(MgCode::SdfEncoderInit), ZarRes::SevError);
+        openResult.AddEntry(MgCode::SdfEncoderInit,
+                            ZarWithReason(MgErrorMessage(MgCode::SdfEncoderInit), encoder.FailureReason()),
+                            ZarRes::SevError);
     failed.store(!open);
     SetOpened();
 
@@ -305,7 +308,9 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
                 stamps[i] = RecordStamp(t, recordsWritten + i);
             if (buffer->level > 0 &&
                 encoder.AddSamplesWithTimestamps(buffer->data.data(), stamps.data(), int(buffer->level)) != 0) {
-                runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(sdfPath),
+                runResult.AddEntry(MgCode::OutputWrite,
+                                   ZarWithReason(QStringLiteral("Failed to write to file '%1'.").arg(sdfPath),
+                                              encoder.FailureReason()),
                                    ZarRes::SevError);
                 failed.store(true);
             }
@@ -330,7 +335,9 @@ void SdfWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
         SdfSectionFlags flags;
         flags.SetDefault();
         if (!failed.load() && (finished != 0 || encoder.WriteAndClose(flags) != 0)) {
-            runResult.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write to file '%1'.").arg(sdfPath),
+            runResult.AddEntry(MgCode::OutputWrite,
+                               ZarWithReason(QStringLiteral("Failed to write to file '%1'.").arg(sdfPath),
+                                          encoder.FailureReason()),
                                ZarRes::SevError);
             failed.store(true);
         }

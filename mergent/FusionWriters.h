@@ -136,7 +136,7 @@ class RawWriterWorker : public FusionWriterWorker
 public:
     using FusionWriterWorker::FusionWriterWorker;
     void Run(const QString& fileName, quint32 sampleWidth) override;
-    bool WriteInfo();
+    bool WriteInfo(QString* why);
 
     // The pair's names, and the temporary files written in their stead.
     QString rawdPath;

@@ -2,6 +2,7 @@
 
 #include "MergentGrpcIntf.h"
 #include "MgResultCodes.h"
+#include "common/ZarSaveFile.h"
 
 #include <QTemporaryFile>
 
@@ -44,11 +45,20 @@ grpc::Status MergentGrpcService::LoadProjectFile(grpc::ServerContext* context,
             if (!opened)
                 break;
         } else if (opened && !writeFailed) {
+            // A write that the disk took only in part reports no error: the
+            // write of the rest meets the disk's refusal and its reason.
             const std::string& data = message.data();
-            writeFailed = file->write(data.data(), qint64(data.size())) != qint64(data.size());
+            for (qint64 done = 0; !writeFailed && done < qint64(data.size());) {
+                const qint64 written = file->write(data.data() + done, qint64(data.size()) - done);
+                writeFailed = written <= 0;
+                done += written;
+            }
         }
     }
-    if (opened && !writeFailed && file->flush()) {
+    const bool flushed = opened && !writeFailed && file->flush();
+    if (opened && !writeFailed && !flushed)
+        file->flush();  // of a flush that the disk took in part, the rest meets the refusal
+    if (flushed) {
         reply->set_success(true);
         auto* load = new MgCmdLoadProject(file->fileName());
         load->keepAlive = file;
@@ -56,7 +66,10 @@ grpc::Status MergentGrpcService::LoadProjectFile(grpc::ServerContext* context,
         return grpc::Status::OK;
     }
     const quint32 code = opened ? MgCode::OutputWrite : MgCode::OutputOpen;
-    const QString text = opened ? QStringLiteral("Failed to write to output file.") : QStringLiteral("Failed to open output file.");
+    const QString why = file->error() != QFileDevice::NoError ? file->errorString() : QString();
+    const QString text = ZarWithReason(opened ? QStringLiteral("Failed to write to output file.")
+                                              : QStringLiteral("Failed to open output file."),
+                                       why);
     reply->set_success(false);
     reply->set_errcode(qint32(code));
     reply->set_errmsg(text.toStdString());

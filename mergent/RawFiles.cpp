@@ -172,7 +172,7 @@ ZarRes RawTiming::Parse(const QByteArray& bytes)
 }
 
 bool WriteRawDataInfo(const QString& path, const QList<FusionSignal>& outputSignals,
-                      const FusionCaptureSettings& settings)
+                      const FusionCaptureSettings& settings, QString* why)
 {
     QList<RawCaptureFiles::SignalField> fields;
     for (const FusionSignal& s : outputSignals) {
@@ -186,7 +186,7 @@ bool WriteRawDataInfo(const QString& path, const QList<FusionSignal>& outputSign
     capture.nrOfCaptures = settings.nrOfCaptures;
     capture.samplesPerCapture = settings.samplesPerCapture;
     capture.triggerPosition = settings.triggerPosition;
-    return RawCaptureFiles::WriteInfoFile(path, fields, capture);
+    return RawCaptureFiles::WriteInfoFile(path, fields, capture, why);
 }
 
 RawCaptureInfo* RawDataInfoList::Find(const QString& path)

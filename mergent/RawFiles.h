@@ -96,9 +96,9 @@ public:
 
 // The raw data info file of a raw output: one Signal per output signal at
 // its offset, and the capture counts of the settings. False when the file
-// could not be written whole.
+// could not be written whole; why then receives the system's reason.
 bool WriteRawDataInfo(const QString& path, const QList<FusionSignal>& outputSignals,
-                      const FusionCaptureSettings& settings);
+                      const FusionCaptureSettings& settings, QString* why = nullptr);
 
 // Capture values of several inputs by rawi path, in insertion order.
 class RawDataInfoList

@@ -15,6 +15,19 @@
 
 #include <algorithm>
 
+namespace {
+
+// The system's reason of a write to the output that failed. A flush that
+// the disk took only in part has none yet: the next try for the rest meets
+// the disk's refusal, as in ZarSaveFile::Commit.
+QString MergeWriteReason(QSaveFile& out)
+{
+    out.flush();
+    return out.error() != QFileDevice::NoError ? out.errorString() : QString();
+}
+
+}  // namespace
+
 SdfMerge::SdfMerge(QObject* parent) : LoggingQObject(parent) {}
 
 SdfMerge::~SdfMerge() = default;
@@ -107,7 +120,9 @@ ZarRes SdfMerge::Write()
     const QByteArray zeros(SdfHeaderBuilder::AreaSize, '\0');
     if (out.write(zeros) != zeros.size())
         res.AddEntry(MgCode::OutputWrite,
-                     QStringLiteral("Failed to write %1 bytes to file '%2'.").arg(zeros.size()).arg(outputName),
+                     ZarWithReason(
+                         QStringLiteral("Failed to write %1 bytes to file '%2'.").arg(zeros.size()).arg(outputName),
+                         MergeWriteReason(out)),
                      ZarRes::SevError);
     if (!res.HasError())
         res = CopyBlocks(out);
@@ -164,10 +179,11 @@ ZarRes SdfMerge::CopyBlocks(QSaveFile& out)
             const qint64 written = out.write(chunk.constData(), want);
             if (written != want) {
                 res.AddEntry(MgCode::OutputWrite,
-                             QStringLiteral("Failed to write %1 bytes to file '%2', written %3 bytes.")
-                                 .arg(want)
-                                 .arg(outputName)
-                                 .arg(written),
+                             ZarWithReason(QStringLiteral("Failed to write %1 bytes to file '%2', written %3 bytes.")
+                                               .arg(want)
+                                               .arg(outputName)
+                                               .arg(written),
+                                           MergeWriteReason(out)),
                              ZarRes::SevError);
                 return res;
             }
@@ -238,8 +254,13 @@ ZarRes SdfMerge::WriteSignalIndexes(QSaveFile& out)
             }
         }
     }
-    if (!ok || index.Write(&out) != 0)
+    if (!ok)
         res.AddEntry(MgCode::OutputWrite, QStringLiteral("Failed to write signal indexes to file '%1'.").arg(outputName),
+                     ZarRes::SevError);
+    else if (index.Write(&out) != 0)
+        res.AddEntry(MgCode::OutputWrite,
+                     ZarWithReason(QStringLiteral("Failed to write signal indexes to file '%1'.").arg(outputName),
+                                   MergeWriteReason(out)),
                      ZarRes::SevError);
     return res;
 }
@@ -265,7 +286,8 @@ ZarRes SdfMerge::WriteFileInfo(QSaveFile& out)
     SdfInfoWriter writer(&info);
     if (writer.Write(&out) != 0)
         res.AddEntry(MgCode::OutputWrite,
-                     QStringLiteral("Failed to write the file information to file '%1'.").arg(outputName),
+                     ZarWithReason(QStringLiteral("Failed to write the file information to file '%1'.").arg(outputName),
+                                   MergeWriteReason(out)),
                      ZarRes::SevError);
     return res;
 }
@@ -285,10 +307,11 @@ ZarRes SdfMerge::WriteHeader(QSaveFile& out)
         written = out.write(reinterpret_cast<const char*>(data), length);
     if (written != length || length == 0)
         res.AddEntry(MgCode::OutputWrite,
-                     QStringLiteral("Failed to write %1 bytes to file '%2', written %3 bytes.")
-                         .arg(length)
-                         .arg(outputName)
-                         .arg(written),
+                     ZarWithReason(QStringLiteral("Failed to write %1 bytes to file '%2', written %3 bytes.")
+                                       .arg(length)
+                                       .arg(outputName)
+                                       .arg(written),
+                                   MergeWriteReason(out)),
                      ZarRes::SevError);
     return res;
 }

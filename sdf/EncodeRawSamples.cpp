@@ -6,6 +6,7 @@
 #include "SdfTypes.h"
 #include "SignalDataBaseEncoderForSamples.h"
 #include "common/RemoteFileIntf.h"
+#include "common/ZarSaveFile.h"
 #include "debugging/CaptureConfigDrune.h"
 
 #include <QDir>
@@ -138,7 +139,9 @@ void EncodeRawSamples::OpenRawFile(ZarRes& res)
 
 void EncodeRawSamples::AddSdfError(ZarRes& res) const
 {
-    res.AddEntry(RawImportCode::SdfNotMade, QStringLiteral("Failed to write signal database file %1.").arg(tmpName),
+    res.AddEntry(RawImportCode::SdfNotMade,
+                 ZarWithReason(QStringLiteral("Failed to write signal database file %1.").arg(tmpName),
+                               encoder ? encoder->FailureReason() : QString()),
                  ZarRes::SevError);
 }
 

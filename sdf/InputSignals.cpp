@@ -63,9 +63,11 @@ int InputSignalsEncoder::Open(const QString& fileName, const SdfSignalDefinition
     writer->SetFileName(fileName);
     writer->SetFileInfo(fileInfo);
     if (writer->Open(false) != 0) {
+        failureReason = writer->FailureReason();
         writer.reset();
         return -1;
     }
+    failureReason.clear();
     finished = false;
     handOn = SdfHandOnValues(*definitions);
     const int workerCount = std::max(1, std::min(SdfEncoderThreadCount(), definitions->Count()));
@@ -287,5 +289,12 @@ void InputSignalsEncoder::Teardown()
     signalState.clear();
     ids.clear();
     spareJobs.clear();
+    if (writer)
+        failureReason = writer->FailureReason();
     writer.reset();  // not closed: the new file is discarded
+}
+
+QString InputSignalsEncoder::FailureReason() const
+{
+    return writer ? writer->FailureReason() : failureReason;
 }

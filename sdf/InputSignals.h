@@ -64,6 +64,10 @@ public:
     int Finish();
     // Writes the sections, closes the file and stops the threads.
     int WriteAndClose(const SdfSectionFlags& flags);
+    // After a failure: the system's reason of the first failed open, write
+    // or rename of the file; empty when the system gave none. Kept until
+    // the next Open.
+    QString FailureReason() const;
 
     // Bytes the encoder holds for its signals now (state, last values and
     // open blocks), without the jobs in flight; only between calls, and
@@ -80,6 +84,7 @@ private:
 
     const SdfSignalDefinitions* definitions = nullptr;
     std::unique_ptr<SdfFileWriter> writer;
+    QString failureReason;  // the writer's, once it is gone
     int handOn = 0;
     std::vector<int> ids;         // in definition order
     std::vector<Signal> signalState;  // the caller's side: last values

@@ -79,7 +79,8 @@ InfoReadStatus ReadInfoDocument(const QDomDocument& document, InfoContent& conte
     return status;
 }
 
-bool WriteInfoFile(const QString& path, const QList<SignalField>& signalFields, const CaptureFields& capture)
+bool WriteInfoFile(const QString& path, const QList<SignalField>& signalFields, const CaptureFields& capture,
+                   QString* why)
 {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -109,7 +110,7 @@ bool WriteInfoFile(const QString& path, const QList<SignalField>& signalFields, 
     if (bytes.startsWith('\n'))
         bytes.remove(0, 1);
 
-    return ZarSaveFile::WriteWhole(path, bytes);
+    return ZarSaveFile::WriteWhole(path, bytes, QIODevice::NotOpen, why);
 }
 
 quint64 RecordBytes(quint64 endPosition)

@@ -94,8 +94,9 @@ InfoReadStatus ReadInfoDocument(const QDomDocument& document, InfoContent& conte
 // difference to its bit offset, as unsigned 32-bit), and NrOfCaptures,
 // SamplesPerCapture and TriggerPosition; two spaces of indentation, no XML
 // declaration. The file is replaced only when written whole. False when it
-// could not be written.
-bool WriteInfoFile(const QString& path, const QList<SignalField>& signalFields, const CaptureFields& capture);
+// could not be written; why then receives the system's reason.
+bool WriteInfoFile(const QString& path, const QList<SignalField>& signalFields, const CaptureFields& capture,
+                   QString* why = nullptr);
 
 // Record size of the fusion tool's files: whole 16-bit words up to the end
 // position, 0 without signals (17 bits give 4 bytes).

@@ -10,6 +10,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -19,9 +21,19 @@ const uchar FileTypeUuidBytes[16] = {0x38, 0x9C, 0x88, 0x48, 0x68, 0xD4, 0xE9, 0
                                      0xBB, 0x65, 0x2A, 0x2A, 0xE2, 0xDB, 0xCC, 0xE4};
 const uchar VersionBytes[4] = {0x01, 0x00, 0x01, 0x01};  // 0x01010001
 
+// A write that the disk took only in part reports no error; the write of
+// the rest then meets the disk's refusal, whose reason the device keeps.
 bool WriteAll(QIODevice* device, const void* data, qint64 n)
 {
-    return device->write(static_cast<const char*>(data), n) == n;
+    const char* bytes = static_cast<const char*>(data);
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 written = device->write(bytes + done, n - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
 }
 
 bool WriteByte(QIODevice* device, uchar byte)
@@ -315,9 +327,32 @@ void SdfFileWriter::SetDefinitions(const SdfSignalDefinitions* definitions)
 
 int SdfFileWriter::Check(bool ok)
 {
-    if (!ok)
+    if (!ok) {
+        KeepFileReason();
         failed.store(true);
+    }
     return ok ? 0 : -1;
+}
+
+void SdfFileWriter::KeepReason(const QString& text)
+{
+    QMutexLocker lock(&reasonMutex);
+    if (reason.isEmpty())
+        reason = text;
+}
+
+// The file's error is the system's reason only while the file has one: a
+// failure of the writer's own (a value that does not fit) leaves it clear.
+void SdfFileWriter::KeepFileReason()
+{
+    if (file && file->error() != QFileDevice::NoError)
+        KeepReason(file->errorString());
+}
+
+QString SdfFileWriter::FailureReason() const
+{
+    QMutexLocker lock(&reasonMutex);
+    return reason;
 }
 
 int SdfFileWriter::Open(bool appendToFile)
@@ -326,6 +361,10 @@ int SdfFileWriter::Open(bool appendToFile)
         return -1;
     append = appendToFile;
     failed.store(false);
+    {
+        QMutexLocker lock(&reasonMutex);
+        reason.clear();
+    }
     if (!append) {
         // Written beside the target and put in place by Close, so a failed
         // or abandoned encoding never leaves a partial file, nor spoils a
@@ -334,6 +373,7 @@ int SdfFileWriter::Open(bool appendToFile)
         file.reset(saveFile);
         const QByteArray zeros(HeaderArea, '\0');
         if (!saveFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteAll(saveFile, zeros.constData(), zeros.size())) {
+            KeepFileReason();
             file.reset();
             return -1;
         }
@@ -345,14 +385,21 @@ int SdfFileWriter::Open(bool appendToFile)
     // Unbuffered, so that no write that failed lingers to be retried later.
     auto* existing = new QFile(fileName);
     file.reset(existing);
-    if (!existing->exists() || !existing->open(QIODevice::ReadWrite | QIODevice::Unbuffered) ||
-        existing->size() < HeaderArea) {
+    if (!existing->exists()) {
+        // Not opened, which would make it: the system's text for a missing file.
+        KeepReason(QString::fromLocal8Bit(std::strerror(ENOENT)));
+        file.reset();
+        return -1;
+    }
+    if (!existing->open(QIODevice::ReadWrite | QIODevice::Unbuffered) || existing->size() < HeaderArea) {
+        KeepFileReason();
         file.reset();
         return -1;
     }
     oldSize = existing->size();
     oldHeader = existing->read(HeaderArea);
     if (oldHeader.size() != HeaderArea || MarkInProgress() != 0 || !existing->seek(oldSize)) {
+        KeepFileReason();
         Abandon();
         return -1;
     }
@@ -469,10 +516,14 @@ int SdfFileWriter::Close()
     }
     if (!append) {
         const bool committed = static_cast<QSaveFile*>(file.get())->commit();
+        if (!committed)
+            KeepFileReason();
         file.reset();
         return committed ? 0 : -1;
     }
     const bool flushed = file->flush();
+    if (!flushed)
+        KeepFileReason();
     file->close();
     file.reset();
     return flushed ? 0 : -1;

@@ -14,7 +14,9 @@
 // new file is written to a temporary file that only Close puts in place; an
 // append that fails is undone at Close or destruction: the file is cut back
 // to its old size and its header area restored, so it is the complete file
-// it was before.
+// it was before. The system's reason of the first failure that had one
+// ("File too large", "No space left on device") is kept for the messages
+// of the producers (FailureReason).
 #pragma once
 
 #include "EncodedValues.h"
@@ -221,11 +223,18 @@ public:
     bool HasFailed() const { return failed.load(); }
     // Records a failure found by the producer; Close then completes nothing.
     void Fail() { failed.store(true); }
+    // The system's reason of the first failed open, write, flush or rename
+    // since Open ("File too large"); empty when nothing failed, or when what
+    // failed was not the system's doing (values that do not fit, Fail).
+    // From any thread.
+    QString FailureReason() const;
     qint64 Position() const { return position; }
 
 private:
     int WriteAt(qint64 offset, const uchar* data, int length);
     int Check(bool ok);
+    void KeepReason(const QString& reason);
+    void KeepFileReason();
     void Abandon();
 
     int definitionCount = 0;
@@ -240,5 +249,7 @@ private:
     qint64 oldSize = 0;       // append: the size to cut back to
     QByteArray oldHeader;     // append: the header area to restore
     std::atomic<bool> failed{false};
+    mutable QMutex reasonMutex;  // over reason, kept from any thread
+    QString reason;
     SdfWriteback writeback;  // of the blocks
 };

@@ -53,13 +53,14 @@ int SignalDataBaseEncoderForSamples::Open(bool append)
 {
     if (writer || !DefinitionsFit())
         return -1;
+    failureReason.clear();
     writer.reset(new SdfFileWriter);
     writer->SetDefinitions(definitions);
     writer->SetFileName(fileName);
     writer->SetFileInfo(fileInfo);
     writer->SetListSection(listSection);
     if (writer->Open(append) != 0) {
-        writer.reset();
+        DropWriter();
         return -1;
     }
     finished = false;
@@ -121,6 +122,20 @@ void SignalDataBaseEncoderForSamples::StartWorkers()
 int SignalDataBaseEncoderForSamples::ThreadCount() const
 {
     return workers ? workers->ThreadCount() : 0;
+}
+
+QString SignalDataBaseEncoderForSamples::FailureReason() const
+{
+    return writer ? writer->FailureReason() : failureReason;
+}
+
+// Closes or abandons the file with the writer, keeping its reason.
+void SignalDataBaseEncoderForSamples::DropWriter()
+{
+    if (!writer)
+        return;
+    failureReason = writer->FailureReason();
+    writer.reset();
 }
 
 void SignalDataBaseEncoderForSamples::HandOverBuffer()
@@ -282,5 +297,5 @@ void SignalDataBaseEncoderForSamples::Teardown()
     layout.reset();
     samplesPool.reset();
     firstBuffer.reset();
-    writer.reset();  // an encoding not closed is discarded or undone here
+    DropWriter();  // an encoding not closed is discarded or undone here
 }

@@ -147,9 +147,15 @@ public:
     int WriteAndClose(const SdfSectionFlags& flags);
     // The threads encoding, from the first buffer on (0 before).
     int ThreadCount() const;
+    // After a failure: the system's reason of the first failed open, write
+    // or rename of the file ("No space left on device"), for the line of
+    // its own that a failure message gives it; empty when the system gave
+    // none. Kept until the next Open.
+    QString FailureReason() const;
 
 private:
     bool DefinitionsFit() const;
+    void DropWriter();
     void StartWorkers();
     void HandOverBuffer();
     void Publish();
@@ -164,6 +170,7 @@ private:
     const SdfFileInfo* fileInfo = nullptr;
     const SdfListSection* listSection = nullptr;
     bool finished = false;
+    QString failureReason;  // the writer's, once it is gone
 
     std::unique_ptr<SdfFileWriter> writer;
     std::unique_ptr<SamplesBufferPool> samplesPool;

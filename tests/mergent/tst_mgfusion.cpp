@@ -254,8 +254,9 @@ private Q_SLOTS:
         QTest::newRow("raw data cut at its last flush")
             << int(OutputConfig::RawFilePair) << "0-2999" << qint64(4096) << "full.rawd" << "\nFile too large";
         QTest::newRow("raw information cut")
-            << int(OutputConfig::RawFilePair) << "0-9" << qint64(64) << "full.rawi" << "";
-        QTest::newRow("signal database") << int(OutputConfig::SdfFile) << "0-2999" << qint64(2048) << "full.sdf" << "";
+            << int(OutputConfig::RawFilePair) << "0-9" << qint64(64) << "full.rawi" << "\nFile too large";
+        QTest::newRow("signal database")
+            << int(OutputConfig::SdfFile) << "0-2999" << qint64(2048) << "full.sdf" << "\nFile too large";
     }
     void aFullDiskFailsTheGeneration()
     {

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "MgTestUtil.h"
 #include "ZarTest.h"
 
@@ -12,6 +13,7 @@
 #include "sdf/SignalValue.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace MgTestUtil;
 
@@ -181,6 +183,51 @@ private Q_SLOTS:
         const ZarRes res = merge.Run({dir + "/a.sdf"}, -1, out);
         QCOMPARE(res.Codes(), QList<quint32>{0x81003007u});
         QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to open output file '%1'.").arg(out));
+    }
+
+    // A full disk (a file size limit) met while the blocks are copied, or
+    // by the sections behind them (written out when the header goes in at
+    // the start): the message gives the system's reason on a line of its
+    // own, and an earlier output stays as it was.
+    void fullDiskGivesTheReason_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("copying the blocks") << "blocks";
+        QTest::newRow("the sections behind the blocks") << "sections";
+    }
+    void fullDiskGivesTheReason()
+    {
+        QFETCH(QString, where);
+        const QStringList inputs{dir + "/a.sdf", dir + "/b.sdf"};
+        const QString good = dir + "/good.sdf";
+        SdfMerge first;
+        QVERIFY(first.Run(inputs, -1, good).IsEmpty());
+        const qint64 blocks = qint64(first.Inputs().at(0).dataEnd + first.Inputs().at(1).dataEnd) - 2 * 1024;
+        const qint64 size = QFileInfo(good).size();
+        const qint64 limit = where == QLatin1String("blocks") ? 4096 : 1024 + blocks + 1;
+        QVERIFY(limit < size);
+
+        const QString out = dir + "/full.sdf";
+        QFile earlier(out);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier output\n");
+        earlier.close();
+        SdfMerge merge;
+        merge.SetWritePath(dir + "/full.sdf.part");
+        ZarRes res;
+        {
+            ZarTest::FileSizeLimit full(limit);
+            res = merge.Run(inputs, -1, out);
+        }
+        QCOMPARE(res.Codes(), QList<quint32>{0x81003008u});
+        const QStringList lines = res.Entry(0).text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("Failed to write")) && lines.first().contains(out),
+                 qPrintable(lines.first()));
+        QCOMPARE(lines.last(), QStringLiteral("File too large"));
+        QVERIFY(!QFile::exists(dir + "/full.sdf.part"));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("an earlier output\n"));
     }
 
 private:

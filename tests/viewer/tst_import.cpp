@@ -2,6 +2,7 @@
 // (ImportWaveFile with a window): the database it names, the boxes the user
 // answers (offscreen, through the dialogs themselves), the progress dialog's
 // Cancel, and the files left behind.
+#include "FileSizeLimit.h"
 #include "ImportTestUtil.h"
 #include "ZarTestFileDialog.h"
 
@@ -469,6 +470,57 @@ private Q_SLOTS:
         // The reason is shown.
         QCOMPARE(watcher.Boxes().size(), 1);
         QCOMPARE(watcher.Boxes()[0].title, title);
+    }
+
+    // A full disk (a file size limit of the header area alone) as the user
+    // meets it on opening a dump or a raw capture: the box gives the
+    // system's reason on a line of its own below the usual text, and no
+    // database or temporary file is left.
+    void fullDiskIsToldWithTheReason_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("code");
+        QTest::newRow("dump") << "run.vcd" << "File Error"
+                              << "File %1/run.vcd could not be converted into %1/run.sdf.\nFile too large" << -1;
+        QTest::newRow("raw capture") << "run.rawi" << "Import Error"
+                                     << "Failed to write signal database file %1/run.sdf.tmp.\nFile too large"
+                                     << int(0x80050002u);
+    }
+
+    void fullDiskIsToldWithTheReason()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, code);
+        const QString folder = Folder(QStringLiteral("fulldisk"));
+        QStringList inputs{input};
+        if (input.endsWith(QLatin1String(".vcd"))) {
+            QVERIFY(WriteFile(folder + QStringLiteral("/run.vcd"), SmallVcd));
+        } else {
+            QList<RawCaptureFiles::SignalField> fields{RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0},
+                                                       RawCaptureFiles::SignalField{QStringLiteral("data"), 7, 0, 1}};
+            RawCaptureFiles::CaptureFields capture;
+            capture.nrOfCaptures = 1;
+            capture.samplesPerCapture = 4;
+            QVERIFY(RawCaptureFiles::WriteInfoFile(folder + QStringLiteral("/run.rawi"), fields, capture));
+            QVERIFY(WriteFile(folder + QStringLiteral("/run.rawd"), QByteArray("\x00\x00\x03\x00\x02\x00\xFF\x00", 8)));
+            inputs.prepend(QStringLiteral("run.rawd"));
+        }
+        QWidget window;
+        ImportWatcher watcher;
+        QString sdf = QStringLiteral("stale");
+        {
+            ZarTest::FileSizeLimit full(1024);
+            QCOMPARE(ImportWaveFile(folder + QLatin1Char('/') + input, &window, &sdf), code);
+        }
+        QVERIFY(sdf.isEmpty());
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes()[0].title, title);
+        QCOMPARE(watcher.Boxes()[0].text, text.arg(folder));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), inputs);
     }
 
     void rawSamplesMissing()

@@ -47,6 +47,7 @@ struct Converted
 {
     int result = 0;
     QString errorText;
+    QString failureReason;
     QString sdf;
     QStringList log;
 };
@@ -61,6 +62,7 @@ Converted ConvertFile(const QString& vcdPath, const QString& sdfPath, qint64 mem
     reader.SetMemoryLimit(memoryLimit);
     c.result = reader.Run();
     c.errorText = reader.ErrorText();
+    c.failureReason = reader.FailureReason();
     for (const QList<QVariant>& line : qAsConst(log))
         c.log << line.first().toString();
     return c;
@@ -671,19 +673,32 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(QFileInfo(several.sdf).path()), (QStringList{"in.vcd", "out.sdf"}));
     }
 
-    // A dump of many signals whose temporary file cannot be written, as on
-    // a full disk, is not imported, and leaves no file behind.
-    void temporaryFileNotWritten()
+    // A dump of many signals whose temporary file cannot be written, or a
+    // dump whose database cannot be, as on a full disk, is not imported,
+    // leaves no file behind, and keeps the system's reason for the message.
+    void fullDiskNotImported_data()
     {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<qint64>("memoryLimit");  // small: the changes go to the temporary file
+        QTest::newRow("temporary file of many signals") << qint64(64 << 10) << (Q_INT64_C(32) << 20);
+        QTest::newRow("database") << qint64(1024) << qint64(0);
+    }
+
+    void fullDiskNotImported()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(qint64, memoryLimit);
         EncoderThreads threads(4);
         const QString folder = Folder(QStringLiteral("full"));
         QVERIFY(WriteFile(folder + QStringLiteral("/in.vcd"), FlippingSignals(5000, 60)));
         Converted c;
         {
-            ZarTest::FileSizeLimit full(64 << 10);
-            c = ConvertFile(folder + QStringLiteral("/in.vcd"), folder + QStringLiteral("/out.sdf"), Q_INT64_C(32) << 20);
+            ZarTest::FileSizeLimit full(limit);
+            c = ConvertFile(folder + QStringLiteral("/in.vcd"), folder + QStringLiteral("/out.sdf"), memoryLimit);
         }
         QCOMPARE(c.result, -1);
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.failureReason, QStringLiteral("File too large"));
         QCOMPARE(FilesIn(folder), QStringList{"in.vcd"});
     }
 

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -113,13 +115,14 @@ qint32 ImportDruneRawData::Rename(const QString& sdfName)
     const QString tmpName = sdfName + QStringLiteral(".tmp");
     if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(sdfName).constData()) == 0)
         return ImportCode::Ok;
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
     if (QFile::exists(sdfName)) {
         ZarMsgBox::critical(DialogParent(), QStringLiteral("Failed to .sdf File"),
-                            QStringLiteral("File %1 could not be deleted.").arg(sdfName));
+                            QStringLiteral("File %1 could not be deleted.\n%2").arg(sdfName, why));
         return ImportCode::OldSdfNotRemoved;
     }
     ZarMsgBox::critical(DialogParent(), QStringLiteral("Failed to rename temprary file to .sdf File"),
-                        QStringLiteral("File %1 could not be renamed to %2.").arg(tmpName, sdfName));
+                        QStringLiteral("File %1 could not be renamed to %2.\n%3").arg(tmpName, sdfName, why));
     return ImportCode::TmpNotRenamed;
 }
 

@@ -3,6 +3,7 @@
 #include "VcdReader.h"
 
 #include "common/ZarMsgBox.h"
+#include "common/ZarSaveFile.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -60,8 +61,10 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
         // Not a refused text: the dump could not be read or the database
         // not be made.
         if (errorText->isEmpty())
-            ZarMsgBox::critical(DialogParent(), QStringLiteral("File Error"),
-                                QStringLiteral("File %1 could not be converted into %2.").arg(fileName, sdf));
+            ZarMsgBox::critical(
+                DialogParent(), QStringLiteral("File Error"),
+                ZarWithReason(QStringLiteral("File %1 could not be converted into %2.").arg(fileName, sdf),
+                              converter.FailureReason()));
         return ImportCode::Failed;
     }
     if (converter.IsAborted() || cancelled)

@@ -743,6 +743,8 @@ public:
     explicit VcdConversion(VcdReader& reader) : reader(reader) {}
 
     int Run();
+    // Why the database could not be made, as the system gave it.
+    QString FailureReason() const { return encoder.FailureReason(); }
 
 private:
     enum Reason { SyntaxError, TimeBackwards, TimeTooLarge, RealValue, StringValue };
@@ -1508,9 +1510,13 @@ void VcdReader::SetMemoryLimit(qint64 bytes)
 int VcdReader::Run()
 {
     errorText.clear();
+    failureReason.clear();
     try {
         VcdConversion conversion(*this);
-        return conversion.Run();
+        const int result = conversion.Run();
+        if (result != 0)
+            failureReason = conversion.FailureReason();
+        return result;
     } catch (const std::bad_alloc&) {
         // Whatever was made goes with the conversion; the file is discarded.
         errorText = QStringLiteral("There is not enough memory to import file %1.").arg(vcdFileName);

@@ -67,6 +67,10 @@ public:
     void Abort();
     bool IsAborted() const { return aborted.load(); }
     QString ErrorText() const { return errorText; }
+    // When the database could not be made: the system's reason of the
+    // first failed write of it or of its temporary file ("File too
+    // large"); empty when the system gave none.
+    QString FailureReason() const { return failureReason; }
 
 Q_SIGNALS:
     void ProgressValue(quint8 percent);
@@ -83,6 +87,7 @@ private:
     QString vcdFileName;
     QString sdfFileName;
     QString errorText;
+    QString failureReason;
     qint64 memoryLimit = DefaultMemoryLimit;
     std::atomic<bool> aborted{false};
 };

@@ -282,8 +282,10 @@ int VcdSdfEncoder::Open()
     made->SetDefinitions(signalDefinitions);
     made->SetFileName(fileName);
     made->SetFileInfo(fileInfo);
-    if (made->Open(false) != 0)
+    if (made->Open(false) != 0) {
+        KeepReason(made->FailureReason());
         return -1;
+    }
     writer = std::move(made);
     const int count = signalDefinitions->Count();
     definitions.assign(size_t(count), nullptr);
@@ -380,8 +382,33 @@ int VcdSdfEncoder::Finish(const SdfSectionFlags& flags)
         return -1;
     spillFile.reset();
     const int result = SdfWriteSections(*writer, flags);
+    KeepReason(writer->FailureReason());
     writer.reset();
     return result;
+}
+
+void VcdSdfEncoder::KeepReason(const QString& reason)
+{
+    QMutexLocker lock(&reasonMutex);
+    if (failureReason.isEmpty())
+        failureReason = reason;
+}
+
+// The temporary file's error, while it has one, is the system's reason.
+void VcdSdfEncoder::KeepSpillReason()
+{
+    if (spillFile && spillFile->error() != QFileDevice::NoError)
+        KeepReason(spillFile->errorString());
+}
+
+QString VcdSdfEncoder::FailureReason() const
+{
+    {
+        QMutexLocker lock(&reasonMutex);
+        if (!failureReason.isEmpty())
+            return failureReason;
+    }
+    return writer ? writer->FailureReason() : QString();
 }
 
 // Sorts the running batch by signal (stable, so each signal's changes stay
@@ -605,6 +632,7 @@ bool VcdSdfEncoder::OpenSpill()
     auto* file = new QTemporaryFile(fileName + QStringLiteral(".changes-XXXXXX"));
     spillFile.reset(file);
     if (!file->open()) {
+        KeepSpillReason();
         spillFile.reset();
         return false;
     }
@@ -618,8 +646,16 @@ bool VcdSdfEncoder::OpenSpill()
 
 bool VcdSdfEncoder::SpillWrite(const uchar* data, qint64 size)
 {
-    if (size > 0 && spillFile->write(reinterpret_cast<const char*>(data), size) != size)
-        return false;
+    // A write that the disk took only in part reports no error: the write
+    // of the rest meets the disk's refusal and its reason.
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = spillFile->write(reinterpret_cast<const char*>(data) + done, size - done);
+        if (written <= 0) {
+            KeepSpillReason();
+            return false;
+        }
+        done += written;
+    }
     spillSize += size;
     return true;
 }
@@ -627,8 +663,13 @@ bool VcdSdfEncoder::SpillWrite(const uchar* data, qint64 size)
 bool VcdSdfEncoder::SpillRead(qint64 offset, qint64 size, uchar* out)
 {
     QMutexLocker lock(&spillMutex);
-    if (!spillFile->seek(offset))
+    if (!spillFile->seek(offset)) {
+        // The seek writes out what the file's buffer holds; of a flush the
+        // disk took in part, the rest meets the disk's refusal.
+        spillFile->flush();
+        KeepSpillReason();
         return false;
+    }
     while (size > 0) {
         const qint64 got = spillFile->read(reinterpret_cast<char*>(out), size);
         if (got <= 0)

@@ -159,6 +159,10 @@ public:
     // Drain failed since a unit of the temporary file would need more than
     // the budget: the signals of the largest unit.
     int SignalsOverBudget() const { return signalsOverBudget; }
+    // After a failure: the system's reason of the first failed open, write
+    // or rename of the new file or the temporary file ("File too large");
+    // empty when the system gave none.
+    QString FailureReason() const;
 
     // Bytes the encoding state of one signal of that value width holds
     // between batches, about.
@@ -192,6 +196,8 @@ private:
     void SpillRunning();
     bool SpillWrite(const uchar* data, qint64 size);
     bool SpillRead(qint64 offset, qint64 size, uchar* out);
+    void KeepReason(const QString& reason);
+    void KeepSpillReason();
     int EncodeSpilled();
     void EncodeUnits(Worker& worker, const std::vector<Unit>& units, std::atomic<size_t>& next);
     void EncodeWhole(Worker& worker, const Unit& unit);
@@ -233,6 +239,8 @@ private:
     std::vector<quint32> pieceEnds;  // batch * slices + slice
     std::vector<uchar> spillBuffer;
     int signalsOverBudget = 0;
+    mutable QMutex reasonMutex;  // over failureReason, kept from any thread
+    QString failureReason;       // the temporary file's, or the writer's once it is gone
 
     bool Stopped() const
     {

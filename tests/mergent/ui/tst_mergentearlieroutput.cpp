@@ -4,6 +4,7 @@
 // temporary file left beside it; and ranges and raw data info counts that
 // give nothing to fuse end the headless run with exit code 1 and a message
 // that names them, instead of an output of no samples and "Done".
+#include "FileSizeLimit.h"
 #include "MgProgramRun.h"
 
 #include "common/ZarLogWidget.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 
 #include <limits>
+#include <memory>
 
 using namespace MgTestUtil;
 using namespace MgProgramRun;
@@ -81,12 +83,13 @@ private Q_SLOTS:
         QTest::newRow("raw pair, short raw data file") << true << false << Failure::ShortRawData << shortData;
         QTest::newRow("aligned on clocks, short raw data file") << false << true << Failure::ShortRawData << shortData;
         QTest::newRow("signal database, full disk")
-            << false << false << Failure::FileSizeLimit << QStringList{"Failed to write to file '%1/out.sdf'."};
+            << false << false << Failure::FileSizeLimit
+            << QStringList{"Failed to write to file '%1/out.sdf'.", "File too large"};
         QTest::newRow("raw pair, full disk")
             << true << false << Failure::FileSizeLimit
             << QStringList{"Failed to write to file '%1/out.rawd'.", "File too large"};
         QTest::newRow("aligned on clocks, full disk")
-            << false << true << Failure::FileSizeLimit << QStringList{"Failed to write to file"};
+            << false << true << Failure::FileSizeLimit << QStringList{"Failed to write to file", "File too large"};
     }
     void failedHeadlessRunKeepsTheEarlierOutput()
     {
@@ -115,25 +118,31 @@ private Q_SLOTS:
         QCOMPARE(Snapshot(), before);
     }
 
-    // The window: a run to the end, then one that is aborted as it starts
-    // or that finds a raw data file cut short; the log tells how it ended
-    // and the first output stays as it was, with nothing beside it.
+    // The window: a run to the end, then one that is aborted as it starts,
+    // that finds a raw data file cut short or that meets a full disk (a
+    // file size limit below the output's size); the log tells how it ended
+    // and why, and the first output stays as it was, with nothing beside it.
     void failedWindowRunKeepsTheEarlierOutput_data()
     {
         QTest::addColumn<bool>("rawPair");
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("signal database, abort") << false << Failure::Abort << "Generation aborted";
-        QTest::newRow("raw pair, abort") << true << Failure::Abort << "Generation aborted";
+        QTest::addColumn<QString>("said");  // in the log
+        QTest::newRow("signal database, abort") << false << Failure::Abort << "Generation aborted" << "";
+        QTest::newRow("raw pair, abort") << true << Failure::Abort << "Generation aborted" << "";
         QTest::newRow("signal database, short raw data file")
-            << false << Failure::ShortRawData << "Generation failed";
-        QTest::newRow("raw pair, short raw data file") << true << Failure::ShortRawData << "Generation failed";
+            << false << Failure::ShortRawData << "Generation failed" << "";
+        QTest::newRow("raw pair, short raw data file") << true << Failure::ShortRawData << "Generation failed" << "";
+        QTest::newRow("signal database, full disk")
+            << false << Failure::FileSizeLimit << "Generation aborted"
+            << "Error : Failed to write to file '%1/out.sdf'.\nError : File too large";
     }
     void failedWindowRunKeepsTheEarlierOutput()
     {
         QFETCH(bool, rawPair);
         QFETCH(Failure, failure);
         QFETCH(QString, lastLine);
+        QFETCH(QString, said);
         MgMainWindow window;
         QVERIFY(!window.LoadConfigFile(WriteConfig(rawPair, false)).HasError());
         OutputGenerationWidget* page = window.GenerationPage();
@@ -146,13 +155,18 @@ private Q_SLOTS:
         if (failure == Failure::ShortRawData)
             QVERIFY(QFile(pathB.left(pathB.size() - 1) + QLatin1Char('d')).resize(600 * 2));
         const QMap<QString, QByteArray> before = Snapshot();
-        run->click();
-        if (failure == Failure::Abort)
-            window.RequestAbort();
-        QVERIFY(ZarTest::WaitFor([&] { return ended.count() == 2; }, 60000));
+        {
+            std::unique_ptr<ZarTest::FileSizeLimit> full(
+                failure == Failure::FileSizeLimit ? new ZarTest::FileSizeLimit(2048) : nullptr);
+            run->click();
+            if (failure == Failure::Abort)
+                window.RequestAbort();
+            QVERIFY(ZarTest::WaitFor([&] { return ended.count() == 2; }, 60000));
+        }
         QVERIFY(!ended.at(1).at(0).toBool());
         const QString log = page->LogWidget()->toPlainText();
         QVERIFY2(log.endsWith(lastLine), qPrintable(log));
+        QVERIFY2(log.contains(said.replace(QLatin1String("%1"), dir)), qPrintable(log.right(600)));
         QCOMPARE(Snapshot(), before);
     }
 

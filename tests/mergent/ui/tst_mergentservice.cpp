@@ -88,8 +88,10 @@ public:
     }
 
     // Starts the program and waits for the port it writes back; false when
-    // the program did not start.
-    bool Start()
+    // the program did not start. fileSizeLimit > 0: the program runs under
+    // that file size limit (prlimit), with the signal a write past it raises
+    // ignored, so that its writes fail as on a full disk.
+    bool Start(qint64 fileSizeLimit = 0)
     {
         const QString name = uuid.toString(QUuid::WithoutBraces);
         if (!parent.listen(name))
@@ -101,8 +103,16 @@ public:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(run);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"),
-                      {QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), name});
+        const QString program = ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent");
+        const QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), name};
+        if (fileSizeLimit > 0)
+            process.start(QStringLiteral("prlimit"),
+                          QStringList{QStringLiteral("--fsize=%1").arg(fileSizeLimit), QStringLiteral("--"),
+                                      QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                      QStringLiteral("trap '' XFSZ; exec \"$0\" \"$@\""), program} +
+                              args);
+        else
+            process.start(program, args);
         if (!process.waitForStarted(10000))
             return false;
         // The program connects, writes the digits and hangs up; a failed
@@ -275,6 +285,48 @@ private Q_SLOTS:
         QVERIFY(service.Ends());
         QCOMPARE(service.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(service.process.exitCode(), 0);
+    }
+
+    // Under a file size limit, as on a full disk: a configuration that
+    // outgrows it is refused, and a run whose output outgrows it ends, each
+    // with the system's reason on a line of its own in the reply; no output
+    // is left and the tool serves on.
+    void fullDiskFailuresCarryTheReason()
+    {
+        ServiceProcess service(QStringLiteral("fulldisk"), mediator.Port());
+        QVERIFY(service.Start(2048));
+        QVERIFY2(service.Port() > 0, service.process.readAll().constData());
+        auto stub = service.Client();
+        const QString uuidText = service.uuid.toString(QUuid::WithoutBraces);
+
+        mergentGrpc::Success loaded;
+        QVERIFY(Stream(stub.get(), uuidText, ConfigText(64 * 1024), true, &loaded).ok());
+        QVERIFY(!loaded.success());
+        QCOMPARE(QString::fromStdString(loaded.errmsg()),
+                 QStringLiteral("Failed to write to output file.\nFile too large"));
+
+        const QByteArray text = ConfigText(0);
+        QVERIFY(text.size() < 2048);
+        QVERIFY(Stream(stub.get(), uuidText, text, true, &loaded).ok());
+        QVERIFY(loaded.success());
+        mergentGrpc::Success ran;
+        QVERIFY(Unary(uuidText, [&](grpc::ClientContext* c) { return stub->Run(c, {}, &ran); }).ok());
+        QVERIFY(ran.success());
+        mergentGrpc::ProgressReply progress;
+        QVERIFY(ZarTest::WaitFor(
+            [&] {
+                progress.Clear();
+                Unary(uuidText, [&](grpc::ClientContext* c) { return stub->GetProgress(c, {}, &progress); });
+                return !progress.isrunning() && progress.errcode() != 0;
+            },
+            60000));
+        QCOMPARE(QString::fromStdString(progress.errmsg()),
+                 QStringLiteral("Failed to write to file '%1/out.sdf'.\nFile too large").arg(dir));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/out.sdf")));
+
+        mergentGrpc::Success closed;
+        QVERIFY(Unary(uuidText, [&](grpc::ClientContext* c) { return stub->Close(c, {}, &closed); }).ok());
+        QVERIFY(service.Ends());
     }
 
     // Without a start message nothing is written: the failure travels in
