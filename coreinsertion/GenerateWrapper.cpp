@@ -131,7 +131,8 @@ chCiGenerateWrapper::chCiGenerateWrapper(GenerateWrapper* wrapperPage)
         // The reply comes at once with an empty result: the generation runs
         // on the page's worker, and the page and the log tell its end.
         .Command(QStringLiteral("start"), [this](ScriptCmd&, ScriptCmdReply& reply) {
-            const QString refusal = page->StartRefusal();
+            // A start while a generation runs is ignored, as on the page.
+            const QString refusal = page->Running() ? QString() : page->StartRefusal();
             if (!refusal.isEmpty()) {
                 reply.setError(-1, refusal);
                 return;
