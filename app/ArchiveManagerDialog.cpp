@@ -234,9 +234,22 @@ void ArchiveManagerDialog::on_maxArchives_comboBox_currentTextChanged(const QStr
     project->Archives()->SetMaxArchives(text.toInt());
 }
 
+bool ArchiveManagerDialog::ListChangeRefused()
+{
+    // A run or the ECO flow archives the configuration from its own thread:
+    // the list takes no other change meanwhile.
+    const QString refusal = project->WorkRefusal(QStringLiteral("The list of archives cannot be changed"));
+    if (refusal.isEmpty())
+        return false;
+    Q_EMIT Log(refusal, ZarLog::Error, true);
+    return true;
+}
+
 void ArchiveManagerDialog::on_archiveCurrent_pushButton_clicked()
 {
     FinishOpenRename();
+    if (ListChangeRefused())
+        return;
     CfgDBArchives* archives = project->Archives();
     const int count = project->ArchiveCurrent(false);
     CfgDBArchive* added = count > 0 ? archives->At(count - 1) : nullptr;
@@ -267,7 +280,7 @@ void ArchiveManagerDialog::on_deleteArchive_ushButton_clicked()
     const auto answer = ZarMsgBox::information(this, QStringLiteral("Confirm Delete"),
                                                QStringLiteral("Are you sure you want to delete the selected archives?."),
                                                QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (answer != QMessageBox::Yes || ListChangeRefused())
         return;
 
     QList<int> rows;

@@ -36,6 +36,8 @@ public:
     void Populate();
     // Asked before every restore: a text refuses it (the text is logged
     // with a box and the project stays as it is), an empty one lets it go.
+    // Archiving the current configuration and deleting archives are refused
+    // the same way while a work uses the project (CfgDB::WorkInProgress).
     void SetRestoreRefusal(std::function<QString()> refusal) { restoreRefusal = std::move(refusal); }
 
     // The item whose name is being edited, or null.
@@ -73,6 +75,8 @@ private:
     void LayOutList();
     void StartRename(QTreeWidgetItem* item);
     void RemoveNameEditor();
+    // True, logged with a box, while a work uses the project.
+    bool ListChangeRefused();
     // A rename still open is taken over before rows change.
     void FinishOpenRename();
 

@@ -31,6 +31,7 @@
 #include "common/MakerLinks.h"
 #include "common/ReturnMessages.h"
 #include "common/UserFeedback.h"
+#include "common/ZarGuiRequest.h"
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
 #include "common/ZarStyle.h"
@@ -676,8 +677,21 @@ void MainWindow::SetProjectPaths(const QString& path)
     state->setValue(AppKey::ProjectFilePath, info.absoluteFilePath());
 }
 
+bool MainWindow::ProjectChangeRefused(const QString& refused, bool quiet)
+{
+    const QString refusal = project.WorkRefusal(refused);
+    if (refusal.isEmpty())
+        return false;
+    if (logWindow)
+        logWindow->Log(refusal, ZarLog::Error, !quiet);
+    return true;
+}
+
 quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst)
 {
+    // The work reads and writes the records that the load replaces.
+    if (ProjectChangeRefused(OpenProjectRefused(), quiet))
+        return ProjectInUse;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The absolute path, taken before anything moves the current folder.
     const QString absolutePath = QFileInfo(path).absoluteFilePath();
@@ -730,13 +744,17 @@ quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool 
     return res;
 }
 
-void MainWindow::CloseProject(bool closing)
+bool MainWindow::CloseProject(bool closing)
 {
+    // The program's close has ended the run before it comes here, and
+    // clears nothing.
+    if (!closing && ProjectChangeRefused(CloseProjectRefused()))
+        return false;
     projectClosing = true;
     if (druneIntf)
         druneIntf->DisconnectDrune();
     if (closing)
-        return;
+        return true;
 
     project.Clear();
     coreInsertionPage->ResetPages();
@@ -753,6 +771,7 @@ void MainWindow::CloseProject(bool closing)
     statusIndicators->SetFlowType(QString());
     UpdateActions();
     projectClosing = false;
+    return true;
 }
 
 bool MainWindow::ConfirmProjectClose(bool programCloses)
@@ -855,6 +874,8 @@ quint32 MainWindow::SaveProjectFileAs(const QString& fileName, bool* success)
 quint32 MainWindow::CreateProject(QString projectType, QString projectName, QString desinationFolder,
                                   QString platformName)
 {
+    if (ProjectChangeRefused(NewProjectRefused()))
+        return ProjectInUse;
     project.SetVendorName(AppEdition::Vendor());
     CloseProject(false);
     project.SetVendorName(AppEdition::Vendor());
@@ -881,6 +902,16 @@ quint32 MainWindow::CreateProject(QString projectType, QString projectName, QStr
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A close that comes (from a script, the API or the unit) while a
+    // dialog or box is open for a worker that waits for its answer (the
+    // Vivado link's time-out question during a run) runs inside that
+    // dialog: ending the run from here would wait for the worker, which
+    // waits for the dialog below. It is put off until the dialog returned.
+    if (startedUp && !shutDown && ZarGuiRequest::InWaitedWork()) {
+        event->ignore();
+        DeferClose();
+        return;
+    }
     if (startedUp && !shutDown && !ConfirmProjectClose(true)) {
         event->ignore();
         return;
@@ -894,6 +925,29 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (consolePage && !consolePage->parent())
         consolePage->hide();
     event->accept();
+}
+
+void MainWindow::DeferClose()
+{
+    if (closeDeferred)
+        return;
+    closeDeferred = true;
+    if (logWindow)
+        logWindow->Log(QStringLiteral("The program closes once the open dialog has been answered."), ZarLog::Info,
+                       false);
+    auto* timer = new QTimer(this);
+    timer->setInterval(DeferredCloseCheckMs);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        // Also fired inside the dialog's own event loop: only once that
+        // has returned does the close go on.
+        if (ZarGuiRequest::InWaitedWork())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        closeDeferred = false;
+        close();
+    });
+    timer->start();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -980,9 +1034,11 @@ bool MainWindow::DialogsShown()
 
 void MainWindow::on_action_New_Project_triggered()
 {
-    if (!DialogsShown() || !ConfirmProjectClose())
+    // Refused before the save question, which would be asked for nothing;
+    // a work started while it was open refuses the close.
+    if (!DialogsShown() || ProjectChangeRefused(NewProjectRefused()) || !ConfirmProjectClose() ||
+        !CloseProject(false))
         return;
-    CloseProject(false);
 
     NewProjectDialog dialog(&project, this);
     if (dialog.exec() != 0)
@@ -997,7 +1053,7 @@ void MainWindow::on_action_New_Project_triggered()
 
 void MainWindow::on_action_Open_Project_triggered()
 {
-    if (!DialogsShown() || !ConfirmProjectClose())
+    if (!DialogsShown() || ProjectChangeRefused(OpenProjectRefused()) || !ConfirmProjectClose())
         return;
     QString location = projectFilePath;
     if (location.isEmpty())
@@ -1011,7 +1067,7 @@ void MainWindow::on_action_Open_Project_triggered()
 
 void MainWindow::on_action_Open_Recent_Project_triggered()
 {
-    if (!DialogsShown())
+    if (!DialogsShown() || ProjectChangeRefused(OpenProjectRefused()))
         return;
     const QString file = RecentCfgFileDialog::ChooseRecentProject([this] { return ConfirmProjectClose(); });
     if (!file.isEmpty())
@@ -1030,7 +1086,7 @@ void MainWindow::on_action_Save_Project_As_triggered()
 
 void MainWindow::on_action_Close_Project_triggered()
 {
-    if (ConfirmProjectClose())
+    if (!ProjectChangeRefused(CloseProjectRefused()) && ConfirmProjectClose())
         CloseProject(false);
 }
 
@@ -1368,12 +1424,12 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
 
 QString MainWindow::RestoreRefusal() const
 {
-    const RunInsertion* run = coreInsertionPage->RunInsertionPage();
-    if (!run->IsRunning())
+    const QString work = project.WorkInProgress();
+    if (work.isEmpty())
         return QString();
     return QStringLiteral("An archive cannot be restored while the %1 is running: the run works on the current "
                           "configuration. Restore the archive once the run has ended.")
-        .arg(run->RunName());
+        .arg(work);
 }
 
 void MainWindow::UsbProbeEvent(DcUsbProbeEventInfo event)

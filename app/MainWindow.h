@@ -72,10 +72,24 @@ public:
     void LogWelcome();
     bool CheckDeviceDatabase();
 
+    // What LoadProjectFile and CreateProject return, and CloseProject(false)
+    // answers false, while a work uses the project (CfgDB::WorkInProgress:
+    // an insertion run, a wrapper generation, an ECO task): the records stay
+    // as they are, and the refusal, which names the work, is in the log. A
+    // code of the window's own, outside the catalogue.
+    static constexpr quint32 ProjectInUse = 0x800100ffu;
+    // The refusals' beginnings (CfgDB::WorkRefusal), as the project script
+    // context words them too.
+    static QString NewProjectRefused() { return QStringLiteral("A new project cannot be created"); }
+    static QString OpenProjectRefused() { return QStringLiteral("A project cannot be opened"); }
+    static QString CloseProjectRefused() { return QStringLiteral("The project cannot be closed"); }
+
     // 0 or the project load's result code.
     // Invokable: the project script context calls both by name.
     Q_INVOKABLE quint32 LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst);
-    Q_INVOKABLE void CloseProject(bool closing);
+    // False, and nothing changed, when the project may not go now (not for
+    // the program's close, which ends the run first).
+    Q_INVOKABLE bool CloseProject(bool closing);
     // Whether the project may go: the save question (and the save it asks
     // for). For the program's close, an insertion run ends before the save,
     // so that what is saved is the project without the run's half-done
@@ -104,8 +118,9 @@ public:
     // refused now (RestoreRefusal, logged).
     bool RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId);
     // Empty while an archive may replace the project's configuration; else
-    // why not: an insertion run reads and writes those records from its
-    // own thread for as long as it exists.
+    // why not: a work (an insertion run, a wrapper generation, an ECO task)
+    // reads and writes those records from its own thread for as long as it
+    // exists.
     QString RestoreRefusal() const;
 
     MainWindowForm* Form() const { return ui; }
@@ -121,6 +136,8 @@ public:
     TclConsoleWidget* ConsolePage() const;
     bool ProjectClosing() const { return projectClosing; }
     bool IsShutDown() const { return shutDown; }
+    // A close waits for a dialog that a worker waits for (DeferClose).
+    bool CloseDeferred() const { return closeDeferred; }
 
 Q_SIGNALS:
     void PreCloseConnectionDone();
@@ -205,6 +222,13 @@ private:
     static bool DialogsShown();
     // The project log follows the project file.
     void FollowProjectFile();
+    // Closes the window once the GUI thread no longer runs work a worker
+    // waits for (checked every DeferredCloseCheckMs); logged once.
+    void DeferClose();
+    static constexpr int DeferredCloseCheckMs = 50;
+    // True, with the refusal in the log (and a box unless quiet), while a
+    // work uses the project.
+    bool ProjectChangeRefused(const QString& refused, bool quiet = false);
 
     MainWindowForm* ui;
     QWidget* welcomePage = nullptr;
@@ -229,6 +253,7 @@ private:
     DruneIntf* druneIntf = nullptr;
     CaptureControl* captureControl = nullptr;
     bool projectClosing = false;
+    bool closeDeferred = false;
 
     bool startedUp = false;
     bool runFailed = false;

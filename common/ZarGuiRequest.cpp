@@ -10,6 +10,10 @@
 
 namespace {
 
+// Nesting depth of waited work on the GUI thread (the only thread that runs
+// such work; atomic only so that a look from elsewhere is defined).
+std::atomic<int> waitedWorkDepth{0};
+
 struct GuiRequestState
 {
     QSemaphore finished;
@@ -41,6 +45,21 @@ bool OnGuiThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
+bool InWaitedWork()
+{
+    return waitedWorkDepth.load() > 0;
+}
+
+WaitedWorkScope::WaitedWorkScope()
+{
+    ++waitedWorkDepth;
+}
+
+WaitedWorkScope::~WaitedWorkScope()
+{
+    --waitedWorkDepth;
+}
+
 void ServePending()
 {
     QCoreApplication::sendPostedEvents();
@@ -64,6 +83,7 @@ bool Run(QObject* context, const std::function<void()>& work, Wait wait)
     QMetaObject::invokeMethod(
         context,
         [work, state, ticket] {
+            const WaitedWorkScope waited;
             work();
             state->ran = true;
         },

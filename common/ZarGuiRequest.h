@@ -48,4 +48,22 @@ void ServePending();
 // there is no application object, so that callers then do their work at once.
 bool OnGuiThread();
 
+// Whether the GUI thread is now inside work that another thread waits for:
+// work handed over by Run, a dialog of the Vivado link asked for by a
+// worker, a message box asked from a worker. Anything that waits for such a
+// worker to end (the program's close) must not start in there: the work
+// below it, and the worker with it, would only go on once it had returned.
+bool InWaitedWork();
+
+// Marks its scope as work another thread waits for (InWaitedWork); for the
+// hand-offs that run such work on the GUI thread.
+class WaitedWorkScope
+{
+public:
+    WaitedWorkScope();
+    ~WaitedWorkScope();
+    WaitedWorkScope(const WaitedWorkScope&) = delete;
+    WaitedWorkScope& operator=(const WaitedWorkScope&) = delete;
+};
+
 }  // namespace ZarGuiRequest

@@ -1,5 +1,7 @@
 #include "ZarMsgBox.h"
 
+#include "ZarGuiRequest.h"
+
 #include <QApplication>
 #include <QSemaphore>
 #include <QThread>
@@ -161,7 +163,10 @@ void ZarMsgBoxGuiWorker::information(QWidget* parent, QString title, QString tex
                                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
                                      QMessageBox::StandardButton* pressedButton, QSemaphore* done)
 {
-    *pressedButton = QMessageBox::information(parent, title, text, buttons, defaultButton);
+    {
+        const ZarGuiRequest::WaitedWorkScope waited;
+        *pressedButton = QMessageBox::information(parent, title, text, buttons, defaultButton);
+    }
     done->release();
 }
 
@@ -169,7 +174,10 @@ void ZarMsgBoxGuiWorker::question(QWidget* parent, QString title, QString text, 
                                   QMessageBox::StandardButton defaultButton,
                                   QMessageBox::StandardButton* pressedButton, QSemaphore* done)
 {
-    *pressedButton = QMessageBox::question(parent, title, text, buttons, defaultButton);
+    {
+        const ZarGuiRequest::WaitedWorkScope waited;
+        *pressedButton = QMessageBox::question(parent, title, text, buttons, defaultButton);
+    }
     done->release();
 }
 
@@ -177,7 +185,10 @@ void ZarMsgBoxGuiWorker::warning(QWidget* parent, QString title, QString text, Q
                                  QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
                                  QSemaphore* done)
 {
-    *pressedButton = QMessageBox::warning(parent, title, text, buttons, defaultButton);
+    {
+        const ZarGuiRequest::WaitedWorkScope waited;
+        *pressedButton = QMessageBox::warning(parent, title, text, buttons, defaultButton);
+    }
     done->release();
 }
 
@@ -185,7 +196,10 @@ void ZarMsgBoxGuiWorker::critical(QWidget* parent, QString title, QString text, 
                                   QMessageBox::StandardButton defaultButton,
                                   QMessageBox::StandardButton* pressedButton, QSemaphore* done)
 {
-    *pressedButton = QMessageBox::critical(parent, title, text, buttons, defaultButton);
+    {
+        const ZarGuiRequest::WaitedWorkScope waited;
+        *pressedButton = QMessageBox::critical(parent, title, text, buttons, defaultButton);
+    }
     done->release();
 }
 

@@ -113,6 +113,15 @@ CfgDB& CfgDB::operator=(const CfgDB& other)
     return *this;
 }
 
+QString CfgDB::WorkRefusal(const QString& refused) const
+{
+    const QString work = WorkInProgress();
+    if (work.isEmpty())
+        return QString();
+    return QStringLiteral("%1 while the %2 is running: it works on the current project. Try again once it has ended.")
+        .arg(refused, work);
+}
+
 void CfgDB::SetQuestions(CfgDBQuestions* questions)
 {
     installedQuestions = questions;

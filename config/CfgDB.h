@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 class CfgDB;
@@ -120,6 +121,24 @@ public:
     const QString& SessionTargetFolder() const { return sessionTargetFolder; }
     void SetSessionTargetFolder(const QString& folder) { sessionTargetFolder = folder; }
 
+    // The work that reads and writes these records from a thread of its own
+    // (an insertion run, a wrapper generation, an ECO task), registered by
+    // the page that runs it for as long as it exists. The records have no
+    // lock: meanwhile nothing may replace them (another project, an archive
+    // restore, a probe remapping) and no second such work may start. Run-time
+    // only, like the session folder: not written, not copied, not reset by
+    // Clear. GUI thread only.
+    void BeginWork(const QString& name) { works.append(name); }
+    // Ends one registration of that name.
+    void EndWork(const QString& name) { works.removeOne(name); }
+    // The earliest registered work still in progress; empty when none.
+    QString WorkInProgress() const { return works.isEmpty() ? QString() : works.first(); }
+    // Empty while no work is in progress; else the refusal of what the
+    // caller wanted to do, which names the work: "<refused> while the <work>
+    // is running: it works on the current project. Try again once it has
+    // ended."
+    QString WorkRefusal(const QString& refused) const;
+
     const QString& VendorName() const { return vendorName; }
     void SetVendorName(const QString& name) { vendorName = name; }
     int TargetPlatform() const { return targetPlatform; }
@@ -178,6 +197,7 @@ private:
 
     QString vendorName;
     QString sessionTargetFolder;
+    QStringList works;
     int targetPlatform = PlatformUndefined;
     int flow = FlowNetlist;
     CfgDBProbesDictionary probesDictionary;
@@ -192,4 +212,27 @@ private:
     CfgDBSystem savedSystem;
     quint64 savedArchivesRevision = 0;
     UserFeedback* feedback = nullptr;  // not owned
+};
+
+// A work registered on a project (CfgDB::BeginWork) for as long as the scope
+// lives; nothing for a null project.
+class CfgDBWorkScope
+{
+public:
+    CfgDBWorkScope(CfgDB* project, const QString& name) : project(project), name(name)
+    {
+        if (project)
+            project->BeginWork(name);
+    }
+    ~CfgDBWorkScope()
+    {
+        if (project)
+            project->EndWork(name);
+    }
+    CfgDBWorkScope(const CfgDBWorkScope&) = delete;
+    CfgDBWorkScope& operator=(const CfgDBWorkScope&) = delete;
+
+private:
+    CfgDB* project;
+    QString name;
 };

@@ -199,14 +199,20 @@ void CoreInsertion::BuildForm()
             &RunInsertion::InstanceNameChanged);
     connect(generateWrapperPage, &GenerateWrapper::OutputFolderChanged, runInsertionPage,
             &RunInsertion::OutputFolderChanged);
-    // A run reads the link, wrapper and capture records: they stay as they
-    // are until it ends.
+    // A run, a wrapper generation and the ECO flow read (the run and the
+    // flow also write) the link, wrapper and capture records from a thread
+    // of their own: those records stay as they are until the work ends.
     connect(runInsertionPage, &RunInsertion::RunStateChanged, this, [this](bool running) {
-        for (QWidget* page : {static_cast<QWidget*>(linkCfgPage), static_cast<QWidget*>(generateWrapperPage),
-                              static_cast<QWidget*>(captureUnitsPage)})
-            page->setEnabled(!running);
-        if (!running && refreshAfterRun)
-            RefreshCaptureUnits();
+        insertionRunning = running;
+        WorkStateChanged();
+    });
+    connect(generateWrapperPage, &GenerateWrapper::RunStateChanged, this, [this](bool running) {
+        wrapperRunning = running;
+        WorkStateChanged();
+    });
+    connect(ecoPage->Engine(), &Eco::RunStateChanged, this, [this](bool running) {
+        ecoRunning = running;
+        WorkStateChanged();
     });
 
     // Only the client edition offers the step into design debugging.
@@ -252,11 +258,23 @@ void CoreInsertion::SetCfg(CfgDB* newCfg, bool init)
     UpdateStepVisibility();
 }
 
+void CoreInsertion::WorkStateChanged()
+{
+    const bool working = WorkRunning();
+    linkCfgPage->setEnabled(!working);
+    captureUnitsPage->setEnabled(!working);
+    // The wrapper page keeps its own fields still during its generation.
+    generateWrapperPage->setEnabled(!insertionRunning && !ecoRunning);
+    if (!working && refreshAfterRun)
+        RefreshCaptureUnits();
+}
+
 void CoreInsertion::RefreshCaptureUnits()
 {
-    // Refreshing fills in settings the records leave open, and a run reads
-    // those records from its own thread: the steps catch up when it ends.
-    if (runInsertionPage->IsRunning()) {
+    // Refreshing fills in settings the records leave open, and a run (or a
+    // wrapper generation, or the ECO flow) reads those records from its own
+    // thread: the steps catch up when it ends.
+    if (WorkRunning() || runInsertionPage->IsRunning()) {
         refreshAfterRun = true;
         return;
     }

@@ -85,6 +85,11 @@ private:
     void ShowStep(int index, QPushButton* button);
     void HighlightStep(QPushButton* button);
     void UpdateStepVisibility();
+    // Whether a run, a wrapper generation or the ECO flow works on the
+    // records now (as their state signals told).
+    bool WorkRunning() const { return insertionRunning || wrapperRunning || ecoRunning; }
+    // The pages that edit those records follow.
+    void WorkStateChanged();
 
     CfgDB* cfg = nullptr;
     VivadoIntf* vivadoIntf = nullptr;
@@ -107,4 +112,7 @@ private:
     QString selectedStyle;
     QString unselectedStyle;
     bool refreshAfterRun = false;
+    bool insertionRunning = false;
+    bool wrapperRunning = false;
+    bool ecoRunning = false;
 };

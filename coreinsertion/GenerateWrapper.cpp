@@ -3,6 +3,7 @@
 #include "common/AppKeys.h"
 #include "common/AppState.h"
 #include "common/ReturnMessages.h"
+#include "common/ZarLog.h"
 #include "common/ZarThread.h"
 #include "config/CfgDB.h"
 #include "insertion/GenerateWrapperWorker.h"
@@ -129,7 +130,15 @@ chCiGenerateWrapper::chCiGenerateWrapper(GenerateWrapper* wrapperPage)
                  })
         // The reply comes at once with an empty result: the generation runs
         // on the page's worker, and the page and the log tell its end.
-        .Command(QStringLiteral("start"), [this](ScriptCmd&, ScriptCmdReply&) { page->StartGeneration(); });
+        .Command(QStringLiteral("start"), [this](ScriptCmd&, ScriptCmdReply& reply) {
+            // A start while a generation runs is ignored, as on the page.
+            const QString refusal = page->Running() ? QString() : page->StartRefusal();
+            if (!refusal.isEmpty()) {
+                reply.setError(-1, refusal);
+                return;
+            }
+            page->StartGeneration();
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -154,7 +163,21 @@ GenerateWrapper::~GenerateWrapper()
         ZarEndThread(workerThread, worker, StopWaitMs);
         worker = nullptr;
         workerThread = nullptr;
+        EndWork();
     }
+}
+
+QString GenerateWrapper::StartRefusal() const
+{
+    return configuration ? configuration->WorkRefusal(QStringLiteral("The %1 cannot start").arg(WorkName))
+                         : QString();
+}
+
+void GenerateWrapper::EndWork()
+{
+    if (workProject)
+        workProject->EndWork(WorkName);
+    workProject = nullptr;
 }
 
 void GenerateWrapper::BuildForm()
@@ -304,6 +327,12 @@ void GenerateWrapper::StartGeneration()
     // One run at a time: a start while a worker exists is ignored.
     if (worker || !configuration)
         return;
+    // The worker reads the project's records without a lock.
+    const QString refusal = StartRefusal();
+    if (!refusal.isEmpty()) {
+        Q_EMIT Log(refusal, ZarLog::Error, true);
+        return;
+    }
     workerThread = new QThread(this);
     workerThread->setObjectName(QStringLiteral("GenerateWrapperWorker"));
     worker = new GenerateWrapperWorker(configuration, false);
@@ -317,6 +346,9 @@ void GenerateWrapper::StartGeneration()
     connect(worker, &GenerateWrapperWorker::StartElapsedTimer, this, &GenerateWrapper::StartElapsedTimer);
     connect(worker, &GenerateWrapperWorker::StopElapsedTimer, this, &GenerateWrapper::StopElapsedTimer);
     SetInputsEnabled(false);
+    workProject = configuration;
+    workProject->BeginWork(WorkName);
+    Q_EMIT RunStateChanged(true);
     workerThread->start(QThread::InheritPriority);
     Q_EMIT RunThread(false);
 }
@@ -356,7 +388,9 @@ void GenerateWrapper::StopWorkerThread()
     ZarEndThread(workerThread, worker, StopWaitMs);
     worker = nullptr;
     workerThread = nullptr;
+    EndWork();
     SetInputsEnabled(true);
+    Q_EMIT RunStateChanged(false);
 }
 
 void GenerateWrapper::SetInputsEnabled(bool enabled)

@@ -88,8 +88,15 @@ public:
     void SetOutputFolder(const QString& text);
     void Select();
 
-    // Starts a generation on the worker thread; ignored while one runs.
+    // What a generation is registered as on the project while it runs
+    // (CfgDB::BeginWork).
+    static inline const QString WorkName = QStringLiteral("IP wrapper generation");
+    // Starts a generation on the worker thread; ignored while one runs,
+    // refused (logged with a box) while another work uses the project.
     void StartGeneration();
+    // Empty while a generation may start; else why not: another work (an
+    // insertion run, an ECO task) uses the project.
+    QString StartRefusal() const;
     bool Running() const { return worker != nullptr; }
     // The result of the last generation that ended (0 before any).
     int LastResult() const { return lastResult; }
@@ -106,6 +113,8 @@ Q_SIGNALS:
     void RunThread(bool checkUserClock);
     void Log(QString text, quint32 type, bool msgBox = false);
     void RequestSelect();
+    // True when a generation starts, false when its thread is gone.
+    void RunStateChanged(bool running);
 
 public Q_SLOTS:
     void StartElapsedTimer(WrapperProgress::Step step);
@@ -124,6 +133,8 @@ private:
     void StopWorkerThread();
     // The fields and the button stay still while a run reads the project.
     void SetInputsEnabled(bool enabled);
+    // The generation's registration on the project ends.
+    void EndWork();
 
     QPushButton* generateButton = nullptr;
     QLineEdit* instanceNameEdit = nullptr;
@@ -138,6 +149,7 @@ private:
     QElapsedTimer elapsed;
     QTimer timer;
     int lastResult = 0;
+    CfgDB* workProject = nullptr;  // where the running generation is registered
     std::function<QString(const QString&)> folderChooser;
     std::unique_ptr<chCiGenerateWrapper> scriptContext;
 };

@@ -160,10 +160,21 @@ void DataGroupSelectionWidget::on_dataGroup_comboBox_currentIndexChanged(int ind
     Q_EMIT DataGroupChanged(index);
 }
 
+QString DataGroupSelectionWidget::RemapRefusal() const
+{
+    return DataProbesRemapping::Refusal(project);
+}
+
 void DataGroupSelectionWidget::on_editProbes_pushButton_clicked()
 {
     if (!project)
         return;
+    // Said before any edit is made; the dialog's Done asks again.
+    const QString refusal = RemapRefusal();
+    if (!refusal.isEmpty()) {
+        Q_EMIT Log(refusal, ZarLog::Error, true);
+        return;
+    }
     DataProbesRemapping dialog(project, this);
     connect(&dialog, &DataProbesRemapping::Committed, this, &DataGroupSelectionWidget::CaptureUnitsReplaced);
     connect(&dialog, &DataProbesRemapping::Log, this, &DataGroupSelectionWidget::Log);
@@ -211,13 +222,15 @@ quint32 DataGroupSelectionWidget::RunRowOperation(const std::function<quint32(Da
 {
     if (!project)
         return RemapCode::NoCaptureUnit;
+    if (!RemapRefusal().isEmpty())
+        return RemapCode::ProjectInUse;
     DataProbesRemapping dialog(project, this);
     connect(&dialog, &DataProbesRemapping::Committed, this, &DataGroupSelectionWidget::CaptureUnitsReplaced);
     dialog.SetCurrentCaptureUnit(captureUnitIndex);
     dialog.SetCurrentDataGroup(dataGroupCombo->currentIndex());
     const quint32 code = operation(dialog);
-    if (code == RemapCode::Ok)
-        dialog.Commit();
+    if (code == RemapCode::Ok && !dialog.Commit())
+        return RemapCode::ProjectInUse;
     return code;
 }
 
@@ -305,6 +318,11 @@ ZarRes DataGroupSelectionWidget::ApplyRemapFileOn(const QString& path, int dataG
     ZarRes result;
     if (!project)
         return result;
+    const QString refusal = RemapRefusal();
+    if (!refusal.isEmpty()) {
+        result.AddEntry(RemapCode::ProjectInUse, refusal, ZarRes::SevError);
+        return result;
+    }
     DataProbesRemapping dialog(project, this);
     connect(&dialog, &DataProbesRemapping::Committed, this, &DataGroupSelectionWidget::CaptureUnitsReplaced);
     if (dataGroupIndex >= 0) {
@@ -312,8 +330,8 @@ ZarRes DataGroupSelectionWidget::ApplyRemapFileOn(const QString& path, int dataG
         dialog.SetCurrentDataGroup(dataGroupIndex);
     }
     result.AddMessages(ReadAndApplyRemapFile(&dialog, path));
-    if (!result.HasError())
-        dialog.Commit();
+    if (!result.HasError() && !dialog.Commit())
+        result.AddEntry(RemapCode::ProjectInUse, RemapRefusal(), ZarRes::SevError);
     return result;
 }
 

@@ -47,6 +47,13 @@ public:
     // The number of the data group of each combo box item, in item order.
     const QList<qint32>& GroupNumbers() const { return groupNumbers; }
 
+    // Empty while the probes may be remapped; else why not: a work (an
+    // insertion run, an ECO task) uses the project's records, which a
+    // remapping replaces. The probe operations below then answer
+    // RemapCode::ProjectInUse (the file ones an entry with this text), and
+    // the edit button says it in a box.
+    QString RemapRefusal() const;
+
     // Script operations. 0, or -1 when no item bears the name.
     int SelectDataGroup(const QString& name);
     // "Name,Width,Offset\n" and one "name,width,offset\n" line per signal;

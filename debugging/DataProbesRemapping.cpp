@@ -288,7 +288,10 @@ void DataProbesRemapping::on_cancel_pushButton_clicked()
 
 void DataProbesRemapping::on_done_pushButton_clicked()
 {
-    Commit();
+    // Refused, the dialog stays with the edits, to be done once the work
+    // has ended.
+    if (!Commit())
+        return;
     resultFlag = 0;
     close();
 }
@@ -318,12 +321,24 @@ void DataProbesRemapping::UpdateButtons()
     restoreButton->setEnabled(mask & RemapAction::Restore);
 }
 
-void DataProbesRemapping::Commit()
+QString DataProbesRemapping::Refusal(const CfgDB* project)
+{
+    return project ? project->WorkRefusal(QStringLiteral("The probes cannot be remapped")) : QString();
+}
+
+bool DataProbesRemapping::Commit()
 {
     if (!project)
-        return;
+        return true;
+    // The commit replaces the capture unit records that the work reads.
+    const QString refusal = Refusal(project);
+    if (!refusal.isEmpty()) {
+        Q_EMIT Log(refusal, ZarLog::Error, true);
+        return false;
+    }
     project->ApplyCoreInsertionFrom(*projectCopy);
     Q_EMIT Committed();
+    return true;
 }
 
 // --- hidden use ---

@@ -116,8 +116,13 @@ public:
     quint32 Restore(int row, QString* outName = nullptr);
     quint32 SplitBus(int row);
     // The copy's probes dictionary (pruned to the probes in use) and core
-    // insertion replace the project's.
-    void Commit();
+    // insertion replace the project's. False, the project unchanged and the
+    // refusal logged with a box, while a work (an insertion run, a wrapper
+    // generation, an ECO task) uses the project's records.
+    bool Commit();
+    // "The probes cannot be remapped while ..." while a work uses the
+    // project (CfgDB::WorkRefusal); else empty.
+    static QString Refusal(const CfgDB* project);
     // Buttons from the current table's valid actions.
     void UpdateButtons();
     // 0 after "Done", 1 otherwise.

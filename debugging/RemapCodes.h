@@ -17,6 +17,7 @@ enum : quint32 {
     InvalidJson = 0x80010705,     // remapping file: parse error (or too large)
     NotABus = 0x80010705,         // split of a single probe (the operation tells the two apart)
     DataGroupNotFound = 0x80010706,
+    ProjectInUse = 0x80010707,    // a work (insertion run, ECO flow) uses the project's records
     // Remapping file.
     FileNotFound = 0x80010781,
     InvalidFormat = 0x80010783,

@@ -78,6 +78,8 @@ QString chDdDataGroupSelection::CodeMessage(quint32 code, const QString& op, con
     case RemapCode::RowOutside:
         return op == QLatin1String("make_bus") ? QStringLiteral("One or more selected probes are not valid.")
                                                : QStringLiteral("The selected probe is not valid.");
+    case RemapCode::ProjectInUse:
+        return QStringLiteral("The project is in use by a run: the probes were not remapped.");
     case RemapCode::NotABus:
         return op == QLatin1String("split_bus") ? QStringLiteral("The selected probe %1 is not a bus.").arg(name)
                                                 : QString();
@@ -88,6 +90,16 @@ QString chDdDataGroupSelection::CodeMessage(quint32 code, const QString& op, con
 
 void chDdDataGroupSelection::EditProbes(const QString& action, ScriptCmd& cmd, ScriptCmdReply& reply)
 {
+    static const QStringList remaps{QStringLiteral("make_bus"), QStringLiteral("rename"), QStringLiteral("restore"),
+                                    QStringLiteral("split_bus"), QStringLiteral("rename_data_group_probes"),
+                                    QStringLiteral("rename_probes")};
+    // A remapping replaces the records that a work in progress reads.
+    const QString refusal = remaps.contains(action) ? panel->RemapRefusal() : QString();
+    if (!refusal.isEmpty()) {
+        reply.setError(-1, refusal);
+        cmd.setHandled(true);
+        return;
+    }
     const QString args = cmd.args();
     // The file and group actions take quoted pieces (paths may hold
     // blanks); an odd number of quotes leaves no pieces, so the count

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTime>
 #include <QtConcurrent>
@@ -37,6 +38,16 @@ ZarRes Eco::RefusedWhileRunning() const
     ZarRes res;
     res.AddEntry(0x80010C16, QStringLiteral("The ECO flow is running: the ECO result cannot be changed now."),
                  ZarRes::SevError, true);
+    return res;
+}
+
+ZarRes Eco::RefusedForOtherWork() const
+{
+    ZarRes res;
+    const QString refusal =
+        project ? project->WorkRefusal(QStringLiteral("The %1 cannot start").arg(FlowWorkName)) : QString();
+    if (!refusal.isEmpty())
+        res.AddEntry(0x80010C16, refusal, ZarRes::SevError, true);
     return res;
 }
 
@@ -153,7 +164,16 @@ ZarRes Eco::Run(bool& aborted)
     aborted = false;
     if (running)
         return RefusedWhileRunning();
+    // The flow writes the project's records without a lock.
+    ZarRes refused = RefusedForOtherWork();
+    if (refused.HasError()) {
+        LogResult(refused);
+        return refused;
+    }
+    const CfgDBWorkScope work(project, FlowWorkName);
     running = true;
+    Q_EMIT RunStateChanged(true);
+    const auto ended = qScopeGuard([this] { Q_EMIT RunStateChanged(false); });
     ZarRes res = RunPreEcoChecks();
     EcoPendingTasks tasks;
     if (!res.HasError() && reference)
@@ -235,6 +255,9 @@ ZarRes Eco::CheckIpEcoCompatibility()
 {
     if (running)
         return RefusedWhileRunning();
+    // It only reads the records: it goes beside another work, and while it
+    // runs nothing replaces them.
+    const CfgDBWorkScope work(project, CompatibilityWorkName);
     running = true;
     ZarRes res = WaitForTask(QtConcurrent::run([this] { return CompatibilityTask(); }),
                              QEventLoop::ExcludeUserInputEvents);

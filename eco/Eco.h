@@ -48,6 +48,12 @@ public:
     bool AllProbesConnected() const { return tree.AllProbesConnected(); }
     // True while a check or flow task runs.
     bool IsRunning() const { return running; }
+    // What the flow (Run, from its checks to its end) and the compatibility
+    // check are registered as on the project while they run
+    // (CfgDB::BeginWork). The flow, which writes the records, does not
+    // start while another work is registered; the check only reads them.
+    static inline const QString FlowWorkName = QStringLiteral("ECO flow");
+    static inline const QString CompatibilityWorkName = QStringLiteral("ECO compatibility check");
 
     ZarRes ApplyOperation(const EcoOperation& operation);
     ZarRes CheckIpEcoCompatibility();
@@ -60,6 +66,9 @@ public:
 
 Q_SIGNALS:
     void Busy(bool busy);
+    // True when Run starts, false when it returns: the pages that edit the
+    // records the flow reads stay still meanwhile.
+    void RunStateChanged(bool running);
     void Log(QString text, ZarLog::MessageType type, bool msgBox);
 
 private:
@@ -74,6 +83,9 @@ private:
     void ClearSelection(const EcoOperation& operation);
     bool ConfirmTasks(const EcoPendingTasks& tasks);
     ZarRes RefusedWhileRunning() const;
+    // The refusal of a flow while another work is registered on the
+    // project; no error when none is.
+    ZarRes RefusedForOtherWork() const;
 
     CfgDB* project = nullptr;
     EcoSourceProbes* reference = nullptr;

@@ -437,6 +437,8 @@ bool EcoUi::UpdateFromNetlist()
     SetBusy(browserBusy, true);
     bool updated = false;
     {
+        // It reads the records from the pool: nothing replaces them meanwhile.
+        const CfgDBWorkScope work(cfg, QStringLiteral("ECO reference update"));
         EcoRefUpdateFromNetlist updater(cfg, vivado, &source, eco.Tree());
         connect(&updater, &EcoRefUpdateFromNetlist::EcoEvent, this, &EcoUi::EcoEvent);
         connect(&updater, &EcoRefUpdateFromNetlist::Log, this, &EcoUi::Log);

@@ -165,6 +165,11 @@ chCiRunInsertion::chCiRunInsertion(RunInsertion* runPage)
                          reply.setError(-1, QStringLiteral("Already running!"));
                          return;
                      }
+                     const QString refusal = page->StartRefusal();
+                     if (!refusal.isEmpty()) {
+                         reply.setError(-1, refusal);
+                         return;
+                     }
                      page->StartRun();
                      reply.setResult(QStringLiteral("Started."));
                  })
@@ -233,6 +238,7 @@ bool RunInsertion::EndRun(int waitMs)
     ZarEndThread(thread, worker, 0);
     worker = nullptr;
     thread = nullptr;
+    EndWork();
     SetFieldsEditable();
     Q_EMIT RunStateChanged(false);
     return false;
@@ -473,7 +479,7 @@ InsertionProgressImpl* RunInsertion::ImplementationItem() const
 
 int RunInsertion::BeginRun()
 {
-    if (!cfg)
+    if (!cfg || RefusedByOtherWork())
         return -1;
     if (cfg->Flow() == CfgDB::FlowNetlist) {
         if (!vivado || !vivado->CheckConnected(true) || !vivado->CheckSynthesizedDesign(true))
@@ -493,6 +499,9 @@ quint32 RunInsertion::LaunchThread()
     // One run at a time; without a project there is nothing to run.
     if (IsRunning() || !cfg)
         return 0;
+    // Another page's work may have started while the summary was open.
+    if (RefusedByOtherWork())
+        return quint32(-1);
     {
         IPInsertXil checks;
         checks.SetConfiguration(cfg);
@@ -532,6 +541,9 @@ quint32 RunInsertion::LaunchThread()
     connect(worker, &RunInsertionThread::StartElapsedTimer, progress, &InsertionProgress::StartElapsedTimer);
     connect(worker, &RunInsertionThread::StopElapsedTimer, progress, &InsertionProgress::StopElapsedTimer);
 
+    workProject = cfg;
+    workName = RunName();
+    workProject->BeginWork(workName);
     SetFieldsEditable();
     Q_EMIT RunStateChanged(true);
     thread->start(QThread::InheritPriority);
@@ -697,6 +709,29 @@ void RunInsertion::ThreadDone()
     ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
     thread = nullptr;
+    EndWork();
     SetFieldsEditable();
     Q_EMIT RunStateChanged(false);
+}
+
+QString RunInsertion::StartRefusal() const
+{
+    return cfg ? cfg->WorkRefusal(QStringLiteral("The %1 cannot start").arg(RunName())) : QString();
+}
+
+bool RunInsertion::RefusedByOtherWork()
+{
+    const QString refusal = StartRefusal();
+    if (refusal.isEmpty())
+        return false;
+    Q_EMIT Log(refusal, ZarLog::Error, true);
+    return true;
+}
+
+void RunInsertion::EndWork()
+{
+    if (workProject)
+        workProject->EndWork(workName);
+    workProject = nullptr;
+    workName.clear();
 }

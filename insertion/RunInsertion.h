@@ -75,6 +75,9 @@ public:
     QString RunName() const;
     // BeginRun unless a run exists; 0.
     int StartRun();
+    // Empty while a run may start; else why not: another work (a wrapper
+    // generation, an ECO task) uses the project.
+    QString StartRefusal() const;
     // The script's stop: cancels the run like the button does.
     void ReleaseRunControls();
     QString CurrentStep() const;
@@ -89,10 +92,13 @@ public:
     InsertionProgressImpl* ImplementationItem() const;
 
     // The checks and the summary, then LaunchThread; -1 when the linked
-    // Vivado is not usable (netlist flow), else LaunchThread's code.
+    // Vivado is not usable (netlist flow) or another work uses the project
+    // (CfgDB::WorkInProgress, logged with a box), else LaunchThread's code.
     int BeginRun();
     // Instance name and output folder checks, then the thread; 0 or the
-    // check's code. Nothing (0) while a run exists or without a project.
+    // check's code, quint32(-1) (logged) while another work uses the
+    // project. Nothing (0) while a run exists or without a project. The run
+    // is registered as the project's work (under RunName) until it ends.
     quint32 LaunchThread();
     void CancelRun();
     // For the program's close: cancels the run and cuts its waits for
@@ -155,6 +161,10 @@ private:
     // The fields stay still while a run reads the records.
     void SetFieldsEditable();
     QString ChooseFolder(const QString& title, const QString& start);
+    // True (logged with a box) when another work uses the project.
+    bool RefusedByOtherWork();
+    // The run's registration on the project ends.
+    void EndWork();
 
     QPushButton* insertButton = nullptr;
     QLineEdit* vivadoFolderEdit = nullptr;
@@ -181,4 +191,7 @@ private:
     std::function<QString(const QString&, const QString&)> folderChooser;
     // Set by EndRun: the page is going with the program.
     bool closing = false;
+    // Where and as what the run is registered as the project's work.
+    CfgDB* workProject = nullptr;
+    QString workName;
 };

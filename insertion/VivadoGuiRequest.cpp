@@ -1,5 +1,7 @@
 #include "VivadoGuiRequest.h"
 
+#include "common/ZarGuiRequest.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QMutex>
@@ -31,7 +33,10 @@ void Serve(const std::shared_ptr<GuiRequest>& request)
         QMutexLocker lock(&pendingMutex);
         pending.removeOne(request);
     }
-    request->work();
+    {
+        const ZarGuiRequest::WaitedWorkScope waited;
+        request->work();
+    }
     request->done.release();
 }
 

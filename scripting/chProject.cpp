@@ -101,7 +101,7 @@ void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
         reply.setError(-1, QStringLiteral("Error: destination_folder '%1' does not exist.").arg(folder));
         return;
     }
-    if (!HasWindow(reply))
+    if (!HasWindow(reply) || RefusedForWork(QStringLiteral("A new project cannot be created"), reply))
         return;
     quint32 res = 1;
     const bool called = QMetaObject::invokeMethod(mainWindow, "CreateProject", Qt::DirectConnection,
@@ -118,7 +118,7 @@ void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
 void chProject::Open(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
     const QString path = cmd.args();
-    if (!HasWindow(reply))
+    if (!HasWindow(reply) || RefusedForWork(QStringLiteral("A project cannot be opened"), reply))
         return;
     quint32 res = 1;
     // The unit stays connected; the script reads the outcome in the reply,
@@ -175,9 +175,26 @@ void chProject::SaveAs(ScriptCmd& cmd, ScriptCmdReply& reply)
 
 void chProject::Close(ScriptCmd&, ScriptCmdReply& reply)
 {
+    if (RefusedForWork(QStringLiteral("The project cannot be closed"), reply))
+        return;
+    bool closed = true;
     if (mainWindow)
-        QMetaObject::invokeMethod(mainWindow, "CloseProject", Qt::DirectConnection, Q_ARG(bool, false));
+        QMetaObject::invokeMethod(mainWindow, "CloseProject", Qt::DirectConnection, Q_RETURN_ARG(bool, closed),
+                                  Q_ARG(bool, false));
+    if (!closed) {
+        reply.setError(-1, QStringLiteral("The project was not closed."));
+        return;
+    }
     reply.setResult(QStringLiteral("Project closed."));
+}
+
+bool chProject::RefusedForWork(const QString& refused, ScriptCmdReply& reply) const
+{
+    const QString refusal = project ? project->WorkRefusal(refused) : QString();
+    if (refusal.isEmpty())
+        return false;
+    reply.setError(-1, refusal);
+    return true;
 }
 
 void chProject::Changed(ScriptCmd&, ScriptCmdReply& reply)

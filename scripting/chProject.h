@@ -8,7 +8,10 @@
 //   quint32 SaveProjectFileAs(QString fileName, bool* success)
 //   QString GetProjectFile()
 //   bool ProjectFileChanged()
-//   void CloseProject(bool closing)
+//   bool CloseProject(bool closing)
+// While a work uses the project (CfgDB::WorkInProgress: an insertion run,
+// a wrapper generation, an ECO task) new, open and close answer the refusal
+// as their error and leave the project as it is.
 #pragma once
 
 #include "common/ScriptCmd.h"
@@ -44,6 +47,8 @@ private:
     void Changed(ScriptCmd& cmd, ScriptCmdReply& reply);
     // False (answered) when there is no window to act on.
     bool HasWindow(ScriptCmdReply& reply) const;
+    // True (answered with the refusal) while a work uses the project.
+    bool RefusedForWork(const QString& refused, ScriptCmdReply& reply) const;
 
     QPointer<QWidget> mainWindow;
     CfgDB* project;

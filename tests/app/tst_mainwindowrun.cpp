@@ -9,14 +9,28 @@
 // it is answered the run is cancelled, the hanging Vivado (the program's
 // own) is ended, the window closes, and the project file holds what the
 // answer said: the project without the run's changes, or nothing new.
+// Nothing else replaces or closes the project under the run (File > New,
+// Open, Open Recent, Close Project, the script context's new, open and
+// close, a probe remapping): each is refused, saying why, and goes through
+// once the run has ended; the same holds while the ECO flow runs. A close
+// that a script sends while the Vivado link's time-out question is open for
+// the run waits for that question's answer instead of for the run.
 #include "ZarTest.h"
 #include "ModalWatcher.h"
+#include "ZarTestFileDialog.h"
 
 #include "tests/insertion/Kintex7Project.h"
+#include "tests/scripting/ScriptRun.h"
 
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/RecentProjects.h"
+#include "coreinsertion/CiLinkCfg.h"
+#include "coreinsertion/CaptureUnits.h"
 #include "coreinsertion/CoreInsertion.h"
+#include "coreinsertion/GenerateWrapper.h"
+#include "eco/Eco.h"
+#include "eco/EcoUi.h"
 #include "insertion/RunInsertion.h"
 #include "insertion/RunInsertionThread.h"
 #include "standins/vivado/VivadoStandin.h"
@@ -30,16 +44,21 @@
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnits.h"
 #include "config/CfgDBDataGroup.h"
+#include "config/CfgDBEcoFlow.h"
 #include "config/CfgDBProbesDictionary.h"
 #include "config/CfgDBRunInsertion.h"
 #include "insertion/InitClt.h"
 #include "insertion/VivadoIntf.h"
+#include "scripting/chMain.h"
 #include "unitclient/DcIpInfo.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,6 +73,23 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString Execute = QStringLiteral("execute");
+
+// The end of every refusal of a change while a work uses the project.
+QString WhileWorking(const QString& refused, const QString& work)
+{
+    return QStringLiteral("%1 while the %2 is running: it works on the current project. Try again once it has ended.")
+        .arg(refused, work);
+}
+
+bool WriteProjectFile(const QString& path, bool netlist)
+{
+    QFile file(path);
+    const QByteArray text = QByteArray("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"") +
+                            (netlist ? "0" : "1") + "\"/>\n";
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 // Whether the process runs (a zombie that nobody reaped yet does not).
@@ -122,14 +158,8 @@ struct HeldRun
         window = std::make_unique<MainWindow>();
         OpenSampleDeviceDatabase();
         const QString path = ProjectFile();
-        {
-            QFile file(path);
-            const QByteArray text =
-                QByteArray("<?xml version=\"1.0\"?>\n<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"") +
-                (netlist ? "0" : "1") + "\"/>\n";
-            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-                return false;
-        }
+        if (!WriteProjectFile(path, netlist))
+            return false;
         if (window->LoadProjectFile(path, false, true, false) != 0)
             return false;
         project = window->Project();
@@ -243,6 +273,57 @@ struct HeldRun
         window->Form()->action_Project_Archive_Manager->trigger();
     }
 
+    // Another project beside the run's, and the recent list naming it.
+    QString OtherProject() const { return scratch.path() + QStringLiteral("/other.dpf"); }
+    bool WriteOtherProject() const
+    {
+        AppPersistentSettings settings(AppEdition::Organisation(), AppEdition::Title(AppEdition::Kernwell));
+        RecentProjects::Write(settings, {OtherProject()});
+        return WriteProjectFile(OtherProject(), false);
+    }
+    QString MadeProject() const { return scratch.path() + QStringLiteral("/made.dpf"); }
+
+    // The dialogs of the project flows, answered as a user does: the other
+    // project to open, the new project "made" in the scratch folder.
+    void AnswerProjectDialogs(ModalWatcher& watcher)
+    {
+        watcher.On(QStringLiteral("QFileDialog"), [this](QDialog* d) {
+            QVERIFY(ZarTest::TypeFileName(static_cast<QFileDialog*>(d), OtherProject()));
+            d->accept();
+        });
+        watcher.On(QStringLiteral("NewProjectDialog"), [this](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("projecName_lineEdit"))->setText(QStringLiteral("made"));
+            d->findChild<QLineEdit*>(QStringLiteral("createIn_lineEdit"))->setText(scratch.path());
+            d->findChild<QPushButton*>(QStringLiteral("create_pushButton"))->click();
+        });
+        watcher.On(QStringLiteral("RecentCfgFileDialog"), [](QDialog* d) {
+            d->findChild<QPushButton*>(QStringLiteral("select_pushButton"))->click();
+        });
+    }
+
+    // A File-menu action, or a command of the project script context (the
+    // row's "project.<command>"); the script's reply, or an empty one.
+    ScriptCmdReply Do(const QString& how)
+    {
+        if (!how.startsWith(QLatin1String("project.")) && !how.startsWith(QLatin1String("design_debugging."))) {
+            window->findChild<QAction*>(how)->trigger();
+            return ScriptCmdReply();
+        }
+        QString args;
+        if (how == QLatin1String("project.new"))
+            args = QStringLiteral("rtl made %1 Drune").arg(scratch.path());
+        else if (how == QLatin1String("project.open"))
+            args = OtherProject();
+        if (how.endsWith(QLatin1String(".rename"))) {
+            args = QStringLiteral("0 renamed");
+            const ScriptCmdReply selected = ScriptTest::Run(
+                *chMain::Instance(), Execute, QStringLiteral("design_debugging.capture_unit.select"), UnitName());
+            if (selected.code() != 0)
+                return selected;
+        }
+        return ScriptTest::Run(*chMain::Instance(), Execute, how, args);
+    }
+
     void RestoreForTheIp()
     {
         DcIpInfo info;
@@ -327,6 +408,187 @@ private Q_SLOTS:
 
         QMetaObject::invokeMethod(f.window.get(), "on_action_Close_triggered", Qt::QueuedConnection);
         QVERIFY(ZarTest::WaitFor([&] { return f.window->IsShutDown(); }, 30000));
+    }
+
+    void projectStaysWhileARunExists_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("refused");
+        const QString create = QStringLiteral("A new project cannot be created");
+        const QString open = QStringLiteral("A project cannot be opened");
+        const QString close = QStringLiteral("The project cannot be closed");
+        QTest::newRow("File > New Project") << QStringLiteral("action_New_Project") << create;
+        QTest::newRow("File > Open Project") << QStringLiteral("action_Open_Project") << open;
+        QTest::newRow("File > Open Recent Project") << QStringLiteral("action_Open_Recent_Project") << open;
+        QTest::newRow("File > Close Project") << QStringLiteral("action_Close_Project") << close;
+        QTest::newRow("script project.new") << QStringLiteral("project.new") << create;
+        QTest::newRow("script project.open") << QStringLiteral("project.open") << open;
+        QTest::newRow("script project.close") << QStringLiteral("project.close") << close;
+        QTest::newRow("script probe rename")
+            << QStringLiteral("design_debugging.capture_unit.data_group.edit_probes.rename")
+            << QStringLiteral("The probes cannot be remapped");
+    }
+    void projectStaysWhileARunExists()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, refused);
+        const bool script = how.contains(QLatin1Char('.'));
+        ModalWatcher watcher;
+        HeldRun f;
+        f.AnswerProjectDialogs(watcher);
+        QVERIFY(f.Start());
+        QVERIFY(f.WriteOtherProject());
+        const QString path = f.window->GetProjectFile();
+        QVERIFY2(f.Hold(), qPrintable(f.Log()));
+        const CfgDBCaptureUnit* before = f.project->CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
+        const QString probe = before->DataGroupAt(0)->SignalAt(0)->Probe()->Name();
+        const QUuid runIp = f.project->CoreInsertion()->Uuid();
+        const int seenBefore = watcher.seen.size();
+
+        const ScriptCmdReply reply = f.Do(how);
+        const QString refusal = WhileWorking(refused, QStringLiteral("Zarnith IP generation"));
+        QVERIFY(f.run->IsRunning());
+        if (script) {
+            QCOMPARE(reply.code(), -1);
+            QCOMPARE(reply.message(), refusal);
+        } else {
+            // One box says why, and no dialog of the flow was opened.
+            QCOMPARE(watcher.seen.size(), seenBefore + 1);
+            QCOMPARE(watcher.seen.last().className, QStringLiteral("QMessageBox"));
+            QCOMPARE(watcher.seen.last().text, refusal);
+            QVERIFY2(f.Log().contains(refusal), qPrintable(f.Log()));
+        }
+        // The project is as it was: the same records, file, IP and probes.
+        QCOMPARE(f.window->GetProjectFile(), path);
+        QCOMPARE(f.project->CoreInsertion()->CaptureUnits()->CaptureUnitAt(0), before);
+        QCOMPARE(f.UnitName(), QStringLiteral("current"));
+        QCOMPARE(before->DataGroupAt(0)->SignalAt(0)->Probe()->Name(), probe);
+        QCOMPARE(f.project->CoreInsertion()->Uuid(), runIp);
+        QCOMPARE(f.window->Form()->stackedWidget->currentIndex(), 1);
+        QVERIFY(!QFileInfo::exists(f.MadeProject()));
+
+        // Once the run has ended the same request goes through.
+        QVERIFY2(f.Release(), qPrintable(f.Log()));
+        const ScriptCmdReply after = f.Do(how);
+        QVERIFY2(after.code() == 0, qPrintable(after.message()));
+        if (refused.startsWith(QLatin1String("A new project"))) {
+            QCOMPARE(f.window->GetProjectFile(), f.MadeProject());
+            QVERIFY(QFileInfo::exists(f.MadeProject()));
+        } else if (refused.startsWith(QLatin1String("A project cannot be opened"))) {
+            QCOMPARE(f.window->GetProjectFile(), f.OtherProject());
+        } else if (refused.startsWith(QLatin1String("The project cannot be closed"))) {
+            QVERIFY(f.window->GetProjectFile().isEmpty());
+            QCOMPARE(f.window->Form()->stackedWidget->currentIndex(), 0);
+        } else {
+            QCOMPARE(after.result(), QStringLiteral("Renamed offset 0 to renamed."));
+            const CfgDBCaptureUnit* unit = f.project->CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
+            QCOMPARE(unit->DataGroupAt(0)->SignalAt(0)->Probe()->Name(), QStringLiteral("renamed"));
+        }
+        f.run = nullptr;
+        QMetaObject::invokeMethod(f.window.get(), "on_action_Close_triggered", Qt::QueuedConnection);
+        QVERIFY(ZarTest::WaitFor([&] { return f.window->IsShutDown(); }, 30000));
+    }
+
+    // The ECO flow reads and writes the project from the pool while the
+    // user may go on working (its question here: the pending tasks): the
+    // project is neither closed nor opened meanwhile, no insertion run
+    // starts, and the configuration pages stay still; all of it goes once
+    // the flow has returned.
+    void projectStaysWhileTheEcoFlowRuns()
+    {
+        ModalWatcher watcher;
+        HeldRun f;
+        f.AnswerProjectDialogs(watcher);
+        QVERIFY(f.Start());
+        QVERIFY(f.WriteOtherProject());
+        auto* page = f.window->findChild<CoreInsertion*>();
+        Eco* eco = page->EcoPage()->Engine();
+        const QString path = f.window->GetProjectFile();
+        const CfgDBCaptureUnit* before = f.project->CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
+
+        QStringList answers;
+        bool pagesStill = false;
+        bool asked = false;
+        eco->SetConfirmation([&](const EcoPendingTasks&, const EcoItemTree&) {
+            asked = true;
+            pagesStill = !page->LinkCfgPage()->isEnabled() && !page->CaptureUnitsPage()->isEnabled() &&
+                         !page->GenerateWrapperPage()->isEnabled();
+            const int boxes = watcher.seen.size();
+            f.window->Form()->action_Close_Project->trigger();
+            f.window->Form()->action_Open_Project->trigger();
+            for (int i = boxes; i < watcher.seen.size(); ++i)
+                answers << watcher.seen.at(i).text;
+            for (const QString& how : {QStringLiteral("project.close"), QStringLiteral("project.open")})
+                answers << f.Do(how).message();
+            answers << ScriptTest::Run(*chMain::Instance(), Execute,
+                                       QStringLiteral("core_insertion.run_insertion.start"))
+                           .message();
+            return false;
+        });
+        // No bitstream: the flow goes straight to its question.
+        f.project->CoreInsertion()->EcoFlow()->SetBitstreamEnable(false);
+        bool aborted = false;
+        eco->Run(aborted);
+        QVERIFY2(asked, qPrintable(f.Log()));
+        QVERIFY(aborted);
+        QVERIFY(pagesStill);
+        const QString work = QStringLiteral("ECO flow");
+        QCOMPARE(answers,
+                 (QStringList{WhileWorking(QStringLiteral("The project cannot be closed"), work),
+                              WhileWorking(QStringLiteral("A project cannot be opened"), work),
+                              WhileWorking(QStringLiteral("The project cannot be closed"), work),
+                              WhileWorking(QStringLiteral("A project cannot be opened"), work),
+                              WhileWorking(QStringLiteral("The Zarnith IP generation cannot start"), work)}));
+        QVERIFY(!f.run->IsRunning());
+        QCOMPARE(f.window->GetProjectFile(), path);
+        QCOMPARE(f.project->CoreInsertion()->CaptureUnits()->CaptureUnitAt(0), before);
+        QVERIFY(f.project->WorkInProgress().isEmpty());
+        QVERIFY(page->LinkCfgPage()->isEnabled());
+        QVERIFY(page->CaptureUnitsPage()->isEnabled());
+        QVERIFY(page->GenerateWrapperPage()->isEnabled());
+
+        f.window->Form()->action_Open_Project->trigger();
+        QCOMPARE(f.window->GetProjectFile(), f.OtherProject());
+        f.run = nullptr;
+        QMetaObject::invokeMethod(f.window.get(), "on_action_Close_triggered", Qt::QueuedConnection);
+        QVERIFY(ZarTest::WaitFor([&] { return f.window->IsShutDown(); }, 30000));
+    }
+
+    // A script closes the program while the run waits at the time-out
+    // question of the user's Vivado: the close runs inside that question,
+    // below which the run waits for its answer. It waits for the answer
+    // too, then ends the run and the program, leaving the user's Vivado
+    // running; nothing waits for a run that cannot go on.
+    void closeFromAScriptDuringTheTimeoutQuestion()
+    {
+        ModalWatcher watcher;
+        HeldRun f;
+        f.UserVivadoHangs();
+        QVERIFY2(f.Start(), qPrintable(f.userVivado.Events().join(QLatin1Char('\n'))));
+        // The run's first command to the user's Vivado times out soon.
+        f.window->Vivado()->VivadoLinkTimeoutChanged(1500);
+        int questions = 0;
+        bool putOff = false;
+        watcher.On(QStringLiteral("VivadoTimeoutDialog"), [&](QDialog* d) {
+            ++questions;
+            QMetaObject::invokeMethod(f.window.get(), "on_action_Close_triggered", Qt::QueuedConnection);
+            putOff = ZarTest::WaitFor([&] { return f.window->CloseDeferred(); }, 10000) &&
+                     !f.window->IsShutDown() && f.run->IsRunning() && d->isVisible();
+            d->findChild<QPushButton*>(QStringLiteral("abort_pushButton"))->click();
+        });
+        QVERIFY2(f.Hold(), qPrintable(f.Log()));
+        const qint64 user = f.userVivado.ProcessId();
+        QVERIFY(ZarTest::WaitFor([&] { return f.window->IsShutDown(); }, 60000));
+        QCOMPARE(questions, 1);
+        QVERIFY(putOff);
+        QVERIFY(!f.run->IsRunning());
+        const QString log = f.Log();
+        QVERIFY2(log.contains(QStringLiteral("The program closes once the open dialog has been answered.")),
+                 qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("did not end within")), qPrintable(log));
+        f.run = nullptr;
+        f.window.reset();
+        QVERIFY(Running(user));
     }
 
     void closeDuringARunAtAVivadoThatHangs_data()

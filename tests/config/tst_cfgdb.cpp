@@ -317,6 +317,39 @@ private Q_SLOTS:
         QVERIFY(!loaded.IsModified());
     }
 
+    // A work registered on the project names itself in every refusal until
+    // its last registration ends; copies and loads (which assign a loaded
+    // copy) neither carry nor drop it, and Clear keeps it.
+    void workInProgress()
+    {
+        CfgDB project;
+        QCOMPARE(project.WorkInProgress(), QString());
+        QCOMPARE(project.WorkRefusal(QStringLiteral("The project cannot be closed")), QString());
+        {
+            const CfgDBWorkScope eco(&project, QStringLiteral("ECO flow"));
+            project.BeginWork(QStringLiteral("Zarnith IP insertion"));
+            QCOMPARE(project.WorkInProgress(), QStringLiteral("ECO flow"));
+            QCOMPARE(project.WorkRefusal(QStringLiteral("The project cannot be closed")),
+                     QStringLiteral("The project cannot be closed while the ECO flow is running: it works on the "
+                                    "current project. Try again once it has ended."));
+            const CfgDB copy(project);
+            QCOMPARE(copy.WorkInProgress(), QString());
+            CfgDB loaded;
+            loaded.BeginWork(QStringLiteral("other"));
+            project = loaded;
+            QCOMPARE(project.WorkInProgress(), QStringLiteral("ECO flow"));
+            project.Clear();
+            QCOMPARE(project.WorkInProgress(), QStringLiteral("ECO flow"));
+        }
+        QCOMPARE(project.WorkInProgress(), QStringLiteral("Zarnith IP insertion"));
+        // Ending a work that is not registered ends nothing else.
+        project.EndWork(QStringLiteral("ECO flow"));
+        QCOMPARE(project.WorkInProgress(), QStringLiteral("Zarnith IP insertion"));
+        project.EndWork(QStringLiteral("Zarnith IP insertion"));
+        QCOMPARE(project.WorkInProgress(), QString());
+        const CfgDBWorkScope none(nullptr, QStringLiteral("ECO flow"));
+    }
+
     void vendorName_data()
     {
         QTest::addColumn<QString>("attribute");

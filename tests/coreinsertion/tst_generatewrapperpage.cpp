@@ -1,13 +1,17 @@
 // The Generate Wrapper page as a user meets it: the form, the two fields
 // kept in the project, the browse button, a generation started from the
 // page and from its script context with the progress rows, a second start
-// while one runs, and the page closed during a run.
+// while one runs, the page closed during a run, and the generation as the
+// project's work that other changes wait for.
 #include "tests/ipgen/IpGenTestSupport.h"
 #include "SlowThreadEnd.h"
 
+#include "coreinsertion/CaptureUnits.h"
+#include "coreinsertion/CiLinkCfg.h"
 #include "coreinsertion/CoreInsertion.h"
 #include "coreinsertion/GenerateWrapper.h"
 #include "insertion/InsertionProgress.h"
+#include "insertion/RunInsertion.h"
 
 #include "common/AppKeys.h"
 #include "common/AppState.h"
@@ -18,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -257,6 +262,45 @@ private Q_SLOTS:
         QVERIFY(page->Running());
         delete page;
         QVERIFY(QFileInfo::exists(p.Out() + QStringLiteral("/dbg_wrapper.vo")));
+    }
+
+    // A generation reads the project from its thread: while it runs it is
+    // the project's work, the link and capture steps are read-only, and an
+    // insertion run does not start (its script says why); all of it is
+    // back once the generation has ended.
+    void generationIsTheProjectsWork()
+    {
+        PageProject p;
+        // The core_insertion context answers once a project is open.
+        AppState::Instance()->setValue(AppKey::ProjectName, QStringLiteral("wrapper"));
+        const auto closed = qScopeGuard([] { AppState::Instance()->setValue(AppKey::ProjectName, QString()); });
+        CoreInsertion steps;
+        steps.SetCfg(&p.project, false);
+        steps.RefreshCaptureUnits();
+        GenerateWrapper* page = steps.GenerateWrapperPage();
+        int code = 0;
+        QCOMPARE(Execute(steps.ScriptContext(), "execute", "core_insertion.generate_wrapper.start", QString(), &code),
+                 QString());
+        QCOMPARE(code, 0);
+        QVERIFY(page->Running());
+        QCOMPARE(p.project.WorkInProgress(), GenerateWrapper::WorkName);
+        QVERIFY(!steps.LinkCfgPage()->isEnabled());
+        QVERIFY(!steps.CaptureUnitsPage()->isEnabled());
+        QCOMPARE(Execute(steps.ScriptContext(), "execute", "core_insertion.run_insertion.start", QString(), &code),
+                 QStringLiteral("The Zarnith IP insertion cannot start while the IP wrapper generation is running: it "
+                                "works on the current project. Try again once it has ended."));
+        QCOMPARE(code, -1);
+        QVERIFY(!steps.RunInsertionPage()->IsRunning());
+        // A second start is still only ignored.
+        QCOMPARE(Execute(steps.ScriptContext(), "execute", "core_insertion.generate_wrapper.start", QString(), &code),
+                 QString());
+        QCOMPARE(code, 0);
+
+        QVERIFY(ZarTest::WaitFor([&] { return !page->Running(); }, 30000));
+        QCOMPARE(page->LastResult(), 0);
+        QCOMPARE(p.project.WorkInProgress(), QString());
+        QVERIFY(steps.LinkCfgPage()->isEnabled());
+        QVERIFY(steps.CaptureUnitsPage()->isEnabled());
     }
 
     // The core-insertion page holds the wrapper page as its second step and
