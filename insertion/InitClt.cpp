@@ -2,13 +2,13 @@
 #include "common/AppKeys.h"
 
 #include "common/AppState.h"
+#include "common/NamedPorts.h"
 #include "common/ZarLog.h"
 
 #include <QCoreApplication>
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -32,29 +32,11 @@ void InitClt::SetTarget(const QHostAddress& address, quint16 port)
 
 bool InitClt::TakePorts(const QString& text, quint16* programPort, quint16* applicationPort)
 {
-    quint16 program = *programPort;
-    quint16 application = *applicationPort;
-    QStringList named;
-    const QStringList pairs = text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
-    if (pairs.isEmpty())
+    QHash<QString, quint16> ports;
+    if (!ZarTakeNamedPorts(text, {QStringLiteral("program"), QStringLiteral("application")}, &ports))
         return false;
-    for (const QString& pair : pairs) {
-        const int equals = pair.indexOf(QLatin1Char('='));
-        const QString name = pair.left(equals);
-        bool ok = false;
-        const uint port = equals > 0 ? pair.mid(equals + 1).toUInt(&ok, 10) : 0;
-        if (!ok || port == 0 || port > 65535 || named.contains(name))
-            return false;
-        named.append(name);
-        if (name == QLatin1String("program"))
-            program = quint16(port);
-        else if (name == QLatin1String("application"))
-            application = quint16(port);
-        else
-            return false;
-    }
-    *programPort = program;
-    *applicationPort = application;
+    *programPort = ports.value(QStringLiteral("program"), *programPort);
+    *applicationPort = ports.value(QStringLiteral("application"), *applicationPort);
     return true;
 }
 

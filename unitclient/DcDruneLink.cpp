@@ -5,7 +5,8 @@
 #include "DcGrpcClient.h"
 #include "DcMessageStream.h"
 
-#include <QRegularExpression>
+#include "common/NamedPorts.h"
+
 #include <QStringList>
 #include <QThread>
 
@@ -32,30 +33,13 @@ struct DcDruneLink::Impl
 
 bool DcTakeLoopbackPorts(const QString& text, DcLinkSettings* settings)
 {
-    DcLinkSettings taken = *settings;
-    QStringList named;
-    const QStringList pairs = text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
-    if (pairs.isEmpty())
+    QHash<QString, quint16> ports;
+    if (!ZarTakeNamedPorts(text, {QStringLiteral("dmt"), QStringLiteral("kh"), QStringLiteral("discovery")}, &ports))
         return false;
-    for (const QString& pair : pairs) {
-        const int equals = pair.indexOf(QLatin1Char('='));
-        const QString name = pair.left(equals);
-        bool ok = false;
-        const uint port = equals > 0 ? pair.mid(equals + 1).toUInt(&ok, 10) : 0;
-        if (!ok || port == 0 || port > 65535 || named.contains(name))
-            return false;
-        named.append(name);
-        if (name == QLatin1String("dmt"))
-            taken.managementPort = port;
-        else if (name == QLatin1String("kh"))
-            taken.maintenancePort = port;
-        else if (name == QLatin1String("discovery"))
-            taken.discoveryPort = quint16(port);
-        else
-            return false;
-    }
-    taken.interruptBindAddress = QStringLiteral("127.0.0.1");
-    *settings = taken;
+    settings->managementPort = ports.value(QStringLiteral("dmt"), quint16(settings->managementPort));
+    settings->maintenancePort = ports.value(QStringLiteral("kh"), quint16(settings->maintenancePort));
+    settings->discoveryPort = ports.value(QStringLiteral("discovery"), settings->discoveryPort);
+    settings->interruptBindAddress = QStringLiteral("127.0.0.1");
     return true;
 }
 
