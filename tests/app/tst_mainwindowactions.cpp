@@ -148,6 +148,31 @@ void SelectRow(QDialog* dialog, int row)
     tree->topLevelItem(row)->setSelected(true);
 }
 
+// A window with a copy of the stand-in unit's demo project loaded.
+std::unique_ptr<MainWindow> WindowWithDemoProject(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("demo.dpf"));
+    if (!QFile::copy(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-project.dpf"), path))
+        return nullptr;
+    auto window = NewWindow();
+    if (!ZarTest::WaitFor([&] { return window->isVisible(); }) ||
+        window->LoadProjectFile(path, false, true, false) != 0)
+        return nullptr;
+    return window;
+}
+
+// Project > Archive Manager, the first row restored.
+void RestoreFirstArchive(MainWindow* window, ModalWatcher& watcher)
+{
+    watcher.On(QStringLiteral("ArchiveManagerDialog"), [](QDialog* d) {
+        SelectRow(d, 0);
+        QTimer::singleShot(0, d, [d] {
+            d->findChild<QPushButton*>(QStringLiteral("restoreArchive_pushButton"))->click();
+        });
+    });
+    window->Form()->action_Project_Archive_Manager->trigger();
+}
+
 // Gives the unit client a current unit with a session that serves one
 // logical unit of 2048 MBytes, as the connection flow leaves it.
 void AddCurrentUnit(MainWindow* window)
@@ -568,11 +593,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, fromIpInfo);
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("demo.dpf"));
-        QVERIFY(QFile::copy(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-project.dpf"), path));
-        auto window = NewWindow();
-        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
-        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        auto window = WindowWithDemoProject(folder);
+        QVERIFY(window);
         CfgDB* project = window->Project();
         auto* link = window->findChild<CiLinkCfg*>();
         QVERIFY(link);
@@ -619,13 +641,7 @@ private Q_SLOTS:
             info.projectEcoId = 3;
             window->IpInfo(info);
         } else {
-            watcher.On(QStringLiteral("ArchiveManagerDialog"), [](QDialog* d) {
-                SelectRow(d, 0);
-                QTimer::singleShot(0, d, [d] {
-                    d->findChild<QPushButton*>(QStringLiteral("restoreArchive_pushButton"))->click();
-                });
-            });
-            window->Form()->action_Project_Archive_Manager->trigger();
+            RestoreFirstArchive(window.get(), watcher);
         }
         const CfgDBLinkSettings* settings = project->CoreInsertion()->LinkSettings();
         QCOMPARE(project->CoreInsertion()->Uuid(), archivedIp);
@@ -653,11 +669,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, refresh);
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("demo.dpf"));
-        QVERIFY(QFile::copy(ZarTest::SourceDir() + QStringLiteral("/standins/unit/demo-project.dpf"), path));
-        auto window = NewWindow();
-        QVERIFY(ZarTest::WaitFor([&] { return window->isVisible(); }));
-        QCOMPARE(window->LoadProjectFile(path, false, true, false), 0u);
+        auto window = WindowWithDemoProject(folder);
+        QVERIFY(window);
         CfgDB* project = window->Project();
         auto* page = window->findChild<CaptureUnits*>();
         QVERIFY(page);
@@ -689,13 +702,7 @@ private Q_SLOTS:
             window->IpInfo(info);
             QCOMPARE(project->CoreInsertion()->Uuid(), archivedIp);
         } else {
-            watcher.On(QStringLiteral("ArchiveManagerDialog"), [](QDialog* d) {
-                SelectRow(d, 0);
-                QTimer::singleShot(0, d, [d] {
-                    d->findChild<QPushButton*>(QStringLiteral("restoreArchive_pushButton"))->click();
-                });
-            });
-            window->Form()->action_Project_Archive_Manager->trigger();
+            RestoreFirstArchive(window.get(), watcher);
             QVERIFY(watcher.Classes().contains(QStringLiteral("ArchiveManagerDialog")));
         }
         // A replaced record's rows are rebuilt once events run.
