@@ -533,6 +533,31 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(sdf + QStringLiteral(".tmp")));
     }
 
+    // A raw capture whose database name is taken by a folder: the new file
+    // cannot take its place, the box says so, the folder stays and the
+    // new file does not stay behind.
+    void rawCaptureOntoAFolder()
+    {
+        const QString folder = Folder(QStringLiteral("rawontofolder"));
+        QVERIFY(WriteRawCapture(folder,
+                                {RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0},
+                                 RawCaptureFiles::SignalField{QStringLiteral("data"), 7, 0, 1}},
+                                1, QByteArray("\x00\x00\x03\x00\x02\x00\xFF\x00", 8)));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/run.sdf/inside")));
+        QWidget window;
+        ImportWatcher watcher;
+        QString sdf = QStringLiteral("stale");
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.rawi"), &window, &sdf), ImportCode::OldSdfNotRemoved);
+        QVERIFY(sdf.isEmpty());
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes()[0].title, QStringLiteral("Failed to .sdf File"));
+        QVERIFY2(watcher.Boxes()[0].text.startsWith(
+                     QStringLiteral("File %1/run.sdf could not be deleted.\n").arg(folder)),
+                 qPrintable(watcher.Boxes()[0].text));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/run.sdf/inside")).isDir());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"run.rawd", "run.rawi"}));
+    }
+
     // Cancel during the encoding keeps the database of an earlier import,
     // leaves no temporary file, and names nothing to open.
     void rawCaptureCancelled()
