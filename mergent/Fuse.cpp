@@ -257,13 +257,21 @@ bool Fuse::CommitOutput()
 
 void Fuse::FinishRun(bool stepFailed)
 {
+    // Decided once: an abort that comes while the output goes in place
+    // does not turn a complete output into an aborted run. Abort sets the
+    // asked flag first, so a stop read here is never taken for an error's
+    // when it was the user's.
+    const bool stopped = abortRequested.load();
+    const bool aborted = abortAsked.load();
     if (result.HasError()) {
         LogUnshown();
         abortRequested.store(true);
     }
-    // Decided once: an abort that comes while the output goes in place
-    // does not turn a complete output into an aborted run.
-    const bool aborted = abortRequested.load();
+    // A run stopped by an error (a failed write, an input cut short) has
+    // failed, though its steps went on to their end: only the user's abort
+    // ends a run as aborted.
+    if (!aborted && (stopped || result.HasError()))
+        stepFailed = true;
     if (!stepFailed && !aborted)
         stepFailed = !CommitOutput();
     else
@@ -320,21 +328,26 @@ bool RawFuse::ConvertToSdf(const FusionSignalList& fileSignals, const RawDataInf
     outputFile = outputName;
     bool ok = CheckRange() && CheckRanges() && OpenInputs() && EncodeSdf();
     reader.Close();
+    const bool stopped = abortRequested.load();
+    const bool aborted = abortAsked.load();
     if (result.HasError()) {
         LogUnshown();
         abortRequested.store(true);
     }
-    if (ok && !abortRequested.load())
+    // As a run: stopped by an error is failed, not aborted.
+    if (!aborted && (stopped || result.HasError()))
+        ok = false;
+    if (ok && !aborted)
         ok = CommitOutput();
     else
         stage.Discard();
     LogElapsedTime(clock.elapsed());
     if (!ok)
         LogError(QStringLiteral("Converting failed\n"));
-    else if (abortRequested.load())
+    else if (aborted)
         LogInfo(QStringLiteral("Converting aborted\n"));
     // An aborted conversion made no file: the merge must not look for it.
-    return ok && !abortRequested.load();
+    return ok && !aborted;
 }
 
 bool RawFuse::OpenInputs()

@@ -41,7 +41,13 @@ public:
     // Runs Generate as one task on the global thread pool.
     void Start(const QString& outputFile);
     virtual void Generate() = 0;
-    void Abort() { abortRequested.store(true); }
+    // The user's (or the service caller's) abort: the run ends "Generation
+    // aborted". Every other stop is a failure.
+    void Abort()
+    {
+        abortAsked.store(true);
+        abortRequested.store(true);
+    }
     bool AbortRequested() const { return abortRequested.load(); }
     ZarRes Result() const { return result; }
     QMap<QString, AlignmentEntry> Offsets() const { return offsets; }
@@ -99,7 +105,10 @@ protected:
     QList<FusionSignal> outputSignals;
     QList<FusionCaptureSettings> captureSettings;
     FusionCaptureSettings outputSettings;
+    // Stops the run's steps and workers: set by Abort and by an error.
     std::atomic<bool> abortRequested{false};
+    // Set by Abort only.
+    std::atomic<bool> abortAsked{false};
     std::atomic<bool> succeeded{false};
     ZarRes result;
     QElapsedTimer clock;

@@ -85,6 +85,14 @@ QString CfgFileReader::CfgPath(const QString& path)
 
 bool CfgFileReader::ReadAndCheck(const CfgSignalList& signalList, const QString& path, QString* error)
 {
+    const bool ok = Check(signalList, path, error);
+    if (!ok)
+        QFile::remove(CfgPath(path));
+    return ok;
+}
+
+bool CfgFileReader::Check(const CfgSignalList& signalList, const QString& path, QString* error)
+{
     waves.clear();
     actions.clear();
     if (!QFileInfo::exists(path))
@@ -104,8 +112,6 @@ bool CfgFileReader::ReadAndCheck(const CfgSignalList& signalList, const QString&
     }
     if (error)
         *error = text;
-    if (!ok)
-        QFile::remove(CfgPath(path));
     return ok;
 }
 

@@ -56,6 +56,9 @@ public:
     // True when no local file exists at the path, or when the file passes.
     // A failing file is deleted; its reason goes to error when asked.
     bool ReadAndCheck(const CfgSignalList& signalList, const QString& path, QString* error = nullptr);
+    // As ReadAndCheck, but a failing file stays where it is: for a caller
+    // whose signal list belongs to a file that does not exist yet.
+    bool Check(const CfgSignalList& signalList, const QString& path, QString* error = nullptr);
 
     // The action records of the last file read, in document order.
     const QList<CfgActionRecord>& Actions() const { return actions; }

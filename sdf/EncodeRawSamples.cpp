@@ -147,6 +147,7 @@ void EncodeRawSamples::AddSdfError(ZarRes& res) const
 
 void EncodeRawSamples::PrepareEncoder(ZarRes& res)
 {
+    staleWaveConfig.clear();
     tmpName = config->samplesFile + QStringLiteral(".tmp");
     const QString folder = QFileInfo(tmpName).absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
@@ -209,8 +210,14 @@ void EncodeRawSamples::ApplyWaveConfig(const CfgSignalList& signalList)
     const QFileInfo samples(config->samplesFile);
     const QString cfgPath = QStringLiteral("%1/%2.cfg").arg(samples.path(), samples.completeBaseName());
     CfgFileReader reader;
-    if (!reader.ReadAndCheck(signalList, cfgPath))
+    // A configuration that does not fit the new signals belongs to the
+    // database this encoding may replace: it goes only with that database,
+    // once the new file is complete, so a failed or cancelled encoding
+    // leaves both as they were.
+    if (!reader.Check(signalList, cfgPath)) {
+        staleWaveConfig = cfgPath;
         return;
+    }
     const QMap<int, SdfSignalDefinition*>& defined = definitions->Map();
     auto free = [&defined](const QVector<quint32>& ids) {
         for (int i = 0; i < ids.size(); ++i) {
@@ -330,6 +337,8 @@ void EncodeRawSamples::CloseEncoder(ZarRes& res)
             const int closed = encoder->WriteAndClose(flags);
             if (closed != 0 && encoderOpen && !res.HasError())
                 AddSdfError(res);
+            if (closed == 0 && encoderOpen && !res.HasError() && !abort.load() && !staleWaveConfig.isEmpty())
+                QFile::remove(staleWaveConfig);
             encoder.reset();
         }
     }

@@ -121,6 +121,9 @@ private:
     QFile rawFile;
     std::vector<char> readBuffer;
     QString tmpName;
+    // The wave configuration beside the samples file when it does not fit
+    // the new signals: deleted once the encoding has written its file.
+    QString staleWaveConfig;
     std::unique_ptr<SignalDataBaseEncoderForSamples> encoder;
     bool encoderOpen = false;
     std::unique_ptr<SdfFileInfo> fileInfo;

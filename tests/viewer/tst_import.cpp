@@ -15,12 +15,16 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMap>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 using namespace ImportTestUtil;
 
@@ -42,24 +46,35 @@ void ClickButton(QDialog* dialog, const QString& text)
     dialog->reject();
 }
 
-// Clicks Cancel in the VCD import's progress dialog once its bar shows some
-// progress, before the next queued report of the reader's thread is handed
-// over: a poll could come only after the reader had left the body, when the
-// bar has turned busy, as the reader's reports may all be waiting at once on
-// a loaded machine.
+// Clicks Cancel in an import's progress dialog once its bar shows some
+// progress, before the next queued report of the reader's thread (or the
+// next tick of the raw import's progress timer) is handed over: a poll could
+// come only after the reader had left the body, when the bar has turned
+// busy, as the reader's reports may all be waiting at once on a loaded
+// machine.
 class CancelAtFirstProgress : public QObject
 {
 public:
-    explicit CancelAtFirstProgress(const ImportIntf& import) : import(import) { qApp->installEventFilter(this); }
+    explicit CancelAtFirstProgress(const ImportIntf& import)
+        : progressDialog([&import] { return import.ProgressDialog(); })
+    {
+        qApp->installEventFilter(this);
+    }
+    // The progress dialog of an import that the window runs.
+    explicit CancelAtFirstProgress(QWidget* window)
+        : progressDialog([window] { return window->findChild<ZarProgressDialog*>(); })
+    {
+        qApp->installEventFilter(this);
+    }
     ~CancelAtFirstProgress() override { qApp->removeEventFilter(this); }
     int cancelledAt = -1;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (cancelledAt >= 0 || event->type() != QEvent::MetaCall)
+        if (cancelledAt >= 0 || (event->type() != QEvent::MetaCall && event->type() != QEvent::Timer))
             return false;
-        ZarProgressDialog* dialog = import.ProgressDialog();
+        ZarProgressDialog* dialog = progressDialog();
         auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
         if (bar && bar->value() >= 1) {
             cancelledAt = bar->value();
@@ -69,8 +84,40 @@ protected:
     }
 
 private:
-    const ImportIntf& import;
+    std::function<ZarProgressDialog*()> progressDialog;
 };
+
+// Every file of a folder, hidden ones too, with its bytes.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, ReadFile(folder + QLatin1Char('/') + name));
+    return files;
+}
+
+// The raw capture run.rawi of one capture with its samples in run.rawd.
+bool WriteRawCapture(const QString& folder, const QList<RawCaptureFiles::SignalField>& fields, quint64 captures,
+                     const QByteArray& rows)
+{
+    RawCaptureFiles::CaptureFields capture;
+    capture.nrOfCaptures = captures;
+    return RawCaptureFiles::WriteInfoFile(folder + QStringLiteral("/run.rawi"), fields, capture) &&
+           WriteFile(folder + QStringLiteral("/run.rawd"), rows);
+}
+
+// A dump of 24 MB, long enough to be cancelled in its body.
+QByteArray BigVcd()
+{
+    QByteArray text = "$scope module top $end\n$var wire 1 ! a $end\n$var wire 16 # b [15:0] $end\n"
+                      "$upscope $end\n$enddefinitions $end\n";
+    text.reserve(24 << 20);
+    for (int t = 0; text.size() < (24 << 20); ++t) {
+        text += '#' + QByteArray::number(t) + (t % 2 ? "\n1!\n" : "\n0!\n");
+        text += 'b' + QByteArray::number(t & 0xFFFF, 2) + " #\n";
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -275,6 +322,104 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(folder + QStringLiteral("/run.sdf/inside")).isDir());
     }
 
+    // An import over the database the viewer window shows, answered Yes to
+    // "Overwrite File" where it asks, that fails or is cancelled part way:
+    // the earlier database and its wave configuration stay byte for byte
+    // (the new capture's signals do not fit that configuration), nothing is
+    // left beside them, and the window still shows the earlier database.
+    void failedImportKeepsTheEarlierDatabase_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("title");  // of the box that tells it; none for a cancel
+        QTest::newRow("dump whose times go back") << "run.vcd" << "damaged" << "Syntax Error";
+        QTest::newRow("dump on a full disk") << "run.vcd" << "full disk" << "File Error";
+        QTest::newRow("dump cancelled") << "run.vcd" << "cancel" << "";
+        QTest::newRow("raw capture of too few samples") << "run.rawi" << "damaged" << "Import Error";
+        QTest::newRow("raw capture on a full disk") << "run.rawi" << "full disk" << "Import Error";
+        QTest::newRow("raw capture cancelled") << "run.rawi" << "cancel" << "";
+    }
+
+    void failedImportKeepsTheEarlierDatabase()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, failure);
+        QFETCH(QString, title);
+        const QString folder = Folder(QStringLiteral("keepearlier"));
+        const QString settingsFolder = Folder(QStringLiteral("keepearlier-settings"));
+        const QString path = folder + QLatin1Char('/') + input;
+        const QString sdf = folder + QStringLiteral("/run.sdf");
+        const bool raw = input.endsWith(QLatin1String(".rawi"));
+        QByteArray cfg;
+        if (raw) {
+            QVERIFY(WriteRawCapture(folder,
+                                    {RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0},
+                                     RawCaptureFiles::SignalField{QStringLiteral("data"), 7, 0, 1}},
+                                    1, QByteArray("\x00\x00\x03\x00\x02\x00\xFF\x00", 8)));
+            cfg = "<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"data\" SignalId=\"2\" Width=\"7\"/>\n"
+                  " <Wave Name=\"clk\" SignalId=\"1\"/>\n</Root>\n";
+        } else {
+            QVERIFY(WriteFile(path, SmallVcd));
+            cfg = "<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"/top/st\" SignalId=\"2\" Width=\"2\"/>\n"
+                  " <Wave Name=\"/top/clk\" SignalId=\"1\"/>\n</Root>\n";
+        }
+        SyrinthPersistentSettings settings(settingsFolder + QStringLiteral("/viewer.ini"));
+        Syrinth window(nullptr, &settings);
+        ImportWatcher watcher;
+        watcher.answer = QMessageBox::Yes;
+        QSignalSpy loaded(&window, &Syrinth::DataBaseLoaded);
+        window.QueueLoadSdfFile(path);
+        QVERIFY(ZarTest::WaitFor([&] { return loaded.size() == 1; }));
+        QVERIFY2(loaded.at(0).at(0).toBool(), qPrintable(ReadFile(sdf)));
+        QCOMPARE(window.DataBase(), sdf);
+        const QString shown = Dump(sdf);
+        QVERIFY(shown.startsWith(QLatin1String("samples ")));
+        // The user's arrangement of the waves, kept beside the database.
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.cfg"), cfg));
+
+        // The second capture of that name: other signals, and the fault.
+        if (raw) {
+            QByteArray rows(failure == QLatin1String("cancel") ? 48 << 20 : 8, '\0');
+            for (int i = 0; i < rows.size() / 2; ++i)
+                rows[2 * i] = char(i * 7);
+            QVERIFY(WriteRawCapture(folder, {RawCaptureFiles::SignalField{QStringLiteral("count"), 16, 0, 0}},
+                                    failure == QLatin1String("damaged") ? 100 : 1, rows));
+        } else if (failure == QLatin1String("cancel")) {
+            QVERIFY(WriteFile(path, BigVcd()));
+        } else {
+            QByteArray dump = "$scope module top $end\n$var wire 8 ! count [7:0] $end\n$upscope $end\n"
+                              "$enddefinitions $end\n";
+            for (int t = 0; t < 2000; ++t)
+                dump += '#' + QByteArray::number(t) + "\nb" + QByteArray::number(t & 0xFF, 2) + " !\n";
+            if (failure == QLatin1String("damaged"))
+                dump += "#5\nb1 !\n";
+            QVERIFY(WriteFile(path, dump));
+        }
+        const QMap<QString, QByteArray> before = Snapshot(folder);
+        {
+            std::unique_ptr<ZarTest::FileSizeLimit> full(
+                failure == QLatin1String("full disk") ? new ZarTest::FileSizeLimit(1024) : nullptr);
+            std::unique_ptr<CancelAtFirstProgress> cancel(
+                failure == QLatin1String("cancel") ? new CancelAtFirstProgress(&window) : nullptr);
+            window.QueueLoadSdfFile(path);
+            QVERIFY(ZarTest::WaitFor([&] { return loaded.size() == 2; }));
+            if (cancel)
+                QVERIFY(cancel->cancelledAt >= 1);
+        }
+        QCOMPARE(Snapshot(folder), before);
+        QCOMPARE(window.DataBase(), sdf);
+        QCOMPARE(Dump(sdf), shown);
+        QStringList titles;
+        for (const ModalWatcher::Seen& box : watcher.Boxes())
+            titles << box.title;
+        QStringList expected;
+        if (!raw)
+            expected << QStringLiteral("Overwrite File");
+        if (!title.isEmpty())
+            expected << title;
+        QCOMPARE(titles, expected);
+    }
+
     // Save As onto the dump itself is refused; the dump stays.
     void saveAsOntoTheDump()
     {
@@ -348,14 +493,7 @@ private Q_SLOTS:
     {
         const QString folder = Folder(QStringLiteral("cancel"));
         const QString vcd = folder + QStringLiteral("/big.vcd");
-        QByteArray text = "$scope module top $end\n$var wire 1 ! a $end\n$var wire 16 # b [15:0] $end\n"
-                          "$upscope $end\n$enddefinitions $end\n";
-        text.reserve(24 << 20);
-        for (int t = 0; text.size() < (24 << 20); ++t) {
-            text += '#' + QByteArray::number(t) + (t % 2 ? "\n1!\n" : "\n0!\n");
-            text += 'b' + QByteArray::number(t & 0xFFFF, 2) + " #\n";
-        }
-        QVERIFY(WriteFile(vcd, text));
+        QVERIFY(WriteFile(vcd, BigVcd()));
 
         ImportIntf import;
         CancelAtFirstProgress cancel(import);
@@ -393,6 +531,31 @@ private Q_SLOTS:
         QCOMPARE(Dump(sdf), QStringLiteral("samples 4\nclk 1: 0=0 1=1 2=0 3=1\ndata 7: 0=0000000 1=0000001 3=1111111"));
         QCOMPARE(watcher.Boxes().size(), 0);
         QVERIFY(!QFile::exists(sdf + QStringLiteral(".tmp")));
+    }
+
+    // A raw capture whose database name is taken by a folder: the new file
+    // cannot take its place, the box says so, the folder stays and the
+    // new file does not stay behind.
+    void rawCaptureOntoAFolder()
+    {
+        const QString folder = Folder(QStringLiteral("rawontofolder"));
+        QVERIFY(WriteRawCapture(folder,
+                                {RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0},
+                                 RawCaptureFiles::SignalField{QStringLiteral("data"), 7, 0, 1}},
+                                1, QByteArray("\x00\x00\x03\x00\x02\x00\xFF\x00", 8)));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/run.sdf/inside")));
+        QWidget window;
+        ImportWatcher watcher;
+        QString sdf = QStringLiteral("stale");
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.rawi"), &window, &sdf), ImportCode::OldSdfNotRemoved);
+        QVERIFY(sdf.isEmpty());
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes()[0].title, QStringLiteral("Failed to .sdf File"));
+        QVERIFY2(watcher.Boxes()[0].text.startsWith(
+                     QStringLiteral("File %1/run.sdf could not be deleted.\n").arg(folder)),
+                 qPrintable(watcher.Boxes()[0].text));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/run.sdf/inside")).isDir());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"run.rawd", "run.rawi"}));
     }
 
     // Cancel during the encoding keeps the database of an earlier import,

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -30,7 +31,11 @@ qint32 ImportGuiWorker::CheckSdfFile(QString* sdfFile, QWidget* dialogParent)
     }
     switch (answer) {
     case Yes:
-        if (!QFile::remove(*sdfFile)) {
+        // The old database stays until the new one is complete: the
+        // conversion writes beside it and puts its file in place only at
+        // the end, so a failed or cancelled import keeps it. A name that
+        // no file can take (a folder) is told now, before converting.
+        if (QFileInfo(*sdfFile).isDir()) {
             ZarMsgBox::critical(dialogParent, QStringLiteral("Failed to Delete File"),
                                 QStringLiteral("File %1 could not be deleted.").arg(*sdfFile));
             return ImportCode::Failed;

@@ -34,8 +34,10 @@ public:
     using QObject::QObject;
 
     // When sdfFile exists: the box "Overwrite File" with Save As, No and
-    // Yes. Yes removes the file, Save As replaces the name by the chosen one.
-    // 0 to go on, -1 when the user said no or the file stays.
+    // Yes. Yes lets the import replace the file once its new database is
+    // complete (the file stays until then), Save As replaces the name by the
+    // chosen one. 0 to go on, -1 when the user said no or the name cannot
+    // take a file.
     qint32 CheckSdfFile(QString* sdfFile, QWidget* dialogParent);
 };
 

@@ -109,13 +109,15 @@ qint32 ImportDruneRawData::Import(const QString& fileName, QString* sdfName, QSt
 }
 
 // The new file takes the old one's place in one step, so that a failure
-// leaves the old database as it was.
+// leaves the old database as it was; the new file then goes, as a failed
+// encoding's does.
 qint32 ImportDruneRawData::Rename(const QString& sdfName)
 {
     const QString tmpName = sdfName + QStringLiteral(".tmp");
     if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(sdfName).constData()) == 0)
         return ImportCode::Ok;
     const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(tmpName);
     if (QFile::exists(sdfName)) {
         ZarMsgBox::critical(DialogParent(), QStringLiteral("Failed to .sdf File"),
                             QStringLiteral("File %1 could not be deleted.\n%2").arg(sdfName, why));

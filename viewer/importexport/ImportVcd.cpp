@@ -53,9 +53,10 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     RunAndWait([&converter, &result] { result = converter.Run(); });
     reader = nullptr;
 
-    // The reader makes the new file only when it converted everything; a
-    // refused or cancelled one left nothing behind, and an older file of
-    // the name, which the user agreed to replace, is left as it was.
+    // The reader writes the new database beside its name and puts it in
+    // place only when it converted everything: a refused, failed or
+    // cancelled conversion leaves no file behind, and an older database of
+    // the name, which the user agreed to replace, stays as it was.
     if (result != 0 || !converter.ErrorText().isEmpty()) {
         *errorText = converter.ErrorText();
         // Not a refused text: the dump could not be read or the database

@@ -71,7 +71,8 @@ private Q_SLOTS:
     // The headless program: a first run writes the output, the second one
     // fails on a raw data file that lost its last records or under a file
     // size limit below the output's size (as a full disk). Exit code 1 with
-    // the reason; the folder holds the same files with the same bytes.
+    // the reason, a run that failed and was not aborted; the folder holds
+    // the same files with the same bytes.
     void failedHeadlessRunKeepsTheEarlierOutput_data()
     {
         QTest::addColumn<bool>("rawPair");
@@ -115,13 +116,17 @@ private Q_SLOTS:
         for (QString part : reason)
             QVERIFY2(run.err.contains(part.replace(QLatin1String("%1"), dir).toUtf8()), run.Both().constData());
         QVERIFY2(!run.out.contains("Info : Done"), run.Both().constData());
+        // Nobody aborted this run: its last line says it failed.
+        QVERIFY2(run.err.trimmed().endsWith("Generation failed"), run.Both().constData());
+        QVERIFY2(!run.Both().contains("aborted"), run.Both().constData());
         QCOMPARE(Snapshot(), before);
     }
 
     // The window: a run to the end, then one that is aborted as it starts,
     // that finds a raw data file cut short or that meets a full disk (a
-    // file size limit below the output's size); the log tells how it ended
-    // and why, and the first output stays as it was, with nothing beside it.
+    // file size limit below the output's size); the log and the step row
+    // tell how it ended (aborted only when the user aborted it) and why,
+    // and the first output stays as it was, with nothing beside it.
     void failedWindowRunKeepsTheEarlierOutput_data()
     {
         QTest::addColumn<bool>("rawPair");
@@ -134,8 +139,11 @@ private Q_SLOTS:
             << false << Failure::ShortRawData << "Generation failed" << "";
         QTest::newRow("raw pair, short raw data file") << true << Failure::ShortRawData << "Generation failed" << "";
         QTest::newRow("signal database, full disk")
-            << false << Failure::FileSizeLimit << "Generation aborted"
+            << false << Failure::FileSizeLimit << "Generation failed"
             << "Error : Failed to write to file '%1/out.sdf'.\nError : File too large";
+        QTest::newRow("raw pair, full disk")
+            << true << Failure::FileSizeLimit << "Generation failed"
+            << "Error : Failed to write to file '%1/out.rawd'.\nError : File too large";
     }
     void failedWindowRunKeepsTheEarlierOutput()
     {
@@ -166,6 +174,9 @@ private Q_SLOTS:
         QVERIFY(!ended.at(1).at(0).toBool());
         const QString log = page->LogWidget()->toPlainText();
         QVERIFY2(log.endsWith(lastLine), qPrintable(log));
+        QCOMPARE(page->StepText(), lastLine);
+        if (failure != Failure::Abort)
+            QVERIFY2(!log.contains(QLatin1String("aborted")), qPrintable(log.right(600)));
         QVERIFY2(log.contains(said.replace(QLatin1String("%1"), dir)), qPrintable(log.right(600)));
         QCOMPARE(Snapshot(), before);
     }
