@@ -39,6 +39,7 @@
 //   --pictures DIR  writes each zoom's rows, stacked, as a PNG file there
 //                   ("<samples>-<zoom>.png"), to compare two painters' pixels
 
+#include "bench/PeakMemory.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfFileWriter.h"
 #include "sdf/SdfSignalDefinition.h"
@@ -399,20 +400,6 @@ bool WriteManySignals(const QString& path, int count, bool siblings)
     return SdfWriteSections(writer, flags) == 0;
 }
 
-// The peak resident memory of this process so far, in MiB (0 where the
-// system does not tell).
-double PeakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // In the child: the steps on one database, each printed in seconds as
 // "<step> <s> <peak MiB so far>"; false when one of them does not end.
 bool ManySignalsSteps(const QString& path)
@@ -442,7 +429,7 @@ bool ManySignalsSteps(const QString& path)
     timer.start();
     if (panel.OpenFile(path) != 0 || !settle(nullptr))
         return false;
-    std::printf("open %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("open %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
 
     timer.restart();
     if (!settle(ShellActions::AllSignals()))
@@ -452,7 +439,7 @@ bool ManySignalsSteps(const QString& path)
         return false;
     AllSignalsTree* tree = dialog->Tree();
     dialog->grab();
-    std::printf("tree %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("tree %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
 
     timer.restart();
     QModelIndex level = tree->model()->index(0, 0);
@@ -461,7 +448,7 @@ bool ManySignalsSteps(const QString& path)
         level = tree->model()->index(0, 0, level);
     }
     dialog->grab();
-    std::printf("expand %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("expand %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
 
     timer.restart();
     auto* viewType = dialog->findChild<QComboBox*>();
@@ -469,7 +456,7 @@ bool ManySignalsSteps(const QString& path)
         return false;
     viewType->setCurrentIndex(1);
     dialog->grab();
-    std::printf("list %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("list %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
 
     timer.restart();
     auto* filter = dialog->findChild<QLineEdit*>();
@@ -477,7 +464,7 @@ bool ManySignalsSteps(const QString& path)
         return false;
     filter->setText(QStringLiteral("s99"));
     dialog->grab();
-    std::printf("filter %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("filter %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
     std::fflush(stdout);
 
     panel.CloseFile(false);
