@@ -285,6 +285,25 @@ private:
     std::atomic<bool>* reached;
 };
 
+// A wave panel whose actions go through a queue, as in the viewer window;
+// its settings in the file named.
+struct ActionPanel
+{
+    explicit ActionPanel(const QString& settingsPath) : settings(settingsPath), locker({})
+    {
+        panel.Attach(&settings, &locker, &waitCursor);
+        UserActionQueue::RegisterMetaTypes();
+        queue = std::make_unique<UserActionQueue>(panel.ActionHandler());
+        QObject::connect(&panel, &WavePanel::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    }
+
+    SyrinthPersistentSettings settings;
+    UiLocker locker;
+    WaitCursor waitCursor;
+    WavePanel panel;
+    std::unique_ptr<UserActionQueue> queue;
+};
+
 // Runs the event loop until done holds; false after 60 s.
 template <typename Done>
 bool Await(Done done)
@@ -321,14 +340,9 @@ bool WindowCase(const QString& path, QDir& scratch, std::vector<double>* steps)
         base.Close();
     }
 
-    SyrinthPersistentSettings settings(scratch.filePath(QStringLiteral("window.ini")));
-    UiLocker locker({});
-    WaitCursor waitCursor;
-    WavePanel panel;
-    panel.Attach(&settings, &locker, &waitCursor);
-    UserActionQueue::RegisterMetaTypes();
-    UserActionQueue queue(panel.ActionHandler());
-    QObject::connect(&panel, &WavePanel::UserActionEvent, &queue, &UserActionQueue::Add);
+    ActionPanel shown(scratch.filePath(QStringLiteral("window.ini")));
+    WavePanel& panel = shown.panel;
+    UserActionQueue& queue = *shown.queue;
     const int rowsHeight = Waves * 18;
     panel.resize(100 + 3 + 50 + 3 + ImageWidth, 20 + rowsHeight + 20 + 20 + 18 + 20);
     panel.ColumnSplitter()->setSizes({100, 50, ImageWidth});
@@ -405,14 +419,9 @@ bool WriteManySignals(const QString& path, int count, bool siblings)
 bool ManySignalsSteps(const QString& path)
 {
     QTemporaryDir dir;
-    SyrinthPersistentSettings settings(QDir(dir.path()).filePath(QStringLiteral("many.ini")));
-    UiLocker locker({});
-    WaitCursor waitCursor;
-    WavePanel panel;
-    panel.Attach(&settings, &locker, &waitCursor);
-    UserActionQueue::RegisterMetaTypes();
-    UserActionQueue queue(panel.ActionHandler());
-    QObject::connect(&panel, &WavePanel::UserActionEvent, &queue, &UserActionQueue::Add);
+    ActionPanel shown(QDir(dir.path()).filePath(QStringLiteral("many.ini")));
+    WavePanel& panel = shown.panel;
+    UserActionQueue& queue = *shown.queue;
     panel.resize(1200, 800);
     panel.show();
     auto settle = [&](UserAction* action) {
