@@ -24,6 +24,7 @@
 // (once in 16), toggle (at every sample). The input repeats one period of
 // generated samples, so generating it takes no time during the encoding.
 
+#include "bench/PeakMemory.h"
 #include "bench/SyntheticBits.h"
 #include "sdf/EncoderPools.h"
 #include "sdf/SdfContentDigest.h"
@@ -54,18 +55,6 @@ double CpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-quint64 PeakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toULongLong();
-    }
-    return 0;
 }
 
 // One period of samples in which every bit changes with the activity's rate.
@@ -154,7 +143,7 @@ int RunCase(int bits, quint64 samples, const QString& activity, int threads, con
     QFile::remove(path);
     std::printf("%6d %10llu %-7s %3d %9.2f %9.2f %10.1f %10.3g %9.1f %9.1f %9.1f\n", bits,
                 static_cast<unsigned long long>(samples), qPrintable(activity), threads, seconds, cpu,
-                inputMB / seconds, values, fileMB, double(PeakResidentKiB()) / 1024.0,
+                inputMB / seconds, values, fileMB, PeakResidentMiB(),
                 double(period.size()) / (1 << 20));
     if (digest)
         std::printf("digest: blocks %s values %s size %lld count %d\n", content.blocks.constData(),

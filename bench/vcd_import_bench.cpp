@@ -29,7 +29,7 @@
 //        vcd_import_bench [--runs N] --vcd FILE      (an existing dump instead)
 //        vcd_import_bench --import VCD SDF           (one import, as the cases run it)
 //        vcd_import_bench --digest SDF               (the digests of a database's content)
-//        vcd_import_bench --write VCD N:STEPS:PERCENT | --write VCD scopes:N | --write VCD busy:MB
+//        vcd_import_bench --write VCD N[:STEPS:PERCENT] | --write VCD scopes:N | --write VCD busy:MB
 //                                                    (only writes that dump, to compare builds on it)
 //
 // --digest prints the digests of sdf/SdfContentDigest.h: databases that two
@@ -145,6 +145,25 @@ struct ManySignals
                           : QStringLiteral("%1, %2 steps, %3 % changing").arg(count).arg(steps).arg(percent);
     }
 };
+
+// "N" (the short shape) or "N:STEPS:PERCENT"; false when it is neither.
+bool ParseManySignals(const QString& text, ManySignals& dump)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 1 && parts.size() != 3)
+        return false;
+    bool ok = false;
+    dump.count = parts[0].toInt(&ok);
+    if (!ok || dump.count <= 0)
+        return false;
+    if (parts.size() == 1)
+        return true;
+    bool stepsOk = false;
+    bool percentOk = false;
+    dump.steps = parts[1].toInt(&stepsOk);
+    dump.percent = parts[2].toInt(&percentOk);
+    return stepsOk && percentOk && dump.steps >= 0 && dump.percent > 0 && dump.percent <= 100;
+}
 
 // N 1-bit signals in scopes of 100, all 0 at time 0, then the steps.
 bool WriteManySignalsVcd(const QString& path, const ManySignals& dump)
@@ -392,15 +411,7 @@ int main(int argc, char** argv)
         if (parts.size() == 2 && parts[0] == QLatin1String("busy"))
             return WriteVcd(args[2], parts[1].toLongLong() * 1000000, steps) ? 0 : 1;
         ManySignals dump;
-        bool countOk = false;
-        bool stepsOk = false;
-        bool percentOk = false;
-        if (parts.size() == 3) {
-            dump.count = parts[0].toInt(&countOk);
-            dump.steps = parts[1].toInt(&stepsOk);
-            dump.percent = parts[2].toInt(&percentOk);
-        }
-        if (!countOk || !stepsOk || !percentOk || dump.count <= 0 || dump.steps < 0 || dump.percent <= 0)
+        if (!ParseManySignals(args[3], dump))
             return Usage();
         return WriteManySignalsVcd(args[2], dump) ? 0 : 1;
     }
@@ -417,22 +428,9 @@ int main(int argc, char** argv)
         const QStringList entries = signalsAt + 1 < args.size() ? args[signalsAt + 1].split(QLatin1Char(','))
                                                                 : QStringList();
         for (const QString& entry : entries) {
-            const QStringList parts = entry.split(QLatin1Char(':'));
-            if (parts.size() != 1 && parts.size() != 3)
-                return Usage();
             ManySignals dump;
-            bool ok = false;
-            dump.count = parts[0].toInt(&ok);
-            if (!ok || dump.count <= 0)
+            if (!ParseManySignals(entry, dump))
                 return Usage();
-            if (parts.size() == 3) {
-                bool stepsOk = false;
-                bool percentOk = false;
-                dump.steps = parts[1].toInt(&stepsOk);
-                dump.percent = parts[2].toInt(&percentOk);
-                if (!stepsOk || !percentOk || dump.steps <= 0 || dump.percent <= 0 || dump.percent > 100)
-                    return Usage();
-            }
             dumps << dump;
         }
         if (dumps.isEmpty())

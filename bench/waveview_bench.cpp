@@ -39,6 +39,7 @@
 //   --pictures DIR  writes each zoom's rows, stacked, as a PNG file there
 //                   ("<samples>-<zoom>.png"), to compare two painters' pixels
 
+#include "bench/PeakMemory.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfFileWriter.h"
 #include "sdf/SdfSignalDefinition.h"
@@ -284,6 +285,25 @@ private:
     std::atomic<bool>* reached;
 };
 
+// A wave panel whose actions go through a queue, as in the viewer window;
+// its settings in the file named.
+struct ActionPanel
+{
+    explicit ActionPanel(const QString& settingsPath) : settings(settingsPath), locker({})
+    {
+        panel.Attach(&settings, &locker, &waitCursor);
+        UserActionQueue::RegisterMetaTypes();
+        queue = std::make_unique<UserActionQueue>(panel.ActionHandler());
+        QObject::connect(&panel, &WavePanel::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    }
+
+    SyrinthPersistentSettings settings;
+    UiLocker locker;
+    WaitCursor waitCursor;
+    WavePanel panel;
+    std::unique_ptr<UserActionQueue> queue;
+};
+
 // Runs the event loop until done holds; false after 60 s.
 template <typename Done>
 bool Await(Done done)
@@ -320,14 +340,9 @@ bool WindowCase(const QString& path, QDir& scratch, std::vector<double>* steps)
         base.Close();
     }
 
-    SyrinthPersistentSettings settings(scratch.filePath(QStringLiteral("window.ini")));
-    UiLocker locker({});
-    WaitCursor waitCursor;
-    WavePanel panel;
-    panel.Attach(&settings, &locker, &waitCursor);
-    UserActionQueue::RegisterMetaTypes();
-    UserActionQueue queue(panel.ActionHandler());
-    QObject::connect(&panel, &WavePanel::UserActionEvent, &queue, &UserActionQueue::Add);
+    ActionPanel shown(scratch.filePath(QStringLiteral("window.ini")));
+    WavePanel& panel = shown.panel;
+    UserActionQueue& queue = *shown.queue;
     const int rowsHeight = Waves * 18;
     panel.resize(100 + 3 + 50 + 3 + ImageWidth, 20 + rowsHeight + 20 + 20 + 18 + 20);
     panel.ColumnSplitter()->setSizes({100, 50, ImageWidth});
@@ -399,33 +414,14 @@ bool WriteManySignals(const QString& path, int count, bool siblings)
     return SdfWriteSections(writer, flags) == 0;
 }
 
-// The peak resident memory of this process so far, in MiB (0 where the
-// system does not tell).
-double PeakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // In the child: the steps on one database, each printed in seconds as
 // "<step> <s> <peak MiB so far>"; false when one of them does not end.
 bool ManySignalsSteps(const QString& path)
 {
     QTemporaryDir dir;
-    SyrinthPersistentSettings settings(QDir(dir.path()).filePath(QStringLiteral("many.ini")));
-    UiLocker locker({});
-    WaitCursor waitCursor;
-    WavePanel panel;
-    panel.Attach(&settings, &locker, &waitCursor);
-    UserActionQueue::RegisterMetaTypes();
-    UserActionQueue queue(panel.ActionHandler());
-    QObject::connect(&panel, &WavePanel::UserActionEvent, &queue, &UserActionQueue::Add);
+    ActionPanel shown(QDir(dir.path()).filePath(QStringLiteral("many.ini")));
+    WavePanel& panel = shown.panel;
+    UserActionQueue& queue = *shown.queue;
     panel.resize(1200, 800);
     panel.show();
     auto settle = [&](UserAction* action) {
@@ -442,7 +438,7 @@ bool ManySignalsSteps(const QString& path)
     timer.start();
     if (panel.OpenFile(path) != 0 || !settle(nullptr))
         return false;
-    std::printf("open %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("open %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
 
     timer.restart();
     if (!settle(ShellActions::AllSignals()))
@@ -452,7 +448,7 @@ bool ManySignalsSteps(const QString& path)
         return false;
     AllSignalsTree* tree = dialog->Tree();
     dialog->grab();
-    std::printf("tree %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("tree %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
 
     timer.restart();
     QModelIndex level = tree->model()->index(0, 0);
@@ -461,7 +457,7 @@ bool ManySignalsSteps(const QString& path)
         level = tree->model()->index(0, 0, level);
     }
     dialog->grab();
-    std::printf("expand %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("expand %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
 
     timer.restart();
     auto* viewType = dialog->findChild<QComboBox*>();
@@ -469,7 +465,7 @@ bool ManySignalsSteps(const QString& path)
         return false;
     viewType->setCurrentIndex(1);
     dialog->grab();
-    std::printf("list %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("list %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
 
     timer.restart();
     auto* filter = dialog->findChild<QLineEdit*>();
@@ -477,7 +473,7 @@ bool ManySignalsSteps(const QString& path)
         return false;
     filter->setText(QStringLiteral("s99"));
     dialog->grab();
-    std::printf("filter %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakMiB());
+    std::printf("filter %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, PeakResidentMiB());
     std::fflush(stdout);
 
     panel.CloseFile(false);

@@ -126,12 +126,18 @@ qint32 ExImFileIntf::WriteSample(ExImData* /*data*/)
     return 0;
 }
 
-QString ExImFileIntf::PathWithExtension(const QString& ext) const
+QString ExImFileIntf::PlainPath(const QString& folder, const QString& fileName, const QString& ext)
 {
-    const QString base = settings ? QFileInfo(settings->fileName).completeBaseName() : QString();
-    QString path = QStringLiteral("%1/%2").arg(settings ? settings->outputFolder : QString(), base);
+    QString path = QStringLiteral("%1/%2").arg(folder, QFileInfo(fileName).completeBaseName());
     if (QFileInfo(path).suffix() != ext)
         path += QLatin1Char('.') + ext;
+    return path;
+}
+
+QString ExImFileIntf::PathWithExtension(const QString& ext) const
+{
+    const QString folder = settings ? settings->outputFolder : QString();
+    QString path = PlainPath(folder, settings ? settings->fileName : QString(), ext);
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     if (!timestamp.isEmpty() && dot >= 0)
         path.insert(dot, QStringLiteral("_%1").arg(timestamp));

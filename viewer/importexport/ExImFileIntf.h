@@ -127,6 +127,9 @@ public:
     // Output folder + "/" + the base name of the file name, with the
     // writer's extension and the timestamp.
     virtual QString FilePath() const = 0;
+    // folder + "/" + the base name of fileName, with the extension ext
+    // ("csv", "vcd", "sdf"): an export's path before a timestamp goes in.
+    static QString PlainPath(const QString& folder, const QString& fileName, const QString& ext);
     virtual void SetSampleNr(quint64 sampleNr) { sampleCounter = sampleNr; }
     // Writes one sample of the signals; always 0.
     virtual qint32 WriteSample(ExImData* data);

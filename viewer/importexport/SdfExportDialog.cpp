@@ -3,6 +3,7 @@
 #include "viewer/model/CfgObject.h"
 #include "CopyRawFiles.h"
 #include "CopySdfFile.h"
+#include "ExImFileIntf.h"
 #include "ExportSdf.h"
 #include "ExportTargets.h"
 #include "SampleRange.h"
@@ -506,12 +507,8 @@ QString SdfExportDialog::TargetPath() const
         suffix = QStringLiteral("sdf");
     else
         return QString();
-    // As the writers name their file: the base name of the file name box
-    // in the folder, with the format's suffix.
-    QString path = folderEdit->text() + QLatin1Char('/') + QFileInfo(fileNameEdit->text()).completeBaseName();
-    if (QFileInfo(path).suffix() != suffix)
-        path += QLatin1Char('.') + suffix;
-    return path;
+    // As the writers name their file.
+    return ExImFileIntf::PlainPath(folderEdit->text(), fileNameEdit->text(), suffix);
 }
 
 QString SdfExportDialog::KeepOffSource(const QString& target)
