@@ -530,6 +530,47 @@ private Q_SLOTS:
         QCOMPARE(waves.at(2)->ValueText(), QString("05"));
     }
 
+    // More waves than a refresh reads through the block cache (they are
+    // read in one pass in file order): each still shows its own value.
+    void valuesOfManyWavesAreReadAtTheCurrentMarker()
+    {
+        constexpr int Count = 1500;
+        const QString path = FreshPath(QStringLiteral("manywaves%1.sdf"));
+        QList<QByteArray> names;
+        QVector<FixtureSignal> layout;
+        for (int id = 1; id <= Count; ++id)
+            names.append("w" + QByteArray::number(id));
+        for (int id = 1; id <= Count; ++id)
+            layout.append({id, 1, names[id - 1].constData(), 1, id - 1});
+        // At sample t, signal id is 1 when (id + t) is a multiple of 3.
+        const int sampleBytes = (Count + 7) / 8;
+        QByteArray bytes(4 * sampleBytes, '\0');
+        for (int t = 0; t < 4; ++t)
+            for (int id = 1; id <= Count; ++id)
+                if ((id + t) % 3 == 0)
+                    bytes.data()[t * sampleBytes + (id - 1) / 8] |= char(1 << ((id - 1) % 8));
+        QCOMPARE(EncodeSamples(path, layout, sampleBytes, bytes), 0);
+
+        MarkerPanel f;
+        QCOMPARE(f.panel.OpenFile(path), 0);
+        QVERIFY(f.Settle());
+        f.Bar()->MoveCurrentToSample(2);
+        f.panel.Refresh(7);
+        QVERIFY(f.Settle());
+        QStringList shown;
+        QStringList expected;
+        for (CfgObject* row : f.panel.DataBaseState().Cfg().DisplayList()) {
+            if (row->Type() != CfgObject::Wave)
+                continue;
+            const auto* wave = static_cast<WaveCfg*>(row);
+            shown << wave->Name() + QLatin1Char('=') + wave->ValueText();
+            expected << wave->Name() + QLatin1Char('=') +
+                            ((wave->SignalId() + 2) % 3 == 0 ? QLatin1String("1") : QLatin1String("0"));
+        }
+        QCOMPARE(shown.size(), Count);
+        QCOMPARE(shown, expected);
+    }
+
     void theMarkerBoxReadsTheTimeInTheChosenUnit()
     {
         MarkerPanel f;

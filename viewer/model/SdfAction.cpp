@@ -550,7 +550,8 @@ void SdfActionTree::BuildTree(QList<SdfAction*> actions)
         noteTargets(added);
         return added;
     };
-    // What the tree holds already, in pre-order.
+    // What the tree holds already, level by level; the places, not the
+    // order of this walk, tell which producer comes first in pre-order.
     for (size_t walked = 0; walked < nodes.size(); ++walked) {
         SdfActionNode* node = nodes[walked];
         for (int i = 0; i < node->ChildCount(); ++i)

@@ -12,6 +12,15 @@
 #include "sdf/SdfTypes.h"
 #include "sdf/SignalValue.h"
 
+namespace {
+
+// Up to this many waves the values at the marker are read through the
+// block cache, which mostly holds their blocks already: a refresh then reads
+// nothing from the file. More waves are read in one pass in file order,
+// which keeps no block or value object for each.
+constexpr int MarkerValuesThroughCache = 1024;
+
+}  // namespace
 
 void WavePanel::RangeToBars(quint64 first, quint64 last)
 {
@@ -54,14 +63,8 @@ void WavePanel::UpdateValuesAtMarker()
         if (row->Type() == CfgObject::Wave)
             waves.append(static_cast<WaveCfg*>(row));
     SdfReadLock access(sdf);
-    // Read in one pass for all waves: a database of a great many signals
-    // keeps no block or value object for each.
-    QVector<quint32> ids;
-    ids.reserve(waves.size());
-    for (const WaveCfg* wave : qAsConst(waves))
-        ids.append(wave->SignalId());
     QString text;
-    sdf.ValuesAt(ids, sample, [&waves, &text](int i, SignalValue* value) {
+    auto show = [&waves, &text](int i, SignalValue* value) {
         if (!value)
             return false;
         WaveCfg* wave = waves.at(i);
@@ -69,7 +72,34 @@ void WavePanel::UpdateValuesAtMarker()
         value->ToString(text, SignalValue::Value, radix);
         wave->SetValueText(text);
         return true;
-    });
+    };
+    if (waves.size() <= MarkerValuesThroughCache) {
+        // One request for all waves, so that a database on the unit is
+        // asked once per refresh.
+        QVector<DecodeCriteria*> criteria;
+        criteria.reserve(waves.size());
+        for (const WaveCfg* wave : qAsConst(waves)) {
+            auto* criterion = new DecodeCriteria;
+            criterion->signalId = wave->SignalId();
+            criterion->firstTimestamp = sample;
+            criterion->lastTimestamp = sample;
+            criteria.append(criterion);
+        }
+        sdf.Decode(criteria);
+        qDeleteAll(criteria);
+        sdf.SetFoldingLevel(0);
+        for (int i = 0; i < waves.size(); ++i) {
+            sdf.SelectSignal(waves.at(i)->SignalId());
+            if (!show(i, sdf.ValueAt(sample)))
+                break;
+        }
+        return;
+    }
+    QVector<quint32> ids;
+    ids.reserve(waves.size());
+    for (const WaveCfg* wave : qAsConst(waves))
+        ids.append(wave->SignalId());
+    sdf.ValuesAt(ids, sample, show);
 }
 
 void WavePanel::AddMarker(bool atPointer)
