@@ -53,11 +53,9 @@ ZarRes HCapture::CreateSessions()
         connect(session, &HSession::Action, this, &HCapture::Action);
         connect(session, &HSession::Log, this, &HCapture::Log);
         session->SetIp(place.ip);
-        if (place.hasUnit) {
-            session->SetAddress(place.address);
-            session->SetSessionId(place.sessionId);
-            session->SetSecondNumber(place.secondNumber);
-        }
+        session->SetAddress(place.address);
+        session->SetSessionId(place.sessionId);
+        session->SetSecondNumber(place.secondNumber);
         session->DruneIntf()->SetMediatorPort(mediatorPort);
         sessions.Add(session);
     }
@@ -73,7 +71,6 @@ QList<HCapture::SessionPlace> HCapture::WantedSessions() const
         SessionPlace place;
         place.ip = ip;
         if (const HDrune* unit = project->FindUnitOfIp(ip)) {
-            place.hasUnit = true;
             place.address = unit->Address();
             unit->SessionOfIp(ip, &place.sessionId, &place.secondNumber);
         }
@@ -88,12 +85,9 @@ QList<HCapture::SessionPlace> HCapture::CurrentSessions() const
     for (const HSession* session : sessions.Items()) {
         SessionPlace place;
         place.ip = session->Ip();
-        place.hasUnit = project->FindUnitOfIp(session->Ip()) != nullptr;
-        if (place.hasUnit) {
-            place.address = session->Address();
-            place.sessionId = session->GetSessionId();
-            place.secondNumber = session->SecondNumber();
-        }
+        place.address = session->Address();
+        place.sessionId = session->GetSessionId();
+        place.secondNumber = session->SecondNumber();
         places.append(place);
     }
     return places;

@@ -70,20 +70,22 @@ Q_SIGNALS:
 
 private:
     // What a session is built from: the IP, and its unit's address and
-    // session numbers (when the project has the unit).
+    // session numbers (a session's defaults when the project has no such
+    // unit).
     struct SessionPlace
     {
         HIp* ip = nullptr;
-        bool hasUnit = false;
         QHostAddress address;
         qint32 sessionId = -1;
         qint32 secondNumber = -1;
         bool operator==(const SessionPlace& other) const
         {
-            return ip == other.ip && hasUnit == other.hasUnit && address == other.address &&
-                   sessionId == other.sessionId && secondNumber == other.secondNumber;
+            return ip == other.ip && address == other.address && sessionId == other.sessionId &&
+                   secondNumber == other.secondNumber;
         }
     };
+    // The sessions the project asks for now, and what the current ones were
+    // built from.
     QList<SessionPlace> WantedSessions() const;
     QList<SessionPlace> CurrentSessions() const;
     QString ClientText(const QString& format, const HSession* session) const;

@@ -14,7 +14,6 @@
 #include "halvern/HSession.h"
 #include "standins/mediator/MediatorStandin.h"
 
-#include <QPointer>
 #include <QSignalSpy>
 
 
@@ -123,8 +122,6 @@ private Q_SLOTS:
         qputenv("ZAR_TEST_MERGENT_PROGRAM", (folder + QStringLiteral("/no-such-fusion-tool")).toLocal8Bit());
 
         auto* fusion = new HMergent;
-        QStringList logs;
-        connect(fusion, &HMergent::Log, this, [&](const QString& text, ZarLog::MessageType, bool) { logs << text; });
         fusion->Start(&fx.project, &capture, capture.Sessions()->Items().first());
         ZarTest::SlowThreadEnd slow(fusion->findChild<QThread*>());
         QVERIFY(slow.Exists());
