@@ -82,10 +82,6 @@ QString OutputStage::Add(const QString& target, QString* why)
     const QString temporary = NewFileBeside(target, QStringLiteral("part"), why);
     if (temporary.isEmpty())
         return temporary;
-    // The new file keeps what the user allowed the earlier one.
-    const QFileInfo earlier(target);
-    if (earlier.isFile())
-        QFile::setPermissions(temporary, earlier.permissions());
     QMutexLocker locker(&lock);
     entries.append(Entry{target, temporary});
     return temporary;
@@ -105,6 +101,18 @@ bool OutputStage::Commit(QString* why)
     QVector<QString> backups(n);  // where an earlier file waits meanwhile
     QVector<bool> placed(n, false);
     QString failure;
+
+    // The new file keeps what the user allowed the earlier one. Given only
+    // now: an earlier file that the user made read-only would otherwise
+    // make its replacement unwritable before the run has written it. The
+    // "User" flags tell what this process may do, not the file's mode (set,
+    // they would give the owner that right), so they are left out.
+    const QFile::Permissions thisProcess = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    for (const Entry& e : qAsConst(entries)) {
+        const QFileInfo earlier(e.target);
+        if (earlier.isFile())
+            QFile::setPermissions(e.temporary, earlier.permissions() & ~thisProcess);
+    }
 
     // Moves the earlier file of entry i aside (onto a fresh name, so that
     // the move replaces nothing but that name's placeholder).
