@@ -1,6 +1,7 @@
 #include "OutputStage.h"
 
-#include <QDir>
+#include "OutputChecks.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -40,18 +41,6 @@ QString NewFileBeside(const QString& target, const QString& kind, QString* why)
     if (why)
         *why = reason;
     return QString();
-}
-
-// Two names of one file: equal once made absolute and cleaned, or the same
-// file behind links.
-bool SameFileName(const QString& a, const QString& b)
-{
-    const QFileInfo ia(a);
-    const QFileInfo ib(b);
-    if (QDir::cleanPath(ia.absoluteFilePath()) == QDir::cleanPath(ib.absoluteFilePath()))
-        return true;
-    const QString ca = ia.canonicalFilePath();
-    return !ca.isEmpty() && ca == ib.canonicalFilePath();
 }
 
 bool RenameOver(const QString& from, const QString& to, QString* why)
@@ -182,7 +171,7 @@ bool OutputStage::Commit(QString* why)
     for (const QString& path : qAsConst(obsolete)) {
         bool isTarget = false;
         for (const Entry& e : qAsConst(entries))
-            isTarget = isTarget || SameFileName(e.target, path);
+            isTarget = isTarget || FusionOutput::SameFile(e.target, path);
         if (!isTarget && QFileInfo(path).isFile())
             QFile::remove(path);
     }
