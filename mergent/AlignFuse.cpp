@@ -281,8 +281,7 @@ bool AlignFuse::MergeSdf()
     const QString file = OutputStage::Replaceable(outputFile) ? stage.Add(outputFile, &why) : QString();
     if (file.isEmpty()) {
         result.AddEntry(MgCode::OutputOpen,
-                        why.isEmpty() ? QStringLiteral("Failed to open output file '%1'.").arg(outputFile)
-                                      : QStringLiteral("Failed to open output file '%1'.\n%2").arg(outputFile, why),
+                        ZarWithReason(QStringLiteral("Failed to open output file '%1'.").arg(outputFile), why),
                         ZarRes::SevError);
         LogUnshown();
         return false;

@@ -255,14 +255,14 @@ bool Fuse::CommitOutput()
     return false;
 }
 
-void Fuse::FinishRun(bool stepFailed)
+bool Fuse::SettleOutput(bool stepsOk, bool* aborted)
 {
     // Decided once: an abort that comes while the output goes in place
     // does not turn a complete output into an aborted run. Abort sets the
     // asked flag first, so a stop read here is never taken for an error's
     // when it was the user's.
     const bool stopped = abortRequested.load();
-    const bool aborted = abortAsked.load();
+    *aborted = abortAsked.load();
     if (result.HasError()) {
         LogUnshown();
         abortRequested.store(true);
@@ -270,15 +270,20 @@ void Fuse::FinishRun(bool stepFailed)
     // A run stopped by an error (a failed write, an input cut short) has
     // failed, though its steps went on to their end: only the user's abort
     // ends a run as aborted.
-    if (!aborted && (stopped || result.HasError()))
-        stepFailed = true;
-    if (!stepFailed && !aborted)
-        stepFailed = !CommitOutput();
-    else
-        stage.Discard();
+    const bool ok = stepsOk && (*aborted || !(stopped || result.HasError()));
+    if (ok && !*aborted)
+        return CommitOutput();
+    stage.Discard();
+    return ok;
+}
+
+void Fuse::FinishRun(bool stepFailed)
+{
+    bool aborted = false;
+    const bool ok = SettleOutput(!stepFailed, &aborted);
     LogElapsedTime(clock.elapsed());
-    succeeded.store(!stepFailed && !aborted);
-    if (stepFailed)
+    succeeded.store(ok && !aborted);
+    if (!ok)
         LogError(QStringLiteral("Generation failed\n"));
     else if (aborted)
         LogInfo(QStringLiteral("Generation aborted\n"));
@@ -326,21 +331,10 @@ bool RawFuse::ConvertToSdf(const FusionSignalList& fileSignals, const RawDataInf
     clock.start();
     selectedSignals = fileSignals;
     outputFile = outputName;
-    bool ok = CheckRange() && CheckRanges() && OpenInputs() && EncodeSdf();
+    const bool stepsOk = CheckRange() && CheckRanges() && OpenInputs() && EncodeSdf();
     reader.Close();
-    const bool stopped = abortRequested.load();
-    const bool aborted = abortAsked.load();
-    if (result.HasError()) {
-        LogUnshown();
-        abortRequested.store(true);
-    }
-    // As a run: stopped by an error is failed, not aborted.
-    if (!aborted && (stopped || result.HasError()))
-        ok = false;
-    if (ok && !aborted)
-        ok = CommitOutput();
-    else
-        stage.Discard();
+    bool aborted = false;
+    const bool ok = SettleOutput(stepsOk, &aborted);
     LogElapsedTime(clock.elapsed());
     if (!ok)
         LogError(QStringLiteral("Converting failed\n"));

@@ -95,6 +95,12 @@ protected:
     // Puts the staged output in place; false, with the reason in the
     // result, when it could not be.
     bool CommitOutput();
+    // How the steps of a run (or a conversion) ended, decided once: the
+    // output goes in place only when they ended well and nobody aborted,
+    // else its temporary files go. False when the run failed (a step
+    // failed, an error stopped it or the output could not be put in
+    // place); aborted: the user's abort stopped it.
+    bool SettleOutput(bool stepsOk, bool* aborted);
 
     QString outputFile;
     quint64 lastSample = 0;

@@ -15,16 +15,15 @@ QString CleanAbsolute(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Two names of one file: equal once cleaned, or the same file behind links.
-bool SameFile(const QString& a, const QString& b)
+}  // namespace
+
+bool FusionOutput::SameFile(const QString& a, const QString& b)
 {
     if (CleanAbsolute(a) == CleanAbsolute(b))
         return true;
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
-
-}  // namespace
 
 QStringList FusionOutput::OldOutputNames(const QString& fieldText, qint32 format)
 {

@@ -25,5 +25,8 @@ QStringList CaptureFiles(const QString& rawInfoPath);
 ZarRes CheckKept(const QStringList& touched, const QStringList& kept);
 // 0x81003005 naming the first name that two output signals share.
 ZarRes CheckUniqueNames(const QStringList& names);
+// Two names of one file: equal once cleaned and absolute, or the same file
+// behind links.
+bool SameFile(const QString& a, const QString& b);
 
 }  // namespace FusionOutput

@@ -1,6 +1,7 @@
 #include "OutputStage.h"
 
-#include <QDir>
+#include "OutputChecks.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -42,18 +43,6 @@ QString NewFileBeside(const QString& target, const QString& kind, QString* why)
     return QString();
 }
 
-// Two names of one file: equal once made absolute and cleaned, or the same
-// file behind links.
-bool SameFileName(const QString& a, const QString& b)
-{
-    const QFileInfo ia(a);
-    const QFileInfo ib(b);
-    if (QDir::cleanPath(ia.absoluteFilePath()) == QDir::cleanPath(ib.absoluteFilePath()))
-        return true;
-    const QString ca = ia.canonicalFilePath();
-    return !ca.isEmpty() && ca == ib.canonicalFilePath();
-}
-
 bool RenameOver(const QString& from, const QString& to, QString* why)
 {
     // std::rename replaces an existing file of the new name in one step.
@@ -82,10 +71,6 @@ QString OutputStage::Add(const QString& target, QString* why)
     const QString temporary = NewFileBeside(target, QStringLiteral("part"), why);
     if (temporary.isEmpty())
         return temporary;
-    // The new file keeps what the user allowed the earlier one.
-    const QFileInfo earlier(target);
-    if (earlier.isFile())
-        QFile::setPermissions(temporary, earlier.permissions());
     QMutexLocker locker(&lock);
     entries.append(Entry{target, temporary});
     return temporary;
@@ -105,6 +90,18 @@ bool OutputStage::Commit(QString* why)
     QVector<QString> backups(n);  // where an earlier file waits meanwhile
     QVector<bool> placed(n, false);
     QString failure;
+
+    // The new file keeps what the user allowed the earlier one. Given only
+    // now: an earlier file that the user made read-only would otherwise
+    // make its replacement unwritable before the run has written it. The
+    // "User" flags tell what this process may do, not the file's mode (set,
+    // they would give the owner that right), so they are left out.
+    const QFile::Permissions thisProcess = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    for (const Entry& e : qAsConst(entries)) {
+        const QFileInfo earlier(e.target);
+        if (earlier.isFile())
+            QFile::setPermissions(e.temporary, earlier.permissions() & ~thisProcess);
+    }
 
     // Moves the earlier file of entry i aside (onto a fresh name, so that
     // the move replaces nothing but that name's placeholder).
@@ -174,7 +171,7 @@ bool OutputStage::Commit(QString* why)
     for (const QString& path : qAsConst(obsolete)) {
         bool isTarget = false;
         for (const Entry& e : qAsConst(entries))
-            isTarget = isTarget || SameFileName(e.target, path);
+            isTarget = isTarget || FusionOutput::SameFile(e.target, path);
         if (!isTarget && QFileInfo(path).isFile())
             QFile::remove(path);
     }

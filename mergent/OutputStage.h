@@ -32,16 +32,17 @@ public:
     // way (a file, a link or nothing is replaced).
     static bool Replaceable(const QString& target);
 
-    // Makes a new empty file beside target ("<target>.part-XXXXXX", with the
-    // permissions target has, or a new file's) for the run to write in
-    // place of target, and returns its name. Empty, with the system's
-    // reason in why, when no file can be made there. Any thread.
+    // Makes a new empty file beside target ("<target>.part-XXXXXX") for the
+    // run to write in place of target, and returns its name. Empty, with the
+    // system's reason in why, when no file can be made there. Any thread.
     QString Add(const QString& target, QString* why = nullptr);
     // A file to remove once the output is in place: an earlier output of
     // another name than the run writes. Ignored when it is a target.
     void RemoveOnCommit(const QString& path);
 
-    // Puts every temporary file in place of its target and forgets them.
+    // Puts every temporary file in place of its target (with the
+    // permissions the earlier file of that name had, or a new file's) and
+    // forgets them.
     // False, with the reason, when one could not be put in place; then
     // every target holds its earlier file again (or, where that could not
     // be put back either, why names where the earlier file is kept) and

@@ -57,7 +57,8 @@ class Raw2X : public LoggingQObject
 public:
     using Range = QPair<quint64, quint64>;  // first sample, count
 
-    // stage: where the writer's files wait until the run has ended well.
+    // stage: where the writer's files wait until the run has ended well
+    // (may be null only for a pump without a writer).
     Raw2X(RawReader* source, SampleBufferPool* pool, OutputStage* stage = nullptr, QObject* parent = nullptr);
     ~Raw2X() override;
 

@@ -1,6 +1,7 @@
 #include "MgTestUtil.h"
 #include "ZarTest.h"
 
+#include "common/ZarSaveFile.h"
 #include "mergent/FusionWriters.h"
 #include "mergent/MgResultCodes.h"
 #include "mergent/OutputStage.h"
@@ -447,6 +448,30 @@ private Q_SLOTS:
         QVERIFY(stage.Commit());
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sdf"});
         QCOMPARE(Bytes(target), QByteArray("new"));
+    }
+
+    // An earlier file that the user made read-only: its replacement stays
+    // writable while the run writes it (a writer refuses to write a file
+    // that is not), and takes the earlier file's permissions once in place.
+    void readOnlyEarlierFileIsReplacedWithItsPermissions()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stagereadonly");
+        QVERIFY(QDir().mkpath(dir));
+        const QString target = dir + QStringLiteral("/out.sdf");
+        QVERIFY(WriteFile(target, "earlier"));
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        OutputStage stage;
+        QString why;
+        const QString temporary = stage.Add(target, &why);
+        QVERIFY2(!temporary.isEmpty(), qPrintable(why));
+        QVERIFY(QFileInfo(temporary).permissions() & QFile::WriteOwner);
+        QVERIFY2(ZarSaveFile::WriteWhole(temporary, "new", QIODevice::NotOpen, &why), qPrintable(why));
+        QVERIFY2(stage.Commit(&why), qPrintable(why));
+        QCOMPARE(Bytes(target), QByteArray("new"));
+        QVERIFY(QFileInfo(target).permissions() & QFile::ReadOwner);
+        QCOMPARE(QFileInfo(target).permissions() & writable, QFile::Permissions());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sdf"});
     }
 
     // A folder in the target's way is not replaceable; a file that cannot

@@ -23,18 +23,11 @@ struct Run
     QByteArray Both() const { return out + "\n--- error output ---\n" + err; }
 };
 
-// fileSizeLimit > 0: the program runs under that file size limit
-// (prlimit), with the signal a write past it raises ignored, so that the
-// write fails as on a full disk.
-inline Run RunMergent(const QStringList& args, const QString& workingDir = QString(), qint64 fileSizeLimit = 0)
+// Starts the Mergent program in process. fileSizeLimit > 0: it runs under
+// that file size limit (prlimit), with the signal a write past it raises
+// ignored, so that the write fails as on a full disk.
+inline void StartMergent(QProcess& process, const QStringList& args, qint64 fileSizeLimit = 0)
 {
-    Run run;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
     const QString program = ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent");
     if (fileSizeLimit > 0)
         process.start(QStringLiteral("prlimit"),
@@ -44,6 +37,19 @@ inline Run RunMergent(const QStringList& args, const QString& workingDir = QStri
                           args);
     else
         process.start(program, args);
+}
+
+// Runs the program to its end (fileSizeLimit as for StartMergent).
+inline Run RunMergent(const QStringList& args, const QString& workingDir = QString(), qint64 fileSizeLimit = 0)
+{
+    Run run;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    StartMergent(process, args, fileSizeLimit);
     run.finished = process.waitForStarted(10000) && process.waitForFinished(60000);
     if (!run.finished) {
         process.kill();

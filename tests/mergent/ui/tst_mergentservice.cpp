@@ -4,6 +4,7 @@
 // by a gRPC client on good and on refused requests.
 #include "../MgTestUtil.h"
 #include "CallerUuidShapes.h"
+#include "MgProgramRun.h"
 #include "ZarTest.h"
 
 #include "mergent/MergentGrpcIntf.h"
@@ -88,9 +89,7 @@ public:
     }
 
     // Starts the program and waits for the port it writes back; false when
-    // the program did not start. fileSizeLimit > 0: the program runs under
-    // that file size limit (prlimit), with the signal a write past it raises
-    // ignored, so that its writes fail as on a full disk.
+    // the program did not start. fileSizeLimit as for StartMergent.
     bool Start(qint64 fileSizeLimit = 0)
     {
         const QString name = uuid.toString(QUuid::WithoutBraces);
@@ -103,16 +102,8 @@ public:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(run);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString program = ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent");
-        const QStringList args{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), name};
-        if (fileSizeLimit > 0)
-            process.start(QStringLiteral("prlimit"),
-                          QStringList{QStringLiteral("--fsize=%1").arg(fileSizeLimit), QStringLiteral("--"),
-                                      QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                      QStringLiteral("trap '' XFSZ; exec \"$0\" \"$@\""), program} +
-                              args);
-        else
-            process.start(program, args);
+        MgProgramRun::StartMergent(process, {QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), name},
+                                   fileSizeLimit);
         if (!process.waitForStarted(10000))
             return false;
         // The program connects, writes the digits and hangs up; a failed
