@@ -25,24 +25,12 @@ ZarMsgBox::ZarMsgBox()
 {
     qRegisterMetaType<QMessageBox::StandardButton>("QMessageBox::StandardButton");
     qRegisterMetaType<QMessageBox::StandardButtons>("QMessageBox::StandardButtons");
-    qRegisterMetaType<QMessageBox::StandardButton*>("QMessageBox::StandardButton*");
     qRegisterMetaType<QSemaphore*>("QSemaphore*");
     ZarLog::RegisterMetaType();
 
+    // Boxes asked from other threads are shown on this object's thread.
     QCoreApplication* app = QCoreApplication::instance();
-    appThread = app ? app->thread() : QThread::currentThread();
-    moveToThread(appThread);
-    worker = new ZarMsgBoxGuiWorker;
-    worker->moveToThread(appThread);
-    connect(this, &ZarMsgBox::informationReq, worker, &ZarMsgBoxGuiWorker::information);
-    connect(this, &ZarMsgBox::questionReq, worker, &ZarMsgBoxGuiWorker::question);
-    connect(this, &ZarMsgBox::warningReq, worker, &ZarMsgBoxGuiWorker::warning);
-    connect(this, &ZarMsgBox::criticalReq, worker, &ZarMsgBoxGuiWorker::critical);
-}
-
-ZarMsgBox::~ZarMsgBox()
-{
-    delete worker;
+    moveToThread(app ? app->thread() : QThread::currentThread());
 }
 
 bool ZarMsgBox::guiEnabled()
@@ -76,7 +64,7 @@ ZarMsgBox::Button ZarMsgBox::Show(Kind kind, QWidget* parent, const QString& tit
         }
     }
 
-    if (QThread::currentThread() == self->appThread) {
+    const auto showHere = [&]() -> Button {
         switch (kind) {
         case KindCritical:
             return QMessageBox::critical(parent, title, text, buttons, defaultButton);
@@ -87,28 +75,12 @@ ZarMsgBox::Button ZarMsgBox::Show(Kind kind, QWidget* parent, const QString& tit
         case KindQuestion:
             return QMessageBox::question(parent, title, text, buttons, defaultButton);
         }
-    }
-
-    // Another thread: the GUI thread shows the box, this one waits for the
-    // answer. The semaphore is released by the GUI thread, which a mutex
-    // locked here could not be.
-    QSemaphore done;
+        return QMessageBox::NoButton;
+    };
+    // On the GUI thread the box is shown at once; another thread hands it
+    // over there and waits for the answer.
     Button pressed = QMessageBox::NoButton;
-    switch (kind) {
-    case KindCritical:
-        Q_EMIT self->criticalReq(parent, title, text, buttons, defaultButton, &pressed, &done);
-        break;
-    case KindInformation:
-        Q_EMIT self->informationReq(parent, title, text, buttons, defaultButton, &pressed, &done);
-        break;
-    case KindWarning:
-        Q_EMIT self->warningReq(parent, title, text, buttons, defaultButton, &pressed, &done);
-        break;
-    case KindQuestion:
-        Q_EMIT self->questionReq(parent, title, text, buttons, defaultButton, &pressed, &done);
-        break;
-    }
-    done.acquire();
+    ZarGuiRequest::Run(self, [&] { pressed = showHere(); }, ZarGuiRequest::Wait::Block);
     return pressed;
 }
 
@@ -155,52 +127,6 @@ ZarMsgBox::Button ZarMsgBox::warning(QWidget* parent, const QString& title, cons
 ZarMsgBox::Button ZarMsgBox::warning(QWidget* parent, const QString& text, Buttons buttons, Button defaultButton)
 {
     return warning(parent, QGuiApplication::applicationDisplayName(), text, buttons, defaultButton);
-}
-
-// ---------------------------------------------------------------------------
-
-void ZarMsgBoxGuiWorker::information(QWidget* parent, QString title, QString text,
-                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
-                                     QMessageBox::StandardButton* pressedButton, QSemaphore* done)
-{
-    {
-        const ZarGuiRequest::WaitedWorkScope waited;
-        *pressedButton = QMessageBox::information(parent, title, text, buttons, defaultButton);
-    }
-    done->release();
-}
-
-void ZarMsgBoxGuiWorker::question(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                                  QMessageBox::StandardButton defaultButton,
-                                  QMessageBox::StandardButton* pressedButton, QSemaphore* done)
-{
-    {
-        const ZarGuiRequest::WaitedWorkScope waited;
-        *pressedButton = QMessageBox::question(parent, title, text, buttons, defaultButton);
-    }
-    done->release();
-}
-
-void ZarMsgBoxGuiWorker::warning(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                                 QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                                 QSemaphore* done)
-{
-    {
-        const ZarGuiRequest::WaitedWorkScope waited;
-        *pressedButton = QMessageBox::warning(parent, title, text, buttons, defaultButton);
-    }
-    done->release();
-}
-
-void ZarMsgBoxGuiWorker::critical(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                                  QMessageBox::StandardButton defaultButton,
-                                  QMessageBox::StandardButton* pressedButton, QSemaphore* done)
-{
-    {
-        const ZarGuiRequest::WaitedWorkScope waited;
-        *pressedButton = QMessageBox::critical(parent, title, text, buttons, defaultButton);
-    }
-    done->release();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,29 +10,6 @@
 #include <QMessageBox>
 #include <QObject>
 
-class QSemaphore;
-
-class ZarMsgBoxGuiWorker : public QObject
-{
-    Q_OBJECT
-public:
-    ZarMsgBoxGuiWorker() = default;
-
-public Q_SLOTS:
-    void information(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                     QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                     QSemaphore* done);
-    void question(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                  QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                  QSemaphore* done);
-    void warning(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                 QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                 QSemaphore* done);
-    void critical(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                  QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                  QSemaphore* done);
-};
-
 // Carries only the signals; it is a plain object rather than a box widget so
 // that the first use may come from any thread.
 class ZarMsgBox : public QObject
@@ -66,22 +43,8 @@ public:
     static bool guiEnabled();
     static void setGuiEnabled(bool enabled);
 
-    ~ZarMsgBox() override;
-
 Q_SIGNALS:
     void MessageChannel(QString text);
-    void informationReq(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                        QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                        QSemaphore* done);
-    void questionReq(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                     QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                     QSemaphore* done);
-    void warningReq(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                    QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                    QSemaphore* done);
-    void criticalReq(QWidget* parent, QString title, QString text, QMessageBox::StandardButtons buttons,
-                     QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton* pressedButton,
-                     QSemaphore* done);
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
 
 private:
@@ -89,9 +52,6 @@ private:
     ZarMsgBox();
     static Button Show(Kind kind, QWidget* parent, const QString& title, const QString& text, Buttons buttons,
                        Button defaultButton);
-
-    QThread* appThread;
-    ZarMsgBoxGuiWorker* worker;
 };
 
 // Writes a typed line to the standard output ("Info : ", "Warning : ",

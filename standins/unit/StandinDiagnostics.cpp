@@ -344,11 +344,8 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
         job.signalIds.append(id);
     job.format = int(req->format());
     job.radix = int(req->radix());
-    // A request the unit cannot carry out as asked is refused at once, and
-    // one that the database does not hold before any file is written.
-    const QString unwritable = StandinSdfExportRefusal(job);
-    if (!unwritable.isEmpty())
-        return refuse(DcErr::Refused, unwritable);
+    // A request the unit cannot carry out as asked, or that the database
+    // does not hold, is refused at once, before any file is written.
     QString why;
     switch (StandinCheckSdfExport(job, &why)) {
     case StandinSdfExportCheck::Acceptable:

@@ -30,14 +30,14 @@ enum class StandinSdfExportCheck
 {
     Acceptable,
     Unreadable,  // the source is no readable signal database
-    Refused,     // ranges or signals the database does not have
+    Refused,     // refused as asked, or ranges or signals the database does not have
 };
 
-// Holds the job against the database: every range within its samples; in a
-// range of captures, each range whole captures of it (the client turns
-// capture numbers into their samples: capture k is (k - 1) x n .. k x n - 1
-// with n samples per capture); every signal id one of its signals. The
-// reason goes to error.
+// Refuses what StandinSdfExportRefusal refuses, then holds the job against
+// the database: every range within its samples; in a range of captures, each
+// range whole captures of it (the client turns capture numbers into their
+// samples: capture k is (k - 1) x n .. k x n - 1 with n samples per capture);
+// every signal id one of its signals. The reason goes to error.
 StandinSdfExportCheck StandinCheckSdfExport(const StandinSdfExportJob& job, QString* error);
 
 // Writes the export; true on success, else false with the reason in error

@@ -1,5 +1,6 @@
 #include "ZarTest.h"
 
+#include "common/ZarGuiRequest.h"
 #include "common/ZarMsgBox.h"
 
 #include <QAbstractButton>
@@ -111,6 +112,8 @@ private Q_SLOTS:
 
     // Boxes on, asked from a worker thread: the GUI thread shows the box,
     // parented to the given widget, and the worker gets the pressed button.
+    // While it is open the GUI thread is inside work the worker waits for,
+    // so that a close then is put off until the box is answered.
     void workerThreadBoxIsShownByGuiThread()
     {
         QWidget parent;
@@ -126,6 +129,7 @@ private Q_SLOTS:
         QWidget* boxParent = nullptr;
         QThread* boxThread = nullptr;
         int answerWhileOpen = 0;
+        bool waitedWhileOpen = false;
         QTimer poke;
         connect(&poke, &QTimer::timeout, this, [&] {
             QMessageBox* box = OpenBox();
@@ -137,6 +141,7 @@ private Q_SLOTS:
             boxParent = box->parentWidget();
             boxThread = box->thread();
             answerWhileOpen = answer.load();
+            waitedWhileOpen = ZarGuiRequest::InWaitedWork();
             box->button(QMessageBox::No)->click();
         });
         poke.start(10);
@@ -148,6 +153,8 @@ private Q_SLOTS:
         QCOMPARE(boxParent, &parent);
         QCOMPARE(boxThread, QApplication::instance()->thread());
         QCOMPARE(answerWhileOpen, -1);  // the worker was still waiting
+        QVERIFY(waitedWhileOpen);
+        QVERIFY(!ZarGuiRequest::InWaitedWork());
         QCOMPARE(answer.load(), int(QMessageBox::No));
         QCOMPARE(channel.count(), 0);
     }
