@@ -1096,9 +1096,6 @@ void MainWindow::on_action_Project_Archive_Manager_triggered()
         return;
     ArchiveManagerDialog dialog(&project, this);
     connect(&dialog, &ArchiveManagerDialog::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
-    // An insertion run may start or end while the dialog is open: asked at
-    // each restore.
-    dialog.SetRestoreRefusal([this] { return RestoreRefusal(); });
     connect(&dialog, &ArchiveManagerDialog::UpdateCfg, this, [this] { UpdateCfg(false); });
     // Row i stands for archive i: the list must show every archive before
     // any action can map a row to one.
@@ -1392,7 +1389,7 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
     const int index = project.FindArchive(uuid, ecoId);
     if (index < 0)
         return false;
-    const QString refusal = RestoreRefusal();
+    const QString refusal = ArchiveManagerDialog::RestoreRefusal(project);
     if (!refusal.isEmpty()) {
         const QString text =
             QStringLiteral("The archive of the detected IP, uuid %1, was not restored. ").arg(uuid.toString());
@@ -1420,16 +1417,6 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
     text += QLatin1Char('.');
     logWindow->Log(text, ZarLog::Info, true);
     return true;
-}
-
-QString MainWindow::RestoreRefusal() const
-{
-    const QString work = project.WorkInProgress();
-    if (work.isEmpty())
-        return QString();
-    return QStringLiteral("An archive cannot be restored while the %1 is running: the run works on the current "
-                          "configuration. Restore the archive once the run has ended.")
-        .arg(work);
 }
 
 void MainWindow::UsbProbeEvent(DcUsbProbeEventInfo event)

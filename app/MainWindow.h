@@ -115,13 +115,8 @@ public:
     void ForwardIpLinkState(quint32 logicalLinkUuid, bool linkUp);
     // Restores the first archive of that IP and ECO revision as the current
     // configuration; false when the project has none, or when a restore is
-    // refused now (RestoreRefusal, logged).
+    // refused now (ArchiveManagerDialog::RestoreRefusal, logged).
     bool RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId);
-    // Empty while an archive may replace the project's configuration; else
-    // why not: a work (an insertion run, a wrapper generation, an ECO task)
-    // reads and writes those records from its own thread for as long as it
-    // exists.
-    QString RestoreRefusal() const;
 
     MainWindowForm* Form() const { return ui; }
     StatusIndicators* Indicators() const;
