@@ -78,11 +78,6 @@ public:
     // as they are, and the refusal, which names the work, is in the log. A
     // code of the window's own, outside the catalogue.
     static constexpr quint32 ProjectInUse = 0x800100ffu;
-    // The refusals' beginnings (CfgDB::WorkRefusal), as the project script
-    // context words them too.
-    static QString NewProjectRefused() { return QStringLiteral("A new project cannot be created"); }
-    static QString OpenProjectRefused() { return QStringLiteral("A project cannot be opened"); }
-    static QString CloseProjectRefused() { return QStringLiteral("The project cannot be closed"); }
 
     // 0 or the project load's result code.
     // Invokable: the project script context calls both by name.
