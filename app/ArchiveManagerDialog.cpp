@@ -234,6 +234,16 @@ void ArchiveManagerDialog::on_maxArchives_comboBox_currentTextChanged(const QStr
     project->Archives()->SetMaxArchives(text.toInt());
 }
 
+QString ArchiveManagerDialog::RestoreRefusal(const CfgDB& project)
+{
+    const QString work = project.WorkInProgress();
+    if (work.isEmpty())
+        return QString();
+    return QStringLiteral("An archive cannot be restored while the %1 is running: the run works on the current "
+                          "configuration. Restore the archive once the run has ended.")
+        .arg(work);
+}
+
 bool ArchiveManagerDialog::ListChangeRefused()
 {
     // A run or the ECO flow archives the configuration from its own thread:
@@ -305,7 +315,9 @@ void ArchiveManagerDialog::on_restoreArchive_pushButton_clicked()
                                QMessageBox::Ok);
         return;
     }
-    const QString refusal = restoreRefusal ? restoreRefusal() : QString();
+    // Asked at each restore: a run may have started or ended while the
+    // dialog was open.
+    const QString refusal = RestoreRefusal(*project);
     if (!refusal.isEmpty()) {
         Q_EMIT Log(refusal, ZarLog::Error, true);
         return;

@@ -10,8 +10,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class CfgDB;
 class CfgDBArchive;
 class QLineEdit;
@@ -34,11 +32,13 @@ public:
 
     // One row per archive of the project, oldest first.
     void Populate();
-    // Asked before every restore: a text refuses it (the text is logged
-    // with a box and the project stays as it is), an empty one lets it go.
-    // Archiving the current configuration and deleting archives are refused
-    // the same way while a work uses the project (CfgDB::WorkInProgress).
-    void SetRestoreRefusal(std::function<QString()> refusal) { restoreRefusal = std::move(refusal); }
+    // Empty while an archive may replace the project's configuration; else
+    // why not: a work (an insertion run, a wrapper generation, an ECO task,
+    // CfgDB::WorkInProgress) reads and writes those records from its own
+    // thread for as long as it exists. The dialog's restore logs it with a
+    // box and leaves the project as it is; archiving the current
+    // configuration and deleting archives are refused meanwhile too.
+    static QString RestoreRefusal(const CfgDB& project);
 
     // The item whose name is being edited, or null.
     QTreeWidgetItem* RenamedItem() const { return renameItem; }
@@ -84,5 +84,4 @@ private:
     CfgDB* project;                          // not owned
     QTreeWidgetItem* renameItem = nullptr;  // owned by the list
     QLineEdit* nameEditor = nullptr;        // owned by the list
-    std::function<QString()> restoreRefusal;
 };

@@ -690,7 +690,7 @@ bool MainWindow::ProjectChangeRefused(const QString& refused, bool quiet)
 quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst)
 {
     // The work reads and writes the records that the load replaces.
-    if (ProjectChangeRefused(OpenProjectRefused(), quiet))
+    if (ProjectChangeRefused(chProject::OpenProjectRefused(), quiet))
         return ProjectInUse;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The absolute path, taken before anything moves the current folder.
@@ -748,7 +748,7 @@ bool MainWindow::CloseProject(bool closing)
 {
     // The program's close has ended the run before it comes here, and
     // clears nothing.
-    if (!closing && ProjectChangeRefused(CloseProjectRefused()))
+    if (!closing && ProjectChangeRefused(chProject::CloseProjectRefused()))
         return false;
     projectClosing = true;
     if (druneIntf)
@@ -874,7 +874,7 @@ quint32 MainWindow::SaveProjectFileAs(const QString& fileName, bool* success)
 quint32 MainWindow::CreateProject(QString projectType, QString projectName, QString desinationFolder,
                                   QString platformName)
 {
-    if (ProjectChangeRefused(NewProjectRefused()))
+    if (ProjectChangeRefused(chProject::NewProjectRefused()))
         return ProjectInUse;
     project.SetVendorName(AppEdition::Vendor());
     CloseProject(false);
@@ -1036,7 +1036,7 @@ void MainWindow::on_action_New_Project_triggered()
 {
     // Refused before the save question, which would be asked for nothing;
     // a work started while it was open refuses the close.
-    if (!DialogsShown() || ProjectChangeRefused(NewProjectRefused()) || !ConfirmProjectClose() ||
+    if (!DialogsShown() || ProjectChangeRefused(chProject::NewProjectRefused()) || !ConfirmProjectClose() ||
         !CloseProject(false))
         return;
 
@@ -1053,7 +1053,7 @@ void MainWindow::on_action_New_Project_triggered()
 
 void MainWindow::on_action_Open_Project_triggered()
 {
-    if (!DialogsShown() || ProjectChangeRefused(OpenProjectRefused()) || !ConfirmProjectClose())
+    if (!DialogsShown() || ProjectChangeRefused(chProject::OpenProjectRefused()) || !ConfirmProjectClose())
         return;
     QString location = projectFilePath;
     if (location.isEmpty())
@@ -1067,7 +1067,7 @@ void MainWindow::on_action_Open_Project_triggered()
 
 void MainWindow::on_action_Open_Recent_Project_triggered()
 {
-    if (!DialogsShown() || ProjectChangeRefused(OpenProjectRefused()))
+    if (!DialogsShown() || ProjectChangeRefused(chProject::OpenProjectRefused()))
         return;
     const QString file = RecentCfgFileDialog::ChooseRecentProject([this] { return ConfirmProjectClose(); });
     if (!file.isEmpty())
@@ -1086,7 +1086,7 @@ void MainWindow::on_action_Save_Project_As_triggered()
 
 void MainWindow::on_action_Close_Project_triggered()
 {
-    if (!ProjectChangeRefused(CloseProjectRefused()) && ConfirmProjectClose())
+    if (!ProjectChangeRefused(chProject::CloseProjectRefused()) && ConfirmProjectClose())
         CloseProject(false);
 }
 
@@ -1096,9 +1096,6 @@ void MainWindow::on_action_Project_Archive_Manager_triggered()
         return;
     ArchiveManagerDialog dialog(&project, this);
     connect(&dialog, &ArchiveManagerDialog::Log, logWindow, qOverload<QString, uint, bool>(&LogWindow::Log));
-    // An insertion run may start or end while the dialog is open: asked at
-    // each restore.
-    dialog.SetRestoreRefusal([this] { return RestoreRefusal(); });
     connect(&dialog, &ArchiveManagerDialog::UpdateCfg, this, [this] { UpdateCfg(false); });
     // Row i stands for archive i: the list must show every archive before
     // any action can map a row to one.
@@ -1392,7 +1389,7 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
     const int index = project.FindArchive(uuid, ecoId);
     if (index < 0)
         return false;
-    const QString refusal = RestoreRefusal();
+    const QString refusal = ArchiveManagerDialog::RestoreRefusal(project);
     if (!refusal.isEmpty()) {
         const QString text =
             QStringLiteral("The archive of the detected IP, uuid %1, was not restored. ").arg(uuid.toString());
@@ -1420,16 +1417,6 @@ bool MainWindow::RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId)
     text += QLatin1Char('.');
     logWindow->Log(text, ZarLog::Info, true);
     return true;
-}
-
-QString MainWindow::RestoreRefusal() const
-{
-    const QString work = project.WorkInProgress();
-    if (work.isEmpty())
-        return QString();
-    return QStringLiteral("An archive cannot be restored while the %1 is running: the run works on the current "
-                          "configuration. Restore the archive once the run has ended.")
-        .arg(work);
 }
 
 void MainWindow::UsbProbeEvent(DcUsbProbeEventInfo event)

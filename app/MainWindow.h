@@ -78,11 +78,6 @@ public:
     // as they are, and the refusal, which names the work, is in the log. A
     // code of the window's own, outside the catalogue.
     static constexpr quint32 ProjectInUse = 0x800100ffu;
-    // The refusals' beginnings (CfgDB::WorkRefusal), as the project script
-    // context words them too.
-    static QString NewProjectRefused() { return QStringLiteral("A new project cannot be created"); }
-    static QString OpenProjectRefused() { return QStringLiteral("A project cannot be opened"); }
-    static QString CloseProjectRefused() { return QStringLiteral("The project cannot be closed"); }
 
     // 0 or the project load's result code.
     // Invokable: the project script context calls both by name.
@@ -115,13 +110,8 @@ public:
     void ForwardIpLinkState(quint32 logicalLinkUuid, bool linkUp);
     // Restores the first archive of that IP and ECO revision as the current
     // configuration; false when the project has none, or when a restore is
-    // refused now (RestoreRefusal, logged).
+    // refused now (ArchiveManagerDialog::RestoreRefusal, logged).
     bool RestoreArchiveForIp(const QUuid& uuid, quint16 ecoId);
-    // Empty while an archive may replace the project's configuration; else
-    // why not: a work (an insertion run, a wrapper generation, an ECO task)
-    // reads and writes those records from its own thread for as long as it
-    // exists.
-    QString RestoreRefusal() const;
 
     MainWindowForm* Form() const { return ui; }
     StatusIndicators* Indicators() const;

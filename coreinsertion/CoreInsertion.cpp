@@ -274,7 +274,7 @@ void CoreInsertion::RefreshCaptureUnits()
     // Refreshing fills in settings the records leave open, and a run (or a
     // wrapper generation, or the ECO flow) reads those records from its own
     // thread: the steps catch up when it ends.
-    if (WorkRunning() || runInsertionPage->IsRunning()) {
+    if (WorkRunning()) {
         refreshAfterRun = true;
         return;
     }

@@ -163,7 +163,7 @@ GenerateWrapper::~GenerateWrapper()
         ZarEndThread(workerThread, worker, StopWaitMs);
         worker = nullptr;
         workerThread = nullptr;
-        EndWork();
+        work.reset();
     }
 }
 
@@ -171,13 +171,6 @@ QString GenerateWrapper::StartRefusal() const
 {
     return configuration ? configuration->WorkRefusal(QStringLiteral("The %1 cannot start").arg(WorkName))
                          : QString();
-}
-
-void GenerateWrapper::EndWork()
-{
-    if (workProject)
-        workProject->EndWork(WorkName);
-    workProject = nullptr;
 }
 
 void GenerateWrapper::BuildForm()
@@ -346,8 +339,7 @@ void GenerateWrapper::StartGeneration()
     connect(worker, &GenerateWrapperWorker::StartElapsedTimer, this, &GenerateWrapper::StartElapsedTimer);
     connect(worker, &GenerateWrapperWorker::StopElapsedTimer, this, &GenerateWrapper::StopElapsedTimer);
     SetInputsEnabled(false);
-    workProject = configuration;
-    workProject->BeginWork(WorkName);
+    work = std::make_unique<CfgDBWorkScope>(configuration, WorkName);
     Q_EMIT RunStateChanged(true);
     workerThread->start(QThread::InheritPriority);
     Q_EMIT RunThread(false);
@@ -388,7 +380,7 @@ void GenerateWrapper::StopWorkerThread()
     ZarEndThread(workerThread, worker, StopWaitMs);
     worker = nullptr;
     workerThread = nullptr;
-    EndWork();
+    work.reset();
     SetInputsEnabled(true);
     Q_EMIT RunStateChanged(false);
 }

@@ -18,9 +18,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CfgDB;
 class CfgDBRunInsertion;
+class CfgDBWorkScope;
 class GenerateWrapper;
 class GenerateWrapperWorker;
 class InsertionProgressItem;
@@ -133,8 +135,6 @@ private:
     void StopWorkerThread();
     // The fields and the button stay still while a run reads the project.
     void SetInputsEnabled(bool enabled);
-    // The generation's registration on the project ends.
-    void EndWork();
 
     QPushButton* generateButton = nullptr;
     QLineEdit* instanceNameEdit = nullptr;
@@ -149,7 +149,8 @@ private:
     QElapsedTimer elapsed;
     QTimer timer;
     int lastResult = 0;
-    CfgDB* workProject = nullptr;  // where the running generation is registered
+    // The generation's registration as the project's work, while it runs.
+    std::unique_ptr<CfgDBWorkScope> work;
     std::function<QString(const QString&)> folderChooser;
     std::unique_ptr<chCiGenerateWrapper> scriptContext;
 };

@@ -18,7 +18,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -106,8 +105,7 @@ ScriptCmdHandler* MultiCaptureWidget::ScriptContext() const
 
 QString MultiCaptureWidget::StatusText() const
 {
-    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
-    return statusValue->text().remove(markup);
+    return statusValue->text();
 }
 
 void MultiCaptureWidget::SetProject(CfgDB* project)

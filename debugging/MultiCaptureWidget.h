@@ -41,8 +41,8 @@ public:
     void UpdateDebuggingEnabled();
 
     int RowCount() const { return rowCount; }
-    // The text of the tab's own status field, without markup: "-", as no
-    // capture unit is selected on this tab.
+    // The text of the tab's own status field: "-", as no capture unit is
+    // selected on this tab.
     QString StatusText() const;
     bool AnyRunning() const { return !runningRows.isEmpty(); }
 

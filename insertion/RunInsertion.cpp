@@ -238,7 +238,7 @@ bool RunInsertion::EndRun(int waitMs)
     ZarEndThread(thread, worker, 0);
     worker = nullptr;
     thread = nullptr;
-    EndWork();
+    work.reset();
     SetFieldsEditable();
     Q_EMIT RunStateChanged(false);
     return false;
@@ -541,9 +541,7 @@ quint32 RunInsertion::LaunchThread()
     connect(worker, &RunInsertionThread::StartElapsedTimer, progress, &InsertionProgress::StartElapsedTimer);
     connect(worker, &RunInsertionThread::StopElapsedTimer, progress, &InsertionProgress::StopElapsedTimer);
 
-    workProject = cfg;
-    workName = RunName();
-    workProject->BeginWork(workName);
+    work = std::make_unique<CfgDBWorkScope>(cfg, RunName());
     SetFieldsEditable();
     Q_EMIT RunStateChanged(true);
     thread->start(QThread::InheritPriority);
@@ -709,7 +707,7 @@ void RunInsertion::ThreadDone()
     ZarEndThread(thread, worker, StopWaitMs);
     worker = nullptr;
     thread = nullptr;
-    EndWork();
+    work.reset();
     SetFieldsEditable();
     Q_EMIT RunStateChanged(false);
 }
@@ -726,12 +724,4 @@ bool RunInsertion::RefusedByOtherWork()
         return false;
     Q_EMIT Log(refusal, ZarLog::Error, true);
     return true;
-}
-
-void RunInsertion::EndWork()
-{
-    if (workProject)
-        workProject->EndWork(workName);
-    workProject = nullptr;
-    workName.clear();
 }

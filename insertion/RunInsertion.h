@@ -22,6 +22,7 @@
 class CfgDB;
 class CfgDBCoreInsertion;
 class CfgDBRunInsertion;
+class CfgDBWorkScope;
 class InsertionProgress;
 class InsertionProgressImpl;
 class QCheckBox;
@@ -163,8 +164,6 @@ private:
     QString ChooseFolder(const QString& title, const QString& start);
     // True (logged with a box) when another work uses the project.
     bool RefusedByOtherWork();
-    // The run's registration on the project ends.
-    void EndWork();
 
     QPushButton* insertButton = nullptr;
     QLineEdit* vivadoFolderEdit = nullptr;
@@ -191,7 +190,6 @@ private:
     std::function<QString(const QString&, const QString&)> folderChooser;
     // Set by EndRun: the page is going with the program.
     bool closing = false;
-    // Where and as what the run is registered as the project's work.
-    CfgDB* workProject = nullptr;
-    QString workName;
+    // The run's registration as the project's work, while a run exists.
+    std::unique_ptr<CfgDBWorkScope> work;
 };

@@ -101,7 +101,7 @@ void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
         reply.setError(-1, QStringLiteral("Error: destination_folder '%1' does not exist.").arg(folder));
         return;
     }
-    if (!HasWindow(reply) || RefusedForWork(QStringLiteral("A new project cannot be created"), reply))
+    if (!HasWindow(reply) || RefusedForWork(NewProjectRefused(), reply))
         return;
     quint32 res = 1;
     const bool called = QMetaObject::invokeMethod(mainWindow, "CreateProject", Qt::DirectConnection,
@@ -118,7 +118,7 @@ void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
 void chProject::Open(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
     const QString path = cmd.args();
-    if (!HasWindow(reply) || RefusedForWork(QStringLiteral("A project cannot be opened"), reply))
+    if (!HasWindow(reply) || RefusedForWork(OpenProjectRefused(), reply))
         return;
     quint32 res = 1;
     // The unit stays connected; the script reads the outcome in the reply,
@@ -175,7 +175,7 @@ void chProject::SaveAs(ScriptCmd& cmd, ScriptCmdReply& reply)
 
 void chProject::Close(ScriptCmd&, ScriptCmdReply& reply)
 {
-    if (RefusedForWork(QStringLiteral("The project cannot be closed"), reply))
+    if (RefusedForWork(CloseProjectRefused(), reply))
         return;
     bool closed = true;
     if (mainWindow)

@@ -37,6 +37,13 @@ public:
     // drive.
     static bool IsPlainFileName(const QString& name);
 
+    // The beginnings of the refusals of a new project, an open and a close
+    // while a work uses the project (CfgDB::WorkRefusal); the main window's
+    // own ways to them say the same.
+    static QString NewProjectRefused() { return QStringLiteral("A new project cannot be created"); }
+    static QString OpenProjectRefused() { return QStringLiteral("A project cannot be opened"); }
+    static QString CloseProjectRefused() { return QStringLiteral("The project cannot be closed"); }
+
 private:
     void New(ScriptCmd& cmd, ScriptCmdReply& reply);
     void Open(ScriptCmd& cmd, ScriptCmdReply& reply);
