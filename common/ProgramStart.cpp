@@ -1,5 +1,7 @@
 #include "ProgramStart.h"
 
+#include <QCommandLineParser>
+
 #include <csignal>
 #include <cstdio>
 
@@ -9,6 +11,26 @@ ProgramDisplay ChooseProgramDisplay(bool showsWindow, const QProcessEnvironment&
         if (!environment.value(QLatin1String(name)).isEmpty())
             return ProgramDisplay::AsGiven;
     return showsWindow ? ProgramDisplay::Missing : ProgramDisplay::Offscreen;
+}
+
+QStringList ProgramArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromUtf8(argv[i]);
+    return arguments;
+}
+
+bool StartShowsWindow(QCommandLineParser& parser, const QStringList& arguments, const QStringList& windowlessOptions)
+{
+    if (!parser.parse(arguments))
+        return false;
+    static const QStringList help{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("help-all"),
+                                  QStringLiteral("?")};
+    for (const QString& name : parser.optionNames())
+        if (help.contains(name) || windowlessOptions.contains(name))
+            return false;
+    return true;
 }
 
 bool SetUpProgramDisplay(ProgramDisplay display, const QString& program, const QString& hint)

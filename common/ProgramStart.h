@@ -5,6 +5,9 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
 
 // Where a program's windows go.
 enum class ProgramDisplay
@@ -18,6 +21,15 @@ enum class ProgramDisplay
 // is given (an empty variable counts as none); a start that shows one needs a
 // display.
 ProgramDisplay ChooseProgramDisplay(bool showsWindow, const QProcessEnvironment& environment);
+
+// The process's arguments as text, before the application object exists.
+QStringList ProgramArguments(int argc, char* argv[]);
+
+// Whether a command line, read by a parser set up with the program's options,
+// starts a window: not when it is in error (the parser reports the error once
+// the application exists), asks for help, or sets one of the windowless
+// options.
+bool StartShowsWindow(QCommandLineParser& parser, const QStringList& arguments, const QStringList& windowlessOptions);
 
 // Puts the choice into effect: Offscreen selects the offscreen platform;
 // Missing prints on the error output "<program>: no display to show the window

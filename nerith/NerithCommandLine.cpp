@@ -1,5 +1,7 @@
 #include "NerithCommandLine.h"
 
+#include "common/ProgramStart.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -24,15 +26,7 @@ bool NerithShowsWindow(const QStringList& arguments)
 {
     QCommandLineParser parser;
     ConfigureNerithParser(parser);
-    // A command line in error shows no window either: the parser reports the
-    // error once the application exists.
-    if (!parser.parse(arguments))
-        return false;
-    for (const QString& name : parser.optionNames())
-        if (name == QLatin1String("h") || name == QLatin1String("help") || name == QLatin1String("help-all") ||
-            name == QLatin1String("?"))
-            return false;
-    return true;
+    return StartShowsWindow(parser, arguments, {});
 }
 
 NerithOptions ParseNerithCommandLine(const QStringList& arguments)

@@ -12,9 +12,7 @@
 int main(int argc, char* argv[])
 {
     IgnoreFileSizeSignal();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
+    const QStringList arguments = ProgramArguments(argc, argv);
     if (!SetUpProgramDisplay(
             ChooseProgramDisplay(NerithShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),
             QStringLiteral("Nerith"), QStringLiteral("Set one, or QT_QPA_PLATFORM=offscreen.")))

@@ -1,5 +1,7 @@
 #include "HCommandLine.h"
 
+#include "common/ProgramStart.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -13,10 +15,7 @@ const QString PortOption = QStringLiteral("port");
 
 void BuildCommandLineParser(QCommandLineParser& parser, int argc, char** argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
-    BuildCommandLineParser(parser, arguments);
+    BuildCommandLineParser(parser, ProgramArguments(argc, argv));
 }
 
 namespace {
@@ -47,15 +46,7 @@ bool CommandLineShowsWindow(const QStringList& arguments)
 {
     QCommandLineParser parser;
     ConfigureHalvernParser(parser);
-    // A command line in error shows no window either: the parser reports the
-    // error once the application exists.
-    if (!parser.parse(arguments))
-        return false;
-    for (const QString& name : parser.optionNames())
-        if (name == QLatin1String("h") || name == QLatin1String("help") || name == QLatin1String("help-all") ||
-            name == QLatin1String("?") || name == HeadlessOption)
-            return false;
-    return true;
+    return StartShowsWindow(parser, arguments, {HeadlessOption});
 }
 
 bool CommandLinePortSet(const QCommandLineParser& parser)

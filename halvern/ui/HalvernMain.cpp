@@ -14,9 +14,7 @@
 int main(int argc, char* argv[])
 {
     IgnoreFileSizeSignal();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
+    const QStringList arguments = ProgramArguments(argc, argv);
     if (!SetUpProgramDisplay(
             ChooseProgramDisplay(CommandLineShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),
             QStringLiteral("Halvern"),

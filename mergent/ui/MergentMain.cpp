@@ -49,9 +49,7 @@ int main(int argc, char* argv[])
         std::signal(SIGTERM, OnInterrupt);
     }
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
+    const QStringList arguments = ProgramArguments(argc, argv);
     if (!SetUpProgramDisplay(ChooseProgramDisplay(MgCommandLine::ShowsWindow(arguments),
                                                   QProcessEnvironment::systemEnvironment()),
                              QStringLiteral("Mergent"),

@@ -1,5 +1,7 @@
 #include "MgCommandLine.h"
 
+#include "common/ProgramStart.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -44,15 +46,7 @@ bool MgCommandLine::ShowsWindow(const QStringList& arguments)
 {
     QCommandLineParser p;
     ConfigureMergentParser(p);
-    // A command line in error shows no window either: the parser reports the
-    // error once the application exists.
-    if (!p.parse(arguments))
-        return false;
-    for (const QString& name : p.optionNames())
-        if (name == QLatin1String("h") || name == QLatin1String("help") || name == QLatin1String("help-all") ||
-            name == QLatin1String("?") || name == QLatin1String("project") || name == QLatin1String("offscreen"))
-            return false;
-    return true;
+    return StartShowsWindow(p, arguments, {QStringLiteral("project"), QStringLiteral("offscreen")});
 }
 
 bool MgCommandLine::IsSet(const QString& option)
