@@ -32,11 +32,8 @@ bool ZarSaveFile::Commit(QString* why)
             *why = errorString();
         return false;
     }
-    if (!flush() || error() != QFileDevice::NoError) {
-        // A flush that the disk took in part has no reason yet: the next
-        // try for the rest gets the disk's refusal.
-        flush();
-        const QString text = FailureText();
+    QString text;
+    if (!Flushed(&text)) {
         cancelWriting();
         // Drops the temporary file; the target is not touched.
         QSaveFile::commit();
@@ -50,6 +47,17 @@ bool ZarSaveFile::Commit(QString* why)
         return false;
     }
     return true;
+}
+
+bool ZarSaveFile::Flushed(QString* why)
+{
+    if (flush() && error() == QFileDevice::NoError)
+        return true;
+    // A flush that the disk took in part has no reason yet: the next try for
+    // the rest gets the disk's refusal.
+    flush();
+    *why = FailureText();
+    return false;
 }
 
 bool ZarSaveFile::WriteWhole(const QString& path, const QByteArray& bytes, QIODevice::OpenMode extra, QString* why)

@@ -30,6 +30,11 @@ public:
     static bool WriteWhole(const QString& path, const QByteArray& bytes,
                            QIODevice::OpenMode extra = QIODevice::NotOpen, QString* why = nullptr);
 
+    // Whether everything written so far reached the file; false, with the
+    // system's reason in why, when a write or the flush failed. The target
+    // is not touched either way.
+    bool Flushed(QString* why);
+
     // The reason of the first failure, for a caller that sees a write fail
     // (an unbuffered file meets the disk's refusal in the write itself).
     QString FailureText();

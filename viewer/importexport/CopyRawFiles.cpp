@@ -16,19 +16,6 @@
 
 namespace {
 
-// Whether every byte written to the copy so far reached the disk; the
-// disk's reason otherwise.
-bool RawCopyFlushed(ZarSaveFile& copy, QString* why)
-{
-    if (copy.flush() && copy.error() == QFileDevice::NoError)
-        return true;
-    // A flush that the disk took in part has no reason yet: the next try
-    // for the rest gets the disk's refusal.
-    copy.flush();
-    *why = copy.FailureText();
-    return false;
-}
-
 QString WriteFailure(const QString& target, const QString& why)
 {
     return QStringLiteral("Failed to write destination file '%1'.\n%2").arg(target, why);
@@ -154,7 +141,7 @@ void CopyRawFiles::CopyBody()
         if (!sliceFailed)
             result.AddMessages(streamed);
         QString why;
-        if (!result.HasError() && !RawCopyFlushed(*copy, &why))
+        if (!result.HasError() && !copy->Flushed(&why))
             result.AddEntry(quint32(-1), WriteFailure(target, why), ZarRes::SevError);
         if (result.HasError())
             break;

@@ -16,19 +16,6 @@ namespace {
 
 constexpr qint64 CopyChunkBytes = 1 << 20;
 
-// Whether every byte written so far reached the disk; the disk's reason
-// otherwise.
-bool WrittenWhole(ZarSaveFile& file, QString* why)
-{
-    if (file.flush() && file.error() == QFileDevice::NoError)
-        return true;
-    // A flush that the disk took in part has no reason yet: the next try
-    // for the rest gets the disk's refusal.
-    file.flush();
-    *why = file.FailureText();
-    return false;
-}
-
 }  // namespace
 
 CopySdfFile::CopySdfFile(UnitExportIntf* unit) : unit(unit) {}
@@ -148,7 +135,7 @@ int CopySdfFile::Copy()
     if (abortFlag.load())
         return 0;
     QString why;
-    if (writeFailed || !WrittenWhole(copy, &why)) {
+    if (writeFailed || !copy.Flushed(&why)) {
         if (why.isEmpty())
             why = copy.FailureText();
         errorText = QStringLiteral("%1 cannot be written: %2").arg(target, why);
@@ -162,7 +149,7 @@ int CopySdfFile::Copy()
             return -1;
         }
         cfg.write(cfgBytes);
-        if (!WrittenWhole(cfg, &why)) {
+        if (!cfg.Flushed(&why)) {
             errorText = QStringLiteral("%1 cannot be written: %2").arg(cfg.fileName(), why);
             return -1;
         }
