@@ -2,6 +2,7 @@
 
 #include "AllSignalsTree.h"
 #include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/model/UserAction.h"
 
 #include <QCheckBox>
 #include <QComboBox>

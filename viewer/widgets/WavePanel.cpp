@@ -19,6 +19,7 @@
 #include "WaveView.h"
 #include "WaveEditor.h"
 #include "WavePanelSearch.h"
+#include "WaveToolTip.h"
 #include "DragAndDrop.h"
 
 #include "common/ZarGuiRequest.h"
@@ -65,6 +66,9 @@ WavePanel::WavePanel(QWidget* parent) : QWidget(parent)
     // action worker would not be safe.
     modifierSource = [] { return QGuiApplication::keyboardModifiers(); };
     CreateViews();
+    toolTip = std::make_unique<WaveToolTip>();
+    toolTip->Watch(nameView->Drawing());
+    toolTip->Watch(valueView->Drawing());
     editor = std::make_unique<WaveEditor>(this);
     searches = std::make_unique<WavePanelSearch>(this);
     dragAndDrop = new DragAndDrop(&database->Cfg(), nameView, &editor->Reorder(), waveView->LabelLock(),

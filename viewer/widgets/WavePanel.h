@@ -56,6 +56,8 @@ class WaveTimeScale;
 class WaveMarkers;
 class WaveCaptures;
 class WaveSelection;
+class WaveToolTip;
+class DrawingWidget;
 
 // Converts a raw capture (.rawi) or a value change dump (.vcd) into a new
 // local signal database; the panel then opens that. Installed by the
@@ -234,6 +236,14 @@ public:
     void SelectPrevious();
     // Where the modifiers held now are read; tests hand in their own.
     void SetModifierSource(std::function<Qt::KeyboardModifiers()> source);
+    // The tooltip of the row under position of the name column (its name,
+    // shortened as the column shows it) or of the value column (the value
+    // at the current marker), shown once the pointer rests there; an empty
+    // text takes the tooltip down.
+    void ShowNameToolTip(const QPoint& position);
+    void ShowValueToolTip(const QPoint& position);
+    // Times the tooltips of the two label columns (GUI thread).
+    WaveToolTip& ToolTip() const { return *toolTip; }
 
     // --- markers (action worker)
     // A marker at the pointer or in the middle of the view (at most 16).
@@ -345,6 +355,9 @@ private:
     // The move keys of the name and value columns; false when none matched.
     bool SelectionKey(qint32 key, Qt::KeyboardModifiers modifiers);
     void SelectNextTo(bool forward, Qt::KeyboardModifiers modifiers);
+    // Hands a tooltip request to the GUI thread; position in the column's
+    // drawing area.
+    void PostToolTip(DrawingWidget* column, const QPoint& position, const QString& text, bool valueColumn);
     // Takes the feature lock when a locker is attached.
     void SetFeatureLock(UiFeatures feature, bool value);
     // The visible range reaches the marker bar, the capture bar and the
@@ -384,5 +397,6 @@ private:
     std::function<Qt::KeyboardModifiers()> modifierSource;
     std::unique_ptr<WaveEditor> editor;
     std::unique_ptr<WavePanelSearch> searches;
+    std::unique_ptr<WaveToolTip> toolTip;
     DragAndDrop* dragAndDrop = nullptr;
 };

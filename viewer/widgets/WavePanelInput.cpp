@@ -9,9 +9,11 @@
 #include "viewer/model/CfgObject.h"
 #include "viewer/model/KeyMap.h"
 #include "viewer/model/UserAction.h"
+#include "WaveContextMenu.h"
 #include "WaveEditor.h"
 #include "WaveLabelView.h"
 #include "WaveMarkers.h"
+#include "WaveToolTip.h"
 #include "viewer/model/WaveSelection.h"
 
 #include <QCursor>
@@ -246,8 +248,18 @@ void WavePanel::MousePressed(qint32 button, const QPoint& position, qint32 sourc
 
 void WavePanel::MouseMoved(const QPoint& position, qint32 source)
 {
+    // Rows of the name column are dragged by the drag and drop itself.
+    if (source == UserActionSource::NameColumn || source == UserActionSource::ValueColumn) {
+        if (viewState->PressedButton() == 0) {
+            if (source == UserActionSource::NameColumn)
+                ShowNameToolTip(position);
+            else
+                ShowValueToolTip(position);
+        }
+        return;
+    }
     if (source != UserActionSource::WaveArea)
-        return;  // tooltips and drags of the label views come with them
+        return;
     const qint32 button = viewState->PressedButton();
     const Qt::KeyboardModifiers modifiers = Modifiers();
     if (button == Qt::LeftButton && ExactlyShift(modifiers) && viewState->Panning()) {
@@ -265,6 +277,39 @@ void WavePanel::MouseMoved(const QPoint& position, qint32 source)
         markers->MoveCurrentToPos(position.x());
         Refresh(7);
     }
+}
+
+void WavePanel::ShowNameToolTip(const QPoint& position)
+{
+    QString text;
+    {
+        WaveRefreshLocker lock(*refresher);
+        if (const CfgObject* row = nameView->ObjectAt(position))
+            text = WaveContextMenu::DisplaySignalName(row->Name(), database->Cfg().ShortSignalNames());
+    }
+    PostToolTip(nameView->Drawing(), position, text, false);
+}
+
+void WavePanel::ShowValueToolTip(const QPoint& position)
+{
+    QString text;
+    {
+        WaveRefreshLocker lock(*refresher);
+        const CfgObject* row = nameView->ObjectAt(position);
+        if (row && row->Type() == CfgObject::Wave)
+            text = static_cast<const WaveCfg*>(row)->ValueText();
+    }
+    PostToolTip(valueView->Drawing(), position, text, true);
+}
+
+void WavePanel::PostToolTip(DrawingWidget* column, const QPoint& position, const QString& text, bool valueColumn)
+{
+    QMetaObject::invokeMethod(toolTip.get(), [this, column, position, text, valueColumn] {
+        // Placed from the panel's corner, just above the pointer; the
+        // value column lies right of the name column.
+        const int right = valueColumn ? valueView->x() : 0;
+        toolTip->Request(column, mapToGlobal(QPoint(position.x() + right, position.y() - 10)), text);
+    });
 }
 
 void WavePanel::MouseReleased(qint32 button, const QPoint& position, qint32 source)
