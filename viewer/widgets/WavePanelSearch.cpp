@@ -3,6 +3,7 @@
 #include "FindSignal.h"
 #include "FindValue.h"
 #include "viewer/model/UserAction.h"
+#include "WaveEditor.h"
 #include "WavePanel.h"
 #include "WaveMarkers.h"
 #include "viewer/model/WaveSelection.h"
@@ -89,23 +90,10 @@ bool WavePanelSearch::Dispatch(UserAction* action)
         return false;
     AttachOpenDataBase();
 
-    if (find->openFindSignal) {
-        QMetaObject::invokeMethod(this, &WavePanelSearch::OpenFindSignal,
-                                  OnGuiThread() ? Qt::DirectConnection : Qt::QueuedConnection);
-        return true;
-    }
-    if (find->openFindValue) {
-        QMetaObject::invokeMethod(this, &WavePanelSearch::OpenFindValue,
-                                  OnGuiThread() ? Qt::DirectConnection : Qt::QueuedConnection);
-        return true;
-    }
-    if (find->byName) {
-        FindByName(*find);
-        return true;
-    }
-    if (find->trigger) {
-        if (search.FindTrigger(find->forward))
-            ShowCurrentMarker();
+    // One flag is set by every sender; should several be, the first in
+    // this order wins.
+    if (find->marker) {
+        panel->FindMarker(find->forward);
         return true;
     }
     qint32 kind = -1;
@@ -115,11 +103,37 @@ bool WavePanelSearch::Dispatch(UserAction* action)
         kind = WaveSearch::RisingEdge;
     else if (find->fallingEdge)
         kind = WaveSearch::FallingEdge;
-    if (kind < 0)
-        return false;  // the marker and snap requests belong to the markers
-    if (search.FindEvent(find->forward, kind))
-        ShowCurrentMarker();
-    return true;
+    if (kind >= 0) {
+        if (search.FindEvent(find->forward, kind))
+            ShowCurrentMarker();
+        return true;
+    }
+    if (find->trigger) {
+        if (search.FindTrigger(find->forward))
+            ShowCurrentMarker();
+        return true;
+    }
+    if (find->openFindSignal) {
+        QMetaObject::invokeMethod(this, &WavePanelSearch::OpenFindSignal,
+                                  OnGuiThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+        return true;
+    }
+    if (find->byName) {
+        FindByName(*find);
+        return true;
+    }
+    if (find->openFindValue) {
+        QMetaObject::invokeMethod(this, &WavePanelSearch::OpenFindValue,
+                                  OnGuiThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+        return true;
+    }
+    if (find->snapToggle) {
+        // The toolbar's button only shows its own state: the setting that
+        // the marker moves follow is the panel's, inverted at each click.
+        panel->Editor().ToggleSnapTransition();
+        return true;
+    }
+    return false;
 }
 
 void WavePanelSearch::FindByName(const UserActionFind& find)
