@@ -13,6 +13,8 @@
 #include "viewer/model/WaitCursor.h"
 #include "viewer/widgets/WavePanel.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -31,6 +33,34 @@ public:
 private:
     std::atomic<bool>* reached;
 };
+
+// Waits until the queue that the panel's actions go to (a fixture's, a
+// window's) has served every action queued so far, and the panel is idle.
+inline bool SettleQueueOf(WavePanel& panel)
+{
+    std::atomic<bool> reached{false};
+    Q_EMIT panel.UserActionEvent(new QueueSentinel(&reached));
+    const bool served = ZarTest::WaitFor([&] { return reached.load(); });
+    panel.WaitIdle();
+    return served;
+}
+
+// A mouse event on the widget at a point of its own, as the window system
+// hands it over.
+inline void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                      const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The pointer moved to at, then a left click there.
+inline void ClickAt(QWidget* widget, const QPoint& at)
+{
+    SendMouse(widget, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+    SendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+    SendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+}
 
 // The names of the rows shown, in display order.
 inline QStringList RowNames(WavesCfg& cfg)
@@ -116,14 +146,7 @@ struct PanelFixture
         return Settle();
     }
     // Waits until every queued action and refresh has run.
-    bool Settle()
-    {
-        std::atomic<bool> reached{false};
-        queue->Add(new QueueSentinel(&reached));
-        const bool served = ZarTest::WaitFor([&] { return reached.load(); });
-        panel.WaitIdle();
-        return served;
-    }
+    bool Settle() { return SettleQueueOf(panel); }
 
     SyrinthPersistentSettings settings;
     RecordingLockTarget target;

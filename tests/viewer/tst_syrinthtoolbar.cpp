@@ -14,9 +14,7 @@
 #include "viewer/widgets/WaveMarkers.h"
 #include "viewer/widgets/WaveView.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,18 +36,6 @@ QString ToolbarSdf()
     return EncodeSamples(path, layout, 1, bytes) == 0 ? path : QString();
 }
 
-void Click(QWidget* widget, const QPoint& at)
-{
-    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
 // A shown viewer window with the database open.
 struct ToolbarWindow
 {
@@ -66,16 +52,7 @@ struct ToolbarWindow
     }
     ~ToolbarWindow() { ZarMsgBox::setGuiEnabled(true); }
 
-    // Waits until the window's queue has served every action so far and
-    // the panel is idle.
-    bool Settle()
-    {
-        std::atomic<bool> reached{false};
-        Q_EMIT panel->UserActionEvent(new QueueSentinel(&reached));
-        const bool served = ZarTest::WaitFor([&] { return reached.load(); });
-        panel->WaitIdle();
-        return served;
-    }
+    bool Settle() { return SettleQueueOf(*panel); }
     QToolButton* Button(const QString& toolTip)
     {
         for (QToolButton* button : window.findChild<QToolBar*>("mainToolBar")->findChildren<QToolButton*>())
@@ -96,7 +73,7 @@ struct ToolbarWindow
     // the click selects), as snapping sees it.
     quint64 ClickWavesAt(int x)
     {
-        Click(panel->View()->Drawing(), QPoint(x, EnY()));
+        ClickAt(panel->View()->Drawing(), QPoint(x, EnY()));
         Settle();
         return Bar()->CurrentSample();
     }
@@ -121,7 +98,7 @@ private Q_SLOTS:
         ToolbarWindow w;
         QVERIFY(w.opened);
         // Select "en" (row 1) by a click in the name column.
-        Click(w.panel->NameView()->Drawing(), QPoint(40, w.EnY()));
+        ClickAt(w.panel->NameView()->Drawing(), QPoint(40, w.EnY()));
         QVERIFY(w.Settle());
         QCOMPARE(w.Cfg().SelectedWaves().size(), 1);
         QCOMPARE(w.Cfg().SelectedWaves().first()->Name(), QStringLiteral("en"));

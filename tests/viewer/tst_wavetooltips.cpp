@@ -13,10 +13,8 @@
 #include "viewer/widgets/WaveToolTip.h"
 #include "viewer/widgets/WaveView.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QToolTip>
 
 namespace {
@@ -36,13 +34,6 @@ QString ToolTipSdf()
         bytes[2 * t + 1] = char(t / 100);
     }
     return EncodeSamples(path, layout, 2, bytes) == 0 ? path : QString();
-}
-
-void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-               const QPoint& at)
-{
-    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
 }
 
 // A shown panel with the database open and its current marker on 512.

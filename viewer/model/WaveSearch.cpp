@@ -34,7 +34,10 @@ qint64 WalkValues(SdfIntf& sdf, quint32 signalId, quint64 start, bool forward,
     if (!value)
         return -1;
     if (forward) {
-        value = sdf.NextTransition();
+        // Before the signal's first change the value handed out is that
+        // change itself, the first one after start.
+        if (value->Timestamp() <= start)
+            value = sdf.NextTransition();
     } else if (value->Timestamp() >= start) {
         // The value in effect begins at start itself: the candidate is the
         // one before it.

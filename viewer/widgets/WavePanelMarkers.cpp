@@ -64,10 +64,16 @@ void WavePanel::UpdateValuesAtMarker()
             waves.append(static_cast<WaveCfg*>(row));
     SdfReadLock access(sdf);
     QString text;
-    auto show = [&waves, &text](int i, SignalValue* value) {
+    auto show = [&waves, &text, sample](int i, SignalValue* value) {
         if (!value)
             return false;
         WaveCfg* wave = waves.at(i);
+        // Before a signal's first change the database hands out that
+        // change: the signal has no value yet, as its wave shows.
+        if (value->Timestamp() > sample) {
+            wave->SetValueText(QString());
+            return true;
+        }
         const int radix = wave->Radix() >= 1 && wave->Radix() <= 5 ? wave->Radix() : int(SignalValue::Hexadecimal);
         value->ToString(text, SignalValue::Value, radix);
         wave->SetValueText(text);
