@@ -459,6 +459,27 @@ private Q_SLOTS:
         QCOMPARE(RowNames(other.panel->DataBaseState().Cfg()), (QStringList{"alpha", "nib"}));
     }
 
+    // The log line of a copy is written when the copy is made, before the
+    // box that tells the user of it, which may stay open a long time.
+    void anSdfCopyIsLoggedBeforeItsBox()
+    {
+        ExportWindow w(QStringLiteral("sdf-copy-logged"));
+        w.window.SetExportFormats(23);
+        QVERIFY(w.Open(ExportFixture::TenSamples(QStringLiteral("sdf-copy-logged"))));
+        QStringList told;
+        connect(&w.window, &Syrinth::Log, &w.window,
+                [&](const QString& text) { told << QStringLiteral("log: ") + text; });
+        connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, &w.window,
+                [&](const QString& text) { told << QStringLiteral("box: ") + text; });
+        const QStringList boxes = w.Export([&](SdfExportDialog* dialog) {
+            QVERIFY(dialog->SetFormat(SdfExportDialog::SdfCopy));
+            dialog->SetFileName(QStringLiteral("copy"));
+        });
+        QCOMPARE(boxes, QStringList{"Data exported successfully."});
+        QCOMPARE(told, (QStringList{QStringLiteral("log: Database copied to %1/copy.sdf.").arg(w.folder),
+                                    QStringLiteral("box: Data exported successfully.")}));
+    }
+
     // A copy under the database's own name would read the file it replaces:
     // it goes to the next free name, and the log says so.
     void anSdfCopyNeverReplacesTheDatabase()

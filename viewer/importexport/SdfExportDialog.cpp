@@ -573,12 +573,15 @@ ZarRes SdfExportDialog::ExportSdfCopy()
     progress = nullptr;
 
     if (result == 0) {
+        // The log takes the copy when it is made: the box below may wait
+        // long for its answer.
+        if (!aborted)
+            Q_EMIT Log(QStringLiteral("Database copied to %1.").arg(target), ZarLog::Info, false);
         ZarMsgBox::information(nullptr, QString(),
                                aborted ? QStringLiteral("Data export aborted.")
                                        : QStringLiteral("Data exported successfully."));
         if (aborted)
             return Failure(QStringLiteral("Data export aborted."));
-        Q_EMIT Log(QStringLiteral("Database copied to %1.").arg(target), ZarLog::Info, false);
         return ZarRes();
     }
     ZarMsgBox::critical(nullptr, QStringLiteral("Export Error"),
