@@ -73,10 +73,10 @@ private Q_SLOTS:
         QTest::newRow("list with full names") << topAbX << true << false << "top/a top/b x";
         QTest::newRow("levels are shared in first order")
             << QStringList{"u/v/w", "x", "u/y", "u/v/z"} << false << false << "u .v ..w ..z .y x";
-        // A leading "/" (names read from a VCD) gives a level without a
-        // name, which shows as "/" rather than as a blank row.
+        // A leading "/" (names read from a VCD) gives a level with an
+        // empty name, shown as such.
         QTest::newRow("empty parts are nodes with empty names")
-            << QStringList{"/a", "b/"} << false << false << "/ .a b .";
+            << QStringList{"/a", "b/"} << false << false << " .a b .";
         QTest::newRow("levels are case-sensitive") << QStringList{"T/a", "t/b"} << false << false << "T .a t .b";
     }
     void namesAsTreeAndList()
@@ -115,8 +115,8 @@ private Q_SLOTS:
             << QStringList{"top", "top/a"} << 0 << "" << "top .a" << "top" << QStringList{"top/a"};
         QTest::newRow("a level first: the later signal is a node of its own")
             << QStringList{"top/a", "top"} << 0 << "" << "top .a top" << "a" << QStringList{"top/a"};
-        QTest::newRow("a dump's names: the level of the leading / drags whole names")
-            << QStringList{"/top/a", "/top/b"} << 0 << "" << "/ .top ..a ..b" << "/"
+        QTest::newRow("a dump's names: a level below the leading / drags whole names")
+            << QStringList{"/top/a", "/top/b"} << 0 << "" << " .top ..a ..b" << "top"
             << QStringList{"/top/a", "/top/b"};
         QTest::newRow("deep names keep their levels")
             << QStringList{"u/v/w", "u/v/z"} << 0 << "" << "u .v ..w ..z" << "u" << QStringList{"u/v/w", "u/v/z"};
@@ -143,8 +143,9 @@ private Q_SLOTS:
     }
 
     // A dump's 200,000 scopes side by side, one signal each: every scope a
-    // level of its own under top, in order; the leading level drags every
-    // name once, in order, and a filter keeps the levels above its match.
+    // level of its own under top, in order; the leading level (its name
+    // empty) drags every name once, in order, and a filter keeps the levels
+    // above its match.
     void manySiblingLevels()
     {
         constexpr int Scopes = 200000;
@@ -157,6 +158,7 @@ private Q_SLOTS:
         const QAbstractItemModel& model = *tree.model();
         QCOMPARE(model.rowCount(), 1);
         const QModelIndex slash = model.index(0, 0);
+        QCOMPARE(model.data(slash).toString(), QString());
         QCOMPARE(model.rowCount(slash), 1);
         const QModelIndex top = model.index(0, 0, slash);
         QCOMPARE(model.data(top).toString(), QStringLiteral("top"));
@@ -171,7 +173,7 @@ private Q_SLOTS:
         tree.selectionModel()->select(slash, QItemSelectionModel::ClearAndSelect);
         QCOMPARE(tree.SelectedSignalNames(), names);
         tree.SetFilter(QStringLiteral("s199999"));
-        QCOMPARE(Visible(model), QStringLiteral("/ .top ..s199999"));
+        QCOMPARE(Visible(model), QStringLiteral(" .top ..s199999"));
     }
 
     // An expanded level opens again when a filter change shows it anew;

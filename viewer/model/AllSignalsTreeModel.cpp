@@ -115,12 +115,9 @@ QVariant AllSignalsTreeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return QVariant();
-    const SignalNameNode* node = Node(index);
-    const QString& name = node->name;
     // The level before a leading "/" (names read from a VCD start with one)
-    // has no name of its own: it shows as the "/" that made it.
-    if (name.isEmpty() && !node->children.empty())
-        return QStringLiteral("/");
+    // has an empty name, and shows it as any level shows its name.
+    const QString& name = Node(index)->name;
     if (shortNames) {
         const int slash = name.lastIndexOf(QLatin1Char('/'));
         if (slash >= 0)
