@@ -6,6 +6,7 @@
 
 #include "ExportWindow.h"
 #include "ImportTestUtil.h"
+#include "MenuEntry.h"
 #include "PanelFixture.h"
 
 #include "viewer/model/CfgObject.h"
@@ -69,13 +70,7 @@ struct DumpWindow : ExportWindow
         ClickAt(panel->NameView()->Drawing(), QPoint(40, object->VerticalOffset() + int(object->Height()) / 2));
         return Settle() && Cfg().SelectedWaves().size() == 1 && Cfg().SelectedWaves().first() == object;
     }
-    QToolButton* Button(const QString& toolTip)
-    {
-        for (QToolButton* button : window.findChild<QToolBar*>("mainToolBar")->findChildren<QToolButton*>())
-            if (button->toolTip() == toolTip)
-                return button;
-        return nullptr;
-    }
+    QToolButton* Button(const QString& toolTip) { return ToolbarButton(&window, toolTip); }
 
     bool opened = false;
 };

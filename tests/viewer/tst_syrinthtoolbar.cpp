@@ -5,6 +5,7 @@
 // what is shown).
 #include "ZarTest.h"
 
+#include "MenuEntry.h"
 #include "PanelFixture.h"
 
 #include "viewer/model/CfgObject.h"
@@ -53,13 +54,7 @@ struct ToolbarWindow
     ~ToolbarWindow() { ZarMsgBox::setGuiEnabled(true); }
 
     bool Settle() { return SettleQueueOf(*panel); }
-    QToolButton* Button(const QString& toolTip)
-    {
-        for (QToolButton* button : window.findChild<QToolBar*>("mainToolBar")->findChildren<QToolButton*>())
-            if (button->toolTip() == toolTip)
-                return button;
-        return nullptr;
-    }
+    QToolButton* Button(const QString& toolTip) { return ToolbarButton(&window, toolTip); }
     QComboBox* EventType() { return window.findChild<QToolBar*>("mainToolBar")->findChild<QComboBox*>(); }
     WaveMarkers* Bar() { return panel->Markers(); }
     WavesCfg& Cfg() { return panel->DataBaseState().Cfg(); }
