@@ -64,7 +64,8 @@ bool ZarReplaceSet(const QStringList& targets, const std::function<bool(int inde
             failure = QStringLiteral("'%1' could not be moved aside: %2").arg(target, failure);
             return false;
         }
-        if (!ZarRenameOver(target, backup, &failure)) {
+        if (!ZarRenameOver(target, backup, nullptr)) {
+            failure = QStringLiteral("'%1' could not be moved aside: %2").arg(target, qt_error_string(errno));
             QFile::remove(backup);
             return false;
         }
