@@ -35,6 +35,16 @@ QString ZarNewFileBeside(const QString& target, const QString& kind, QString* wh
     return QString();
 }
 
+void ZarKeepPermissions(const QString& file, const QString& earlier)
+{
+    // The "User" flags tell what this process may do, not the file's mode
+    // (set, they would give the owner that right), so they are left out.
+    const QFile::Permissions thisProcess = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    const QFileInfo info(earlier);
+    if (info.isFile())
+        QFile::setPermissions(file, info.permissions() & ~thisProcess);
+}
+
 bool ZarRenameOver(const QString& from, const QString& to, QString* why)
 {
     // std::rename replaces an existing file of the new name in one step.

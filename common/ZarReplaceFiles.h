@@ -25,6 +25,12 @@ bool ZarNameTaken(const QString& path);
 // Empty, with the system's reason in why, when the folder takes no new file.
 QString ZarNewFileBeside(const QString& target, const QString& kind, QString* why = nullptr);
 
+// Gives file the permissions of the earlier file it is to replace, so that
+// the new file keeps what the user allowed the earlier one (read-only
+// stays read-only); nothing when there is no earlier file. Given only once
+// the new file is written: a read-only file could not be written.
+void ZarKeepPermissions(const QString& file, const QString& earlier);
+
 // Renames from to to, replacing a file of that name in one step. False, with
 // "'from' could not be put in place of 'to': reason" in why.
 bool ZarRenameOver(const QString& from, const QString& to, QString* why = nullptr);

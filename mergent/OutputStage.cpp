@@ -42,15 +42,10 @@ bool OutputStage::Commit(QString* why)
 
     // The new file keeps what the user allowed the earlier one. Given only
     // now: an earlier file that the user made read-only would otherwise
-    // make its replacement unwritable before the run has written it. The
-    // "User" flags tell what this process may do, not the file's mode (set,
-    // they would give the owner that right), so they are left out.
-    const QFile::Permissions thisProcess = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    // make its replacement unwritable before the run has written it.
     QStringList targets;
     for (const Entry& e : qAsConst(entries)) {
-        const QFileInfo earlier(e.target);
-        if (earlier.isFile())
-            QFile::setPermissions(e.temporary, earlier.permissions() & ~thisProcess);
+        ZarKeepPermissions(e.temporary, e.target);
         targets << e.target;
     }
 

@@ -4,6 +4,7 @@
 // Cancel, and the files left behind.
 #include "FileSizeLimit.h"
 #include "ImportTestUtil.h"
+#include "RenameFault.h"
 #include "ZarTestFileDialog.h"
 
 #include "sdf/RawCaptureFiles.h"
@@ -323,7 +324,8 @@ private Q_SLOTS:
     }
 
     // An import over the database the viewer window shows, answered Yes to
-    // "Overwrite File" where it asks, that fails or is cancelled part way:
+    // "Overwrite File" where it asks, that fails or is cancelled part way,
+    // or whose new file cannot be renamed over the earlier one at the end:
     // the earlier database and its wave configuration stay byte for byte
     // (the new capture's signals do not fit that configuration), nothing is
     // left beside them, and the window still shows the earlier database.
@@ -338,6 +340,11 @@ private Q_SLOTS:
         QTest::newRow("raw capture of too few samples") << "run.rawi" << "damaged" << "Import Error";
         QTest::newRow("raw capture on a full disk") << "run.rawi" << "full disk" << "Import Error";
         QTest::newRow("raw capture cancelled") << "run.rawi" << "cancel" << "";
+        // Converted whole, but the new file cannot be renamed over the old.
+        QTest::newRow("dump whose database cannot take the old one's place")
+            << "run.vcd" << "rename refused" << "Failed to Delete File";
+        QTest::newRow("raw capture whose database cannot take the old one's place")
+            << "run.rawi" << "rename refused" << "Failed to .sdf File";
     }
 
     void failedImportKeepsTheEarlierDatabase()
@@ -401,10 +408,14 @@ private Q_SLOTS:
                 failure == QLatin1String("full disk") ? new ZarTest::FileSizeLimit(1024) : nullptr);
             std::unique_ptr<CancelAtFirstProgress> cancel(
                 failure == QLatin1String("cancel") ? new CancelAtFirstProgress(&window) : nullptr);
+            std::unique_ptr<ZarTest::RenameFault> refused(
+                failure == QLatin1String("rename refused") ? new ZarTest::RenameFault(sdf) : nullptr);
             window.QueueLoadSdfFile(path);
             QVERIFY(ZarTest::WaitFor([&] { return loaded.size() == 2; }));
             if (cancel)
                 QVERIFY(cancel->cancelledAt >= 1);
+            if (refused)
+                QCOMPARE(refused->Refused(), 1);
         }
         QCOMPARE(Snapshot(folder), before);
         QCOMPARE(window.DataBase(), sdf);
@@ -531,6 +542,42 @@ private Q_SLOTS:
         QCOMPARE(Dump(sdf), QStringLiteral("samples 4\nclk 1: 0=0 1=1 2=0 3=1\ndata 7: 0=0000000 1=0000001 3=1111111"));
         QCOMPARE(watcher.Boxes().size(), 0);
         QVERIFY(!QFile::exists(sdf + QStringLiteral(".tmp")));
+    }
+
+    // The wave configuration beside the database a raw capture replaces:
+    // one that the new signals fit stays, one they do not fit goes with the
+    // database it was made for, once the new one is in place.
+    void rawCaptureTakesTheWaveConfigurationAlong_data()
+    {
+        QTest::addColumn<QByteArray>("cfg");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("one the signals fit stays")
+            << QByteArray("<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"data\" SignalId=\"2\" Width=\"7\"/>\n"
+                          " <Wave Name=\"clk\" SignalId=\"1\"/>\n</Root>\n")
+            << true;
+        QTest::newRow("one of other signals goes")
+            << QByteArray("<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"count\" SignalId=\"1\" Width=\"16\"/>\n"
+                          "</Root>\n")
+            << false;
+    }
+    void rawCaptureTakesTheWaveConfigurationAlong()
+    {
+        QFETCH(QByteArray, cfg);
+        QFETCH(bool, kept);
+        const QString folder = Folder(QStringLiteral("rawcfg"));
+        QVERIFY(WriteRawCapture(folder,
+                                {RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0},
+                                 RawCaptureFiles::SignalField{QStringLiteral("data"), 7, 0, 1}},
+                                1, QByteArray("\x00\x00\x03\x00\x02\x00\xFF\x00", 8)));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.sdf"), "earlier"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.cfg"), cfg));
+        ImportWatcher watcher;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.rawi"), nullptr, &sdf), 0);
+        QCOMPARE(sdf, folder + QStringLiteral("/run.sdf"));
+        QVERIFY(Dump(sdf).startsWith(QLatin1String("samples 4\nclk 1:")));
+        QCOMPARE(ReadFile(folder + QStringLiteral("/run.cfg")), kept ? cfg : QByteArray("(missing)"));
+        QCOMPARE(watcher.Boxes().size(), 0);
     }
 
     // A raw capture whose database name is taken by a folder: the new file
