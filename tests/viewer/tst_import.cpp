@@ -20,12 +20,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace ImportTestUtil;
 
@@ -429,6 +433,77 @@ private Q_SLOTS:
         if (!title.isEmpty())
             expected << title;
         QCOMPARE(titles, expected);
+    }
+
+    // An earlier database that is read-only (copied from a read-only medium
+    // or checkout) in a folder that takes new files: "Overwrite File"
+    // answered Yes replaces it by a rename, and the new file keeps its
+    // permissions. In a folder that takes no new file the earlier database
+    // stays as it was and the box says why, before anything is converted.
+    // The import runs in a process of a user whose rights the permissions
+    // bound (the tests may run as root, which they do not stop: then in a
+    // user namespace of its own, where root's rights do not reach).
+    void earlierDatabaseOfLimitedRights_data()
+    {
+        QTest::addColumn<bool>("readOnlyFile");
+        QTest::addColumn<bool>("writableFolder");
+        QTest::newRow("read-only database, writable folder") << true << true;
+        QTest::newRow("database in a folder that takes no new file") << false << false;
+        QTest::newRow("read-only database in a folder that takes no new file") << true << false;
+    }
+    void earlierDatabaseOfLimitedRights()
+    {
+        QFETCH(bool, readOnlyFile);
+        QFETCH(bool, writableFolder);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            QProcess probe;
+            probe.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("true")});
+            if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                QSKIP("File permissions do not bound root, and no user namespace can be made here to import "
+                      "without root's rights.");
+        }
+        // A folder of its own that the other user reaches (the scratch
+        // folder is this user's alone).
+        QTemporaryDir own(QDir::tempPath() + QStringLiteral("/zarimport-XXXXXX"));
+        QVERIFY(own.isValid());
+        const QFile::Permissions everyone = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther |
+                                            QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        const QFile::Permissions writes = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(own.path(), everyone));
+        const QString folder = own.path() + QStringLiteral("/dumps");
+        QVERIFY(QDir().mkpath(folder));
+        const QString vcd = folder + QStringLiteral("/run.vcd");
+        const QString sdf = folder + QStringLiteral("/run.sdf");
+        QVERIFY(WriteFile(vcd, SmallVcd));
+        QVERIFY(WriteFile(sdf, "the earlier database"));
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(vcd, readable));
+        QVERIFY(QFile::setPermissions(sdf, readOnlyFile ? readable : readable | writes));
+        QVERIFY(QFile::setPermissions(folder, writableFolder ? everyone | writes : everyone));
+
+        const QString program = ZarTest::BinaryDir() + QStringLiteral("/tests/viewer_importalone");
+        QProcess child;
+        if (root)
+            child.start(QStringLiteral("unshare"), {QStringLiteral("--user"), program, vcd});
+        else
+            child.start(program, {vcd});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString answer = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        // Put back, so that the folder goes with the test.
+        QFile::setPermissions(folder, everyone | writes | QFile::WriteUser);
+        if (writableFolder) {
+            QCOMPARE(answer, QStringLiteral("result 0\nsdf %1").arg(sdf));
+            QCOMPARE(Dump(sdf), QString::fromLatin1(SmallVcdDump));
+            QCOMPARE(QFileInfo(sdf).permissions() & (everyone | writes), readable);
+        } else {
+            QCOMPARE(answer, QStringLiteral("result -1\nsdf \nbox File %1 could not be deleted.\\nPermission denied")
+                                 .arg(sdf));
+            QCOMPARE(ReadFile(sdf), QByteArray("the earlier database"));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"run.sdf", "run.vcd"}));
     }
 
     // Save As onto the dump itself is refused; the dump stays.
