@@ -122,6 +122,53 @@ private Q_SLOTS:
         QCOMPARE(w.Boxes(), QStringList());
     }
 
+    // The status bar speaks of the file a tab opened last: the lines of
+    // its import, or none; the line of the file before does not stay.
+    void theStatusBarFollowsTheFileOpened_data()
+    {
+        QTest::addColumn<QString>("first");   // a fixture, or "sdf" for a database
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("status");  // after the second
+        const QString weak = QStringLiteral("3 signals held x/z values, shown as 0.");
+        QTest::newRow("a dump without x/z after one with") << "weak-levels.vcd" << "plain.vcd" << "";
+        QTest::newRow("a database after a dump with x/z") << "weak-levels.vcd" << "sdf" << "";
+        QTest::newRow("a dump with x/z after one without") << "plain.vcd" << "weak-levels.vcd" << weak;
+        QTest::newRow("a dump with x/z after one with") << "weak-levels.vcd" << "weak-levels.vcd" << weak;
+    }
+    void theStatusBarFollowsTheFileOpened()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, status);
+        // Each file in a folder of its own, so that no import asks to
+        // replace a database.
+        auto place = [](const QString& file) {
+            const QString folder = FreshFolder(QStringLiteral("status"));
+            return file == QLatin1String("sdf") ? MakeSdf(folder + QStringLiteral("/run.sdf"))
+                                                : CopyFixture(file, folder);
+        };
+        const QString firstFile = place(first);
+        const QString secondFile = place(second);
+        const QString secondSdf = QString(secondFile).replace(QStringLiteral(".vcd"), QStringLiteral(".sdf"));
+        Window w;
+        QVERIFY(w.started);
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        QStatusBar* bar = w.window->statusBar();
+
+        LoadThroughTheViewer(w, viewer, firstFile);
+        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        if (first == QLatin1String("weak-levels.vcd"))
+            QVERIFY(ZarTest::WaitFor([bar] { return !bar->currentMessage().isEmpty(); }));
+
+        LoadThroughTheViewer(w, viewer, secondFile);
+        QVERIFY2(ZarTest::WaitFor([viewer, &secondSdf] { return viewer->DataBase() == secondSdf; }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        QVERIFY2(ZarTest::WaitFor([bar, &status] { return bar->currentMessage() == status; }),
+                 qPrintable(bar->currentMessage()));
+        QCOMPARE(w.Boxes(), QStringList());
+    }
+
     // An import over the database a tab shows that fails at its end: the
     // write meets a full disk (a file size limit of 8 KB), or the new
     // database cannot be renamed over the earlier one. When the box that
