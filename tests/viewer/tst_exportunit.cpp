@@ -351,30 +351,19 @@ private Q_SLOTS:
         later[tooLarge] = Pattern(3 * 1024 * 1024, 7);
         QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), earlier));
 
-        SdfIntf remoteSdf;
-        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/%1/cap.sdf").arg(name), bench.intf.get())), 0);
-        SyrinthPersistentSettings settings(FreshPath(QStringLiteral("raw-full-%1.ini")));
-        SdfExportDialog dialog(nullptr, &settings);
-        dialog.SetSdfIntf(&remoteSdf);
+        const QString out = Folder(name);
+        ScriptedRawExport script(bench.intf.get(), name, out);
+        QVERIFY(script.Ready());
         ZarMsgBox::setGuiEnabled(false);
         QSignalSpy boxes(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        const QString out = Folder(name);
-        auto run = [&dialog](const QString& verb, const QString& command, const QString& args = QString()) {
-            ScriptCmd cmd(verb, QStringLiteral("export_waves.") + command, args);
-            ScriptCmdReply reply;
-            dialog.ScriptContext()->Handle(cmd, reply);
-            return qMakePair(reply.code(), reply.message());
-        };
-        QCOMPARE(run(QStringLiteral("set_property"), QStringLiteral("file_format"), QStringLiteral("raw")).first, 0);
-        QCOMPARE(run(QStringLiteral("set_property"), QStringLiteral("output_folder"), out).first, 0);
-        QCOMPARE(run(QStringLiteral("execute"), QStringLiteral("export")), qMakePair(0, QStringLiteral("Done.")));
+        QCOMPARE(script.Export(), qMakePair(0, QStringLiteral("Done.")));
         QCOMPARE(Copied(out), earlier);
 
         QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), later));
         QPair<int, QString> answer;
         {
             ZarTest::FileSizeLimit limit(1024 * 1024);
-            answer = run(QStringLiteral("execute"), QStringLiteral("export"));
+            answer = script.Export();
         }
         const QString refused = out + QLatin1Char('/') + Names().at(tooLarge);
         const QString why = QStringLiteral("Failed to write destination file '%1'.\nFile too large").arg(refused);
@@ -386,7 +375,7 @@ private Q_SLOTS:
         QCOMPARE(Copied(out), earlier);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
 
-        QCOMPARE(run(QStringLiteral("execute"), QStringLiteral("export")), qMakePair(0, QStringLiteral("Done.")));
+        QCOMPARE(script.Export(), qMakePair(0, QStringLiteral("Done.")));
         QCOMPARE(Copied(out), later);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
     }
@@ -439,25 +428,14 @@ private Q_SLOTS:
         const QList<QByteArray> first{Pattern(5000, 1), Pattern(300, 2), Pattern(40, 3)};
         const QList<QByteArray> later{Pattern(6000, 4), Pattern(310, 5), Pattern(50, 6)};
 
-        SdfIntf remoteSdf;
-        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/%1/cap.sdf").arg(name), bench.intf.get())), 0);
-        SyrinthPersistentSettings settings(FreshPath(QStringLiteral("raw-rename-%1.ini")));
-        SdfExportDialog dialog(nullptr, &settings);
-        dialog.SetSdfIntf(&remoteSdf);
+        const QString out = Folder(name);
+        ScriptedRawExport script(bench.intf.get(), name, out);
+        QVERIFY(script.Ready());
         ZarMsgBox::setGuiEnabled(false);
         QSignalSpy boxes(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        const QString out = Folder(name);
-        auto run = [&dialog](const QString& verb, const QString& command, const QString& args = QString()) {
-            ScriptCmd cmd(verb, QStringLiteral("export_waves.") + command, args);
-            ScriptCmdReply reply;
-            dialog.ScriptContext()->Handle(cmd, reply);
-            return qMakePair(reply.code(), reply.message());
-        };
-        QCOMPARE(run(QStringLiteral("set_property"), QStringLiteral("file_format"), QStringLiteral("raw")).first, 0);
-        QCOMPARE(run(QStringLiteral("set_property"), QStringLiteral("output_folder"), out).first, 0);
         if (earlier) {
             QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), first));
-            QCOMPARE(run(QStringLiteral("execute"), QStringLiteral("export")), qMakePair(0, QStringLiteral("Done.")));
+            QCOMPARE(script.Export(), qMakePair(0, QStringLiteral("Done.")));
             QCOMPARE(Copied(out), first);
         }
 
@@ -465,7 +443,7 @@ private Q_SLOTS:
         QPair<int, QString> answer;
         {
             ZarTest::RenameFault fault(out + QLatin1Char('/') + file, ZarTest::RenameFault::Match(match), times);
-            answer = run(QStringLiteral("execute"), QStringLiteral("export"));
+            answer = script.Export();
             QCOMPARE(fault.Refused(), times);
         }
         const QString why = text.arg(out);
@@ -493,7 +471,7 @@ private Q_SLOTS:
         }
 
         // A later copy that meets no refusal replaces all three.
-        QCOMPARE(run(QStringLiteral("execute"), QStringLiteral("export")), qMakePair(0, QStringLiteral("Done.")));
+        QCOMPARE(script.Export(), qMakePair(0, QStringLiteral("Done.")));
         QCOMPARE(Copied(out), later);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
     }
@@ -583,6 +561,40 @@ private Q_SLOTS:
 
 private:
     static QStringList Names() { return {"cap.rawd", "cap.rawi", "cap.rawt"}; }
+
+    // The export dialog on the unit's database HOME/<name>/cap.sdf, set as
+    // a script sets it to copy the raw files into a folder; Export runs the
+    // script's export.
+    class ScriptedRawExport
+    {
+    public:
+        ScriptedRawExport(DruneIntf* unit, const QString& name, const QString& out)
+            : settings(FreshPath(QStringLiteral("raw-script-%1.ini"))), dialog(nullptr, &settings)
+        {
+            opened = remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/%1/cap.sdf").arg(name), unit)) == 0;
+            dialog.SetSdfIntf(&remoteSdf);
+            set = Run(QStringLiteral("set_property"), QStringLiteral("file_format"), QStringLiteral("raw")).first == 0 &&
+                  Run(QStringLiteral("set_property"), QStringLiteral("output_folder"), out).first == 0;
+        }
+        bool Ready() const { return opened && set; }
+        // The reply's code and message.
+        QPair<int, QString> Export() { return Run(QStringLiteral("execute"), QStringLiteral("export")); }
+
+    private:
+        QPair<int, QString> Run(const QString& verb, const QString& command, const QString& args = QString())
+        {
+            ScriptCmd cmd(verb, QStringLiteral("export_waves.") + command, args);
+            ScriptCmdReply reply;
+            dialog.ScriptContext()->Handle(cmd, reply);
+            return qMakePair(reply.code(), reply.message());
+        }
+
+        SdfIntf remoteSdf;
+        SyrinthPersistentSettings settings;
+        SdfExportDialog dialog;
+        bool opened = false;
+        bool set = false;
+    };
 
     // stem.rawd, stem.rawi and stem.rawt on the unit.
     static bool PutOnUnit(const QString& stem, const QList<QByteArray>& files)
