@@ -2,58 +2,11 @@
 
 #include "OutputChecks.h"
 
+#include "common/ZarReplaceFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRandomGenerator>
-#include <QVector>
-
-#include <cerrno>
-#include <cstdio>
-
-namespace {
-
-// Whether a name is taken, also by a link that leads nowhere.
-bool NameTaken(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// A new empty file "<target>.<kind>-XXXXXX" that did not exist before
-// (created exclusively, so that nothing of that name is ever overwritten).
-QString NewFileBeside(const QString& target, const QString& kind, QString* why)
-{
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString reason;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        QString suffix;
-        for (int i = 0; i < 6; ++i)
-            suffix += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
-        const QString name = QStringLiteral("%1.%2-%3").arg(target, kind, suffix);
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return name;
-        reason = file.errorString();
-        if (!NameTaken(name))
-            break;  // not a clash: the folder refuses new files
-    }
-    if (why)
-        *why = reason;
-    return QString();
-}
-
-bool RenameOver(const QString& from, const QString& to, QString* why)
-{
-    // std::rename replaces an existing file of the new name in one step.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    if (why)
-        *why = QStringLiteral("'%1' could not be put in place of '%2': %3").arg(from, to, qt_error_string(errno));
-    return false;
-}
-
-}  // namespace
 
 OutputStage::~OutputStage()
 {
@@ -68,7 +21,7 @@ bool OutputStage::Replaceable(const QString& target)
 
 QString OutputStage::Add(const QString& target, QString* why)
 {
-    const QString temporary = NewFileBeside(target, QStringLiteral("part"), why);
+    const QString temporary = ZarNewFileBeside(target, QStringLiteral("part"), why);
     if (temporary.isEmpty())
         return temporary;
     QMutexLocker locker(&lock);
@@ -86,87 +39,26 @@ void OutputStage::RemoveOnCommit(const QString& path)
 bool OutputStage::Commit(QString* why)
 {
     QMutexLocker locker(&lock);
-    const int n = entries.size();
-    QVector<QString> backups(n);  // where an earlier file waits meanwhile
-    QVector<bool> placed(n, false);
-    QString failure;
 
     // The new file keeps what the user allowed the earlier one. Given only
     // now: an earlier file that the user made read-only would otherwise
-    // make its replacement unwritable before the run has written it. The
-    // "User" flags tell what this process may do, not the file's mode (set,
-    // they would give the owner that right), so they are left out.
-    const QFile::Permissions thisProcess = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    // make its replacement unwritable before the run has written it.
+    QStringList targets;
     for (const Entry& e : qAsConst(entries)) {
-        const QFileInfo earlier(e.target);
-        if (earlier.isFile())
-            QFile::setPermissions(e.temporary, earlier.permissions() & ~thisProcess);
+        ZarKeepPermissions(e.temporary, e.target);
+        targets << e.target;
     }
 
-    // Moves the earlier file of entry i aside (onto a fresh name, so that
-    // the move replaces nothing but that name's placeholder).
-    auto stash = [&](int i) {
-        const QString& target = entries.at(i).target;
-        if (!NameTaken(target))
-            return true;
-        const QString backup = NewFileBeside(target, QStringLiteral("old"), &failure);
-        if (backup.isEmpty()) {
-            failure = QStringLiteral("'%1' could not be moved aside: %2").arg(target, failure);
-            return false;
-        }
-        if (!RenameOver(target, backup, &failure)) {
-            QFile::remove(backup);
-            return false;
-        }
-        backups[i] = backup;
-        return true;
-    };
-    auto place = [&](int i) {
-        placed[i] = RenameOver(entries.at(i).temporary, entries.at(i).target, &failure);
-        return placed[i];
-    };
-
-    bool ok = true;
-    if (n == 1) {
-        // One file replaces the earlier one in one step: at every moment
-        // the name holds either of them.
-        ok = place(0);
-    } else if (n > 1) {
-        // Several files cannot be exchanged in one step on any common file
-        // system. The last file (a raw pair's info file, which every
-        // reader opens first and which tells how to read the data file) is
-        // moved aside first and put in place last: until the new set is
-        // complete, the set of names lacks that file and is refused as
-        // incomplete rather than read as a mix of two runs. The earlier
-        // files wait under "<name>.old-XXXXXX" names, so that a failure on
-        // the way puts them back; a crash on the way leaves them there.
-        const int key = n - 1;
-        ok = stash(key);
-        for (int i = 0; ok && i < key; ++i)
-            ok = stash(i) && place(i);
-        ok = ok && place(key);
-    }
-
-    if (!ok) {
-        // Back to the earlier files: a new one that went in place goes, and
-        // every earlier one returns to its name.
-        QStringList kept;
-        for (int i = n - 1; i >= 0; --i) {
-            const QString& target = entries.at(i).target;
-            if (placed.at(i) && backups.at(i).isEmpty())
-                QFile::remove(target);
-            if (!backups.at(i).isEmpty() && !RenameOver(backups.at(i), target, nullptr))
-                kept << QStringLiteral("The earlier '%1' is kept as '%2'.").arg(target, backups.at(i));
-        }
+    // A raw pair's info file, added last, goes in place last.
+    const bool placed = ZarReplaceSet(
+        targets,
+        [this](int i, QString* failure) {
+            return ZarRenameOver(entries.at(i).temporary, entries.at(i).target, failure);
+        },
+        why);
+    if (!placed) {
         DiscardLocked();
-        if (why)
-            *why = kept.isEmpty() ? failure : failure + QLatin1Char('\n') + kept.join(QLatin1Char('\n'));
         return false;
-    }
-
-    for (const QString& backup : qAsConst(backups)) {
-        if (!backup.isEmpty())
-            QFile::remove(backup);
     }
     for (const QString& path : qAsConst(obsolete)) {
         bool isTarget = false;

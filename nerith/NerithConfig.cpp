@@ -113,13 +113,23 @@ ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer,
         viewer = new Syrinth(nullptr, viewerSettings);
     viewer->SetMenuBarVisible(false);
     viewer->SetAboutHandler(ShowAbout);
-    // Queued: the viewer reports from its action worker.
+    // Queued: the viewer reports from its action worker, after the lines of
+    // the import that made the file (given on this thread while it ran).
     QPointer<Syrinth> sender(viewer);
-    connect(viewer, &Syrinth::DataBaseChanged, this, [this, sender](const QString& loaded, bool) {
+    auto logged = std::make_shared<bool>(false);  // lines since its last file
+    connect(viewer, &Syrinth::DataBaseChanged, this, [this, sender, logged](const QString& loaded, bool) {
         if (sender)
             DataBaseChanged(sender, loaded);
+        // The status bar speaks of the file just opened: the lines of its
+        // import, or none, never those of the file before.
+        if (!*logged)
+            ClearLogLine();
+        *logged = false;
     });
-    connect(viewer, &Syrinth::Log, this, [this](const QString& text, ZarLog::MessageType, bool) { ShowLogLine(text); });
+    connect(viewer, &Syrinth::Log, this, [this, logged](const QString& text, ZarLog::MessageType, bool) {
+        *logged = true;
+        ShowLogLine(text);
+    });
 
     dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);
     dock->setTabToolTip(toolTip);
@@ -171,6 +181,12 @@ void NerithConfig::ShowLogLine(const QString& text)
             window->statusBar()->showMessage(logLines.join(QStringLiteral("  ")));
         logLines.clear();
     });
+}
+
+void NerithConfig::ClearLogLine()
+{
+    if (auto* window = qobject_cast<QMainWindow*>(dockManager->window()))
+        window->statusBar()->clearMessage();
 }
 
 void NerithConfig::DataBaseChanged(Syrinth* viewer, const QString& fileName)

@@ -110,6 +110,9 @@ private:
     // as how many signals held x/z values) show in the window's status
     // bar, those that come together on one line.
     void ShowLogLine(const QString& text);
+    // A viewer opened a file of which no line was logged: the status bar's
+    // line, of an earlier file, goes.
+    void ClearLogLine();
     // Gives every area of the splitter that holds area the same share.
     void ShareSpaceEvenly(ads::CDockAreaWidget* area);
     QStringList TabTexts(ads::CDockWidget* except = nullptr) const;

@@ -211,9 +211,9 @@ void EncodeRawSamples::ApplyWaveConfig(const CfgSignalList& signalList)
     const QString cfgPath = QStringLiteral("%1/%2.cfg").arg(samples.path(), samples.completeBaseName());
     CfgFileReader reader;
     // A configuration that does not fit the new signals belongs to the
-    // database this encoding may replace: it goes only with that database,
-    // once the new file is complete, so a failed or cancelled encoding
-    // leaves both as they were.
+    // database this encoding may replace: it is left to go with that
+    // database, once the new file has taken its place, so that a failed or
+    // cancelled encoding or a failed rename leaves both as they were.
     if (!reader.Check(signalList, cfgPath)) {
         staleWaveConfig = cfgPath;
         return;
@@ -337,8 +337,6 @@ void EncodeRawSamples::CloseEncoder(ZarRes& res)
             const int closed = encoder->WriteAndClose(flags);
             if (closed != 0 && encoderOpen && !res.HasError())
                 AddSdfError(res);
-            if (closed == 0 && encoderOpen && !res.HasError() && !abort.load() && !staleWaveConfig.isEmpty())
-                QFile::remove(staleWaveConfig);
             encoder.reset();
         }
     }

@@ -6,9 +6,11 @@
 // first, then the others, each in list order, from bit 0 on; a row is the
 // probes' widths and the padding rounded up to whole 16-bit words. The
 // conversion writes "<samplesFile>.tmp", carries the bus edits of the wave
-// configuration beside the samples file over into it, and ends every
-// encoding, failed or not, with a CcCmdEncodingStartStop whose stop flag is
-// set; the import then renames the output.
+// configuration beside the samples file over into it (one that does not
+// fit the probes is named by StaleWaveConfig, for the caller to remove once
+// the new file is in place), and ends every encoding, failed or not, with a
+// CcCmdEncodingStartStop whose stop flag is set; the import then renames
+// the output.
 #pragma once
 
 #include "CfgFileReader.h"
@@ -105,6 +107,11 @@ public:
     // Progress in percent: the read position in the raw sample file; 0
     // while no file is open. From any thread.
     quint8 Run() const;
+    // The wave configuration beside the samples file when it does not fit
+    // the signals of the last encoding (empty when it fits or there is
+    // none). It describes the database the new file replaces: the caller
+    // removes it once the new file is in place, never before.
+    QString StaleWaveConfig() const { return staleWaveConfig; }
 
 Q_SIGNALS:
     // Once at the end of every encoding; the receiver owns the command.
@@ -122,7 +129,7 @@ private:
     std::vector<char> readBuffer;
     QString tmpName;
     // The wave configuration beside the samples file when it does not fit
-    // the new signals: deleted once the encoding has written its file.
+    // the new signals.
     QString staleWaveConfig;
     std::unique_ptr<SignalDataBaseEncoderForSamples> encoder;
     bool encoderOpen = false;

@@ -816,7 +816,10 @@ bool StandinCaptures::Encode(Unit* unit, const RunPlan& plan)
             return false;
         }
         QFile::remove(record.samplesFile);
-        QFile::rename(tmp, record.samplesFile);
+        // A wave configuration that the new signals do not fit went with
+        // the database just replaced.
+        if (QFile::rename(tmp, record.samplesFile) && !encoder->StaleWaveConfig().isEmpty())
+            QFile::remove(encoder->StaleWaveConfig());
     }
     return true;
 }

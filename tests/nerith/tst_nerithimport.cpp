@@ -4,9 +4,20 @@
 // window's status bar; a file that is no dump, a refused text and a dump
 // beyond the import's memory bound each end in a box that says why, with no
 // database left, and the window goes on to open the next dump.
+#include "FileSizeLimit.h"
 #include "NerithFixture.h"
+#include "RenameFault.h"
 
+#include "common/ZarProgressDialog.h"
+#include "sdf/RawCaptureFiles.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QWindow>
+
+#include <memory>
 
 using namespace NerithTest;
 
@@ -55,6 +66,36 @@ void LoadThroughTheViewer(Window& w, Syrinth* viewer, const QString& file)
     load->click();
 }
 
+// A dump of some 158 KB: three signals changing over 8,000 steps.
+QByteArray DumpOf158KB()
+{
+    QByteArray vcd = "$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
+                     "$var wire 8 \" count [7:0] $end\n$var wire 16 # data [15:0] $end\n$upscope $end\n"
+                     "$enddefinitions $end\n";
+    for (int t = 0; t < 8000; ++t) {
+        vcd += '#' + QByteArray::number(t) + (t % 2 ? "\n1!\n" : "\n0!\n");
+        vcd += 'b' + QByteArray::number(t & 0xFF, 2) + " \"\n";
+        vcd += 'b' + QByteArray::number((t * 40503) & 0xFFFF, 2) + " #\n";
+    }
+    return vcd;
+}
+
+// run.rawi and run.rawd in folder: a capture of one 16-bit signal, rows
+// samples long.
+bool WriteRawCapture(const QString& folder, int samples)
+{
+    RawCaptureFiles::CaptureFields capture;
+    capture.nrOfCaptures = 1;
+    QByteArray rows(2 * samples, '\0');
+    for (int i = 0; i < samples; ++i) {
+        rows[2 * i] = char(i * 7);
+        rows[2 * i + 1] = char(i >> 3);
+    }
+    return RawCaptureFiles::WriteInfoFile(folder + QStringLiteral("/run.rawi"),
+                                          {RawCaptureFiles::SignalField{QStringLiteral("count"), 16, 0, 0}}, capture) &&
+           WriteFile(folder + QStringLiteral("/run.rawd"), rows);
+}
+
 }  // namespace
 
 class NerithImportTest : public QObject
@@ -79,6 +120,156 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&w] { return !w.window->statusBar()->currentMessage().isEmpty(); }));
         QCOMPARE(w.window->statusBar()->currentMessage(), QStringLiteral("3 signals held x/z values, shown as 0."));
         QCOMPARE(w.Boxes(), QStringList());
+    }
+
+    // The status bar speaks of the file a tab opened last: the lines of
+    // its import, or none; the line of the file before does not stay.
+    void theStatusBarFollowsTheFileOpened_data()
+    {
+        QTest::addColumn<QString>("first");   // a fixture, or "sdf" for a database
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("status");  // after the second
+        const QString weak = QStringLiteral("3 signals held x/z values, shown as 0.");
+        QTest::newRow("a dump without x/z after one with") << "weak-levels.vcd" << "plain.vcd" << "";
+        QTest::newRow("a database after a dump with x/z") << "weak-levels.vcd" << "sdf" << "";
+        QTest::newRow("a dump with x/z after one without") << "plain.vcd" << "weak-levels.vcd" << weak;
+        QTest::newRow("a dump with x/z after one with") << "weak-levels.vcd" << "weak-levels.vcd" << weak;
+    }
+    void theStatusBarFollowsTheFileOpened()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, status);
+        // Each file in a folder of its own, so that no import asks to
+        // replace a database.
+        auto place = [](const QString& file) {
+            const QString folder = FreshFolder(QStringLiteral("status"));
+            return file == QLatin1String("sdf") ? MakeSdf(folder + QStringLiteral("/run.sdf"))
+                                                : CopyFixture(file, folder);
+        };
+        const QString firstFile = place(first);
+        const QString secondFile = place(second);
+        const QString secondSdf = QString(secondFile).replace(QStringLiteral(".vcd"), QStringLiteral(".sdf"));
+        Window w;
+        QVERIFY(w.started);
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        QStatusBar* bar = w.window->statusBar();
+
+        LoadThroughTheViewer(w, viewer, firstFile);
+        QVERIFY2(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        if (first == QLatin1String("weak-levels.vcd"))
+            QVERIFY(ZarTest::WaitFor([bar] { return !bar->currentMessage().isEmpty(); }));
+
+        LoadThroughTheViewer(w, viewer, secondFile);
+        QVERIFY2(ZarTest::WaitFor([viewer, &secondSdf] { return viewer->DataBase() == secondSdf; }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        QVERIFY2(ZarTest::WaitFor([bar, &status] { return bar->currentMessage() == status; }),
+                 qPrintable(bar->currentMessage()));
+        QCOMPARE(w.Boxes(), QStringList());
+    }
+
+    // An import over the database a tab shows that fails at its end: the
+    // write meets a full disk (a file size limit of 8 KB), or the new
+    // database cannot be renamed over the earlier one. When the box that
+    // says so comes, the import's progress window has gone (it would come
+    // up over the box, modal to the same window, and leave the box
+    // unanswerable); the box takes the Return key the user presses, the
+    // tab still shows the earlier database, byte for byte, with nothing
+    // left beside it, and the tab goes on to open the next dump.
+    void aFailedWriteLeavesABoxTheUserAnswers_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");  // %1: the folder
+        QTest::newRow("dump on a full disk")
+            << "run.vcd" << "full disk" << "File Error"
+            << "File %1/run.vcd could not be converted into %1/run.sdf.\nFile too large";
+        QTest::newRow("dump whose database cannot take the old one's place")
+            << "run.vcd" << "rename refused" << "Failed to Delete File"
+            << "File %1/run.sdf could not be deleted.\nInput/output error";
+        QTest::newRow("raw capture on a full disk")
+            << "run.rawi" << "full disk" << "Import Error"
+            << "Failed to write signal database file %1/run.sdf.tmp.\nFile too large";
+        QTest::newRow("raw capture whose database cannot take the old one's place")
+            << "run.rawi" << "rename refused" << "Failed to .sdf File"
+            << "File %1/run.sdf could not be deleted.\nInput/output error";
+    }
+    void aFailedWriteLeavesABoxTheUserAnswers()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, failure);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        const QString folder = FreshFolder(QStringLiteral("failedwrite"));
+        const QString earlier = MakeSdf(folder + QStringLiteral("/run.sdf"));
+        QVERIFY(!earlier.isEmpty());
+        const QByteArray earlierBytes = ReadFile(earlier);
+        if (input.endsWith(QLatin1String(".vcd")))
+            QVERIFY(WriteFile(folder + QLatin1Char('/') + input, DumpOf158KB()));
+        else
+            QVERIFY(WriteRawCapture(folder, failure == QLatin1String("full disk") ? 80000 : 64));
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const QString next = CopyFixture(QStringLiteral("plain.vcd"), FreshFolder(QStringLiteral("failedwrite-next")));
+
+        Window w;
+        QVERIFY(w.started);
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        LoadThroughTheViewer(w, viewer, earlier);
+        QVERIFY2(ZarTest::WaitFor([viewer, &earlier] { return viewer->DataBase() == earlier; }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
+
+        // The boxes as the user answers them: Yes to replacing the earlier
+        // database, Return on the one that tells the failure, pressed
+        // through the window system (which holds it back from a window that
+        // a modal one blocks).
+        QStringList titles;
+        QStringList texts;
+        QStringList progressLeft;
+        bool unanswered = false;
+        w.watcher.On(QStringLiteral("QMessageBox"), [&](QDialog* dialog) {
+            auto* box = static_cast<QMessageBox*>(dialog);
+            titles << box->windowTitle();
+            if (box->windowTitle() == QLatin1String("Overwrite File")) {
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            texts << box->text();
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (auto* progress = qobject_cast<ZarProgressDialog*>(widget))
+                    progressLeft << QStringLiteral("%1 (visible %2)").arg(progress->windowTitle()).arg(progress->isVisible());
+            }
+            if (box->windowHandle())
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            if (box->isVisible()) {
+                unanswered = true;
+                box->done(QMessageBox::Ok);
+            }
+        });
+        {
+            std::unique_ptr<ZarTest::FileSizeLimit> full(
+                failure == QLatin1String("full disk") ? new ZarTest::FileSizeLimit(8 * 1024) : nullptr);
+            std::unique_ptr<ZarTest::RenameFault> refused(
+                failure == QLatin1String("rename refused") ? new ZarTest::RenameFault(earlier) : nullptr);
+            LoadThroughTheViewer(w, viewer, folder + QLatin1Char('/') + input);
+            QVERIFY2(ZarTest::WaitFor([&texts] { return !texts.isEmpty(); }, 60000),
+                     qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        }
+        QCOMPARE(titles.last(), title);
+        QCOMPARE(texts, QStringList{text.arg(folder)});
+        QVERIFY2(progressLeft.isEmpty(), qPrintable(progressLeft.join(QStringLiteral(", "))));
+        QVERIFY(!unanswered);
+        QCOMPARE(ReadFile(earlier), earlierBytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(viewer->DataBase(), earlier);
+
+        // The window goes on: the same tab opens the next dump.
+        LoadThroughTheViewer(w, viewer, next);
+        QVERIFY2(ZarTest::WaitFor([viewer, &next] { return viewer->DataBase() == QString(next).replace(".vcd", ".sdf"); },
+                                  60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        QCOMPARE(texts.size(), 1);
     }
 
     // The dumps that once took gigabytes or overflowed the stack open.

@@ -375,6 +375,7 @@ private Q_SLOTS:
                 Config(sdf, {Probe("A", 3), Probe("T", 1, true), Probe("B", 1), Probe("C", 1)}, 0));
         QVERIFY2(!run.result.HasError(), qPrintable(Texts(run.result)));
         QVERIFY(QFile::exists(folder + QStringLiteral("/run.cfg")));
+        QCOMPARE(encode.StaleWaveConfig(), QString());
 
         SdfIntf out;
         QCOMPARE(out.Open(new SdfFileLocal(sdf + QStringLiteral(".tmp"))), 0);
@@ -397,22 +398,27 @@ private Q_SLOTS:
         QCOMPARE(members, (QVector<quint32>{12, 13, 14}));
     }
 
-    // A configuration that does not fit the probes is deleted and gives no
-    // edits.
+    // A configuration that does not fit the probes gives no edits. It
+    // belongs to the database the new file is to replace, which is still in
+    // place when the encoding ends: the encoding leaves it and names it, for
+    // the import to remove once the new file has taken that database's
+    // place. One that fits is not named.
     void failingWaveConfigurationIgnored()
     {
         const QString folder = Folder(QStringLiteral("badcfg"));
         QVERIFY(!Write(QStringLiteral("badcfg/run.rawd"), QByteArray(20, '\x03')).isEmpty());
-        QVERIFY(!Write(QStringLiteral("badcfg/run.cfg"),
-                       "<!DOCTYPE SdbCfg>\n<Root>\n <SdfActionList>\n"
-                       "  <SdfAction Type=\"ExpandBus\" SrcId=\"1\" DstIds=\"5,6\"/>\n </SdfActionList>\n"
-                       " <Wave Name=\"other\" SignalId=\"1\" Width=\"2\"><Wave Name=\"x\" SignalId=\"5\"/>"
-                       "<Wave Name=\"y\" SignalId=\"6\"/></Wave>\n</Root>\n")
-                     .isEmpty());
+        const QByteArray cfg = "<!DOCTYPE SdbCfg>\n<Root>\n <SdfActionList>\n"
+                               "  <SdfAction Type=\"ExpandBus\" SrcId=\"1\" DstIds=\"5,6\"/>\n </SdfActionList>\n"
+                               " <Wave Name=\"other\" SignalId=\"1\" Width=\"2\"><Wave Name=\"x\" SignalId=\"5\"/>"
+                               "<Wave Name=\"y\" SignalId=\"6\"/></Wave>\n</Root>\n";
+        QVERIFY(!Write(QStringLiteral("badcfg/run.cfg"), cfg).isEmpty());
         EncodeRawSamples encode;
         Run run(encode, Config(folder + QStringLiteral("/run.sdf"), {Probe("d", 2)}, 14));
         QVERIFY2(!run.result.HasError(), qPrintable(Texts(run.result)));
-        QVERIFY(!QFile::exists(folder + QStringLiteral("/run.cfg")));
+        QCOMPARE(encode.StaleWaveConfig(), folder + QStringLiteral("/run.cfg"));
+        QFile kept(folder + QStringLiteral("/run.cfg"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), cfg);
         SdfIntf out;
         QCOMPARE(out.Open(new SdfFileLocal(folder + QStringLiteral("/run.sdf.tmp"))), 0);
         QCOMPARE(out.Signals().size(), 1);

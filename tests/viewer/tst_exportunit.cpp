@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "RenameFault.h"
 #include "ZarTest.h"
 
 #include "ExportFixture.h"
@@ -350,30 +351,19 @@ private Q_SLOTS:
         later[tooLarge] = Pattern(3 * 1024 * 1024, 7);
         QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), earlier));
 
-        SdfIntf remoteSdf;
-        QCOMPARE(remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/%1/cap.sdf").arg(name), bench.intf.get())), 0);
-        SyrinthPersistentSettings settings(FreshPath(QStringLiteral("raw-full-%1.ini")));
-        SdfExportDialog dialog(nullptr, &settings);
-        dialog.SetSdfIntf(&remoteSdf);
+        const QString out = Folder(name);
+        ScriptedRawExport script(bench.intf.get(), name, out);
+        QVERIFY(script.Ready());
         ZarMsgBox::setGuiEnabled(false);
         QSignalSpy boxes(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        const QString out = Folder(name);
-        auto run = [&dialog](const QString& verb, const QString& command, const QString& args = QString()) {
-            ScriptCmd cmd(verb, QStringLiteral("export_waves.") + command, args);
-            ScriptCmdReply reply;
-            dialog.ScriptContext()->Handle(cmd, reply);
-            return qMakePair(reply.code(), reply.message());
-        };
-        QCOMPARE(run(QStringLiteral("set_property"), QStringLiteral("file_format"), QStringLiteral("raw")).first, 0);
-        QCOMPARE(run(QStringLiteral("set_property"), QStringLiteral("output_folder"), out).first, 0);
-        QCOMPARE(run(QStringLiteral("execute"), QStringLiteral("export")), qMakePair(0, QStringLiteral("Done.")));
+        QCOMPARE(script.Export(), qMakePair(0, QStringLiteral("Done.")));
         QCOMPARE(Copied(out), earlier);
 
         QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), later));
         QPair<int, QString> answer;
         {
             ZarTest::FileSizeLimit limit(1024 * 1024);
-            answer = run(QStringLiteral("execute"), QStringLiteral("export"));
+            answer = script.Export();
         }
         const QString refused = out + QLatin1Char('/') + Names().at(tooLarge);
         const QString why = QStringLiteral("Failed to write destination file '%1'.\nFile too large").arg(refused);
@@ -385,7 +375,103 @@ private Q_SLOTS:
         QCOMPARE(Copied(out), earlier);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
 
-        QCOMPARE(run(QStringLiteral("execute"), QStringLiteral("export")), qMakePair(0, QStringLiteral("Done.")));
+        QCOMPARE(script.Export(), qMakePair(0, QStringLiteral("Done.")));
+        QCOMPARE(Copied(out), later);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
+    }
+
+    // A copy whose files were all written whole but one of them could not
+    // be renamed into its place (nor its earlier file moved aside): the raw
+    // files of the copy before it stay byte for byte, also those already
+    // replaced by then, with nothing beside them, and the box says which
+    // file failed and why. Where an earlier file cannot even be put back, it
+    // is kept under the name the box gives. Driven as a script drives the
+    // export dialog.
+    void aRefusedRenameKeepsTheEarlierFiles_data()
+    {
+        QTest::addColumn<QString>("file");  // whose rename is refused
+        QTest::addColumn<int>("match");     // ZarTest::RenameFault::Match
+        QTest::addColumn<int>("times");
+        QTest::addColumn<bool>("earlier");  // an earlier copy is there
+        QTest::addColumn<QString>("text");  // of the box; %1 the folder
+        const int newName = ZarTest::RenameFault::NewName;
+        const int oldName = ZarTest::RenameFault::OldName;
+        const QString notWritten = QStringLiteral("Failed to write destination file '%1/%2'.\nInput/output error");
+        QTest::newRow("the data file, the first to go in place")
+            << "cap.rawd" << newName << 1 << true << notWritten.arg("%1", "cap.rawd");
+        QTest::newRow("the trigger file, after the data file went in place")
+            << "cap.rawt" << newName << 1 << true << notWritten.arg("%1", "cap.rawt");
+        QTest::newRow("the info file, the last") << "cap.rawi" << newName << 1 << true
+                                                 << notWritten.arg("%1", "cap.rawi");
+        QTest::newRow("the earlier trigger file, moved aside")
+            << "cap.rawt" << oldName << 1 << true << "'%1/cap.rawt' could not be moved aside: Input/output error";
+        QTest::newRow("the earlier info file, moved aside first")
+            << "cap.rawi" << oldName << 1 << true << "'%1/cap.rawi' could not be moved aside: Input/output error";
+        QTest::newRow("the info file, where no copy was before")
+            << "cap.rawi" << newName << 1 << false << notWritten.arg("%1", "cap.rawi");
+        QTest::newRow("the trigger file, whose earlier file cannot come back")
+            << "cap.rawt" << newName << 2 << true
+            << notWritten.arg("%1", "cap.rawt") + "\nThe earlier '%1/cap.rawt' is kept as '%1/cap.rawt.old-";
+    }
+    void aRefusedRenameKeepsTheEarlierFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, match);
+        QFETCH(int, times);
+        QFETCH(bool, earlier);
+        QFETCH(QString, text);
+        static int serial = 0;
+        const QString name = QStringLiteral("raw-rename-%1").arg(++serial);
+        const QString home = bench.unit->HomeFolder() + QLatin1Char('/') + name;
+        QDir().mkpath(home);
+        QVERIFY(QFile::copy(ExportFixture::TenSamples(name), home + QStringLiteral("/cap.sdf")));
+        const QList<QByteArray> first{Pattern(5000, 1), Pattern(300, 2), Pattern(40, 3)};
+        const QList<QByteArray> later{Pattern(6000, 4), Pattern(310, 5), Pattern(50, 6)};
+
+        const QString out = Folder(name);
+        ScriptedRawExport script(bench.intf.get(), name, out);
+        QVERIFY(script.Ready());
+        ZarMsgBox::setGuiEnabled(false);
+        QSignalSpy boxes(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
+        if (earlier) {
+            QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), first));
+            QCOMPARE(script.Export(), qMakePair(0, QStringLiteral("Done.")));
+            QCOMPARE(Copied(out), first);
+        }
+
+        QVERIFY(PutOnUnit(home + QStringLiteral("/cap"), later));
+        QPair<int, QString> answer;
+        {
+            ZarTest::RenameFault fault(out + QLatin1Char('/') + file, ZarTest::RenameFault::Match(match), times);
+            answer = script.Export();
+            QCOMPARE(fault.Refused(), times);
+        }
+        const QString why = text.arg(out);
+        QCOMPARE(answer.first, -1);
+        QVERIFY2(answer.second.startsWith(
+                     QStringLiteral("Failed to copy the raw files of HOME/%1/cap.sdf.\n%2").arg(name, why)),
+                 qPrintable(answer.second));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.at(0).at(0).toString().startsWith(why), qPrintable(boxes.at(0).at(0).toString()));
+        QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden);
+        if (times > 1) {
+            // The earlier trigger file waits under the name the box gives.
+            const QString keptAs = boxes.at(0).at(0).toString().section(QStringLiteral(" is kept as '"), 1).chopped(2);
+            QCOMPARE(ReadFile(keptAs), first.at(2));
+            QCOMPARE(left, (QStringList{"cap.rawd", "cap.rawi", QFileInfo(keptAs).fileName()}));
+            QCOMPARE(ReadFile(out + QStringLiteral("/cap.rawd")), first.at(0));
+            QCOMPARE(ReadFile(out + QStringLiteral("/cap.rawi")), first.at(1));
+            return;
+        }
+        if (earlier) {
+            QCOMPARE(Copied(out), first);
+            QCOMPARE(left, Names());
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+
+        // A later copy that meets no refusal replaces all three.
+        QCOMPARE(script.Export(), qMakePair(0, QStringLiteral("Done.")));
         QCOMPARE(Copied(out), later);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), Names());
     }
@@ -475,6 +561,40 @@ private Q_SLOTS:
 
 private:
     static QStringList Names() { return {"cap.rawd", "cap.rawi", "cap.rawt"}; }
+
+    // The export dialog on the unit's database HOME/<name>/cap.sdf, set as
+    // a script sets it to copy the raw files into a folder; Export runs the
+    // script's export.
+    class ScriptedRawExport
+    {
+    public:
+        ScriptedRawExport(DruneIntf* unit, const QString& name, const QString& out)
+            : settings(FreshPath(QStringLiteral("raw-script-%1.ini"))), dialog(nullptr, &settings)
+        {
+            opened = remoteSdf.Open(new SdfFileRemote(QStringLiteral("HOME/%1/cap.sdf").arg(name), unit)) == 0;
+            dialog.SetSdfIntf(&remoteSdf);
+            set = Run(QStringLiteral("set_property"), QStringLiteral("file_format"), QStringLiteral("raw")).first == 0 &&
+                  Run(QStringLiteral("set_property"), QStringLiteral("output_folder"), out).first == 0;
+        }
+        bool Ready() const { return opened && set; }
+        // The reply's code and message.
+        QPair<int, QString> Export() { return Run(QStringLiteral("execute"), QStringLiteral("export")); }
+
+    private:
+        QPair<int, QString> Run(const QString& verb, const QString& command, const QString& args = QString())
+        {
+            ScriptCmd cmd(verb, QStringLiteral("export_waves.") + command, args);
+            ScriptCmdReply reply;
+            dialog.ScriptContext()->Handle(cmd, reply);
+            return qMakePair(reply.code(), reply.message());
+        }
+
+        SdfIntf remoteSdf;
+        SyrinthPersistentSettings settings;
+        SdfExportDialog dialog;
+        bool opened = false;
+        bool set = false;
+    };
 
     // stem.rawd, stem.rawi and stem.rawt on the unit.
     static bool PutOnUnit(const QString& stem, const QList<QByteArray>& files)

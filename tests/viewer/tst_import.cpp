@@ -4,6 +4,7 @@
 // Cancel, and the files left behind.
 #include "FileSizeLimit.h"
 #include "ImportTestUtil.h"
+#include "RenameFault.h"
 #include "ZarTestFileDialog.h"
 
 #include "sdf/RawCaptureFiles.h"
@@ -19,12 +20,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace ImportTestUtil;
 
@@ -323,7 +328,8 @@ private Q_SLOTS:
     }
 
     // An import over the database the viewer window shows, answered Yes to
-    // "Overwrite File" where it asks, that fails or is cancelled part way:
+    // "Overwrite File" where it asks, that fails or is cancelled part way,
+    // or whose new file cannot be renamed over the earlier one at the end:
     // the earlier database and its wave configuration stay byte for byte
     // (the new capture's signals do not fit that configuration), nothing is
     // left beside them, and the window still shows the earlier database.
@@ -338,6 +344,11 @@ private Q_SLOTS:
         QTest::newRow("raw capture of too few samples") << "run.rawi" << "damaged" << "Import Error";
         QTest::newRow("raw capture on a full disk") << "run.rawi" << "full disk" << "Import Error";
         QTest::newRow("raw capture cancelled") << "run.rawi" << "cancel" << "";
+        // Converted whole, but the new file cannot be renamed over the old.
+        QTest::newRow("dump whose database cannot take the old one's place")
+            << "run.vcd" << "rename refused" << "Failed to Delete File";
+        QTest::newRow("raw capture whose database cannot take the old one's place")
+            << "run.rawi" << "rename refused" << "Failed to .sdf File";
     }
 
     void failedImportKeepsTheEarlierDatabase()
@@ -401,10 +412,14 @@ private Q_SLOTS:
                 failure == QLatin1String("full disk") ? new ZarTest::FileSizeLimit(1024) : nullptr);
             std::unique_ptr<CancelAtFirstProgress> cancel(
                 failure == QLatin1String("cancel") ? new CancelAtFirstProgress(&window) : nullptr);
+            std::unique_ptr<ZarTest::RenameFault> refused(
+                failure == QLatin1String("rename refused") ? new ZarTest::RenameFault(sdf) : nullptr);
             window.QueueLoadSdfFile(path);
             QVERIFY(ZarTest::WaitFor([&] { return loaded.size() == 2; }));
             if (cancel)
                 QVERIFY(cancel->cancelledAt >= 1);
+            if (refused)
+                QCOMPARE(refused->Refused(), 1);
         }
         QCOMPARE(Snapshot(folder), before);
         QCOMPARE(window.DataBase(), sdf);
@@ -418,6 +433,77 @@ private Q_SLOTS:
         if (!title.isEmpty())
             expected << title;
         QCOMPARE(titles, expected);
+    }
+
+    // An earlier database that is read-only (copied from a read-only medium
+    // or checkout) in a folder that takes new files: "Overwrite File"
+    // answered Yes replaces it by a rename, and the new file keeps its
+    // permissions. In a folder that takes no new file the earlier database
+    // stays as it was and the box says why, before anything is converted.
+    // The import runs in a process of a user whose rights the permissions
+    // bound (the tests may run as root, which they do not stop: then in a
+    // user namespace of its own, where root's rights do not reach).
+    void earlierDatabaseOfLimitedRights_data()
+    {
+        QTest::addColumn<bool>("readOnlyFile");
+        QTest::addColumn<bool>("writableFolder");
+        QTest::newRow("read-only database, writable folder") << true << true;
+        QTest::newRow("database in a folder that takes no new file") << false << false;
+        QTest::newRow("read-only database in a folder that takes no new file") << true << false;
+    }
+    void earlierDatabaseOfLimitedRights()
+    {
+        QFETCH(bool, readOnlyFile);
+        QFETCH(bool, writableFolder);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            QProcess probe;
+            probe.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("true")});
+            if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                QSKIP("File permissions do not bound root, and no user namespace can be made here to import "
+                      "without root's rights.");
+        }
+        // A folder of its own that the other user reaches (the scratch
+        // folder is this user's alone).
+        QTemporaryDir own(QDir::tempPath() + QStringLiteral("/zarimport-XXXXXX"));
+        QVERIFY(own.isValid());
+        const QFile::Permissions everyone = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther |
+                                            QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        const QFile::Permissions writes = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(own.path(), everyone));
+        const QString folder = own.path() + QStringLiteral("/dumps");
+        QVERIFY(QDir().mkpath(folder));
+        const QString vcd = folder + QStringLiteral("/run.vcd");
+        const QString sdf = folder + QStringLiteral("/run.sdf");
+        QVERIFY(WriteFile(vcd, SmallVcd));
+        QVERIFY(WriteFile(sdf, "the earlier database"));
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(vcd, readable));
+        QVERIFY(QFile::setPermissions(sdf, readOnlyFile ? readable : readable | writes));
+        QVERIFY(QFile::setPermissions(folder, writableFolder ? everyone | writes : everyone));
+
+        const QString program = ZarTest::BinaryDir() + QStringLiteral("/tests/viewer_importalone");
+        QProcess child;
+        if (root)
+            child.start(QStringLiteral("unshare"), {QStringLiteral("--user"), program, vcd});
+        else
+            child.start(program, {vcd});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString answer = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        // Put back, so that the folder goes with the test.
+        QFile::setPermissions(folder, everyone | writes | QFile::WriteUser);
+        if (writableFolder) {
+            QCOMPARE(answer, QStringLiteral("result 0\nsdf %1").arg(sdf));
+            QCOMPARE(Dump(sdf), QString::fromLatin1(SmallVcdDump));
+            QCOMPARE(QFileInfo(sdf).permissions() & (everyone | writes), readable);
+        } else {
+            QCOMPARE(answer, QStringLiteral("result -1\nsdf \nbox File %1 could not be deleted.\\nPermission denied")
+                                 .arg(sdf));
+            QCOMPARE(ReadFile(sdf), QByteArray("the earlier database"));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"run.sdf", "run.vcd"}));
     }
 
     // Save As onto the dump itself is refused; the dump stays.
@@ -531,6 +617,42 @@ private Q_SLOTS:
         QCOMPARE(Dump(sdf), QStringLiteral("samples 4\nclk 1: 0=0 1=1 2=0 3=1\ndata 7: 0=0000000 1=0000001 3=1111111"));
         QCOMPARE(watcher.Boxes().size(), 0);
         QVERIFY(!QFile::exists(sdf + QStringLiteral(".tmp")));
+    }
+
+    // The wave configuration beside the database a raw capture replaces:
+    // one that the new signals fit stays, one they do not fit goes with the
+    // database it was made for, once the new one is in place.
+    void rawCaptureTakesTheWaveConfigurationAlong_data()
+    {
+        QTest::addColumn<QByteArray>("cfg");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("one the signals fit stays")
+            << QByteArray("<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"data\" SignalId=\"2\" Width=\"7\"/>\n"
+                          " <Wave Name=\"clk\" SignalId=\"1\"/>\n</Root>\n")
+            << true;
+        QTest::newRow("one of other signals goes")
+            << QByteArray("<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"count\" SignalId=\"1\" Width=\"16\"/>\n"
+                          "</Root>\n")
+            << false;
+    }
+    void rawCaptureTakesTheWaveConfigurationAlong()
+    {
+        QFETCH(QByteArray, cfg);
+        QFETCH(bool, kept);
+        const QString folder = Folder(QStringLiteral("rawcfg"));
+        QVERIFY(WriteRawCapture(folder,
+                                {RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0},
+                                 RawCaptureFiles::SignalField{QStringLiteral("data"), 7, 0, 1}},
+                                1, QByteArray("\x00\x00\x03\x00\x02\x00\xFF\x00", 8)));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.sdf"), "earlier"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/run.cfg"), cfg));
+        ImportWatcher watcher;
+        QString sdf;
+        QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.rawi"), nullptr, &sdf), 0);
+        QCOMPARE(sdf, folder + QStringLiteral("/run.sdf"));
+        QVERIFY(Dump(sdf).startsWith(QLatin1String("samples 4\nclk 1:")));
+        QCOMPARE(ReadFile(folder + QStringLiteral("/run.cfg")), kept ? cfg : QByteArray("(missing)"));
+        QCOMPARE(watcher.Boxes().size(), 0);
     }
 
     // A raw capture whose database name is taken by a folder: the new file

@@ -3,6 +3,7 @@
 #include "common/GzipDecompress.h"
 #include "common/UnitExportIntf.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarReplaceFiles.h"
 #include "common/ZarSaveFile.h"
 
 #include <QCoreApplication>
@@ -155,11 +156,24 @@ void CopyRawFiles::CopyBody()
         return;
     // RawFileNames gives .rawd, .rawi, .rawt; the info file goes in place
     // last, as readers open it first and read the others by what it says.
-    for (const std::size_t index : {std::size_t(0), std::size_t(2), std::size_t(1)}) {
-        QString why;
-        if (!copies[index]->Commit(&why)) {
-            result.AddEntry(quint32(-1), WriteFailure(copies[index]->fileName(), why), ZarRes::SevError);
-            return;
-        }
-    }
+    // The earlier files wait aside until all three are in place, and come
+    // back when one cannot be.
+    const std::size_t order[] = {0, 2, 1};
+    QStringList targets;
+    for (const std::size_t index : order)
+        targets << copies[index]->fileName();
+    QString why;
+    const bool placed = ZarReplaceSet(
+        targets,
+        [&copies, &order](int i, QString* failure) {
+            ZarSaveFile& copy = *copies[order[i]];
+            QString reason;
+            if (copy.Commit(&reason))
+                return true;
+            *failure = WriteFailure(copy.fileName(), reason);
+            return false;
+        },
+        &why);
+    if (!placed)
+        result.AddEntry(quint32(-1), why, ZarRes::SevError);
 }

@@ -3,9 +3,10 @@
 // stream; each slice is inflated with GzipDecompress.
 //
 // The copies are written beside their targets and put in place only once
-// all three were written whole (the info file last, as readers open it
-// first): a failed or aborted copy leaves earlier files of those names as
-// they were and nothing half-written behind.
+// all three were written whole, as one set (the info file last, as readers
+// open it first; the earlier files set aside until all three are in place,
+// and put back when one cannot be): a failed or aborted copy leaves earlier
+// files of those names as they were and nothing half-written behind.
 #pragma once
 
 #include "common/ZarRes.h"
@@ -34,8 +35,8 @@ public:
     // 0 when every file was copied, or when the copy was aborted (then
     // *aborted is true); -1 after a failure (shown in an "Export Error" box
     // once the copy is over, right after ReportingFailure). After a failure
-    // or an abort no target was touched. The GUI thread keeps serving its
-    // events while the copy runs.
+    // or an abort every target holds its earlier file (or none). The GUI
+    // thread keeps serving its events while the copy runs.
     int Run(bool* aborted);
     // The collected messages of the last run.
     const ZarRes& Result() const { return result; }

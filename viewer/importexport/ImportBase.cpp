@@ -93,4 +93,5 @@ void ImportBase::RunAndWait(const std::function<void()>& work)
     loop.exec();
     thread->wait();
     delete thread;
+    Q_EMIT ProgressOver();
 }

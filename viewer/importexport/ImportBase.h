@@ -69,15 +69,20 @@ Q_SIGNALS:
     // The import log: what the user should know of a conversion that
     // succeeded.
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
+    // The conversion has ended: whoever shows its progress puts it away
+    // now, before any box of the import comes (a progress window that
+    // appeared over the box, modal to the same window, would leave the box
+    // unanswerable).
+    void ProgressOver();
 
 protected:
     // The overwrite question of ImportGuiWorker, from any thread.
     qint32 CheckSdfFile(QString* sdfFile);
     // Runs work on a thread of its own and returns when it is done, running
-    // this thread's event loop meanwhile. Not a thread of the global pool:
-    // a conversion that lasts minutes would hold one of its few threads from
-    // everything else that runs there.
-    static void RunAndWait(const std::function<void()>& work);
+    // this thread's event loop meanwhile, then emits ProgressOver. Not a
+    // thread of the global pool: a conversion that lasts minutes would hold
+    // one of its few threads from everything else that runs there.
+    void RunAndWait(const std::function<void()>& work);
 
 private:
     ImportGuiWorker* guiWorker;

@@ -103,8 +103,14 @@ qint32 ImportDruneRawData::Import(const QString& fileName, QString* sdfName, QSt
         return RawImportFirstError(res, errorText);
     }
     const qint32 renamed = Rename(config.samplesFile);
-    if (renamed == 0)
-        *sdfName = config.samplesFile;
+    if (renamed != 0)
+        return renamed;
+    // The wave configuration of the database just replaced, which the new
+    // signals do not fit, goes now and not before: until this moment that
+    // database was still in place.
+    if (!encode.StaleWaveConfig().isEmpty())
+        QFile::remove(encode.StaleWaveConfig());
+    *sdfName = config.samplesFile;
     return renamed;
 }
 

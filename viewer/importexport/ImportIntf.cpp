@@ -49,6 +49,10 @@ qint32 ImportIntf::RunImporter(ImportBase* importer, const QString& fileName, QS
     connect(importer, &ImportBase::ProgressText, progressDialog, &ZarProgressDialog::setLabelText);
     connect(importer, &ImportBase::ProgressBusy, progressDialog, &ZarProgressDialog::setBusy);
     connect(progressDialog, &ZarProgressDialog::canceled, this, &ImportIntf::ImportCanceled);
+    // Gone before the importer's boxes: its delayed show would otherwise
+    // bring it up over them. Reports of the conversion still queued then
+    // find no dialog.
+    connect(importer, &ImportBase::ProgressOver, this, [this] { delete progressDialog; });
     // Escape and the window's close button cancel as well.
     connect(progressDialog, &QDialog::rejected, this, &ImportIntf::ImportCanceled);
     // An importer gives its log lines on this thread, before it returns.

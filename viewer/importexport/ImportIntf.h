@@ -46,7 +46,8 @@ public:
     // Where the lines of the import log go (none: nowhere).
     void SetLog(const ImportLog& receiver) { log = receiver; }
 
-    // The progress dialog while an import runs (null otherwise).
+    // The progress dialog while an import converts (null otherwise: it goes
+    // once the conversion has ended, before the boxes that may follow).
     ZarProgressDialog* ProgressDialog() const { return progressDialog; }
 
 public Q_SLOTS:

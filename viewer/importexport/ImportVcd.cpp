@@ -3,11 +3,15 @@
 #include "VcdReader.h"
 
 #include "common/ZarMsgBox.h"
+#include "common/ZarReplaceFiles.h"
 #include "common/ZarSaveFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
+
+#include <cerrno>
 
 QString ImportVcd::SdfNameOf(const QString& vcdFile)
 {
@@ -36,6 +40,20 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
         return ImportCode::Failed;
     }
 
+    // An earlier database of the name, which the user agreed to replace,
+    // stays until the new one is complete: the new one is written beside it
+    // and renamed over it, which also replaces a read-only file in a folder
+    // that takes new files. A folder that does not is told now.
+    QString written = sdf;
+    if (ZarNameTaken(sdf)) {
+        QString why;
+        written = ZarNewFileBeside(sdf, QStringLiteral("part"), &why);
+        if (written.isEmpty()) {
+            TellNotReplaced(sdf, why);
+            return ImportCode::Failed;
+        }
+    }
+
     VcdReader converter;
     connect(&converter, &VcdReader::ProgressValue, this, &ImportBase::ProgressValue);
     connect(&converter, &VcdReader::ProgressText, this, &ImportBase::ProgressText);
@@ -46,7 +64,7 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
         &converter, &VcdReader::Log, this,
         [&logLines](const QString& text, ZarLog::MessageType type, bool) { logLines.append(qMakePair(text, type)); },
         Qt::DirectConnection);
-    converter.SetFileNames(fileName, sdf);
+    converter.SetFileNames(fileName, written);
     cancelled = false;
     reader = &converter;
     int result = -1;
@@ -57,6 +75,9 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     // place only when it converted everything: a refused, failed or
     // cancelled conversion leaves no file behind, and an older database of
     // the name, which the user agreed to replace, stays as it was.
+    const bool converted = result == 0 && converter.ErrorText().isEmpty() && !converter.IsAborted() && !cancelled;
+    if (written != sdf && !converted)
+        QFile::remove(written);
     if (result != 0 || !converter.ErrorText().isEmpty()) {
         *errorText = converter.ErrorText();
         // Not a refused text: the dump could not be read or the database
@@ -70,10 +91,25 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     }
     if (converter.IsAborted() || cancelled)
         return ImportCode::Ok;
+    if (written != sdf) {
+        ZarKeepPermissions(written, sdf);
+        if (!ZarRenameOver(written, sdf)) {
+            const QString why = qt_error_string(errno);
+            QFile::remove(written);
+            TellNotReplaced(sdf, why);
+            return ImportCode::Failed;
+        }
+    }
     for (const auto& line : qAsConst(logLines))
         Q_EMIT Log(line.first, line.second);
     *sdfName = sdf;
     return ImportCode::Ok;
+}
+
+void ImportVcd::TellNotReplaced(const QString& sdf, const QString& why)
+{
+    ZarMsgBox::critical(DialogParent(), QStringLiteral("Failed to Delete File"),
+                        ZarWithReason(QStringLiteral("File %1 could not be deleted.").arg(sdf), why));
 }
 
 void ImportVcd::Cancel()

@@ -20,6 +20,9 @@ public:
     static QString SdfNameOf(const QString& vcdFile);
 
 private:
+    // The box that says the earlier database sdf could not be replaced.
+    void TellNotReplaced(const QString& sdf, const QString& why);
+
     VcdReader* reader = nullptr;  // while a conversion runs
     bool cancelled = false;
 };

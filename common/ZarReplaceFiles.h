@@ -1,0 +1,52 @@
+// New files that take the place of earlier files of their names, written
+// beside them first: one file replaces its earlier one in one rename; a set
+// of files (a raw capture's data, trigger and info files) goes in place as a
+// whole or not at all, the earlier files set aside meanwhile and put back
+// on a failure.
+//
+//     // the new files are written beside their targets, then:
+//     QString why;
+//     if (!ZarReplaceSet(targets, [&](int i, QString* why) { return ZarRenameOver(news[i], targets[i], why); },
+//                        &why))
+//         ... every target holds its earlier file (or nothing) again; why says what failed ...
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Whether a file, a folder or a link (also one that leads nowhere) has that
+// name.
+bool ZarNameTaken(const QString& path);
+
+// A new empty file "<target>.<kind>-XXXXXX" beside target that did not exist
+// before (made exclusively, so that nothing of that name is overwritten).
+// Empty, with the system's reason in why, when the folder takes no new file.
+QString ZarNewFileBeside(const QString& target, const QString& kind, QString* why = nullptr);
+
+// Gives file the permissions of the earlier file it is to replace, so that
+// the new file keeps what the user allowed the earlier one (read-only
+// stays read-only); nothing when there is no earlier file. Given only once
+// the new file is written: a read-only file could not be written.
+void ZarKeepPermissions(const QString& file, const QString& earlier);
+
+// Renames from to to, replacing a file of that name in one step. False, with
+// "'from' could not be put in place of 'to': reason" in why.
+bool ZarRenameOver(const QString& from, const QString& to, QString* why = nullptr);
+
+// Puts a set of new files in place of targets, in their order: place(i, why)
+// moves the i-th new file to targets[i] and gives the reason when it cannot.
+// A single file replaces its earlier one in one step (place finds the
+// earlier file there). Of several, each earlier file is moved aside to
+// "<target>.old-XXXXXX" before place runs (place finds the name free), and
+// the last target's (for a raw set the info file, which every reader opens
+// first and which tells how to read the others) goes first and its new file
+// comes last: until the new set is complete the names lack that file and
+// are refused as incomplete rather than read as a mix of two sets. On a
+// failure the new files that went in place go and every earlier file
+// returns to its name; why then holds the failure, and where an earlier
+// file could not be put back, the name it is kept under. The set-aside
+// files go after a success.
+bool ZarReplaceSet(const QStringList& targets, const std::function<bool(int index, QString* why)>& place,
+                   QString* why = nullptr);
