@@ -4,6 +4,7 @@
 
 #include "common/ZarMsgBox.h"
 #include "common/ZarProcess.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDB.h"
 #include "config/FpgaFamilyRules.h"
 #include "ipgen/HdlArchive.h"
@@ -523,11 +524,11 @@ int GenerateWrapperWorker::GenerateBlockDesignScript()
         anyLane = anyLane || lane;
     WrapperFiles::Fill(
         text, {
-                  {"<InstanceName>", WrapperFiles::TclQuoted(Instance())},
-                  {"<EntityName>", WrapperFiles::TclQuoted(Instance() + QStringLiteral("_wrapper"))},
+                  {"<InstanceName>", ZarTclWord(Instance())},
+                  {"<EntityName>", ZarTclWord(Instance() + QStringLiteral("_wrapper"))},
                   {"<overwrite>", QStringLiteral("1")},
-                  {"<PART>", WrapperFiles::TclQuoted(link->Fpga().Part())},
-                  {"<GT_TYPE>", WrapperFiles::TclQuoted(link->Upstream().MGTType())},
+                  {"<PART>", ZarTclWord(link->Fpga().Part())},
+                  {"<GT_TYPE>", ZarTclWord(link->Upstream().MGTType())},
                   {"<USED_CHANNELS>", WrapperFiles::UsedChannels(link->Upstream().MgtEnables())},
                   {"<RX_CHANNEL_INDEX>", QString::number(anyLane ? WrapperFiles::FirstLane(lanes) : 0)},
                   {"<TX_LINE_RATE>", transceivers.TxLineRate()},
@@ -561,8 +562,8 @@ int GenerateWrapperWorker::FillProjectScript(const QString& templateName)
     if (const int result = ReadTemplate(SourcePath(templateName), &text))
         return result;
     WrapperFiles::Fill(text, {
-                                 {"<InstanceName>", WrapperFiles::TclQuoted(Instance())},
-                                 {"<EntityName>", WrapperFiles::TclQuoted(Instance() + QStringLiteral("_wrapper"))},
+                                 {"<InstanceName>", ZarTclWord(Instance())},
+                                 {"<EntityName>", ZarTclWord(Instance() + QStringLiteral("_wrapper"))},
                                  {"<MODE>", WrapperFiles::ModeText(configuration->Flow())},
                              });
     return WriteWrapperFile(text, OutputFolder() + QLatin1Char('/') + WrapperFiles::OutputPath(templateName));

@@ -9,6 +9,7 @@
 #include "common/ReturnMessages.h"
 #include "common/XmlNesting.h"
 #include "common/ZarSaveFile.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDBCoreInsertion.h"
 #include "config/CfgDBProbesDictionary.h"
 
@@ -446,11 +447,11 @@ int IPCacheXil::ExportNetlist()
 {
     const QString base = QStringLiteral("%1/%2").arg(entryFolder, BaseName());
     QString reply;
-    // Braces keep every character of the path literal for Tcl. write_edif
+    // One Tcl word keeps every character of the path literal. write_edif
     // answers nothing: an empty reply completes it (else the wait, without
     // a time limit, would never end).
     const int noLimit = 0;
-    const int sent = shell ? shell->SendCmd(QStringLiteral("write_edif {%1}").arg(base), &reply, &noLimit, true)
+    const int sent = shell ? shell->SendCmd(QStringLiteral("write_edif ") + ZarTclWord(base), &reply, &noLimit, true)
                            : CacheExportFailed;
     // Vivado adds ".edf"; without the file the entry would never hit.
     if (sent != 0 || !QFileInfo::exists(base + QStringLiteral(".edf"))) {

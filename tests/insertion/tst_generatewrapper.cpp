@@ -215,8 +215,8 @@ private Q_SLOTS:
         QCOMPARE(run.worker.Run(false), 0);
         const QString script = p.Text(QStringLiteral("generate_gt_link_bd.tcl"));
         for (const char* line :
-             {"set top_name \"dbg\"\n", "set overwrite 1\n", "set part \"xcvm1802-vsva2197-2MP-e-S\"\n",
-              "set gt_type \"GTY\"\n", "set tx_line_rate 10\n", "set tx_refclk_frequency 156.25\n",
+             {"set top_name dbg\n", "set overwrite 1\n", "set part xcvm1802-vsva2197-2MP-e-S\n",
+              "set gt_type GTY\n", "set tx_line_rate 10\n", "set tx_refclk_frequency 156.25\n",
               "set tx_user_data_width 64\n", "set tx_int_data_width 64\n", "set rx_line_rate 5\n",
               "set rx_user_data_width 32\n", "set rx_int_data_width 32\n", "set ins_loss_nyq 20\n",
               "set apb_frequency 156.25\n"})
@@ -734,22 +734,6 @@ private Q_SLOTS:
         QFETCH(QStringList, drop);
         QFETCH(QByteArray, result);
         QCOMPARE(WrapperFiles::ResolveMarkers(text, keep, drop), result);
-    }
-
-    void tclQuoted_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("word");
-        QTest::newRow("a plain name") << "u0_dbg" << "\"u0_dbg\"";
-        QTest::newRow("quote, bracket, dollar") << "a\"[b]$c" << "\"a\\\"\\[b\\]\\$c\"";
-        QTest::newRow("backslash and line break") << "a\\\nb" << "\"a\\\\\\nb\"";
-    }
-
-    void tclQuoted()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, word);
-        QCOMPARE(WrapperFiles::TclQuoted(text), word);
     }
 
     void insertionLoss_data()

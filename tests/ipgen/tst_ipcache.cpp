@@ -20,11 +20,15 @@ public:
 
     int SendCmd(const QString& cmd, QString* reply, const int* timeout, bool empty) override
     {
-        if (!cmd.startsWith(QLatin1String("write_edif {")))
+        if (!cmd.startsWith(QLatin1String("write_edif ")))
             return ScriptedShell::SendCmd(cmd, reply, timeout, empty);
         commands << cmd;
         if (writes) {
-            QFile file(cmd.mid(12, cmd.size() - 13) + QStringLiteral(".edf"));
+            // The test's folders are plain or braced words.
+            QString word = cmd.mid(11);
+            if (word.startsWith(QLatin1Char('{')))
+                word = word.mid(1, word.size() - 2);
+            QFile file(word + QStringLiteral(".edf"));
             file.open(QIODevice::WriteOnly);
         }
         *reply = QString();
@@ -143,7 +147,7 @@ private Q_SLOTS:
         const qint32 unused = c.project.ProbesDictionary()->AddProbe(QStringLiteral("spare"), 3)->Id();
         c.cache.SetConstraintsFile(c.Constraints());
         QCOMPARE(c.cache.Store(), 0);
-        QVERIFY(c.shell.commands.last().startsWith(QStringLiteral("write_edif {")));
+        QVERIFY(c.shell.commands.last().startsWith(QStringLiteral("write_edif ")));
         // The entry folder is the Uuid without braces; the key keeps them.
         const QString uuid = c.project.CoreInsertion()->Uuid().toString();
         QVERIFY(c.cache.EntryFolder().endsWith(uuid.mid(1, uuid.size() - 2)));
