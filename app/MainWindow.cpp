@@ -816,8 +816,9 @@ quint32 MainWindow::SaveProjectFile(bool* success)
         res = SaveProjectFileAs(&saved);
     }
     // While a project stays loaded its log follows the project file, also
-    // when this save gave the file its extension.
-    if (!projectFilePath.isEmpty())
+    // when this save gave the file its extension; a file that was not
+    // written gets no log beside it.
+    if (saved)
         FollowProjectFile();
     if (success) {
         LogWelcome();
