@@ -62,6 +62,12 @@ struct Cache
     }
 };
 
+// The folders of the cache's IP version folder, hidden ones included.
+QStringList CacheFolders(const Cache& c)
+{
+    return QDir(c.cache.IpVersionFolder()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 }  // namespace
 
 class IPCacheTest : public QObject
@@ -287,6 +293,50 @@ private Q_SLOTS:
         QCOMPARE(c.cache.Store(), int(0x80030602u));
         QVERIFY(logs.join(QLatin1Char('\n')).contains(QLatin1String("Failed to export Zarnith IP to cache.")));
         QCOMPARE(c.cache.LookupNetlist(), QString());
+        // Nothing of the entry is left, neither in place nor half made.
+        QCOMPARE(CacheFolders(c), QStringList{"rams"});
+    }
+
+    // A full disk during a first store: the netlist is written, the key is
+    // not. No entry is left to be taken by a later run.
+    void aFullDiskLeavesNoHalfEntry()
+    {
+        Cache c(QStringLiteral("2023.6"));
+        c.cache.SetConstraintsFile(c.Constraints());
+        {
+            ZarTest::FileSizeLimit full(64);
+            QCOMPARE(c.cache.Store(), int(0x80030603u));
+        }
+        QCOMPARE(CacheFolders(c), QStringList{"rams"});
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+    }
+
+    // Entries cut short by an earlier program (a netlist without its key or
+    // its information file, the key itself equal) are never taken, and go.
+    void halfEntriesAreNotTakenAndGo_data()
+    {
+        QTest::addColumn<QStringList>("drop");
+        QTest::newRow("netlist alone") << QStringList{"zri_top.xml", ".zri_top.info", "zri_top.xdc"};
+        QTest::newRow("no information file") << QStringList{".zri_top.info"};
+        QTest::newRow("no key") << QStringList{"zri_top.xml"};
+    }
+
+    void halfEntriesAreNotTakenAndGo()
+    {
+        QFETCH(QStringList, drop);
+        // A version folder of the row's own: the rows' entries are equal.
+        Cache c(QStringLiteral("2023.7-") + QLatin1String(QTest::currentDataTag()));
+        c.cache.SetConstraintsFile(c.Constraints());
+        QCOMPARE(c.cache.Store(), 0);
+        const QString entry = c.cache.EntryFolder();
+        QVERIFY(!c.cache.LookupNetlist().isEmpty());
+        for (const QString& name : drop)
+            QVERIFY(QFile::remove(entry + QLatin1Char('/') + name) || name == QLatin1String("zri_top.xdc"));
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+        QVERIFY(!QFileInfo::exists(entry));
+        // A store makes the entry whole again.
+        QCOMPARE(c.cache.Store(), 0);
+        QCOMPARE(c.cache.LookupNetlist(), entry + QStringLiteral("/zri_top.edf"));
     }
 };
 
