@@ -293,6 +293,15 @@ int GenerateWrapperWorker::PrepareTemplates()
         for (const char* name : {"zri_wrapper_rtl_x.vhd", "zri_wrapper_rtl_x.v"})
             deletions << series + QLatin1String(name);
     }
+    // The archive holds the wrapper templates of some families only: a
+    // family without them is said as such (the user can pick another
+    // device), not as a file of the temporary folder.
+    for (const QSharedPointer<SrcDstFile>& rename : renames) {
+        if (!QFileInfo::exists(SourcePath(rename->source)))
+            return Fail(QStringLiteral("There are no RTL wrapper templates for the %1 family (no %2 in the IP archive).")
+                            .arg(configuration->CoreInsertion()->LinkSettings()->Fpga().Family(), rename->source),
+                        WrapperRenameFailed);
+    }
     for (const QSharedPointer<SrcDstFile>& rename : renames) {
         const QString source = SourcePath(rename->source);
         if (!QFile::rename(source, SourcePath(rename->destination)))

@@ -408,13 +408,15 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(p.scratch.path() + QStringLiteral("/made/here/dbg_wrapper.vho")));
     }
 
-    // Only the Versal folder holds the wrapper templates.
+    // Only the Versal folder holds the wrapper templates: the others fail
+    // before any rename, naming the family and the missing template (not
+    // the run's temporary folder).
     void otherFamiliesFailAtTheRenames_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("missing");
-        QTest::newRow("7-series: the first rename") << "Kintex-7" << "7serie/zri_gt_wrapper_x.vhd";
-        QTest::newRow("UltraScale: the second rename") << "Kintex UltraScale" << "ultrascale/zri_gt_wrapper_x.v";
+        QTest::newRow("7-series: the first template") << "Kintex-7" << "7serie/zri_gt_wrapper_x.vhd";
+        QTest::newRow("UltraScale: the second template") << "Kintex UltraScale" << "ultrascale/zri_gt_wrapper_x.v";
     }
 
     void otherFamiliesFailAtTheRenames()
@@ -425,9 +427,11 @@ private Q_SLOTS:
         Run run(&p.project);
         QCOMPARE(run.worker.Run(false), int(0x80030484u));
         QCOMPARE(run.Stops(), (QList<int>{2, 1}));
-        const QString expected = QStringLiteral("Failed to rename IP source file '%1/src/%2'.\nMessage id : 0x80030484")
-                                     .arg(run.worker.WorkFolder(), missing);
+        const QString expected = QStringLiteral("There are no RTL wrapper templates for the %1 family (no %2 in the IP "
+                                                "archive).\nMessage id : 0x80030484")
+                                     .arg(p.project.CoreInsertion()->LinkSettings()->Fpga().Family(), missing);
         QVERIFY2(run.Texts().contains(expected), qPrintable(run.Texts().join(QLatin1Char('\n'))));
+        QVERIFY(!run.Texts().join(QLatin1Char('\n')).contains(run.worker.WorkFolder()));
         QVERIFY(p.OutFiles().isEmpty());
     }
 
