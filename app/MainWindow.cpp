@@ -116,7 +116,10 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       ui(new MainWindowForm),
       statusIndicators(new StatusIndicators),
-      vivadoIntf(&project),
+      projectRecord(std::make_shared<CfgDB>()),
+      project(*projectRecord),
+      vivadoRecord(std::make_shared<VivadoIntf>(&project)),
+      vivadoIntf(*vivadoRecord),
       netlistExplorer(&vivadoIntf)
 {
     // A run that nobody watches (started by a script or an orchestrating
@@ -145,6 +148,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     welcomePage = ui->Welcome_page;
     coreInsertionPage = ui->CoreInsertion_page;
+    if (RunInsertion* run = coreInsertionPage->RunInsertionPage())
+        run->KeepRecordsWhileRunning({projectRecord, vivadoRecord});
     designDebuggingPage = ui->DesignDebugging_page;
     logWidget = ui->zarLogWindow_Widget;
     connect(statusIndicators, &StatusIndicators::ReconnectFpga, this, &MainWindow::ReconnectFpga);
@@ -816,8 +821,9 @@ quint32 MainWindow::SaveProjectFile(bool* success)
         res = SaveProjectFileAs(&saved);
     }
     // While a project stays loaded its log follows the project file, also
-    // when this save gave the file its extension.
-    if (!projectFilePath.isEmpty())
+    // when this save gave the file its extension; a file that was not
+    // written gets no log beside it.
+    if (saved)
         FollowProjectFile();
     if (success) {
         LogWelcome();
@@ -1017,7 +1023,7 @@ void MainWindow::EndInsertionRun()
     // of an unattended run.
     const bool boxes = ZarMsgBox::guiEnabled();
     ZarMsgBox::setGuiEnabled(false);
-    run->EndRun(RunInsertion::CloseWaitMs);
+    run->EndRun();
     ZarMsgBox::setGuiEnabled(boxes);
 }
 

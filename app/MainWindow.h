@@ -20,6 +20,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
 class CaptureControl;
 class chDruneConnection;
 class chMain;
@@ -116,6 +118,8 @@ public:
     MainWindowForm* Form() const { return ui; }
     StatusIndicators* Indicators() const;
     CfgDB* Project() { return &project; }
+    // The project record as shared: it lives as long as a run still holds it.
+    std::weak_ptr<CfgDB> ProjectRecord() const { return projectRecord; }
     DruneIntf* Unit() const { return druneIntf; }
     CaptureControl* Capture() const { return captureControl; }
     PythonIntf* Python() const { return pythonIntf; }
@@ -227,7 +231,10 @@ private:
     QPointer<StatusIndicators> statusIndicators;
     UserFeedback* userFeedback = nullptr;
     QString projectFilePath;
-    CfgDB project;
+    // Shared with an insertion run, which may be left to end by itself
+    // after the window went (RunInsertion::KeepRecordsWhileRunning).
+    std::shared_ptr<CfgDB> projectRecord;
+    CfgDB& project;
     LogWindow* logWindow = nullptr;
     ZarLogWidget* logWidget = nullptr;
     PythonIntf* pythonIntf = nullptr;
@@ -236,7 +243,8 @@ private:
     chProject* projectContext = nullptr;
     chDruneConnection* druneConnectionContext = nullptr;
     InitClt initClt;
-    VivadoIntf vivadoIntf;
+    std::shared_ptr<VivadoIntf> vivadoRecord;
+    VivadoIntf& vivadoIntf;
     NetlistExplorer netlistExplorer;
     CmdHandlerUi* cmdHandlerUi = nullptr;
     CmdHandlerIrq* cmdHandlerIrq = nullptr;

@@ -36,10 +36,6 @@ public:
     // still gives two).
     static QStringList SplitArguments(const QStringList& applicationArguments);
 
-    // The text as one Tcl word that evaluates to the text itself: nothing in
-    // it ("[", "$", "\\", braces, quotes, blanks, line breaks) is substituted.
-    static QString TclWord(const QString& text);
-
     // Vivado Tcl shell server given by -ip_addr (lower case) and -port_nr;
     // empty and 0 when not given.
     QString IpAddress() const { return ipAddress; }

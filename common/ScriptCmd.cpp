@@ -128,6 +128,58 @@ ZarRes ScriptCmdHandler::SplitArguments(const QString& text, QStringList& args)
     return res;
 }
 
+namespace {
+
+// Whether text[from, to) is a word the callers wrapped: a quote at each
+// end, and a blank inside (the only reason they wrap one). Quotes inside
+// such a word pair up (a name holding "x" in quotes), which tells its end
+// from a quote within it.
+bool IsWrappedWord(const QString& text, int from, int to)
+{
+    if (to - from < 3 || text.at(from) != QLatin1Char('"') || text.at(to - 1) != QLatin1Char('"'))
+        return false;
+    const QStringRef inner = text.midRef(from + 1, to - from - 2);
+    return inner.contains(QLatin1Char(' ')) && inner.count(QLatin1Char('"')) % 2 == 0;
+}
+
+}  // namespace
+
+QStringList ScriptCmdHandler::SplitWords(const QString& text)
+{
+    QStringList words;
+    const int n = text.size();
+    int start = 0;
+    while (start <= n) {
+        int end = -1;
+        if (start < n && text.at(start) == QLatin1Char('"')) {
+            // The closing quote of a wrapped word is the first one that
+            // ends the word (a blank or the end of the text after it).
+            for (int i = start + 1; i < n; ++i) {
+                if (text.at(i) == QLatin1Char('"') && (i + 1 == n || text.at(i + 1) == QLatin1Char(' ')) &&
+                    IsWrappedWord(text, start, i + 1)) {
+                    end = i + 1;
+                    break;
+                }
+            }
+        }
+        if (end < 0) {
+            end = text.indexOf(QLatin1Char(' '), start);
+            if (end < 0)
+                end = n;
+            words.append(text.mid(start, end - start));
+        } else {
+            words.append(text.mid(start + 1, end - start - 2));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+QString ScriptCmdHandler::WholeArgument(const QString& text)
+{
+    return IsWrappedWord(text, 0, text.size()) ? text.mid(1, text.size() - 2) : text;
+}
+
 bool ScriptCmdHandler::RequireProject(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
     if (!AppState::Instance()->value(AppKey::ProjectName).toString().isEmpty())

@@ -104,6 +104,14 @@ public:
     // Splits an argument text at blanks, keeping double-quoted parts whole;
     // an odd number of quotes fails with 0x80029801 and adds nothing.
     static ZarRes SplitArguments(const QString& text, QStringList& args);
+    // The words of an argument text as the Tcl shell and the Python API
+    // joined them: single blanks between words (two blanks make an empty
+    // word), a word holding a blank in double quotes, which are dropped.
+    // Any other quote is part of its word.
+    static QStringList SplitWords(const QString& text);
+    // An argument text that is one value (a path): without the double
+    // quotes the shell put around it for its blanks.
+    static QString WholeArgument(const QString& text);
     // True while a project is loaded (the run-time value "Project/Name" is
     // not empty); otherwise answers "No project defined." with code -1,
     // marks the command handled and returns false.

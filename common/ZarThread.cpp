@@ -1,5 +1,6 @@
 #include "ZarThread.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -18,7 +19,20 @@ public:
     ThreadReaper(QThread* thread, QObject* worker, std::shared_ptr<std::atomic<bool>> workerTaken)
         : thread(thread), worker(worker), workerTaken(std::move(workerTaken))
     {
-        startTimer(LookMs);
+    }
+
+    // Looks from the application's event loop: the thread that gave the
+    // thread up may run none (a pool thread), and its timers would never
+    // fire.
+    void Start()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || app->thread() == QThread::currentThread()) {
+            startTimer(LookMs);
+            return;
+        }
+        moveToThread(app->thread());
+        QMetaObject::invokeMethod(this, [this] { startTimer(LookMs); }, Qt::QueuedConnection);
     }
 
 protected:
@@ -69,8 +83,19 @@ bool ZarEndThread(QThread* thread, QObject* worker, int waitMs)
     }
     // A parent would delete a running thread with itself.
     thread->setParent(nullptr);
-    new ThreadReaper(thread, worker, workerTaken);
+    (new ThreadReaper(thread, worker, workerTaken))->Start();
     return false;
+}
+
+void ZarReleaseOnAppThread(std::vector<std::shared_ptr<void>> held)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (held.empty() || !app || app->thread() == QThread::currentThread())
+        return;
+    // The last copy goes with the call's functor, on the application's
+    // thread (or with the application, should its loop not come round).
+    auto records = std::make_shared<std::vector<std::shared_ptr<void>>>(std::move(held));
+    QMetaObject::invokeMethod(app, [records] {}, Qt::QueuedConnection);
 }
 
 void ZarOwnerLink::Cut()

@@ -15,6 +15,7 @@
 #include <QMutex>
 
 #include <memory>
+#include <vector>
 
 class QObject;
 class QThread;
@@ -23,10 +24,16 @@ class QThread;
 // the worker is deleted on its own thread as it ends. Ended in time (or never
 // started): the thread is deleted too, and the result is true. Otherwise the
 // result is false, and the thread (with the worker, if it did not take it) is
-// deleted once it has ended, from the event loop of the thread that called
-// this. Either way the caller no longer owns them. The worker (or null) lives
-// on the thread and has no parent; a thread that has a parent leaves it.
+// deleted once it has ended, from the application's event loop (the calling
+// thread may have none, a pool thread). Either way the caller no longer owns
+// them. The worker (or null) lives on the thread and has no parent; a thread
+// that has a parent leaves it.
 bool ZarEndThread(QThread* thread, QObject* worker, int waitMs);
+
+// Lets go of what a worker kept alive (records its owner shared with it) on
+// the application's thread, where they belong, once its event loop comes
+// round; at once when called there or when no application runs.
+void ZarReleaseOnAppThread(std::vector<std::shared_ptr<void>> held);
 
 // What a worker that may outlive its owner reaches the owner through: the
 // worker touches the owner only inside Use; the owner calls Cut before it

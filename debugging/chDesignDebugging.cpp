@@ -30,6 +30,13 @@ void chDesignDebugging::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
     }
     if (!cmd.handled())
         ScriptCmdHandler::Handle(cmd, reply);
+    // A capture unit's command while the multi-capture tab is current has
+    // no unit to act on: say so, rather than that the path is unknown.
+    if (!cmd.handled() && advanced && name == QLatin1String("capture_unit") && !page->CurrentPage()) {
+        reply.setError(-1, QStringLiteral("No capture unit is selected.\nSelect one with command:\n"
+                                          "   execute design_debugging.capture_unit.select <capture_unit_name>"));
+        cmd.setHandled(true);
+    }
     if (!cmd.handled() && advanced)
         cmd.Back(1);
 }

@@ -4,6 +4,7 @@
 
 #include "common/ReturnMessages.h"
 #include "common/ZarHelpers.h"
+#include "common/ZarTclWord.h"
 #include "insertion/VivadoIntf.h"
 
 #include <QDataStream>
@@ -267,7 +268,7 @@ ZarRes EcoDesignQuery::TopName(QString& top)
         return res;
     const QString first = designs.split(QLatin1Char(' ')).first();
     QString reply;
-    if (vivado->SendCmd(QStringLiteral("get_property TOP [get_designs %1]").arg(VivadoIntf::TclName(first)), &reply,
+    if (vivado->SendCmd(QStringLiteral("get_property TOP [get_designs %1]").arg(ZarTclWord(first)), &reply,
                         0) != 0) {
         res.AddEntry(0x80010410, CatalogueText(0x80010410), ZarRes::SevError);
         return res;
@@ -282,7 +283,7 @@ ZarRes EcoDesignQuery::SetCurrentInstance(const QString& path)
     QString cmd = QStringLiteral("current_instance -quiet");
     // The path is a design name: as one Tcl word, so that "gen[0]" is not run.
     if (!path.isEmpty())
-        cmd += QStringLiteral("; current_instance -quiet %1").arg(VivadoIntf::TclName(path));
+        cmd += QStringLiteral("; current_instance -quiet %1").arg(ZarTclWord(path));
     QString reply;
     if (!vivado || vivado->SendCmd(cmd, &reply, 0) != 0)
         res.AddEntry(0x80010411, CatalogueText(0x80010411), ZarRes::SevError);

@@ -5,13 +5,12 @@
 #include "EcoScripts.h"
 
 #include "common/AppState.h"
-#include "common/CommandLineArgs.h"
 #include "common/ReturnMessages.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBDataGroup.h"
 #include "insertion/VivadoIntf.h"
-#include "ipgen/WrapperFiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -128,7 +127,7 @@ ZarRes EcoFlow::CreateCheckpoint()
     Q_EMIT Log(QStringLiteral("Creating design checkpoint..."), ZarLog::Info, false);
     const QString name = checkpoint->fileName();
     QString reply;
-    if (vivado->SendCmd(QStringLiteral("write_checkpoint -force ") + WrapperFiles::TclQuoted(name), &reply, 0) != 0)
+    if (vivado->SendCmd(QStringLiteral("write_checkpoint -force ") + ZarTclWord(name), &reply, 0) != 0)
         res.AddEntry(0x8001041E, ReplyAndCatalogue(vivado->LastReply(), 0x8001041E), ZarRes::SevError);
     else if (reply != name)
         res.AddEntry(0x8001041E, Catalogue(0x8001041E), ZarRes::SevError);
@@ -191,7 +190,7 @@ bool EcoFlow::RunReport(const QString& command, QString& text)
         return false;
     report.close();
     QString reply;
-    if (vivado->SendCmd(command + WrapperFiles::TclQuoted(report.fileName()), &reply, 0) != 0)
+    if (vivado->SendCmd(command + ZarTclWord(report.fileName()), &reply, 0) != 0)
         return false;
     QFile file(report.fileName());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -290,7 +289,7 @@ ZarRes EcoFlow::ReportTimingViolations()
 
 QString EcoFlow::BitstreamCommand(const QString& fileName)
 {
-    QString word = CommandLineArgs::TclWord(fileName);
+    QString word = ZarTclWord(fileName);
     // A plain name is braced too, so that every name reads alike in the log.
     if (word == fileName)
         word = QLatin1Char('{') + fileName + QLatin1Char('}');
@@ -366,7 +365,7 @@ void EcoFlow::RestoreCheckpoint()
         return;
     Q_EMIT Log(QStringLiteral("Restoring design checkpoint..."), ZarLog::Info, false);
     QString reply;
-    vivado->SendCmd(QStringLiteral("read_checkpoint ") + WrapperFiles::TclQuoted(checkpoint->fileName()), &reply, 0);
+    vivado->SendCmd(QStringLiteral("read_checkpoint ") + ZarTclWord(checkpoint->fileName()), &reply, 0);
 }
 
 void EcoFlow::DeleteCheckpoint()

@@ -4,6 +4,7 @@
 
 #include "common/ZarMsgBox.h"
 #include "common/ZarProcess.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDB.h"
 #include "config/FpgaFamilyRules.h"
 #include "ipgen/HdlArchive.h"
@@ -292,6 +293,15 @@ int GenerateWrapperWorker::PrepareTemplates()
         for (const char* name : {"zri_wrapper_rtl_x.vhd", "zri_wrapper_rtl_x.v"})
             deletions << series + QLatin1String(name);
     }
+    // The archive holds the wrapper templates of some families only: a
+    // family without them is said as such (the user can pick another
+    // device), not as a file of the temporary folder.
+    for (const QSharedPointer<SrcDstFile>& rename : renames) {
+        if (!QFileInfo::exists(SourcePath(rename->source)))
+            return Fail(QStringLiteral("There are no RTL wrapper templates for the %1 family (no %2 in the IP archive).")
+                            .arg(configuration->CoreInsertion()->LinkSettings()->Fpga().Family(), rename->source),
+                        WrapperRenameFailed);
+    }
     for (const QSharedPointer<SrcDstFile>& rename : renames) {
         const QString source = SourcePath(rename->source);
         if (!QFile::rename(source, SourcePath(rename->destination)))
@@ -523,11 +533,11 @@ int GenerateWrapperWorker::GenerateBlockDesignScript()
         anyLane = anyLane || lane;
     WrapperFiles::Fill(
         text, {
-                  {"<InstanceName>", WrapperFiles::TclQuoted(Instance())},
-                  {"<EntityName>", WrapperFiles::TclQuoted(Instance() + QStringLiteral("_wrapper"))},
+                  {"<InstanceName>", ZarTclWord(Instance())},
+                  {"<EntityName>", ZarTclWord(Instance() + QStringLiteral("_wrapper"))},
                   {"<overwrite>", QStringLiteral("1")},
-                  {"<PART>", WrapperFiles::TclQuoted(link->Fpga().Part())},
-                  {"<GT_TYPE>", WrapperFiles::TclQuoted(link->Upstream().MGTType())},
+                  {"<PART>", ZarTclWord(link->Fpga().Part())},
+                  {"<GT_TYPE>", ZarTclWord(link->Upstream().MGTType())},
                   {"<USED_CHANNELS>", WrapperFiles::UsedChannels(link->Upstream().MgtEnables())},
                   {"<RX_CHANNEL_INDEX>", QString::number(anyLane ? WrapperFiles::FirstLane(lanes) : 0)},
                   {"<TX_LINE_RATE>", transceivers.TxLineRate()},
@@ -561,8 +571,8 @@ int GenerateWrapperWorker::FillProjectScript(const QString& templateName)
     if (const int result = ReadTemplate(SourcePath(templateName), &text))
         return result;
     WrapperFiles::Fill(text, {
-                                 {"<InstanceName>", WrapperFiles::TclQuoted(Instance())},
-                                 {"<EntityName>", WrapperFiles::TclQuoted(Instance() + QStringLiteral("_wrapper"))},
+                                 {"<InstanceName>", ZarTclWord(Instance())},
+                                 {"<EntityName>", ZarTclWord(Instance() + QStringLiteral("_wrapper"))},
                                  {"<MODE>", WrapperFiles::ModeText(configuration->Flow())},
                              });
     return WriteWrapperFile(text, OutputFolder() + QLatin1Char('/') + WrapperFiles::OutputPath(templateName));

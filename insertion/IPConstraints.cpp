@@ -4,7 +4,7 @@
 #include "RefClockSharing.h"
 #include "VivadoIntf.h"
 
-#include "common/CommandLineArgs.h"
+#include "common/ZarTclWord.h"
 #include "ipgen/WrapperFiles.h"
 
 #include "config/CfgDB.h"
@@ -188,7 +188,7 @@ quint32 IPConstraints::ReadPinout(QString* error)
     if (!vivado)
         return PinoutReadFailed;
     QString reply;
-    const int code = vivado->SendCmd(QStringLiteral("read_xdc -no_add %1").arg(CommandLineArgs::TclWord(pinoutPath)),
+    const int code = vivado->SendCmd(QStringLiteral("read_xdc -no_add %1").arg(ZarTclWord(pinoutPath)),
                                      &reply);
     if (code == 0)
         return 0;
@@ -268,8 +268,8 @@ quint32 IPConstraintsXil::ReadWrapperXdc(QString* error)
     const QString xdc = QStringLiteral("%1/%2.xdc").arg(WorkFolder(), runInsertion->WrapperName());
     QString reply;
     const int code = vivado->SendCmd(QStringLiteral("read_xdc -no_add -cells %1 %2")
-                                         .arg(CommandLineArgs::TclWord(runInsertion->CoreInstanceName()),
-                                              CommandLineArgs::TclWord(xdc)),
+                                         .arg(ZarTclWord(runInsertion->CoreInstanceName()),
+                                              ZarTclWord(xdc)),
                                      &reply);
     if (code == 0)
         return 0;

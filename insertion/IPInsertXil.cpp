@@ -3,7 +3,7 @@
 #include "RefClockSharing.h"
 #include "VivadoIntf.h"
 
-#include "common/CommandLineArgs.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnits.h"
@@ -324,7 +324,7 @@ QString IPInsertXil::InsertIpText(const QString& netlistPath) const
     QString t = QStringLiteral("\n#\n# Insert %1\n#\n\n").arg(IpName);
     t += QStringLiteral("puts \"Inserting %1...\"\n").arg(IpName);
     t += QStringLiteral("\nset insert_ip 0\n");
-    t += QStringLiteral("set tx0_pin %1\n").arg(CommandLineArgs::TclWord(pin));
+    t += QStringLiteral("set tx0_pin %1\n").arg(ZarTclWord(pin));
     t += QStringLiteral("set ip_name %1\n").arg(runInsertion->IpInstanceName());
     t += QStringLiteral("set ip_index 0\n\n");
     t += QStringLiteral("while {$insert_ip == 0} {\n"
@@ -345,7 +345,7 @@ QString IPInsertXil::InsertIpText(const QString& netlistPath) const
                         "}\n"
                         "\n"
                         "create_cell -reference $ip_cell\\_wrapper -black_box $ip_cell\n");
-    t += QStringLiteral("update_design -cells $ip_cell -from_file %1\n").arg(CommandLineArgs::TclWord(netlist));
+    t += QStringLiteral("update_design -cells $ip_cell -from_file %1\n").arg(ZarTclWord(netlist));
     t += QStringLiteral("\nputs \"%1 insertion done.\"\n").arg(IpName);
     t += QStringLiteral("\nreturn $ip_index\n");
     return t;
@@ -511,7 +511,7 @@ quint32 IPInsertXil::CheckImplementationRun()
         return NoImplementationSelected;
     QString reply;
     const int code = vivado->SendCmd(QStringLiteral("get_runs %1 -filter {IS_IMPLEMENTATION==1}")
-                                         .arg(CommandLineArgs::TclWord(implementation->Current())),
+                                         .arg(ZarTclWord(implementation->Current())),
                                      &reply);
     if (code != 0)
         return quint32(code);

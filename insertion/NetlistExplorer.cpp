@@ -5,6 +5,7 @@
 
 #include "common/ZarHelpers.h"
 #include "common/ZarLog.h"
+#include "common/ZarTclWord.h"
 
 #include <algorithm>
 
@@ -66,7 +67,7 @@ int NetlistExplorer::TopDesign(QString* top)
         return result;
     const QString first = designs.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
     QString reply;
-    result = intf->SendCmd(QStringLiteral("get_property TOP [get_designs %1]").arg(VivadoIntf::TclName(first)), &reply, 0);
+    result = intf->SendCmd(QStringLiteral("get_property TOP [get_designs %1]").arg(ZarTclWord(first)), &reply, 0);
     if (result == 0)
         *top = reply;
     return result;
@@ -86,7 +87,7 @@ int NetlistExplorer::ModuleHierarchy(const QList<Cell*>& cells, QStringList* chi
 {
     QString names;
     for (const Cell* cell : cells)
-        names += VivadoIntf::TclName(cell->FullName()) + QLatin1Char(' ');
+        names += ZarTclWord(cell->FullName()) + QLatin1Char(' ');
     const QString script =
         QStringLiteral("current_instance\n") + QStringLiteral("set module_names { ") + names + QStringLiteral("}; ") +
         QStringLiteral("if {[info exists res_list]} { unset res_list }; ") +
@@ -120,7 +121,7 @@ int NetlistExplorer::ChildCells(const QString& instancePath, QStringList* childC
         else
             break;
     }
-    const QString pattern = path.isEmpty() ? QStringLiteral("*") : VivadoIntf::TclName(path + QStringLiteral("/*"));
+    const QString pattern = path.isEmpty() ? QStringLiteral("*") : ZarTclWord(path + QStringLiteral("/*"));
 
     reply.clear();
     const int result = intf->SendCmd(NonPrimitiveCells + QLatin1Char(' ') + pattern, &reply, 0);
@@ -134,7 +135,7 @@ int NetlistExplorer::ChildCellsOfEntry(const Cell* cell, QStringList* childCells
     const int reset = intf->SendCmd(QStringLiteral("current_instance"), &reply, 0);
     QString cmd = NonPrimitiveCells;
     if (cell && cell->parent)
-        cmd += QLatin1Char(' ') + VivadoIntf::TclName(cell->FullName() + QStringLiteral("/*"));
+        cmd += QLatin1Char(' ') + ZarTclWord(cell->FullName() + QStringLiteral("/*"));
     reply.clear();
     const int result = intf->SendCmd(cmd, &reply, 0);
     *childCells = SplitAtBlanks(reply);
@@ -237,7 +238,7 @@ int NetlistExplorer::Search(const QString& instancePath, const QString& type, bo
     const QString query = NetQuery(type, markDebugOnly, flipFlopsOnly, filter ? *filter : noFilter);
     QString script = QStringLiteral("current_instance\n");
     if (!instancePath.isEmpty()) {
-        const QString cell = VivadoIntf::TclName(instancePath);
+        const QString cell = ZarTclWord(instancePath);
         // -quiet: a missing cell must reply "-1", not a warning before it.
         script += QStringLiteral("set cells [get_cells -quiet %1]\n").arg(cell) +
                   QStringLiteral("if {$cells eq \"\"} { return -1 }\n") +

@@ -2,6 +2,7 @@
 
 #include "VivadoIntf.h"
 
+#include "common/ZarTclWord.h"
 #include "config/CfgDBLinkSettings.h"
 #include "config/CfgDBRunInsertion.h"
 #include "config/Fpga.h"
@@ -242,7 +243,7 @@ QString RefClockSharing::RefClockPin() const
 QString RefClockSharing::PortOfPinScript(const QString& pin)
 {
     return QStringLiteral("set refclk_port [get_ports -quiet -of_objects [get_package_pins %1]]\n")
-               .arg(VivadoIntf::TclName(pin)) +
+               .arg(ZarTclWord(pin)) +
            QStringLiteral("\n"
                           "if {[llength $refclk_port] > 0} {\n"
                           "   return $refclk_port\n"
@@ -253,7 +254,7 @@ QString RefClockSharing::PortOfPinScript(const QString& pin)
 
 QString RefClockSharing::ClockOfPinScript(const QString& pin)
 {
-    return QStringLiteral("set refclk_pin %1\n").arg(VivadoIntf::TclName(pin)) +
+    return QStringLiteral("set refclk_pin %1\n").arg(ZarTclWord(pin)) +
            QStringLiteral("set clock_list [get_clocks]\n"
                           "set buf_clock \"-\"\n"
                           "\n"
@@ -296,7 +297,7 @@ int RefClockSharing::ClockOfPin(const QString& pin, QString* clock)
 int RefClockSharing::ClockPeriod(const QString& clock, QString* period)
 {
     period->clear();
-    intf->SendCmd(QStringLiteral("get_property PERIOD [get_clocks %1]").arg(VivadoIntf::TclName(clock)), period);
+    intf->SendCmd(QStringLiteral("get_property PERIOD [get_clocks %1]").arg(ZarTclWord(clock)), period);
     return 0;
 }
 
@@ -323,11 +324,11 @@ void RefClockSharing::WriteSharedClockScript(QString& script) const
     const QString family = linkSettings->Fpga().Family();
     const QString core = runInsertion ? runInsertion->CoreInstanceName() : QString();
 
-    script += SharedClockHead(VivadoIntf::TclName(pin));
+    script += SharedClockHead(ZarTclWord(pin));
     if (Is7SeriesFamily(family)) {
         script += SevenSeriesBuffer() + OutputNet();
     } else {
-        script += UltraScaleBuffer() + OutputNet() + Odiv2Output(VivadoIntf::TclName(core));
+        script += UltraScaleBuffer() + OutputNet() + Odiv2Output(ZarTclWord(core));
     }
     script += QStringLiteral("}\n\n");
 }

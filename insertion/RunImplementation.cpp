@@ -3,8 +3,8 @@
 #include "VivadoIntf.h"
 
 #include "common/AppEdition.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDBRunInsertion.h"
-#include "common/CommandLineArgs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,7 +23,7 @@ RunImplementation::RunImplementation(CfgDBImplementation* implementationRecord, 
 
 QString RunImplementation::LaunchCommand(const QString& runName, bool bitstream, unsigned threads)
 {
-    QString command = QStringLiteral("launch_runs %1").arg(CommandLineArgs::TclWord(runName));
+    QString command = QStringLiteral("launch_runs %1").arg(ZarTclWord(runName));
     if (bitstream)
         command += QStringLiteral(" -to_step write_bitstream");
     command += QStringLiteral(" -jobs %1").arg(threads);
@@ -54,7 +54,7 @@ void RunImplementation::ResetAfterCancel()
     if (!launched)
         return;
     launched = false;
-    Send(QStringLiteral("reset_run %1").arg(CommandLineArgs::TclWord(run)), nullptr);
+    Send(QStringLiteral("reset_run %1").arg(ZarTclWord(run)), nullptr);
 }
 
 quint32 RunImplementation::Run()
@@ -68,7 +68,7 @@ quint32 RunImplementation::Run()
 
     quint32 code = 0;
     if (!cancel) {
-        code = quint32(Send(QStringLiteral("reset_run %1").arg(CommandLineArgs::TclWord(run)), nullptr));
+        code = quint32(Send(QStringLiteral("reset_run %1").arg(ZarTclWord(run)), nullptr));
         if (code == 0 && !cancel) {
             const unsigned threads = idealThreads ? VivadoThreadCount(idealThreads) : VivadoThreadCount();
             Q_EMIT Log(QStringLiteral("Setting maximum threads for implementation to %1.").arg(threads),
@@ -112,7 +112,7 @@ quint32 RunImplementation::WaitForRun()
         if (cancel)
             break;
         QString status;
-        code = quint32(Send(QStringLiteral("get_property STATUS [get_runs %1]").arg(CommandLineArgs::TclWord(run)), &status));
+        code = quint32(Send(QStringLiteral("get_property STATUS [get_runs %1]").arg(ZarTclWord(run)), &status));
         if (code == 0 && status != lastStatus) {
             lastStatus = status;
             EmitLog(status, ZarLog::Info, false);

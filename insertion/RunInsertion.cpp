@@ -200,7 +200,7 @@ RunInsertion::RunInsertion(QWidget* parent) : QWidget(parent)
 
 RunInsertion::~RunInsertion()
 {
-    EndRun(CloseWaitMs);
+    EndRun();
     delete cancelDialog;
     cancelDialog = nullptr;
 }
@@ -521,6 +521,7 @@ quint32 RunInsertion::LaunchThread()
     worker = new RunInsertionThread;
     worker->SetConfiguration(cfg);
     worker->SetVivadoIntf(vivado);
+    worker->KeepWhileRunning(keptRecords);
     if (workerSetup)
         workerSetup(worker);
     worker->moveToThread(thread);

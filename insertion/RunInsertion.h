@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CfgDB;
 class CfgDBCoreInsertion;
@@ -110,7 +111,14 @@ public:
     // automatic save is declined: the close's own question decides whether
     // the project is saved. True when no run is left; false when the run
     // did not end in time and its thread was left to end by itself.
-    bool EndRun(int waitMs = CloseWaitMs);
+    bool EndRun(int waitMs);
+    // The same with the page's close bound (CloseWaitMs unless set).
+    bool EndRun() { return EndRun(closeWaitMs); }
+    void SetCloseWaitMs(int ms) { closeWaitMs = ms; }
+    // Shares in the records a run reads and writes, handed to every run
+    // (RunInsertionThread::KeepWhileRunning): the window that owns them
+    // may go before a run left to end by itself.
+    void KeepRecordsWhileRunning(std::vector<std::shared_ptr<void>> records) { keptRecords = std::move(records); }
 
     ScriptCmdHandler* ScriptContext() const { return scriptContext.get(); }
     InsertionProgress* Progress() const { return progress; }
@@ -187,6 +195,8 @@ private:
     QThread* thread = nullptr;                     // a child of the page while a run exists
     std::unique_ptr<chCiRunInsertion> scriptContext;
     std::function<void(RunInsertionThread*)> workerSetup;
+    std::vector<std::shared_ptr<void>> keptRecords;
+    int closeWaitMs = CloseWaitMs;
     std::function<QString(const QString&, const QString&)> folderChooser;
     // Set by EndRun: the page is going with the program.
     bool closing = false;

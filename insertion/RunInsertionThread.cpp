@@ -16,6 +16,7 @@
 
 #include "common/ReturnMessages.h"
 #include "common/ZarDbgCfg.h"
+#include "common/ZarThread.h"
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnits.h"
 #include "config/CfgDBCoreInsertion.h"
@@ -46,6 +47,9 @@ RunInsertionThread::RunInsertionThread() = default;
 RunInsertionThread::~RunInsertionThread()
 {
     DeleteSteps();
+    workFolder.reset();
+    // Nothing of the run touches the records any more.
+    ZarReleaseOnAppThread(std::move(kept));
 }
 
 void RunInsertionThread::SetConfiguration(CfgDB* cfg)

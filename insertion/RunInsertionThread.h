@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class CfgDB;
 class CfgDBCoreInsertion;
@@ -47,6 +48,10 @@ public:
     // Both borrowed; set before Start.
     void SetConfiguration(CfgDB* cfg);
     void SetVivadoIntf(VivadoIntf* intf);
+    // Shares in the records the run reads and writes (the project, the
+    // Vivado link): kept until the worker goes, so that a run left to end
+    // by itself after its page and window went still finds them whole.
+    void KeepWhileRunning(std::vector<std::shared_ptr<void>> records) { kept = std::move(records); }
     // The debug switches file ("DbgCfg.ini" of the program folder unless
     // set), handed to the generation and its Vivado shell as well.
     void SetDebugSwitchesFile(const QString& path) { debugSwitchesFile = path; }
@@ -116,6 +121,8 @@ private:
     // Relays a step's signals through the worker's.
     void Forward(IpInsertBase* step);
 
+    // First, so that it goes last.
+    std::vector<std::shared_ptr<void>> kept;
     CfgDB* configuration = nullptr;          // borrowed
     CfgDBCoreInsertion* coreInsertion = nullptr;  // borrowed
     CfgDBRunInsertion* runInsertion = nullptr;    // borrowed

@@ -9,6 +9,7 @@
 #include "common/UserFeedback.h"
 #include "common/ZarLog.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDB.h"
 
 #include <QDir>
@@ -165,24 +166,15 @@ int VivadoIntf::SendCmd(const QString& cmd, QString* reply, int timeoutMs)
 
 int VivadoIntf::SourceScript(const QString& file, QString* reply)
 {
-    return SendCmd(QStringLiteral("source -notrace \"%1\"").arg(file), reply, 0);
+    // The file name is one word whatever it holds: a folder name with a
+    // bracket, a quote or a dollar in it must not run anything in Vivado.
+    return SendCmd(QStringLiteral("source -notrace ") + ZarTclWord(file), reply, 0);
 }
 
 int VivadoIntf::SourceScript(const QString& file)
 {
     QString reply;
     return SourceScript(file, &reply);
-}
-
-QString VivadoIntf::TclName(const QString& name)
-{
-    for (const QChar c : name) {
-        const ushort u = c.unicode();
-        if (u == '[' || u == ']' || u == '$' || u == '\\' || u == '{' || u == '}' || u == '"' || u == ';' ||
-            u == ' ' || u == '\t' || u == '\n' || u == '\r')
-            return CommandLineArgs::TclWord(name);
-    }
-    return name;
 }
 
 int VivadoIntf::SourceScriptText(const QString& script, QString* reply)

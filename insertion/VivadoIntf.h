@@ -76,11 +76,6 @@ public:
     QString LastReply() const;
     CfgDB* Project() const { return project; }
 
-    // A design object's name as one Tcl word: plain names stay as they are;
-    // a name that Tcl would cut or substitute ("gen[0].u_fifo") is quoted,
-    // so that Vivado receives the name instead of running "[0]".
-    static QString TclName(const QString& name);
-
     // The duration text of the retrying message ("1 hour, 02 minutes, 05
     // seconds").
     static QString DurationText(qint64 ms);

@@ -9,6 +9,7 @@
 #include "common/ReturnMessages.h"
 #include "common/XmlNesting.h"
 #include "common/ZarSaveFile.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDBCoreInsertion.h"
 #include "config/CfgDBProbesDictionary.h"
 
@@ -17,6 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -285,6 +290,13 @@ QString IPCache::FindEntry(const QString& extension)
         for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
             if (file.fileName() != target)
                 continue;
+            // A netlist without its key or its information file is what a
+            // store cut short left (before entries were put in place
+            // whole): it is never taken, and it goes.
+            if (!IsWholeEntry(entry.absoluteFilePath())) {
+                QDir(entry.absoluteFilePath()).removeRecursively();
+                break;
+            }
             CfgDBProbesDictionary dictionary;
             CfgDBCoreInsertion stored;
             stored.SetProbesDictionary(&dictionary);
@@ -298,6 +310,39 @@ QString IPCache::FindEntry(const QString& extension)
         }
     }
     return QString();
+}
+
+bool IPCache::IsWholeEntry(const QString& folder)
+{
+    const QString base = folder + QLatin1Char('/') + BaseName();
+    for (const QString& path : {base + QStringLiteral(".edf"), base + QStringLiteral(".xml"),
+                                IpCacheFileInfo::InfoPathFor(base)}) {
+        if (!QFileInfo(path).isFile())
+            return false;
+    }
+    return true;
+}
+
+bool IPCache::PutEntryInPlace(const QString& staging)
+{
+    // The entry folder that the paths were prepared with is empty, or does
+    // not exist: the rename replaces it at once.
+    const QByteArray target = QFile::encodeName(entryFolder);
+    if (std::rename(QFile::encodeName(staging).constData(), target.constData()) == 0)
+        return true;
+    if (errno != ENOTEMPTY && errno != EEXIST)
+        return false;
+    // An entry of this Uuid is there already (stored again): set aside
+    // until the new one is in, put back when it could not be.
+    const QByteArray aside = QFile::encodeName(staging + QStringLiteral(".earlier"));
+    if (std::rename(target.constData(), aside.constData()) != 0)
+        return false;
+    if (std::rename(QFile::encodeName(staging).constData(), target.constData()) != 0) {
+        std::rename(aside.constData(), target.constData());
+        return false;
+    }
+    QDir(QFile::decodeName(aside)).removeRecursively();
+    return true;
 }
 
 bool IPCache::SameCore(const CfgDBCoreInsertion& current, const CfgDBCoreInsertion& stored)
@@ -444,30 +489,44 @@ QString IPCacheXil::FindNetlist()
 
 int IPCacheXil::ExportNetlist()
 {
-    const QString base = QStringLiteral("%1/%2").arg(entryFolder, BaseName());
+    // The entry is made whole in a hidden folder beside it and then put in
+    // place in one step: a full disk or a failed command part way leaves no
+    // entry that a later run could take for a whole one.
+    QTemporaryDir staging(QStringLiteral("%1/.%2.part-XXXXXX").arg(ipVersionFolder, BaseName()));
+    const auto failed = [this](int code) {
+        Q_EMIT Log(ReturnMessages::Instance()->DetailText(quint32(code)), ZarLog::Warning, false);
+        // The empty folder prepared for the entry goes too (an earlier
+        // entry of this Uuid stays).
+        QDir().rmdir(entryFolder);
+        return code;
+    };
+    if (!staging.isValid())
+        return failed(CacheExportFailed);
+    const QString base = QStringLiteral("%1/%2").arg(staging.path(), BaseName());
     QString reply;
-    // Braces keep every character of the path literal for Tcl. write_edif
+    // One Tcl word keeps every character of the path literal. write_edif
     // answers nothing: an empty reply completes it (else the wait, without
     // a time limit, would never end).
     const int noLimit = 0;
-    const int sent = shell ? shell->SendCmd(QStringLiteral("write_edif {%1}").arg(base), &reply, &noLimit, true)
+    const int sent = shell ? shell->SendCmd(QStringLiteral("write_edif ") + ZarTclWord(base), &reply, &noLimit, true)
                            : CacheExportFailed;
     // Vivado adds ".edf"; without the file the entry would never hit.
-    if (sent != 0 || !QFileInfo::exists(base + QStringLiteral(".edf"))) {
-        Q_EMIT Log(ReturnMessages::Instance()->DetailText(quint32(CacheExportFailed)), ZarLog::Warning, false);
-        return CacheExportFailed;
-    }
-    if (!constraintsFile.isEmpty()) {
-        const QString stored = base + QStringLiteral(".xdc");
-        QFile::remove(stored);
-        if (!QFile::copy(constraintsFile, stored)) {
-            Q_EMIT Log(ReturnMessages::Instance()->DetailText(quint32(CacheExportFailed)), ZarLog::Warning, false);
-            return CacheExportFailed;
-        }
-    }
+    if (sent != 0 || !QFileInfo::exists(base + QStringLiteral(".edf")))
+        return failed(CacheExportFailed);
+    if (!constraintsFile.isEmpty() && !QFile::copy(constraintsFile, base + QStringLiteral(".xdc")))
+        return failed(CacheExportFailed);
     const int result = WriteKey(base + QStringLiteral(".xml"));
-    if (result != 0)
+    if (result != 0) {
+        QDir().rmdir(entryFolder);
         return result;
+    }
+    // A store again under the same Uuid keeps the entry's earlier reuses.
+    const QString earlierInfo = IpCacheFileInfo::InfoPathFor(entryFolder + QLatin1Char('/') + BaseName());
+    if (QFileInfo::exists(earlierInfo) && !QFile::copy(earlierInfo, IpCacheFileInfo::InfoPathFor(base)))
+        return failed(CacheExportFailed);
     IpCacheFileInfo().RecordCreation(base);
+    if (!IsWholeEntry(staging.path()) || !PutEntryInPlace(staging.path()))
+        return failed(CacheExportFailed);
+    staging.setAutoRemove(false);
     return 0;
 }

@@ -115,6 +115,9 @@ public:
 
     // The entry's base name.
     static QString BaseName() { return QStringLiteral("zri_top"); }
+    // Whether the folder holds a whole entry: the netlist, the key and the
+    // information file.
+    static bool IsWholeEntry(const QString& folder);
 
 Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type, bool msgBox = false);
@@ -127,6 +130,10 @@ protected:
     virtual int ExportMemories() = 0;
     virtual int ExportNetlist() = 0;
     virtual QString FindNetlist() = 0;
+    // Puts an entry made whole in the staging folder in place of the entry
+    // folder (an earlier one of its Uuid replaced); false leaves the earlier
+    // entry as it was.
+    bool PutEntryInPlace(const QString& staging);
 
     CfgDBProbesDictionary* probes = nullptr;        // not owned
     CfgDBCoreInsertion* coreInsertion = nullptr;    // not owned

@@ -2,8 +2,8 @@
 
 #include "IPGenShell.h"
 
-#include "common/CommandLineArgs.h"
 #include "common/ZarDbgCfg.h"
+#include "common/ZarTclWord.h"
 
 #include <QThread>
 
@@ -53,7 +53,7 @@ int IPGenProjectXil::CreateProject()
         shell->SendCmd(QStringLiteral("set_property target_language VHDL [current_project]"), nullptr);
         // The folder is one Tcl word whatever it holds.
         result = shell->SendCmd(QStringLiteral("save_project_as %1 %2 -force")
-                                    .arg(projectName, CommandLineArgs::TclWord(projectFolder + QLatin1Char('/') + projectName)),
+                                    .arg(projectName, ZarTclWord(projectFolder + QLatin1Char('/') + projectName)),
                                 &reply);
     }
     if (result == 0 && reply == projectName) {

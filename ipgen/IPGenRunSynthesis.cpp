@@ -6,6 +6,7 @@
 
 #include "common/AppEdition.h"
 #include "common/ZarDbgCfg.h"
+#include "common/ZarTclWord.h"
 #include "config/CfgDB.h"
 #include "config/FpgaFamilyRules.h"
 
@@ -22,13 +23,6 @@ constexpr int SynthScriptWriteFailed = int(0x8003047eu);
 constexpr int SynthGenerateFailed = int(0x80030481u);
 constexpr int SynthPllOpenFailed = int(0x80030491u);
 constexpr int SynthPllWriteFailed = int(0x80030492u);
-
-// One Tcl word whatever the text holds: the instance name comes from the
-// project file, and a quote or bracket in it must not run a command.
-QString SynthQuoted(const QString& text)
-{
-    return WrapperFiles::TclQuoted(text);
-}
 
 // The family word of the generation script.
 QString SynthFamilyWord(const QString& family)
@@ -161,11 +155,11 @@ int IPGenRunSynthesisXil::FillGenerationScript()
         {"<has_ip_type0>", core->IpType() == 0 ? QStringLiteral("1") : QStringLiteral("0")},
         {"<has_ip_type1>", core->IpType() == 1 ? QStringLiteral("1") : QStringLiteral("0")},
         {"<part>", link->Fpga().Part()},
-        {"<family>", SynthQuoted(SynthFamilyWord(link->Fpga().Family()))},
-        {"<transceiver_type>", SynthQuoted(link->Upstream().MGTType().toLower())},
-        {"<gt_pll_type>", SynthQuoted(link->Upstream().PllName().toLower())},
-        {"<ip_instance_name>", SynthQuoted(core->RunInsertion()->IpInstanceName())},
-        {"<insert_mode>", SynthQuoted(configuration->Flow() == CfgDB::FlowRtl ? QStringLiteral("rtl") : QStringLiteral("netlist"))},
+        {"<family>", ZarTclWord(SynthFamilyWord(link->Fpga().Family()))},
+        {"<transceiver_type>", ZarTclWord(link->Upstream().MGTType().toLower())},
+        {"<gt_pll_type>", ZarTclWord(link->Upstream().PllName().toLower())},
+        {"<ip_instance_name>", ZarTclWord(core->RunInsertion()->IpInstanceName())},
+        {"<insert_mode>", ZarTclWord(configuration->Flow() == CfgDB::FlowRtl ? QStringLiteral("rtl") : QStringLiteral("netlist"))},
         {"<diagnostic_mode>", switches.DiagnosticMode() ? QStringLiteral("1") : QStringLiteral("0")},
         {"<keep_mark_debug>", switches.KeepMarkDebug() ? QStringLiteral("1") : QStringLiteral("0")},
         {"<txdiffctrl_vio>",
@@ -193,11 +187,12 @@ int IPGenRunSynthesisXil::Run(QString workFolder)
     if (!cancelled) {
         FillGenerationScript();
         // A script that could not be written has logged why; the sourcing
-        // then fails. The path is brace-quoted so that no character of the
-        // work folder means anything to Tcl.
+        // then fails. The path is one Tcl word, so that no character of the
+        // work folder (a brace in a temporary folder's name) means anything
+        // to Tcl.
         QString reply;
         const QString script = workFolder + QStringLiteral("/src/generate_ip.tcl");
-        result = shell->SendCmdWithTimeout(QStringLiteral("source {%1}").arg(script), &reply, 0);
+        result = shell->SendCmdWithTimeout(QStringLiteral("source ") + ZarTclWord(script), &reply, 0);
         if (result == 0 && reply.trimmed() != QLatin1String("0")) {
             ScanRunLogs();
             EmitLog(reply, ZarLog::Error);

@@ -145,27 +145,6 @@ void Fill(QByteArray& text, const Values& values)
         text.replace(value.first, value.second.toLatin1());
 }
 
-QString TclQuoted(const QString& text)
-{
-    QString word = QStringLiteral("\"");
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == '\\' || u == '"' || u == '$' || u == '[' || u == ']' || u == '{' || u == '}' || u == ';')
-            word += QLatin1Char('\\') + c;
-        else if (u == '\n')
-            word += QLatin1String("\\n");
-        else if (u == '\t')
-            word += QLatin1String("\\t");
-        else if (u == '\r')
-            word += QLatin1String("\\r");
-        else if (u < 0x20 || u == 0x7f)
-            word += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else
-            word += c;
-    }
-    return word + QLatin1Char('"');
-}
-
 InitClockDivider InitClockDividerFor(double refClockHz, quint64 lineRate)
 {
     InitClockDivider divider;

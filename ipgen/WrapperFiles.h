@@ -60,12 +60,6 @@ using Values = QList<QPair<QByteArray, QString>>;
 // Latin-1.
 void Fill(QByteArray& text, const Values& values);
 
-// The text as a Tcl word between double quotes that reads back as the text
-// itself: backslash, quote, dollar and brackets are escaped, control
-// characters written as escapes, so nothing in it can end the word or run
-// a command.
-QString TclQuoted(const QString& text);
-
 // Whether a name can stand as it is in a generated script or constraints
 // file. An instance name must be letters, digits and underscores (it also
 // names ports and cells made from it); a design object name (net, clock,

@@ -3,7 +3,7 @@
 #include "PopupCompleter.h"
 #include "TclInterp.h"
 
-#include "common/CommandLineArgs.h"
+#include "common/ZarTclWord.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -61,7 +61,7 @@ bool QConsole::SourceFile(const QString& path, bool echo, bool showPrompt)
     QString file = path;
     if (driveLetter.match(file).hasMatch())
         file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString command = QStringLiteral("source ") + CommandLineArgs::TclWord(file);
+    const QString command = QStringLiteral("source ") + ZarTclWord(file);
     return RunTyped(command, false, echo, showPrompt, nullptr);
 }
 
@@ -702,7 +702,7 @@ QStringList QtclConsole::CommandCompletions(const QString& command, QString& pre
     // any of the typed text.
     QString result;
     const int code = interp->Evaluate(
-        (QStringLiteral("info commands ") + CommandLineArgs::TclWord(word + QLatin1Char('*'))).toLocal8Bit(), result);
+        (QStringLiteral("info commands ") + ZarTclWord(word + QLatin1Char('*'))).toLocal8Bit(), result);
     mutex.unlock();
     if (code != 0 || result.isEmpty())
         return QStringList();

@@ -68,9 +68,9 @@ bool chProject::HasWindow(ScriptCmdReply& reply) const
 
 void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
-    // Split at every single space, empty parts kept: a name with a space,
-    // or two spaces in a row, miscount.
-    const QStringList args = cmd.args().split(QLatin1Char(' '));
+    // Split at every single space, empty parts kept (two spaces in a row
+    // miscount), a folder the shell quoted for its blanks as one word.
+    const QStringList args = SplitWords(cmd.args());
     if (args.size() != 4) {
         reply.setError(-1, QStringLiteral("Missing parameters.\n"
                                           "Usage: execute project.new <project_type> <project_name> "
@@ -97,6 +97,10 @@ void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
         reply.setError(-1, QStringLiteral("Error: platform_name must be ZP-1, , ZP-2, ZP-3 or Drune"));
         return;
     }
+    if (name.contains(QLatin1Char(' '))) {
+        reply.setError(-1, QStringLiteral("Error: project_name '%1' may not hold a space.").arg(name));
+        return;
+    }
     if (!QFileInfo(folder).isDir()) {
         reply.setError(-1, QStringLiteral("Error: destination_folder '%1' does not exist.").arg(folder));
         return;
@@ -117,7 +121,7 @@ void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
 
 void chProject::Open(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
-    const QString path = cmd.args();
+    const QString path = WholeArgument(cmd.args());
     if (!HasWindow(reply) || RefusedForWork(OpenProjectRefused(), reply))
         return;
     quint32 res = 1;
@@ -156,7 +160,7 @@ void chProject::Save(ScriptCmd&, ScriptCmdReply& reply)
 
 void chProject::SaveAs(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
-    const QString fileName = cmd.args();
+    const QString fileName = WholeArgument(cmd.args());
     if (!HasWindow(reply))
         return;
     quint32 res = 1;

@@ -669,6 +669,38 @@ private Q_SLOTS:
         QCOMPARE(saved.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->Name(), QStringLiteral("current"));
     }
 
+    // A step that does not look at the abandon (the wait for Vivado's GUI
+    // of the debug switches) outlasts the close's bound: the run is left to
+    // end by itself, and the window goes. The project and the Vivado link
+    // that the run still reads live until the run has ended, then go.
+    void closeWhileAStepIgnoresTheAbandon()
+    {
+        ModalWatcher watcher;
+        HeldRun f;
+        QVERIFY(f.Start());
+        {
+            QFile switches(f.scratch.path() + QStringLiteral("/DbgCfg.ini"));
+            QVERIFY(switches.open(QIODevice::WriteOnly));
+            switches.write("StartGui = true 4\n");
+        }
+        QVERIFY2(f.Hold(), qPrintable(f.Log()));
+        QVERIFY(ZarTest::WaitFor([&] { return f.Log().contains(QStringLiteral("Starting Vivado GUI")); }, 30000));
+        const std::weak_ptr<CfgDB> project = f.window->ProjectRecord();
+        QPointer<QThread> thread = f.run->findChild<QThread*>(QStringLiteral("RunInsertionThread"));
+        QVERIFY(thread);
+        f.run->SetCloseWaitMs(200);
+        f.window->Form()->action_Close->trigger();
+        QVERIFY(f.window->IsShutDown());
+        QVERIFY2(f.Log().contains(QStringLiteral("it is left to end by itself")), qPrintable(f.Log()));
+        f.run = nullptr;
+        f.window.reset();
+        // The run sleeps on: what it reads is still there.
+        QVERIFY(thread && thread->isRunning());
+        QVERIFY(!project.expired());
+        // Once it has ended, its share goes, and the thread with it.
+        QVERIFY(ZarTest::WaitFor([&] { return project.expired() && !thread; }, 60000));
+    }
+
     // The user's own Vivado stops answering in the middle of a run: the
     // close no longer waits for it, and leaves it running (it is the
     // user's, with the user's work in it); only the link to it is closed.

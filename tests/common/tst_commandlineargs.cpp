@@ -2,6 +2,7 @@
 
 #include "common/AppEdition.h"
 #include "common/CommandLineArgs.h"
+#include "common/ZarTclWord.h"
 
 #include <QDir>
 #include <QProcess>
@@ -297,6 +298,10 @@ private Q_SLOTS:
         QTest::newRow("tilde") << "~user/run.tcl";
         QTest::newRow("non-ascii") << QStringLiteral("/tmp/Übersicht/日本語 ß.tcl");
         QTest::newRow("everything") << "~ {[$\\\"}; \n\\";
+        // Names of design objects and generated instances go the same way.
+        QTest::newRow("design pattern") << "u_core/u_sub/*";
+        QTest::newRow("generate index") << "gen[0].u_fifo/*";
+        QTest::newRow("instance name with a quote") << "a\"[b]$c";
     }
 
     void tclWord()
@@ -305,7 +310,7 @@ private Q_SLOTS:
         if (tclsh.isEmpty())
             QSKIP("tclsh is not installed");
         QFETCH(QString, text);
-        const QString word = CommandLineArgs::TclWord(text);
+        const QString word = ZarTclWord(text);
         // One word: lappend must add exactly one element, and nothing in it
         // may run (a command substitution would exit early).
         const TclResult result = RunTcl(
@@ -322,8 +327,8 @@ private Q_SLOTS:
 
     void tclWordStaysReadable()
     {
-        QCOMPARE(CommandLineArgs::TclWord(QStringLiteral("/home/me/run.tcl")), QStringLiteral("/home/me/run.tcl"));
-        QCOMPARE(CommandLineArgs::TclWord(QStringLiteral("C:\\My Files\\run.tcl")),
+        QCOMPARE(ZarTclWord(QStringLiteral("/home/me/run.tcl")), QStringLiteral("/home/me/run.tcl"));
+        QCOMPARE(ZarTclWord(QStringLiteral("C:\\My Files\\run.tcl")),
                  QStringLiteral("{C:\\My Files\\run.tcl}"));
     }
 

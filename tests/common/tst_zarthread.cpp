@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -106,6 +107,38 @@ private Q_SLOTS:
         QVERIFY(deletion->done);
         QVERIFY(deletion->on.load() != QThread::currentThread());
         QVERIFY(NoThreadDestroyedRunning());
+    }
+
+    // Handed over from a thread that runs no event loop (a pool thread, as
+    // in the fusion tool): the thread is still deleted once it is over,
+    // from the application's loop, and what its worker kept goes there.
+    void slowEndHandedOverFromAThreadWithoutLoop()
+    {
+        auto deletion = std::make_shared<Deletion>();
+        auto* thread = new QThread;
+        auto* worker = new Worker(deletion);
+        worker->moveToThread(thread);
+        thread->start();
+        ZarTest::SlowThreadEnd slow(thread);
+        bool ended = true;
+        std::thread plain([&] { ended = ZarEndThread(thread, worker, 100); });
+        plain.join();
+        QVERIFY(!ended);
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Held(); }));
+        slow.Release();
+        QVERIFY(ZarTest::WaitFor([&] { return slow.Gone(); }));
+        QVERIFY(deletion->done);
+        QVERIFY(NoThreadDestroyedRunning());
+
+        // Released off the application's thread: the records go on it.
+        auto record = std::make_shared<Deletion>();
+        std::weak_ptr<Deletion> watched = record;
+        std::thread releasing([held = std::vector<std::shared_ptr<void>>{std::move(record)}]() mutable {
+            ZarReleaseOnAppThread(std::move(held));
+        });
+        releasing.join();
+        QVERIFY(!watched.expired());
+        QVERIFY(ZarTest::WaitFor([&] { return watched.expired(); }));
     }
 
     // A thread that ended its run by itself and is still on its way out

@@ -16,8 +16,10 @@
 
 #include <QFile>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -35,6 +37,87 @@ bool ShellBuilt()
            QFileInfo::exists(Kernwell());
 }
 
+// Runs the insertion script in the program's shell: the project in
+// projectFolder, the program's other folders as env gives them. Gives the
+// report's lines; the program has ended.
+struct ShellRun
+{
+    QString folder;
+    QString report;
+    QString lines;
+    bool ended = false;
+    QString output;
+
+    bool Run(const QString& projectFolder, const QString& vivadoFolder, const QProcessEnvironment& extra,
+             const QString& workingFolder)
+    {
+        folder = projectFolder;
+        report = workingFolder + QStringLiteral("/report.txt");
+        // The folders come in through the environment, so that the script
+        // itself holds none of their characters.
+        const QByteArray script =
+            "set out [open $::env(ZAR_T_REPORT) w]\n"
+            "proc say {out text} { puts $out $text; flush $out }\n"
+            "set folder $::env(ZAR_T_FOLDER)\n"
+            "say $out [execute project.new rtl shellcore $folder ZP-1]\n"
+            "set_property context core_insertion\n"
+            "say $out [execute capture_configuration.select]\n"
+            "say $out [set_property capture_configuration.capture_unit.sampling_clock clk]\n"
+            "say $out [set_property capture_configuration.capture_unit.sampling_clock_frequency 100000000]\n"
+            "say $out [set_property capture_configuration.capture_unit.nr_of_data_probes 8]\n"
+            "say $out [set_property capture_configuration.capture_unit.fifo_depth 4096]\n"
+            "say $out [set_property run_insertion.vivado_installation_folder $::env(ZAR_T_VIVADO)]\n"
+            "say $out [set_property run_insertion.output_folder $folder/out]\n"
+            "say $out [set_property run_insertion.instance_name dbg]\n"
+            "say $out [execute run_insertion.start]\n"
+            "if {[catch {execute run_insertion.start} again]} { say $out \"again: $again\" }\n"
+            "while {[get_property run_insertion.running] eq \"true\"} { after 200 }\n"
+            "say $out \"status: [get_property run_insertion.status]\"\n"
+            "set_property context {}\n"
+            "say $out [execute project.save]\n"
+            "close $out\n"
+            "exit\n";
+        const QString scriptFile = workingFolder + QStringLiteral("/insert.tcl");
+        IpGenTest::WriteText(scriptFile, script);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+        env.insert(QStringLiteral("ZAR_T_REPORT"), report);
+        env.insert(QStringLiteral("ZAR_T_FOLDER"), projectFolder);
+        env.insert(QStringLiteral("ZAR_T_VIVADO"), vivadoFolder);
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(workingFolder);
+        program.start(Kernwell(), {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"),
+                                   scriptFile});
+        if (!program.waitForStarted(10000))
+            return false;
+        ended = program.waitForFinished(180000);
+        if (!ended)
+            program.kill();
+        program.waitForFinished(5000);
+        lines = QString::fromUtf8(IpGenTest::ReadAll(report));
+        output = QString::fromUtf8(program.readAll());
+        return ended;
+    }
+};
+
+// Every file below the folder whose name starts with the prefix.
+QStringList FilesNamed(const QString& folder, const QString& prefix)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().startsWith(prefix))
+            found << it.filePath();
+    }
+    return found;
+}
+
 }  // namespace
 
 class ShellInsertionTest : public QObject
@@ -50,49 +133,9 @@ private Q_SLOTS:
         QVERIFY(vivado.IsValid());
         vivado.UseAsVivadoPath();
         const QString folder = scratch.path();
-        const QString report = folder + QStringLiteral("/report.txt");
-        const QByteArray script =
-            QStringLiteral(
-                "set out [open {%1} w]\n"
-                "proc say {out text} { puts $out $text; flush $out }\n"
-                "say $out [execute project.new rtl shellcore {%2} ZP-1]\n"
-                "set_property context core_insertion\n"
-                "say $out [execute capture_configuration.select]\n"
-                "say $out [set_property capture_configuration.capture_unit.sampling_clock clk]\n"
-                "say $out [set_property capture_configuration.capture_unit.sampling_clock_frequency 100000000]\n"
-                "say $out [set_property capture_configuration.capture_unit.nr_of_data_probes 8]\n"
-                "say $out [set_property capture_configuration.capture_unit.fifo_depth 4096]\n"
-                "say $out [set_property run_insertion.vivado_installation_folder {%3}]\n"
-                "say $out [set_property run_insertion.output_folder {%2/out}]\n"
-                "say $out [set_property run_insertion.instance_name dbg]\n"
-                "say $out [execute run_insertion.start]\n"
-                "if {[catch {execute run_insertion.start} again]} { say $out \"again: $again\" }\n"
-                "while {[get_property run_insertion.running] eq \"true\"} { after 200 }\n"
-                "say $out \"status: [get_property run_insertion.status]\"\n"
-                "set_property context {}\n"
-                "say $out [execute project.save]\n"
-                "close $out\n"
-                "exit\n")
-                .arg(report, folder, vivado.Folder())
-                .toUtf8();
-        const QString scriptFile = folder + QStringLiteral("/insert.tcl");
-        IpGenTest::WriteText(scriptFile, script);
-
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(folder);
-        program.start(Kernwell(), {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"),
-                                   scriptFile});
-        QVERIFY(program.waitForStarted(10000));
-        const bool ended = program.waitForFinished(180000);
-        if (!ended)
-            program.kill();
-        const QString lines = QString::fromUtf8(IpGenTest::ReadAll(report));
-        QVERIFY2(ended, qPrintable(lines + QString::fromUtf8(program.readAll())));
-
+        ShellRun run;
+        QVERIFY2(run.Run(folder, vivado.Folder(), QProcessEnvironment(), folder), qPrintable(run.lines + run.output));
+        const QString& lines = run.lines;
         QVERIFY2(lines.contains(QStringLiteral("Selected capture configuration.")), qPrintable(lines));
         QVERIFY2(lines.contains(QStringLiteral("Set fifo depth to 4096.")), qPrintable(lines));
         QVERIFY2(lines.contains(QStringLiteral("Started.")), qPrintable(lines));
@@ -131,6 +174,49 @@ private Q_SLOTS:
         QCOMPARE(unit->SamplingClock(), QStringLiteral("clk"));
         QVERIFY(!saved.CoreInsertion()->Uuid().isNull());
         QVERIFY(saved.FindArchive(saved.CoreInsertion()->Uuid(), 0) >= 0);
+    }
+
+    // Folders whose names hold Tcl (the temporary folder, the folder of the
+    // IP cache, the project's folder): Vivado receives each path as the path,
+    // nothing in them runs, and the run completes with its core in the cache.
+    void foldersHoldingTclRunNothing()
+    {
+        if (!ShellBuilt())
+            QSKIP("The program has no Tcl shell yet.");
+        QTemporaryDir scratch(ZarTest::ScratchDir() + QStringLiteral("/shell-tcl-XXXXXX"));
+        VivadoStandinFolder vivado(scratch.path() + QStringLiteral("/vivado"));
+        QVERIFY(vivado.IsValid());
+        vivado.UseAsVivadoPath();
+        // Brackets, quotes, dollars, a backslash, blanks and unicode; the
+        // data folder's closing brace has no opening one.
+        const QString temp = scratch.path() + QStringLiteral("/t [exec touch pwnedT] \"q\" $(x) $env(HOME) {b} \\ \u00fc");
+        const QString data = scratch.path() + QStringLiteral("/d}[exec touch pwnedD]{");
+        const QString project = scratch.path() + QStringLiteral("/p [exec touch pwnedP]; \"x\" \u65e5");
+        const QString working = scratch.path() + QStringLiteral("/w");
+        for (const QString& path : {temp, data, project, working})
+            QVERIFY(QDir().mkpath(path));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        ShellRun run;
+        QVERIFY2(run.Run(project, vivado.Folder(), env, working), qPrintable(run.lines + run.output));
+        QVERIFY2(run.lines.contains(QStringLiteral("status: Idle")), qPrintable(run.lines));
+        QVERIFY2(run.lines.contains(QStringLiteral("Successfully saved project file")), qPrintable(run.lines));
+        // The log as text, its end where a failure shows.
+        QString log = QString::fromUtf8(IpGenTest::ReadAll(project + QStringLiteral("/shellcore_KW.dpf.html")));
+        log.replace(QStringLiteral("<br>"), QStringLiteral("\n")).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        QVERIFY2(log.contains(QStringLiteral("Zarnith IP generation completed successfully.")), qPrintable(log.right(3000)));
+        QVERIFY2(!log.contains(QStringLiteral("Failed to export Zarnith IP to cache")), qPrintable(log.right(3000)));
+        QVERIFY(QFileInfo::exists(project + QStringLiteral("/out/dbg_wrapper.edf")));
+        // The core went into the cache, whole, under the data folder.
+        const QStringList cached = FilesNamed(data, QStringLiteral("zri_top.edf"));
+        QCOMPARE(cached.size(), 1);
+        const QString entry = QFileInfo(cached.first()).absolutePath();
+        QVERIFY(QFileInfo::exists(entry + QStringLiteral("/zri_top.xml")));
+        QVERIFY(QFileInfo::exists(entry + QStringLiteral("/.zri_top.info")));
+        // Nothing ran: no file of the three commands anywhere the programs
+        // worked, nor in the stand-in Vivado's folder.
+        QCOMPARE(FilesNamed(scratch.path(), QStringLiteral("pwned")), QStringList());
     }
 };
 

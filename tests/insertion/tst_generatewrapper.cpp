@@ -215,8 +215,8 @@ private Q_SLOTS:
         QCOMPARE(run.worker.Run(false), 0);
         const QString script = p.Text(QStringLiteral("generate_gt_link_bd.tcl"));
         for (const char* line :
-             {"set top_name \"dbg\"\n", "set overwrite 1\n", "set part \"xcvm1802-vsva2197-2MP-e-S\"\n",
-              "set gt_type \"GTY\"\n", "set tx_line_rate 10\n", "set tx_refclk_frequency 156.25\n",
+             {"set top_name dbg\n", "set overwrite 1\n", "set part xcvm1802-vsva2197-2MP-e-S\n",
+              "set gt_type GTY\n", "set tx_line_rate 10\n", "set tx_refclk_frequency 156.25\n",
               "set tx_user_data_width 64\n", "set tx_int_data_width 64\n", "set rx_line_rate 5\n",
               "set rx_user_data_width 32\n", "set rx_int_data_width 32\n", "set ins_loss_nyq 20\n",
               "set apb_frequency 156.25\n"})
@@ -408,13 +408,15 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(p.scratch.path() + QStringLiteral("/made/here/dbg_wrapper.vho")));
     }
 
-    // Only the Versal folder holds the wrapper templates.
+    // Only the Versal folder holds the wrapper templates: the others fail
+    // before any rename, naming the family and the missing template (not
+    // the run's temporary folder).
     void otherFamiliesFailAtTheRenames_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("missing");
-        QTest::newRow("7-series: the first rename") << "Kintex-7" << "7serie/zri_gt_wrapper_x.vhd";
-        QTest::newRow("UltraScale: the second rename") << "Kintex UltraScale" << "ultrascale/zri_gt_wrapper_x.v";
+        QTest::newRow("7-series: the first template") << "Kintex-7" << "7serie/zri_gt_wrapper_x.vhd";
+        QTest::newRow("UltraScale: the second template") << "Kintex UltraScale" << "ultrascale/zri_gt_wrapper_x.v";
     }
 
     void otherFamiliesFailAtTheRenames()
@@ -425,9 +427,11 @@ private Q_SLOTS:
         Run run(&p.project);
         QCOMPARE(run.worker.Run(false), int(0x80030484u));
         QCOMPARE(run.Stops(), (QList<int>{2, 1}));
-        const QString expected = QStringLiteral("Failed to rename IP source file '%1/src/%2'.\nMessage id : 0x80030484")
-                                     .arg(run.worker.WorkFolder(), missing);
+        const QString expected = QStringLiteral("There are no RTL wrapper templates for the %1 family (no %2 in the IP "
+                                                "archive).\nMessage id : 0x80030484")
+                                     .arg(p.project.CoreInsertion()->LinkSettings()->Fpga().Family(), missing);
         QVERIFY2(run.Texts().contains(expected), qPrintable(run.Texts().join(QLatin1Char('\n'))));
+        QVERIFY(!run.Texts().join(QLatin1Char('\n')).contains(run.worker.WorkFolder()));
         QVERIFY(p.OutFiles().isEmpty());
     }
 
@@ -734,22 +738,6 @@ private Q_SLOTS:
         QFETCH(QStringList, drop);
         QFETCH(QByteArray, result);
         QCOMPARE(WrapperFiles::ResolveMarkers(text, keep, drop), result);
-    }
-
-    void tclQuoted_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("word");
-        QTest::newRow("a plain name") << "u0_dbg" << "\"u0_dbg\"";
-        QTest::newRow("quote, bracket, dollar") << "a\"[b]$c" << "\"a\\\"\\[b\\]\\$c\"";
-        QTest::newRow("backslash and line break") << "a\\\nb" << "\"a\\\\\\nb\"";
-    }
-
-    void tclQuoted()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, word);
-        QCOMPARE(WrapperFiles::TclQuoted(text), word);
     }
 
     void insertionLoss_data()

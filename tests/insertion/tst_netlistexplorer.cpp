@@ -301,25 +301,6 @@ private Q_SLOTS:
         QCOMPARE(top, QString());
     }
 
-    // Names go to Vivado as single Tcl words; only those that Tcl would cut
-    // or substitute are quoted.
-    void designNamesAsTclWords_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("word");
-        QTest::newRow("plain path") << "u_core/u_sub/*" << "u_core/u_sub/*";
-        QTest::newRow("generate index") << "gen[0].u_fifo/*" << "{gen[0].u_fifo/*}";
-        QTest::newRow("blank") << "a b" << "{a b}";
-        QTest::newRow("variable") << "$x" << "{$x}";
-        QTest::newRow("empty") << "" << "";
-    }
-    void designNamesAsTclWords()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, word);
-        QCOMPARE(VivadoIntf::TclName(name), word);
-    }
-
     // Not linked: every query fails with the link's code and nothing is kept.
     void withoutLink()
     {

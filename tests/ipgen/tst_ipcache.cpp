@@ -20,11 +20,15 @@ public:
 
     int SendCmd(const QString& cmd, QString* reply, const int* timeout, bool empty) override
     {
-        if (!cmd.startsWith(QLatin1String("write_edif {")))
+        if (!cmd.startsWith(QLatin1String("write_edif ")))
             return ScriptedShell::SendCmd(cmd, reply, timeout, empty);
         commands << cmd;
         if (writes) {
-            QFile file(cmd.mid(12, cmd.size() - 13) + QStringLiteral(".edf"));
+            // The test's folders are plain or braced words.
+            QString word = cmd.mid(11);
+            if (word.startsWith(QLatin1Char('{')))
+                word = word.mid(1, word.size() - 2);
+            QFile file(word + QStringLiteral(".edf"));
             file.open(QIODevice::WriteOnly);
         }
         *reply = QString();
@@ -57,6 +61,12 @@ struct Cache
         return path;
     }
 };
+
+// The folders of the cache's IP version folder, hidden ones included.
+QStringList CacheFolders(const Cache& c)
+{
+    return QDir(c.cache.IpVersionFolder()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 }  // namespace
 
@@ -143,7 +153,7 @@ private Q_SLOTS:
         const qint32 unused = c.project.ProbesDictionary()->AddProbe(QStringLiteral("spare"), 3)->Id();
         c.cache.SetConstraintsFile(c.Constraints());
         QCOMPARE(c.cache.Store(), 0);
-        QVERIFY(c.shell.commands.last().startsWith(QStringLiteral("write_edif {")));
+        QVERIFY(c.shell.commands.last().startsWith(QStringLiteral("write_edif ")));
         // The entry folder is the Uuid without braces; the key keeps them.
         const QString uuid = c.project.CoreInsertion()->Uuid().toString();
         QVERIFY(c.cache.EntryFolder().endsWith(uuid.mid(1, uuid.size() - 2)));
@@ -283,6 +293,50 @@ private Q_SLOTS:
         QCOMPARE(c.cache.Store(), int(0x80030602u));
         QVERIFY(logs.join(QLatin1Char('\n')).contains(QLatin1String("Failed to export Zarnith IP to cache.")));
         QCOMPARE(c.cache.LookupNetlist(), QString());
+        // Nothing of the entry is left, neither in place nor half made.
+        QCOMPARE(CacheFolders(c), QStringList{"rams"});
+    }
+
+    // A full disk during a first store: the netlist is written, the key is
+    // not. No entry is left to be taken by a later run.
+    void aFullDiskLeavesNoHalfEntry()
+    {
+        Cache c(QStringLiteral("2023.6"));
+        c.cache.SetConstraintsFile(c.Constraints());
+        {
+            ZarTest::FileSizeLimit full(64);
+            QCOMPARE(c.cache.Store(), int(0x80030603u));
+        }
+        QCOMPARE(CacheFolders(c), QStringList{"rams"});
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+    }
+
+    // Entries cut short by an earlier program (a netlist without its key or
+    // its information file, the key itself equal) are never taken, and go.
+    void halfEntriesAreNotTakenAndGo_data()
+    {
+        QTest::addColumn<QStringList>("drop");
+        QTest::newRow("netlist alone") << QStringList{"zri_top.xml", ".zri_top.info", "zri_top.xdc"};
+        QTest::newRow("no information file") << QStringList{".zri_top.info"};
+        QTest::newRow("no key") << QStringList{"zri_top.xml"};
+    }
+
+    void halfEntriesAreNotTakenAndGo()
+    {
+        QFETCH(QStringList, drop);
+        // A version folder of the row's own: the rows' entries are equal.
+        Cache c(QStringLiteral("2023.7-") + QLatin1String(QTest::currentDataTag()));
+        c.cache.SetConstraintsFile(c.Constraints());
+        QCOMPARE(c.cache.Store(), 0);
+        const QString entry = c.cache.EntryFolder();
+        QVERIFY(!c.cache.LookupNetlist().isEmpty());
+        for (const QString& name : drop)
+            QVERIFY(QFile::remove(entry + QLatin1Char('/') + name) || name == QLatin1String("zri_top.xdc"));
+        QCOMPARE(c.cache.LookupNetlist(), QString());
+        QVERIFY(!QFileInfo::exists(entry));
+        // A store makes the entry whole again.
+        QCOMPARE(c.cache.Store(), 0);
+        QCOMPARE(c.cache.LookupNetlist(), entry + QStringLiteral("/zri_top.edf"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ipgen/IPGenTransceivers.h"
 #include "ipgen/IPGenVhdl.h"
 
+#include "common/ZarTclWord.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/Fpga.h"
 #include "config/FpgaFamily.h"
@@ -583,10 +584,10 @@ private Q_SLOTS:
         run.project.CoreInsertion()->LinkSettings()->RefClock().SetFrequency(156250000.0);
         QCOMPARE(run.step.Run(run.work.Path()), 0);
         QCOMPARE(ReadAll(run.work.Src() + QStringLiteral("/generate_ip.tcl")),
-                 QByteArray("\"7serie\" 6.4 xc7vx690tffg1761-2\n"));
+                 QByteArray("7serie 6.4 xc7vx690tffg1761-2\n"));
         QCOMPARE(ReadAll(run.work.Src() + QStringLiteral("/zri_pll_up.tcl")), QByteArray("156.250000 0\n"));
         QVERIFY(!QFileInfo::exists(run.work.Src() + QStringLiteral("/zri_pll_versal_x.tcl")));
-        QCOMPARE(run.shell.commands.last(), QStringLiteral("source {%1/src/generate_ip.tcl}").arg(run.work.Path()));
+        QCOMPARE(run.shell.commands.last(), QStringLiteral("source ") + ZarTclWord(run.work.Path() + QStringLiteral("/src/generate_ip.tcl")));
         QCOMPARE(run.recorder.FinalStatus(IpInsertItem::Synthesize).left(5), QStringLiteral("Done "));
     }
 
@@ -624,7 +625,7 @@ private Q_SLOTS:
         QVERIFY(QDir().rename(run.work.Src(), work + QStringLiteral("/src")));
         QCOMPARE(run.step.Run(work), 0);
         QVERIFY(QFileInfo::exists(work + QStringLiteral("/src/generate_ip.tcl")));
-        QCOMPARE(run.shell.commands.last(), QStringLiteral("source {%1/src/generate_ip.tcl}").arg(work));
+        QCOMPARE(run.shell.commands.last(), QStringLiteral("source ") + ZarTclWord(work + QStringLiteral("/src/generate_ip.tcl")));
     }
 
     void errorReplyFails()

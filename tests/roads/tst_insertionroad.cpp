@@ -123,7 +123,8 @@ struct Road
 
     QString ProjectFile() const { return folder + QStringLiteral("/project/road.dpf"); }
     QString PidFile() const { return folder + QStringLiteral("/generation.pid"); }
-    QString TempFolder() const { return folder + QStringLiteral("/tmp"); }
+    QString tempName = QStringLiteral("tmp");
+    QString TempFolder() const { return folder + QLatin1Char('/') + tempName; }
     QString Report() const { return QString::fromUtf8(ReadAll(folder + QStringLiteral("/report.txt"))); }
 
     // The project log's lines, as text.
@@ -262,9 +263,21 @@ class InsertionRoadTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The run's temporary folder plain, and named with Tcl that would run
+    // in the user's Vivado if the scripts' paths reached it as text.
+    void wholeRunThroughTheShell_data()
+    {
+        QTest::addColumn<QString>("temp");
+        QTest::newRow("plain temporary folder") << "tmp";
+        QTest::newRow("temporary folder holding Tcl")
+            << QStringLiteral("t [exec touch pwnedT] \"q\" $(x) {b} } \\ \u00fc");
+    }
+
     void wholeRunThroughTheShell()
     {
+        QFETCH(QString, temp);
         Road road;
+        road.tempName = temp;
         QVERIFY(road.Start(QString(), QString()));
         QVERIFY2(road.WaitForEnd(240000), qPrintable(road.Report()));
         const QString report = road.Report();
@@ -321,9 +334,11 @@ private Q_SLOTS:
         QVERIFY2(constraints.contains(QStringLiteral("dbg_wrapper_pinout.xdc")), qPrintable(constraints));
         QVERIFY2(constraints.contains(QStringLiteral("dbg_wrapper.xdc")), qPrintable(constraints));
 
-        // Nothing of the run's own files is left behind.
+        // Nothing of the run's own files is left behind, and nothing ran.
         QCOMPARE(road.WorkLeftovers(), QStringList());
         QCOMPARE(road.StrayProjectFiles(), QStringList());
+        QDirIterator ran(road.folder, {QStringLiteral("pwned*")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(!ran.hasNext(), qPrintable(ran.hasNext() ? ran.next() : QString()));
     }
 
     // A Vivado that goes away in the middle of the run: the generation's

@@ -49,7 +49,7 @@ foreach folder [list $src_path $src_path/7serie $src_path/ultrascale $src_path/v
     }
 }
 add_files -norecurse $sources
-add_files -norecurse $src_path/zri_ipir.mem
+add_files -norecurse [list $src_path/zri_ipir.mem]
 
 if {$family eq "7serie"} {
     set gt_script $src_path/zri_[string tolower $transceiver_type]7s.tcl

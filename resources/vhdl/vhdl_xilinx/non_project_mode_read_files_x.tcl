@@ -27,9 +27,9 @@ proc zarnith_non_project_mode_read_files {} {
     }
     set bd_wrapper [file join $script_dir ${top_name}_gt_link hdl ${top_name}_gt_link_wrapper.$hdl_ext]
     if {$hdl_ext eq "v"} {
-        read_verilog $bd_wrapper
+        read_verilog [list $bd_wrapper]
     } else {
-        read_vhdl $bd_wrapper
+        read_vhdl [list $bd_wrapper]
     }
     set bd_file [get_files ${top_name}_gt_link.bd]
     set_property synth_checkpoint_mode None $bd_file
@@ -48,12 +48,12 @@ proc zarnith_non_project_mode_read_files {} {
             continue
         }
         switch -- [file extension $src_file] {
-            .edf { read_edif $src_file }
-            .v { read_verilog $src_file }
-            default { read_vhdl $src_file }
+            .edf { read_edif [list $src_file] }
+            .v { read_verilog [list $src_file] }
+            default { read_vhdl [list $src_file] }
         }
     }
-    read_xdc [file join $script_dir ${top_name}_wrapper_pinout.xdc]
+    read_xdc [list [file join $script_dir ${top_name}_wrapper_pinout.xdc]]
     if {$mode eq "rtl"} {
         puts "ZARNITH::INFO: ****************************************************************************"
         puts "ZARNITH::INFO: After synth_design and before opt_design and placement, run:"

@@ -25,7 +25,7 @@ proc zarnith_project_mode_add_files {} {
     } else {
         set hdl_ext vhd
     }
-    add_files -norecurse [file join $script_dir ${top_name}_gt_link hdl ${top_name}_gt_link_wrapper.$hdl_ext]
+    add_files -norecurse [list [file join $script_dir ${top_name}_gt_link hdl ${top_name}_gt_link_wrapper.$hdl_ext]]
 
     puts "ZARNITH::INFO: Adding HDL top modules for Zarnith IP to current project..."
     set names [list ${top_name}_wrapper.$hdl_ext ${top_name}_gt_wrapper.$hdl_ext]
@@ -41,7 +41,7 @@ proc zarnith_project_mode_add_files {} {
             puts "ZARNITH::ERROR: File not found ($src_file)."
             continue
         }
-        set known [get_files -quiet -all $src_file]
+        set known [get_files -quiet -all [list $src_file]]
         if {[llength $known] != 0} {
             remove_files $known
         }
@@ -53,23 +53,23 @@ proc zarnith_project_mode_add_files {} {
 
     set pinout [file join $script_dir ${top_name}_wrapper_pinout.xdc]
     if {[file exists $pinout]} {
-        set known [get_files -quiet -all $pinout]
+        set known [get_files -quiet -all [list $pinout]]
         if {[llength $known] != 0} {
             remove_files $known
         }
-        add_files -fileset constrs_1 -norecurse $pinout
+        add_files -fileset constrs_1 -norecurse [list $pinout]
     } else {
         puts "ZARNITH::ERROR: File not found ($pinout)."
     }
     if {$mode eq "rtl"} {
         set core_xdc [file join $script_dir ${top_name}_core_wrapper.xdc]
         if {[file exists $core_xdc]} {
-            set known [get_files -quiet -all $core_xdc]
+            set known [get_files -quiet -all [list $core_xdc]]
             if {[llength $known] != 0} {
                 remove_files $known
             }
-            add_files -fileset constrs_1 -norecurse $core_xdc
-            set added [get_files -all $core_xdc]
+            add_files -fileset constrs_1 -norecurse [list $core_xdc]
+            set added [get_files -all [list $core_xdc]]
             set_property USED_IN_SYNTHESIS false $added
             set_property SCOPED_TO_REF ${top_name}_core_wrapper $added
         } else {

@@ -34,5 +34,5 @@ if {[catch {set_property -dict [list \
     ] [get_ips $zri_gt_name]} message]} {
     return -code error $message
 }
-generate_target all [get_files $src_path/$zri_gt_name/$zri_gt_name.xci]
+generate_target all [get_files [list $src_path/$zri_gt_name/$zri_gt_name.xci]]
 return 0

@@ -3,8 +3,8 @@
 set xci $src_path/$zri_gt_name/$zri_gt_name.xci
 set existed [file exists $xci]
 if {[llength [get_ips -quiet $zri_gt_name]] == 1} {
-    export_ip_user_files -of_objects [get_files $xci] -no_script -reset -force -quiet
-    remove_files $xci
+    export_ip_user_files -of_objects [get_files [list $xci]] -no_script -reset -force -quiet
+    remove_files [list $xci]
 }
 if {$existed} {
     file delete -force $src_path/$zri_gt_name
@@ -72,5 +72,5 @@ set_property -dict [list \
         CONFIG.gt0_val_clk_cor_seq_2_3 {00000000} \
         CONFIG.gt0_val_clk_cor_seq_2_4 {00000000} \
     ] [get_ips $zri_gt_name]
-generate_target {all} [get_files $xci]
+generate_target {all} [get_files [list $xci]]
 return 0
