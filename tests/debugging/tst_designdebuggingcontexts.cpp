@@ -187,10 +187,15 @@ private Q_SLOTS:
         QCOMPARE(p.Execute(QStringLiteral("design_debugging.capture_unit.data_group.select"), QStringLiteral("Data Group 2"))
                      .message,
                  QStringLiteral("Failed to select data group Data Group 2."));
-        // On the multi capture tab no unit takes a unit's command.
+        // On the multi capture tab no unit takes a unit's command: the
+        // answer says that none is selected.
         p.Tabs()->setCurrentIndex(0);
         QCOMPARE(p.Get(QStringLiteral("design_debugging.capture_unit.name")).result, QStringLiteral("Multi Capture"));
-        QVERIFY(!p.Get(QStringLiteral("design_debugging.capture_unit.data_group.name")).handled);
+        const auto noUnit = [](const Answer& answer) {
+            return answer.handled && answer.code == -1 &&
+                   answer.message.startsWith(QLatin1String("No capture unit is selected.\n"));
+        };
+        QVERIFY(noUnit(p.Get(QStringLiteral("design_debugging.capture_unit.data_group.name"))));
         // No unit is selected there, so none has a capture pending: the
         // capture status reads "-", and nothing else of a unit's capture
         // control answers.
@@ -199,10 +204,10 @@ private Q_SLOTS:
         QVERIFY(idle.handled);
         QCOMPARE(idle.code, 0);
         QCOMPARE(idle.result, QStringLiteral("-"));
-        QVERIFY(!p.Set(status + QStringLiteral("status"), QStringLiteral("Done")).handled);
-        QVERIFY(!p.Get(status + QStringLiteral("capture")).handled);
-        QVERIFY(!p.Get(QStringLiteral("design_debugging.capture_unit.capture_control.trigger.trigger_position")).handled);
-        QVERIFY(!p.Execute(QStringLiteral("design_debugging.capture_unit.capture_control.start")).handled);
+        QVERIFY(noUnit(p.Set(status + QStringLiteral("status"), QStringLiteral("Done"))));
+        QVERIFY(noUnit(p.Get(status + QStringLiteral("capture"))));
+        QVERIFY(noUnit(p.Get(QStringLiteral("design_debugging.capture_unit.capture_control.trigger.trigger_position"))));
+        QVERIFY(noUnit(p.Execute(QStringLiteral("design_debugging.capture_unit.capture_control.start"))));
     }
 
     void dataGroupSelection()
