@@ -248,6 +248,15 @@ QByteArray LongCodes(int count, int length)
     return vcd;
 }
 
+// One signal, 0 at time 0 and 1 at time 5, with blanks between the two
+// changes (or, inDeclaration, between two words of its declaration).
+QByteArray AmongBlanks(const QByteArray& blanks, bool inDeclaration)
+{
+    return "$scope module top $end\n$var wire 1 ! " + (inDeclaration ? blanks : QByteArray(" ")) +
+           " a $end\n$upscope $end\n$enddefinitions $end\n#0\n0!\n" + (inDeclaration ? QByteArray() : blanks) +
+           "#5\n1!\n#6\n";
+}
+
 // The files of a folder, without the folders.
 QStringList FilesIn(const QString& folder)
 {
@@ -605,6 +614,41 @@ private Q_SLOTS:
             QCOMPARE(QStringLiteral("s%1 %2").arg(i).arg(values.join(QLatin1Char(' '))),
                      QStringLiteral("s%1 %2").arg(i).arg(i % 10 == 0 ? "0=0 1=1" : "0=0"));
         }
+    }
+
+    // Blanks between words are passed over, however many: only words are
+    // held, and a word is bounded (memoryBound).
+    void blanksBetweenWords_data()
+    {
+        QTest::addColumn<QByteArray>("vcd");
+        const int run = 17 << 20;
+        QTest::newRow("17 MiB of blank lines") << AmongBlanks(QByteArray(run, '\n'), false);
+        QTest::newRow("17 MiB of spaces") << AmongBlanks(QByteArray(run, ' '), false);
+        QTest::newRow("17 MiB of NUL bytes") << AmongBlanks(QByteArray(run, '\0'), false);
+        QTest::newRow("17 MiB of tabs and line ends") << AmongBlanks(QByteArray("\t\r\n").repeated(run / 3), false);
+        QTest::newRow("17 MiB of spaces inside a declaration") << AmongBlanks(QByteArray(run, ' '), true);
+    }
+
+    void blanksBetweenWords()
+    {
+        QFETCH(QByteArray, vcd);
+        const Converted c = Convert(QStringLiteral("blanks"), vcd);
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        QCOMPARE(Dump(c.sdf), QStringLiteral("samples 7\n/top/a 1: 0=0 5=1"));
+    }
+
+    // After a run of blank lines longer than the reader's buffer, an error
+    // still names its line by number and shows it.
+    void blankLinesKeepTheLineNumbers()
+    {
+        const int run = 17 << 20;
+        QByteArray vcd = AmongBlanks(QByteArray(run, '\n'), false);
+        vcd.replace("#5\n1!\n", "#5\n  1?  \n");
+        const Converted c = Convert(QStringLiteral("blanklines"), vcd);
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.errorText, QStringLiteral("Syntax error.\nLine nr is : %1\nLine content is : 1?").arg(8 + run));
+        QVERIFY(!QFile::exists(c.sdf));
     }
 
     // In a process whose address space allows little more than the bound:

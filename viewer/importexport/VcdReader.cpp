@@ -172,6 +172,28 @@ private:
         bufferSize = size;
     }
 
+    // The bytes from the end of the last word up to `from` are the blanks
+    // read since (blank lines, spaces, NUL bytes ...): of them only what the
+    // last word's line may show stays, so that a run of blanks of any
+    // length is never held; the bound on the buffer is a bound on words.
+    // The line of the next word then starts at that word, which trims to
+    // the same text.
+    void DropBlanks(size_t& from)
+    {
+        const size_t stay = current.end + size_t(VcdShownLine) + 1;
+        if (from <= stay)
+            return;
+        const size_t gone = from - stay;
+        std::memmove(buffer.get() + stay, buffer.get() + from, fill - from);
+        if (lineStart != Lost && lineStart >= stay)
+            lineStart = lineStart >= from ? lineStart - gone : Lost;
+        from = stay;
+        pos -= gone;
+        fill -= gone;
+        // Position stays the place in the file.
+        bufferOffset += qint64(gone);
+    }
+
     // Moves what is still needed (the partial word from `from`, the last
     // word and, when near, the start of their lines) to the front and reads
     // on. False at the end of the file or when a word grows too long.
@@ -179,6 +201,7 @@ private:
     {
         if (atEnd)
             return false;
+        DropBlanks(from);
         size_t keep = std::min(from, current.begin);
         for (size_t start : {lineStart, current.lineStart}) {
             if (start != Lost && keep - std::min(keep, start) <= size_t(VcdShownLine))

@@ -7,8 +7,9 @@
 // time scale becomes the database's time units per second (1 ns: 10^9).
 //
 // The text is read word by word, whatever white space parts the words
-// (several changes on a line, "#10 1! 0\"", or one word a line), and
-// comments may stand among the changes.
+// (several changes on a line, "#10 1! 0\"", or one word a line, and runs of
+// blanks of any length, which are passed over, never held), and comments
+// may stand among the changes.
 //
 // Accepted values: scalars and binary vectors of the four states and of
 // VHDL's nine: 1 and H read 1, 0 and L read 0, and x, z, U, W and - read 0;
