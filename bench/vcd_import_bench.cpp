@@ -36,6 +36,7 @@
 // builds of the import made from one dump hold the same values when their
 // value digests are equal, however their blocks are cut and ordered.
 
+#include "common/ZarSaveFile.h"
 #include "sdf/SdfContentDigest.h"
 #include "viewer/importexport/VcdReader.h"
 
@@ -315,7 +316,13 @@ int ImportOnly(const QString& vcd, const QString& sdf)
     VcdReader reader;
     reader.SetFileNames(vcd, sdf);
     if (reader.Run() != 0) {
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(reader.ErrorText()));
+        // A refused text says why; else the dump could not be read or the
+        // database not be written (a full disk), with the system's reason.
+        const QString why = !reader.ErrorText().isEmpty()
+                                ? reader.ErrorText()
+                                : ZarWithReason(QStringLiteral("File %1 could not be converted into %2.").arg(vcd, sdf),
+                                                reader.FailureReason());
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(why));
         return 1;
     }
     return 0;
