@@ -651,6 +651,33 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(c.sdf));
     }
 
+    // The fuzz seed of 600 variables sharing one code, imported under the
+    // fuzz target's bound, goes through the encoder's temporary file: the
+    // blocks of one batch, fewer than the same dump makes under the default
+    // bound, where the signals keep their state from batch to batch, and
+    // the same values.
+    void sharedCodeSeedReachesTheTemporaryFile()
+    {
+        EncoderThreads threads(2);
+        const QString seed = ZarTest::SourceDir() + QStringLiteral("/tests/fuzz/corpus-vcd/shared-code-spill.vcd");
+        QVERIFY(QFileInfo(seed).size() < 32 * 1024);
+        const Converted spilled = ConvertFile(seed, Folder(QStringLiteral("seedspill")) + QStringLiteral("/out.sdf"),
+                                              Q_INT64_C(256) << 20);
+        const Converted kept = ConvertFile(seed, Folder(QStringLiteral("seedkept")) + QStringLiteral("/out.sdf"));
+        QCOMPARE(spilled.errorText, QString());
+        QCOMPARE(kept.errorText, QString());
+        QCOMPARE(spilled.result, 0);
+        QCOMPARE(kept.result, 0);
+        SdfContentDigest spilledDigest;
+        SdfContentDigest keptDigest;
+        QVERIFY(spilledDigest.Compute(spilled.sdf));
+        QVERIFY(keptDigest.Compute(kept.sdf));
+        QCOMPARE(spilledDigest.values, keptDigest.values);
+        QVERIFY2(spilledDigest.blockCount < keptDigest.blockCount,
+                 qPrintable(QStringLiteral("%1 blocks, not fewer than %2").arg(spilledDigest.blockCount)
+                                .arg(keptDigest.blockCount)));
+    }
+
     // In a process whose address space allows little more than the bound:
     // the dumps that took gigabytes convert, or are refused with the
     // message, and the process lives to say so.
