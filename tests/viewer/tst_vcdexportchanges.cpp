@@ -80,19 +80,8 @@ QString Imported(const QString& vcd)
     return reader.Run() == 0 ? sdf : QString();
 }
 
-QString OutputFolder(const QString& name)
-{
-    const QString folder = ZarTest::ScratchDir() + QStringLiteral("/vcd-changes-out/") + name;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// What follows the $date line, which holds the moment of writing.
-QByteArray AfterDate(const QByteArray& bytes)
-{
-    return bytes.mid(bytes.indexOf('\n') + 1);
-}
+using ExportFixture::AfterDate;
+using ExportFixture::OutputFolder;
 
 // The export by the walk over every signal at every step.
 QByteArray EverySignalExport(SdfIntf& sdf, const QVector<const SdfSignal*>& columns, const QList<SampleRange>& ranges,
@@ -129,12 +118,7 @@ QByteArray EverySignalExport(SdfIntf& sdf, const QVector<const SdfSignal*>& colu
     for (const SampleRange& range : ranges) {
         const quint64 first = quint64(range.first);
         const quint64 last = quint64(range.End());
-        for (int s = 0; s < settings.signalList.Count(); ++s) {
-            ExImSignal* signal = settings.signalList.At(s);
-            signal->value = nullptr;
-            signal->changed = false;
-            signal->lastText.clear();
-        }
+        settings.signalList.ForgetValues();
         readers.StartAll(first, last);
         for (quint64 position = first;;) {
             readers.UpdateAll(position);
@@ -238,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(n >= 2);
         const QList<SampleRange> ranges = whole ? QList<SampleRange>{{0, n - 1}}
                                                 : QList<SampleRange>{{n / 5, n / 2}, {n / 2 + 1 + n / 7, n - 1}, {n / 3, -1}};
-        const QString folder = OutputFolder(QStringLiteral("same"));
+        const QString folder = OutputFolder(QStringLiteral("changes-same"));
         const QByteArray every = EverySignalExport(sdf, columns, ranges, folder);
         const QByteArray changes = ChangesExport(sdf, columns, ranges, folder);
         QVERIFY(every.startsWith("$date "));
@@ -260,7 +244,7 @@ private Q_SLOTS:
         for (const SdfSignal* signal : sdf.Signals())
             columns.append(signal);
         const QByteArray bytes = ChangesExport(sdf, columns, {{0, qint64(sdf.NrOfSamples()) - 1}},
-                                               OutputFolder(QStringLiteral("many")));
+                                               OutputFolder(QStringLiteral("changes-many")));
         QVERIFY2(bytes.count("\n#") > 1000, bytes.left(2000).constData());
     }
 };

@@ -29,6 +29,15 @@ void ExImSignalList::Clear()
     totalWidth = 0;
 }
 
+void ExImSignalList::ForgetValues()
+{
+    for (const auto& signal : signals) {
+        signal->value = nullptr;
+        signal->changed = false;
+        signal->lastText.clear();
+    }
+}
+
 void ExImSettings::Reset()
 {
     format = 0;

@@ -57,6 +57,8 @@ public:
     // Takes the signal over and adds its width to the totals.
     void Append(std::unique_ptr<ExImSignal> signal);
     void Clear();
+    // Every signal without a value and without a text written.
+    void ForgetValues();
     int Count() const { return int(signals.size()); }
     ExImSignal* At(int index) const { return signals[std::size_t(index)].get(); }
     quint32 TotalWidth() const { return totalWidth; }

@@ -177,12 +177,7 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
         const quint64 first = quint64(range.first);
         const quint64 last = quint64(range.End());
         // Each range starts from the values in force at its first sample.
-        for (int s = 0; s < settings.signalList.Count(); ++s) {
-            ExImSignal* signal = settings.signalList.At(s);
-            signal->value = nullptr;
-            signal->changed = false;
-            signal->lastText.clear();
-        }
+        settings.signalList.ForgetValues();
         numberBase = settings.format == 2 ? written : 0;
         ExportRange(readers, first, last, abort);
         written += last - first + 1;
