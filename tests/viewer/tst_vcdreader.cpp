@@ -257,6 +257,17 @@ QByteArray AmongBlanks(const QByteArray& blanks, bool inDeclaration)
            "#5\n1!\n#6\n";
 }
 
+// The value changes of a signal at the raw level ("0=0 10=1").
+QString ChangesOf(SdfIntf& sdf, const SdfSignal* signal)
+{
+    QStringList values;
+    sdf.SelectSignal(signal->id);
+    sdf.SetFoldingLevel(0);
+    for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
+        values << QStringLiteral("%1=%2").arg(v->Timestamp()).arg(Binary(v->Data(SignalValue::Value), signal->width));
+    return values.join(QLatin1Char(' '));
+}
+
 // The files of a folder, without the folders.
 QStringList FilesIn(const QString& folder)
 {
@@ -606,12 +617,7 @@ private Q_SLOTS:
         for (int i : {0, 1, 9, 10, 11, 5000, 9990, 9999}) {
             const SdfSignal* signal = sdf.Signals().at(i);
             QCOMPARE(signal->name, QStringLiteral("/top/s%1").arg(i));
-            QStringList values;
-            sdf.SelectSignal(signal->id);
-            sdf.SetFoldingLevel(0);
-            for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
-                values << QStringLiteral("%1=%2").arg(v->Timestamp()).arg(Binary(v->Data(SignalValue::Value), 1));
-            QCOMPARE(QStringLiteral("s%1 %2").arg(i).arg(values.join(QLatin1Char(' '))),
+            QCOMPARE(QStringLiteral("s%1 %2").arg(i).arg(ChangesOf(sdf, signal)),
                      QStringLiteral("s%1 %2").arg(i).arg(i % 10 == 0 ? "0=0 1=1" : "0=0"));
         }
     }
@@ -858,12 +864,7 @@ private Q_SLOTS:
         for (int i : {0, 1, 150000, Scopes - 1}) {
             const SdfSignal* signal = sdf.Signals().at(i);
             QCOMPARE(signal->name, QStringLiteral("/top/s%1/v").arg(i));
-            QStringList values;
-            sdf.SelectSignal(signal->id);
-            sdf.SetFoldingLevel(0);
-            for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
-                values << QStringLiteral("%1=%2").arg(v->Timestamp()).arg(Binary(v->Data(SignalValue::Value), 1));
-            QCOMPARE(values.join(QLatin1Char(' ')), QStringLiteral("0=0 10=1 20=0 30=1"));
+            QCOMPARE(ChangesOf(sdf, signal), QStringLiteral("0=0 10=1 20=0 30=1"));
         }
     }
 
