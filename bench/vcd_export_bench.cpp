@@ -12,6 +12,7 @@
 //        (default 10000:20000,40000:20000)
 
 #include "PeakMemory.h"
+#include "VcdDumpFile.h"
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
@@ -37,50 +38,19 @@ struct Case
     int steps = 0;
 };
 
-// "N:STEPS"; false when it is not.
-bool ParseCase(const QString& text, Case& one)
-{
-    const QStringList parts = text.split(QLatin1Char(':'));
-    bool countOk = false;
-    bool stepsOk = false;
-    if (parts.size() != 2)
-        return false;
-    one.signalCount = parts[0].toInt(&countOk);
-    one.steps = parts[1].toInt(&stepsOk);
-    return countOk && stepsOk && one.signalCount > 0 && one.steps > 0;
-}
-
 // The dump: signal 0 toggles at every step, the others stay 0.
 bool WriteDump(const QString& path, const Case& one)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray text = "$timescale 1ns $end\n$scope module top $end\n";
-    auto flush = [&file, &text](bool always) {
-        if (!always && text.size() < (1 << 20))
-            return true;
-        const bool ok = file.write(text) == text.size();
-        text.clear();
-        return ok;
-    };
-    for (int i = 0; i < one.signalCount; ++i) {
-        text += "$var wire 1 s" + QByteArray::number(i) + " v" + QByteArray::number(i) + " $end\n";
-        if (!flush(false))
-            return false;
-    }
-    text += "$upscope $end\n$enddefinitions $end\n#0\n";
-    for (int i = 0; i < one.signalCount; ++i) {
-        text += "0s" + QByteArray::number(i) + '\n';
-        if (!flush(false))
-            return false;
-    }
-    for (int step = 1; step < one.steps; ++step) {
-        text += '#' + QByteArray::number(step) + (step % 2 ? "\n1s0\n" : "\n0s0\n");
-        if (!flush(false))
-            return false;
-    }
-    return flush(true);
+    VcdDumpFile dump(path);
+    bool ok = dump.Add("$timescale 1ns $end\n$scope module top $end\n");
+    for (int i = 0; ok && i < one.signalCount; ++i)
+        ok = dump.Add("$var wire 1 s" + QByteArray::number(i) + " v" + QByteArray::number(i) + " $end\n");
+    ok = ok && dump.Add("$upscope $end\n$enddefinitions $end\n#0\n");
+    for (int i = 0; ok && i < one.signalCount; ++i)
+        ok = dump.Add("0s" + QByteArray::number(i) + '\n');
+    for (int step = 1; ok && step < one.steps; ++step)
+        ok = dump.Add('#' + QByteArray::number(step) + (step % 2 ? "\n1s0\n" : "\n0s0\n"));
+    return dump.Finish() && ok;
 }
 
 // One export of every signal over the whole database; its seconds, or a
@@ -128,7 +98,7 @@ int main(int argc, char** argv)
     if (!args.isEmpty() && args.first().contains(QLatin1Char(':'))) {
         for (const QString& entry : args.takeFirst().split(QLatin1Char(','))) {
             Case one;
-            if (!ParseCase(entry, one))
+            if (!ParseCountPair(entry, one.signalCount, one.steps))
                 return Usage();
             cases << one;
         }

@@ -42,6 +42,8 @@
 // builds of the import made from one dump hold the same values when their
 // value digests are equal, however their blocks are cut and ordered.
 
+#include "VcdDumpFile.h"
+
 #include "common/ZarSaveFile.h"
 #include "sdf/SdfContentDigest.h"
 #include "viewer/importexport/VcdReader.h"
@@ -176,14 +178,7 @@ bool ParseManySignals(const QString& text, ManySignals& dump)
 // "N:LENGTH" of --codes: the short dump with codes of LENGTH characters.
 bool ParseLongCodes(const QString& text, ManySignals& dump)
 {
-    const QStringList parts = text.split(QLatin1Char(':'));
-    bool countOk = false;
-    bool lengthOk = false;
-    if (parts.size() != 2)
-        return false;
-    dump.count = parts[0].toInt(&countOk);
-    dump.codeLength = parts[1].toInt(&lengthOk);
-    return countOk && lengthOk && dump.count > 0 && dump.codeLength > 0;
+    return ParseCountPair(text, dump.count, dump.codeLength);
 }
 
 // N 1-bit signals in scopes of 100, all 0 at time 0, then the steps.
