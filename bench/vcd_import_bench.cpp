@@ -18,6 +18,10 @@
 // declaring one variable, all of them sharing one identifier code, and a
 // few value changes of that code.
 //
+// The long-codes case (--codes N:LENGTH): the short many-signals dump of N
+// signals with identifier codes LENGTH characters long ("qq...q_17"), as a
+// generator of names for codes may write them.
+//
 // The files are written to a temporary folder and removed afterwards. With
 // --runs N both converters run N times, taking turns so that both meet the
 // same load, and the best time of each counts; the load average is printed
@@ -26,16 +30,21 @@
 // Usage: vcd_import_bench [--runs N] [MB] [FOLDER]
 //        vcd_import_bench [--runs N] --signals N[:STEPS:PERCENT][,...] [FOLDER]
 //        vcd_import_bench [--runs N] --scopes N [FOLDER]
+//        vcd_import_bench [--runs N] --codes N:LENGTH [FOLDER]
 //        vcd_import_bench [--runs N] --vcd FILE      (an existing dump instead)
 //        vcd_import_bench --import VCD SDF           (one import, as the cases run it)
 //        vcd_import_bench --digest SDF               (the digests of a database's content)
-//        vcd_import_bench --write VCD N[:STEPS:PERCENT] | --write VCD scopes:N | --write VCD busy:MB
+//        vcd_import_bench --write VCD N[:STEPS:PERCENT] | --write VCD scopes:N | --write VCD codes:N:LENGTH
+//                         | --write VCD busy:MB
 //                                                    (only writes that dump, to compare builds on it)
 //
 // --digest prints the digests of sdf/SdfContentDigest.h: databases that two
 // builds of the import made from one dump hold the same values when their
 // value digests are equal, however their blocks are cut and ordered.
 
+#include "VcdDumpFile.h"
+
+#include "common/ZarSaveFile.h"
 #include "sdf/SdfContentDigest.h"
 #include "viewer/importexport/VcdReader.h"
 
@@ -138,6 +147,7 @@ struct ManySignals
     int count = 0;
     int steps = 0;
     int percent = 0;
+    int codeLength = 0;  // 0: the short codes simulators write
 
     QString Name() const
     {
@@ -165,6 +175,12 @@ bool ParseManySignals(const QString& text, ManySignals& dump)
     return stepsOk && percentOk && dump.steps >= 0 && dump.percent > 0 && dump.percent <= 100;
 }
 
+// "N:LENGTH" of --codes: the short dump with codes of LENGTH characters.
+bool ParseLongCodes(const QString& text, ManySignals& dump)
+{
+    return ParseCountPair(text, dump.count, dump.codeLength);
+}
+
 // N 1-bit signals in scopes of 100, all 0 at time 0, then the steps.
 bool WriteManySignalsVcd(const QString& path, const ManySignals& dump)
 {
@@ -183,7 +199,12 @@ bool WriteManySignalsVcd(const QString& path, const ManySignals& dump)
     };
     std::vector<QByteArray> codes(static_cast<size_t>(signalCount));
     for (int i = 0; i < signalCount; ++i) {
-        codes[size_t(i)] = Code(i);
+        if (dump.codeLength > 0) {
+            const QByteArray end = '_' + QByteArray::number(i);
+            codes[size_t(i)] = QByteArray(std::max(0, dump.codeLength - end.size()), 'q') + end;
+        } else {
+            codes[size_t(i)] = Code(i);
+        }
         if (i % 100 == 0)
             text += "$scope module m" + QByteArray::number(i / 100) + " $end\n";
         text += "$var wire 1 " + codes[size_t(i)] + " s" + QByteArray::number(i % 100) + " $end\n";
@@ -315,7 +336,13 @@ int ImportOnly(const QString& vcd, const QString& sdf)
     VcdReader reader;
     reader.SetFileNames(vcd, sdf);
     if (reader.Run() != 0) {
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(reader.ErrorText()));
+        // A refused text says why; else the dump could not be read or the
+        // database not be written (a full disk), with the system's reason.
+        const QString why = !reader.ErrorText().isEmpty()
+                                ? reader.ErrorText()
+                                : ZarWithReason(QStringLiteral("File %1 could not be converted into %2.").arg(vcd, sdf),
+                                                reader.FailureReason());
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(why));
         return 1;
     }
     return 0;
@@ -389,6 +416,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER]"
                          " | [--runs N] --signals N[:STEPS:PERCENT][,...] [FOLDER] | [--runs N] --scopes N [FOLDER]"
+                         " | [--runs N] --codes N:LENGTH [FOLDER]"
                          " | [--runs N] --vcd FILE | --import VCD SDF | --digest SDF\n");
     return 2;
 }
@@ -407,10 +435,14 @@ int main(int argc, char** argv)
         const QStringList parts = args[3].split(QLatin1Char(':'));
         if (parts.size() == 2 && parts[0] == QLatin1String("scopes"))
             return WriteSiblingScopesVcd(args[2], parts[1].toInt()) ? 0 : 1;
+        ManySignals dump;
+        if (parts.size() == 3 && parts[0] == QLatin1String("codes"))
+            return ParseLongCodes(args[3].section(QLatin1Char(':'), 1), dump) && WriteManySignalsVcd(args[2], dump)
+                       ? 0
+                       : 1;
         quint64 steps = 0;
         if (parts.size() == 2 && parts[0] == QLatin1String("busy"))
             return WriteVcd(args[2], parts[1].toLongLong() * 1000000, steps) ? 0 : 1;
-        ManySignals dump;
         if (!ParseManySignals(args[3], dump))
             return Usage();
         return WriteManySignalsVcd(args[2], dump) ? 0 : 1;
@@ -446,10 +478,17 @@ int main(int argc, char** argv)
             return Usage();
         args.erase(args.begin() + scopesAt, args.begin() + std::min(int(args.size()), scopesAt + 2));
     }
-    if (runs <= 0 || (!dumps.isEmpty() && scopeCount > 0))
+    ManySignals longCodes;
+    const int codesAt = args.indexOf(QStringLiteral("--codes"));
+    if (codesAt > 0) {
+        if (codesAt + 1 >= args.size() || !ParseLongCodes(args[codesAt + 1], longCodes))
+            return Usage();
+        args.erase(args.begin() + codesAt, args.begin() + codesAt + 2);
+    }
+    if (runs <= 0 || int(!dumps.isEmpty()) + int(scopeCount > 0) + int(longCodes.count > 0) > 1)
         return Usage();
     const bool given = args.size() > 2 && args[1] == QLatin1String("--vcd");
-    const bool many = !dumps.isEmpty() || scopeCount > 0;
+    const bool many = !dumps.isEmpty() || scopeCount > 0 || longCodes.count > 0;
     const qint64 megabytes = args.size() > 1 && !given && !many ? args[1].toLongLong() : 50;
     const QString folderArgument = many ? (args.size() > 1 ? args[1] : QString())
                                         : (args.size() > 2 && !given ? args[2] : QString());
@@ -470,6 +509,9 @@ int main(int argc, char** argv)
         if (scopeCount > 0)
             cases.append({QStringLiteral("scopes %1").arg(scopeCount),
                           [scopeCount](const QString& path) { return WriteSiblingScopesVcd(path, scopeCount); }});
+        if (longCodes.count > 0)
+            cases.append({QStringLiteral("codes %1 x %2").arg(longCodes.count).arg(longCodes.codeLength),
+                          [longCodes](const QString& path) { return WriteManySignalsVcd(path, longCodes); }});
         for (const auto& one : qAsConst(cases)) {
             const QString vcd = tmp.filePath(QStringLiteral("many.vcd"));
             if (!one.second(vcd)) {

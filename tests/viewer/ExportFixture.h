@@ -1,4 +1,5 @@
-// Signal database files of the export cases, made with the sample encoder.
+// Signal database files of the export cases, made with the sample encoder,
+// and the folders their exports go to.
 #pragma once
 
 #include "ZarTest.h"
@@ -55,6 +56,22 @@ inline QString Toggling(const QString& name, int count, QByteArray* samplesOut =
         0)
         return QString();
     return path;
+}
+
+// An empty folder of that name for the files an export writes.
+inline QString OutputFolder(const QString& name)
+{
+    const QString folder = ZarTest::ScratchDir() + QStringLiteral("/export-out/") + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A VCD export's bytes after its $date line, which holds the moment of
+// writing.
+inline QByteArray AfterDate(const QByteArray& bytes)
+{
+    return bytes.mid(bytes.indexOf('\n') + 1);
 }
 
 // The capture session folder of the run-time state's project "proj" under

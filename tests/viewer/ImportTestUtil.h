@@ -1,5 +1,5 @@
-// Helpers of the import tests: scratch files, and what a signal database
-// holds written out as text, one line per signal with every value change
+// Helpers of the import tests: scratch files, a simulator's run, and what a
+// signal database holds written out as text, one line per signal with every value change
 // ("/top/cnt 8: 0=00000000 12=00000011"), after a first line with the
 // number of samples.
 #pragma once
@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 
 namespace ImportTestUtil {
@@ -60,6 +61,20 @@ inline QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Runs a program (a simulator) in folder; empty when it ran and exited with
+// 0, else what went wrong.
+inline QString RunTool(const QString& folder, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 %2: %3").arg(program, arguments.join(QLatin1Char(' ')),
+                                                QString::fromLocal8Bit(process.readAll()));
+    return QString();
 }
 
 inline QString Binary(const uchar* value, int width)

@@ -21,19 +21,8 @@ Q_DECLARE_METATYPE(QList<SampleRange>)
 
 namespace {
 
-QString OutputFolder(const QString& name)
-{
-    const QString folder = ZarTest::ScratchDir() + QStringLiteral("/export-out/") + name;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// The file body after the VCD's $date line.
-QByteArray AfterDate(const QByteArray& bytes)
-{
-    return bytes.mid(bytes.indexOf('\n') + 1);
-}
+using ExportFixture::AfterDate;
+using ExportFixture::OutputFolder;
 
 QList<SampleRange> Ranges(std::initializer_list<std::pair<qint64, qint64>> pairs)
 {

@@ -225,6 +225,49 @@ QByteArray WideVariables(int count)
     return vcd;
 }
 
+// count 1-bit signals in scope top whose codes are length characters long
+// and alike but for their last ones ("qq...q_0", "qq...q_1", ...): all 0 at
+// time 0, every tenth 1 at time 1.
+QByteArray LongCodes(int count, int length)
+{
+    std::vector<QByteArray> codes(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const QByteArray end = '_' + QByteArray::number(i);
+        codes[size_t(i)] = QByteArray(length - end.size(), 'q') + end;
+    }
+    QByteArray vcd = "$timescale 1ns $end\n$scope module top $end\n";
+    vcd.reserve(count * (3 * length + 40));
+    for (int i = 0; i < count; ++i)
+        vcd += "$var wire 1 " + codes[size_t(i)] + " s" + QByteArray::number(i) + " $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n#0\n";
+    for (int i = 0; i < count; ++i)
+        vcd += '0' + codes[size_t(i)] + '\n';
+    vcd += "#1\n";
+    for (int i = 0; i < count; i += 10)
+        vcd += '1' + codes[size_t(i)] + '\n';
+    return vcd;
+}
+
+// One signal, 0 at time 0 and 1 at time 5, with blanks between the two
+// changes (or, inDeclaration, between two words of its declaration).
+QByteArray AmongBlanks(const QByteArray& blanks, bool inDeclaration)
+{
+    return "$scope module top $end\n$var wire 1 ! " + (inDeclaration ? blanks : QByteArray(" ")) +
+           " a $end\n$upscope $end\n$enddefinitions $end\n#0\n0!\n" + (inDeclaration ? QByteArray() : blanks) +
+           "#5\n1!\n#6\n";
+}
+
+// The value changes of a signal at the raw level ("0=0 10=1").
+QString ChangesOf(SdfIntf& sdf, const SdfSignal* signal)
+{
+    QStringList values;
+    sdf.SelectSignal(signal->id);
+    sdf.SetFoldingLevel(0);
+    for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
+        values << QStringLiteral("%1=%2").arg(v->Timestamp()).arg(Binary(v->Data(SignalValue::Value), signal->width));
+    return values.join(QLatin1Char(' '));
+}
+
 // The files of a folder, without the folders.
 QStringList FilesIn(const QString& folder)
 {
@@ -293,6 +336,23 @@ private Q_SLOTS:
         QTest::newRow("values wider than the variable keep its bits")
             << QByteArray(OneBitAndFourBits) + "#0\n0!\nb111110101 #\n#1\n"
             << "samples 2\n/top/clk 1: 0=0\n/top/nib 4: 0=0101";
+        // Codes longer than 8 characters are held by a hash of their text:
+        // codes alike but for one character stay apart.
+        const QByteArray q999(999, 'q');
+        QTest::newRow("codes of 9 and 1000 characters beside the 8 they begin with")
+            << "$scope module top $end\n$var wire 1 abcdefgh p8 $end\n$var wire 1 abcdefghi p9 $end\n"
+               "$var wire 4 " + q999 + "a la [3:0] $end\n$var wire 1 " + q999 + "b lb $end\n"
+               "$var wire 1 b" + q999 + " bl $end\n$upscope $end\n$enddefinitions $end\n"
+               "#0\n1abcdefgh\n0abcdefghi\nb1010 " + q999 + "a\n0" + q999 + "b\n1b" + q999 +
+               "\n#3\n0abcdefgh\n1abcdefghi\n1" + q999 + "b\n#4\n"
+            << "samples 5\n/top/p8 1: 0=1 3=0\n/top/p9 1: 0=0 3=1\n/top/la 4: 0=1010\n/top/lb 1: 0=0 3=1\n"
+               "/top/bl 1: 0=1";
+        QTest::newRow("a long code shared by two scopes, and bit selects of long codes")
+            << "$scope module top $end\n$var wire 1 " + q999 + " clk $end\n$scope module u $end\n"
+               "$var wire 1 " + q999 + " clk $end\n$var wire 1 " + q999 + "1 bits [1] $end\n"
+               "$var wire 1 " + q999 + "0 bits [0] $end\n$upscope $end\n$upscope $end\n$enddefinitions $end\n"
+               "#0\n0" + q999 + "\n1" + q999 + "1\n0" + q999 + "0\n#4\n1" + q999 + "\n1" + q999 + "0\n#6\n"
+            << "samples 7\n/top/clk 1: 0=0 4=1\n/top/u/clk 1: 0=0 4=1\n/top/u/bits 2: 0=10 4=11";
         QTest::newRow("carriage returns and an uppercase B")
             << QByteArray(OneBitAndFourBits).replace("\n", "\r\n") + "#0\r\n1!\r\nB1100 #\r\n#7\r\n"
             << "samples 8\n/top/clk 1: 0=1\n/top/nib 4: 0=1100";
@@ -322,6 +382,10 @@ private Q_SLOTS:
             << "String values are not supported.\nLine nr is : 7\nLine content is : sHello !";
         QTest::newRow("unknown code") << QByteArray(OneBitAndFourBits) + "#0\n1?\n"
                                       << "Syntax error.\nLine nr is : 7\nLine content is : 1?";
+        QTest::newRow("unknown long code, a character away from a known one")
+            << QByteArray("$var wire 1 abcdefghijklmnopqrst long $end\n$enddefinitions $end\n#0\n"
+                          "1abcdefghijklmnopqrst\n1abcdefghijklmnopqrsu\n")
+            << "Syntax error.\nLine nr is : 5\nLine content is : 1abcdefghijklmnopqrsu";
         QTest::newRow("vector without a code") << QByteArray(OneBitAndFourBits) + "#0\nb101\n"
                                                << "Syntax error.\nLine nr is : 7\nLine content is : b101";
         QTest::newRow("time that is not a number") << QByteArray(OneBitAndFourBits) + "#0\n#1x\n"
@@ -538,6 +602,88 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"in.vcd"});
     }
 
+    // 10,000 codes of 4,000 characters (40 MB of text in the declarations,
+    // as much again in the changes) import within a bound of 32 MiB: a
+    // long code is held as its hash, its text gone with its declaration.
+    void longCodesWithinTheBound()
+    {
+        EncoderThreads threads(4);
+        const Converted c = Convert(QStringLiteral("longcodes"), LongCodes(10000, 4000), Q_INT64_C(32) << 20);
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(c.sdf)), 0);
+        QCOMPARE(sdf.Signals().size(), 10000);
+        for (int i : {0, 1, 9, 10, 11, 5000, 9990, 9999}) {
+            const SdfSignal* signal = sdf.Signals().at(i);
+            QCOMPARE(signal->name, QStringLiteral("/top/s%1").arg(i));
+            QCOMPARE(QStringLiteral("s%1 %2").arg(i).arg(ChangesOf(sdf, signal)),
+                     QStringLiteral("s%1 %2").arg(i).arg(i % 10 == 0 ? "0=0 1=1" : "0=0"));
+        }
+    }
+
+    // Blanks between words are passed over, however many: only words are
+    // held, and a word is bounded (memoryBound).
+    void blanksBetweenWords_data()
+    {
+        QTest::addColumn<QByteArray>("vcd");
+        const int run = 17 << 20;
+        QTest::newRow("17 MiB of blank lines") << AmongBlanks(QByteArray(run, '\n'), false);
+        QTest::newRow("17 MiB of spaces") << AmongBlanks(QByteArray(run, ' '), false);
+        QTest::newRow("17 MiB of NUL bytes") << AmongBlanks(QByteArray(run, '\0'), false);
+        QTest::newRow("17 MiB of tabs and line ends") << AmongBlanks(QByteArray("\t\r\n").repeated(run / 3), false);
+        QTest::newRow("17 MiB of spaces inside a declaration") << AmongBlanks(QByteArray(run, ' '), true);
+    }
+
+    void blanksBetweenWords()
+    {
+        QFETCH(QByteArray, vcd);
+        const Converted c = Convert(QStringLiteral("blanks"), vcd);
+        QCOMPARE(c.errorText, QString());
+        QCOMPARE(c.result, 0);
+        QCOMPARE(Dump(c.sdf), QStringLiteral("samples 7\n/top/a 1: 0=0 5=1"));
+    }
+
+    // After a run of blank lines longer than the reader's buffer, an error
+    // still names its line by number and shows it.
+    void blankLinesKeepTheLineNumbers()
+    {
+        const int run = 17 << 20;
+        QByteArray vcd = AmongBlanks(QByteArray(run, '\n'), false);
+        vcd.replace("#5\n1!\n", "#5\n  1?  \n");
+        const Converted c = Convert(QStringLiteral("blanklines"), vcd);
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.errorText, QStringLiteral("Syntax error.\nLine nr is : %1\nLine content is : 1?").arg(8 + run));
+        QVERIFY(!QFile::exists(c.sdf));
+    }
+
+    // The fuzz seed of 600 variables sharing one code, imported under the
+    // fuzz target's bound, goes through the encoder's temporary file: the
+    // blocks of one batch, fewer than the same dump makes under the default
+    // bound, where the signals keep their state from batch to batch, and
+    // the same values.
+    void sharedCodeSeedReachesTheTemporaryFile()
+    {
+        EncoderThreads threads(2);
+        const QString seed = ZarTest::SourceDir() + QStringLiteral("/tests/fuzz/corpus-vcd/shared-code-spill.vcd");
+        QVERIFY(QFileInfo(seed).size() < 32 * 1024);
+        const Converted spilled = ConvertFile(seed, Folder(QStringLiteral("seedspill")) + QStringLiteral("/out.sdf"),
+                                              Q_INT64_C(256) << 20);
+        const Converted kept = ConvertFile(seed, Folder(QStringLiteral("seedkept")) + QStringLiteral("/out.sdf"));
+        QCOMPARE(spilled.errorText, QString());
+        QCOMPARE(kept.errorText, QString());
+        QCOMPARE(spilled.result, 0);
+        QCOMPARE(kept.result, 0);
+        SdfContentDigest spilledDigest;
+        SdfContentDigest keptDigest;
+        QVERIFY(spilledDigest.Compute(spilled.sdf));
+        QVERIFY(keptDigest.Compute(kept.sdf));
+        QCOMPARE(spilledDigest.values, keptDigest.values);
+        QVERIFY2(spilledDigest.blockCount < keptDigest.blockCount,
+                 qPrintable(QStringLiteral("%1 blocks, not fewer than %2").arg(spilledDigest.blockCount)
+                                .arg(keptDigest.blockCount)));
+    }
+
     // In a process whose address space allows little more than the bound:
     // the dumps that took gigabytes convert, or are refused with the
     // message, and the process lives to say so.
@@ -718,12 +864,7 @@ private Q_SLOTS:
         for (int i : {0, 1, 150000, Scopes - 1}) {
             const SdfSignal* signal = sdf.Signals().at(i);
             QCOMPARE(signal->name, QStringLiteral("/top/s%1/v").arg(i));
-            QStringList values;
-            sdf.SelectSignal(signal->id);
-            sdf.SetFoldingLevel(0);
-            for (SignalValue* v = sdf.ValueAt(0); v; v = sdf.NextTransition())
-                values << QStringLiteral("%1=%2").arg(v->Timestamp()).arg(Binary(v->Data(SignalValue::Value), 1));
-            QCOMPARE(values.join(QLatin1Char(' ')), QStringLiteral("0=0 10=1 20=0 30=1"));
+            QCOMPARE(ChangesOf(sdf, signal), QStringLiteral("0=0 10=1 20=0 30=1"));
         }
     }
 

@@ -74,6 +74,27 @@ QByteArray ManySignalsDump(int count, int steps)
     return vcd;
 }
 
+// count 1-bit signals whose codes are 1,000 characters long, all 0 at time
+// 0, then 17 MiB of blank lines, then signal 0 toggling at 300 steps and
+// every hundredth signal rising at step 150.
+QByteArray LongCodesAndBlanks(int count)
+{
+    auto code = [](int i) { return QByteArray(990, 'q') + QByteArray::number(i).rightJustified(10, '_'); };
+    QByteArray vcd = "$timescale 1ns $end\n$scope module top $end\n";
+    for (int i = 0; i < count; ++i)
+        vcd += "$var wire 1 " + code(i) + " v" + QByteArray::number(i) + " $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n#0\n";
+    for (int i = 0; i < count; ++i)
+        vcd += '0' + code(i) + '\n';
+    vcd += QByteArray(17 << 20, '\n');
+    for (int t = 1; t <= 300; ++t) {
+        vcd += '#' + QByteArray::number(t * 10) + '\n' + char('0' + t % 2) + code(0) + '\n';
+        for (int i = 100; t == 150 && i < count; i += 100)
+            vcd += '1' + code(i) + '\n';
+    }
+    return vcd;
+}
+
 }  // namespace
 
 class VcdRoundTripTest : public QObject
@@ -143,6 +164,37 @@ private Q_SLOTS:
         readChanges.sort();
         dumpChanges.sort();
         QCOMPARE(readChanges, dumpChanges);
+    }
+
+    // Shapes the import once refused or overran: 3,000 codes of 1,000
+    // characters and a run of 17 MiB of blank lines, opened in the window and
+    // exported as VCD through its dialog, give every change back at its
+    // moment, and only those.
+    void longCodesAndBlankLinesComeBack()
+    {
+        ExportWindow w(QStringLiteral("roundtrip-long"));
+        const QString dumpPath = w.folder + QStringLiteral("/long.vcd");
+        const QByteArray dumpBytes = LongCodesAndBlanks(3000);
+        QVERIFY(WriteFile(dumpPath, dumpBytes));
+        const VcdChanges::Dump dump = VcdChanges::Read(dumpBytes);
+        QCOMPARE(dump.changes.size(), 3000 + 300 + 29);
+        {
+            ImportTestUtil::ImportWatcher watcher;
+            QVERIFY(w.Load(dumpPath, 60000));
+            QCOMPARE(watcher.Boxes().size(), 0);
+        }
+        QCOMPARE(w.boxes, QStringList());
+        const QStringList boxes = w.Export(
+            [](SdfExportDialog* dialog) {
+                dialog->SetFormat(SdfExportDialog::Vcd);
+                dialog->SetRangeType(0);
+                dialog->SetFileName(QStringLiteral("back"));
+            },
+            60000);
+        QCOMPARE(boxes, QStringList{"Data exported successfully."});
+        const VcdChanges::Dump exported = VcdChanges::Read(ReadFile(w.folder + QStringLiteral("/back.vcd")));
+        QCOMPARE(VcdChanges::InFemtoseconds(exported), VcdChanges::InFemtoseconds(dump));
+        QCOMPARE(exported.endTime, dump.endTime);
     }
 
     // A dump of 200,000 signals, more changes than one batch of the import

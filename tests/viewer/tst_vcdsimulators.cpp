@@ -7,26 +7,11 @@
 
 #include "viewer/importexport/ImportIntf.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 using namespace ImportTestUtil;
 
 namespace {
-
-// Runs a program in folder; empty when it ran and exited with 0, else what
-// went wrong.
-QString RunTool(const QString& folder, const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("%1 %2: %3").arg(program, arguments.join(QLatin1Char(' ')),
-                                                QString::fromLocal8Bit(process.readAll()));
-    return QString();
-}
 
 // A clock of period 10 up to 30, a counter value set at 12 and 22 (unknown
 // before), and a bit registered from it at each rising edge; the clock and

@@ -29,6 +29,15 @@ void ExImSignalList::Clear()
     totalWidth = 0;
 }
 
+void ExImSignalList::ForgetValues()
+{
+    for (const auto& signal : signals) {
+        signal->value = nullptr;
+        signal->changed = false;
+        signal->lastText.clear();
+    }
+}
+
 void ExImSettings::Reset()
 {
     format = 0;
@@ -373,20 +382,34 @@ qint32 ExImFileIntfVcd::WriteSample(ExImData* data)
         firstSample = false;
     } else {
         bool timeLine = false;
-        for (int i = 0; i < count; ++i) {
-            ExImSignal& signal = *list->At(i);
-            if (!signal.changed)
-                continue;
-            if (!timeLine) {
-                stream << "#" << sampleCounter << "\n";
-                timeLine = true;
-                timeWritten = true;
-                lastTime = sampleCounter;
-            }
-            WriteValueLine(i, signal);
-        }
+        for (int i = 0; i < count; ++i)
+            WriteChange(i, *list->At(i), timeLine);
     }
     return ExImFileIntf::WriteSample(data);
+}
+
+qint32 ExImFileIntfVcd::WriteChanges(ExImData* data, const std::vector<int>& changed)
+{
+    ExImSignalList* list = static_cast<ExImDataSignals*>(data)->Signals();
+    if (firstSample || !list)
+        return WriteSample(data);
+    bool timeLine = false;
+    for (int i : changed)
+        WriteChange(i, *list->At(i), timeLine);
+    return ExImFileIntf::WriteSample(data);
+}
+
+void ExImFileIntfVcd::WriteChange(int index, ExImSignal& signal, bool& timeLine)
+{
+    if (!signal.changed)
+        return;
+    if (!timeLine) {
+        stream << "#" << sampleCounter << "\n";
+        timeLine = true;
+        timeWritten = true;
+        lastTime = sampleCounter;
+    }
+    WriteValueLine(index, signal);
 }
 
 bool ExImFileIntfVcd::Flush(quint64 last)

@@ -57,6 +57,8 @@ public:
     // Takes the signal over and adds its width to the totals.
     void Append(std::unique_ptr<ExImSignal> signal);
     void Clear();
+    // Every signal without a value and without a text written.
+    void ForgetValues();
     int Count() const { return int(signals.size()); }
     ExImSignal* At(int index) const { return signals[std::size_t(index)].get(); }
     quint32 TotalWidth() const { return totalWidth; }
@@ -179,6 +181,10 @@ public:
     bool Flush(quint64 last) override;
     QString FilePath() const override;
     qint32 WriteSample(ExImData* data) override;
+    // WriteSample for a sample where only the signals listed (by index, in
+    // list order) may have changed: the same bytes, without a look at the
+    // others.
+    qint32 WriteChanges(ExImData* data, const std::vector<int>& changed);
 
     // "1ps" for 0; a unit of exactly 1, 10 or 100 of a time unit (the only
     // forms every VCD reader takes) in that form, from 1fs up to 1s; any
@@ -193,6 +199,9 @@ public:
 
 private:
     void WriteValueLine(int index, ExImSignal& signal);
+    // The value line of a signal that changed, after the sample's time line
+    // when it is the first.
+    void WriteChange(int index, ExImSignal& signal, bool& timeLine);
 
     QHash<int, QString> idCodes;
     bool firstSample = false;

@@ -116,17 +116,31 @@ void ExImSdfWriter::ExportRange(ExImSignalReaders& readers, quint64 first, quint
     readers.UpdateAll(position);
     WriteAt(position);
     readers.AdvanceAll(position);
+    // A VCD writes only what changes: after the first sample its walk
+    // visits only the signals that change at each step, so that its cost
+    // follows the changes, not the signals times the steps.
+    auto* vcd = settings.format == 2 ? static_cast<ExImFileIntfVcd*>(writer.get()) : nullptr;
+    std::vector<int> changed;
+    if (vcd)
+        readers.StartMerge();
     for (;;) {
         passed.store(passedBefore + position + 1 - first);
         if (abort.load())
             return;
         quint64 next;
-        if (!readers.NextChange(next) || next > last)
+        if (!(vcd ? readers.NextMerged(next) : readers.NextChange(next)) || next > last)
             break;
         position = next;
-        readers.UpdateAll(position);
-        WriteAt(position);
-        readers.AdvanceAll(position);
+        if (vcd) {
+            readers.TakeMerged(position, changed);
+            writer->SetSampleNr(numberBase + position - rangeFirst);
+            vcd->WriteChanges(&data, changed);
+            readers.AdvanceMerged(position, changed);
+        } else {
+            readers.UpdateAll(position);
+            WriteAt(position);
+            readers.AdvanceAll(position);
+        }
     }
     passed.store(passedBefore + last + 1 - first);
 }
@@ -163,12 +177,7 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
         const quint64 first = quint64(range.first);
         const quint64 last = quint64(range.End());
         // Each range starts from the values in force at its first sample.
-        for (int s = 0; s < settings.signalList.Count(); ++s) {
-            ExImSignal* signal = settings.signalList.At(s);
-            signal->value = nullptr;
-            signal->changed = false;
-            signal->lastText.clear();
-        }
+        settings.signalList.ForgetValues();
         numberBase = settings.format == 2 ? written : 0;
         ExportRange(readers, first, last, abort);
         written += last - first + 1;

@@ -5,7 +5,9 @@
 #include "sdf/SdfIntf.h"
 #include "sdf/SignalValue.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 quint64 ExImSampleRecord::SampleNr() const
 {
@@ -167,4 +169,51 @@ bool ExImSignalReaders::NextChange(quint64& sampleNr) const
         }
     }
     return any;
+}
+
+void ExImSignalReaders::StartMerge()
+{
+    merge.clear();
+    for (size_t i = 0; i < readers.size(); ++i) {
+        quint64 next;
+        if (readers[i]->NextChange(next))
+            merge.emplace_back(next, int(i));
+    }
+    std::make_heap(merge.begin(), merge.end(), std::greater<>());
+}
+
+bool ExImSignalReaders::NextMerged(quint64& sampleNr) const
+{
+    if (merge.empty())
+        return false;
+    sampleNr = merge.front().first;
+    return true;
+}
+
+void ExImSignalReaders::TakeMerged(quint64 sampleNr, std::vector<int>& taken)
+{
+    taken.clear();
+    while (!merge.empty() && merge.front().first <= sampleNr) {
+        std::pop_heap(merge.begin(), merge.end(), std::greater<>());
+        const int index = merge.back().second;
+        merge.pop_back();
+        readers[size_t(index)]->UpdateValue(sampleNr);
+        taken.push_back(index);
+    }
+    // Of one sample the heap gives them by index already.
+    if (!std::is_sorted(taken.begin(), taken.end()))
+        std::sort(taken.begin(), taken.end());
+}
+
+void ExImSignalReaders::AdvanceMerged(quint64 sampleNr, const std::vector<int>& taken)
+{
+    for (int index : taken) {
+        ExImSignalReader& reader = *readers[size_t(index)];
+        reader.Advance(sampleNr);
+        quint64 next;
+        if (reader.NextChange(next)) {
+            merge.emplace_back(next, index);
+            std::push_heap(merge.begin(), merge.end(), std::greater<>());
+        }
+    }
 }

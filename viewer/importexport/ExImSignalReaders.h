@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class SdfIntf;
@@ -103,10 +104,29 @@ public:
     // The smallest next change of all readers (all ones when none); false
     // when no reader has one.
     bool NextChange(quint64& sampleNr) const;
-    void Clear() { readers.clear(); }
+    void Clear()
+    {
+        readers.clear();
+        merge.clear();
+    }
     int Count() const { return int(readers.size()); }
+
+    // The same walk visiting only the readers whose signals change, for a
+    // writer that writes only what changed: a heap of the readers by their
+    // next change, so that a step costs what changes there, not the number
+    // of signals. After StartAll and the first sample's update and advance:
+    // StartMerge; then, as long as NextMerged gives a sample, TakeMerged
+    // hands the changes at that sample to their signals and lists their
+    // readers (in list order), and AdvanceMerged drops those changes and
+    // puts the readers back by their next ones.
+    void StartMerge();
+    bool NextMerged(quint64& sampleNr) const;
+    void TakeMerged(quint64 sampleNr, std::vector<int>& taken);
+    void AdvanceMerged(quint64 sampleNr, const std::vector<int>& taken);
 
 private:
     SdfIntf* sdf = nullptr;
     std::vector<std::unique_ptr<ExImSignalReader>> readers;
+    // (next change, reader index), the smallest first.
+    std::vector<std::pair<quint64, int>> merge;
 };

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QVector>
 
 #include <algorithm>
@@ -171,6 +172,28 @@ private:
         bufferSize = size;
     }
 
+    // The bytes from the end of the last word up to `from` are the blanks
+    // read since (blank lines, spaces, NUL bytes ...): of them only what the
+    // last word's line may show stays, so that a run of blanks of any
+    // length is never held; the bound on the buffer is a bound on words.
+    // The line of the next word then starts at that word, which trims to
+    // the same text.
+    void DropBlanks(size_t& from)
+    {
+        const size_t stay = current.end + size_t(VcdShownLine) + 1;
+        if (from <= stay)
+            return;
+        const size_t gone = from - stay;
+        std::memmove(buffer.get() + stay, buffer.get() + from, fill - from);
+        if (lineStart != Lost && lineStart >= stay)
+            lineStart = lineStart >= from ? lineStart - gone : Lost;
+        from = stay;
+        pos -= gone;
+        fill -= gone;
+        // Position stays the place in the file.
+        bufferOffset += qint64(gone);
+    }
+
     // Moves what is still needed (the partial word from `from`, the last
     // word and, when near, the start of their lines) to the front and reads
     // on. False at the end of the file or when a word grows too long.
@@ -178,6 +201,7 @@ private:
     {
         if (atEnd)
             return false;
+        DropBlanks(from);
         size_t keep = std::min(from, current.begin);
         for (size_t start : {lineStart, current.lineStart}) {
             if (start != Lost && keep - std::min(keep, start) <= size_t(VcdShownLine))
@@ -234,6 +258,96 @@ private:
     bool atEnd = false;
     bool readFailed = false;
     bool tooLong = false;
+};
+
+// ---------------------------------------------------------------------------
+// Identifier codes as the reader keeps them from their declaration on: up to
+// 8 bytes packed into one number, a longer code (or one holding a NUL byte)
+// as a 128-bit hash of its bytes, so that a code costs the same few bytes
+// however long it is and its text need not be kept. The hash is seeded at
+// random for each conversion, so that no dump can be made to have two of its
+// codes taken for one.
+struct VcdCodeKey
+{
+    quint64 first = 0;   // the packed bytes, or the first half of the hash
+    quint64 second = 0;  // the second half of the hash
+    bool hashed = false;
+
+    bool operator==(const VcdCodeKey& other) const
+    {
+        return first == other.first && second == other.second && hashed == other.hashed;
+    }
+};
+
+inline uint qHash(const VcdCodeKey& key, uint seed = 0)
+{
+    return uint(key.first) ^ seed;
+}
+
+class VcdCodeHasher
+{
+public:
+    VcdCodeHasher()
+    {
+        QRandomGenerator* random = QRandomGenerator::system();
+        seeds[0] = random->generate64();
+        seeds[1] = random->generate64();
+    }
+
+    VcdCodeKey Key(const char* begin, const char* end) const
+    {
+        VcdCodeKey key;
+        if (Pack(begin, end, key.first))
+            return key;
+        key.hashed = true;
+        const quint64 length = quint64(end - begin);
+        quint64 a = seeds[0] ^ length;
+        quint64 b = seeds[1] + length * 0x9E3779B97F4A7C15ull;
+        quint64 word;
+        for (; end - begin >= 8; begin += 8) {
+            std::memcpy(&word, begin, 8);
+            a = Mix(a ^ word);
+            b = Mix(b + (word ^ 0xA0761D6478BD642Full));
+        }
+        word = 0;
+        std::memcpy(&word, begin, size_t(end - begin));
+        a = Mix(a ^ word ^ (length << 56));
+        b = Mix(b + (word ^ 0xE7037ED1A0B428DBull));
+        key.first = Mix(a ^ (b >> 29));
+        key.second = Mix(b ^ (a << 17));
+        return key;
+    }
+
+    // A code of 1 to 8 bytes as one number, the first byte the lowest.
+    // Byte by byte: a copy of a variable length into the key would stall
+    // the load that follows it. A code holding a NUL byte is not packed
+    // ("a" and "a\0" would share a key).
+    static bool Pack(const char* begin, const char* end, quint64& key)
+    {
+        const qint64 length = end - begin;
+        if (length < 1 || length > 8)
+            return false;
+        key = 0;
+        bool nul = false;
+        for (int i = 0; i < int(length); ++i) {
+            nul |= begin[i] == 0;
+            key |= quint64(uchar(begin[i])) << (8 * i);
+        }
+        return !nul;
+    }
+
+private:
+    static quint64 Mix(quint64 x)
+    {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 33;
+        x *= 0xC4CEB9FE1A85EC53ull;
+        x ^= x >> 33;
+        return x;
+    }
+
+    quint64 seeds[2];
 };
 
 // ---------------------------------------------------------------------------
@@ -303,7 +417,7 @@ struct VcdScope
 struct VcdVar
 {
     VcdText name;
-    VcdText code;  // empty for a bus of bit selects
+    VcdCodeKey code;  // none for a bus of bit selects
     int width = 1;
     int nextVar = -1;
     int bus = -1;  // a bus of bit selects: its bit map
@@ -328,7 +442,7 @@ public:
     const VcdVar& Var(int index) const { return vars[size_t(index)]; }
     QByteArray Text(const VcdText& t) const { return QByteArray::fromRawData(text.data() + t.offset, int(t.length)); }
     // Bit index -> code of a bus of bit selects.
-    const QMap<int, QByteArray>& Bits(const VcdVar& var) const { return buses[size_t(var.bus)]; }
+    const QMap<int, VcdCodeKey>& Bits(const VcdVar& var) const { return buses[size_t(var.bus)]; }
 
     void Push(const QByteArray& name)
     {
@@ -361,20 +475,19 @@ public:
             stack.pop_back();
         }
     }
-    void AddVar(const QByteArray& name, const QByteArray& code, int width, bool event)
+    void AddVar(const QByteArray& name, const VcdCodeKey& code, int width, bool event)
     {
         VcdVar var;
         var.name = Store(name);
-        var.code = Store(code);
+        var.code = code;
         var.width = width;
         var.event = event;
         Append(var);
-        held += VcdVarBytes + name.size() + code.size();
+        held += VcdVarBytes + name.size();
     }
     // The bit selects of one name in one scope form one variable.
-    void AddBit(const QByteArray& name, const QByteArray& givenCode, int bit)
+    void AddBit(const QByteArray& name, const VcdCodeKey& code, int bit)
     {
-        const QByteArray code(givenCode.constData(), givenCode.size());  // a copy of its own
         const int found = busIndex.value(qMakePair(current, name), -1);
         if (found >= 0) {
             buses[size_t(vars[size_t(found)].bus)].insert(bit, code);
@@ -388,7 +501,7 @@ public:
             Append(var);
             held += VcdVarBytes + 2 * name.size();
         }
-        held += VcdBitBytes + code.size();
+        held += VcdBitBytes + qint64(sizeof(VcdCodeKey));
     }
 
     // The bytes the full names of all variables take as texts.
@@ -470,7 +583,7 @@ private:
     std::vector<char> text;
     std::vector<VcdScope> scopes;
     std::vector<VcdVar> vars;
-    std::vector<QMap<int, QByteArray>> buses;
+    std::vector<QMap<int, VcdCodeKey>> buses;
     std::vector<int> stack;
     int current = 0;
     QHash<QPair<int, QByteArray>, int> busIndex;
@@ -492,13 +605,19 @@ struct VcdTarget
 
 // Identifier codes to their targets. Codes are short runs of printable
 // characters; up to 8 of them are packed into one key of an open-addressing
-// table, longer ones looked up by text.
+// table, longer ones found by their hash (VcdCodeKey).
 class VcdCodeTable
 {
 public:
-    void Add(const QByteArray& code, quint32 signal, qint32 bit)
+    // The key of a code, for Add.
+    VcdCodeKey Key(const QByteArray& code) const
     {
-        int index = Find(code.constData(), code.constData() + code.size());
+        return hasher.Key(code.constData(), code.constData() + code.size());
+    }
+
+    void Add(const VcdCodeKey& code, quint32 signal, qint32 bit)
+    {
+        int index = Find(code);
         if (index < 0) {
             index = int(heads.size());
             heads.push_back(-1);
@@ -559,36 +678,28 @@ public:
     // The first target of the code in [begin, end); null when it is unknown.
     const VcdTarget* First(const char* begin, const char* end) const
     {
-        const int index = Find(begin, end);
+        int index = -1;
+        quint32 number = 0;
+        if (!direct.empty() && Number(begin, end, number))
+            index = number < direct.size() ? direct[number] : -1;
+        else
+            index = Find(hasher.Key(begin, end));
         return index < 0 ? nullptr : &targets[size_t(heads[size_t(index)])];
     }
     const VcdTarget* Next(const VcdTarget* target) const
     {
         return target->next < 0 ? nullptr : &targets[size_t(target->next)];
     }
+    // A hashed code takes a node of its hash table (its key, index, link
+    // and hash, with the allocation's own bytes) and a bucket.
     qint64 HeldBytes() const
     {
         return qint64(keys.capacity()) * 12 + qint64(targets.capacity()) * qint64(sizeof(VcdTarget)) +
-               qint64(heads.capacity() + tails.capacity() + direct.capacity()) * 4 + qint64(longCodes.size()) * 64;
+               qint64(heads.capacity() + tails.capacity() + direct.capacity()) * 4 +
+               qint64(longCodes.capacity()) * 8 + qint64(longCodes.size()) * 64;
     }
 
 private:
-    // Byte by byte: a copy of a variable length into the key would stall
-    // the load that follows it. A code holding a NUL byte is not packed
-    // ("a" and "a\0" would share a key).
-    static bool Pack(const char* begin, const char* end, quint64& key)
-    {
-        const qint64 length = end - begin;
-        if (length < 1 || length > 8)
-            return false;
-        key = 0;
-        bool nul = false;
-        for (int i = 0; i < int(length); ++i) {
-            nul |= begin[i] == 0;
-            key |= quint64(uchar(begin[i])) << (8 * i);
-        }
-        return !nul;
-    }
     static size_t Slot(quint64 key, size_t mask) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask; }
 
     // A code of one to four printable characters (! to ~) as a number, its
@@ -609,37 +720,40 @@ private:
         return true;
     }
 
-    int Find(const char* begin, const char* end) const
+    int Find(const VcdCodeKey& code) const
     {
+        if (code.hashed)
+            return longCodes.value(code, -1);
         if (!direct.empty()) {
+            // Seal took the numbered codes out of the hash table.
+            char bytes[8];
+            int length = 0;
+            for (quint64 key = code.first; key != 0; key >>= 8)
+                bytes[length++] = char(key & 0xFF);
             quint32 number = 0;
-            if (Number(begin, end, number))
+            if (Number(bytes, bytes + length, number))
                 return number < direct.size() ? direct[number] : -1;
         }
-        quint64 key;
-        if (!Pack(begin, end, key))
-            return longCodes.value(QByteArray::fromRawData(begin, int(end - begin)), -1);
         if (keys.empty())
             return -1;
         const size_t mask = keys.size() - 1;
-        for (size_t slot = Slot(key, mask);; slot = (slot + 1) & mask) {
-            if (keys[slot] == key)
+        for (size_t slot = Slot(code.first, mask);; slot = (slot + 1) & mask) {
+            if (keys[slot] == code.first)
                 return indexes[slot];
             if (keys[slot] == 0)
                 return -1;
         }
     }
 
-    void Insert(const QByteArray& code, int index)
+    void Insert(const VcdCodeKey& code, int index)
     {
-        quint64 key;
-        if (!Pack(code.constData(), code.constData() + code.size(), key)) {
-            longCodes.insert(QByteArray(code.constData(), code.size()), index);  // a copy of its own
+        if (code.hashed) {
+            longCodes.insert(code, index);
             return;
         }
         if ((used + 1) * 2 > keys.size())
             Grow();
-        Place(key, index);
+        Place(code.first, index);
     }
 
     void Place(quint64 key, int index)
@@ -666,10 +780,11 @@ private:
         }
     }
 
+    VcdCodeHasher hasher;
     std::vector<quint64> keys;
     std::vector<int> indexes;
     size_t used = 0;
-    QHash<QByteArray, int> longCodes;
+    QHash<VcdCodeKey, int> longCodes;
     std::vector<qint32> heads;  // by code index: its first target
     std::vector<qint32> tails;  // by code index: its last target
     std::vector<qint32> direct;  // code number -> code index, -1 for none (Seal)
@@ -958,7 +1073,7 @@ int VcdConversion::VarCommand(const VcdCommand& words)
         return RefuseWidth(name, QStringLiteral("is %1 bits wide, more than").arg(QString::fromLatin1(shown)));
     }
     const int width = event ? 1 : int(std::max<qint64>(declared, 1));
-    const QByteArray code = words.Word(3);
+    const VcdCodeKey code = codes.Key(words.Word(3));
     if (words.Size() == 6 && width == 1 && !event) {
         name.detach();
         QByteArray select = words.Word(5);
@@ -1063,13 +1178,13 @@ int VcdConversion::SetUp()
         if (bitSelects) {
             state.busValue = quint32(busOffset);
             busOffset += size_t(valueBytes[i]);
-            const QMap<int, QByteArray>& bits = header->Bits(var);
+            const QMap<int, VcdCodeKey>& bits = header->Bits(var);
             for (auto it = bits.cbegin(); it != bits.cend(); ++it)
                 codes.Add(it.value(), quint32(i), it.key());
         } else {
             if (var.event)
                 state.flags |= VcdSignalState::Event;
-            codes.Add(header->Text(var.code), quint32(i), -1);
+            codes.Add(var.code, quint32(i), -1);
         }
     }
     codes.Seal();

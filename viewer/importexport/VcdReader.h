@@ -7,8 +7,9 @@
 // time scale becomes the database's time units per second (1 ns: 10^9).
 //
 // The text is read word by word, whatever white space parts the words
-// (several changes on a line, "#10 1! 0\"", or one word a line), and
-// comments may stand among the changes.
+// (several changes on a line, "#10 1! 0\"", or one word a line, and runs of
+// blanks of any length, which are passed over, never held), and comments
+// may stand among the changes.
 //
 // Accepted values: scalars and binary vectors of the four states and of
 // VHDL's nine: 1 and H read 1, 0 and L read 0, and x, z, U, W and - read 0;
@@ -23,13 +24,14 @@
 // or a bit select beyond that, is refused with its name rather than cut.
 // The memory the conversion may hold is bounded (MemoryLimit): the names
 // and declarations, the value changes waiting to be encoded, and the
-// encoding state of the signals. Few signals keep that state from batch to
-// batch; the changes of many (more than an eighth of the bound could hold
-// state for) go, a batch at a time, to the encoder's temporary file beside
-// the new database and are encoded a group of signals at a time
-// (VcdSdfEncoder), so that a dump of a million signals holds a few dozen
-// bytes for each besides its name. A dump that would need more is refused
-// with a message saying so.
+// encoding state of the signals. An identifier code takes the same few
+// bytes however long it is (a long one is kept as a hash of its text).
+// Few signals keep that state from batch to batch; the changes of many
+// (more than an eighth of the bound could hold state for) go, a batch at a
+// time, to the encoder's temporary file beside the new database and are
+// encoded a group of signals at a time (VcdSdfEncoder), so that a dump of a
+// million signals holds a few dozen bytes for each besides its name. A dump
+// that would need more is refused with a message saying so.
 //
 // Run takes place on the caller's (worker) thread; Abort may come from any
 // thread and ends the run at its next check, the new file then discarded.

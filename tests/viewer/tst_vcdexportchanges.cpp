@@ -1,0 +1,253 @@
+// The VCD export visits only the signals that change at each step. Its file
+// is, byte for byte, the one of the walk that updates every signal, asks
+// the writer about every signal and advances every signal at each step
+// (the walk of the export before), for real databases: dumps of a
+// simulator, of GHDL and of the import's fixtures, the captures of the
+// sample encoder, and a dump of many signals changing at many rates, over
+// the whole file and over several ranges, in the database's order of the
+// signals and in another.
+#include "ZarTest.h"
+
+#include "ExportFixture.h"
+#include "ImportTestUtil.h"
+#include "ScratchFiles.h"
+
+#include "sdf/SdfFile.h"
+#include "sdf/SdfIntf.h"
+#include "sdf/SdfSignal.h"
+#include "viewer/importexport/ExImSdfWriter.h"
+#include "viewer/importexport/ExImSignalReaders.h"
+#include "viewer/importexport/VcdReader.h"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <memory>
+
+Q_DECLARE_METATYPE(QList<SampleRange>)
+
+namespace {
+
+// A clock, a counter and 48 flip-flops each toggling at its own period, so
+// that a few signals change at most steps and many at some; the slowest
+// declared first.
+const char* const TogglingVerilog = R"(`timescale 1ns/1ns
+module top;
+  reg clk = 0;
+  reg [15:0] cnt = 0;
+  genvar i;
+  generate for (i = 0; i < 48; i = i + 1) begin : t
+    reg q = 0;
+    always #(48 - i) q = ~q;
+  end endgenerate
+  always #5 clk = ~clk;
+  always @(posedge clk) cnt <= cnt + 16'd3;
+  initial begin
+    $dumpfile("top.vcd");
+    $dumpvars(0, top);
+    #1500 $finish;
+  end
+endmodule
+)";
+
+// count 1-bit signals and a 12-bit bus; signal i toggles every 1 + i % 7
+// steps of 10 time units, the bus counts at every third step.
+QByteArray ManyRates(int count, int steps)
+{
+    QByteArray vcd = "$timescale 1ns $end\n$scope module soc $end\n$var wire 12 w bus [11:0] $end\n";
+    for (int i = 0; i < count; ++i)
+        vcd += "$var wire 1 s" + QByteArray::number(i) + " v" + QByteArray::number(i) + " $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n";
+    for (int step = 0; step <= steps; ++step) {
+        vcd += '#' + QByteArray::number(step * 10) + '\n';
+        if (step % 3 == 0)
+            vcd += 'b' + QByteArray::number(step / 3 % 4096, 2) + " w\n";
+        for (int i = 0; i < count; ++i) {
+            if (step % (1 + i % 7) == 0)
+                vcd += char('0' + (step / (1 + i % 7)) % 2) + QByteArray("s") + QByteArray::number(i) + '\n';
+        }
+    }
+    return vcd;
+}
+
+// The dump imported into a database beside it; empty when that failed.
+QString Imported(const QString& vcd)
+{
+    const QString sdf = QString(vcd).replace(QStringLiteral(".vcd"), QStringLiteral(".sdf"));
+    QFile::remove(sdf);
+    VcdReader reader;
+    reader.SetFileNames(vcd, sdf);
+    return reader.Run() == 0 ? sdf : QString();
+}
+
+using ExportFixture::AfterDate;
+using ExportFixture::OutputFolder;
+
+// The export by the walk over every signal at every step.
+QByteArray EverySignalExport(SdfIntf& sdf, const QVector<const SdfSignal*>& columns, const QList<SampleRange>& ranges,
+                             const QString& folder)
+{
+    ExImSettings settings;
+    settings.format = 2;
+    settings.outputFolder = folder;
+    settings.fileName = QStringLiteral("every");
+    settings.timeUnitsPerSecond = quint64(qMax<qint64>(0, sdf.TimeUnitsPerSecond()));
+    ExImSignalReaders readers;
+    readers.SetSdf(&sdf);
+    quint32 offset = 0;
+    for (const SdfSignal* column : columns) {
+        auto signal = std::make_unique<ExImSignal>();
+        signal->name = column->name;
+        signal->SetWidth(quint32(qMax(0, column->width)));
+        signal->bitOffset = offset;
+        offset += signal->width;
+        readers.Add(column->id, signal.get());
+        settings.signalList.Append(std::move(signal));
+    }
+    ExImDataSignals data;
+    data.SetData(&settings);
+    ExImFileIntfVcd writer;
+    writer.SetData(&settings);
+    writer.SetFileName(false);
+    if (writer.Open(true) != 0)
+        return "not opened";
+    bool holdCache = false;
+    sdf.Lock(holdCache);
+    sdf.SetFoldingLevel(0);
+    quint64 written = 0;
+    for (const SampleRange& range : ranges) {
+        const quint64 first = quint64(range.first);
+        const quint64 last = quint64(range.End());
+        settings.signalList.ForgetValues();
+        readers.StartAll(first, last);
+        for (quint64 position = first;;) {
+            readers.UpdateAll(position);
+            writer.SetSampleNr(written + position - first);
+            writer.WriteSample(&data);
+            readers.AdvanceAll(position);
+            quint64 next;
+            if (!readers.NextChange(next) || next > last)
+                break;
+            position = next;
+        }
+        written += last - first + 1;
+    }
+    sdf.Unlock();
+    return writer.Flush(written - 1) ? ReadFile(writer.FilePath()) : QByteArray("not written");
+}
+
+QByteArray ChangesExport(SdfIntf& sdf, const QVector<const SdfSignal*>& columns, const QList<SampleRange>& ranges,
+                         const QString& folder)
+{
+    ExImSdfWriter writer(&sdf);
+    writer.SetOutput(2, folder, QStringLiteral("changes"), 1);
+    writer.SetSignals(columns);
+    const std::atomic<bool> abort{false};
+    return writer.Run(ranges, abort) == 0 ? ReadFile(writer.FilePath()) : QByteArray("not written");
+}
+
+}  // namespace
+
+class VcdExportChangesTest : public QObject
+{
+    Q_OBJECT
+
+    QMap<QString, QString> databases;  // by name; empty: could not be made (simulator missing)
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/vcd-changes");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString fixtures = ZarTest::SourceDir() + QStringLiteral("/tests/viewer/data/vcd/");
+        for (const QString name : {"weak-levels", "events", "plain", "comments-among-changes"}) {
+            QVERIFY(QFile::copy(fixtures + name + ".vcd", folder + QLatin1Char('/') + name + ".vcd"));
+            databases.insert(name, Imported(folder + QLatin1Char('/') + name + ".vcd"));
+            QVERIFY2(!databases.value(name).isEmpty(), qPrintable(name));
+        }
+        const QString corpus = ZarTest::SourceDir() + QStringLiteral("/tests/fuzz/corpus/");
+        for (const QString name : {"example", "levels", "clock", "buses", "wide"})
+            databases.insert(QStringLiteral("capture ") + name, corpus + name + ".sdf");
+        databases.insert(QStringLiteral("capture toggling"), ExportFixture::Toggling(QStringLiteral("changes"), 1000));
+        QVERIFY(WriteFile(folder + QStringLiteral("/rates.vcd"), ManyRates(3000, 400)));
+        databases.insert(QStringLiteral("3000 signals at 7 rates"), Imported(folder + QStringLiteral("/rates.vcd")));
+        QVERIFY(!databases.value(QStringLiteral("3000 signals at 7 rates")).isEmpty());
+
+        const QString iverilog = QStandardPaths::findExecutable(QStringLiteral("iverilog"));
+        const QString vvp = QStandardPaths::findExecutable(QStringLiteral("vvp"));
+        QString simulated;
+        if (!iverilog.isEmpty() && !vvp.isEmpty()) {
+            QVERIFY(WriteFile(folder + QStringLiteral("/top.v"), TogglingVerilog));
+            QCOMPARE(ImportTestUtil::RunTool(folder, iverilog, {"-o", "top.vvp", "top.v"}), QString());
+            QCOMPARE(ImportTestUtil::RunTool(folder, vvp, {"-n", "top.vvp"}), QString());
+            simulated = Imported(folder + QStringLiteral("/top.vcd"));
+            QVERIFY(!simulated.isEmpty());
+        }
+        databases.insert(QStringLiteral("Icarus Verilog"), simulated);
+    }
+
+    void sameBytesAsEverySignal_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("whole");     // else several ranges, one of them a single sample
+        QTest::addColumn<bool>("reversed");  // the signals in the other order
+        for (auto it = databases.cbegin(); it != databases.cend(); ++it) {
+            for (bool whole : {true, false}) {
+                for (bool reversed : {false, true}) {
+                    QTest::addRow("%s, %s, %s", qPrintable(it.key()), whole ? "whole file" : "several ranges",
+                                  reversed ? "reversed" : "in order")
+                        << it.key() << whole << reversed;
+                }
+            }
+        }
+    }
+
+    void sameBytesAsEverySignal()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, whole);
+        QFETCH(bool, reversed);
+        const QString path = databases.value(database);
+        if (path.isEmpty())
+            QSKIP("Icarus Verilog (iverilog, vvp) is not installed");
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QVector<const SdfSignal*> columns;
+        for (const SdfSignal* signal : sdf.Signals())
+            columns.append(signal);
+        if (reversed)
+            std::reverse(columns.begin(), columns.end());
+        const qint64 n = qint64(sdf.NrOfSamples());
+        QVERIFY(n >= 2);
+        const QList<SampleRange> ranges = whole ? QList<SampleRange>{{0, n - 1}}
+                                                : QList<SampleRange>{{n / 5, n / 2}, {n / 2 + 1 + n / 7, n - 1}, {n / 3, -1}};
+        const QString folder = OutputFolder(QStringLiteral("changes-same"));
+        const QByteArray every = EverySignalExport(sdf, columns, ranges, folder);
+        const QByteArray changes = ChangesExport(sdf, columns, ranges, folder);
+        QVERIFY(every.startsWith("$date "));
+        QVERIFY(every.contains("$dumpvars\n"));
+        QCOMPARE(AfterDate(changes), AfterDate(every));
+    }
+
+    // The dumps are worth comparing on: the simulator's holds its 48
+    // flip-flops and their changes at many steps, ring refills included.
+    void fixturesHoldManyChanges()
+    {
+        const QString path = databases.value(QStringLiteral("Icarus Verilog"));
+        if (path.isEmpty())
+            QSKIP("Icarus Verilog (iverilog, vvp) is not installed");
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QCOMPARE(sdf.Signals().size(), 50);
+        QVector<const SdfSignal*> columns;
+        for (const SdfSignal* signal : sdf.Signals())
+            columns.append(signal);
+        const QByteArray bytes = ChangesExport(sdf, columns, {{0, qint64(sdf.NrOfSamples()) - 1}},
+                                               OutputFolder(QStringLiteral("changes-many")));
+        QVERIFY2(bytes.count("\n#") > 1000, bytes.left(2000).constData());
+    }
+};
+
+ZAR_TEST(VcdExportChangesTest)
+#include "tst_vcdexportchanges.moc"
