@@ -13,6 +13,14 @@
 #include "halvern/ui/HSelectUserDialog.h"
 #include "halvern/ui/HWelcomeDialog.h"
 #include "halvern/ui/Halvern.h"
+#include "halvern/ui/HSyrinthWrapper.h"
+#include "tests/roads/RoadPictures.h"
+#include "tests/sdf/SdfProducerTestUtil.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/widgets/WaveView.h"
 
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
@@ -31,6 +39,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QPointer>
@@ -308,6 +317,38 @@ private Q_SLOTS:
         QVERIFY(!form.triggerSignalsButtons_frame->isVisibleTo(start.window.get()));
         QCOMPARE(start.window->size(), windowSize);
         QCOMPARE(form.signals_splitter->sizes(), sizes);
+    }
+
+    // At the window's own size (what a first start shows), the Run Capture
+    // page's viewer keeps room for rows of merged waves below its bars, and
+    // they are painted there.
+    void defaultWindowShowsRowsOfMergedWaves()
+    {
+        Started start({"--start", "Drune"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        QVERIFY(QTest::qWaitForWindowExposed(start.window.get()));
+        const HalvernForm& form = start.window->Form();
+        QTabBar* tabs = form.signals_tabWidget->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(HalvernForm::RunCaptureTab).center());
+        QVERIFY(ZarTest::WaitFor([&] { return form.runCapture_widget->isVisible(); }));
+        HSyrinthWrapper* wrapper = form.runCapture_widget->SyrinthWrapper();
+        const QString merged = ZarTest::ScratchDir() + QStringLiteral("/default-size-merged.sdf");
+        using namespace SdfProducerTestUtil;
+        QCOMPARE(EncodeSamples(merged, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(64)), 0);
+        QVERIFY(!wrapper->LoadLocalWaves(merged).HasError());
+        auto* panel = wrapper->Viewer()->findChild<WavePanel*>();
+        QVERIFY(panel);
+        panel->WaitIdle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const SyrinthPersistentSettings* settings = wrapper->Viewer()->Settings();
+        QVERIFY(settings);
+        const int rowHeight = settings->DefaultWaveHeight() + settings->WaveSpacing();
+        QWidget* drawing = panel->View()->Drawing();
+        QVERIFY2(drawing->height() >= HSyrinthWrapper::MinimumWaveRows * rowHeight,
+                 qPrintable(QStringLiteral("%1 pixels for the waves").arg(drawing->height())));
+        // The waves' own green traces, where the user looks.
+        QVERIFY(ZarTest::WaitFor([&] { return RoadPictures::GreenTracePixels(drawing->grab().toImage()) > 50; }));
     }
 
     void formNamesAndMenus()
