@@ -169,6 +169,11 @@ private Q_SLOTS:
                                     << "It is not well-formed XML at line 1, column 0: Premature end of document.";
         QTest::newRow("plain text") << QByteArray("units: u, v\n")
                                     << "It is not well-formed XML at line 1, column 1: Start tag expected.";
+        // The fuzz target's kept input: a saved project cut inside its units.
+        QFile kept(ZarTest::SourceDir() + QStringLiteral("/tests/halvern/data/fuzz-hvn/cut-inside-the-units.hvn"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QTest::newRow("kept fuzz input: cut inside the units")
+            << kept.readAll() << "It is not well-formed XML at line 21, column 8: Premature end of document.";
     }
     void refusedFiles()
     {

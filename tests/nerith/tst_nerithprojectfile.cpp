@@ -3,6 +3,7 @@
 #include "nerith/NerithProjectFile.h"
 
 #include <QBuffer>
+#include <QFile>
 
 namespace {
 
@@ -141,6 +142,16 @@ private Q_SLOTS:
         QTest::newRow("the bound") << NerithProjectFile::MaxTabs << false;
         QTest::newRow("one more") << NerithProjectFile::MaxTabs + 1 << true;
     }
+    // The fuzz target's kept input: copies of one tab beyond the bound.
+    void keptFuzzInputBeyondTheBound()
+    {
+        QFile kept(ZarTest::SourceDir() + QStringLiteral("/tests/nerith/data/fuzz-ner/1001-copies-of-one-tab.ner"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const Document doc = NerithProjectFile::Read(kept);
+        QVERIFY(doc.tooManyTabs);
+        QCOMPARE(doc.tabs.size(), NerithProjectFile::MaxTabs);
+    }
+
     void readingStopsBeyondTheTabBound()
     {
         QFETCH(int, count);
