@@ -61,6 +61,17 @@ void CloseWindow(MainWindow* window)
     QVERIFY(ZarTest::WaitFor([&] { return window->IsShutDown(); }, 30000));
 }
 
+// The environment of a shell-mode program started by a test: offscreen,
+// its version check pointed at a port where nothing answers.
+QProcessEnvironment ShellEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+    return env;
+}
+
 QString WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -189,10 +200,7 @@ private Q_SLOTS:
                                          "close $f\n");
         QVERIFY(!script.isEmpty());
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+        QProcessEnvironment env = ShellEnvironment();
         process.setProcessEnvironment(env);
         process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
                       {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"), script});
@@ -238,10 +246,7 @@ private Q_SLOTS:
         QVERIFY(!script.isEmpty());
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+        QProcessEnvironment env = ShellEnvironment();
         if (!sizeLimit)
             env.insert(QStringLiteral("TMPDIR"), notAFolder);
         process.setProcessEnvironment(env);
@@ -289,10 +294,7 @@ private Q_SLOTS:
                                          "exit\n");
         QVERIFY(!script.isEmpty());
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+        QProcessEnvironment env = ShellEnvironment();
         process.setProcessEnvironment(env);
         {
             // Inherited by the program, with SIGXFSZ ignored (the program
