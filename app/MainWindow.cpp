@@ -591,6 +591,20 @@ void MainWindow::HandleCommandLine(const CommandLineArgs& args)
         }
     }
 
+    // A headless run without a Python API and without a script has no way
+    // in: whoever started it learns so at once, not after waiting for it.
+    if (!windowShown && !apiRequested && args.SourceFile().isEmpty()) {
+        const QByteArray bytes =
+            QStringLiteral("%1 runs headless without -python_api and without -source: nothing can reach it. "
+                           "Give it a Python API port with -python_api:<port> (-python_api alone takes 7002 or "
+                           "the next free port) or a Tcl file with -source <file>; this run goes on until it is "
+                           "ended from outside.\n")
+                .arg(AppEdition::Title())
+                .toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+
     // In shell mode the console is all there is: from here on (scripts,
     // typed commands, the runs they start) a box would stop the shell until
     // someone found it, so its text comes out in the console and the log

@@ -1,6 +1,7 @@
 #include "ZarLog.h"
 
 #include "ZarMsgBox.h"
+#include "ZarSaveFile.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -67,23 +68,61 @@ void ZarLog::PrintConsole(const QString& htmlLine)
 
 void ZarLog::WriteLine(const QString& htmlLine)
 {
-    if (fileEnabled) {
-        QFile file(filePath);
-        if (!file.open(QIODevice::Append | QIODevice::Text))
-            return;
-        if (fileFormat == PlainText)
-            file.write((ZarLog::HtmlToPlain(htmlLine) + QLatin1Char('\n')).toUtf8());
+    // A line that reports the log file's own failure is shown, not tried on
+    // the file again.
+    if (fileEnabled && !reportingFileFailure) {
+        const QByteArray bytes = fileFormat == PlainText ? (ZarLog::HtmlToPlain(htmlLine) + QLatin1Char('\n')).toUtf8()
+                                                         : (htmlLine + QStringLiteral("<br>")).toUtf8();
+        QString why;
+        if (AppendToFile(bytes, &why))
+            fileFailed = false;
         else
-            file.write((htmlLine + QStringLiteral("<br>")).toUtf8());
-        file.close();
-        if (file.size() > RotateSize)
-            Rotate();
+            ReportFileFailure(why);
     }
     if (consoleEcho) {
         const QByteArray out = ZarLog::HtmlToPlain(htmlLine).toUtf8() + '\n';
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         std::fflush(stdout);
     }
+}
+
+bool ZarLog::AppendToFile(const QByteArray& bytes, QString* why)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::Append | QIODevice::Text)) {
+        *why = file.errorString();
+        return false;
+    }
+    // The disk's refusal (a full disk, a file size limit) shows only when
+    // the buffer is flushed; a flush the disk took in part has no reason
+    // yet, which the next try for the rest gets.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.flush();
+        *why = file.errorString();
+        return false;
+    }
+    file.close();
+    if (file.size() > RotateSize)
+        Rotate();
+    return true;
+}
+
+void ZarLog::ReportFileFailure(const QString& why)
+{
+    // Said once until a line reaches the file again: every line that
+    // follows would fail the same way.
+    if (fileFailed)
+        return;
+    fileFailed = true;
+    const QString text = ZarWithReason(
+        QStringLiteral("Failed to write to log file '%1'; the log goes on without it.").arg(filePath),
+        why.isEmpty() ? QStringLiteral("the file could not be written") : why);
+    const QByteArray err = text.toLocal8Bit() + '\n';
+    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
+    std::fflush(stderr);
+    reportingFileFailure = true;
+    Log(text, Error, false);
+    reportingFileFailure = false;
 }
 
 void ZarLog::SetColor(MessageType type, const QColor& color)
@@ -113,6 +152,8 @@ void ZarLog::SetLogFile(bool enable, const QString& path, bool rotate, int forma
 
     const bool samePath = completed == filePath;
     filePath = completed;
+    // A new file (or the same one enabled anew) is reported afresh.
+    fileFailed = false;
     if (!enable)
         return;
     const QFileInfo info(filePath);

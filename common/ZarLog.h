@@ -53,6 +53,18 @@ public:
 protected:
     QWidget* owner;
 
+private:
+    // Appends the bytes to the log file; false with the system's reason
+    // when the file cannot be opened or takes them only in part.
+    bool AppendToFile(const QByteArray& bytes, QString* why);
+    // Says once, on the error output and as an Error line of this log,
+    // that the log file does not take its lines; the lines go on where
+    // they can (the window, the console echo).
+    void ReportFileFailure(const QString& why);
+
+    bool fileFailed = false;
+    bool reportingFileFailure = false;
+
 public:
     bool fileEnabled = false;
     QString filePath;

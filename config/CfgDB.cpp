@@ -11,11 +11,11 @@
 #include "common/ZarDbgCfg.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -309,17 +309,22 @@ quint32 CfgDB::Save(const QString& path)
 {
     QDomDocument doc;
     WriteDocument(doc);
-    QSaveFile file(path);
+    saveFailureReason.clear();
+    // Written beside the earlier file and put in its place only when every
+    // write reached the disk: a full disk or a file size limit leaves the
+    // earlier file as it was, and the user learns the system's reason.
+    ZarSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        Status(QStringLiteral("Failed to create project file \"%1\"!").arg(path), 3000);
+        saveFailureReason = file.errorString();
+        Status(ZarWithReason(QStringLiteral("Failed to create project file \"%1\"!").arg(path), saveFailureReason),
+               3000);
         return ResultOpenWrite;
     }
-    // Qt's commit does not see a write that failed while the buffer was
-    // flushed (a full disk), so the flush is checked first; the temporary
-    // file then goes with the QSaveFile and the earlier file stays.
-    const QByteArray bytes = doc.toByteArray(1);
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        Status(QStringLiteral("Failed to write project file \"%1\"!").arg(path), 3000);
+    file.write(doc.toByteArray(1));
+    QString why;
+    if (!file.Commit(&why)) {
+        saveFailureReason = why;
+        Status(ZarWithReason(QStringLiteral("Failed to write project file \"%1\"!").arg(path), why), 3000);
         return ResultSave;
     }
     Status(QStringLiteral("Project file \"%1\" written successfully.").arg(path), 2000);

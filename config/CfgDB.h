@@ -94,6 +94,9 @@ public:
     // file as it was. Probes no capture unit uses are dropped first, from
     // the file and from the record.
     quint32 Save(const QString& path);
+    // Why the last Save that failed did (the system's reason, such as "File
+    // too large"); empty after a save that succeeded or when none was given.
+    QString SaveFailureReason() const { return saveFailureReason; }
     // Builds the "Cfg" element into an empty document (dropping unused
     // probes first).
     void WriteDocument(QDomDocument& doc);
@@ -197,6 +200,7 @@ private:
 
     QString vendorName;
     QString sessionTargetFolder;
+    QString saveFailureReason;
     QStringList works;
     int targetPlatform = PlatformUndefined;
     int flow = FlowNetlist;

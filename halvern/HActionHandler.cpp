@@ -6,6 +6,8 @@
 #include "HalvernCfg.h"
 #include "HalvernSettings.h"
 
+#include "common/ZarSaveFile.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -133,6 +135,13 @@ void HActionHandler::LoadProject(HAction* action)
     project->SetFileName(request->fileName);
     ZarRes res;
     res.AddMessages(project->Load());
+    // A file that did not load leaves no project: no file name, so that
+    // neither a save nor the save on exit ever writes over it; only a save
+    // under its name by the user does.
+    if (res.HasError()) {
+        project->SetFileName(QString());
+        projectOpen = false;
+    }
     if (project->GetMode() == HalvernCfg::Undefined)
         project->SetMode(HalvernCfg::Drune);
     if (!res.HasError() && window) {
@@ -160,7 +169,12 @@ void HActionHandler::LoadProject(HAction* action)
     }
     if (res.HasError()) {
         WriteLastProject(previousLast);
-        Q_EMIT Log(QStringLiteral("Failed to load project file '%1'.").arg(request->fileName), ZarLog::CriticalError);
+        EnableProjectActions(false);
+        // Why, on lines of their own.
+        ZarRes reasons(res);
+        Q_EMIT Log(ZarWithReason(QStringLiteral("Failed to load project file '%1'.").arg(request->fileName),
+                                 reasons.MessagesText(false)),
+                   ZarLog::CriticalError);
     } else {
         projectOpen = true;
         if (window)

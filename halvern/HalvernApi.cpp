@@ -7,7 +7,9 @@
 
 #include <QMutex>
 
+#include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
+
 
 namespace api = halvernApiGrpc;
 using grpc::ServerContext;
@@ -26,6 +28,32 @@ QString FromApi(const std::string& text)
 {
     return QString::fromUtf8(text.data(), int(text.size()));
 }
+
+// gRPC reports a port it cannot bind with a dump of its own error chain on
+// the error output; the program says so in its own line. Its logging is
+// off while the server binds (for every thread: the bind takes a moment),
+// then back at the level GRPC_VERBOSITY asks for.
+class GrpcLogSilence
+{
+public:
+    GrpcLogSilence() { gpr_set_log_verbosity(gpr_log_severity(GPR_LOG_SEVERITY_ERROR + 1)); }
+    ~GrpcLogSilence() { gpr_set_log_verbosity(EnvironmentVerbosity()); }
+    GrpcLogSilence(const GrpcLogSilence&) = delete;
+    GrpcLogSilence& operator=(const GrpcLogSilence&) = delete;
+
+private:
+    static gpr_log_severity EnvironmentVerbosity()
+    {
+        const QByteArray level = qgetenv("GRPC_VERBOSITY").trimmed().toUpper();
+        if (level == "DEBUG")
+            return GPR_LOG_SEVERITY_DEBUG;
+        if (level == "INFO")
+            return GPR_LOG_SEVERITY_INFO;
+        if (level == "NONE")
+            return gpr_log_severity(GPR_LOG_SEVERITY_ERROR + 1);
+        return GPR_LOG_SEVERITY_ERROR;
+    }
+};
 
 void FillSuccess(const ZarRes& res, api::Success* success)
 {
@@ -306,7 +334,10 @@ ZarRes HalvernApi::StartServer(quint16 port)
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(address.toStdString(), grpc::InsecureServerCredentials(), &bound);
     builder.RegisterService(service.get());
-    server = builder.BuildAndStart();
+    {
+        const GrpcLogSilence quiet;
+        server = builder.BuildAndStart();
+    }
     if (server && bound != 0 && bound == port) {
         Q_EMIT Log(QStringLiteral("Halvern API interface started on port %1.").arg(port), ZarLog::Info, false);
     } else {

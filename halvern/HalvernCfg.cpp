@@ -187,6 +187,7 @@ ZarRes HalvernCfg::Load()
     }
     QXmlStreamReader reader(&file);
     bool afterStart = false;
+    bool rootRead = false;
     while (!reader.atEnd() && !reader.hasError() && !res.HasError()) {
         reader.readNext();
         if (reader.isStartDocument()) {
@@ -194,14 +195,36 @@ ZarRes HalvernCfg::Load()
             continue;
         }
         // Only a root that directly follows the document's start is read.
-        if (afterStart && reader.isStartElement() && reader.name() == QLatin1String("Halvern"))
+        if (afterStart && reader.isStartElement() && reader.name() == QLatin1String("Halvern")) {
             res = ReadRoot(reader);
+            rootRead = true;
+        }
         afterStart = false;
     }
-    if (!res.HasError()) {
-        RebuildIpList();
-        ips.RebuildSignals();
+    // A file that is not a Halvern project, or one damaged or cut short, is
+    // refused whole: taken as an empty or partial project, it would be
+    // saved over on the next save or exit.
+    if (!res.HasError() && reader.hasError()) {
+        res.AddEntry(ErrInvalidProject,
+                     QStringLiteral("Invalid project file '%1'.\nIt is not well-formed XML at line %2, column %3: %4")
+                         .arg(fileName)
+                         .arg(reader.lineNumber())
+                         .arg(reader.columnNumber())
+                         .arg(reader.errorString()),
+                     ZarRes::SevError);
+    } else if (!res.HasError() && !rootRead) {
+        res.AddEntry(ErrInvalidProject,
+                     QStringLiteral("Invalid project file '%1'.\nIt holds no Halvern project: its document does not "
+                                    "begin with a \"Halvern\" element.")
+                         .arg(fileName),
+                     ZarRes::SevError);
     }
+    if (res.HasError()) {
+        Clear();
+        return res;
+    }
+    RebuildIpList();
+    ips.RebuildSignals();
     return res;
 }
 

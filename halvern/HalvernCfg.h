@@ -160,8 +160,10 @@ public:
     HalvernCfg(const HalvernCfg&) = delete;
     HalvernCfg& operator=(const HalvernCfg&) = delete;
 
-    // Reads the file named by FileName; after a failure the document keeps
-    // what was read before it. Shows nothing.
+    // Reads the file named by FileName. A file that does not read as a
+    // Halvern project (not well-formed, cut short, another kind of file, a
+    // wrong uuid) is refused (ErrInvalidProject, the reason on a line of its
+    // own) and leaves the document cleared. Shows nothing.
     ZarRes Load();
     // Writes the file named by FileName, whole or not at all.
     ZarRes Save() const;

@@ -18,6 +18,10 @@ constexpr quint32 ProjectWrite = 0x82001003u;
 // "The file '%1' is neither a Nerith project (.ner) nor a signal database
 // (.sdf).": a file named on the command line that Nerith cannot open.
 constexpr quint32 NotProjectOrWaves = 0x82001004u;
+// "The project file '%1' names more than 1000 tabs; Nerith opens at most
+// 1000.": a project beyond NerithProjectFile::MaxTabs; the window keeps its
+// tabs.
+constexpr quint32 TooManyTabs = 0x82001005u;
 }  // namespace NerithCode
 
 // The code's text with %1 filled with the file name; empty for another code.

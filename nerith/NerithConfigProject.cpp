@@ -11,8 +11,11 @@
 #include <qtadvanceddocking/DockWidget.h>
 #include <qtadvanceddocking/DockWidgetTab.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
+#include <QSet>
 
 namespace {
 
@@ -80,12 +83,24 @@ ZarRes NerithConfig::ReadProject()
         AddNerithError(res, NerithCode::ProjectInvalid, fileName);
         return res;
     }
+    if (doc.tooManyTabs) {
+        AddNerithError(res, NerithCode::TooManyTabs, fileName);
+        return res;
+    }
 
     CloseAllTabs(false);
+    // A tab repeated with its id and its database (a copy in a hand-made
+    // file) is opened once. Two tabs of one database under ids of their own
+    // stay two, as loading a file twice makes them.
+    QSet<QPair<int, QString>> opened;
     for (const NerithProjectFile::Tab& tab : doc.tabs) {
         // A tab without a file is not re-created.
         if (tab.dataBase.isEmpty())
             continue;
+        const QPair<int, QString> key(tab.id, QDir::cleanPath(AbsolutePath(tab.dataBase)));
+        if (opened.contains(key))
+            continue;
+        opened.insert(key);
         auto* viewer = new Syrinth(nullptr, viewerSettings);
         viewer->QueueLoadSdfFile(AbsolutePath(tab.dataBase));
         NewTab(tab.dataBase, viewer, tab.tabName, tab.id, nullptr);

@@ -32,6 +32,10 @@ void ReadRoot(QXmlStreamReader& reader, Document& doc)
         if (reader.isStartElement()) {
             const QXmlStreamAttributes attributes = reader.attributes();
             if (reader.name() == QLatin1String("Syrinth")) {
+                if (doc.tabs.size() == MaxTabs) {
+                    doc.tooManyTabs = true;
+                    return;
+                }
                 Tab tab;
                 tab.tabName = attributes.value(QLatin1String("tabName")).toString();
                 tab.dataBase = attributes.value(QLatin1String("dataBase")).toString();
@@ -53,7 +57,7 @@ Document Read(QIODevice& device)
 {
     Document doc;
     QXmlStreamReader reader(&device);
-    while (!reader.atEnd() && doc.kind != Document::WrongUuid) {
+    while (!reader.atEnd() && doc.kind != Document::WrongUuid && !doc.tooManyTabs) {
         if (reader.tokenType() == QXmlStreamReader::StartDocument) {
             reader.readNext();
             if (reader.isStartElement())
@@ -119,6 +123,10 @@ QString NerithCodeText(quint32 code, const QString& fileName)
         return QStringLiteral("The selected project file '%1' is not valid.").arg(fileName);
     case NerithCode::ProjectWrite:
         return QStringLiteral("Failed to write project file '%1'.").arg(fileName);
+    case NerithCode::TooManyTabs:
+        return QStringLiteral("The project file '%1' names more than %2 tabs; Nerith opens at most %2.")
+            .arg(fileName)
+            .arg(NerithProjectFile::MaxTabs);
     case NerithCode::NotProjectOrWaves:
         return QStringLiteral("The file '%1' is neither a Nerith project (.ner) nor a signal database (.sdf).")
             .arg(fileName);

@@ -23,6 +23,11 @@ namespace NerithProjectFile {
 
 extern const char* const Uuid;
 
+// The most tabs a project may name: each opens a viewer of its own, and a
+// file of many thousands (a hand-made or damaged one) would hold the window
+// for minutes and take gigabytes.
+constexpr int MaxTabs = 1000;
+
 struct Tab
 {
     QString tabName;
@@ -41,6 +46,9 @@ struct Document
     Kind kind = NotNerith;
     // Not well-formed XML (cut short, damaged): nothing of it may be used.
     bool damaged = false;
+    // More "Syrinth" elements than MaxTabs: the reading stopped there, and
+    // nothing of it may be used.
+    bool tooManyTabs = false;
     QList<Tab> tabs;  // in file order, at any depth below the root
     bool hasDockState = false;
     QByteArray dockState;

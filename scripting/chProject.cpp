@@ -2,6 +2,7 @@
 
 #include "common/DruneHomePath.h"
 #include "common/ScriptCmdExtensions.h"
+#include "common/ZarSaveFile.h"
 #include "config/CfgDB.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ void chProject::Save(ScriptCmd&, ScriptCmdReply& reply)
     // answer 0 without a written file is a failure too.
     if (!called || res != 0 || !saved) {
         reply.setError(called && res != 0 ? qint32(res) : -1,
-                       QStringLiteral("Failed to save project file '%1'").arg(path));
+                       SaveFailure(QStringLiteral("Failed to save project file '%1'").arg(path), res));
         return;
     }
     reply.setResult(QStringLiteral("Successfully saved project file '%1'").arg(path));
@@ -171,7 +172,7 @@ void chProject::SaveAs(ScriptCmd& cmd, ScriptCmdReply& reply)
                                                   Q_ARG(bool*, savedOut));
     if (!called || res != 0 || !saved) {
         reply.setError(called && res != 0 ? qint32(res) : -1,
-                       QStringLiteral("Failed to save project file '%1'").arg(fileName));
+                       SaveFailure(QStringLiteral("Failed to save project file '%1'").arg(fileName), res));
         return;
     }
     reply.setResult(QStringLiteral("Successfully saved project file '%1'").arg(fileName));
@@ -190,6 +191,13 @@ void chProject::Close(ScriptCmd&, ScriptCmdReply& reply)
         return;
     }
     reply.setResult(QStringLiteral("Project closed."));
+}
+
+QString chProject::SaveFailure(const QString& message, quint32 res) const
+{
+    // The write's own failure says why (a full disk, a file size limit);
+    // a save that was not tried has no reason to give.
+    return ZarWithReason(message, res != 0 && project ? project->SaveFailureReason() : QString());
 }
 
 bool chProject::RefusedForWork(const QString& refused, ScriptCmdReply& reply) const

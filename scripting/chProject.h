@@ -54,6 +54,9 @@ private:
     void Changed(ScriptCmd& cmd, ScriptCmdReply& reply);
     // False (answered) when there is no window to act on.
     bool HasWindow(ScriptCmdReply& reply) const;
+    // The message of a failed save, with the system's reason when the
+    // write itself failed (res, the save's result code, is not 0).
+    QString SaveFailure(const QString& message, quint32 res) const;
     // True (answered with the refusal) while a work uses the project.
     bool RefusedForWork(const QString& refused, ScriptCmdReply& reply) const;
 

@@ -33,10 +33,15 @@ ZarRes HDrunesCheckState::CheckStates(const QList<HDrune*>& drunes, bool wait, b
 void HDrunesCheckState::CheckDrune(HDrune* drune, bool wait, bool* running, ZarRes& overall)
 {
     const QString before = drune->StateText();
-    bool up = drune->Up();
+    const bool upBefore = drune->Up();
+    bool up = upBefore;
     ZarRes res = drune->CheckState(project, drune->Address(), wait, &up, port);
     if (running)
         *running = up;
+    // What a card shows is the text and, in its colour, whether the unit is
+    // up: a change of either is announced, so that every card of the unit
+    // shows the same ("?" of a unit never reached turns red everywhere).
+    const bool shownChanged = drune->StateText() != before || drune->Up() != upBefore;
     QMutexLocker lock(&mutex);
     if (res.HasError()) {
         overall.AddMessages(res);
@@ -44,12 +49,12 @@ void HDrunesCheckState::CheckDrune(HDrune* drune, bool wait, bool* running, ZarR
         // what it showed; a refused login is an answer, which its card and
         // dots show.
         if (!res.HasCode(HDrune::ErrLoginRefused)) {
-            if (drune->StateText() != before)
+            if (shownChanged)
                 lost.append(drune);
             return;
         }
     }
-    if (drune->StateText() != before)
+    if (shownChanged)
         changed.append(drune);
 }
 

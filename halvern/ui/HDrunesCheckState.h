@@ -1,8 +1,8 @@
 // One recheck of the units' states: asks every unit of a list, one after
 // the other, for its init state (HDrune::CheckState) and announces each
-// unit whose state text changed with a state-changed action and a session
-// rebuild; a unit that could not be asked, and so now shows "?", gets the
-// state-changed action alone. Built on the queue worker's stack for one
+// unit whose state text or up flag (its cards' colour) changed with a
+// state-changed action and a session rebuild; a unit that could not be
+// asked, and so now shows "?", gets the state-changed action alone. Built on the queue worker's stack for one
 // recheck; touches no widget.
 #pragma once
 

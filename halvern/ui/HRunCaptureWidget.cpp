@@ -90,8 +90,9 @@ HRunCaptureWidget::HRunCaptureWidget(QWidget* parent) : QWidget(parent)
         controlSplitter->setStretchFactor(i, 1);
     waveViewerSplitter->setStretchFactor(0, 1);
     waveViewerSplitter->setStretchFactor(1, 10);
+    // The viewer's pane keeps room for a few rows of waves (the wrapper's
+    // minimum): the window grows rather than the waves vanishing.
     waveViewerSplitter->setChildrenCollapsible(false);
-    viewerFrame->setMinimumHeight(120);
 
     wrapper = new HSyrinthWrapper(this);
     connect(wrapper, &HSyrinthWrapper::Log, this, &HRunCaptureWidget::Log);

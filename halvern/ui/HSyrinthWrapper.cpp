@@ -8,6 +8,7 @@
 #include "unitclient/DruneClient.h"
 #include "unitclient/DruneIntf.h"
 #include "viewer/importexport/SdfExportDialog.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
 #include "viewer/widgets/ConfirmDruneConnection.h"
 #include "viewer/widgets/Syrinth.h"
 
@@ -79,6 +80,17 @@ void HSyrinthWrapper::SetUpViewer()
     });
     connect(viewer, &Syrinth::Log, this, &HSyrinthWrapper::Log);
     viewer->SetMenuBarVisible(false);
+}
+
+QSize HSyrinthWrapper::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    if (!viewer)
+        return size;
+    const SyrinthPersistentSettings* settings = viewer->Settings();
+    const int rowHeight = settings ? settings->DefaultWaveHeight() + settings->WaveSpacing() : 22;
+    size.setHeight(size.height() + MinimumWaveRows * rowHeight);
+    return size;
 }
 
 void HSyrinthWrapper::ShutDownViewer()

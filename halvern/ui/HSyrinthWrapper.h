@@ -34,6 +34,9 @@ public:
     static constexpr quint32 ErrLoadWaves = 0x83005002;
     static constexpr quint32 ErrDruneNotFound = 0x83005003;
 
+    // Rows of waves the wrapper keeps room for below the viewer's own bars.
+    static constexpr int MinimumWaveRows = 3;
+
     explicit HSyrinthWrapper(QWidget* parent = nullptr);
     // Takes the viewer down first (see ShutDownViewer), then the own unit
     // client with its links.
@@ -49,6 +52,11 @@ public:
     // files and pointer files, and the unit account (HCapture sets it).
     void SetCapture(HCapture* value) override;
     Syrinth* Viewer() const { return viewer; }
+    // The viewer's bars (tool bar, marker and capture rulers, time scale,
+    // scroll bar) take its first hundred pixels or so: the wrapper asks for
+    // MinimumWaveRows rows of waves at the viewer's row height below them,
+    // so that no window size leaves the merged waves without a row.
+    QSize minimumSizeHint() const override;
     // The unit client through which the viewer reads databases on a unit.
     DruneIntf* UnitIntf() const { return unitIntf.get(); }
 

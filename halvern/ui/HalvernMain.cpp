@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     IgnoreFileSizeSignal();
@@ -25,6 +27,14 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     BuildCommandLineParser(parser, argc, argv);
     const bool headless = CommandLineHeadless(parser);
+    // Headless, the API is the only way in: without its port nothing can
+    // reach the program, which the user learns at once.
+    if (headless && !CommandLinePortSet(parser)) {
+        std::fputs("Halvern runs headless without --port: nothing can reach it. Give its API a port with "
+                   "--port <portNr>; this run goes on until it is ended from outside.\n",
+                   stderr);
+        std::fflush(stderr);
+    }
     // Nobody would see a box: questions answer Yes and texts go to the log.
     if (headless)
         ZarMsgBox::setGuiEnabled(false);

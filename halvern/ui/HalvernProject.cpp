@@ -23,6 +23,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
@@ -41,20 +42,23 @@ void Halvern::StartUp()
 {
     if (!parser)
         return;
+    const bool headless = CommandLineHeadless(*parser);
+    // Headless, nobody sees the log window: what went wrong (the API's
+    // start, a project file refused) goes to the error output too.
+    const auto echoErrors = [](const QString& text, ZarLog::MessageType type, bool) {
+        if (type != ZarLog::Error && type != ZarLog::CriticalError)
+            return;
+        const QByteArray line = text.toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    };
+    if (headless)
+        connect(actionHandler.get(), &HActionHandler::Log, this, echoErrors);
     if (CommandLinePortSet(*parser)) {
         api = new HalvernApi;
         connect(api, &HalvernApi::Log, form->logging_widget, &ZarLogWidget::Log);
-        const bool headless = CommandLineHeadless(*parser);
-        // Headless, nobody sees the log window: what went wrong goes to the
-        // error output too.
         if (headless)
-            connect(api, &HalvernApi::Log, this, [](const QString& text, ZarLog::MessageType type, bool) {
-                if (type != ZarLog::Error && type != ZarLog::CriticalError)
-                    return;
-                const QByteArray line = text.toLocal8Bit() + '\n';
-                std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-                std::fflush(stderr);
-            });
+            connect(api, &HalvernApi::Log, this, echoErrors);
         queue->Attach(api, &HalvernApi::Action);
         api->StartServer(CommandLinePort(*parser));
         // A headless run is driven through its API alone: without it, the
@@ -98,8 +102,11 @@ QString Halvern::AskFile(bool save, const QString& caption, const QString& start
 
 void Halvern::LogToProjectFile(const QString& projectFile)
 {
-    const QString html = HalvernCfg::HtmlFileNameOf(projectFile.isEmpty() ? project.FileName() : projectFile);
-    if (!html.isEmpty())
+    const QString file = projectFile.isEmpty() ? project.FileName() : projectFile;
+    const QString html = HalvernCfg::HtmlFileNameOf(file);
+    // A project file named .html would be its own log, which starts by
+    // removing the file.
+    if (!html.isEmpty() && QFileInfo(html) != QFileInfo(file))
         form->logging_widget->SetLogFile(true, html, false, 0);
 }
 

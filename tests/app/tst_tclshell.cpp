@@ -24,7 +24,9 @@
 #include "scripting/QConsole.h"
 #include "scripting/TclConsoleWidget.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QProcess>
 #include <QScopeGuard>
@@ -57,6 +59,17 @@ void CloseWindow(MainWindow* window)
 {
     QMetaObject::invokeMethod(window, "on_action_Close_triggered", Qt::QueuedConnection);
     QVERIFY(ZarTest::WaitFor([&] { return window->IsShutDown(); }, 30000));
+}
+
+// The environment of a shell-mode program started by a test: offscreen,
+// its version check pointed at a port where nothing answers.
+QProcessEnvironment ShellEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+    return env;
 }
 
 QString WriteFile(const QString& path, const QByteArray& content)
@@ -187,10 +200,7 @@ private Q_SLOTS:
                                          "close $f\n");
         QVERIFY(!script.isEmpty());
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+        QProcessEnvironment env = ShellEnvironment();
         process.setProcessEnvironment(env);
         process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
                       {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"), script});
@@ -236,10 +246,7 @@ private Q_SLOTS:
         QVERIFY(!script.isEmpty());
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+        QProcessEnvironment env = ShellEnvironment();
         if (!sizeLimit)
             env.insert(QStringLiteral("TMPDIR"), notAFolder);
         process.setProcessEnvironment(env);
@@ -262,6 +269,66 @@ private Q_SLOTS:
         QFile file(folder.filePath(QStringLiteral("pack.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("get_capture_status 1 {Shows the main window}"));
+    }
+};
+
+// The program under a file size limit (a full quota behaves so): a project
+// save that the limit stops answers the system's reason and keeps the
+// earlier file byte for byte; the project log, cut at the limit, says so
+// once on the error output, and the program goes on.
+class TclShellFileSizeLimitTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void saveAndLogBeyondTheLimit()
+    {
+        QTemporaryDir folder(ScratchFolder());
+        const QByteArray earlier("<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n");
+        const QString project = WriteFile(folder.filePath(QStringLiteral("demo.dpf")), earlier);
+        QVERIFY(!project.isEmpty());
+        const QString script = WriteFile(folder.filePath(QStringLiteral("save.tcl")),
+                                         "set failed [catch {save_project} message]\n"
+                                         "set f [open [file join [file dirname [info script]] result.txt] w]\n"
+                                         "puts -nonewline $f \"$failed\\n$message\"\n"
+                                         "close $f\n"
+                                         "exit\n");
+        QVERIFY(!script.isEmpty());
+        QProcess process;
+        QProcessEnvironment env = ShellEnvironment();
+        process.setProcessEnvironment(env);
+        {
+            // Inherited by the program, with SIGXFSZ ignored (the program
+            // ignores it itself too).
+            ZarTest::FileSizeLimit limit(512);
+            process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
+                          {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-project"), project,
+                           QStringLiteral("-source"), script});
+            QVERIFY(process.waitForStarted(10000));
+        }
+        const bool finished = process.waitForFinished(60000);
+        if (!finished)
+            process.kill();
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(finished, qPrintable(errors));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        QFile result(folder.filePath(QStringLiteral("result.txt")));
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(result.readAll()),
+                 QStringLiteral("1\nFailed to save project file '%1'\nFile too large").arg(project));
+        QFile kept(project);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), earlier);
+        // Nothing of the failed save is left beside it.
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("demo.dpf*")}, QDir::Files),
+                 QStringList{QStringLiteral("demo.dpf")});
+
+        const QString log = folder.filePath(QStringLiteral("demo_KW.dpf.html"));
+        QCOMPARE(QFileInfo(log).size(), qint64(512));
+        const QString said =
+            QStringLiteral("Failed to write to log file '%1'; the log goes on without it.\nFile too large\n").arg(log);
+        QVERIFY2(errors.count(said) == 1, qPrintable(errors));
     }
 };
 
@@ -344,5 +411,6 @@ ZAR_TEST(TclShellTest)
 ZAR_TEST(TclShellExitTest)
 ZAR_TEST(TclShellProgramTest)
 ZAR_TEST(TclShellPackTest)
+ZAR_TEST(TclShellFileSizeLimitTest)
 ZAR_TEST(TclShellCaptureTest)
 #include "tst_tclshell.moc"

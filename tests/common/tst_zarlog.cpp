@@ -2,6 +2,8 @@
 
 #include "common/ZarLog.h"
 
+#include "StreamCapture.h"
+
 #include <QColor>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -184,14 +186,39 @@ private Q_SLOTS:
         QCOMPARE(log.RotatedName(3), QStringLiteral("logs/run_3.2024.html"));
     }
 
-    void unopenableFileLosesLineQuietly()
+    // A log file that cannot be opened loses its lines, and says so once:
+    // on the error output and as an Error line of the log itself, which the
+    // file is not asked to take. Once a line reaches a file again, a new
+    // failure is told again.
+    void unopenableFileIsReportedOnce()
     {
         QTemporaryDir dir;
         CapturingLog log;
+        log.timestamp = false;
         log.fileEnabled = true;
         log.filePath = dir.path();  // a folder cannot be opened as a file
+        const QString said = QStringLiteral("Failed to write to log file '%1'; the log goes on without it.\n"
+                                            "Is a directory")
+                                 .arg(dir.path());
+        ZarTest::StreamCapture errors(stderr);
         log.Log(QStringLiteral("lost"), ZarLog::Info);
-        QCOMPARE(log.lines.size(), 1);
+        log.Log(QStringLiteral("lost too"), ZarLog::Info);
+        QCOMPARE(QString::fromLocal8Bit(errors.Take()), said + QLatin1Char('\n'));
+        QCOMPARE(log.lines, (QStringList{QStringLiteral("<font color=\"darkGreen\">Info : lost</font>"),
+                                         QStringLiteral("<font color=\"darkRed\">Error : Failed to write to log file "
+                                                        "'%1'; the log goes on without it.</font>")
+                                             .arg(dir.path()),
+                                         QStringLiteral("<font color=\"darkRed\">Error : Is a directory</font>"),
+                                         QStringLiteral("<font color=\"darkGreen\">Info : lost too</font>")}));
+
+        const QString path = dir.path() + QStringLiteral("/run.log");
+        log.filePath = path;
+        log.Log(QStringLiteral("kept"), ZarLog::Info);
+        QVERIFY(ReadFile(path).contains("Info : kept"));
+        log.filePath = dir.path();
+        ZarTest::StreamCapture again(stderr);
+        log.Log(QStringLiteral("lost again"), ZarLog::Info);
+        QCOMPARE(QString::fromLocal8Bit(again.Take()), said + QLatin1Char('\n'));
     }
 
     void logRisesThroughParents()

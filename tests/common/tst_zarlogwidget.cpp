@@ -5,11 +5,16 @@
 #include "common/ZarMsgBox.h"
 #include "common/ZarProgressDialog.h"
 
+#include "FileSizeLimit.h"
+#include "StreamCapture.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -139,6 +144,33 @@ private Q_SLOTS:
         disconnect(c);
         QCOMPARE(pane.toPlainText(), logged);
         QCOMPARE(channel.count(), channelMessages);
+    }
+
+    // Under a file size limit (a full quota) the log file takes what fits;
+    // the pane and the error output then say once why the file stops, and
+    // every line still appears in the pane.
+    void logFileBeyondTheLimitIsReportedOnce()
+    {
+        QTemporaryDir dir;
+        ZarLogWidget pane;
+        pane.timestamp = false;
+        const QString path = dir.path() + QStringLiteral("/run.html");
+        pane.SetLogFile(true, path, false, ZarLog::Html);
+        const QString said = QStringLiteral("Failed to write to log file '%1'; the log goes on without it.").arg(path);
+        ZarTest::StreamCapture errors(stderr);
+        {
+            ZarTest::FileSizeLimit limit(1000);
+            for (int i = 0; i < 40; ++i)
+                pane.Log(QStringLiteral("line %1 of the run").arg(i));
+        }
+        QCOMPARE(QString::fromLocal8Bit(errors.Take()), said + QStringLiteral("\nFile too large\n"));
+        QCOMPARE(QFileInfo(path).size(), qint64(1000));
+        const QStringList shown = pane.toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(shown.count(QStringLiteral("Error : ") + said), 1);
+        QCOMPARE(shown.count(QStringLiteral("Error : File too large")), 1);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(shown.contains(QStringLiteral("Info : line %1 of the run").arg(i)));
+        QCOMPARE(shown.size(), 42);
     }
 
     void contextMenuClearsAll()

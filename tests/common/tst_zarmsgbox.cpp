@@ -3,12 +3,11 @@
 #include "common/ZarGuiRequest.h"
 #include "common/ZarMsgBox.h"
 
+#include "StreamCapture.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSignalSpy>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -21,37 +20,6 @@ QMessageBox* OpenBox()
                 return box;
     return nullptr;
 }
-
-// Captures what is written to the standard output while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        file = std::tmpfile();
-        dup2(fileno(file), 1);
-    }
-    QByteArray Take()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        std::rewind(file);
-        QByteArray out;
-        char buf[256];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
-            out.append(buf, int(n));
-        std::fclose(file);
-        return out;
-    }
-
-private:
-    int saved;
-    FILE* file;
-};
 
 }  // namespace
 
@@ -198,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, type);
         QFETCH(QByteArray, out);
-        StdoutCapture capture;
+        ZarTest::StreamCapture capture(stdout);
         ConsoleReport(text, type, false);
         QCOMPARE(capture.Take(), out);
     }
@@ -207,7 +175,7 @@ private Q_SLOTS:
     {
         ZarMsgBox::setGuiEnabled(false);  // the box goes to the channel instead
         QSignalSpy channel(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        StdoutCapture capture;
+        ZarTest::StreamCapture capture(stdout);
         ConsoleReport(QStringLiteral("boxed\n"), 2, true);
         ConsoleReport(QString(), 2, true);
         ConsoleReport(QStringLiteral("debug"), 4, true);

@@ -6,6 +6,7 @@
 #include "common/ZarDbgCfg.h"
 #include "common/ZarLog.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarSaveFile.h"
 #include "config/CfgDBLinkSettings.h"
 
 #include <QDomDocument>
@@ -539,7 +540,10 @@ private Q_SLOTS:
         QCOMPARE(result, SaveFailed);
         QCOMPARE(ReadBytes(path), QByteArray("previous"));
         QVERIFY(project.IsModified());
-        QCOMPARE(SpyTexts(status, 0), QStringList(QStringLiteral("Failed to write project file \"%1\"!").arg(path)));
+        // The system's reason on a line of its own, and for the caller.
+        QCOMPARE(SpyTexts(status, 0),
+                 QStringList(QStringLiteral("Failed to write project file \"%1\"!\nFile too large").arg(path)));
+        QCOMPARE(project.SaveFailureReason(), QStringLiteral("File too large"));
         // No temporary file is left beside it.
         QCOMPARE(QDir(ZarTest::ScratchDir()).entryList({QStringLiteral("kept.dpf*")}, QDir::Files),
                  QStringList(QStringLiteral("kept.dpf")));
@@ -549,9 +553,15 @@ private Q_SLOTS:
         const QString folder = Scratch(QStringLiteral("a-folder.dpf"));
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(project.Save(folder), OpenWriteFailed);
-        QCOMPARE(SpyTexts(status, 0), QStringList(QStringLiteral("Failed to create project file \"%1\"!").arg(folder)));
+        QCOMPARE(SpyTexts(status, 0), QStringList(ZarWithReason(
+                                           QStringLiteral("Failed to create project file \"%1\"!").arg(folder),
+                                           project.SaveFailureReason())));
+        QVERIFY(!project.SaveFailureReason().isEmpty());
         QCOMPARE(project.Save(Scratch(QStringLiteral("no/such/folder/p.dpf"))), OpenWriteFailed);
         QVERIFY(project.IsModified());
+        // A save that succeeds has nothing to say.
+        QCOMPARE(project.Save(path), 0u);
+        QVERIFY(project.SaveFailureReason().isEmpty());
     }
 
     void damagedFiles_data()

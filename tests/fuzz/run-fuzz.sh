@@ -15,6 +15,7 @@
 # (clocking tables), update (unit update file), capturecfg (the stand-in
 # unit's capture configuration request) and busnames (the design tool's bus
 # names). Their kept inputs are in tests/<folder>/data/fuzz-<target>/.
+# So are the project files of Halvern (hvn) and Nerith (ner).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-300}
@@ -23,6 +24,8 @@ target=${3:-sdf}
 root=$(pwd)
 seeds=""
 case "$target" in
+  hvn) folder=halvern ;;
+  ner) folder=nerith ;;
   rawi|rsdf) folder=sdf ;;
   wavescfg|settings) folder=viewer ;;
   clocking) folder=coreinsertion ;;

@@ -3,6 +3,8 @@
 
 #include "ZarTest.h"
 
+#include "common/ZarSaveFile.h"
+
 #include "halvern/HTrigger.h"
 #include "halvern/HalvernCfg.h"
 #include "halvern/HalvernSettings.h"
@@ -137,26 +139,56 @@ private Q_SLOTS:
         QCOMPARE(back.Ips().Items().first()->ProjectFile(), folder + QStringLiteral("/sub/a.dpf"));
     }
 
-    void refusedRoots_data()
+    // A file that does not read as a Halvern project is refused whole, with
+    // the reason on a line of its own, and leaves nothing behind in the
+    // document: taken as an empty or partial project, it would be saved
+    // over at the next save or exit.
+    void refusedFiles_data()
     {
-        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray unit = "<Drunes><All><Drune name=\"u\" ipAddress=\"1.2.3.4\"/></All></Drunes>";
+        const QString notHalvern =
+            QStringLiteral("It holds no Halvern project: its document does not begin with a \"Halvern\" element.");
         QTest::newRow("no uuid") << QByteArray("<Halvern mode=\"1\"><Drunes><All>"
-                                               "<Drune name=\"u\" ipAddress=\"1.2.3.4\"/></All></Drunes></Halvern>");
+                                               "<Drune name=\"u\" ipAddress=\"1.2.3.4\"/></All></Drunes></Halvern>")
+                                 << QString();
         QTest::newRow("another uuid") << QByteArray("<Halvern uuid=\"60939832-0928-4271-a0db-16a51cba5eb4\"><Drunes>"
                                                     "<All><Drune name=\"u\" ipAddress=\"1.2.3.4\"/></All></Drunes>"
-                                                    "</Halvern>");
+                                                    "</Halvern>")
+                                      << QString();
+        QTest::newRow("first element is not Halvern") << QByteArray("<Other/>") << notHalvern;
+        QTest::newRow("comment before the root")
+            << "<?xml version=\"1.0\"?><!-- c --><Halvern uuid=\"" + uuid.toLatin1() + "\">" + unit + "</Halvern>"
+            << notHalvern;
+        QTest::newRow("cut inside a unit")
+            << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"1\"><Drunes><All>"
+                                                      "<Drune name=\"u\" ipAddress=\"1.2.3.4\"/><Drune name=\"v\""
+            << "It is not well-formed XML at line 1, column 127: Premature end of document.";
+        QTest::newRow("empty file") << QByteArray()
+                                    << "It is not well-formed XML at line 1, column 0: Premature end of document.";
+        QTest::newRow("plain text") << QByteArray("units: u, v\n")
+                                    << "It is not well-formed XML at line 1, column 1: Start tag expected.";
+        // The fuzz target's kept input: a saved project cut inside its units.
+        QFile kept(ZarTest::SourceDir() + QStringLiteral("/tests/halvern/data/fuzz-hvn/cut-inside-the-units.hvn"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QTest::newRow("kept fuzz input: cut inside the units")
+            << kept.readAll() << "It is not well-formed XML at line 21, column 8: Premature end of document.";
     }
-    void refusedRoots()
+    void refusedFiles()
     {
-        QFETCH(QByteArray, root);
-        const QString path = WriteFile(Folder(QStringLiteral("refused")) + QStringLiteral("/r.hvn"), root);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = WriteFile(Folder(QStringLiteral("refused")) + QStringLiteral("/r.hvn"), bytes);
         HalvernCfg cfg;
         cfg.SetFileName(path);
         const ZarRes res = cfg.Load();
         QCOMPARE(res.Codes(), QList<quint32>{0x83001002});
-        QCOMPARE(res.Entry(0).text, QStringLiteral("Invalid project file '%1'.").arg(path));
+        QCOMPARE(res.Entry(0).text, ZarWithReason(QStringLiteral("Invalid project file '%1'.").arg(path), reason));
         QCOMPARE(res.Entry(0).severity, 4);
         QVERIFY(cfg.Drunes().All().isEmpty());
+        QVERIFY(cfg.Ips().Items().isEmpty());
+        QCOMPARE(int(cfg.GetMode()), 0);
     }
 
     void filesReadWithoutEntries_data()
@@ -165,22 +197,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("units");
         const QByteArray unit = "<Drunes><All><Drune name=\"u\" ipAddress=\"1.2.3.4\"/></All></Drunes>";
-        QTest::newRow("first element is not Halvern") << QByteArray("<Other/>") << 0 << 0;
-        QTest::newRow("comment before the root")
-            << "<?xml version=\"1.0\"?><!-- c --><Halvern uuid=\"" + uuid.toLatin1() + "\">" + unit + "</Halvern>"
-            << 0 << 0;
         QTest::newRow("no mode loads as Drune")
             << "<Halvern uuid=\"" + uuid.toLatin1() + "\">" + unit + "</Halvern>" << 1 << 1;
         QTest::newRow("mode that is no number gives Undefined")
             << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"abc\">" + unit + "</Halvern>" << 0 << 1;
         QTest::newRow("Probe mode") << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"2\"/>" << 2 << 0;
-        QTest::newRow("not well-formed keeps what was read")
-            << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"1\"><Drunes><All>"
-                                                      "<Drune name=\"u\" ipAddress=\"1.2.3.4\"/><Drune name=\"v\""
-            << 1 << 1;
         QTest::newRow("unknown element before Drunes ends the root")
             << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"1\"><Extra/>" + unit + "</Halvern>" << 1 << 0;
-        QTest::newRow("empty file") << QByteArray() << 0 << 0;
     }
     void filesReadWithoutEntries()
     {
@@ -194,18 +217,28 @@ private Q_SLOTS:
         QCOMPARE(cfg.Drunes().All().size(), units);
     }
 
-    // Every cut of a saved project loads without an entry, keeps what came
-    // before the cut, and a following load of the whole file is complete.
-    void everyTruncationLoads()
+    // Every cut of a saved project before the end of its root is refused
+    // and leaves the document empty; a cut after it (the last line break)
+    // and the whole file load complete.
+    void everyTruncationIsRefused()
     {
         const QByteArray whole = SampleProject();
+        const QByteArray rootEnd("</Halvern>");
+        const int complete = whole.lastIndexOf(rootEnd) + rootEnd.size();
+        QVERIFY(complete > rootEnd.size());
         const QString path = Folder(QStringLiteral("cut")) + QStringLiteral("/c.hvn");
         for (int size = 0; size < whole.size(); ++size) {
             HalvernCfg cfg;
             cfg.SetFileName(WriteFile(path, whole.left(size)));
             const ZarRes res = cfg.Load();
-            QVERIFY2(res.IsEmpty(), qPrintable(QStringLiteral("cut at %1").arg(size)));
-            QVERIFY(cfg.Ips().Items().size() <= 2);
+            if (size < complete) {
+                QVERIFY2(res.Codes() == QList<quint32>{0x83001002}, qPrintable(QStringLiteral("cut at %1").arg(size)));
+                QVERIFY(cfg.Drunes().All().isEmpty());
+                QVERIFY(cfg.Ips().Items().isEmpty());
+            } else {
+                QVERIFY2(res.IsEmpty(), qPrintable(QStringLiteral("cut at %1").arg(size)));
+                QCOMPARE(IpNames(cfg), (QStringList{"a", "b"}));
+            }
         }
         HalvernCfg cfg;
         cfg.SetFileName(WriteFile(path, whole));

@@ -5,6 +5,7 @@
 #include "NerithFixture.h"
 
 #include "nerith/NerithCodes.h"
+#include "nerith/NerithCommandLine.h"
 
 #include <QXmlStreamReader>
 
@@ -327,6 +328,75 @@ private Q_SLOTS:
         QVERIFY(WaitLoaded(*w.window, 3));
         QCOMPARE(TabIds(*w.window), (QStringList{"4", "5", "6"}));
         QCOMPARE(TabNames(*w.window), (QStringList{"a", "b", "c"}));
+    }
+
+    // Copies of one tab (its id and its database) in a file opened from the
+    // command line: the tab opens once. Two tabs of one database under
+    // their own ids stay two, as loading a file twice makes them.
+    void copiesOfATabOpenOnce()
+    {
+        const ProjectFolder p(QStringLiteral("copies"));
+        MakeSdf(p.File(QStringLiteral("a.sdf")));
+        MakeSdf(p.File(QStringLiteral("b.sdf")));
+        QByteArray body;
+        for (int i = 0; i < 500; ++i)
+            body += "<Syrinth tabName=\"a\" dataBase=\"a.sdf\" id=\"3\"/>";
+        body += "<Syrinth tabName=\"a :2\" dataBase=\"" + p.File(QStringLiteral("a.sdf")).toUtf8() + "\" id=\"3\"/>";
+        body += "<Syrinth tabName=\"b\" dataBase=\"b.sdf\" id=\"4\"/>";
+        body += "<Syrinth tabName=\"a :2\" dataBase=\"a.sdf\" id=\"7\"/>";
+        const QString project = p.File(QStringLiteral("p.ner"));
+        QVERIFY(WriteFile(project, Document(body).toUtf8()));
+        Window w(ParseNerithCommandLine({QStringLiteral("Nerith"), QStringLiteral("--project"), project}));
+        QVERIFY(w.started);
+        QVERIFY(WaitLoaded(*w.window, 3));
+        QCOMPARE(TabIds(*w.window), (QStringList{"3", "4", "7"}));
+        QCOMPARE(TabNames(*w.window), (QStringList{"a", "b", "a :2"}));
+        QVERIFY(w.Boxes().isEmpty());
+    }
+
+    // A project names at most 1000 tabs: one that names more (here copies
+    // of one tab, or tabs without files) is refused with the reason, read
+    // no further than the bound, and the window keeps what it had: the
+    // start's empty tab. 1000 are taken.
+    void projectsBeyondTheTabBoundAreRefused_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("100001 copies of one tab") << 100001 << true << true;
+        QTest::newRow("1001 tabs without a file") << 1001 << false << true;
+        QTest::newRow("999 copies and one more tab") << 999 << true << false;
+    }
+    void projectsBeyondTheTabBoundAreRefused()
+    {
+        QFETCH(int, copies);
+        QFETCH(bool, withFile);
+        QFETCH(bool, refused);
+        const ProjectFolder p(QStringLiteral("bound"));
+        MakeSdf(p.File(QStringLiteral("a.sdf")));
+        MakeSdf(p.File(QStringLiteral("b.sdf")));
+        const QByteArray tab = withFile ? "<Syrinth tabName=\"a\" dataBase=\"a.sdf\" id=\"1\"/>\n"
+                                        : "<Syrinth tabName=\"none\" dataBase=\"\" id=\"1\"/>\n";
+        QByteArray body = tab.repeated(copies);
+        if (!refused)
+            body += "<Syrinth tabName=\"b\" dataBase=\"b.sdf\" id=\"2\"/>\n";
+        const QString project = p.File(QStringLiteral("p.ner"));
+        const QByteArray bytes = Document(body).toUtf8();
+        QVERIFY(WriteFile(project, bytes));
+        Window w(ParseNerithCommandLine({QStringLiteral("Nerith"), QStringLiteral("--project"), project}));
+        QVERIFY(w.started);
+        if (refused) {
+            QVERIFY(WaitLoaded(*w.window, 1));
+            QCOMPARE(w.Boxes(), QStringList{QStringLiteral("The project file '%1' names more than 1000 tabs; Nerith "
+                                                           "opens at most 1000.")
+                                                .arg(project)});
+            QCOMPARE(TabNames(*w.window), QStringList{"Empty"});
+        } else {
+            QVERIFY(WaitLoaded(*w.window, 2));
+            QVERIFY(w.Boxes().isEmpty());
+            QCOMPARE(TabNames(*w.window), (QStringList{"a", "b"}));
+        }
+        QCOMPARE(ReadFile(project), bytes);
     }
 
     void saveAsCancelledChangesNothing()

@@ -3,6 +3,7 @@
 #include "nerith/NerithProjectFile.h"
 
 #include <QBuffer>
+#include <QFile>
 
 namespace {
 
@@ -130,6 +131,39 @@ private Q_SLOTS:
         QCOMPARE(doc.damaged, damaged);
         QCOMPARE(TabsText(doc), tabs);
         QCOMPARE(doc.dockState, state);
+    }
+
+    // The reading ends at the first tab beyond the bound: what a file names
+    // past it is never looked at (a damaged end there is not seen).
+    void readingStopsBeyondTheTabBound_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("tooMany");
+        QTest::newRow("the bound") << NerithProjectFile::MaxTabs << false;
+        QTest::newRow("one more") << NerithProjectFile::MaxTabs + 1 << true;
+    }
+    // The fuzz target's kept input: copies of one tab beyond the bound.
+    void keptFuzzInputBeyondTheBound()
+    {
+        QFile kept(ZarTest::SourceDir() + QStringLiteral("/tests/nerith/data/fuzz-ner/1001-copies-of-one-tab.ner"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const Document doc = NerithProjectFile::Read(kept);
+        QVERIFY(doc.tooManyTabs);
+        QCOMPARE(doc.tabs.size(), NerithProjectFile::MaxTabs);
+    }
+
+    void readingStopsBeyondTheTabBound()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, tooMany);
+        const QByteArray bytes = "<Nerith uuid=\"5cc5eea6-85e2-417b-94f3-8c608c40c1e8\">" +
+                                 QByteArray("<Syrinth tabName=\"a\" dataBase=\"a.sdf\" id=\"1\"/>").repeated(count) +
+                                 (tooMany ? QByteArray("<Unclosed>") : QByteArray("</Nerith>"));
+        const Document doc = ReadBytes(bytes);
+        QCOMPARE(doc.kind, Document::Valid);
+        QCOMPARE(doc.tooManyTabs, tooMany);
+        QCOMPARE(doc.damaged, false);
+        QCOMPARE(doc.tabs.size(), NerithProjectFile::MaxTabs);
     }
 };
 

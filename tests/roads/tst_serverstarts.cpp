@@ -42,7 +42,8 @@ enum class Ending
     Exits,          // ends by itself
     PythonApi,      // reports its Python API port to its parent; closed through the API
     FusionService,  // reports the fusion service's port to its parent; closed through the service
-    HalvernApi      // serves Halvern's API on the given port; closed through it
+    HalvernApi,     // serves Halvern's API on the given port; closed through it
+    Unreachable     // has no way in: says so on the error output and keeps running until ended
 };
 
 // The parent's end of a port report: a local server named by a uuid, taking
@@ -185,6 +186,16 @@ private Q_SLOTS:
         QTest::newRow("Mergent help") << "Mergent" << QStringList{"--help"} << true << exits << 0 << "--project";
         QTest::newRow("Halvern headless") << "Halvern" << QStringList{"--headless", "--port", "@port@"} << true
                                           << int(Ending::HalvernApi) << 0 << QString();
+        // Nothing could reach these: they say so, and how to give them a
+        // way in, then run on until ended from outside.
+        QTest::newRow("Halvern headless without a port says nothing can reach it")
+            << "Halvern" << QStringList{"--headless"} << true << int(Ending::Unreachable) << 0
+            << "Halvern runs headless without --port: nothing can reach it. Give its API a port with --port "
+               "<portNr>; this run goes on until it is ended from outside.\n";
+        QTest::newRow("DruneClient headless without API or script says nothing can reach it")
+            << "DruneClient" << QStringList{"-ui_mode", "headless"} << true << int(Ending::Unreachable) << 0
+            << "Zarnith Drune Client runs headless without -python_api and without -source: nothing can reach "
+               "it. Give it a Python API port with -python_api:<port>";
         QTest::newRow("Halvern window cannot start") << "Halvern" << QStringList{} << true << exits << 1 << noDisplay;
         QTest::newRow("Nerith help") << "Nerith" << QStringList{"-h"} << true << exits << 0 << "--project";
         QTest::newRow("Nerith window cannot start") << "Nerith" << QStringList{} << true << exits << 1 << noDisplay;
@@ -244,6 +255,16 @@ private Q_SLOTS:
         switch (Ending(ending)) {
         case Ending::Exits:
             break;
+        case Ending::Unreachable: {
+            const bool told = ZarTest::WaitFor(
+                [&] { return output().contains(said) || process.state() == QProcess::NotRunning; }, 60000);
+            QVERIFY2(told && process.state() == QProcess::Running, qPrintable(output()));
+            // Said once, on the error output, and the program runs on.
+            QCOMPARE(QString::fromLocal8Bit(err).count(said), 1);
+            process.kill();
+            QVERIFY(process.waitForFinished(10000));
+            return;
+        }
         case Ending::PythonApi:
         case Ending::FusionService: {
             int reported = 0;

@@ -13,6 +13,14 @@
 #include "halvern/ui/HSelectUserDialog.h"
 #include "halvern/ui/HWelcomeDialog.h"
 #include "halvern/ui/Halvern.h"
+#include "halvern/ui/HSyrinthWrapper.h"
+#include "tests/roads/RoadPictures.h"
+#include "tests/sdf/SdfProducerTestUtil.h"
+#include "viewer/model/SyrinthPersistentSettings.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/Syrinth.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/widgets/WaveView.h"
 
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
@@ -21,14 +29,17 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QPointer>
@@ -308,6 +319,38 @@ private Q_SLOTS:
         QCOMPARE(form.signals_splitter->sizes(), sizes);
     }
 
+    // At the window's own size (what a first start shows), the Run Capture
+    // page's viewer keeps room for rows of merged waves below its bars, and
+    // they are painted there.
+    void defaultWindowShowsRowsOfMergedWaves()
+    {
+        Started start({"--start", "Drune"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        QVERIFY(QTest::qWaitForWindowExposed(start.window.get()));
+        const HalvernForm& form = start.window->Form();
+        QTabBar* tabs = form.signals_tabWidget->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(HalvernForm::RunCaptureTab).center());
+        QVERIFY(ZarTest::WaitFor([&] { return form.runCapture_widget->isVisible(); }));
+        HSyrinthWrapper* wrapper = form.runCapture_widget->SyrinthWrapper();
+        const QString merged = ZarTest::ScratchDir() + QStringLiteral("/default-size-merged.sdf");
+        using namespace SdfProducerTestUtil;
+        QCOMPARE(EncodeSamples(merged, BusFixtureSignals, BusFixtureSampleBytes, BusFixtureSamples(64)), 0);
+        QVERIFY(!wrapper->LoadLocalWaves(merged).HasError());
+        auto* panel = wrapper->Viewer()->findChild<WavePanel*>();
+        QVERIFY(panel);
+        panel->WaitIdle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const SyrinthPersistentSettings* settings = wrapper->Viewer()->Settings();
+        QVERIFY(settings);
+        const int rowHeight = settings->DefaultWaveHeight() + settings->WaveSpacing();
+        QWidget* drawing = panel->View()->Drawing();
+        QVERIFY2(drawing->height() >= HSyrinthWrapper::MinimumWaveRows * rowHeight,
+                 qPrintable(QStringLiteral("%1 pixels for the waves").arg(drawing->height())));
+        // The waves' own green traces, where the user looks.
+        QVERIFY(ZarTest::WaitFor([&] { return RoadPictures::GreenTracePixels(drawing->grab().toImage()) > 50; }));
+    }
+
     void formNamesAndMenus()
     {
         Started start({"--start", "Drune"});
@@ -367,6 +410,72 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
     }
 
+    // A file named on the command line that does not read as a Halvern
+    // project is refused with the reason, and the close through the API
+    // (which saves a named project) leaves it byte for byte: the program
+    // had no project.
+    void refusedProjectFileIsNeverWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QByteArray random(4096, '\0');
+        QRandomGenerator generator(95);
+        for (char& byte : random)
+            byte = char(generator.bounded(256));
+        QByteArray project = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<Halvern uuid=\"60939832-0928-4271-a0db-16a51cba5eb3\" mode=\"1\">\n  <Drunes>\n    <All>\n";
+        for (int i = 0; i < 20; ++i)
+            project += QStringLiteral("      <Drune name=\"unit%1\" ipAddress=\"10.0.0.%1\"/>\n").arg(i).toUtf8();
+        project += "    </All>\n  </Drunes>\n</Halvern>\n";
+        QVERIFY(project.size() > 700);
+        QTest::newRow("a text file") << QByteArray("Notes on the capture of Tuesday.\n") << "Start tag expected.";
+        QTest::newRow("random bytes") << random << "not well-formed XML";
+        QTest::newRow("an empty file") << QByteArray() << "Premature end of document.";
+        QTest::newRow("a project cut at byte 700") << project.left(700) << "Premature end of document.";
+    }
+    void refusedProjectFileIsNeverWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        static int count = 0;
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/refused%1").arg(++count);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/bad.hvn");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        }
+        const quint16 port = FreePort();
+        QProcess program;
+        program.start(ZarTest::BinaryDir() + "/bin/Halvern",
+                      {"--headless", "--port", QString::number(port), "--file", path});
+        QVERIFY(program.waitForStarted());
+        auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        halvernApiGrpc::Success reply;
+        QVERIFY(ZarTest::WaitFor(
+            [&] {
+                grpc::ClientContext context;
+                context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(2));
+                return stub->Close(&context, {}, &reply).ok() || program.state() == QProcess::NotRunning;
+            },
+            20000));
+        QVERIFY(program.waitForFinished(20000));
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(errors));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
+        // Nothing was written beside it either (a save's temporary file).
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.hvn*")}, QDir::Files), QStringList{"bad.hvn"});
+        QVERIFY2(errors.contains(QStringLiteral("Failed to load project file '%1'.\nInvalid project file '%1'.\n")
+                                     .arg(path)),
+                 qPrintable(errors));
+        QVERIFY2(errors.contains(reason), qPrintable(errors));
+    }
+
     // A second Halvern (here the test's own API object) cannot serve the
     // port a running one serves: it says so, and every call still reaches
     // the first one.
@@ -406,8 +515,9 @@ private Q_SLOTS:
     }
 
     // A second headless Halvern on the port the first one serves: nobody
-    // could reach it, so it says why on the error output and ends with 1;
-    // the first one goes on serving.
+    // could reach it, so it says why on the error output, in its own line
+    // alone (no dump of gRPC's own error), and ends with 1; the first one
+    // goes on serving.
     void secondHeadlessProgramOnThePortEnds()
     {
         const quint16 port = FreePort();
@@ -430,8 +540,7 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         const QString errors = QString::fromLocal8Bit(second.readAllStandardError());
-        QVERIFY2(errors.contains(QStringLiteral("Failed to start the Halvern API interface on port %1.\n").arg(port)),
-                 qPrintable(errors));
+        QCOMPARE(errors, QStringLiteral("Failed to start the Halvern API interface on port %1.\n").arg(port));
         QVERIFY(ping());
 
         halvernApiGrpc::Success reply;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -73,6 +74,22 @@ QString CopyUnderOwnName(const QString& folder)
     QFile::copy(ZarTest::BinaryDir() + QStringLiteral("/bin/ZpServer"), folder + QLatin1Char('/') + name);
     QFile::setPermissions(folder + QLatin1Char('/') + name, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     return name;
+}
+
+// Pixels of the label's picture near that colour (its text, anti-aliased
+// around the edges).
+int TextPixels(QLabel* label, const QColor& colour)
+{
+    const QImage image = label->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) < 40 && qAbs(c.green() - colour.green()) < 40 &&
+                qAbs(c.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    return count;
 }
 
 }  // namespace
@@ -138,7 +155,10 @@ private Q_SLOTS:
         QCOMPARE(announced.size(), secondAnnouncements);
     }
 
-    void unreachableUnitIsNotAnnounced()
+    // A unit never reached keeps its "?", but is no longer up: its cards
+    // are told (their colour turns), without a session rebuild, as nothing
+    // was read from it.
+    void unreachableUnitIsAnnouncedWithoutRebuild()
     {
         ProbeServer server;
         QVERIFY(server.Start({QStringLiteral("--no-probe")}));
@@ -155,10 +175,44 @@ private Q_SLOTS:
         ZarRes res = Check(project, {gone, probe}, server.port, &running, &announced);
         QVERIFY(res.HasError());
         QCOMPARE(gone->StateText(), QStringLiteral("?"));
-        // The failure does not stop the next unit, which alone is announced.
+        QVERIFY(!gone->Up());
+        // The failure does not stop the next unit, which answered (with a
+        // rebuild); the unreached one is told after it, alone.
         QCOMPARE(probe->StateText(), QStringLiteral("Probe connected."));
         QVERIFY(!running);
-        QCOMPARE(announced, QList<qint32>({HDruneKind::StateChanged, HActionType::Capture}));
+        QCOMPARE(announced,
+                 QList<qint32>({HDruneKind::StateChanged, HActionType::Capture, HDruneKind::StateChanged}));
+        // Nothing changed on a second check: nothing to tell.
+        announced.clear();
+        QVERIFY(Check(project, {gone}, server.port, &running, &announced).HasError());
+        QVERIFY(announced.isEmpty());
+    }
+
+    // The unit in both lists, never reached: after the recheck its "?"
+    // shows in the one colour of a unit that is not up, on both cards.
+    void unreachedUnitShowsOneColourInBothLists()
+    {
+        ProbeServer server;
+        QVERIFY(server.Start({QStringLiteral("--no-probe")}));
+        UnitPanelFixture fx(HalvernCfg::Drune);
+        // Nobody answers on ::1: the server listens on 127.0.0.1 only.
+        fx.units.SetUnitPort(server.port);
+        HDrune* unit = fx.AddUnit("gone", "::1");
+        QVERIFY(fx.Drop(fx.Available(), 0, fx.Selected(), UnitPanelFixture::BelowCards(fx.Selected())));
+        QVERIFY(fx.Settle());
+        QCOMPARE(fx.Selected()->CardAt(0)->StateLabel()->text(), QStringLiteral("?"));
+        fx.queue->Append(new HDruneActionCheckState);
+        QVERIFY(fx.Settle());
+        QVERIFY(fx.Settle());
+        QVERIFY(!unit->Up());
+        for (HDruneListWidget* list : {fx.Available(), fx.Selected()}) {
+            QLabel* state = list->CardAt(0)->StateLabel();
+            QCOMPARE(state->text(), QStringLiteral("?"));
+            // What the user sees: the text's own pixels in the red of a unit
+            // that is not up.
+            QVERIFY2(TextPixels(state, QColor(0xCF, 0x00, 0x00)) > 0, qPrintable(list->objectName()));
+            QCOMPARE(TextPixels(state, QColor(0x00, 0xCF, 0x00)), 0);
+        }
     }
 
     // A unit that answered and then is gone: its card is told once ("?",
