@@ -700,6 +700,9 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
             SetError(*c, DcErr::LogicalUnitUnknown);
             return Ok;
         }
+        // The project decides where the holder's captures go.
+        if (!HoldsSession(s, *c, *session))
+            return Ok;
         // Only the bare name of the client's file counts.
         const QString name = QFileInfo(QStr(chunk.filename()).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
         if (name.isEmpty() || name == QLatin1String("..")) {

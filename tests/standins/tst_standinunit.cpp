@@ -194,6 +194,18 @@ dmtGrpc::ProjectFileChunk FirstProjectChunk(quint32 user, const std::string& nam
     return chunk;
 }
 
+// Takes the fixture's session for the user, whose project files it then
+// receives.
+bool TakeSession(RawClient& client, quint32 user)
+{
+    dmtGrpc::SessionUseRequest req;
+    req.set_userid(user);
+    req.set_uuid(SessionUuid);
+    req.set_connect(true);
+    dmtGrpc::SessionUseReply reply;
+    return client.Call(&Stub::SessionUse, req, &reply).ok() && reply.success();
+}
+
 // Names in a reply tree, depth first.
 void CollectNames(const dmtGrpc::DirItem& item, QStringList& names)
 {
@@ -299,6 +311,7 @@ private Q_SLOTS:
         client = std::make_unique<RawClient>(unit->DmtPort());
         user = client->Login(UserName, UserPassword);
         QVERIFY(user);
+        QVERIFY(TakeSession(*client, user));
         outside = ZarTest::ScratchDir() + QStringLiteral("/paths-outside");
         QVERIFY(WriteLocal(outside + QStringLiteral("/secret.txt"), "secret"));
         QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/cap/small.txt"), "hello"));
@@ -577,6 +590,7 @@ private Q_SLOTS:
         user = client->Login(UserName, UserPassword);
         admin = client->Login(AdminName, AdminPassword);
         QVERIFY(user && admin);
+        QVERIFY(TakeSession(*client, user));
         adminArea = unit->StorageFolder() + QStringLiteral("/admin_area");
         outside = ZarTest::ScratchDir() + QStringLiteral("/file-rights-outside");
         QVERIFY(QDir().mkpath(adminArea));
@@ -1027,6 +1041,86 @@ private Q_SLOTS:
         // An administrator resets another user's password without knowing it.
         QVERIFY(change(UserName, QStringLiteral("unknown"), QStringLiteral("reset")));
         QVERIFY(client.Login(UserName, QStringLiteral("reset")));
+    }
+
+    // A session's project decides where its holder's captures go: only the
+    // login that holds the session sends it one, whoever else may use it.
+    void projectGoesToTheSessionsHolderOnly()
+    {
+        QJsonObject config = Config();
+        QJsonArray sessions = config.value(QStringLiteral("sessions")).toArray();
+        QJsonObject unitB;
+        unitB[QStringLiteral("uuid")] = 20;
+        unitB[QStringLiteral("name")] = QStringLiteral("LU B");
+        unitB[QStringLiteral("connectors")] = QJsonArray{QJsonArray{1, 1}};
+        QJsonObject adminsOnly;
+        adminsOnly[QStringLiteral("uuid")] = 2;
+        adminsOnly[QStringLiteral("name")] = QStringLiteral("Administrators' bench");
+        adminsOnly[QStringLiteral("allowAllUsers")] = false;
+        adminsOnly[QStringLiteral("logicalUnits")] = QJsonArray{unitB};
+        sessions.append(adminsOnly);
+        config[QStringLiteral("sessions")] = sessions;
+        auto unit = Start(QStringLiteral("rights-project"), config);
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        const quint32 adminElsewhere = client.Login(AdminName, AdminPassword);
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(admin && adminElsewhere && user);
+        auto send = [&](quint32 id, quint32 session, quint32 lu, const std::string& data) {
+            dmtGrpc::ProjectFileChunk chunk = FirstProjectChunk(id, "good.dpf", data);
+            chunk.set_sessionuuid(session);
+            chunk.set_logicalunituuid(lu);
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+            dmtGrpc::SuccessReply reply;
+            auto writer = client.stub->SendProjectFile(&ctx, &reply);
+            writer->Write(chunk);
+            writer->WritesDone();
+            return writer->Finish().ok() && reply.success();
+        };
+        auto projectOf = [&](quint32 session) {
+            dmtGrpc::SessionInfoRequest req;
+            req.set_userid(admin);
+            req.set_uuid(session);
+            dmtGrpc::SessionInfoReply reply;
+            client.Call(&Stub::GetSessionInfo, req, &reply);
+            return QString::fromStdString(reply.info().logicalunit(0).projectfilepath());
+        };
+        dmtGrpc::SessionUseRequest use;
+        use.set_userid(admin);
+        use.set_uuid(2);
+        use.set_connect(true);
+        dmtGrpc::SessionUseReply used;
+        QVERIFY(client.Call(&Stub::SessionUse, use, &used).ok() && used.success());
+        QVERIFY(send(admin, 2, 20, "<Cfg holder=\"admin\"/>"));
+        const QString good = unit->HomeFolder() + QStringLiteral("/projects/session_2/lu_20/good.dpf");
+        QCOMPARE(ReadLocal(good), QByteArray("<Cfg holder=\"admin\"/>"));
+        QCOMPARE(projectOf(2), QStringLiteral("HOME/projects/session_2/lu_20/good.dpf"));
+
+        const struct
+        {
+            const char* who;
+            quint32 id;
+            quint32 session;
+            quint32 lu;
+        } senders[] = {{"a standard user into the administrators' session", user, 2, 20},
+                       {"another login of the holder's account", adminElsewhere, 2, 20},
+                       {"a user into a session nobody holds", user, SessionUuid, LogicalUnitUuid}};
+        for (const auto& sender : senders) {
+            QVERIFY2(!send(sender.id, sender.session, sender.lu, "<Cfg holder=\"someone else\"/>"), sender.who);
+            QCOMPARE(client.LastError(sender.id), DcErr::SessionNotAllowed);
+        }
+        QCOMPARE(ReadLocal(good), QByteArray("<Cfg holder=\"admin\"/>"));
+        QCOMPARE(projectOf(2), QStringLiteral("HOME/projects/session_2/lu_20/good.dpf"));
+        QVERIFY(projectOf(SessionUuid).isEmpty());
+        QVERIFY(!QFileInfo::exists(unit->HomeFolder() + QStringLiteral("/projects/session_%1").arg(SessionUuid)));
+
+        // Once it holds the session, the user sends it its project.
+        QVERIFY(TakeSession(client, user));
+        QVERIFY(send(user, SessionUuid, LogicalUnitUuid, "<Cfg holder=\"alice\"/>"));
+        QCOMPARE(projectOf(SessionUuid),
+                 QStringLiteral("HOME/projects/session_%1/lu_%2/good.dpf").arg(SessionUuid).arg(LogicalUnitUuid));
     }
 };
 

@@ -227,7 +227,9 @@ private Q_SLOTS:
         QCOMPARE(count, 2u);
         VERIFY_OK(admin->SessionRemove(extra.uuid));
 
-        // A project file lands beside the logical unit, under its bare name.
+        // A project file lands beside the logical unit, under its bare name,
+        // sent by the session's holder.
+        VERIFY_OK(alice2->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
         VERIFY_OK(alice2->SendProjectFile(SessionUuid, LogicalUnitUuid, QStringLiteral("C:\\p\\..\\design.dpf"),
                                           QByteArray("<Cfg/>")));
         VERIFY_OK(alice2->SessionInfoByUuid(SessionUuid, state));
