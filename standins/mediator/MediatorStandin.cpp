@@ -1,5 +1,7 @@
 #include "MediatorStandin.h"
 
+#include "common/TcpSocketTable.h"
+
 #include "Mediator.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
@@ -21,14 +23,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <linux/inet_diag.h>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
-#include <linux/sock_diag.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 class MediatorStandinService : public hkGrpc::HkGrpc::Service
@@ -194,114 +189,22 @@ QByteArray RelayErrorOutput(QFile* output)
     return bytes;
 }
 
-// The socket inodes of the established TCP connections whose local port is
-// the given one, as the kernel's socket diagnostics tell. The kernel filters
-// by the port, so the answer is a few entries in one message. (A read of
-// /proc/net/tcp comes a page at a time, and while a busy machine opens and
-// closes connections the table moves under the reader: entries further down
-// were skipped, and a program whose caller was connected was taken as
-// unused.) False where the diagnostics cannot be asked.
-bool EstablishedOnPort(quint16 port, QSet<QByteArray>* inodes)
-{
-    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0)
-        return false;
-    bool answered = true;
-    for (const int family : {AF_INET, AF_INET6}) {
-        struct Request
-        {
-            nlmsghdr header;
-            inet_diag_req_v2 request;
-            rtattr attribute;
-            inet_diag_bc_op ops[4];  // local port >= port, local port <= port
-        } message;
-        std::memset(&message, 0, sizeof(message));
-        message.header.nlmsg_len = sizeof(message);
-        message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-        message.request.sdiag_family = quint8(family);
-        message.request.sdiag_protocol = IPPROTO_TCP;
-        message.request.idiag_states = 1u << TCP_ESTABLISHED;
-        message.attribute.rta_type = INET_DIAG_REQ_BYTECODE;
-        message.attribute.rta_len = RTA_LENGTH(sizeof(message.ops));
-        // Each comparison is two words, the second holding the port; a
-        // failed one jumps past the end, which rejects the socket.
-        message.ops[0] = {INET_DIAG_BC_S_GE, 8, 16 + 4};
-        message.ops[1] = {0, 0, port};
-        message.ops[2] = {INET_DIAG_BC_S_LE, 8, 8 + 4};
-        message.ops[3] = {0, 0, port};
-        sockaddr_nl kernel = {};
-        kernel.nl_family = AF_NETLINK;
-        if (::sendto(fd, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel))
-            != ssize_t(sizeof(message))) {
-            answered = false;
-            break;
-        }
-        bool done = false;
-        alignas(nlmsghdr) char buffer[32768];
-        while (!done && answered) {
-            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
-            if (got <= 0) {
-                answered = false;
-                break;
-            }
-            int left = int(got);
-            for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
-                 header = NLMSG_NEXT(header, left)) {
-                if (header->nlmsg_type == NLMSG_DONE) {
-                    done = true;
-                    break;
-                }
-                if (header->nlmsg_type == NLMSG_ERROR) {
-                    answered = false;
-                    break;
-                }
-                const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-                inodes->insert(QByteArray::number(entry->idiag_inode));
-            }
-        }
-        if (!answered)
-            break;
-    }
-    ::close(fd);
-    return answered;
-}
-
 // The connections that a program accepted on its port and holds now.
 int AcceptedConnections(qint64 pid, quint16 port)
 {
-    QSet<QByteArray> sockets;
+    QSet<quint64> sockets;
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
         const int at = target.lastIndexOf(QStringLiteral("socket:["));
         if (at >= 0)
-            sockets.insert(target.mid(at + 8).chopped(1).toLatin1());
+            sockets.insert(target.mid(at + 8).chopped(1).toULongLong());
     }
+    QVector<TcpSocketEntry> established;
+    TcpSocketTable::WithLocalPort(port, TcpSocketTable::StateBit(TcpSocketTable::Established), &established);
     int count = 0;
-    QSet<QByteArray> established;
-    if (EstablishedOnPort(port, &established)) {
-        for (const QByteArray& inode : qAsConst(established))
-            count += sockets.contains(inode) ? 1 : 0;
-        return count;
-    }
-    for (const char* table : {"tcp", "tcp6"}) {
-        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        file.readLine();  // the heading
-        while (!file.atEnd()) {
-            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            // sl local_address rem_address st ... inode (the tenth field)
-            if (fields.size() < 10 || fields.at(3) != "01")
-                continue;
-            const QByteArray local = fields.at(1);
-            bool ok = false;
-            const uint localPort = local.mid(local.lastIndexOf(':') + 1).toUInt(&ok, 16);
-            if (ok && localPort == port && sockets.contains(fields.at(9)))
-                ++count;
-        }
-    }
+    for (const TcpSocketEntry& socket : qAsConst(established))
+        count += sockets.contains(socket.inode) ? 1 : 0;
     return count;
 }
 

@@ -1,6 +1,7 @@
 #include "StandinCalls.h"
 #include "StandinCapture.h"
 
+#include "common/TcpSocketTable.h"
 #include "common/XmlNesting.h"
 #include "common/ZarSaveFile.h"
 #include "unitclient/DcCfg.h"
@@ -12,13 +13,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QUrl>
-#include <QtEndian>
 
 #include <zlib.h>
 
 #include <climits>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -181,51 +179,17 @@ grpc::Status RefusePath(Lock& lock, StandinConnection& c, StandinStorage::Refusa
 // as established.
 bool PeerConnected(const std::string& peer, quint16 localPort)
 {
-    QString text = QUrl::fromPercentEncoding(QByteArray::fromStdString(peer));
-    text = text.mid(text.indexOf(QLatin1Char(':')) + 1);
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    bool portOk = false;
-    const quint16 port = quint16(text.mid(colon + 1).toUInt(&portOk));
-    QString host = text.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    const QHostAddress address(host);
-    if (!portOk || address.isNull())
+    QHostAddress address;
+    quint16 port = 0;
+    QVector<TcpSocketEntry> established;
+    if (!TcpSocketTable::ParseGrpcPeer(QStr(peer), &address, &port)
+        || !TcpSocketTable::WithLocalPort(localPort, TcpSocketTable::StateBit(TcpSocketTable::Established),
+                                          &established))
         return true;
-    bool readable = false;
-    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        readable = true;
-        // "sl local_address rem_address st ...": addresses as hexadecimal
-        // words in memory order, ports in hexadecimal; state 01 is
-        // established.
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (int i = 1; i < lines.size(); ++i) {
-            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
-            if (fields.size() < 4 || fields.at(3) != "01")
-                continue;
-            const QList<QByteArray> local = fields.at(1).split(':');
-            const QList<QByteArray> remote = fields.at(2).split(':');
-            if (local.size() != 2 || remote.size() != 2 || local.at(1).toUInt(nullptr, 16) != localPort
-                || remote.at(1).toUInt(nullptr, 16) != port)
-                continue;
-            const QByteArray hex = remote.at(0);
-            if (hex.size() != 8 && hex.size() != 32)
-                continue;
-            quint8 bytes[16] = {};
-            for (int word = 0; word < hex.size() / 8; ++word) {
-                const quint32 value = hex.mid(word * 8, 8).toUInt(nullptr, 16);
-                std::memcpy(bytes + word * 4, &value, 4);
-            }
-            const QHostAddress seen =
-                hex.size() == 8 ? QHostAddress(qFromBigEndian<quint32>(bytes)) : QHostAddress(bytes);
-            if (seen.isEqual(address, QHostAddress::TolerantConversion))
-                return true;
-        }
-    }
-    return !readable;
+    for (const TcpSocketEntry& socket : qAsConst(established))
+        if (socket.remotePort == port && socket.remoteAddress.isEqual(address, QHostAddress::TolerantConversion))
+            return true;
+    return false;
 }
 
 // Callback threads of ended connections, joined once the lock is let go.
