@@ -23,7 +23,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class MediatorStandinService : public hkGrpc::HkGrpc::Service
@@ -208,6 +214,53 @@ int AcceptedConnections(qint64 pid, quint16 port)
     return count;
 }
 
+// Starts a program as a child of this process, which reaps it once it
+// ended. (A program started detached is handed to the system's first
+// process, which need not reap it: ended programs stayed as zombies.) The
+// error output goes to the file, when one is named; the signal mask of the
+// calling thread is not passed on.
+qint64 SpawnChild(const QString& program, const QStringList& arguments, const QStringList& environment,
+                  const QString& folder, const QString& errorFile)
+{
+    QList<QByteArray> argumentBytes{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        argumentBytes << argument.toLocal8Bit();
+    QList<QByteArray> environmentBytes;
+    for (const QString& variable : environment)
+        environmentBytes << variable.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& bytes : argumentBytes)
+        argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (QByteArray& bytes : environmentBytes)
+        envp.push_back(bytes.data());
+    envp.push_back(nullptr);
+    const QByteArray errorPath = QFile::encodeName(errorFile);
+    const QByteArray folderPath = QFile::encodeName(folder);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    if (!errorPath.isEmpty())
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.constData(), O_WRONLY | O_APPEND, 0);
+    if (!folderPath.isEmpty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, folderPath.constData());
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    // In a session of its own, as a program the host starts for a caller:
+    // out of the job control of whoever started the mediator.
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, argumentBytes.first().constData(), &actions, &attributes, argv.data(),
+                                     envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return failed ? 0 : qint64(pid);
+}
+
 bool CatchesSigterm(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -293,34 +346,80 @@ void MediatorStandin::Stop()
     QList<qint64> pids;
     {
         QMutexLocker lock(&mutex);
-        pids.swap(started);
+        pids = started;
         watched.clear();
     }
-    for (const qint64 pid : qAsConst(pids))
-        End(pid);
+    EndPrograms(pids);
+    QMutexLocker lock(&mutex);
+    started.clear();
+    reaped.clear();
 }
 
-void MediatorStandin::End(qint64 pid) const
+bool MediatorStandin::Reaped(qint64 pid) const
 {
-    // Only while the id still names the program started under it: a
-    // program that ended on its own may have handed its id on.
-    const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
-    if (running.isEmpty())
-        return;
-    if (running == QFileInfo(clientProgram).canonicalFilePath()) {
+    QMutexLocker lock(&mutex);
+    if (reaped.contains(pid))
+        return true;
+    int status = 0;
+    const pid_t got = ::waitpid(pid_t(pid), &status, WNOHANG);
+    // Not a child (any more): somebody else took its end, and the id may
+    // name another process by now.
+    if (got == pid_t(pid) || (got < 0 && errno == ECHILD)) {
+        reaped.insert(pid);
+        return true;
+    }
+    return false;
+}
+
+bool MediatorStandin::Running(qint64 pid) const
+{
+    return !Reaped(pid) && IsRunning(pid);
+}
+
+void MediatorStandin::EndPrograms(const QList<qint64>& pids) const
+{
+    struct Ending
+    {
+        qint64 pid;
+        bool secondSignal;  // a fusion tool takes the first as an abort
+    };
+    QList<Ending> ending;
+    const QString mergent = QFileInfo(mergentProgram).canonicalFilePath();
+    for (const qint64 pid : pids) {
+        // A child not yet reaped keeps its id: it names the program started.
+        if (Reaped(pid))
+            continue;
+        const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
         ::kill(pid_t(pid), SIGTERM);
-    } else if (running == QFileInfo(mergentProgram).canonicalFilePath()) {
-        // The fusion tool takes a first interrupt as an abort of its
-        // generation and ends on the second. Two signals sent at once
-        // would merge into one: the second goes once the first was
-        // taken (the tool then no longer catches the signal).
-        ::kill(pid_t(pid), SIGTERM);
-        QElapsedTimer waited;
-        waited.start();
-        while (IsRunning(pid) && CatchesSigterm(pid) && waited.elapsed() < 5000)
+        ending.append({pid, !mergent.isEmpty() && running == mergent});
+    }
+    // Asked to end, each gets the same time; what still runs then is killed.
+    // A fusion tool gets its second interrupt once it took the first (it
+    // then no longer catches it): two sent at once would merge into one.
+    QElapsedTimer waited;
+    waited.start();
+    while (!ending.isEmpty() && waited.elapsed() < endWaitMs) {
+        for (int i = 0; i < ending.size();) {
+            Ending& program = ending[i];
+            if (Reaped(program.pid)) {
+                ending.removeAt(i);
+                continue;
+            }
+            if (program.secondSignal && IsRunning(program.pid) && !CatchesSigterm(program.pid)) {
+                ::kill(pid_t(program.pid), SIGTERM);
+                program.secondSignal = false;
+            }
+            ++i;
+        }
+        if (!ending.isEmpty())
             QThread::msleep(10);
-        if (IsRunning(pid))
-            ::kill(pid_t(pid), SIGTERM);
+    }
+    for (const Ending& program : qAsConst(ending)) {
+        qInfo("Stand-in mediator: killing program %lld, which did not end within %d ms.", program.pid, endWaitMs);
+        ::kill(pid_t(program.pid), SIGKILL);
+        ::waitpid(pid_t(program.pid), nullptr, 0);
+        QMutexLocker lock(&mutex);
+        reaped.insert(program.pid);
     }
 }
 
@@ -342,7 +441,7 @@ void MediatorStandin::Watch()
         QList<qint64> seen;
         for (const Watched& program : qAsConst(now)) {
             RelayErrorOutput(program.errorOutput.get());
-            if (!IsRunning(program.pid)) {
+            if (!Running(program.pid)) {
                 gone << program.pid;
             } else if (AcceptedConnections(program.pid, program.port) > 0) {
                 seen << program.pid;
@@ -369,8 +468,7 @@ void MediatorStandin::Watch()
                     ++i;
             }
         }
-        for (const qint64 pid : qAsConst(ending))
-            End(pid);
+        EndPrograms(ending);
         wait.lock();
     }
 }
@@ -397,7 +495,7 @@ QList<qint64> MediatorStandin::RunningProcesses() const
 {
     QList<qint64> running;
     for (const qint64 pid : StartedProcesses()) {
-        if (IsRunning(pid))
+        if (Running(pid))
             running << pid;
     }
     return running;
@@ -452,7 +550,7 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
         }
         int running = starting;
         for (const Watched& started : qAsConst(watched))
-            running += IsRunning(started.pid) ? 1 : 0;
+            running += !reaped.contains(started.pid) && IsRunning(started.pid) ? 1 : 0;
         if (running >= maxPrograms) {
             *code = int(grpc::StatusCode::RESOURCE_EXHAUSTED);
             *error = QStringLiteral("At most %1 started programs run at a time.").arg(maxPrograms);
@@ -480,33 +578,24 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
         *error = QStringLiteral("Cannot listen for the port report: %1").arg(listener.errorString());
         return 0;
     }
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments(reportUuid));
-    if (!environment.isEmpty()) {
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        for (const QString& variable : environment) {
-            const int equals = variable.indexOf(QLatin1Char('='));
-            if (equals > 0)
-                variables.insert(variable.left(equals), variable.mid(equals + 1));
-        }
-        process.setProcessEnvironment(variables);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment) {
+        const int equals = variable.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            variables.insert(variable.left(equals), variable.mid(equals + 1));
     }
-    if (!hostFolder.isEmpty())
-        process.setWorkingDirectory(hostFolder);
     // The program's error output goes to a file that only the program and
     // this mediator hold open (its name goes with this call): the reason of
     // a program that ends before it reports its port, and relayed to the
     // mediator's own error output while the program runs.
     QTemporaryFile errorFile(QDir::tempPath() + QStringLiteral("/MediatorStandin-XXXXXX.err"));
     auto errorOutput = std::make_shared<QFile>();
-    if (errorFile.open()) {
-        process.setStandardErrorFile(errorFile.fileName(), QIODevice::Append);
+    if (errorFile.open())
         errorOutput->setFileName(errorFile.fileName());
-    }
     // The started program outlives this call; Stop ends it.
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
+    const qint64 pid = SpawnChild(program, arguments(reportUuid), variables.toStringList(), hostFolder,
+                                  errorOutput->fileName());
+    if (pid <= 0) {
         *error = QStringLiteral("Cannot start %1.").arg(program);
         return 0;
     }
@@ -525,7 +614,7 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
     // A program that gives no port is of no use to anyone.
     const auto failed = [&](const QString& why) {
         *error = why;
-        End(pid);
+        EndPrograms({pid});
         RelayErrorOutput(errorOutput.get());
         return 0;
     };
@@ -537,7 +626,7 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
         errorText += RelayErrorOutput(errorOutput.get());
         if (connected)
             break;
-        if (!IsRunning(pid)) {
+        if (!Running(pid)) {
             connected = listener.hasPendingConnections();
             if (connected)
                 break;
