@@ -22,6 +22,8 @@
 #include <grpcpp/grpcpp.h>
 
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -231,25 +233,28 @@ QJsonObject ConfigWith(const QString& key, const QJsonValue& value)
 }
 
 // Relays TCP connections to the unit on a thread of its own, so that a test
-// can drop a client's connection as a broken network would.
+// can drop a client's connection as a broken network would, or show the
+// unit a client of another loopback address (from).
 class TcpRelay
 {
 public:
-    explicit TcpRelay(quint16 target)
+    explicit TcpRelay(quint16 target, const QHostAddress& from = QHostAddress())
     {
         context.moveToThread(&thread);
         thread.start();
-        Run([this, target] {
+        Run([this, target, from] {
             server = new QTcpServer(&context);
             server->listen(QHostAddress::LocalHost, 0);
             port = server->serverPort();
-            QObject::connect(server, &QTcpServer::newConnection, server, [this, target] {
+            QObject::connect(server, &QTcpServer::newConnection, server, [this, target, from] {
                 while (QTcpSocket* in = server->nextPendingConnection()) {
                     auto* out = new QTcpSocket(&context);
                     QObject::connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
                     QObject::connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
                     QObject::connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
                     QObject::connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
+                    if (!from.isNull())
+                        out->bind(from);
                     out->connectToHost(QHostAddress::LocalHost, target);
                     sockets << in << out;
                 }
@@ -832,6 +837,86 @@ private Q_SLOTS:
         QVERIFY(client.Open(alice, QStringLiteral("HOME/f.txt")) > 0);
     }
 
+    // One user, however many logins, leaves every other user the files the
+    // unit keeps for each: here 16 of the unit's 40.
+    void eachUserLeavesOthersTheirShare()
+    {
+        QJsonObject config = ConfigWith(QStringLiteral("maxOpenFiles"), 40);
+        config[QStringLiteral("maxOpenFilesPerLogin")] = 20;
+        auto unit = Start(QStringLiteral("per-user"), config);
+        QVERIFY(unit);
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
+        RawClient client(unit->DmtPort());
+        const quint32 first = client.Login(UserName, UserPassword);
+        const quint32 second = client.Login(UserName, UserPassword);
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        QVERIFY(first && second && admin);
+        QList<qint32> handles;
+        for (const quint32 login : {first, second}) {
+            for (qint32 handle = 0; handle >= 0 && handles.size() <= 40;) {
+                handle = client.Open(login, QStringLiteral("HOME/f.txt"));
+                if (handle >= 0)
+                    handles << handle;
+            }
+        }
+        // 20 through the first login, 4 through the second.
+        QCOMPARE(handles.size(), 24);
+        QCOMPARE(client.LastError(second), DcErr::FileOpen);
+        for (int i = 0; i < 16; ++i)
+            QVERIFY2(client.Open(admin, QStringLiteral("HOME/f.txt")) > 0, qPrintable(QString::number(i)));
+        QCOMPARE(client.Open(admin, QStringLiteral("HOME/f.txt")), -1);
+        // A file the user closes, the user may open again.
+        QVERIFY(client.Close(first, handles.first()));
+        QVERIFY(client.Open(second, QStringLiteral("HOME/f.txt")) > 0);
+    }
+
+    // A client that goes without logging out, its connection closed and
+    // no message stream open, loses its logins once the grace has passed:
+    // their files close, and its user has the whole share again. A login
+    // whose connection stays is kept however long it makes no call.
+    void filesOfAGoneClientClose()
+    {
+        QJsonObject config = ConfigWith(QStringLiteral("maxOpenFiles"), 40);
+        config[QStringLiteral("maxOpenFilesPerLogin")] = 20;
+        config[QStringLiteral("loginGraceMs")] = 200;
+        auto unit = Start(QStringLiteral("gone-client"), config);
+        QVERIFY(unit);
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
+        RawClient admin(unit->DmtPort());
+        const quint32 adminId = admin.Login(AdminName, AdminPassword);
+        RawClient idle(unit->DmtPort());
+        const quint32 idleId = idle.Login(AdminName, AdminPassword);
+        QVERIFY(adminId && idleId);
+        const qint32 idleHandle = idle.Open(idleId, QStringLiteral("HOME/f.txt"));
+        QVERIFY(idleHandle > 0);
+        const auto fill = [](RawClient& client, quint32 login) {
+            int opened = 0;
+            while (opened <= 40 && client.Open(login, QStringLiteral("HOME/f.txt")) >= 0)
+                ++opened;
+            return opened;
+        };
+        int share = 0;
+        {
+            TcpRelay relay(unit->DmtPort());
+            RawClient gone(relay.Port());
+            const quint32 first = gone.Login(UserName, UserPassword);
+            const quint32 second = gone.Login(UserName, UserPassword);
+            QVERIFY(first && second);
+            share = fill(gone, first) + fill(gone, second);
+            // The file the administrator holds is one of those kept for them.
+            QCOMPARE(share, 24);
+            relay.Cut();
+        }
+        QVERIFY(ZarTest::WaitFor([&] { return !admin.Online(adminId, UserName); }, 10000));
+        QVERIFY(QString::fromUtf8(ReadLocal(unit->LogFile()))
+                    .contains(QStringLiteral("The connection of user 'alice' is gone: logged out, its files closed.")));
+        QVERIFY(idle.IsOpen(idleId, idleHandle));
+        RawClient back(unit->DmtPort());
+        const quint32 again = back.Login(UserName, UserPassword);
+        QVERIFY(again);
+        QCOMPARE(fill(back, again) + fill(back, back.Login(UserName, UserPassword)), share);
+    }
+
     void loginEndsWithItsConnection()
     {
         auto unit = Start(QStringLiteral("lost-connection"));
@@ -1121,6 +1206,119 @@ private Q_SLOTS:
         QVERIFY(send(user, SessionUuid, LogicalUnitUuid, "<Cfg holder=\"alice\"/>"));
         QCOMPARE(projectOf(SessionUuid),
                  QStringLiteral("HOME/projects/session_%1/lu_%2/good.dpf").arg(SessionUuid).arg(LogicalUnitUuid));
+    }
+
+    // Wrong passwords cost time on each path that checks one: after five,
+    // the next try is taken only after a delay (a long one here), and the
+    // tries that come sooner, the right password among them, are refused
+    // without being checked; tries sent in parallel get no more through. A
+    // flood of refusals is a line of the log, and one more with its count.
+    void passwordTriesAreSlowed()
+    {
+        QJsonObject config = ConfigWith(QStringLiteral("loginFirstDelayMs"), 600000);
+        config[QStringLiteral("loginMaxDelayMs")] = 600000;
+        config[QStringLiteral("loginLogWindowMs")] = 300;
+        auto unit = Start(QStringLiteral("password-tries"), config);
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        QVERIFY(admin);
+        const auto login = [&](const QString& password) {
+            dmtGrpc::ConnectUserRequest req;
+            req.set_username(AdminName.toStdString());
+            req.set_password(HashPassword(password).toStdString());
+            dmtGrpc::ConnectUserReply reply;
+            client.Call(&Stub::ConnectUser, req, &reply);
+            return reply.success() ? QStringLiteral("accepted") : QString::fromStdString(reply.res().errormessage());
+        };
+        QStringList answers;
+        std::mutex answered;
+        std::vector<std::thread> tries;
+        for (int i = 0; i < 40; ++i)
+            tries.emplace_back([&] {
+                const QString answer = login(QStringLiteral("guess"));
+                std::lock_guard<std::mutex> lock(answered);
+                answers << answer;
+            });
+        for (std::thread& t : tries)
+            t.join();
+        QCOMPARE(answers.count(QStringLiteral("Invalid user name or password.")), 5);
+        QCOMPARE(answers.filter(QStringLiteral("Too many wrong passwords for this user or from this address")).size(),
+                 35);
+
+        QVERIFY(login(AdminPassword).startsWith(QStringLiteral("Too many wrong passwords")));
+        auto kh = khGrpc::KhGrpc::NewStub(OwnChannel(unit->KhPort()));
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+        khGrpc::RestartRequest restart;
+        restart.set_restartserversw(true);
+        restart.mutable_login()->set_username(AdminName.toStdString());
+        restart.mutable_login()->set_password(HashPassword(AdminPassword).toStdString());
+        auto reader = kh->Restart(&ctx, restart);
+        khGrpc::RestartReply step;
+        khGrpc::RestartReply last;
+        while (reader->Read(&step))
+            last = step;
+        QVERIFY(reader->Finish().ok());
+        QVERIFY(last.done() && !last.success());
+        QCOMPARE(quint32(last.res().errorcode()), DcErr::LoginRefused);
+        QVERIFY(QString::fromStdString(last.res().errormessage()).startsWith(QStringLiteral("Too many wrong passwords")));
+        dmtGrpc::UserChangePasswordRequest change;
+        change.set_userid(admin);
+        change.set_username(AdminName.toStdString());
+        change.set_password(HashPassword(AdminPassword).toStdString());
+        change.set_newpassword(HashPassword(QStringLiteral("changed")).toStdString());
+        dmtGrpc::SuccessReply changed;
+        QVERIFY(client.Call(&Stub::UserChangePassword, change, &changed).ok());
+        QVERIFY(!changed.success());
+        dmtGrpc::UserRequest who;
+        who.set_userid(admin);
+        dmtGrpc::Res error;
+        QVERIFY(client.Call(&Stub::GetLastError, who, &error).ok());
+        QCOMPARE(error.errorcode(), DcErr::LoginRefused);
+        QVERIFY(QString::fromStdString(error.errormessage()).startsWith(QStringLiteral("Too many wrong passwords")));
+        // Nothing restarted: the login made before is still served.
+        QVERIFY(client.Online(admin, AdminName));
+
+        QVERIFY(ZarTest::WaitFor([&] {
+            return ReadLocal(unit->LogFile()).contains("more password tries from 127.0.0.1 within 0.3 s.");
+        }));
+        const QString log = QString::fromUtf8(ReadLocal(unit->LogFile()));
+        QCOMPARE(log.count(QStringLiteral("Refused login of 'admin'")), 1);
+        QVERIFY(!log.contains(QStringLiteral("Restart request")));
+    }
+
+    // The account and the client address are held back apart: wrong tries
+    // from 127.0.0.2 hold back that address and the account they tried,
+    // not another account from elsewhere.
+    void accountAndAddressAreHeldBackApart()
+    {
+        QJsonObject config = ConfigWith(QStringLiteral("loginFirstDelayMs"), 600000);
+        config[QStringLiteral("loginMaxDelayMs")] = 600000;
+        auto unit = Start(QStringLiteral("password-tries-apart"), config);
+        QVERIFY(unit);
+        TcpRelay relay(unit->DmtPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+        RawClient far(relay.Port());
+        RawClient near(unit->DmtPort());
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!far.Login(UserName, QStringLiteral("guess")));
+        QVERIFY(ReadLocal(unit->LogFile()).contains("Refused login of 'alice' from ipv4:127.0.0.2:"));
+        QVERIFY(!near.Login(UserName, UserPassword));
+        QVERIFY(!far.Login(AdminName, AdminPassword));
+        QVERIFY(near.Login(AdminName, AdminPassword));
+    }
+
+    // Once the delay has passed, the right password works again.
+    void rightPasswordWorksAfterTheDelay()
+    {
+        QJsonObject config = ConfigWith(QStringLiteral("loginFirstDelayMs"), 200);
+        config[QStringLiteral("loginMaxDelayMs")] = 200;
+        auto unit = Start(QStringLiteral("password-tries-delay"), config);
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!client.Login(UserName, QStringLiteral("guess")));
+        QVERIFY(ZarTest::WaitFor([&] { return client.Login(UserName, UserPassword) != 0; }));
     }
 };
 

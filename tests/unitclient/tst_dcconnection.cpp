@@ -124,7 +124,11 @@ class DcConnectionTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        unit = Start(QStringLiteral("connection"));
+        // The cases try wrong passwords on purpose, more of them from this
+        // one address than the unit takes without a delay.
+        QJsonObject config = Config();
+        config[QStringLiteral("loginFreeFailures")] = 1000;
+        unit = Start(QStringLiteral("connection"), config);
         QVERIFY(unit);
     }
     void cleanupTestCase() { unit.reset(); }
