@@ -7,6 +7,7 @@
 
 #include <QMutex>
 
+#include <google/protobuf/descriptor.h>
 #include <grpcpp/grpcpp.h>
 
 namespace api = halvernApiGrpc;
@@ -305,7 +306,12 @@ ZarRes HalvernApi::StartServer(quint16 port)
     // would start as well, and the two would split the calls.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(address.toStdString(), grpc::InsecureServerCredentials(), &bound);
-    builder.RegisterService(service.get());
+    checked = CheckedService(
+        service.get(),
+        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(api::HalvernApiGrpc::service_full_name()),
+        SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); }, AllInterfaces(),
+                      peerLookup));
+    builder.RegisterService(checked.get());
     server = builder.BuildAndStart();
     if (server && bound != 0 && bound == port) {
         Q_EMIT Log(QStringLiteral("Halvern API interface started on port %1.").arg(port), ZarLog::Info, false);

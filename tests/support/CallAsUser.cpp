@@ -41,7 +41,9 @@ int CallGrpc(const std::string& target, const std::string& method)
     grpc::GenericStub stub(channel);
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-    grpc::ByteBuffer request;
+    // An empty message: every field at its default.
+    grpc::Slice nothing("", 0);
+    grpc::ByteBuffer request(&nothing, 1);
     grpc::ByteBuffer reply;
     grpc::Status status;
     bool done = false;
