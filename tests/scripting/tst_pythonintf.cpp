@@ -234,6 +234,20 @@ KindCall CallOfKind(const QString& kind, int port, const QStringList& named)
     return call;
 }
 
+// The call made on a thread of its own while this thread serves the events
+// the server hands it; false when it did not end within a minute.
+bool CallServed(const QString& kind, int port, const QStringList& named, KindCall* call)
+{
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        *call = CallOfKind(kind, port, named);
+        done = true;
+    });
+    const bool ended = ZarTest::WaitFor([&] { return done.load(); }, 60000);
+    caller.join();
+    return ended;
+}
+
 // The listening TCP sockets of a process: "address port", the address as
 // QHostAddress writes it.
 QStringList ListeningSockets(qint64 pid)
@@ -644,14 +658,7 @@ private Q_SLOTS:
         QVERIFY(api.BoundPort() != 0);
 
         KindCall call;
-        std::atomic<bool> done{false};
-        std::thread caller([&] {
-            call = CallOfKind(kind, port, named);
-            done = true;
-        });
-        const bool ended = ZarTest::WaitFor([&] { return done.load(); }, 60000);
-        caller.join();
-        QVERIFY(ended);
+        QVERIFY(CallServed(kind, port, named, &call));
         if (served) {
             QVERIFY2(call.status.error_code() != grpc::StatusCode::PERMISSION_DENIED, call.status.error_message().c_str());
             QVERIFY(call.answered);
@@ -694,14 +701,7 @@ private Q_SLOTS:
         api.StartByPort(port);
         QVERIFY(api.BoundPort() != 0);
         KindCall call;
-        std::atomic<bool> done{false};
-        std::thread caller([&] {
-            call = CallOfKind(QStringLiteral("unary"), port, {});
-            done = true;
-        });
-        const bool ended = ZarTest::WaitFor([&] { return done.load(); }, 60000);
-        caller.join();
-        QVERIFY(ended);
+        QVERIFY(CallServed(QStringLiteral("unary"), port, {}, &call));
         QVERIFY(askedForLoopback);
         QStringList lines;
         for (const QList<QVariant>& log : qAsConst(logs))

@@ -232,6 +232,15 @@ QJsonObject ConfigWith(const QString& key, const QJsonValue& value)
     return config;
 }
 
+// The fixture's configuration with these settings.
+QJsonObject ConfigWith(const QJsonObject& settings)
+{
+    QJsonObject config = Config();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        config[it.key()] = it.value();
+    return config;
+}
+
 // Relays TCP connections to the unit on a thread of its own, so that a test
 // can drop a client's connection as a broken network would, or show the
 // unit a client of another loopback address (from).
@@ -841,9 +850,8 @@ private Q_SLOTS:
     // unit keeps for each: here 16 of the unit's 40.
     void eachUserLeavesOthersTheirShare()
     {
-        QJsonObject config = ConfigWith(QStringLiteral("maxOpenFiles"), 40);
-        config[QStringLiteral("maxOpenFilesPerLogin")] = 20;
-        auto unit = Start(QStringLiteral("per-user"), config);
+        auto unit = Start(QStringLiteral("per-user"),
+                          ConfigWith({{QStringLiteral("maxOpenFiles"), 40}, {QStringLiteral("maxOpenFilesPerLogin"), 20}}));
         QVERIFY(unit);
         QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
         RawClient client(unit->DmtPort());
@@ -876,10 +884,9 @@ private Q_SLOTS:
     // whose connection stays is kept however long it makes no call.
     void filesOfAGoneClientClose()
     {
-        QJsonObject config = ConfigWith(QStringLiteral("maxOpenFiles"), 40);
-        config[QStringLiteral("maxOpenFilesPerLogin")] = 20;
-        config[QStringLiteral("loginGraceMs")] = 200;
-        auto unit = Start(QStringLiteral("gone-client"), config);
+        auto unit = Start(QStringLiteral("gone-client"), ConfigWith({{QStringLiteral("maxOpenFiles"), 40},
+                                                                      {QStringLiteral("maxOpenFilesPerLogin"), 20},
+                                                                      {QStringLiteral("loginGraceMs"), 200}}));
         QVERIFY(unit);
         QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
         RawClient admin(unit->DmtPort());
@@ -1215,10 +1222,9 @@ private Q_SLOTS:
     // flood of refusals is a line of the log, and one more with its count.
     void passwordTriesAreSlowed()
     {
-        QJsonObject config = ConfigWith(QStringLiteral("loginFirstDelayMs"), 600000);
-        config[QStringLiteral("loginMaxDelayMs")] = 600000;
-        config[QStringLiteral("loginLogWindowMs")] = 300;
-        auto unit = Start(QStringLiteral("password-tries"), config);
+        auto unit = Start(QStringLiteral("password-tries"), ConfigWith({{QStringLiteral("loginFirstDelayMs"), 600000},
+                                                                         {QStringLiteral("loginMaxDelayMs"), 600000},
+                                                                         {QStringLiteral("loginLogWindowMs"), 300}}));
         QVERIFY(unit);
         RawClient client(unit->DmtPort());
         const quint32 admin = client.Login(AdminName, AdminPassword);
@@ -1293,9 +1299,9 @@ private Q_SLOTS:
     // not another account from elsewhere.
     void accountAndAddressAreHeldBackApart()
     {
-        QJsonObject config = ConfigWith(QStringLiteral("loginFirstDelayMs"), 600000);
-        config[QStringLiteral("loginMaxDelayMs")] = 600000;
-        auto unit = Start(QStringLiteral("password-tries-apart"), config);
+        auto unit = Start(QStringLiteral("password-tries-apart"),
+                          ConfigWith({{QStringLiteral("loginFirstDelayMs"), 600000},
+                                      {QStringLiteral("loginMaxDelayMs"), 600000}}));
         QVERIFY(unit);
         TcpRelay relay(unit->DmtPort(), QHostAddress(QStringLiteral("127.0.0.2")));
         RawClient far(relay.Port());
@@ -1311,9 +1317,8 @@ private Q_SLOTS:
     // Once the delay has passed, the right password works again.
     void rightPasswordWorksAfterTheDelay()
     {
-        QJsonObject config = ConfigWith(QStringLiteral("loginFirstDelayMs"), 200);
-        config[QStringLiteral("loginMaxDelayMs")] = 200;
-        auto unit = Start(QStringLiteral("password-tries-delay"), config);
+        auto unit = Start(QStringLiteral("password-tries-delay"),
+                          ConfigWith({{QStringLiteral("loginFirstDelayMs"), 200}, {QStringLiteral("loginMaxDelayMs"), 200}}));
         QVERIFY(unit);
         RawClient client(unit->DmtPort());
         for (int i = 0; i < 5; ++i)
