@@ -7,9 +7,9 @@
 
 #include <QMutex>
 
+#include <google/protobuf/descriptor.h>
 #include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
-
 
 namespace api = halvernApiGrpc;
 using grpc::ServerContext;
@@ -333,7 +333,12 @@ ZarRes HalvernApi::StartServer(quint16 port)
     // would start as well, and the two would split the calls.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(address.toStdString(), grpc::InsecureServerCredentials(), &bound);
-    builder.RegisterService(service.get());
+    checked = CheckedService(
+        service.get(),
+        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(api::HalvernApiGrpc::service_full_name()),
+        SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); }, AllInterfaces(),
+                      peerLookup));
+    builder.RegisterService(checked.get());
     {
         const GrpcLogSilence quiet;
         server = builder.BuildAndStart();

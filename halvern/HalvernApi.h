@@ -5,11 +5,16 @@
 // waits for it. Calls are served one at a time. The service listens on
 // 127.0.0.1 only unless the setting "Api/AllInterfaces" opens it to every
 // interface: it has no login, and a caller can remove units, save the
-// project under any name and close the program.
+// project under any name and close the program. Of this machine, only the
+// user Halvern runs as is served: a call whose socket belongs to another
+// account (or whose user cannot be told) is refused with PERMISSION_DENIED
+// and a line of the log; callers of other machines reach it only through
+// "Api/AllInterfaces".
 #pragma once
 
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
+#include "unitclient/CheckedService.h"
 
 #include <QObject>
 
@@ -20,6 +25,7 @@ class HalvernApiService;
 
 namespace grpc {
 class Server;
+class Service;
 }
 
 class HalvernApi : public QObject
@@ -38,6 +44,9 @@ public:
     // set).
     static bool AllInterfaces();
     static void SetAllInterfaces(bool value);
+    // Who holds a caller's socket, from the next start on (tests put in
+    // another user's); unset: the kernel's socket table.
+    void SetPeerOwnerLookup(PeerOwnerLookup lookup) { peerLookup = std::move(lookup); }
 
 Q_SIGNALS:
     void Action(HAction* action);
@@ -46,5 +55,8 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<HalvernApiService> service;
+    PeerOwnerLookup peerLookup;
+    // Stands in front of the service: only this machine's user is served.
+    std::unique_ptr<grpc::Service> checked;
     std::unique_ptr<grpc::Server> server;
 };

@@ -1,6 +1,5 @@
 #include "PythonIntf.h"
 
-#include "CallerCheckedService.h"
 #include "PythonGrpcService.h"
 #include "common/TcpPortPool.h"
 
@@ -83,12 +82,19 @@ std::unique_ptr<grpc::Server> PythonIntf::Serve(int port, bool noReusePort, int*
     for (int i = 0; i < hosts.size(); ++i)
         builder.AddListeningPort(QStringLiteral("%1:%2").arg(hosts.at(i)).arg(port).toStdString(),
                                  grpc::InsecureServerCredentials(), &ports[size_t(i)]);
-    if (!callerUuid.isNull() && !checkedService)
-        checkedService = CallerCheckedService(
-            service,
-            google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
-                pythonGrpc::PythonGrpc::service_full_name()),
-            callerUuid);
+    // No server runs here: the front of an earlier start is free to go.
+    CallCheck check;
+    if (sameUserOnly)
+        check = SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); }, false,
+                              peerLookup);
+    if (!callerUuid.isNull())
+        check = check ? BothChecks(check, CallerUuidCheck(callerUuid)) : CallerUuidCheck(callerUuid);
+    checkedService.reset();
+    if (check)
+        checkedService = CheckedService(service,
+                                        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
+                                            pythonGrpc::PythonGrpc::service_full_name()),
+                                        check);
     builder.RegisterService(checkedService ? checkedService.get() : service);
     std::unique_ptr<grpc::Server> started = builder.BuildAndStart();
     if (!started)
@@ -124,6 +130,7 @@ void PythonIntf::StopServer()
 ZarRes PythonIntf::StartByPort(int& port)
 {
     ReplaceServer();
+    sameUserOnly = true;
     int tried = port;
     for (int p = qMax(port, 1); p <= 0xFFFF; ++p) {
         tried = p;
@@ -147,8 +154,10 @@ ZarRes PythonIntf::StartByUuid(const QUuid& uuid)
 {
     ReplaceServer();
     // The program that had this one started names the uuid in its calls;
-    // nobody else is served, wherever the server listens.
+    // nobody else is served, wherever the server listens (the caller may
+    // sit on another machine, under another account).
     SetCallerUuid(uuid);
+    sameUserOnly = false;
     int port = pool->Take(quint32(QCoreApplication::applicationPid()));
     while (port != -1) {
         int bound = 0;

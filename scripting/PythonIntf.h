@@ -6,6 +6,7 @@
 
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
+#include "unitclient/CheckedService.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,10 +38,15 @@ public:
     // Serves on the given port or, when it is taken, the next free one
     // above it; on return the port is the one in use. Logs the start or,
     // when no port up to 65535 can be bound, the failure, and then emits
-    // CloseApp. The result carries no entries.
+    // CloseApp. The result carries no entries. A start of a user (or of a
+    // parent on this machine) serves the calls of the user this program runs
+    // as only, whose sockets the kernel lists as that user's: other accounts
+    // of the machine are refused with PERMISSION_DENIED and a line of the log
+    // (SameUserCheck).
     ZarRes StartByPort(int& port);
     // Serves on a port of the shared pool and announces it to the host
-    // mediator under the uuid; only calls that name the uuid are served.
+    // mediator under the uuid; only calls that name the uuid are served,
+    // from wherever they come.
     ZarRes StartByUuid(const QUuid& uuid);
     // Wakes every caller waiting for the window to close and pauses 100 ms.
     void Shutdown();
@@ -65,6 +71,9 @@ public:
     void SetCallerUuid(const QUuid& uuid);
     // The port of this machine's host mediator (7000 unless changed).
     void SetHostMediatorPort(quint16 port) { mediatorPort = port; }
+    // Who holds a caller's socket, from the next start on (tests put in
+    // another user's); unset: the kernel's socket table.
+    void SetPeerOwnerLookup(PeerOwnerLookup lookup) { peerLookup = std::move(lookup); }
 
     // The parent handshake of a start with -python_api: connects to the
     // local server named by the uuid without braces (at most connectMs),
@@ -90,7 +99,11 @@ private:
 
     PythonGrpcService* service;
     QUuid callerUuid;
-    // Stands in front of the service while a caller uuid is set.
+    // Whether the start serves its own user's calls only (StartByPort).
+    bool sameUserOnly = false;
+    PeerOwnerLookup peerLookup;
+    // Stands in front of the service while a caller uuid is set or only
+    // the same user is served; rebuilt by every start.
     std::unique_ptr<grpc::Service> checkedService;
     std::unique_ptr<grpc::Server> server;
     int boundPort = 0;

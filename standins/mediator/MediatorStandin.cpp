@@ -1,5 +1,7 @@
 #include "MediatorStandin.h"
 
+#include "common/TcpSocketTable.h"
+
 #include "Mediator.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
@@ -21,14 +23,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include <linux/inet_diag.h>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
-#include <linux/sock_diag.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class MediatorStandinService : public hkGrpc::HkGrpc::Service
@@ -194,115 +195,70 @@ QByteArray RelayErrorOutput(QFile* output)
     return bytes;
 }
 
-// The socket inodes of the established TCP connections whose local port is
-// the given one, as the kernel's socket diagnostics tell. The kernel filters
-// by the port, so the answer is a few entries in one message. (A read of
-// /proc/net/tcp comes a page at a time, and while a busy machine opens and
-// closes connections the table moves under the reader: entries further down
-// were skipped, and a program whose caller was connected was taken as
-// unused.) False where the diagnostics cannot be asked.
-bool EstablishedOnPort(quint16 port, QSet<QByteArray>* inodes)
-{
-    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0)
-        return false;
-    bool answered = true;
-    for (const int family : {AF_INET, AF_INET6}) {
-        struct Request
-        {
-            nlmsghdr header;
-            inet_diag_req_v2 request;
-            rtattr attribute;
-            inet_diag_bc_op ops[4];  // local port >= port, local port <= port
-        } message;
-        std::memset(&message, 0, sizeof(message));
-        message.header.nlmsg_len = sizeof(message);
-        message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-        message.request.sdiag_family = quint8(family);
-        message.request.sdiag_protocol = IPPROTO_TCP;
-        message.request.idiag_states = 1u << TCP_ESTABLISHED;
-        message.attribute.rta_type = INET_DIAG_REQ_BYTECODE;
-        message.attribute.rta_len = RTA_LENGTH(sizeof(message.ops));
-        // Each comparison is two words, the second holding the port; a
-        // failed one jumps past the end, which rejects the socket.
-        message.ops[0] = {INET_DIAG_BC_S_GE, 8, 16 + 4};
-        message.ops[1] = {0, 0, port};
-        message.ops[2] = {INET_DIAG_BC_S_LE, 8, 8 + 4};
-        message.ops[3] = {0, 0, port};
-        sockaddr_nl kernel = {};
-        kernel.nl_family = AF_NETLINK;
-        if (::sendto(fd, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel))
-            != ssize_t(sizeof(message))) {
-            answered = false;
-            break;
-        }
-        bool done = false;
-        alignas(nlmsghdr) char buffer[32768];
-        while (!done && answered) {
-            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
-            if (got <= 0) {
-                answered = false;
-                break;
-            }
-            int left = int(got);
-            for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
-                 header = NLMSG_NEXT(header, left)) {
-                if (header->nlmsg_type == NLMSG_DONE) {
-                    done = true;
-                    break;
-                }
-                if (header->nlmsg_type == NLMSG_ERROR) {
-                    answered = false;
-                    break;
-                }
-                const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-                inodes->insert(QByteArray::number(entry->idiag_inode));
-            }
-        }
-        if (!answered)
-            break;
-    }
-    ::close(fd);
-    return answered;
-}
-
 // The connections that a program accepted on its port and holds now.
 int AcceptedConnections(qint64 pid, quint16 port)
 {
-    QSet<QByteArray> sockets;
+    QSet<quint64> sockets;
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
         const int at = target.lastIndexOf(QStringLiteral("socket:["));
         if (at >= 0)
-            sockets.insert(target.mid(at + 8).chopped(1).toLatin1());
+            sockets.insert(target.mid(at + 8).chopped(1).toULongLong());
     }
+    QVector<TcpSocketEntry> established;
+    TcpSocketTable::WithLocalPort(port, TcpSocketTable::StateBit(TcpSocketTable::Established), &established);
     int count = 0;
-    QSet<QByteArray> established;
-    if (EstablishedOnPort(port, &established)) {
-        for (const QByteArray& inode : qAsConst(established))
-            count += sockets.contains(inode) ? 1 : 0;
-        return count;
-    }
-    for (const char* table : {"tcp", "tcp6"}) {
-        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        file.readLine();  // the heading
-        while (!file.atEnd()) {
-            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            // sl local_address rem_address st ... inode (the tenth field)
-            if (fields.size() < 10 || fields.at(3) != "01")
-                continue;
-            const QByteArray local = fields.at(1);
-            bool ok = false;
-            const uint localPort = local.mid(local.lastIndexOf(':') + 1).toUInt(&ok, 16);
-            if (ok && localPort == port && sockets.contains(fields.at(9)))
-                ++count;
-        }
-    }
+    for (const TcpSocketEntry& socket : qAsConst(established))
+        count += sockets.contains(socket.inode) ? 1 : 0;
     return count;
+}
+
+// Starts a program as a child of this process, which reaps it once it
+// ended. (A program started detached is handed to the system's first
+// process, which need not reap it: ended programs stayed as zombies.) The
+// error output goes to the file, when one is named; the signal mask of the
+// calling thread is not passed on.
+qint64 SpawnChild(const QString& program, const QStringList& arguments, const QStringList& environment,
+                  const QString& folder, const QString& errorFile)
+{
+    QList<QByteArray> argumentBytes{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        argumentBytes << argument.toLocal8Bit();
+    QList<QByteArray> environmentBytes;
+    for (const QString& variable : environment)
+        environmentBytes << variable.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& bytes : argumentBytes)
+        argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (QByteArray& bytes : environmentBytes)
+        envp.push_back(bytes.data());
+    envp.push_back(nullptr);
+    const QByteArray errorPath = QFile::encodeName(errorFile);
+    const QByteArray folderPath = QFile::encodeName(folder);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    if (!errorPath.isEmpty())
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.constData(), O_WRONLY | O_APPEND, 0);
+    if (!folderPath.isEmpty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, folderPath.constData());
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    // In a session of its own, as a program the host starts for a caller:
+    // out of the job control of whoever started the mediator.
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, argumentBytes.first().constData(), &actions, &attributes, argv.data(),
+                                     envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return failed ? 0 : qint64(pid);
 }
 
 bool CatchesSigterm(qint64 pid)
@@ -390,34 +346,80 @@ void MediatorStandin::Stop()
     QList<qint64> pids;
     {
         QMutexLocker lock(&mutex);
-        pids.swap(started);
+        pids = started;
         watched.clear();
     }
-    for (const qint64 pid : qAsConst(pids))
-        End(pid);
+    EndPrograms(pids);
+    QMutexLocker lock(&mutex);
+    started.clear();
+    reaped.clear();
 }
 
-void MediatorStandin::End(qint64 pid) const
+bool MediatorStandin::Reaped(qint64 pid) const
 {
-    // Only while the id still names the program started under it: a
-    // program that ended on its own may have handed its id on.
-    const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
-    if (running.isEmpty())
-        return;
-    if (running == QFileInfo(clientProgram).canonicalFilePath()) {
+    QMutexLocker lock(&mutex);
+    if (reaped.contains(pid))
+        return true;
+    int status = 0;
+    const pid_t got = ::waitpid(pid_t(pid), &status, WNOHANG);
+    // Not a child (any more): somebody else took its end, and the id may
+    // name another process by now.
+    if (got == pid_t(pid) || (got < 0 && errno == ECHILD)) {
+        reaped.insert(pid);
+        return true;
+    }
+    return false;
+}
+
+bool MediatorStandin::Running(qint64 pid) const
+{
+    return !Reaped(pid) && IsRunning(pid);
+}
+
+void MediatorStandin::EndPrograms(const QList<qint64>& pids) const
+{
+    struct Ending
+    {
+        qint64 pid;
+        bool secondSignal;  // a fusion tool takes the first as an abort
+    };
+    QList<Ending> ending;
+    const QString mergent = QFileInfo(mergentProgram).canonicalFilePath();
+    for (const qint64 pid : pids) {
+        // A child not yet reaped keeps its id: it names the program started.
+        if (Reaped(pid))
+            continue;
+        const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
         ::kill(pid_t(pid), SIGTERM);
-    } else if (running == QFileInfo(mergentProgram).canonicalFilePath()) {
-        // The fusion tool takes a first interrupt as an abort of its
-        // generation and ends on the second. Two signals sent at once
-        // would merge into one: the second goes once the first was
-        // taken (the tool then no longer catches the signal).
-        ::kill(pid_t(pid), SIGTERM);
-        QElapsedTimer waited;
-        waited.start();
-        while (IsRunning(pid) && CatchesSigterm(pid) && waited.elapsed() < 5000)
+        ending.append({pid, !mergent.isEmpty() && running == mergent});
+    }
+    // Asked to end, each gets the same time; what still runs then is killed.
+    // A fusion tool gets its second interrupt once it took the first (it
+    // then no longer catches it): two sent at once would merge into one.
+    QElapsedTimer waited;
+    waited.start();
+    while (!ending.isEmpty() && waited.elapsed() < endWaitMs) {
+        for (int i = 0; i < ending.size();) {
+            Ending& program = ending[i];
+            if (Reaped(program.pid)) {
+                ending.removeAt(i);
+                continue;
+            }
+            if (program.secondSignal && IsRunning(program.pid) && !CatchesSigterm(program.pid)) {
+                ::kill(pid_t(program.pid), SIGTERM);
+                program.secondSignal = false;
+            }
+            ++i;
+        }
+        if (!ending.isEmpty())
             QThread::msleep(10);
-        if (IsRunning(pid))
-            ::kill(pid_t(pid), SIGTERM);
+    }
+    for (const Ending& program : qAsConst(ending)) {
+        qInfo("Stand-in mediator: killing program %lld, which did not end within %d ms.", program.pid, endWaitMs);
+        ::kill(pid_t(program.pid), SIGKILL);
+        ::waitpid(pid_t(program.pid), nullptr, 0);
+        QMutexLocker lock(&mutex);
+        reaped.insert(program.pid);
     }
 }
 
@@ -439,7 +441,7 @@ void MediatorStandin::Watch()
         QList<qint64> seen;
         for (const Watched& program : qAsConst(now)) {
             RelayErrorOutput(program.errorOutput.get());
-            if (!IsRunning(program.pid)) {
+            if (!Running(program.pid)) {
                 gone << program.pid;
             } else if (AcceptedConnections(program.pid, program.port) > 0) {
                 seen << program.pid;
@@ -466,8 +468,7 @@ void MediatorStandin::Watch()
                     ++i;
             }
         }
-        for (const qint64 pid : qAsConst(ending))
-            End(pid);
+        EndPrograms(ending);
         wait.lock();
     }
 }
@@ -494,7 +495,7 @@ QList<qint64> MediatorStandin::RunningProcesses() const
 {
     QList<qint64> running;
     for (const qint64 pid : StartedProcesses()) {
-        if (IsRunning(pid))
+        if (Running(pid))
             running << pid;
     }
     return running;
@@ -549,7 +550,7 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
         }
         int running = starting;
         for (const Watched& started : qAsConst(watched))
-            running += IsRunning(started.pid) ? 1 : 0;
+            running += !reaped.contains(started.pid) && IsRunning(started.pid) ? 1 : 0;
         if (running >= maxPrograms) {
             *code = int(grpc::StatusCode::RESOURCE_EXHAUSTED);
             *error = QStringLiteral("At most %1 started programs run at a time.").arg(maxPrograms);
@@ -577,33 +578,24 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
         *error = QStringLiteral("Cannot listen for the port report: %1").arg(listener.errorString());
         return 0;
     }
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments(reportUuid));
-    if (!environment.isEmpty()) {
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        for (const QString& variable : environment) {
-            const int equals = variable.indexOf(QLatin1Char('='));
-            if (equals > 0)
-                variables.insert(variable.left(equals), variable.mid(equals + 1));
-        }
-        process.setProcessEnvironment(variables);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment) {
+        const int equals = variable.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            variables.insert(variable.left(equals), variable.mid(equals + 1));
     }
-    if (!hostFolder.isEmpty())
-        process.setWorkingDirectory(hostFolder);
     // The program's error output goes to a file that only the program and
     // this mediator hold open (its name goes with this call): the reason of
     // a program that ends before it reports its port, and relayed to the
     // mediator's own error output while the program runs.
     QTemporaryFile errorFile(QDir::tempPath() + QStringLiteral("/MediatorStandin-XXXXXX.err"));
     auto errorOutput = std::make_shared<QFile>();
-    if (errorFile.open()) {
-        process.setStandardErrorFile(errorFile.fileName(), QIODevice::Append);
+    if (errorFile.open())
         errorOutput->setFileName(errorFile.fileName());
-    }
     // The started program outlives this call; Stop ends it.
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
+    const qint64 pid = SpawnChild(program, arguments(reportUuid), variables.toStringList(), hostFolder,
+                                  errorOutput->fileName());
+    if (pid <= 0) {
         *error = QStringLiteral("Cannot start %1.").arg(program);
         return 0;
     }
@@ -622,7 +614,7 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
     // A program that gives no port is of no use to anyone.
     const auto failed = [&](const QString& why) {
         *error = why;
-        End(pid);
+        EndPrograms({pid});
         RelayErrorOutput(errorOutput.get());
         return 0;
     };
@@ -634,7 +626,7 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
         errorText += RelayErrorOutput(errorOutput.get());
         if (connected)
             break;
-        if (!IsRunning(pid)) {
+        if (!Running(pid)) {
             connected = listener.hasPendingConnections();
             if (connected)
                 break;

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -54,7 +55,7 @@ public:
     };
 
     MediatorStandin();
-    // Stops serving and ends the programs it started.
+    // Stops serving and ends the programs it started (Stop).
     ~MediatorStandin();
     MediatorStandin(const MediatorStandin&) = delete;
     MediatorStandin& operator=(const MediatorStandin&) = delete;
@@ -63,6 +64,8 @@ public:
     // chooses) and, when hostPort is not negative, on that second port too
     // (0: chosen by the system); false when a port cannot be bound.
     bool Start(const QString& address = QStringLiteral("127.0.0.1"), quint16 port = 0, int hostPort = -1);
+    // Stops serving and ends every program it started that still runs:
+    // asked first, killed after the end wait (SetEndWaitMs).
     void Stop();
     quint16 Port() const { return boundPort; }
     quint16 HostPort() const { return boundHostPort; }
@@ -97,7 +100,11 @@ public:
         firstConnectionMs = firstMs;
         idleEndMs = idleMs;
     }
+    // How long a started program asked to end (when its connection is gone,
+    // and when the mediator stops) may take before it is killed.
+    void SetEndWaitMs(int ms) { endWaitMs = ms; }
     static constexpr int MaxPrograms = 16;
+    static constexpr int DefaultEndWaitMs = 5000;
     static constexpr int DefaultFirstConnectionMs = 120000;
     static constexpr int DefaultIdleEndMs = 10000;
 
@@ -150,9 +157,14 @@ private:
     int StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
                      QString* error, const QString& reportUuid, const QStringList& environment, qint64* pid,
                      std::shared_ptr<QFile>* errorOutput);
-    // Ends a program it started: an interrupt, and for the fusion tool,
-    // which takes the first as an abort, a second one.
-    void End(qint64 pid) const;
+    // Ends programs it started: asks each to end (an interrupt, and for the
+    // fusion tool, which takes the first as an abort, a second one), kills
+    // what still runs after EndWaitMs, and reaps them.
+    void EndPrograms(const QList<qint64>& pids) const;
+    // Whether the program it started has ended and was reaped (now, if it
+    // had ended): its id may name another process then.
+    bool Reaped(qint64 pid) const;
+    bool Running(qint64 pid) const;
     // Ends the programs whose connections are gone, until stopped.
     void Watch();
     // Programs started and not yet ended, with their ports.
@@ -180,6 +192,7 @@ private:
     int maxPrograms = MaxPrograms;
     int firstConnectionMs = DefaultFirstConnectionMs;
     int idleEndMs = DefaultIdleEndMs;
+    int endWaitMs = DefaultEndWaitMs;
     QElapsedTimer clock;
     std::atomic<bool> ownMergentUuid{false};
     mutable QMutex mutex;
@@ -188,6 +201,8 @@ private:
     QList<Call> calls;
     QStringList clients;
     QList<qint64> started;
+    // Those of them that ended and were reaped.
+    mutable QSet<qint64> reaped;
     QList<Watched> watched;
     // Client ids that started a program.
     QStringList starters;

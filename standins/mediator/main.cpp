@@ -3,7 +3,9 @@
 // fusion tool announce the ports of their API servers; on port 7001
 // (--host-port) Halvern asks it to start a unit client (the client edition
 // beside this program, or --client-program) or a fusion tool (Mergent
-// beside it, or --mergent-program). It prints:
+// beside it, or --mergent-program). When it stops (SIGTERM, SIGINT) it ends
+// the programs it started: asked first, killed after --end-wait ms. It
+// prints:
 //   MediatorStandin host port=<host port>
 //   MediatorStandin ready port=<port>
 //   HostPresence uuid=<uuid> port=<port>
@@ -14,8 +16,41 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    (void)!::write(stopPipe[1], &byte, 1);
+}
+
+// An interrupt or a termination request ends the event loop, so that the
+// mediator ends the programs it started on its way out: killed by the
+// signal's default, it left them running.
+void QuitOnStopSignals(QCoreApplication& app)
+{
+    if (::pipe2(stopPipe, O_CLOEXEC) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,6 +77,11 @@ int main(int argc, char** argv)
                                            QStringLiteral("The fusion tool StartMergent starts."),
                                            QStringLiteral("path"), binDir + QStringLiteral("/Mergent"));
     parser.addOption(mergentOption);
+    const QCommandLineOption endWaitOption(
+        QStringLiteral("end-wait"),
+        QStringLiteral("Milliseconds a started program asked to end may take before it is killed."),
+        QStringLiteral("ms"), QString::number(MediatorStandin::DefaultEndWaitMs));
+    parser.addOption(endWaitOption);
     parser.process(app);
 
     bool ok = false;
@@ -56,7 +96,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const int endWait = parser.value(endWaitOption).toInt(&ok);
+    if (!ok || endWait < 0) {
+        std::fprintf(stderr, "MediatorStandin: invalid time %s\n", qPrintable(parser.value(endWaitOption)));
+        return 1;
+    }
+
+    QuitOnStopSignals(app);
     MediatorStandin mediator;
+    mediator.SetEndWaitMs(endWait);
     mediator.SetPresenceCallback([](const MediatorStandin::Presence& presence) {
         std::printf("HostPresence uuid=%s port=%u\n", qPrintable(presence.uuid), presence.port);
         std::fflush(stdout);
@@ -70,5 +118,7 @@ int main(int argc, char** argv)
     std::printf("MediatorStandin host port=%u\n", mediator.HostPort());
     std::printf("MediatorStandin ready port=%u\n", mediator.Port());
     std::fflush(stdout);
-    return app.exec();
+    const int code = app.exec();
+    mediator.Stop();
+    return code;
 }

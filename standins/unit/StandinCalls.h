@@ -91,10 +91,21 @@ inline void SetPathError(StandinConnection& c, StandinStorage::Refusal refusal, 
         return Ok;                               \
     }
 
-// Whether the caller holds the session that has the logical unit; records
-// the refusal as its last error otherwise. Under the lock. Whatever acts on
-// a logical unit (its captures, its links) is for the session's holder
-// alone.
+// Whether the caller holds the session; records the refusal as its last
+// error otherwise. Under the lock.
+inline bool HoldsSession(StandinState& s, StandinConnection& c, const dmtGrpc::SessionInfo& session)
+{
+    const auto owner = s.sessionOwner.find(session.uuid());
+    if (owner == s.sessionOwner.end() || owner->second != c.id) {
+        SetError(c, DcErr::SessionNotAllowed, QStringLiteral("the session is not connected by this user"));
+        return false;
+    }
+    return true;
+}
+
+// Whether the caller holds the session that has the logical unit, as
+// above. Whatever acts on a logical unit (its captures, its links, its
+// project) is for the session's holder alone.
 inline bool HoldsLogicalUnit(StandinState& s, StandinConnection& c, quint32 logicalUnitUuid)
 {
     dmtGrpc::SessionInfo* session = nullptr;
@@ -102,12 +113,7 @@ inline bool HoldsLogicalUnit(StandinState& s, StandinConnection& c, quint32 logi
         SetError(c, DcErr::LogicalUnitUnknown);
         return false;
     }
-    const auto owner = s.sessionOwner.find(session->uuid());
-    if (owner == s.sessionOwner.end() || owner->second != c.id) {
-        SetError(c, DcErr::SessionNotAllowed, QStringLiteral("the session is not connected by this user"));
-        return false;
-    }
-    return true;
+    return HoldsSession(s, c, *session);
 }
 
 // The caller of a request about a logical unit, which it must hold.

@@ -1,6 +1,8 @@
 #include "StandinCalls.h"
 #include "StandinCapture.h"
+#include "StandinLogins.h"
 
+#include "common/TcpSocketTable.h"
 #include "common/XmlNesting.h"
 #include "common/ZarSaveFile.h"
 #include "unitclient/DcCfg.h"
@@ -12,13 +14,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QUrl>
-#include <QtEndian>
 
 #include <zlib.h>
 
 #include <climits>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -31,16 +30,6 @@ constexpr quint64 MaxTransferBytes = 16 * 1024 * 1024;
 QByteArray Digest(const std::string& bytes)
 {
     return QByteArray(bytes.data(), int(bytes.size())).toLower();
-}
-
-bool SameDigest(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size() || a.isEmpty())
-        return false;
-    unsigned char diff = 0;
-    for (int i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return diff == 0;
 }
 
 dmtGrpc::UnitMessage LogMessage(const QString& text, int type = 0)
@@ -181,51 +170,17 @@ grpc::Status RefusePath(Lock& lock, StandinConnection& c, StandinStorage::Refusa
 // as established.
 bool PeerConnected(const std::string& peer, quint16 localPort)
 {
-    QString text = QUrl::fromPercentEncoding(QByteArray::fromStdString(peer));
-    text = text.mid(text.indexOf(QLatin1Char(':')) + 1);
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    bool portOk = false;
-    const quint16 port = quint16(text.mid(colon + 1).toUInt(&portOk));
-    QString host = text.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    const QHostAddress address(host);
-    if (!portOk || address.isNull())
+    QHostAddress address;
+    quint16 port = 0;
+    QVector<TcpSocketEntry> established;
+    if (!TcpSocketTable::ParseGrpcPeer(QStr(peer), &address, &port)
+        || !TcpSocketTable::WithLocalPort(localPort, TcpSocketTable::StateBit(TcpSocketTable::Established),
+                                          &established))
         return true;
-    bool readable = false;
-    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        readable = true;
-        // "sl local_address rem_address st ...": addresses as hexadecimal
-        // words in memory order, ports in hexadecimal; state 01 is
-        // established.
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (int i = 1; i < lines.size(); ++i) {
-            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
-            if (fields.size() < 4 || fields.at(3) != "01")
-                continue;
-            const QList<QByteArray> local = fields.at(1).split(':');
-            const QList<QByteArray> remote = fields.at(2).split(':');
-            if (local.size() != 2 || remote.size() != 2 || local.at(1).toUInt(nullptr, 16) != localPort
-                || remote.at(1).toUInt(nullptr, 16) != port)
-                continue;
-            const QByteArray hex = remote.at(0);
-            if (hex.size() != 8 && hex.size() != 32)
-                continue;
-            quint8 bytes[16] = {};
-            for (int word = 0; word < hex.size() / 8; ++word) {
-                const quint32 value = hex.mid(word * 8, 8).toUInt(nullptr, 16);
-                std::memcpy(bytes + word * 4, &value, 4);
-            }
-            const QHostAddress seen =
-                hex.size() == 8 ? QHostAddress(qFromBigEndian<quint32>(bytes)) : QHostAddress(bytes);
-            if (seen.isEqual(address, QHostAddress::TolerantConversion))
-                return true;
-        }
-    }
-    return !readable;
+    for (const TcpSocketEntry& socket : qAsConst(established))
+        if (socket.remotePort == port && socket.remoteAddress.isEqual(address, QHostAddress::TolerantConversion))
+            return true;
+    return false;
 }
 
 // Callback threads of ended connections, joined once the lock is let go.
@@ -308,18 +263,22 @@ grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtG
     if (Oversized(*req))
         return TooLarge();
     Lock lock(s.mutex);
-    auto refuse = [reply](quint32 code) {
+    auto refuse = [reply](quint32 code, const QString& text = QString()) {
         reply->mutable_res()->set_errorcode(code);
-        reply->mutable_res()->set_errormessage(Std(ZarRes::ErrorText(code)));
+        reply->mutable_res()->set_errormessage(Std(text.isEmpty() ? ZarRes::ErrorText(code) : text));
         return Ok;
     };
     if (s.RunState() != StandinState::Run::Up)
         return refuse(DcErr::NotReady);
     const StandinUser* user = s.FindUser(QStr(req->username()));
-    if (!user || !SameDigest(user->digest, Digest(req->password()))) {
-        s.Log(QStringLiteral("Refused login of '%1' from %2.")
-                  .arg(StandinState::LogName(QStr(req->username())), QStr(ctx->peer())));
-        return refuse(DcErr::LoginRefused);
+    QString tooSoon;
+    bool logIt = false;
+    if (!s.PasswordRight(user, Digest(req->password()), ctx->peer(), &tooSoon, &logIt)) {
+        if (logIt)
+            s.Log(QStringLiteral("Refused login of '%1' from %2%3.")
+                      .arg(StandinState::LogName(QStr(req->username())), QStr(ctx->peer()),
+                           tooSoon.isEmpty() ? QString() : QStringLiteral(": too soon after wrong passwords")));
+        return refuse(DcErr::LoginRefused, tooSoon);
     }
     if (req->adminconnection() && user->role != 1)
         return refuse(DcErr::AdminRequired);
@@ -329,6 +288,7 @@ grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtG
     connection->role = user->role;
     connection->clientName = QStr(req->clientname());
     connection->clientUuid = QStr(req->clientuuid());
+    NoteClientConnection(*connection, ctx->peer());
     s.connections[connection->id] = connection;
     reply->set_success(true);
     reply->set_userid(connection->id);
@@ -386,6 +346,7 @@ grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dm
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
     c->streaming = true;
+    NoteClientConnection(*c, ctx->peer());
     dmtGrpc::UnitMessage started;
     started.set_started(true);
     lock.unlock();
@@ -453,6 +414,7 @@ grpc::Status StandinDmtService::EnableInterrupts(grpc::ServerContext* ctx, const
         return Ok;
     }
     c->callbacks = true;
+    NoteClientConnection(*c, ctx->peer());
     c->callbackTarget = QStringLiteral("%1:%2").arg(host).arg(req->port());
     c->callbackToken = req->token();
     StandinState* state = &s;
@@ -700,6 +662,9 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
             SetError(*c, DcErr::LogicalUnitUnknown);
             return Ok;
         }
+        // The project decides where the holder's captures go.
+        if (!HoldsSession(s, *c, *session))
+            return Ok;
         // Only the bare name of the client's file counts.
         const QString name = QFileInfo(QStr(chunk.filename()).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
         if (name.isEmpty() || name == QLatin1String("..")) {
@@ -844,7 +809,8 @@ grpc::Status StandinDmtService::UserDelete(grpc::ServerContext*, const dmtGrpc::
     return Ok;
 }
 
-grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext*, const dmtGrpc::UserChangePasswordRequest* req,
+grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext* ctx,
+                                                   const dmtGrpc::UserChangePasswordRequest* req,
                                                    dmtGrpc::SuccessReply* reply)
 {
     STANDIN_USER(req)
@@ -861,8 +827,16 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext*, const d
     // Whoever changes their own password proves the current one, so that
     // a login left open does not hand over the account; an administrator
     // resets other users' passwords without it.
-    if (own && !SameDigest(user->digest, Digest(req->password()))) {
+    QString tooSoon;
+    bool logIt = false;
+    if (own && !s.PasswordRight(user, Digest(req->password()), ctx->peer(), &tooSoon, &logIt)) {
+        if (logIt)
+            s.Log(QStringLiteral("Refused the password change of '%1' from %2%3.")
+                      .arg(StandinState::LogName(user->userName), QStr(ctx->peer()),
+                           tooSoon.isEmpty() ? QString() : QStringLiteral(": too soon after wrong passwords")));
         SetError(*c, DcErr::LoginRefused);
+        if (!tooSoon.isEmpty())
+            c->lastError.set_errormessage(Std(tooSoon));
         return Ok;
     }
     const QByteArray digest = Digest(req->newpassword());
@@ -980,14 +954,7 @@ grpc::Status StandinDmtService::FileOpen(grpc::ServerContext*, const dmtGrpc::Fi
         return Ok;
     }
     // Checked before and after opening: calls of one login may overlap.
-    auto overCap = [this, &c]() -> QString {
-        if (s.OpenFiles(c->id) >= s.maxOpenFilesPerLogin)
-            return QStringLiteral("too many open files: at most %1 per login").arg(s.maxOpenFilesPerLogin);
-        if (int(s.files.size()) >= s.maxOpenFiles)
-            return QStringLiteral("too many open files on the unit: at most %1").arg(s.maxOpenFiles);
-        return QString();
-    };
-    QString cap = overCap();
+    QString cap = s.OpenFileRefusal(*c);
     if (!cap.isEmpty()) {
         SetError(*c, DcErr::FileOpen, cap);
         return Ok;
@@ -1014,7 +981,7 @@ grpc::Status StandinDmtService::FileOpen(grpc::ServerContext*, const dmtGrpc::Fi
     lock.lock();
     if (!c->open)
         return Ok;
-    cap = overCap();
+    cap = s.OpenFileRefusal(*c);
     if (!cap.isEmpty()) {
         SetError(*c, DcErr::FileOpen, cap);
         return Ok;

@@ -41,7 +41,7 @@ grpc::Status StandinKhService::Ping(grpc::ServerContext*, const khGrpc::PingRequ
     return grpc::Status::OK;
 }
 
-grpc::Status StandinKhService::Restart(grpc::ServerContext*, const khGrpc::RestartRequest* req,
+grpc::Status StandinKhService::Restart(grpc::ServerContext* ctx, const khGrpc::RestartRequest* req,
                                        grpc::ServerWriter<khGrpc::RestartReply>* writer)
 {
     if (Oversized(*req))
@@ -49,32 +49,36 @@ grpc::Status StandinKhService::Restart(grpc::ServerContext*, const khGrpc::Resta
     // Only an administrator's login in the request itself unlocks a
     // restart, whatever the request's requiresLogin says.
     quint32 refusal = 0;
+    QString tooSoon;
     {
         Lock lock(s.mutex);
         const StandinUser* user = s.FindUser(QStr(req->login().username()));
         const QByteArray digest = QByteArray::fromStdString(req->login().password()).toLower();
-        if (!user || user->digest.isEmpty() || user->digest != digest)
+        bool logIt = false;
+        if (!s.PasswordRight(user, digest, ctx->peer(), &tooSoon, &logIt))
             refusal = DcErr::LoginRefused;
         else if (user->role != 1)
             refusal = DcErr::AdminRequired;
-        // The request's fields, so that a test can see what the client asked.
-        s.Log(QStringLiteral("Restart request from '%1'%2: stopServerSw %3, restartServerSw %4, reboot %5, "
-                             "shutdown %6, delay %7, force %8, requiresLogin %9.")
-                  .arg(StandinState::LogName(QStr(req->login().username())),
-                       refusal ? QStringLiteral(" refused") : QString())
-                  .arg(int(req->stopserversw()))
-                  .arg(int(req->restartserversw()))
-                  .arg(int(req->reboot()))
-                  .arg(int(req->shutdown()))
-                  .arg(req->delay())
-                  .arg(int(req->force()))
-                  .arg(int(req->requireslogin())));
+        // The request's fields, so that a test can see what the client
+        // asked; wrong passwords in a flood only counted.
+        if (refusal != DcErr::LoginRefused || logIt)
+            s.Log(QStringLiteral("Restart request from '%1'%2: stopServerSw %3, restartServerSw %4, reboot %5, "
+                                 "shutdown %6, delay %7, force %8, requiresLogin %9.")
+                      .arg(StandinState::LogName(QStr(req->login().username())),
+                           refusal ? QStringLiteral(" refused") : QString())
+                      .arg(int(req->stopserversw()))
+                      .arg(int(req->restartserversw()))
+                      .arg(int(req->reboot()))
+                      .arg(int(req->shutdown()))
+                      .arg(req->delay())
+                      .arg(int(req->force()))
+                      .arg(int(req->requireslogin())));
     }
     if (refusal) {
         khGrpc::RestartReply reply = Reply(QStringLiteral("The Drune refused the request."), 2);
         reply.set_done(true);
         reply.mutable_res()->set_errorcode(qint32(refusal));
-        reply.mutable_res()->set_errormessage(Std(ZarRes::ErrorText(refusal)));
+        reply.mutable_res()->set_errormessage(Std(tooSoon.isEmpty() ? ZarRes::ErrorText(refusal) : tooSoon));
         writer->Write(reply);
         return grpc::Status::OK;
     }

@@ -34,6 +34,16 @@ std::string StdText(const QString& text)
     return text.toStdString();
 }
 
+bool SameDigest(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
 bool Inside(const QString& path, const QString& root)
 {
     return path == root || path.startsWith(root + QLatin1Char('/'));
@@ -279,11 +289,22 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
     exportStepMs = cfg.value(QStringLiteral("exportStepMs")).toInt(0);
     traceFileMaps = cfg.value(QStringLiteral("traceFileMaps")).toBool(false);
     maxOpenFilesPerLogin = qMax(1, cfg.value(QStringLiteral("maxOpenFilesPerLogin")).toInt(maxOpenFilesPerLogin));
+    openFilesKeptPerUser = qMax(0, cfg.value(QStringLiteral("openFilesKeptPerUser")).toInt(openFilesKeptPerUser));
+    loginGraceMs = qMax(0, cfg.value(QStringLiteral("loginGraceMs")).toInt(loginGraceMs));
+    StandinLoginLimiter::Settings tries;
+    tries.freeFailures = qMax(0, cfg.value(QStringLiteral("loginFreeFailures")).toInt(tries.freeFailures));
+    tries.firstDelayMs = qMax(1, cfg.value(QStringLiteral("loginFirstDelayMs")).toInt(tries.firstDelayMs));
+    tries.maxDelayMs = qMax(tries.firstDelayMs, cfg.value(QStringLiteral("loginMaxDelayMs")).toInt(tries.maxDelayMs));
+    tries.forgetMs = qMax(1, cfg.value(QStringLiteral("loginForgetMs")).toInt(tries.forgetMs));
+    tries.logWindowMs = qMax(1, cfg.value(QStringLiteral("loginLogWindowMs")).toInt(tries.logWindowMs));
+    passwordTries.SetSettings(tries);
     maxUpdateBytes =
         qMax<qint64>(1, qint64(cfg.value(QStringLiteral("maxUpdateBytes")).toDouble(double(maxUpdateBytes))));
     struct rlimit limit;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         maxOpenFiles = int(qBound<rlim_t>(1, limit.rlim_cur / 2, rlim_t(INT_MAX)));
+    if (cfg.contains(QStringLiteral("maxOpenFiles")))
+        maxOpenFiles = qBound(1, cfg.value(QStringLiteral("maxOpenFiles")).toInt(), maxOpenFiles);
 
     const QJsonArray nicList = cfg.value(QStringLiteral("nics")).toArray();
     for (const QJsonValue& value : nicList) {
@@ -413,6 +434,24 @@ StandinUser* StandinState::FindUser(const QString& userName)
     return nullptr;
 }
 
+bool StandinState::PasswordRight(const StandinUser* user, const QByteArray& digest, const std::string& peer,
+                                 QString* tooSoon, bool* logIt)
+{
+    const QString address = StandinLoginLimiter::ClientAddress(peer);
+    const QString account = user ? user->userName : QString();
+    tooSoon->clear();
+    bool right = false;
+    const qint64 wait = passwordTries.Begin(account, address);
+    if (wait > 0) {
+        *tooSoon = StandinLoginLimiter::TooSoonText(wait);
+    } else {
+        right = user && SameDigest(user->digest, digest);
+        passwordTries.Finish(account, address, right);
+    }
+    *logIt = !right && passwordTries.LogRefusal(address);
+    return right;
+}
+
 dmtGrpc::SessionInfo* StandinState::FindSession(quint32 uuid)
 {
     for (dmtGrpc::SessionInfo& session : sessions)
@@ -453,6 +492,7 @@ std::shared_ptr<StandinConnection> StandinState::Caller(quint32 id)
         return nullptr;
     }
     connection->role = user->role;
+    connection->lastCall = std::chrono::steady_clock::now();
     return connection;
 }
 
@@ -462,6 +502,32 @@ int StandinState::OpenFiles(quint32 owner) const
     for (const auto& entry : files)
         count += entry.second->owner == owner ? 1 : 0;
     return count;
+}
+
+QString StandinState::OpenFileRefusal(const StandinConnection& connection) const
+{
+    if (OpenFiles(connection.id) >= maxOpenFilesPerLogin)
+        return QStringLiteral("too many open files: at most %1 per login").arg(maxOpenFilesPerLogin);
+    if (int(files.size()) >= maxOpenFiles)
+        return QStringLiteral("too many open files on the unit: at most %1").arg(maxOpenFiles);
+    // What every other user can still open must stay free.
+    QHash<QString, int> held;
+    for (const auto& entry : files) {
+        const auto owner = connections.find(entry.second->owner);
+        if (owner != connections.end())
+            ++held[owner->second->userName];
+    }
+    const int kept = users.empty() ? 0 : qMin(openFilesKeptPerUser, maxOpenFiles / int(users.size()));
+    int keptForOthers = 0;
+    for (const StandinUser& user : users)
+        if (user.userName != connection.userName)
+            keptForOthers += qMax(0, kept - held.value(user.userName));
+    if (maxOpenFiles - int(files.size()) - 1 < keptForOthers)
+        return QStringLiteral("too many open files for user '%1': the unit keeps %2 of its %3 for other users")
+            .arg(LogName(connection.userName))
+            .arg(keptForOthers)
+            .arg(maxOpenFiles);
+    return QString();
 }
 
 quint32 StandinState::NewConnectionId()

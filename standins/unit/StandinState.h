@@ -3,16 +3,19 @@
 // (connected users, sessions in use, open files, registers, messages).
 // Shared by the gRPC services' threads and the discovery responder; every
 // member is guarded by the one mutex, except the storage, which only reads
-// names fixed at start, and the log and the IBERT channels, which have locks
-// of their own. Work on
+// names fixed at start, and the log, the IBERT channels and the password
+// tries, which have locks of their own. Work on
 // files is done with the mutex released, so that a slow or long path never
 // holds up other clients.
 #pragma once
+
+#include "StandinLoginLimiter.h"
 
 #include "DmtGrpc.pb.h"
 
 #include <QFile>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QString>
 
@@ -125,6 +128,12 @@ struct StandinConnection
     std::deque<dmtGrpc::UnitMessage> queue;
     bool open = true;
     bool streaming = false;
+    // The connection the client was last seen on (its login, message
+    // stream or interrupt request) and the time of its latest call: a
+    // login whose client is gone ends (StandinLoginWatch).
+    QHostAddress peerAddress;
+    quint16 peerPort = 0;
+    std::chrono::steady_clock::time_point lastCall = std::chrono::steady_clock::now();
     bool downloadAbort = false;
     bool exportAbort = false;
     // Interrupt delivery to the client's callback server.
@@ -161,9 +170,18 @@ public:
     qint32 nextHandle = 1;
     // Open files stay below both caps, so that descriptors remain for
     // clients' connections: one login's share, and the whole unit's (half
-    // of the process's descriptor limit).
+    // of the process's descriptor limit, or less where configured). Of the
+    // unit's cap each user can always open openFilesKeptPerUser files, or
+    // an even share of the cap where it cannot keep that many for every
+    // user, however many the others hold.
     int maxOpenFilesPerLogin = 256;
     int maxOpenFiles = 512;
+    int openFilesKeptPerUser = 16;
+    // How long a login whose connection is gone stays, for its client to
+    // come back on a new one.
+    int loginGraceMs = 5000;
+    // Every check of a password goes through it (it has a lock of its own).
+    StandinLoginLimiter passwordTries;
     // The largest update archive the maintenance service keeps.
     qint64 maxUpdateBytes = qint64(2) * 1024 * 1024 * 1024;
     // The port of the management service, to tell a client's connection.
@@ -198,6 +216,14 @@ public:
     void StopSoftware();
 
     StandinUser* FindUser(const QString& userName);
+    // Whether the password (its digest in lower case) is the account's (null:
+    // no such account), for a client at the peer. Wrong tries are limited
+    // (passwordTries): a try that comes too soon is refused unchecked, with
+    // the text for the client in tooSoon (empty otherwise). logIt tells
+    // whether a refusal is to be logged on a line of its own now (the rest
+    // are counted into one line).
+    bool PasswordRight(const StandinUser* user, const QByteArray& digest, const std::string& peer, QString* tooSoon,
+                       bool* logIt);
     dmtGrpc::SessionInfo* FindSession(quint32 uuid);
     // The logical unit of that uuid and the session that has it, or null.
     dmtGrpc::LogicalUnit* FindLogicalUnit(quint32 uuid, dmtGrpc::SessionInfo** session = nullptr);
@@ -208,6 +234,9 @@ public:
     std::shared_ptr<StandinConnection> Caller(quint32 id);
     // The files that a connection holds open.
     int OpenFiles(quint32 owner) const;
+    // Why the connection may not open one more file now (the caps and
+    // shares above), or an empty text when it may.
+    QString OpenFileRefusal(const StandinConnection& connection) const;
     quint32 NewConnectionId();
     // Ends a connection: releases its sessions and files, ends its stream
     // and interrupts. Returns the callback thread to join outside the lock.

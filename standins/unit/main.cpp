@@ -4,6 +4,7 @@
 // and prints one line with its ports once it listens:
 //   DruneStandin ready dmt=<port> kh=<port> discovery=<port>
 
+#include "StandinLogins.h"
 #include "StandinServices.h"
 
 #include "common/ProgramStart.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv)
         std::lock_guard<std::mutex> lock(state.mutex);
         state.dmtPort = quint16(dmtPort);
     }
+    StandinLoginWatch logins(state);
     StandinDiscovery discovery(state);
     if (!discovery.Listen(address, quint16(parser.value(discoveryOption).toUInt())))
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(discoveryOption)));

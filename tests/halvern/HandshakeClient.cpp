@@ -3,16 +3,33 @@
 // named by its "-python_uuid:" argument, or by the argument after
 // "--console_uuid" (or, when only ZAR_TEST_HANDSHAKE_FILE is set, the
 // content of that file, a relative name read in the working folder);
-// without either it never connects and waits to be ended.
+// without either it never connects and waits to be ended. It writes its
+// process id to the file ZAR_TEST_HANDSHAKE_PID_FILE names, and with
+// ZAR_TEST_HANDSHAKE_STAY it stays after the handshake until it is ended
+// ("stay") or killed ("ignore-signals": it ignores SIGTERM and SIGINT).
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocalSocket>
 #include <QThread>
 
+#include <signal.h>
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QByteArray stay = qgetenv("ZAR_TEST_HANDSHAKE_STAY");
+    if (stay == "ignore-signals") {
+        ::signal(SIGTERM, SIG_IGN);
+        ::signal(SIGINT, SIG_IGN);
+    }
+    const QString pidFile = qEnvironmentVariable("ZAR_TEST_HANDSHAKE_PID_FILE");
+    if (!pidFile.isEmpty()) {
+        QFile file(pidFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray::number(QCoreApplication::applicationPid()));
+    }
     QByteArray text = qgetenv("ZAR_TEST_HANDSHAKE_TEXT");
     const QString textFile = qEnvironmentVariable("ZAR_TEST_HANDSHAKE_FILE");
     if (text.isEmpty() && !textFile.isEmpty()) {
@@ -39,5 +56,7 @@ int main(int argc, char** argv)
     socket.write(text);
     socket.waitForBytesWritten(5000);
     socket.disconnectFromServer();
+    while (!stay.isEmpty())
+        ::pause();
     return 0;
 }

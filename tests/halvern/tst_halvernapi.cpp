@@ -4,6 +4,7 @@
 // handler); and the project actions behind SaveProject.
 
 #include "FileSizeLimit.h"
+#include "OtherUser.h"
 #include "ZarTest.h"
 
 #include "halvern/HActionHandler.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <grpcpp/grpcpp.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -131,6 +134,77 @@ private Q_SLOTS:
         halvernApiGrpc::Value reply;
         QVERIFY(Served([&](grpc::ClientContext* c) { return stub->Ping(c, request, &reply); }).ok());
         QCOMPARE(reply.value(), 42);
+    }
+
+    // Of this machine, only the user Halvern runs as is served, without a
+    // token; a call whose socket belongs to another account, or whose user
+    // cannot be told, is refused and logged. (Who holds the socket stands in
+    // here for the kernel's answer.)
+    void callersOfOtherAccountsAreRefused_data()
+    {
+        QTest::addColumn<int>("owner");  // -1: a socket the table does not list
+        QTest::addColumn<QString>("why");  // empty: served
+        QTest::newRow("Halvern's own user") << int(::geteuid()) << QString();
+        QTest::newRow("another account")
+            << 65534 << QStringLiteral("its socket belongs to user 65534, not to user %1, who runs this program").arg(::geteuid());
+        QTest::newRow("a caller the table does not list")
+            << -1 << QStringLiteral("its socket is not among this machine's, so its user cannot be told");
+    }
+    void callersOfOtherAccountsAreRefused()
+    {
+        QFETCH(int, owner);
+        QFETCH(QString, why);
+        HalvernApi other;
+        other.SetPeerOwnerLookup([owner](const QHostAddress&, quint16) {
+            return owner < 0 ? std::nullopt : std::optional<uint>(uint(owner));
+        });
+        QSignalSpy log(&other, &HalvernApi::Log);
+        const quint16 otherPort = FreePort();
+        QVERIFY(other.StartServer(otherPort).IsEmpty());
+        auto otherStub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(otherPort).toStdString(), grpc::InsecureChannelCredentials()));
+        halvernApiGrpc::Value request;
+        request.set_value(7);
+        halvernApiGrpc::Value reply;
+        const grpc::Status status = Served([&](grpc::ClientContext* c) { return otherStub->Ping(c, request, &reply); });
+        QStringList refusals;
+        for (const QList<QVariant>& line : qAsConst(log))
+            if (line.at(0).toString().startsWith(QLatin1String("Refused the call")))
+                refusals << line.at(0).toString();
+        if (why.isEmpty()) {
+            QVERIFY2(status.ok(), status.error_message().c_str());
+            QCOMPARE(reply.value(), 7);
+            QVERIFY(refusals.isEmpty());
+            return;
+        }
+        QCOMPARE(status.error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        QCOMPARE(reply.value(), 0);
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().startsWith(
+                     QStringLiteral("Refused the call /halvernApiGrpc.HalvernApiGrpc/Ping from ipv4:127.0.0.1:")),
+                 qPrintable(refusals.first()));
+        QVERIFY2(refusals.first().endsWith(QStringLiteral(": %1.").arg(why)), qPrintable(refusals.first()));
+    }
+
+    // The same with the kernel's answer: a program of another account,
+    // made by root, calls as that account would.
+    void anotherAccountIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can make a call as another account; callersOfOtherAccountsAreRefused stands in.");
+        QSignalSpy log(api.get(), &HalvernApi::Log);
+        QCOMPARE(ZarTest::CallAsUser(65534, QStringLiteral("127.0.0.1:%1").arg(port),
+                                     QStringLiteral("/halvernApiGrpc.HalvernApiGrpc/SaveProject")),
+                 int(grpc::StatusCode::PERMISSION_DENIED));
+        QVERIFY(ZarTest::WaitFor([&] { return !log.isEmpty(); }));
+        QVERIFY2(log.first().at(0).toString().contains(QStringLiteral(": its socket belongs to user 65534, not to user 0")),
+                 qPrintable(log.first().at(0).toString()));
+        // Halvern's own user still is served.
+        halvernApiGrpc::Value request;
+        request.set_value(5);
+        halvernApiGrpc::Value reply;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->Ping(c, request, &reply); }).ok());
+        QCOMPARE(reply.value(), 5);
     }
 
     void ipRequestsRunAsActions()

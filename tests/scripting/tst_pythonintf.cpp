@@ -1,5 +1,6 @@
 #include "ZarTest.h"
 #include "CallerUuidShapes.h"
+#include "OtherUser.h"
 
 #include "ApiCaller.h"
 #include "PythonClient.h"
@@ -28,6 +29,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace ApiCaller;
 using namespace PythonClient;
@@ -229,6 +232,20 @@ KindCall CallOfKind(const QString& kind, int port, const QStringList& named)
         call.status = stream->Finish();
     }
     return call;
+}
+
+// The call made on a thread of its own while this thread serves the events
+// the server hands it; false when it did not end within a minute.
+bool CallServed(const QString& kind, int port, const QStringList& named, KindCall* call)
+{
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        *call = CallOfKind(kind, port, named);
+        done = true;
+    });
+    const bool ended = ZarTest::WaitFor([&] { return done.load(); }, 60000);
+    caller.join();
+    return ended;
 }
 
 // The listening TCP sockets of a process: "address port", the address as
@@ -641,14 +658,7 @@ private Q_SLOTS:
         QVERIFY(api.BoundPort() != 0);
 
         KindCall call;
-        std::atomic<bool> done{false};
-        std::thread caller([&] {
-            call = CallOfKind(kind, port, named);
-            done = true;
-        });
-        const bool ended = ZarTest::WaitFor([&] { return done.load(); }, 60000);
-        caller.join();
-        QVERIFY(ended);
+        QVERIFY(CallServed(kind, port, named, &call));
         if (served) {
             QVERIFY2(call.status.error_code() != grpc::StatusCode::PERMISSION_DENIED, call.status.error_message().c_str());
             QVERIFY(call.answered);
@@ -661,9 +671,60 @@ private Q_SLOTS:
         }
     }
 
+    // A user's start serves only callers whose socket belongs to the user
+    // the program runs as, without a token; others are refused before any
+    // command, each refusal logged. (Who holds the socket stands in here
+    // for the kernel's answer.)
+    void userStartServesItsOwnUserOnly_data()
+    {
+        QTest::addColumn<int>("owner");  // -1: a socket the table does not list
+        QTest::addColumn<QString>("why");  // empty: served
+        QTest::newRow("the program's own user") << int(::geteuid()) << QString();
+        QTest::newRow("another account")
+            << 65534 << QStringLiteral("its socket belongs to user 65534, not to user %1, who runs this program").arg(::geteuid());
+        QTest::newRow("a caller the table does not list")
+            << -1 << QStringLiteral("its socket is not among this machine's, so its user cannot be told");
+    }
+    void userStartServesItsOwnUserOnly()
+    {
+        QFETCH(int, owner);
+        QFETCH(QString, why);
+        RecordingRoot root;
+        PythonIntf api(&root);
+        std::atomic<bool> askedForLoopback{false};
+        api.SetPeerOwnerLookup([&](const QHostAddress& address, quint16) -> std::optional<uint> {
+            askedForLoopback = address.isLoopback();
+            return owner < 0 ? std::nullopt : std::optional<uint>(uint(owner));
+        });
+        QSignalSpy logs(&api, &PythonIntf::Log);
+        int port = Occupy()->serverPort();
+        api.StartByPort(port);
+        QVERIFY(api.BoundPort() != 0);
+        KindCall call;
+        QVERIFY(CallServed(QStringLiteral("unary"), port, {}, &call));
+        QVERIFY(askedForLoopback);
+        QStringList lines;
+        for (const QList<QVariant>& log : qAsConst(logs))
+            lines << log.at(0).toString();
+        const QStringList refusals = lines.filter(QStringLiteral("Refused the call"));
+        if (why.isEmpty()) {
+            QVERIFY2(call.status.ok(), call.status.error_message().c_str());
+            QVERIFY(root.starts > 0);
+            QVERIFY(refusals.isEmpty());
+            return;
+        }
+        QCOMPARE(call.status.error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        QCOMPARE(root.events, QStringList());
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().startsWith(QStringLiteral("Refused the call /pythonGrpc.PythonGrpc/ShowGui from ipv4:127.0.0.1:")),
+                 qPrintable(refusals.first()));
+        QVERIFY2(refusals.first().endsWith(QStringLiteral(": %1.").arg(why)), qPrintable(refusals.first()));
+    }
+
     // The main program started by a user with -python_api serves scripts on
-    // this machine only: it listens on the loopback addresses and nowhere
-    // else, so a call to an address other machines reach is refused.
+    // this machine only, of its own user: it listens on the loopback
+    // addresses and nowhere else, so a call to an address other machines
+    // reach is refused, and another account's call is refused too.
     void userStartServesThisMachineOnly()
     {
         auto probe = Occupy();
@@ -708,10 +769,22 @@ private Q_SLOTS:
             QVERIFY2(sockets.contains(QStringLiteral("::1 %1").arg(port)), qPrintable(sockets.join(QStringLiteral(", "))));
 
         // A script on this machine is served on both loopback addresses,
-        // without naming anything.
+        // without naming anything; the same script of another account is
+        // refused.
         QVERIFY(PingNaming(QStringLiteral("127.0.0.1:%1").arg(port), QString()).ok());
         if (ipv6)
             QVERIFY(PingNaming(QStringLiteral("[::1]:%1").arg(port), QString()).ok());
+        if (::geteuid() == 0) {
+            for (const QString& target : ipv6 ? QStringList{QStringLiteral("127.0.0.1:%1").arg(port),
+                                                            QStringLiteral("[::1]:%1").arg(port)}
+                                              : QStringList{QStringLiteral("127.0.0.1:%1").arg(port)})
+                QCOMPARE(ZarTest::CallAsUser(65534, target, QStringLiteral("/pythonGrpc.PythonGrpc/Ping")),
+                         int(grpc::StatusCode::PERMISSION_DENIED));
+            // Refused before anything reached the program: it still serves.
+            QVERIFY(PingNaming(QStringLiteral("127.0.0.1:%1").arg(port), QString()).ok());
+        } else {
+            qInfo("not root: another account's call is left to userStartServesItsOwnUserOnly");
+        }
         // Another machine reaches this one at its network addresses: there
         // nothing listens.
         const QList<QHostAddress> outside = NetworkAddresses();

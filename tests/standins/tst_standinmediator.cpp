@@ -19,9 +19,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <chrono>
+
+#include <signal.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -115,6 +119,13 @@ std::shared_ptr<grpc::Channel> OwnChannel(int port)
 QString ClientProgram()
 {
     return ZarTest::BinaryDir() + QStringLiteral("/bin/DruneClient");
+}
+
+// Whether a process is gone without a trace: ended, and reaped by its
+// parent (an ended child nobody reaps stays listed, as a zombie).
+bool Gone(qint64 pid)
+{
+    return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
 }  // namespace
@@ -284,6 +295,7 @@ private Q_SLOTS:
             QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
         }
         QVERIFY(ZarTest::WaitFor([&] { return mediator.RunningProcesses().isEmpty(); }, 30000));
+        QVERIFY(ZarTest::WaitFor([&] { return Gone(mediator.StartedProcesses().first()); }));
         const int next = second.StartNewHost(&code);
         QVERIFY(next > 0);
         QCOMPARE(mediator.RunningProcesses().size(), 1);
@@ -386,9 +398,14 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return mediator.RunningProcesses().isEmpty(); }, 30000));
     }
 
-    // A program nobody connects to does not stay either.
+    // A program nobody connects to does not stay either, nor as a zombie:
+    // the mediator reaps it. (Meanwhile this test takes the orphans of the
+    // processes it started, as a system whose first process reaps nothing
+    // would keep them: a program handed on to it would stay listed.)
     void unusedProgramEnds()
     {
+        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        auto reaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
         MediatorStandin mediator;
         mediator.SetClientProgram(ClientProgram());
         mediator.SetConnectionLimits(1000, 300);
@@ -399,6 +416,57 @@ private Q_SLOTS:
         QVERIFY(client.StartNewHost(&code) > 0);
         QCOMPARE(mediator.RunningProcesses().size(), 1);
         QVERIFY(ZarTest::WaitFor([&] { return mediator.RunningProcesses().isEmpty(); }, 30000));
+        QVERIFY(ZarTest::WaitFor([&] { return Gone(mediator.StartedProcesses().first()); }));
+    }
+
+    // However the mediator is stopped, the programs it started end with it:
+    // asked first, killed when they do not end within the end wait.
+    void stoppedMediatorEndsItsPrograms_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("program");  // how the started program takes it
+        QTest::newRow("SIGTERM, a program that ends when asked") << int(SIGTERM) << "stay";
+        QTest::newRow("SIGINT, a program that ends when asked") << int(SIGINT) << "stay";
+        QTest::newRow("SIGTERM, a program that ignores it") << int(SIGTERM) << "ignore-signals";
+        QTest::newRow("SIGINT, a program that ignores it") << int(SIGINT) << "ignore-signals";
+    }
+    void stoppedMediatorEndsItsPrograms()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, program);
+        const QString pidFile = ZarTest::ScratchDir() + QStringLiteral("/mediator-stop-%1.pid").arg(QTest::currentDataTag());
+        QFile::remove(pidFile);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZAR_TEST_HANDSHAKE_TEXT"), QStringLiteral("45678"));
+        environment.insert(QStringLiteral("ZAR_TEST_HANDSHAKE_STAY"), program);
+        environment.insert(QStringLiteral("ZAR_TEST_HANDSHAKE_PID_FILE"), pidFile);
+        QProcess mediator;
+        mediator.setProcessEnvironment(environment);
+        mediator.start(Program(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host-port"),
+                                   QStringLiteral("0"), QStringLiteral("--client-program"),
+                                   ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"),
+                                   QStringLiteral("--end-wait"), QStringLiteral("500")});
+        QVERIFY(mediator.waitForStarted(10000));
+        QByteArray out;
+        QVERIFY(ZarTest::WaitFor([&] {
+            out += mediator.readAllStandardOutput();
+            return ReadyPort(out) != 0;
+        }));
+        HostClient client(quint16(HostPort(out)), NewId());
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        grpc::StatusCode code = grpc::StatusCode::OK;
+        QCOMPARE(client.StartNewHost(&code), 45678);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 pid = file.readAll().toLongLong();
+        QVERIFY(pid > 0 && !Gone(pid));
+
+        QCOMPARE(::kill(pid_t(mediator.processId()), signal), 0);
+        QVERIFY(mediator.waitForFinished(30000));
+        QCOMPARE(mediator.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(mediator.exitCode(), 0);
+        QVERIFY(Gone(pid));
+        QCOMPARE(mediator.readAllStandardError().contains("killing program"), program == QLatin1String("ignore-signals"));
     }
 };
 

@@ -22,6 +22,8 @@
 #include <grpcpp/grpcpp.h>
 
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -194,6 +196,18 @@ dmtGrpc::ProjectFileChunk FirstProjectChunk(quint32 user, const std::string& nam
     return chunk;
 }
 
+// Takes the fixture's session for the user, whose project files it then
+// receives.
+bool TakeSession(RawClient& client, quint32 user)
+{
+    dmtGrpc::SessionUseRequest req;
+    req.set_userid(user);
+    req.set_uuid(SessionUuid);
+    req.set_connect(true);
+    dmtGrpc::SessionUseReply reply;
+    return client.Call(&Stub::SessionUse, req, &reply).ok() && reply.success();
+}
+
 // Names in a reply tree, depth first.
 void CollectNames(const dmtGrpc::DirItem& item, QStringList& names)
 {
@@ -218,26 +232,38 @@ QJsonObject ConfigWith(const QString& key, const QJsonValue& value)
     return config;
 }
 
+// The fixture's configuration with these settings.
+QJsonObject ConfigWith(const QJsonObject& settings)
+{
+    QJsonObject config = Config();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        config[it.key()] = it.value();
+    return config;
+}
+
 // Relays TCP connections to the unit on a thread of its own, so that a test
-// can drop a client's connection as a broken network would.
+// can drop a client's connection as a broken network would, or show the
+// unit a client of another loopback address (from).
 class TcpRelay
 {
 public:
-    explicit TcpRelay(quint16 target)
+    explicit TcpRelay(quint16 target, const QHostAddress& from = QHostAddress())
     {
         context.moveToThread(&thread);
         thread.start();
-        Run([this, target] {
+        Run([this, target, from] {
             server = new QTcpServer(&context);
             server->listen(QHostAddress::LocalHost, 0);
             port = server->serverPort();
-            QObject::connect(server, &QTcpServer::newConnection, server, [this, target] {
+            QObject::connect(server, &QTcpServer::newConnection, server, [this, target, from] {
                 while (QTcpSocket* in = server->nextPendingConnection()) {
                     auto* out = new QTcpSocket(&context);
                     QObject::connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
                     QObject::connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
                     QObject::connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
                     QObject::connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
+                    if (!from.isNull())
+                        out->bind(from);
                     out->connectToHost(QHostAddress::LocalHost, target);
                     sockets << in << out;
                 }
@@ -299,6 +325,7 @@ private Q_SLOTS:
         client = std::make_unique<RawClient>(unit->DmtPort());
         user = client->Login(UserName, UserPassword);
         QVERIFY(user);
+        QVERIFY(TakeSession(*client, user));
         outside = ZarTest::ScratchDir() + QStringLiteral("/paths-outside");
         QVERIFY(WriteLocal(outside + QStringLiteral("/secret.txt"), "secret"));
         QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/cap/small.txt"), "hello"));
@@ -577,6 +604,7 @@ private Q_SLOTS:
         user = client->Login(UserName, UserPassword);
         admin = client->Login(AdminName, AdminPassword);
         QVERIFY(user && admin);
+        QVERIFY(TakeSession(*client, user));
         adminArea = unit->StorageFolder() + QStringLiteral("/admin_area");
         outside = ZarTest::ScratchDir() + QStringLiteral("/file-rights-outside");
         QVERIFY(QDir().mkpath(adminArea));
@@ -818,6 +846,84 @@ private Q_SLOTS:
         QVERIFY(client.Open(alice, QStringLiteral("HOME/f.txt")) > 0);
     }
 
+    // One user, however many logins, leaves every other user the files the
+    // unit keeps for each: here 16 of the unit's 40.
+    void eachUserLeavesOthersTheirShare()
+    {
+        auto unit = Start(QStringLiteral("per-user"),
+                          ConfigWith({{QStringLiteral("maxOpenFiles"), 40}, {QStringLiteral("maxOpenFilesPerLogin"), 20}}));
+        QVERIFY(unit);
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
+        RawClient client(unit->DmtPort());
+        const quint32 first = client.Login(UserName, UserPassword);
+        const quint32 second = client.Login(UserName, UserPassword);
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        QVERIFY(first && second && admin);
+        QList<qint32> handles;
+        for (const quint32 login : {first, second}) {
+            for (qint32 handle = 0; handle >= 0 && handles.size() <= 40;) {
+                handle = client.Open(login, QStringLiteral("HOME/f.txt"));
+                if (handle >= 0)
+                    handles << handle;
+            }
+        }
+        // 20 through the first login, 4 through the second.
+        QCOMPARE(handles.size(), 24);
+        QCOMPARE(client.LastError(second), DcErr::FileOpen);
+        for (int i = 0; i < 16; ++i)
+            QVERIFY2(client.Open(admin, QStringLiteral("HOME/f.txt")) > 0, qPrintable(QString::number(i)));
+        QCOMPARE(client.Open(admin, QStringLiteral("HOME/f.txt")), -1);
+        // A file the user closes, the user may open again.
+        QVERIFY(client.Close(first, handles.first()));
+        QVERIFY(client.Open(second, QStringLiteral("HOME/f.txt")) > 0);
+    }
+
+    // A client that goes without logging out, its connection closed and
+    // no message stream open, loses its logins once the grace has passed:
+    // their files close, and its user has the whole share again. A login
+    // whose connection stays is kept however long it makes no call.
+    void filesOfAGoneClientClose()
+    {
+        auto unit = Start(QStringLiteral("gone-client"), ConfigWith({{QStringLiteral("maxOpenFiles"), 40},
+                                                                      {QStringLiteral("maxOpenFilesPerLogin"), 20},
+                                                                      {QStringLiteral("loginGraceMs"), 200}}));
+        QVERIFY(unit);
+        QVERIFY(WriteLocal(unit->HomeFolder() + QStringLiteral("/f.txt"), "data"));
+        RawClient admin(unit->DmtPort());
+        const quint32 adminId = admin.Login(AdminName, AdminPassword);
+        RawClient idle(unit->DmtPort());
+        const quint32 idleId = idle.Login(AdminName, AdminPassword);
+        QVERIFY(adminId && idleId);
+        const qint32 idleHandle = idle.Open(idleId, QStringLiteral("HOME/f.txt"));
+        QVERIFY(idleHandle > 0);
+        const auto fill = [](RawClient& client, quint32 login) {
+            int opened = 0;
+            while (opened <= 40 && client.Open(login, QStringLiteral("HOME/f.txt")) >= 0)
+                ++opened;
+            return opened;
+        };
+        int share = 0;
+        {
+            TcpRelay relay(unit->DmtPort());
+            RawClient gone(relay.Port());
+            const quint32 first = gone.Login(UserName, UserPassword);
+            const quint32 second = gone.Login(UserName, UserPassword);
+            QVERIFY(first && second);
+            share = fill(gone, first) + fill(gone, second);
+            // The file the administrator holds is one of those kept for them.
+            QCOMPARE(share, 24);
+            relay.Cut();
+        }
+        QVERIFY(ZarTest::WaitFor([&] { return !admin.Online(adminId, UserName); }, 10000));
+        QVERIFY(QString::fromUtf8(ReadLocal(unit->LogFile()))
+                    .contains(QStringLiteral("The connection of user 'alice' is gone: logged out, its files closed.")));
+        QVERIFY(idle.IsOpen(idleId, idleHandle));
+        RawClient back(unit->DmtPort());
+        const quint32 again = back.Login(UserName, UserPassword);
+        QVERIFY(again);
+        QCOMPARE(fill(back, again) + fill(back, back.Login(UserName, UserPassword)), share);
+    }
+
     void loginEndsWithItsConnection()
     {
         auto unit = Start(QStringLiteral("lost-connection"));
@@ -1027,6 +1133,197 @@ private Q_SLOTS:
         // An administrator resets another user's password without knowing it.
         QVERIFY(change(UserName, QStringLiteral("unknown"), QStringLiteral("reset")));
         QVERIFY(client.Login(UserName, QStringLiteral("reset")));
+    }
+
+    // A session's project decides where its holder's captures go: only the
+    // login that holds the session sends it one, whoever else may use it.
+    void projectGoesToTheSessionsHolderOnly()
+    {
+        QJsonObject config = Config();
+        QJsonArray sessions = config.value(QStringLiteral("sessions")).toArray();
+        QJsonObject unitB;
+        unitB[QStringLiteral("uuid")] = 20;
+        unitB[QStringLiteral("name")] = QStringLiteral("LU B");
+        unitB[QStringLiteral("connectors")] = QJsonArray{QJsonArray{1, 1}};
+        QJsonObject adminsOnly;
+        adminsOnly[QStringLiteral("uuid")] = 2;
+        adminsOnly[QStringLiteral("name")] = QStringLiteral("Administrators' bench");
+        adminsOnly[QStringLiteral("allowAllUsers")] = false;
+        adminsOnly[QStringLiteral("logicalUnits")] = QJsonArray{unitB};
+        sessions.append(adminsOnly);
+        config[QStringLiteral("sessions")] = sessions;
+        auto unit = Start(QStringLiteral("rights-project"), config);
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        const quint32 adminElsewhere = client.Login(AdminName, AdminPassword);
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(admin && adminElsewhere && user);
+        auto send = [&](quint32 id, quint32 session, quint32 lu, const std::string& data) {
+            dmtGrpc::ProjectFileChunk chunk = FirstProjectChunk(id, "good.dpf", data);
+            chunk.set_sessionuuid(session);
+            chunk.set_logicalunituuid(lu);
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+            dmtGrpc::SuccessReply reply;
+            auto writer = client.stub->SendProjectFile(&ctx, &reply);
+            writer->Write(chunk);
+            writer->WritesDone();
+            return writer->Finish().ok() && reply.success();
+        };
+        auto projectOf = [&](quint32 session) {
+            dmtGrpc::SessionInfoRequest req;
+            req.set_userid(admin);
+            req.set_uuid(session);
+            dmtGrpc::SessionInfoReply reply;
+            client.Call(&Stub::GetSessionInfo, req, &reply);
+            return QString::fromStdString(reply.info().logicalunit(0).projectfilepath());
+        };
+        dmtGrpc::SessionUseRequest use;
+        use.set_userid(admin);
+        use.set_uuid(2);
+        use.set_connect(true);
+        dmtGrpc::SessionUseReply used;
+        QVERIFY(client.Call(&Stub::SessionUse, use, &used).ok() && used.success());
+        QVERIFY(send(admin, 2, 20, "<Cfg holder=\"admin\"/>"));
+        const QString good = unit->HomeFolder() + QStringLiteral("/projects/session_2/lu_20/good.dpf");
+        QCOMPARE(ReadLocal(good), QByteArray("<Cfg holder=\"admin\"/>"));
+        QCOMPARE(projectOf(2), QStringLiteral("HOME/projects/session_2/lu_20/good.dpf"));
+
+        const struct
+        {
+            const char* who;
+            quint32 id;
+            quint32 session;
+            quint32 lu;
+        } senders[] = {{"a standard user into the administrators' session", user, 2, 20},
+                       {"another login of the holder's account", adminElsewhere, 2, 20},
+                       {"a user into a session nobody holds", user, SessionUuid, LogicalUnitUuid}};
+        for (const auto& sender : senders) {
+            QVERIFY2(!send(sender.id, sender.session, sender.lu, "<Cfg holder=\"someone else\"/>"), sender.who);
+            QCOMPARE(client.LastError(sender.id), DcErr::SessionNotAllowed);
+        }
+        QCOMPARE(ReadLocal(good), QByteArray("<Cfg holder=\"admin\"/>"));
+        QCOMPARE(projectOf(2), QStringLiteral("HOME/projects/session_2/lu_20/good.dpf"));
+        QVERIFY(projectOf(SessionUuid).isEmpty());
+        QVERIFY(!QFileInfo::exists(unit->HomeFolder() + QStringLiteral("/projects/session_%1").arg(SessionUuid)));
+
+        // Once it holds the session, the user sends it its project.
+        QVERIFY(TakeSession(client, user));
+        QVERIFY(send(user, SessionUuid, LogicalUnitUuid, "<Cfg holder=\"alice\"/>"));
+        QCOMPARE(projectOf(SessionUuid),
+                 QStringLiteral("HOME/projects/session_%1/lu_%2/good.dpf").arg(SessionUuid).arg(LogicalUnitUuid));
+    }
+
+    // Wrong passwords cost time on each path that checks one: after five,
+    // the next try is taken only after a delay (a long one here), and the
+    // tries that come sooner, the right password among them, are refused
+    // without being checked; tries sent in parallel get no more through. A
+    // flood of refusals is a line of the log, and one more with its count.
+    void passwordTriesAreSlowed()
+    {
+        auto unit = Start(QStringLiteral("password-tries"), ConfigWith({{QStringLiteral("loginFirstDelayMs"), 600000},
+                                                                         {QStringLiteral("loginMaxDelayMs"), 600000},
+                                                                         {QStringLiteral("loginLogWindowMs"), 300}}));
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        const quint32 admin = client.Login(AdminName, AdminPassword);
+        QVERIFY(admin);
+        const auto login = [&](const QString& password) {
+            dmtGrpc::ConnectUserRequest req;
+            req.set_username(AdminName.toStdString());
+            req.set_password(HashPassword(password).toStdString());
+            dmtGrpc::ConnectUserReply reply;
+            client.Call(&Stub::ConnectUser, req, &reply);
+            return reply.success() ? QStringLiteral("accepted") : QString::fromStdString(reply.res().errormessage());
+        };
+        QStringList answers;
+        std::mutex answered;
+        std::vector<std::thread> tries;
+        for (int i = 0; i < 40; ++i)
+            tries.emplace_back([&] {
+                const QString answer = login(QStringLiteral("guess"));
+                std::lock_guard<std::mutex> lock(answered);
+                answers << answer;
+            });
+        for (std::thread& t : tries)
+            t.join();
+        QCOMPARE(answers.count(QStringLiteral("Invalid user name or password.")), 5);
+        QCOMPARE(answers.filter(QStringLiteral("Too many wrong passwords for this user or from this address")).size(),
+                 35);
+
+        QVERIFY(login(AdminPassword).startsWith(QStringLiteral("Too many wrong passwords")));
+        auto kh = khGrpc::KhGrpc::NewStub(OwnChannel(unit->KhPort()));
+        grpc::ClientContext ctx;
+        ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
+        khGrpc::RestartRequest restart;
+        restart.set_restartserversw(true);
+        restart.mutable_login()->set_username(AdminName.toStdString());
+        restart.mutable_login()->set_password(HashPassword(AdminPassword).toStdString());
+        auto reader = kh->Restart(&ctx, restart);
+        khGrpc::RestartReply step;
+        khGrpc::RestartReply last;
+        while (reader->Read(&step))
+            last = step;
+        QVERIFY(reader->Finish().ok());
+        QVERIFY(last.done() && !last.success());
+        QCOMPARE(quint32(last.res().errorcode()), DcErr::LoginRefused);
+        QVERIFY(QString::fromStdString(last.res().errormessage()).startsWith(QStringLiteral("Too many wrong passwords")));
+        dmtGrpc::UserChangePasswordRequest change;
+        change.set_userid(admin);
+        change.set_username(AdminName.toStdString());
+        change.set_password(HashPassword(AdminPassword).toStdString());
+        change.set_newpassword(HashPassword(QStringLiteral("changed")).toStdString());
+        dmtGrpc::SuccessReply changed;
+        QVERIFY(client.Call(&Stub::UserChangePassword, change, &changed).ok());
+        QVERIFY(!changed.success());
+        dmtGrpc::UserRequest who;
+        who.set_userid(admin);
+        dmtGrpc::Res error;
+        QVERIFY(client.Call(&Stub::GetLastError, who, &error).ok());
+        QCOMPARE(error.errorcode(), DcErr::LoginRefused);
+        QVERIFY(QString::fromStdString(error.errormessage()).startsWith(QStringLiteral("Too many wrong passwords")));
+        // Nothing restarted: the login made before is still served.
+        QVERIFY(client.Online(admin, AdminName));
+
+        QVERIFY(ZarTest::WaitFor([&] {
+            return ReadLocal(unit->LogFile()).contains("more password tries from 127.0.0.1 within 0.3 s.");
+        }));
+        const QString log = QString::fromUtf8(ReadLocal(unit->LogFile()));
+        QCOMPARE(log.count(QStringLiteral("Refused login of 'admin'")), 1);
+        QVERIFY(!log.contains(QStringLiteral("Restart request")));
+    }
+
+    // The account and the client address are held back apart: wrong tries
+    // from 127.0.0.2 hold back that address and the account they tried,
+    // not another account from elsewhere.
+    void accountAndAddressAreHeldBackApart()
+    {
+        auto unit = Start(QStringLiteral("password-tries-apart"),
+                          ConfigWith({{QStringLiteral("loginFirstDelayMs"), 600000},
+                                      {QStringLiteral("loginMaxDelayMs"), 600000}}));
+        QVERIFY(unit);
+        TcpRelay relay(unit->DmtPort(), QHostAddress(QStringLiteral("127.0.0.2")));
+        RawClient far(relay.Port());
+        RawClient near(unit->DmtPort());
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!far.Login(UserName, QStringLiteral("guess")));
+        QVERIFY(ReadLocal(unit->LogFile()).contains("Refused login of 'alice' from ipv4:127.0.0.2:"));
+        QVERIFY(!near.Login(UserName, UserPassword));
+        QVERIFY(!far.Login(AdminName, AdminPassword));
+        QVERIFY(near.Login(AdminName, AdminPassword));
+    }
+
+    // Once the delay has passed, the right password works again.
+    void rightPasswordWorksAfterTheDelay()
+    {
+        auto unit = Start(QStringLiteral("password-tries-delay"),
+                          ConfigWith({{QStringLiteral("loginFirstDelayMs"), 200}, {QStringLiteral("loginMaxDelayMs"), 200}}));
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!client.Login(UserName, QStringLiteral("guess")));
+        QVERIFY(ZarTest::WaitFor([&] { return client.Login(UserName, UserPassword) != 0; }));
     }
 };
 

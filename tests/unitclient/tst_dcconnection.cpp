@@ -124,7 +124,11 @@ class DcConnectionTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        unit = Start(QStringLiteral("connection"));
+        // The cases try wrong passwords on purpose, more of them from this
+        // one address than the unit takes without a delay.
+        QJsonObject config = Config();
+        config[QStringLiteral("loginFreeFailures")] = 1000;
+        unit = Start(QStringLiteral("connection"), config);
         QVERIFY(unit);
     }
     void cleanupTestCase() { unit.reset(); }
@@ -227,7 +231,9 @@ private Q_SLOTS:
         QCOMPARE(count, 2u);
         VERIFY_OK(admin->SessionRemove(extra.uuid));
 
-        // A project file lands beside the logical unit, under its bare name.
+        // A project file lands beside the logical unit, under its bare name,
+        // sent by the session's holder.
+        VERIFY_OK(alice2->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
         VERIFY_OK(alice2->SendProjectFile(SessionUuid, LogicalUnitUuid, QStringLiteral("C:\\p\\..\\design.dpf"),
                                           QByteArray("<Cfg/>")));
         VERIFY_OK(alice2->SessionInfoByUuid(SessionUuid, state));

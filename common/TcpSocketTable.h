@@ -1,0 +1,77 @@
+// The TCP sockets of this machine (its network namespace) as the kernel
+// lists them: for a server that must know whether a caller's connection is
+// still there, or which user holds the caller's end of it.
+#pragma once
+
+#include <QHostAddress>
+#include <QVector>
+
+#include <optional>
+
+struct TcpSocketEntry
+{
+    QHostAddress localAddress;
+    quint16 localPort = 0;
+    QHostAddress remoteAddress;
+    quint16 remotePort = 0;
+    // The kernel's TCP state: TcpSocketTable::Established, Listen, ...
+    int state = 0;
+    // The user the socket belongs to (the one who opened it).
+    uint uid = 0;
+    quint64 inode = 0;
+};
+
+namespace TcpSocketTable {
+
+// The kernel's numbers of the TCP states, and a mask of states.
+enum State {
+    Established = 1,
+    SynSent = 2,
+    SynReceived = 3,
+    FinWait1 = 4,
+    FinWait2 = 5,
+    TimeWait = 6,
+    Closed = 7,
+    CloseWait = 8,
+    LastAck = 9,
+    Listen = 10,
+    Closing = 11,
+};
+constexpr quint32 StateBit(int state)
+{
+    return 1u << state;
+}
+// The states of a socket some process holds for a connection of its own
+// (a listening socket, one in TIME_WAIT or a half-open request has no
+// owner to speak of).
+constexpr quint32 ConnectedStates = StateBit(Established) | StateBit(SynSent) | StateBit(FinWait1) |
+                                    StateBit(FinWait2) | StateBit(Closed) | StateBit(CloseWait) |
+                                    StateBit(LastAck) | StateBit(Closing);
+
+// The IPv4 and IPv6 sockets whose local port is the given one, in the
+// states of the mask. Asked of the kernel's socket diagnostics, which filter
+// by the port and answer a few entries at once (a read of /proc/net/tcp
+// comes a page at a time, and on a busy machine the table moves under the
+// reader, which then skips entries); read from /proc/net/tcp and tcp6 where
+// the diagnostics cannot be asked. False when neither could be read.
+bool WithLocalPort(quint16 port, quint32 states, QVector<TcpSocketEntry>* sockets);
+// The same from /proc/net/tcp and tcp6 alone.
+bool WithLocalPortFromProc(quint16 port, quint32 states, QVector<TcpSocketEntry>* sockets);
+// The entries of a /proc/net/tcp or tcp6 text ("sl local_address rem_address
+// st ... uid ... inode ..."), heading and damaged lines left out.
+QVector<TcpSocketEntry> ParseProcTable(const QByteArray& text);
+
+// The user whose socket has the address and port as its local end, in one
+// of the connected states: the caller's end of a connection that a server
+// of this machine accepted from that address and port. Empty when no such
+// socket is listed (the caller sits on another machine, or is gone), when
+// sockets of several users have that end (each one's connection to another
+// place), or when the table cannot be read: the caller cannot be told.
+std::optional<uint> OwnerOf(const QHostAddress& address, quint16 port);
+
+// The address and port of a gRPC peer text ("ipv4:127.0.0.1:4711",
+// "ipv6:[::1]:4711", possibly percent-encoded); false for any other form
+// (a Unix socket, an empty text).
+bool ParseGrpcPeer(const QString& peer, QHostAddress* address, quint16* port);
+
+}  // namespace TcpSocketTable

@@ -1,0 +1,117 @@
+// Another local account, for the tests of servers that serve their own user
+// only: started as root, it drops to the given user and group (setgid,
+// setuid, no supplementary groups) before it opens any socket, then
+//   CallAsUser <uid> grpc <target> <method>
+//       calls the gRPC method ("/package.Service/Rpc") with an empty request
+//       and prints "status <code> <message>";
+//   CallAsUser <uid> hold <host> <port>
+//       connects over TCP, prints "local <port>" and keeps the connection
+//       until its standard input ends.
+// It ends with 0 once it did so, 2 when it could not become that user, 3
+// when the connection could not be made.
+
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+bool BecomeUser(uid_t uid)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
+}
+
+int CallGrpc(const std::string& target, const std::string& method)
+{
+    auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
+    grpc::GenericStub stub(channel);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+    // An empty message: every field at its default.
+    grpc::Slice nothing("", 0);
+    grpc::ByteBuffer request(&nothing, 1);
+    grpc::ByteBuffer reply;
+    grpc::Status status;
+    bool done = false;
+    std::mutex mutex;
+    std::condition_variable finished;
+    stub.UnaryCall(&context, method, grpc::StubOptions(), &request, &reply, [&](grpc::Status result) {
+        std::lock_guard<std::mutex> lock(mutex);
+        status = result;
+        done = true;
+        finished.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return done; });
+    std::printf("status %d %s\n", int(status.error_code()), status.error_message().c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+int Hold(const char* host, int port)
+{
+    sockaddr_storage address = {};
+    socklen_t length = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (::inet_pton(AF_INET, host, &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(uint16_t(port));
+        length = sizeof(*v4);
+    } else if (::inet_pton(AF_INET6, host, &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(uint16_t(port));
+        length = sizeof(*v6);
+    } else {
+        return 3;
+    }
+    const int fd = ::socket(address.ss_family, SOCK_STREAM, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+        return 3;
+    sockaddr_storage local = {};
+    socklen_t localLength = sizeof(local);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
+    const int localPort = ntohs(local.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&local)->sin_port
+                                                           : reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+    std::printf("local %d\n", localPort);
+    std::fflush(stdout);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    ::close(fd);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s <uid> grpc <target> <method> | <uid> hold <host> <port>\n", argv[0]);
+        return 1;
+    }
+    if (!BecomeUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
+        std::fprintf(stderr, "cannot become user %s: %s\n", argv[1], std::strerror(errno));
+        return 2;
+    }
+    const std::string mode = argv[2];
+    if (mode == "grpc")
+        return CallGrpc(argv[3], argv[4]);
+    if (mode == "hold")
+        return Hold(argv[3], std::atoi(argv[4]));
+    return 1;
+}

@@ -1,0 +1,30 @@
+// Another local account for the tests of servers that serve their own user
+// only, through the helper program zar_call_as_user (CallAsUser.cpp), which
+// only root can have become another user. A suite that uses it depends on
+// that target.
+#pragma once
+
+#include "ZarTest.h"
+
+#include <QProcess>
+
+namespace ZarTest {
+
+// The status code of a call of the gRPC method ("/package.Service/Rpc", an
+// empty request) made as the user, or -1 when the call could not be made.
+inline int CallAsUser(uint uid, const QString& target, const QString& method)
+{
+    QProcess helper;
+    helper.start(BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                 {QString::number(uid), QStringLiteral("grpc"), target, method});
+    if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
+        qWarning("zar_call_as_user: %s", helper.readAllStandardError().constData());
+        return -1;
+    }
+    const QByteArray out = helper.readAllStandardOutput();
+    if (!out.startsWith("status "))
+        return -1;
+    return out.mid(7, out.indexOf(' ', 7) - 7).toInt();
+}
+
+}  // namespace ZarTest
