@@ -7,12 +7,17 @@
 #include "StandinCalls.h"
 #include "StandinSdfExport.h"
 
+#include "config/CfgDBTxDiffCtrl.h"
+
 #include <QFile>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QFileInfo>
 #include <QThread>
 
 #include <cmath>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -304,9 +309,9 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
         stepMs = s.exportStepMs;
         role = c->role;
     }
-    auto refuse = [&](quint32 code, const QString& detail) {
+    auto refuse = [&](quint32 code, const QString& detail, const QString& subject = QString()) {
         Lock lock(s.mutex);
-        SetError(*c, code, detail);
+        SetError(*c, code, detail, subject);
         lock.unlock();
         writer->Write(refused);
         return Ok;
@@ -318,25 +323,29 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
         writer->Write(refused);
         return Ok;
     };
-    // The database is read, the export written beside it: both go through
-    // the path check, the export as a change of its folder.
+    // The database is read, the export written beside it, as a change of
+    // its folder: the database opened where the walk of its path leads, the
+    // export made in a folder of the unit's own there and moved in place
+    // by descriptor.
     const QString clientPath = QStr(req->path());
+    const QString given = ShownPath(clientPath);
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString source = s.storage.Checked(clientPath, role, StandinStorage::Access::Read, &refusal);
-    if (source.isEmpty())
+    StandinPlace place;
+    const StandinFd source =
+        s.storage.OpenFile(clientPath, role, StandinStorage::Access::Read, O_RDONLY, &refusal, nullptr, &place);
+    if (refusal != StandinStorage::Refusal::None)
         return refusePath(refusal, DcErr::FileNotFound, clientPath);
-    if (!QFileInfo(source).isFile())
-        return refuse(DcErr::FileNotFound, ShownPath(clientPath));
+    if (!source.IsValid())
+        return refuse(DcErr::FileNotFound, given);
     const bool vcd = req->format() == dmtGrpc::SdfExportRequest::Vcd;
-    const QFileInfo info(source);
-    const QString targetName = s.storage.ToUnitPath(info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-                                                    + (vcd ? QStringLiteral(".vcd") : QStringLiteral(".csv")));
-    const QString target = s.storage.Checked(targetName, role, StandinStorage::Access::Change, &refusal);
-    if (target.isEmpty())
-        return refusePath(refusal, DcErr::FileWrite, targetName);
+    const QFileInfo info(place.Local());
+    const QString targetFile = info.completeBaseName() + (vcd ? QStringLiteral(".vcd") : QStringLiteral(".csv"));
+    const QString targetLocal = info.absolutePath() + QLatin1Char('/') + targetFile;
+    const QString targetName = s.storage.ToUnitPath(targetLocal);
+    if (!s.storage.MayChange(role, targetLocal))
+        return refusePath(StandinStorage::Refusal::NotAllowed, DcErr::FileWrite, targetName);
     StandinSdfExportJob job;
-    job.source = source;
-    job.target = target;
+    job.source = source.ProcPath();
     job.rangeType = req->rangetype();
     job.ranges = QStr(req->ranges());
     job.signalSelection = req->signalselection();
@@ -351,7 +360,7 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
     case StandinSdfExportCheck::Acceptable:
         break;
     case StandinSdfExportCheck::Unreadable:
-        return refuse(DcErr::FileOpen, ShownPath(clientPath) + QStringLiteral(": ") + why);
+        return refuse(DcErr::FileOpen, given + QStringLiteral(": ") + why, given);
     case StandinSdfExportCheck::Refused:
         return refuse(DcErr::Refused, why);
     }
@@ -377,8 +386,11 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
             std::this_thread::sleep_for(std::chrono::milliseconds(qMin(10, stepMs - waited)));
     }
 
-    if (!StandinWriteSdfExport(job, &why))
-        return refuse(DcErr::FileWrite, ShownPath(targetName) + QStringLiteral(": ") + why);
+    const StandinWorkFolder work(place.Folder());
+    const QByteArray targetBytes = QFile::encodeName(targetFile);
+    job.target = work.ProcPath() + QLatin1Char('/') + targetFile;
+    if (!work.IsValid() || !StandinWriteSdfExport(job, &why) || !work.MoveOut(targetBytes, place.Folder(), targetBytes))
+        return refuse(DcErr::FileWrite, ShownPath(targetName) + QStringLiteral(": ") + (why.isEmpty() ? SystemReason(errno) : why));
     dmtGrpc::SdfExportReply done;
     done.set_progress(100);
     done.set_done(true);
