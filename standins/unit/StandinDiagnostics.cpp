@@ -96,6 +96,27 @@ bool LanesOfLogicalUnit(StandinState& s, StandinConnection& c, quint32 logicalUn
     return true;
 }
 
+// Whether a TX differential swing (mV) is one that a transceiver offers:
+// a value of the swing list of a transceiver family and type, which the
+// client's link settings choose from. 0 asks for the transceiver's own
+// default, as a client sends whose link settings have no list.
+bool OfferedTxSwing(quint32 millivolts)
+{
+    static const QSet<qint32> offered = [] {
+        QSet<qint32> values;
+        for (int series = 0; series < 4; ++series) {
+            for (const char* type : {"GTP", "GTH", "GTX", "GTY", "GTYP", "GTM"}) {
+                CfgDBTxDiffCtrl swing;
+                swing.SetFamily(series == 1, series == 2, series == 3, QString::fromLatin1(type));
+                for (qint32 value : swing.AllowedValues())
+                    values.insert(value);
+            }
+        }
+        return values;
+    }();
+    return millivolts == 0 || (millivolts <= quint32(INT_MAX) && offered.contains(qint32(millivolts)));
+}
+
 // The channels of one logical unit in the unit's table.
 template <typename Map>
 auto ChannelsOf(Map& ibert, quint32 logicalUnitUuid)
@@ -114,12 +135,19 @@ grpc::Status StandinDmtService::IbertConfig(grpc::ServerContext*, const dmtGrpc:
         indexes.push_back(config.channelindex());
     if (!LanesOfLogicalUnit(s, *c, req->logicalunituuid(), indexes))
         return Ok;
-    // A pattern the unit does not know sets nothing, as a number that does
-    // not fit its field.
+    // A pattern the unit does not know, or a swing no transceiver has, sets
+    // nothing, as a number that does not fit its field.
     for (const dmtGrpc::IbertConfig& config : req->config()) {
         if (!dmtGrpc::IbertConfig::PrbsType_IsValid(config.prbstype())) {
             SetError(*c, DcErr::Refused,
                      QStringLiteral("channel %1: pattern %2 is unknown").arg(config.channelindex()).arg(config.prbstype()));
+            return Ok;
+        }
+        if (!OfferedTxSwing(config.txdiffctrl())) {
+            SetError(*c, DcErr::Refused,
+                     QStringLiteral("channel %1: a TX swing of %2 mV is none that a transceiver offers")
+                         .arg(config.channelindex())
+                         .arg(config.txdiffctrl()));
             return Ok;
         }
     }
