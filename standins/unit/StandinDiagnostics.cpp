@@ -49,14 +49,18 @@ grpc::Status StandinDmtService::LinkMemoryAllocation(grpc::ServerContext*,
             known = known || qint64(cu.uuid()) == qint64(segment.uuid());
         if (!known || segment.size() < 0) {
             SetError(*c, DcErr::MemoryAllocation,
-                     QStringLiteral("capture unit %1, %2 MBytes").arg(segment.uuid()).arg(segment.size()));
+                     !known ? QStringLiteral("capture unit %1 is not one of logical unit %2")
+                                  .arg(segment.uuid())
+                                  .arg(req->logicalunituuid())
+                            : QStringLiteral("capture unit %1: %2 MBytes is no size").arg(segment.uuid()).arg(segment.size()),
+                     s.name);
             return Ok;
         }
         total += segment.size();
     }
     if (total > qint64(unit->memory())) {
         SetError(*c, DcErr::MemoryAllocation,
-                 QStringLiteral("%1 MBytes asked, %2 MBytes available").arg(total).arg(unit->memory()));
+                 QStringLiteral("%1 MBytes asked, %2 MBytes available").arg(total).arg(unit->memory()), s.name);
         return Ok;
     }
     for (const dmtGrpc::MemorySegment& segment : req->memorysegment())
