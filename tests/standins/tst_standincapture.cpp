@@ -14,6 +14,16 @@
 #include <grpcpp/grpcpp.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace ClientFixture;
 
@@ -401,6 +411,56 @@ private Q_SLOTS:
         for (const char* name : {"cu1_dg0.rawd", "cu1_dg0.rawi", "cu1_dg0.rawt"})
             QVERIFY2(QFile::exists(unit->HomeFolder() + "/" + folder + "/" + QString::fromLatin1(name)), name);
     }
+
+    // The capture folder swapped for a link to the outside while captures
+    // are written, encoded and deleted: the unit writes, reads and removes
+    // only in HOME.
+    void captureFolderSwappedForALinkStaysInHome()
+    {
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString folder = unit->HomeFolder() + QStringLiteral("/sessions/session_%1/design").arg(SessionUuid);
+        const QString link = folder + QStringLiteral("-link");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(outside.path(), link));
+        for (const char* name : {"cu1_dg0.rawd", "cu1_dg0.rawi", "cu1_dg0.rawt", "cu1_dg0.sdf", "cu1_dg0.cfg"})
+            QVERIFY(WriteLocal(outside.filePath(QString::fromLatin1(name)), "the outside's"));
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(outside.path()).entryList(QDir::Files | QDir::Hidden))
+            before.insert(name, ReadLocal(outside.filePath(name)));
+        CaptureConfigDrune record = Record(false, false);
+        record.samplesFile = QStringLiteral("cu1_dg0.sdf");
+        VERIFY_OK(client->SetCaptureConfig(Lu, 1, Document(1, 32, 0, QString()), record));
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::thread swapper([&] {
+            const QByteArray a = QFile::encodeName(folder);
+            const QByteArray b = QFile::encodeName(link);
+            while (!stop.load()) {
+                if (::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+                std::this_thread::yield();
+            }
+        });
+        auto joinSwapper = qScopeGuard([&] {
+            stop = true;
+            swapper.join();
+        });
+        for (int run = 0; run < 8; ++run) {
+            VERIFY_OK(client->CaptureStartStop(Lu, {1}, true, false, false));
+            QVERIFY(WaitForState(*client, 1, 9));
+            VERIFY_OK(client->CaptureDelete(Lu, 1, true));
+        }
+        joinSwapper.dismiss();
+        stop = true;
+        swapper.join();
+        QVERIFY(swaps.load() > 0);
+        QMap<QString, QByteArray> after;
+        for (const QString& name : QDir(outside.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot))
+            after.insert(name, ReadLocal(outside.filePath(name)));
+        QCOMPARE(after, before);
+    }
 };
 
 // Which design signal each probe samples: the 64-bit signal goes only to a
@@ -621,6 +681,50 @@ private Q_SLOTS:
         use.set_connect(true);
         QVERIFY((user.Succeeds<dmtGrpc::SessionUseRequest, dmtGrpc::SessionUseReply>(&Stub::SessionUse, use)));
         QCOMPARE(channels(), 0);
+    }
+
+    // A channel's TX swing is one that a transceiver offers (or 0, its own
+    // default); a request with any other sets no channel at all.
+    void ibertSwingIsOneATransceiverOffers_data()
+    {
+        QTest::addColumn<quint32>("swing");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the transceiver's default") << 0u << true;
+        QTest::newRow("950 mV, of UltraScale+ GTY") << 950u << true;
+        QTest::newRow("1119 mV, of 7-series GTH") << 1119u << true;
+        QTest::newRow("1 mV") << 1u << false;
+        QTest::newRow("951 mV") << 951u << false;
+        QTest::newRow("2^31") << 2147483648u << false;
+        QTest::newRow("2^32 - 1") << 4294967295u << false;
+    }
+    void ibertSwingIsOneATransceiverOffers()
+    {
+        QFETCH(quint32, swing);
+        QFETCH(bool, taken);
+        using Stub = dmtGrpc::DmtGrpc::Stub;
+        auto unit = Start(QStringLiteral("ibert-swing"), ClientFixture::Config());
+        QVERIFY(unit);
+        RawLogin user(unit->DmtPort(), UserName, UserPassword);
+        dmtGrpc::SessionUseRequest use;
+        use.set_uuid(SessionUuid);
+        use.set_connect(true);
+        QVERIFY((user.Succeeds<dmtGrpc::SessionUseRequest, dmtGrpc::SessionUseReply>(&Stub::SessionUse, use)));
+        dmtGrpc::IbertConfigRequest req;
+        req.set_logicalunituuid(Lu);
+        dmtGrpc::IbertConfig* first = req.add_config();
+        first->set_channelindex(0);
+        first->set_txdiffctrl(950);
+        dmtGrpc::IbertConfig* second = req.add_config();
+        second->set_channelindex(1);
+        second->set_txdiffctrl(swing);
+        QCOMPARE((user.Succeeds<dmtGrpc::IbertConfigRequest, dmtGrpc::SuccessReply>(&Stub::IbertConfig, req)), taken);
+        dmtGrpc::IbertStateRequest state;
+        state.set_logicalunituuid(Lu);
+        dmtGrpc::IbertStateReply channels;
+        QVERIFY(user.Call(&Stub::IbertState, state, &channels).ok() && channels.success());
+        QCOMPARE(channels.state_size(), taken ? 2 : 0);
+        if (!taken)
+            QCOMPARE(user.LastError(), DcErr::Refused);
     }
 };
 
