@@ -48,12 +48,15 @@ QString TakenBy(SdfIntf& sdf, quint32 id)
     return QStringLiteral("id %1 is taken by signal '%2'").arg(id).arg(StandinState::LogName(signal->name));
 }
 
-// A bus of the database, or the reason there is none.
-QString NoBus(SdfIntf& sdf, quint32 busId)
+// Why a signal of the database is no bus to expand or swap: none, or one
+// without values; empty when it is one.
+QString NoBusToEdit(SdfIntf& sdf, quint32 busId)
 {
     const SdfSignal* bus = sdf.SignalById(busId);
     if (!bus || bus->kind == 0 || bus->width < 1)
         return QStringLiteral("signal %1 is no bus of the database").arg(busId);
+    if (!sdf.SeekSignal(busId, 0))
+        return QStringLiteral("bus %1 holds no values").arg(busId);
     return QString();
 }
 
@@ -230,11 +233,9 @@ grpc::Status StandinDmtService::SdfExpandBus(grpc::ServerContext* ctx, const dmt
             return result;
         },
         [req](SdfIntf& sdf) {
-            const QString noBus = NoBus(sdf, req->busid());
+            const QString noBus = NoBusToEdit(sdf, req->busid());
             if (!noBus.isEmpty())
                 return noBus;
-            if (!sdf.SeekSignal(req->busid(), 0))
-                return QStringLiteral("bus %1 holds no values").arg(req->busid());
             // Ids asked for, one per bit, must be new and distinct.
             const QVector<quint32> ids = SdfBusMembers(*req);
             if (ids.size() != sdf.SignalById(req->busid())->width)
@@ -264,11 +265,9 @@ grpc::Status StandinDmtService::SdfSwapBus(grpc::ServerContext* ctx, const dmtGr
             return result;
         },
         [req](SdfIntf& sdf) {
-            const QString noBus = NoBus(sdf, req->busid());
+            const QString noBus = NoBusToEdit(sdf, req->busid());
             if (!noBus.isEmpty())
                 return noBus;
-            if (!sdf.SeekSignal(req->busid(), 0))
-                return QStringLiteral("bus %1 holds no values").arg(req->busid());
             return req->memberid_size() > 0 && req->memberid(0) != 0 ? TakenBy(sdf, req->memberid(0)) : QString();
         });
 }

@@ -330,6 +330,17 @@ bool StandinStorage::WalkOnce(const QList<QByteArray>& names, Last last, bool ma
         return 0;
     };
 
+    // Opens the name as a folder of the walk; false with errno otherwise.
+    const auto Enter = [&](const QByteArray& name, const QByteArray& next) {
+        StandinFd entered(OpenFolderAt(top(), name));
+        if (!entered.IsValid())
+            return false;
+        levels.push_back({std::move(entered), -1, next.size()});
+        levels.back().fd = levels.back().own.Get();
+        local = next;
+        return true;
+    };
+
     while (!pending.empty()) {
         const QByteArray name = pending.front();
         pending.pop_front();
@@ -353,19 +364,25 @@ bool StandinStorage::WalkOnce(const QList<QByteArray>& names, Last last, bool ma
             local = next;
             continue;
         }
-        if (pending.empty() && last != Last::Folder) {
-            struct stat info;
-            const bool there = ::fstatat(top(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-            if (!there && errno != ENOENT)
-                return failed(errno);
-            if (there && S_ISLNK(info.st_mode) && last == Last::Follow) {
-                const int followed = follow(name);
-                if (followed == 2)
-                    return false;
-                if (followed == 1)
-                    return true;
-                continue;
-            }
+        const bool lastName = pending.empty() && last != Last::Folder;
+        if (!lastName && Enter(name, next))
+            continue;
+        const int enterError = errno;
+        // Not entered (or the last name): what stands at the name?
+        struct stat info;
+        const bool there = ::fstatat(top(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!there && errno != ENOENT)
+            return failed(errno);
+        if (there && S_ISLNK(info.st_mode) && (!lastName || last == Last::Follow)) {
+            const int followed = follow(name);
+            if (followed == 2)
+                return false;
+            if (followed == 1)
+                return true;
+            continue;
+        }
+        if (lastName) {
+            // Named as it stands.
             const QString where = QFile::decodeName(next);
             if (!allowed(where))
                 return refuse(Refusal::NotAllowed);
@@ -377,69 +394,49 @@ bool StandinStorage::WalkOnce(const QList<QByteArray>& names, Last last, bool ma
             place.local = where;
             return true;
         }
-        StandinFd entered(OpenFolderAt(top(), name));
-        if (entered.IsValid()) {
-            levels.push_back({std::move(entered), -1, next.size()});
-            levels.back().fd = levels.back().own.Get();
-            local = next;
-            continue;
+        if (there) {
+            // A folder that changed while it was entered is walked again; a
+            // file in a folder's place is no folder.
+            if (!S_ISDIR(info.st_mode))
+                return failed(ENOTDIR);
+            return enterError == ELOOP || enterError == ENOTDIR || enterError == ENOENT ? false : failed(enterError);
         }
-        const int error = errno;
-        if (error == ENOENT) {
-            // What follows is only named: nothing on the way can be a link
-            // or lead back, so it is checked as it stands.
-            QList<QByteArray> rest{name};
-            rest.append(QList<QByteArray>(pending.begin(), pending.end()));
-            QByteArray planned = local;
-            for (const QByteArray& part : qAsConst(rest)) {
-                if (part == "..")
-                    return refuse(Refusal::Outside);
-                if (part.size() > NAME_MAX)
-                    return refuse(Refusal::TooLong);
-                planned += '/' + part;
-            }
-            if (planned.size() >= PATH_MAX)
+        // What follows is only named: nothing on the way can be a link or
+        // lead back, so it is checked as it stands.
+        QList<QByteArray> rest{name};
+        rest.append(QList<QByteArray>(pending.begin(), pending.end()));
+        QByteArray planned = local;
+        for (const QByteArray& part : qAsConst(rest)) {
+            if (part == "..")
+                return refuse(Refusal::Outside);
+            if (part.size() > NAME_MAX)
                 return refuse(Refusal::TooLong);
-            const QString where = QFile::decodeName(planned);
-            if (!allowed(where))
-                return refuse(Refusal::NotAllowed);
-            if (!makeFolders) {
-                place.local = where;
-                return failed(ENOENT);
-            }
-            const int toMake = last == Last::Folder ? rest.size() : rest.size() - 1;
-            for (int i = 0; i < toMake; ++i) {
-                if (::mkdirat(top(), rest.at(i).constData(), 0777) != 0)
-                    return errno == EEXIST ? false : failed(errno);
-                StandinFd made(OpenFolderAt(top(), rest.at(i)));
-                if (!made.IsValid())
-                    return false;
-                local += '/' + rest.at(i);
-                levels.push_back({std::move(made), -1, local.size()});
-                levels.back().fd = levels.back().own.Get();
-            }
-            if (last == Last::Folder)
-                break;
-            place.folder = takeTop();
-            place.name = rest.last();
+            planned += '/' + part;
+        }
+        if (planned.size() >= PATH_MAX)
+            return refuse(Refusal::TooLong);
+        const QString where = QFile::decodeName(planned);
+        if (!allowed(where))
+            return refuse(Refusal::NotAllowed);
+        if (!makeFolders) {
             place.local = where;
-            return true;
+            return failed(ENOENT);
         }
-        if (error == ELOOP || error == ENOTDIR) {
-            struct stat info;
-            if (::fstatat(top(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        // Made once the whole path is known to be acceptable; a name that
+        // someone else took meanwhile sends the walk round again.
+        const int toMake = last == Last::Folder ? rest.size() : rest.size() - 1;
+        for (int i = 0; i < toMake; ++i) {
+            if (::mkdirat(top(), rest.at(i).constData(), 0777) != 0)
+                return errno == EEXIST ? false : failed(errno);
+            if (!Enter(rest.at(i), local + '/' + rest.at(i)))
                 return false;
-            if (S_ISLNK(info.st_mode)) {
-                const int followed = follow(name);
-                if (followed == 2)
-                    return false;
-                if (followed == 1)
-                    return true;
-                continue;
-            }
-            return S_ISDIR(info.st_mode) ? false : failed(ENOTDIR);
         }
-        return failed(error);
+        if (last == Last::Folder)
+            break;
+        place.folder = takeTop();
+        place.name = rest.last();
+        place.local = where;
+        return true;
     }
     // The path ends on a folder the walk entered.
     const QString where = QFile::decodeName(local);

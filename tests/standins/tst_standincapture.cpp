@@ -8,6 +8,7 @@
 #include "debugging/UnitCaptureState.h"
 #include "standins/unit/StandinTrigger.h"
 #include "unitclient/DcErrorCodes.h"
+#include "unitclient/DsCmd.h"
 
 #include "DmtGrpc.grpc.pb.h"
 
@@ -412,14 +413,32 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(unit->HomeFolder() + "/" + folder + "/" + QString::fromLatin1(name)), name);
     }
 
+};
+
+// The folder a capture goes to is reached as every client path is: a
+// folder swapped for a link meanwhile leads the unit's writes out of HOME
+// no more than a user's own.
+class StandinCaptureFolderTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
     // The capture folder swapped for a link to the outside while captures
     // are written, encoded and deleted: the unit writes, reads and removes
     // only in HOME.
     void captureFolderSwappedForALinkStaysInHome()
     {
+        QJsonObject config = ClientFixture::Config();
+        config[QStringLiteral("captureStepMs")] = 5;
+        auto unit = Start(QStringLiteral("capture-folder"), config);
+        QVERIFY(unit);
+        ZarRes res;
+        auto client = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
         QTemporaryDir outside;
         QVERIFY(outside.isValid());
-        const QString folder = unit->HomeFolder() + QStringLiteral("/sessions/session_%1/design").arg(SessionUuid);
+        // No project on the unit: the captures go to HOME/captures/lu<n>.
+        const QString folder = unit->HomeFolder() + QStringLiteral("/captures/lu%1").arg(Lu);
         const QString link = folder + QStringLiteral("-link");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::link(outside.path(), link));
@@ -460,6 +479,19 @@ private Q_SLOTS:
         for (const QString& name : QDir(outside.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot))
             after.insert(name, ReadLocal(outside.filePath(name)));
         QCOMPARE(after, before);
+
+        // The folder in its place again, a capture is written there whole.
+        if (QFileInfo(folder).isSymLink())
+            QVERIFY(::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD,
+                              QFile::encodeName(link).constData(), RENAME_EXCHANGE) == 0);
+        VERIFY_OK(client->CaptureStartStop(Lu, {1}, true, false, false));
+        QVERIFY(WaitForState(*client, 1, 9));
+        const UnitCaptureState state = StateOf(*client, 1);
+        QVERIFY(!state.transferAborted && !state.encodingAborted);
+        for (const char* name : {"cu1_dg0.rawd", "cu1_dg0.rawi", "cu1_dg0.rawt", "cu1_dg0.sdf"})
+            QVERIFY2(QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).isFile(), name);
+        // Nothing of the unit's own work is left beside them.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
     }
 };
 
@@ -701,30 +733,25 @@ private Q_SLOTS:
     {
         QFETCH(quint32, swing);
         QFETCH(bool, taken);
-        using Stub = dmtGrpc::DmtGrpc::Stub;
         auto unit = Start(QStringLiteral("ibert-swing"), ClientFixture::Config());
         QVERIFY(unit);
-        RawLogin user(unit->DmtPort(), UserName, UserPassword);
-        dmtGrpc::SessionUseRequest use;
-        use.set_uuid(SessionUuid);
-        use.set_connect(true);
-        QVERIFY((user.Succeeds<dmtGrpc::SessionUseRequest, dmtGrpc::SessionUseReply>(&Stub::SessionUse, use)));
-        dmtGrpc::IbertConfigRequest req;
-        req.set_logicalunituuid(Lu);
-        dmtGrpc::IbertConfig* first = req.add_config();
-        first->set_channelindex(0);
-        first->set_txdiffctrl(950);
-        dmtGrpc::IbertConfig* second = req.add_config();
-        second->set_channelindex(1);
-        second->set_txdiffctrl(swing);
-        QCOMPARE((user.Succeeds<dmtGrpc::IbertConfigRequest, dmtGrpc::SuccessReply>(&Stub::IbertConfig, req)), taken);
-        dmtGrpc::IbertStateRequest state;
-        state.set_logicalunituuid(Lu);
-        dmtGrpc::IbertStateReply channels;
-        QVERIFY(user.Call(&Stub::IbertState, state, &channels).ok() && channels.success());
-        QCOMPARE(channels.state_size(), taken ? 2 : 0);
+        ZarRes res;
+        auto client = Connect(*unit, UserName, UserPassword, &res);
+        VERIFY_OK(res);
+        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
+        DsCmdConfigIbert config;
+        config.channels[0].channelIndex = 0;
+        config.channels[0].txDiffCtrl = 950;
+        config.channels[1].channelIndex = 1;
+        config.channels[1].txDiffCtrl = swing;
+        const ZarRes set = client->IbertConfig(Lu, config);
+        QVERIFY2(set.HasError() != taken, qPrintable(Text(set)));
+        QList<DsIbertState> channels;
+        VERIFY_OK(client->IbertState(Lu, channels));
+        QCOMPARE(channels.size(), taken ? 2 : 0);
         if (!taken)
-            QCOMPARE(user.LastError(), DcErr::Refused);
+            QVERIFY2(set.HasCode(DcErr::Refused) && Text(set).contains(QStringLiteral(" %1 mV").arg(swing)),
+                     qPrintable(Text(set)));
     }
 };
 
@@ -817,6 +844,7 @@ private Q_SLOTS:
 };
 
 ZAR_TEST(StandinCaptureTest)
+ZAR_TEST(StandinCaptureFolderTest)
 ZAR_TEST(StandinSessionRightsTest)
 ZAR_TEST(StandinProbeMapTest)
 #include "tst_standincapture.moc"
