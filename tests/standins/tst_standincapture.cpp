@@ -119,11 +119,10 @@ private Q_SLOTS:
         config[QStringLiteral("captureStepMs")] = 5;
         unit = Start(QStringLiteral("capture"), config);
         QVERIFY(unit);
-        ZarRes res;
-        client = Connect(*unit, UserName, UserPassword, &res);
-        VERIFY_OK(res);
         // The captures of a logical unit are for the holder of its session.
-        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
+        ZarRes res;
+        client = ConnectHolder(*unit, &res);
+        VERIFY_OK(res);
     }
     void cleanupTestCase()
     {
@@ -432,9 +431,8 @@ private Q_SLOTS:
         auto unit = Start(QStringLiteral("capture-folder"), config);
         QVERIFY(unit);
         ZarRes res;
-        auto client = Connect(*unit, UserName, UserPassword, &res);
+        auto client = ConnectHolder(*unit, &res);
         VERIFY_OK(res);
-        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
         QTemporaryDir outside;
         QVERIFY(outside.isValid());
         // No project on the unit: the captures go to HOME/captures/lu<n>.
@@ -736,9 +734,8 @@ private Q_SLOTS:
         auto unit = Start(QStringLiteral("ibert-swing"), ClientFixture::Config());
         QVERIFY(unit);
         ZarRes res;
-        auto client = Connect(*unit, UserName, UserPassword, &res);
+        auto client = ConnectHolder(*unit, &res);
         VERIFY_OK(res);
-        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
         DsCmdConfigIbert config;
         config.channels[0].channelIndex = 0;
         config.channels[0].txDiffCtrl = 950;

@@ -74,14 +74,39 @@ struct World
     QString Outside() const { return dir.path() + QStringLiteral("/outside"); }
 };
 
-std::unique_ptr<DruneStandinProcess> StartIn(const World& world)
+// A unit of the world's storage, with the standard user logged in and
+// holding the session.
+struct WorldUnit
 {
-    auto unit = std::make_unique<DruneStandinProcess>(world.Storage());
-    unit->config = Config();
-    if (!unit->Start())
-        qWarning("stand-in did not start: %s", qPrintable(unit->Output()));
-    return unit->IsRunning() ? std::move(unit) : nullptr;
-}
+    World world;
+    std::unique_ptr<DruneStandinProcess> unit;
+    std::unique_ptr<DcGrpcClient> client;
+
+    // What went wrong, or an empty text.
+    QString Start()
+    {
+        if (!world.dir.isValid())
+            return QStringLiteral("no temporary folder");
+        unit = std::make_unique<DruneStandinProcess>(world.Storage());
+        unit->config = Config();
+        if (!unit->Start())
+            return QStringLiteral("the stand-in did not start: ") + unit->Output();
+        ZarRes res;
+        client = ConnectHolder(*unit, &res);
+        return Text(res);
+    }
+    void Stop()
+    {
+        client.reset();
+        unit.reset();
+    }
+};
+
+#define START_WORLD_UNIT()                          \
+    do {                                            \
+        const QString failed_ = Start();            \
+        QVERIFY2(failed_.isEmpty(), qPrintable(failed_)); \
+    } while (0)
 
 }  // namespace
 
@@ -89,22 +114,14 @@ std::unique_ptr<DruneStandinProcess> StartIn(const World& world)
 // resolves it: HOME/sub/up leads to the storage folder, so
 // HOME/sub/up/../outside/x names the folder beside the storage, never
 // HOME/sub/outside/x.
-class StandinDotDotTest : public QObject
+class StandinDotDotTest : public QObject, WorldUnit
 {
     Q_OBJECT
-    World world;
-    std::unique_ptr<DruneStandinProcess> unit;
-    std::unique_ptr<DcGrpcClient> client;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(world.dir.isValid());
-        unit = StartIn(world);
-        QVERIFY(unit);
-        ZarRes res;
-        client = Connect(*unit, UserName, UserPassword, &res);
-        VERIFY_OK(res);
+        START_WORLD_UNIT();
         QVERIFY(QDir().mkpath(world.Home() + QStringLiteral("/sub")));
         QVERIFY(QFile::link(QStringLiteral("../.."), world.Home() + QStringLiteral("/sub/up")));
         // The same file outside and where the names alone would lead.
@@ -113,11 +130,7 @@ private Q_SLOTS:
             QVERIFY(WriteLocal(folder + QStringLiteral("/x.txt"), "the file"));
         }
     }
-    void cleanupTestCase()
-    {
-        client.reset();
-        unit.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     void dotDotAfterALinkIsTheFolderReached_data()
     {
@@ -183,12 +196,9 @@ private Q_SLOTS:
 // links to the outside, in one step each and as fast as it can, while a
 // standard user's calls read, write, create, remove, list, download, edit
 // and export there: nothing outside is written, created, removed or read.
-class StandinSwapRaceTest : public QObject
+class StandinSwapRaceTest : public QObject, WorldUnit
 {
     Q_OBJECT
-    World world;
-    std::unique_ptr<DruneStandinProcess> unit;
-    std::unique_ptr<DcGrpcClient> client;
 
     static constexpr int Rounds = 30;
     const QByteArray insideText = "inside";
@@ -198,21 +208,8 @@ class StandinSwapRaceTest : public QObject
     QString Outside(const QString& path) const { return world.Outside() + QLatin1Char('/') + path; }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(world.dir.isValid());
-        unit = StartIn(world);
-        QVERIFY(unit);
-        ZarRes res;
-        client = Connect(*unit, UserName, UserPassword, &res);
-        VERIFY_OK(res);
-        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
-    }
-    void cleanupTestCase()
-    {
-        client.reset();
-        unit.reset();
-    }
+    void initTestCase() { START_WORLD_UNIT(); }
+    void cleanupTestCase() { Stop(); }
 
     void linksSwappedInLeaveTheOutsideAlone()
     {
@@ -351,31 +348,18 @@ private Q_SLOTS:
 
 // A refusal says what happened, with the name the user gave, and shows
 // neither a placeholder nor where the unit keeps its files.
-class StandinRefusalTextTest : public QObject
+class StandinRefusalTextTest : public QObject, WorldUnit
 {
     Q_OBJECT
-    World world;
-    std::unique_ptr<DruneStandinProcess> unit;
-    std::unique_ptr<DcGrpcClient> client;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(world.dir.isValid());
-        unit = StartIn(world);
-        QVERIFY(unit);
-        ZarRes res;
-        client = Connect(*unit, UserName, UserPassword, &res);
-        VERIFY_OK(res);
-        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
+        START_WORLD_UNIT();
         QVERIFY(QDir().mkpath(world.Home() + QStringLiteral("/folder")));
         QVERIFY(WriteDatabase(world.Home() + QStringLiteral("/cap/c.sdf"), "a", "b"));
     }
-    void cleanupTestCase()
-    {
-        client.reset();
-        unit.reset();
-    }
+    void cleanupTestCase() { Stop(); }
 
     void refusalsNameWhatTheUserGave_data()
     {
