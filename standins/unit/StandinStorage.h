@@ -135,10 +135,10 @@ public:
     // the system takes (PATH_MAX bytes, NAME_MAX per name), holds a NUL, or
     // changes what the role may not change; an invalid place without a
     // refusal when the system failed on the way or a folder on the way is
-    // missing (StandinPlace::Error tells which). Reading is open in the whole storage;
-    // a change or a removal also needs MayChange. With makeFolders the
-    // missing folders before the last name are made, once the whole path is
-    // known to be acceptable.
+    // missing (StandinPlace::Error tells which). Reading is open in the
+    // whole storage; a change or a removal also needs MayChange. With
+    // makeFolders the missing folders before the last name are made, once
+    // the whole path is known to be acceptable.
     StandinPlace Find(const QString& clientPath, int role, Access access, Refusal* refusal,
                       bool makeFolders = false) const;
     // The folder a client path names, made with every missing folder on the
