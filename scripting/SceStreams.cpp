@@ -82,7 +82,9 @@ ZarRes SceGetDirInfo::Run(DruneIntf* unit)
 {
     bool exists = false;
     ZarRes res = unit->Exists(path, exists);
-    if (!exists)
+    // A path the unit refused to look at (one outside its storage) is not a
+    // missing one: its refusal says what happened.
+    if (!res.HasError() && !exists)
         res.AddEntry(0x80029004u, QStringLiteral("Path %1 not found.").arg(path), ZarRes::SevError);
     if (res.HasError())
         return res;

@@ -11,6 +11,7 @@
 #include "common/ZarRes.h"
 
 #include <climits>
+#include <cstring>
 
 using Lock = std::unique_lock<std::mutex>;
 using DcGrpc::QStr;
@@ -18,14 +19,25 @@ using DcGrpc::Std;
 
 inline const grpc::Status Ok = grpc::Status::OK;
 
-// A refused call leaves its reason as the caller's last error.
-inline void SetError(StandinConnection& c, quint32 code, const QString& detail = QString())
+// A refused call leaves its reason as the caller's last error. A text that
+// names what it is about ("Failed to open remote file '%1'.") names the
+// subject: the file as the caller gave it, the unit.
+inline void SetError(StandinConnection& c, quint32 code, const QString& detail = QString(),
+                     const QString& subject = QString())
 {
     c.lastError.set_errorcode(code);
     QString text = ZarRes::ErrorText(code);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(subject);
     if (!detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(detail);
     c.lastError.set_errormessage(Std(text));
+}
+
+// The system's reason for an errno, for an error text.
+inline QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A client's path for an error text: long ones are cut short, and control
@@ -43,8 +55,8 @@ inline QString ShownPath(const QString& clientPath)
     return clientPath.size() <= MaxChars ? shown : shown + QStringLiteral("...");
 }
 
-// Records why the path check refused a client's path (StandinStorage::
-// Checked) as the caller's last error: outside the storage, or changing
+// Records why the walk refused a client's path (StandinStorage::Find) as
+// the caller's last error: outside the storage, or changing
 // what only an administrator changes, with the unit's codes for those; too
 // long, or holding a NUL, with the call's own code. Under the lock.
 inline void SetPathError(StandinConnection& c, StandinStorage::Refusal refusal, quint32 callCode,
@@ -53,10 +65,12 @@ inline void SetPathError(StandinConnection& c, StandinStorage::Refusal refusal, 
     switch (refusal) {
     case StandinStorage::Refusal::TooLong:
         SetError(c, callCode,
-                 QStringLiteral("path too long: at most %1 bytes, %2 per name").arg(PATH_MAX - 1).arg(NAME_MAX));
+                 QStringLiteral("path too long: at most %1 bytes, %2 per name").arg(PATH_MAX - 1).arg(NAME_MAX),
+                 ShownPath(clientPath));
         return;
     case StandinStorage::Refusal::BadName:
-        SetError(c, callCode, QStringLiteral("a NUL character in the path: %1").arg(ShownPath(clientPath)));
+        SetError(c, callCode, QStringLiteral("a NUL character in the path: %1").arg(ShownPath(clientPath)),
+                 ShownPath(clientPath));
         return;
     case StandinStorage::Refusal::NotAllowed:
         SetError(c, DcErr::AdminRequired,

@@ -19,6 +19,10 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A run stores at most this much, whatever the capture memory says, so that
@@ -37,6 +41,18 @@ QString SamplesFileName(const QString& requested, quint32 index)
 {
     static const QRegularExpression pattern(QStringLiteral("^cu\\d{1,4}_dg\\d{1,4}\\.sdf$"));
     return pattern.match(requested).hasMatch() ? requested : QStringLiteral("cu%1_dg0.sdf").arg(index);
+}
+
+// Copies a regular file of one open folder into another, under its name;
+// false when there is none (a link in its place is none).
+bool CopyEntry(int from, const QByteArray& name, int to)
+{
+    StandinFd source = StandinOpenEntry(from, name, O_RDONLY);
+    QFile in;
+    if (!source.IsValid() || !in.open(source.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return false;
+    StandinSaveFile out(to, name);
+    return out.Open() && out.Write(in.readAll()) && out.Commit();
 }
 
 }  // namespace
@@ -70,7 +86,14 @@ struct StandinCaptures::RunPlan
     dmtGrpc::CaptureConfig config;
     StandinTrigger::ProbeMap map;
     std::vector<quint64> triggers;  // the trigger clock of every capture made
-    QString base;                   // the run's files without their suffix
+    // The run's output folder, held open from the walk of its unit path, and
+    // the unit's own folder in it where the files are made before they are
+    // put in place; nothing of the run goes by a name through the folders.
+    StandinFd folder;
+    std::unique_ptr<StandinWorkFolder> work;
+    QString baseName;  // the run's files without their suffix
+    QString base;      // the same in the output folder, for the log
+    QByteArray FileName(const char* suffix) const { return QFile::encodeName(baseName + QLatin1String(suffix)); }
 };
 
 StandinCaptures::StandinCaptures(StandinState& state) : s(state)
@@ -134,11 +157,6 @@ QString StandinCaptures::OutputFolder(quint32 logicalUnit)
     if (!session || base.isEmpty())
         return QStringLiteral("HOME/captures/lu%1").arg(logicalUnit);
     return QStringLiteral("HOME/sessions/session_%1/%2").arg(session->uuid()).arg(base);
-}
-
-QString StandinCaptures::LocalFolder(const QString& unitPath) const
-{
-    return s.storage.Home() + unitPath.mid(4);
 }
 
 StandinCaptures::Unit& StandinCaptures::UnitOf(const Key& key)
@@ -498,8 +516,7 @@ quint32 StandinCaptures::Delete(quint32 logicalUnit, quint32 index, bool updateS
             return DcErr::CaptureRefused;
         const QString name = QString::fromStdString(it->second->config.samplesfile());
         const QString folder = QString::fromStdString(it->second->state.outputfolder());
-        base = LocalFolder(folder.isEmpty() ? defaultFolder : folder) + QLatin1Char('/') +
-               QFileInfo(name).completeBaseName();
+        base = (folder.isEmpty() ? defaultFolder : folder) + QLatin1Char('/') + QFileInfo(name).completeBaseName();
         it->second->state = dmtGrpc::CaptureStateReply();
         it->second->state.set_success(true);
     }
@@ -509,9 +526,15 @@ quint32 StandinCaptures::Delete(quint32 logicalUnit, quint32 index, bool updateS
     // files are the capture: they stay for the fusion tool or a later
     // import. With updateSdf a unit would bring the database up to date
     // here; the stand-in's is complete once encoded.
-    if (updateSdf)
-        for (const char* suffix : {".rawd", ".rawi", ".rawt"})
-            QFile::remove(base + QLatin1String(suffix));
+    // Each found by the walk of its unit path; a folder in a file's place
+    // stays.
+    if (updateSdf) {
+        for (const char* suffix : {".rawd", ".rawi", ".rawt"}) {
+            const StandinPlace file = s.storage.Find(base + QLatin1String(suffix), 0, StandinStorage::Access::Remove, nullptr);
+            if (file.IsValid() && file.Exists() && !file.IsFolder() && !file.IsFolderItself())
+                ::unlinkat(file.Folder(), file.Name().constData(), 0);
+        }
+    }
     return 0;
 }
 
@@ -550,6 +573,7 @@ void StandinCaptures::Run(Unit* unit, bool forced)
     // off.
     if (!plan->config.disablewaveencoding() && !Encode(unit, *plan))
         return;
+    plan->work.reset();
     std::lock_guard<std::mutex> lock(m);
     unit->state.set_state(9);
     unit->state.set_progress(100);
@@ -674,17 +698,23 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
     SetState(unit, 5);
     if (!HoldIfAsked(unit, 5))
         return false;
-    QString folder;
+    QString unitFolder;
     {
         std::lock_guard<std::mutex> lock(m);
-        folder = LocalFolder(QString::fromStdString(unit->state.outputfolder()));
+        unitFolder = QString::fromStdString(unit->state.outputfolder());
     }
-    QDir().mkpath(folder);
-    const QString name = QString::fromStdString(plan.config.samplesfile());
-    plan.base = folder + QLatin1Char('/') + QFileInfo(name).completeBaseName();
-    ZarSaveFile rawd(plan.base + QStringLiteral(".rawd"));
-    ZarSaveFile rawt(plan.base + QStringLiteral(".rawt"));
-    bool written = rawd.open(QIODevice::WriteOnly) && rawt.open(QIODevice::WriteOnly);
+    // The folder as the walk of its unit path reaches it, in HOME (a user's
+    // place: the project's name is the client's), made as needed.
+    QString folder;
+    plan.folder = s.storage.MakeFolder(unitFolder, 0, nullptr, nullptr, &folder);
+    if (plan.folder.IsValid())
+        plan.work = std::make_unique<StandinWorkFolder>(plan.folder.Get());
+    plan.baseName = QFileInfo(QString::fromStdString(plan.config.samplesfile())).completeBaseName();
+    plan.base = (folder.isEmpty() ? unitFolder : folder) + QLatin1Char('/') + plan.baseName;
+    const int work = plan.work ? plan.work->Get() : -1;
+    StandinSaveFile rawd(work, plan.FileName(".rawd"));
+    StandinSaveFile rawt(work, plan.FileName(".rawt"));
+    bool written = plan.work && plan.work->IsValid() && rawd.Open() && rawt.Open();
     const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(map.rowBits, plan.config.datapadding());
     QByteArray row(int(rowBytes), '\0');
     const bool qualify = settings.storageQualification;
@@ -712,7 +742,7 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
                     if (b < 64 && ((now[p] >> b) & 1u))
                         row[bit / 8] = char(row[bit / 8] | (1 << (bit % 8)));
             }
-            written = rawd.write(row) == row.size();
+            written = rawd.Write(row);
             ++k;
         }
         QByteArray timing(8, '\0');
@@ -722,15 +752,16 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
             timing[i] = char((number >> (8 * i)) & 0xFF);
             timing[4 + i] = char((counter >> (8 * i)) & 0xFF);
         }
-        written = written && rawt.write(timing) == timing.size();
+        written = written && rawt.Write(timing);
         std::lock_guard<std::mutex> lock(m);
         unit->state.set_progress(quint32((c + 1) * 100 / plan.triggers.size()));
     }
     written = written && rawd.Commit() && rawt.Commit();
     // The info file: trigger probes first, as in the rows.
-    ZarSaveFile rawi(plan.base + QStringLiteral(".rawi"));
-    if (written && rawi.open(QIODevice::WriteOnly)) {
-        QXmlStreamWriter xml(&rawi);
+    StandinSaveFile rawi(work, plan.FileName(".rawi"));
+    if (written && rawi.Open()) {
+        QByteArray info;
+        QXmlStreamWriter xml(&info);
         xml.setAutoFormatting(true);
         xml.writeStartElement(QStringLiteral("RawDataInfo"));
         xml.writeAttribute(QStringLiteral("Uuid"), RawCaptureFiles::InfoFileType.toString(QUuid::WithBraces));
@@ -755,9 +786,14 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
                            QString::number(plan.config.crosstriggerfrequency()));
         xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(plan.config.datapadding()));
         xml.writeEndElement();
-        written = rawi.Commit();
+        written = rawi.Write(info) && rawi.Commit();
     }
+    // In place, the info file last: a reader that finds it finds the rest.
+    // The names are replaced as they stand, a link among them too.
+    for (const char* suffix : {".rawd", ".rawt", ".rawi"})
+        written = written && plan.work->LinkOut(plan.FileName(suffix), plan.folder.Get(), plan.FileName(suffix));
     if (!written) {
+        plan.work.reset();
         std::lock_guard<std::mutex> lock(m);
         unit->state.set_transferaborted(true);
         unit->state.set_state(9);
@@ -771,26 +807,36 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
     return Pause(unit, stepMs);
 }
 
-bool StandinCaptures::Encode(Unit* unit, const RunPlan& plan)
+bool StandinCaptures::Encode(Unit* unit, RunPlan& plan)
 {
     const quint64 pre = plan.settings.triggerPosition;
     {
         auto encoder = std::make_shared<EncodeRawSamples>();
+        bool stoppedBefore = false;
         {
             std::lock_guard<std::mutex> lock(m);
             unit->state.set_state(7);
             unit->state.set_progress(0);
-            if (unit->stopEncoding || shuttingDown) {
-                unit->state.set_encodingaborted(true);
-                unit->state.set_state(9);
-                return false;
-            }
-            unit->encoder = encoder;
+            stoppedBefore = unit->stopEncoding || shuttingDown;
+            if (!stoppedBefore)
+                unit->encoder = encoder;
         }
+        if (stoppedBefore) {
+            plan.work.reset();
+            std::lock_guard<std::mutex> lock(m);
+            unit->state.set_encodingaborted(true);
+            unit->state.set_state(9);
+            return false;
+        }
+        // The encoder works by name in the run's own folder, on the raw
+        // files made there and a copy of the wave configuration beside the
+        // database (its bus edits carry over), so that no name another has
+        // put in the output folder leads it anywhere.
+        const bool hadWaveConfig = CopyEntry(plan.folder.Get(), plan.FileName(".cfg"), plan.work->Get());
         CaptureConfigDrune record;
         for (const dmtGrpc::ProbeInfo& p : plan.config.probe())
             record.probes.append({QString::fromStdString(p.name()), qint32(p.width()), p.istrigger()});
-        record.samplesFile = plan.base + QStringLiteral(".sdf");
+        record.samplesFile = plan.work->ProcPath() + QLatin1Char('/') + plan.baseName + QStringLiteral(".sdf");
         record.dataPadding = qint32(plan.config.datapadding());
         record.nrOfCaptures = plan.triggers.size();
         record.triggerPosition = pre;
@@ -805,22 +851,23 @@ bool StandinCaptures::Encode(Unit* unit, const RunPlan& plan)
             stopped = unit->stopEncoding || shuttingDown;
             unit->state.set_state(8);
         }
-        const QString tmp = record.samplesFile + QStringLiteral(".tmp");
-        if (stopped || res.HasError()) {
-            QFile::remove(tmp);
+        const bool placed = !stopped && !res.HasError()
+                            && plan.work->MoveOut(plan.FileName(".sdf.tmp"), plan.folder.Get(), plan.FileName(".sdf"));
+        if (!placed) {
+            plan.work.reset();
             std::lock_guard<std::mutex> lock(m);
             unit->state.set_encodingaborted(true);
             unit->state.set_state(9);
-            if (res.HasError())
-                s.Log(QStringLiteral("Encoding of %1 failed.").arg(record.samplesFile));
+            if (!stopped)
+                s.Log(QStringLiteral("Encoding of %1.sdf failed.").arg(plan.base));
             return false;
         }
-        QFile::remove(record.samplesFile);
-        // A wave configuration that the new signals do not fit went with
-        // the database just replaced.
-        if (QFile::rename(tmp, record.samplesFile) && !encoder->StaleWaveConfig().isEmpty())
-            QFile::remove(encoder->StaleWaveConfig());
+        // A wave configuration that the new signals do not fit goes with
+        // the database it belonged to, now that the new one is in place.
+        if (hadWaveConfig && !encoder->StaleWaveConfig().isEmpty())
+            ::unlinkat(plan.folder.Get(), plan.FileName(".cfg").constData(), 0);
     }
+    plan.work.reset();
     return true;
 }
 

@@ -57,8 +57,6 @@ private:
     // Halvern's fusion looks for the raw captures); "HOME/captures/lu<n>"
     // while no project was sent.
     QString OutputFolder(quint32 logicalUnit);
-    // The local folder of a unit path "HOME/...".
-    QString LocalFolder(const QString& unitPath) const;
     Unit& UnitOf(const Key& key);
     void ReloadFaults();
     // The faults of the configuration or of the faults file, replacing the
@@ -74,7 +72,7 @@ private:
     bool Capture(Unit* unit, RunPlan& plan, bool forced);
     bool WaitForDownload(Unit* unit, const RunPlan& plan);
     bool Transfer(Unit* unit, RunPlan& plan);
-    bool Encode(Unit* unit, const RunPlan& plan);
+    bool Encode(Unit* unit, RunPlan& plan);
     // Waits up to ms, or until the unit is told to stop; false once the
     // stand-in shuts down.
     bool Pause(Unit* unit, int ms);

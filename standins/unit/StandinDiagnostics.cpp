@@ -7,12 +7,17 @@
 #include "StandinCalls.h"
 #include "StandinSdfExport.h"
 
+#include "config/CfgDBTxDiffCtrl.h"
+
 #include <QFile>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QFileInfo>
 #include <QThread>
 
 #include <cmath>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -44,14 +49,18 @@ grpc::Status StandinDmtService::LinkMemoryAllocation(grpc::ServerContext*,
             known = known || qint64(cu.uuid()) == qint64(segment.uuid());
         if (!known || segment.size() < 0) {
             SetError(*c, DcErr::MemoryAllocation,
-                     QStringLiteral("capture unit %1, %2 MBytes").arg(segment.uuid()).arg(segment.size()));
+                     !known ? QStringLiteral("capture unit %1 is not one of logical unit %2")
+                                  .arg(segment.uuid())
+                                  .arg(req->logicalunituuid())
+                            : QStringLiteral("capture unit %1: %2 MBytes is no size").arg(segment.uuid()).arg(segment.size()),
+                     s.name);
             return Ok;
         }
         total += segment.size();
     }
     if (total > qint64(unit->memory())) {
         SetError(*c, DcErr::MemoryAllocation,
-                 QStringLiteral("%1 MBytes asked, %2 MBytes available").arg(total).arg(unit->memory()));
+                 QStringLiteral("%1 MBytes asked, %2 MBytes available").arg(total).arg(unit->memory()), s.name);
         return Ok;
     }
     for (const dmtGrpc::MemorySegment& segment : req->memorysegment())
@@ -91,6 +100,27 @@ bool LanesOfLogicalUnit(StandinState& s, StandinConnection& c, quint32 logicalUn
     return true;
 }
 
+// Whether a TX differential swing (mV) is one that a transceiver offers:
+// a value of the swing list of a transceiver family and type, which the
+// client's link settings choose from. 0 asks for the transceiver's own
+// default, as a client sends whose link settings have no list.
+bool OfferedTxSwing(quint32 millivolts)
+{
+    static const QSet<qint32> offered = [] {
+        QSet<qint32> values;
+        for (int series = 0; series < 4; ++series) {
+            for (const char* type : {"GTP", "GTH", "GTX", "GTY", "GTYP", "GTM"}) {
+                CfgDBTxDiffCtrl swing;
+                swing.SetFamily(series == 1, series == 2, series == 3, QString::fromLatin1(type));
+                for (qint32 value : swing.AllowedValues())
+                    values.insert(value);
+            }
+        }
+        return values;
+    }();
+    return millivolts == 0 || (millivolts <= quint32(INT_MAX) && offered.contains(qint32(millivolts)));
+}
+
 // The channels of one logical unit in the unit's table.
 template <typename Map>
 auto ChannelsOf(Map& ibert, quint32 logicalUnitUuid)
@@ -109,12 +139,19 @@ grpc::Status StandinDmtService::IbertConfig(grpc::ServerContext*, const dmtGrpc:
         indexes.push_back(config.channelindex());
     if (!LanesOfLogicalUnit(s, *c, req->logicalunituuid(), indexes))
         return Ok;
-    // A pattern the unit does not know sets nothing, as a number that does
-    // not fit its field.
+    // A pattern the unit does not know, or a swing no transceiver has, sets
+    // nothing, as a number that does not fit its field.
     for (const dmtGrpc::IbertConfig& config : req->config()) {
         if (!dmtGrpc::IbertConfig::PrbsType_IsValid(config.prbstype())) {
             SetError(*c, DcErr::Refused,
                      QStringLiteral("channel %1: pattern %2 is unknown").arg(config.channelindex()).arg(config.prbstype()));
+            return Ok;
+        }
+        if (!OfferedTxSwing(config.txdiffctrl())) {
+            SetError(*c, DcErr::Refused,
+                     QStringLiteral("channel %1: a TX swing of %2 mV is none that a transceiver offers")
+                         .arg(config.channelindex())
+                         .arg(config.txdiffctrl()));
             return Ok;
         }
     }
@@ -304,9 +341,9 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
         stepMs = s.exportStepMs;
         role = c->role;
     }
-    auto refuse = [&](quint32 code, const QString& detail) {
+    auto refuse = [&](quint32 code, const QString& detail, const QString& subject = QString()) {
         Lock lock(s.mutex);
-        SetError(*c, code, detail);
+        SetError(*c, code, detail, subject);
         lock.unlock();
         writer->Write(refused);
         return Ok;
@@ -318,25 +355,29 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
         writer->Write(refused);
         return Ok;
     };
-    // The database is read, the export written beside it: both go through
-    // the path check, the export as a change of its folder.
+    // The database is read, the export written beside it, as a change of
+    // its folder: the database opened where the walk of its path leads, the
+    // export made in a folder of the unit's own there and moved in place
+    // by descriptor.
     const QString clientPath = QStr(req->path());
+    const QString given = ShownPath(clientPath);
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString source = s.storage.Checked(clientPath, role, StandinStorage::Access::Read, &refusal);
-    if (source.isEmpty())
+    StandinPlace place;
+    const StandinFd source =
+        s.storage.OpenFile(clientPath, role, StandinStorage::Access::Read, O_RDONLY, &refusal, nullptr, &place);
+    if (refusal != StandinStorage::Refusal::None)
         return refusePath(refusal, DcErr::FileNotFound, clientPath);
-    if (!QFileInfo(source).isFile())
-        return refuse(DcErr::FileNotFound, ShownPath(clientPath));
+    if (!source.IsValid())
+        return refuse(DcErr::FileNotFound, given);
     const bool vcd = req->format() == dmtGrpc::SdfExportRequest::Vcd;
-    const QFileInfo info(source);
-    const QString targetName = s.storage.ToUnitPath(info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-                                                    + (vcd ? QStringLiteral(".vcd") : QStringLiteral(".csv")));
-    const QString target = s.storage.Checked(targetName, role, StandinStorage::Access::Change, &refusal);
-    if (target.isEmpty())
-        return refusePath(refusal, DcErr::FileWrite, targetName);
+    const QFileInfo info(place.Local());
+    const QString targetFile = info.completeBaseName() + (vcd ? QStringLiteral(".vcd") : QStringLiteral(".csv"));
+    const QString targetLocal = info.absolutePath() + QLatin1Char('/') + targetFile;
+    const QString targetName = s.storage.ToUnitPath(targetLocal);
+    if (!s.storage.MayChange(role, targetLocal))
+        return refusePath(StandinStorage::Refusal::NotAllowed, DcErr::FileWrite, targetName);
     StandinSdfExportJob job;
-    job.source = source;
-    job.target = target;
+    job.source = source.ProcPath();
     job.rangeType = req->rangetype();
     job.ranges = QStr(req->ranges());
     job.signalSelection = req->signalselection();
@@ -351,7 +392,7 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
     case StandinSdfExportCheck::Acceptable:
         break;
     case StandinSdfExportCheck::Unreadable:
-        return refuse(DcErr::FileOpen, ShownPath(clientPath) + QStringLiteral(": ") + why);
+        return refuse(DcErr::FileOpen, given + QStringLiteral(": ") + why, given);
     case StandinSdfExportCheck::Refused:
         return refuse(DcErr::Refused, why);
     }
@@ -377,8 +418,11 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
             std::this_thread::sleep_for(std::chrono::milliseconds(qMin(10, stepMs - waited)));
     }
 
-    if (!StandinWriteSdfExport(job, &why))
-        return refuse(DcErr::FileWrite, ShownPath(targetName) + QStringLiteral(": ") + why);
+    const StandinWorkFolder work(place.Folder());
+    const QByteArray targetBytes = QFile::encodeName(targetFile);
+    job.target = work.ProcPath() + QLatin1Char('/') + targetFile;
+    if (!work.IsValid() || !StandinWriteSdfExport(job, &why) || !work.MoveOut(targetBytes, place.Folder(), targetBytes))
+        return refuse(DcErr::FileWrite, ShownPath(targetName) + QStringLiteral(": ") + (why.isEmpty() ? SystemReason(errno) : why));
     dmtGrpc::SdfExportReply done;
     done.set_progress(100);
     done.set_done(true);

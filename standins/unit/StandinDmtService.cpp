@@ -17,8 +17,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,13 +53,15 @@ struct ProjectIp
     quint32 ecoId = 0;
 };
 
-// Read without the state's lock.
-ProjectIp ProjectIpOf(const QString& projectFile)
+// Read without the state's lock, from the file where it was put.
+ProjectIp ProjectIpOf(const StandinPlace& projectFile)
 {
     ProjectIp ip;
-    QFile file(projectFile);
+    StandinFd fd = projectFile.OpenFile(O_RDONLY);
+    QFile file;
     QDomDocument doc;
-    if (file.open(QIODevice::ReadOnly) && ParseXmlWithinNesting(file.readAll(), &doc)) {
+    if (fd.IsValid() && file.open(fd.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+        && ParseXmlWithinNesting(file.readAll(), &doc)) {
         const QDomElement core = doc.documentElement().firstChildElement(QStringLiteral("CoreInsertion"));
         ip.uuid = QUuid(core.attribute(QStringLiteral("Uuid"))).toString(QUuid::WithBraces);
         ip.ecoId = core.attribute(QStringLiteral("EcoId")).toUInt();
@@ -102,35 +107,107 @@ QString PeerHost(const std::string& peer)
     return QString();
 }
 
-// Lists a folder; a link is shown as what it points at when that lies
-// inside the storage, as an entry of unknown type otherwise, and is never
-// entered, so that no listing leaves the storage or goes round in circles.
-void FillDirItem(const StandinStorage& storage, const QFileInfo& info, dmtGrpc::DirItem& item, bool recursive,
-                 int depth)
+// An item as what the walk found at an entry of a folder: its type, size,
+// whether the unit's account may write it and when it changed.
+void FillDirEntry(dmtGrpc::DirItem& item, int folder, const QByteArray& name, const struct stat& info)
 {
-    item.set_name(Std(info.fileName()));
-    const bool link = info.isSymLink();
-    if (link && storage.ResolveLocal(info.absoluteFilePath()).isEmpty()) {
-        item.set_type(0);
-        item.set_readonly(true);
-        item.set_attributes("r");
-        return;
+    const bool file = S_ISREG(info.st_mode);
+    item.set_type(S_ISDIR(info.st_mode) ? 2 : (file ? 1 : 0));
+    item.set_size(file ? quint64(info.st_size) : 0);
+    const bool writable =
+        ::faccessat(folder, name.isEmpty() ? "." : name.constData(), W_OK, name.isEmpty() ? 0 : AT_SYMLINK_NOFOLLOW)
+        == 0;
+    item.set_readonly(!writable);
+    item.set_attributes(writable ? "rw" : "r");
+    const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    item.set_modified(Std(QDateTime::fromMSecsSinceEpoch(ms).toString(Qt::TextDate)));
+}
+
+// Lists an open folder, by its descriptor: folders first, then files, each
+// by name. A link is shown as what it points at when that lies inside the
+// storage, as an entry of unknown type otherwise, and is never entered, so
+// that no listing leaves the storage or goes round in circles; a folder
+// swapped for a link while it is listed is not entered either.
+void ListDirItems(const StandinStorage& storage, int folder, const QString& local, dmtGrpc::DirItem& item,
+                  bool recursive, int depth)
+{
+    struct Entry
+    {
+        QString name;
+        QByteArray bytes;
+        struct stat info;
+        bool link;
+        bool known;  // a link whose target lies inside the storage
+        StandinPlace target;
+    };
+    std::vector<Entry> folders;
+    std::vector<Entry> files;
+    for (const QByteArray& bytes : StandinFolderEntries(folder)) {
+        Entry entry{QFile::decodeName(bytes), bytes, {}, false, true, StandinPlace()};
+        if (::fstatat(folder, bytes.constData(), &entry.info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString childLocal = local + QLatin1Char('/') + entry.name;
+        entry.link = S_ISLNK(entry.info.st_mode);
+        if (entry.link) {
+            entry.target = storage.FindLocal(childLocal);
+            entry.known = entry.target.IsValid() && entry.target.Exists();
+            if (entry.known)
+                entry.info = entry.target.Status();
+            // A share mounted at the link's place is a folder of the unit.
+            entry.link = !(entry.known && entry.target.IsFolderItself() && entry.target.Local() == childLocal);
+        }
+        if (S_ISDIR(entry.info.st_mode) && entry.known)
+            folders.push_back(std::move(entry));
+        else if (S_ISREG(entry.info.st_mode) || entry.link)
+            files.push_back(std::move(entry));
     }
-    item.set_type(info.isDir() ? 2 : (info.isFile() ? 1 : 0));
-    item.set_size(info.isFile() ? quint64(info.size()) : 0);
-    item.set_readonly(!info.isWritable());
-    item.set_attributes(info.isWritable() ? "rw" : "r");
-    item.set_modified(Std(info.lastModified().toString(Qt::TextDate)));
-    if (!info.isDir() || link || depth > 32)
-        return;
-    const QDir dir(info.absoluteFilePath());
-    // Folders first, then files, each by name.
-    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    const QFileInfoList plain = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& child : folders + plain) {
-        // Without recursion, the children are listed but not descended.
-        FillDirItem(storage, child, *item.add_child(), recursive, recursive ? depth + 1 : 33);
+    const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    std::sort(folders.begin(), folders.end(), byName);
+    std::sort(files.begin(), files.end(), byName);
+    for (std::vector<Entry>* group : {&folders, &files}) {
+        for (Entry& entry : *group) {
+            dmtGrpc::DirItem& child = *item.add_child();
+            child.set_name(Std(entry.name));
+            if (entry.link && !entry.known) {
+                child.set_type(0);
+                child.set_readonly(true);
+                child.set_attributes("r");
+                continue;
+            }
+            if (entry.link)
+                FillDirEntry(child, entry.target.Folder(), entry.target.Name(), entry.info);
+            else
+                FillDirEntry(child, folder, entry.bytes, entry.info);
+            // Without recursion, the children are listed but not descended.
+            if (entry.link || !S_ISDIR(entry.info.st_mode) || !recursive || depth >= 32)
+                continue;
+            const QString childLocal = local + QLatin1Char('/') + entry.name;
+            const StandinFd inner = storage.EnterFolder(folder, entry.bytes, childLocal);
+            if (inner.IsValid())
+                ListDirItems(storage, inner.Get(), childLocal, child, recursive, depth + 1);
+        }
     }
+}
+
+// The system's flags for a client's open mode, read as a file opened by
+// name would read it: a write creates the file, and empties it unless it
+// also reads or appends.
+int OpenFlags(QIODevice::OpenMode mode)
+{
+    if (mode & QIODevice::Append)
+        mode |= QIODevice::WriteOnly;
+    if ((mode & QIODevice::WriteOnly) && !(mode & (QIODevice::ReadOnly | QIODevice::Append)))
+        mode |= QIODevice::Truncate;
+    int flags = (mode & QIODevice::ReadWrite) == QIODevice::ReadWrite ? O_RDWR
+                : (mode & QIODevice::WriteOnly)                      ? O_WRONLY
+                                                                      : O_RDONLY;
+    if (mode & QIODevice::WriteOnly)
+        flags |= O_CREAT;
+    if (mode & QIODevice::Truncate)
+        flags |= O_TRUNC;
+    if (mode & QIODevice::Append)
+        flags |= O_APPEND;
+    return flags;
 }
 
 // Whether a session names a project file whose path holds a NUL: the
@@ -145,11 +222,12 @@ bool ProjectPathHoldsNul(const dmtGrpc::SessionInfo& session)
 
 // Records a refusal in the caller's last error; takes the lock again when
 // the file work let it go.
-grpc::Status RefuseCall(Lock& lock, StandinConnection& c, quint32 code, const QString& detail = QString())
+grpc::Status RefuseCall(Lock& lock, StandinConnection& c, quint32 code, const QString& detail = QString(),
+                        const QString& subject = QString())
 {
     if (!lock.owns_lock())
         lock.lock();
-    SetError(c, code, detail);
+    SetError(c, code, detail, subject);
     return Ok;
 }
 
@@ -540,9 +618,7 @@ grpc::Status StandinDmtService::SessionUse(grpc::ServerContext*, const dmtGrpc::
               .arg(StandinState::LogName(c->userName)));
     const int role = c->role;
     lock.unlock();
-    const QString local = s.storage.Checked(folder, role, StandinStorage::Access::Change, nullptr);
-    if (!local.isEmpty())
-        QDir().mkpath(local);
+    s.storage.MakeFolder(folder, role, nullptr);
     return Ok;
 }
 
@@ -645,7 +721,7 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
         return Ok;
     }
     const quint32 userId = chunk.userid();
-    QString local;
+    StandinPlace place;
     {
         STANDIN_CALLER(userId)
         const int role = c->role;
@@ -665,10 +741,12 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
         // The project decides where the holder's captures go.
         if (!HoldsSession(s, *c, *session))
             return Ok;
-        // Only the bare name of the client's file counts.
-        const QString name = QFileInfo(QStr(chunk.filename()).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-        if (name.isEmpty() || name == QLatin1String("..")) {
-            SetError(*c, DcErr::FileOpen, QStr(chunk.filename()));
+        // Only the bare name of the client's file counts; "." and ".." name
+        // folders, not the file.
+        const QString given = QStr(chunk.filename());
+        const QString name = QFileInfo(QString(given).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+            SetError(*c, DcErr::FileOpen, QStringLiteral("a project file needs a file name"), ShownPath(given));
             return Ok;
         }
         const QString unitPath = QStringLiteral("HOME/projects/session_%1/lu_%2/%3")
@@ -677,39 +755,44 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
                                      .arg(name);
         lock.unlock();
         StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-        local = s.storage.Checked(unitPath, role, StandinStorage::Access::Change, &refusal);
-        if (local.isEmpty())
+        place = s.storage.Find(unitPath, role, StandinStorage::Access::Change, &refusal, true);
+        if (refusal != StandinStorage::Refusal::None)
             return RefusePath(lock, *c, refusal, DcErr::FileWrite, Std(unitPath));
+        if (!place.IsValid() || place.IsFolderItself() || place.IsFolder())
+            return RefuseCall(lock, *c, DcErr::FileWrite,
+                              ShownPath(unitPath) + QStringLiteral(": ")
+                                  + SystemReason(place.IsValid() ? EISDIR : place.Error()));
     }
-    QDir().mkpath(QFileInfo(local).path());
-    ZarSaveFile file(local);
-    bool ok = file.open(QIODevice::WriteOnly);
+    StandinSaveFile file(place.Folder(), place.Name());
+    bool ok = file.Open();
+    int failure = ok ? 0 : errno;
     do {
         if (ok && chunk.userid() == userId)
-            ok = file.write(chunk.data().data(), qint64(chunk.data().size())) == qint64(chunk.data().size());
+            ok = file.Write(chunk.data().data(), qint64(chunk.data().size()));
     } while (reader->Read(&chunk));
     // A stream the client broke off brought only a first part: the file
     // that was there stays.
-    const QString unitName = s.storage.ToUnitPath(local);
+    const QString unitName = s.storage.ToUnitPath(place.Local());
     if (context->IsCancelled()) {
-        file.cancelWriting();
+        file.Cancel();
         s.Log(QStringLiteral("Project file %1: the transfer broke off, nothing written.")
                   .arg(StandinState::LogName(unitName)));
         return Ok;
     }
-    ok = ok && file.Commit();
+    QString why = failure != 0 ? SystemReason(failure) : QString();
+    ok = ok && file.Commit(&why);
     if (ok)
         s.Log(QStringLiteral("Project file %1 received.").arg(StandinState::LogName(unitName)));
-    const ProjectIp projectIp = ok ? ProjectIpOf(local) : ProjectIp();
+    const ProjectIp projectIp = ok ? ProjectIpOf(place) : ProjectIp();
     STANDIN_CALLER(userId)
     if (!ok) {
-        SetError(*c, DcErr::FileWrite, local);
+        SetError(*c, DcErr::FileWrite, ShownPath(unitName) + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return Ok;
     }
     for (dmtGrpc::SessionInfo& session : s.sessions)
         for (dmtGrpc::LogicalUnit& lu : *session.mutable_logicalunit())
             if (lu.uuid() == chunk.logicalunituuid() && session.uuid() == chunk.sessionuuid())
-                lu.set_projectfilepath(Std(s.storage.ToUnitPath(local)));
+                lu.set_projectfilepath(Std(unitName));
     s.Push(*c, IpInfoFor(s.config, chunk.logicalunituuid(), projectIp));
     reply->set_success(true);
     return Ok;
@@ -950,40 +1033,47 @@ grpc::Status StandinDmtService::FileOpen(grpc::ServerContext*, const dmtGrpc::Fi
     QIODevice::OpenMode mode = QIODevice::OpenMode(int(req->mode()))
                                & (QIODevice::ReadWrite | QIODevice::Append | QIODevice::Truncate);
     if (!(mode & QIODevice::ReadWrite)) {
-        SetError(*c, DcErr::FileOpen, QStringLiteral("invalid open mode %1").arg(req->mode()));
+        SetError(*c, DcErr::FileOpen, QStringLiteral("invalid open mode %1").arg(req->mode()),
+                 ShownPath(QStr(req->filename())));
         return Ok;
     }
     // Checked before and after opening: calls of one login may overlap.
     QString cap = s.OpenFileRefusal(*c);
     if (!cap.isEmpty()) {
-        SetError(*c, DcErr::FileOpen, cap);
+        SetError(*c, DcErr::FileOpen, cap, ShownPath(QStr(req->filename())));
         return Ok;
     }
     const int role = c->role;
     lock.unlock();
 
+    // Opened where the walk of the path leads, folders made on the way for
+    // a write: a folder swapped for a link meanwhile cannot lead it out.
+    const QString given = ShownPath(QStr(req->filename()));
+    const bool writes = mode & QIODevice::WriteOnly;
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const StandinStorage::Access access =
-        (mode & QIODevice::WriteOnly) ? StandinStorage::Access::Change : StandinStorage::Access::Read;
-    const QString path = s.storage.Checked(QStr(req->filename()), role, access, &refusal);
-    if (path.isEmpty())
+    int error = 0;
+    StandinFd fd = s.storage.OpenFile(QStr(req->filename()), role,
+                                      writes ? StandinStorage::Access::Change : StandinStorage::Access::Read,
+                                      OpenFlags(mode), &refusal, &error);
+    if (refusal != StandinStorage::Refusal::None)
         return RefusePath(lock, *c, refusal, DcErr::FileOpen, req->filename());
-    if (!(mode & QIODevice::WriteOnly) && !QFileInfo(path).isFile())
-        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(QStr(req->filename())));
-    if (mode & QIODevice::WriteOnly)
-        QDir().mkpath(QFileInfo(path).path());
+    if (!fd.IsValid() && !writes && (error == ENOENT || error == EISDIR || error == EINVAL))
+        return RefuseCall(lock, *c, DcErr::FileNotFound, given);
     auto file = std::make_shared<StandinFile>();
-    file->file.setFileName(path);
     file->owner = c->id;
-    if (!file->file.open(mode | QIODevice::Unbuffered))
-        return RefuseCall(lock, *c, DcErr::FileOpen, file->file.errorString());
+    if (!fd.IsValid())
+        return RefuseCall(lock, *c, DcErr::FileOpen, SystemReason(error), given);
+    if (!file->file.open(fd.Get(), (mode & ~QIODevice::Truncate) | QIODevice::Unbuffered,
+                         QFileDevice::AutoCloseHandle))
+        return RefuseCall(lock, *c, DcErr::FileOpen, file->file.errorString(), given);
+    fd.Release();
 
     lock.lock();
     if (!c->open)
         return Ok;
     cap = s.OpenFileRefusal(*c);
     if (!cap.isEmpty()) {
-        SetError(*c, DcErr::FileOpen, cap);
+        SetError(*c, DcErr::FileOpen, cap, given);
         return Ok;
     }
     const qint32 handle = s.nextHandle++;
@@ -1032,10 +1122,15 @@ grpc::Status StandinDmtService::FileExists(grpc::ServerContext*, const dmtGrpc::
     const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Checked(QStr(req->filename()), role, StandinStorage::Access::Read, &refusal);
-    if (path.isEmpty())
+    const StandinPlace place = s.storage.Find(QStr(req->filename()), role, StandinStorage::Access::Read, &refusal);
+    if (refusal != StandinStorage::Refusal::None)
         return RefusePath(lock, *c, refusal, DcErr::FileExists, req->filename());
-    reply->set_exists(QFileInfo::exists(path));
+    // A folder missing on the way, or a file where a folder would be, leaves
+    // nothing there; anything else the system says is a failure.
+    if (!place.IsValid() && place.Error() != ENOENT && place.Error() != ENOTDIR)
+        return RefuseCall(lock, *c, DcErr::FileExists,
+                          ShownPath(QStr(req->filename())) + QStringLiteral(": ") + SystemReason(place.Error()));
+    reply->set_exists(place.IsValid() && place.Exists());
     reply->set_success(true);
     return Ok;
 }
@@ -1047,13 +1142,12 @@ grpc::Status StandinDmtService::FileSize(grpc::ServerContext*, const dmtGrpc::Fi
     const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Checked(QStr(req->filename()), role, StandinStorage::Access::Read, &refusal);
-    if (path.isEmpty())
+    const StandinPlace place = s.storage.Find(QStr(req->filename()), role, StandinStorage::Access::Read, &refusal);
+    if (refusal != StandinStorage::Refusal::None)
         return RefusePath(lock, *c, refusal, DcErr::FileSize, req->filename());
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (!place.IsFile())
         return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(QStr(req->filename())));
-    reply->set_size(quint64(info.size()));
+    reply->set_size(quint64(place.Status().st_size));
     reply->set_success(true);
     return Ok;
 }
@@ -1164,18 +1258,26 @@ grpc::Status StandinDmtService::FileRemove(grpc::ServerContext*, const dmtGrpc::
     STANDIN_USER(req)
     const int role = c->role;
     lock.unlock();
+    // The last name is removed as it stands (a link, not its target), a
+    // folder with everything in it, all by descriptor from the folder the
+    // walk reached.
+    const QString given = ShownPath(QStr(req->filename()));
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Checked(QStr(req->filename()), role, StandinStorage::Access::Remove, &refusal);
-    if (path.isEmpty())
+    const StandinPlace place = s.storage.Find(QStr(req->filename()), role, StandinStorage::Access::Remove, &refusal);
+    if (refusal != StandinStorage::Refusal::None)
         return RefusePath(lock, *c, refusal, DcErr::FileRemove, req->filename());
-    if (path == s.storage.Root() || path == s.storage.Home() || path == s.storage.LogFolder())
-        return RefuseCall(lock, *c, DcErr::FileOutsideStorage, ShownPath(QStr(req->filename())));
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(QStr(req->filename())));
-    const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
-    if (!removed)
-        return RefuseCall(lock, *c, DcErr::FileRemove, ShownPath(QStr(req->filename())));
+    const QString local = place.Local();
+    if (place.IsValid()
+        && (local == s.storage.Root() || local == s.storage.Home() || local == s.storage.LogFolder()))
+        return RefuseCall(lock, *c, DcErr::FileOutsideStorage, given);
+    if (!place.IsValid() || !place.Exists())
+        return RefuseCall(lock, *c, DcErr::FileNotFound, given);
+    // A folder the walk entered (a share, a path ending in "..") is no
+    // entry of a folder to remove.
+    if (place.IsFolderItself())
+        return RefuseCall(lock, *c, DcErr::FileRemove, given + QStringLiteral(": names a folder, not an entry of one"));
+    if (!StandinRemoveEntry(place.Folder(), place.Name()))
+        return RefuseCall(lock, *c, DcErr::FileRemove, given + QStringLiteral(": ") + SystemReason(errno));
     reply->set_success(true);
     return Ok;
 }
@@ -1187,13 +1289,17 @@ grpc::Status StandinDmtService::DirInfo(grpc::ServerContext*, const dmtGrpc::Dir
     const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Checked(QStr(req->path()), role, StandinStorage::Access::Read, &refusal);
-    if (path.isEmpty())
+    const StandinPlace place = s.storage.Find(QStr(req->path()), role, StandinStorage::Access::Read, &refusal);
+    if (refusal != StandinStorage::Refusal::None)
         return RefusePath(lock, *c, refusal, DcErr::FileList, req->path());
-    const QFileInfo info(path);
-    if (!info.isDir())
+    const StandinFd folder = place.IsFolder() ? place.OpenFolder() : StandinFd();
+    struct stat info;
+    if (!folder.IsValid() || ::fstat(folder.Get(), &info) != 0)
         return RefuseCall(lock, *c, DcErr::FileList, ShownPath(QStr(req->path())));
-    FillDirItem(s.storage, info, *reply->mutable_root(), req->recursive(), 0);
+    dmtGrpc::DirItem& root = *reply->mutable_root();
+    root.set_name(Std(QFileInfo(place.Local()).fileName()));
+    FillDirEntry(root, folder.Get(), QByteArray(), info);
+    ListDirItems(s.storage, folder.Get(), place.Local(), root, req->recursive(), 0);
     reply->set_success(true);
     return Ok;
 }
@@ -1228,16 +1334,18 @@ grpc::Status StandinDmtService::FileDownload(grpc::ServerContext* ctx, const dmt
     const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Checked(QStr(req->filename()), role, StandinStorage::Access::Read, &refusal);
-    if (path.isEmpty()) {
+    StandinFd fd = s.storage.OpenFile(QStr(req->filename()), role, StandinStorage::Access::Read, O_RDONLY, &refusal,
+                                      nullptr);
+    if (refusal != StandinStorage::Refusal::None) {
         RefusePath(lock, *c, refusal, DcErr::FileNotFound, req->filename());
         return refused;
     }
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!fd.IsValid() || !file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         RefuseCall(lock, *c, DcErr::FileNotFound, ShownPath(QStr(req->filename())));
         return refused;
     }
+    fd.Release();
     lock.lock();
     c->downloadAbort = false;
     const qint64 sliceBytes = s.downloadSliceBytes;

@@ -135,7 +135,7 @@ grpc::Status StandinKhService::SystemUpdate(
         Lock lock(s.mutex);
         maxBytes = s.maxUpdateBytes;
     }
-    const QString path = s.storage.Resolve(QStringLiteral("/usr/share/drune/update/update.duf"));
+    const QString path = s.storage.Root() + QStringLiteral("/update/update.duf");
     ZarSaveFile file(path);
     bool ok = !path.isEmpty() && QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly);
     bool dryRun = false;

@@ -18,6 +18,8 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 
+#include "sdf/SdfSignal.h"
+
 #include <QFileInfo>
 
 #include <atomic>
@@ -28,9 +30,35 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+
 namespace {
 
 using SdfBusEdit = std::function<int(SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply)>;
+// Why the database does not take an edit as asked (empty when it would:
+// the edit then failed in writing the file), read after the edit refused.
+using SdfBusRefusal = std::function<QString(SdfIntf& sdf)>;
+
+// Whether an id names a signal of the database (not a placeholder).
+QString TakenBy(SdfIntf& sdf, quint32 id)
+{
+    const SdfSignal* signal = sdf.SignalById(id);
+    if (!signal || signal->kind == 0)
+        return QString();
+    return QStringLiteral("id %1 is taken by signal '%2'").arg(id).arg(StandinState::LogName(signal->name));
+}
+
+// Why a signal of the database is no bus to expand or swap: none, or one
+// without values; empty when it is one.
+QString NoBusToEdit(SdfIntf& sdf, quint32 busId)
+{
+    const SdfSignal* bus = sdf.SignalById(busId);
+    if (!bus || bus->kind == 0 || bus->width < 1)
+        return QStringLiteral("signal %1 is no bus of the database").arg(busId);
+    if (!sdf.SeekSignal(busId, 0))
+        return QStringLiteral("bus %1 holds no values").arg(busId);
+    return QString();
+}
 
 // One edit at a time: two appends to one file at once would corrupt it.
 std::mutex& SdfBusEditMutex()
@@ -49,18 +77,19 @@ void SdfBusFailed(grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
     writer->Write(last);
 }
 
-void SdfBusRefuse(StandinState& s, StandinConnection& c, quint32 code, const QString& detail,
+void SdfBusRefuse(StandinState& s, StandinConnection& c, quint32 code, const QString& detail, const QString& subject,
                   grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
 {
     {
         Lock lock(s.mutex);
-        SetError(c, code, detail);
+        SetError(c, code, detail, subject);
     }
     SdfBusFailed(writer);
 }
 
 grpc::Status ServeSdfBusEdit(StandinState& s, grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
-                             grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer, const SdfBusEdit& edit)
+                             grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer, const QString& what,
+                             const SdfBusEdit& edit, const SdfBusRefusal& refusalOf)
 {
     if (Oversized(*req))
         return TooLarge();
@@ -76,10 +105,15 @@ grpc::Status ServeSdfBusEdit(StandinState& s, grpc::ServerContext* ctx, const dm
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
 
     // The edit changes the file in place: it is for those who may write it.
+    // The file is opened where the walk of its path leads and edited through
+    // that descriptor only.
     const QString clientPath = QStr(req->path());
+    const QString given = ShownPath(clientPath);
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;
-    const QString path = s.storage.Checked(clientPath, role, StandinStorage::Access::Change, &refusal);
-    if (path.isEmpty()) {
+    int error = 0;
+    const StandinFd file =
+        s.storage.OpenFile(clientPath, role, StandinStorage::Access::Change, O_RDWR, &refusal, &error);
+    if (refusal != StandinStorage::Refusal::None) {
         {
             Lock lock(s.mutex);
             SetPathError(*c, refusal, DcErr::FileOpen, clientPath);
@@ -87,18 +121,20 @@ grpc::Status ServeSdfBusEdit(StandinState& s, grpc::ServerContext* ctx, const dm
         SdfBusFailed(writer);
         return grpc::Status::OK;
     }
-    if (!QFileInfo(path).isFile()) {
-        SdfBusRefuse(s, *c, DcErr::FileNotFound, StandinState::LogName(clientPath), writer);
+    if (!file.IsValid()) {
+        if (error == ENOENT || error == EISDIR || error == EINVAL)
+            SdfBusRefuse(s, *c, DcErr::FileNotFound, given, given, writer);
+        else
+            SdfBusRefuse(s, *c, DcErr::FileOpen, SystemReason(error), given, writer);
         return grpc::Status::OK;
     }
 
     std::lock_guard<std::mutex> editing(SdfBusEditMutex());
     SdfIntf sdf;
-    const int opened = sdf.Open(new SdfFileLocal(path));
+    const int opened = sdf.Open(new SdfFileLocal(file.ProcPath()));
     if (opened != 0) {
         SdfBusRefuse(s, *c, DcErr::FileOpen,
-                     QStringLiteral("%1 is no readable signal database (%2)").arg(StandinState::LogName(clientPath)).arg(opened),
-                     writer);
+                     QStringLiteral("%1 is no readable signal database (%2)").arg(given).arg(opened), given, writer);
         return grpc::Status::OK;
     }
 
@@ -135,10 +171,16 @@ grpc::Status ServeSdfBusEdit(StandinState& s, grpc::ServerContext* ctx, const dm
         }
     }
     worker.join();
+    const QString refused = result != 0 ? refusalOf(sdf) : QString();
     sdf.Close();
 
     if (result != 0) {
-        SdfBusRefuse(s, *c, DcErr::FileWrite, QStringLiteral("the bus edit was refused (%1)").arg(result), writer);
+        if (!refused.isEmpty())
+            SdfBusRefuse(s, *c, DcErr::Refused, QStringLiteral("%1 in %2: %3").arg(what, given, refused), QString(),
+                         writer);
+        else
+            SdfBusRefuse(s, *c, DcErr::FileWrite, QStringLiteral("%1 in %2: the file could not be written").arg(what, given),
+                         QString(), writer);
         return grpc::Status::OK;
     }
     s.Log(QStringLiteral("Bus edit in '%1'.").arg(StandinState::LogName(clientPath)));
@@ -159,38 +201,73 @@ QVector<quint32> SdfBusMembers(const dmtGrpc::SdfBusRequest& req)
 grpc::Status StandinDmtService::SdfCreateBus(grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
                                              grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
 {
-    return ServeSdfBusEdit(s, ctx, req, writer,
-                           [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
-                               quint32 busId = req->busid();
-                               const int result = sdf.CreateBus(SdfBusMembers(*req), busId,
-                                                                QStr(req->busname()), progress);
-                               reply.set_busid(busId);
-                               return result;
-                           });
+    return ServeSdfBusEdit(
+        s, ctx, req, writer, QStringLiteral("creating a bus"),
+        [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
+            quint32 busId = req->busid();
+            const int result = sdf.CreateBus(SdfBusMembers(*req), busId, QStr(req->busname()), progress);
+            reply.set_busid(busId);
+            return result;
+        },
+        [req](SdfIntf& sdf) {
+            if (req->memberid_size() == 0)
+                return QStringLiteral("no member signals given");
+            for (quint32 id : req->memberid())
+                if (!sdf.SignalById(id))
+                    return QStringLiteral("signal %1 is not in the database").arg(id);
+            return req->busid() != 0 ? TakenBy(sdf, req->busid()) : QString();
+        });
 }
 
 grpc::Status StandinDmtService::SdfExpandBus(grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
                                              grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
 {
-    return ServeSdfBusEdit(s, ctx, req, writer,
-                           [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
-                               QVector<quint32> members = SdfBusMembers(*req);
-                               const int result = sdf.ExpandBus(req->busid(), members, progress);
-                               reply.set_busid(req->busid());
-                               for (quint32 id : qAsConst(members))
-                                   reply.add_memberid(id);
-                               return result;
-                           });
+    return ServeSdfBusEdit(
+        s, ctx, req, writer, QStringLiteral("expanding bus %1").arg(req->busid()),
+        [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
+            QVector<quint32> members = SdfBusMembers(*req);
+            const int result = sdf.ExpandBus(req->busid(), members, progress);
+            reply.set_busid(req->busid());
+            for (quint32 id : qAsConst(members))
+                reply.add_memberid(id);
+            return result;
+        },
+        [req](SdfIntf& sdf) {
+            const QString noBus = NoBusToEdit(sdf, req->busid());
+            if (!noBus.isEmpty())
+                return noBus;
+            // Ids asked for, one per bit, must be new and distinct.
+            const QVector<quint32> ids = SdfBusMembers(*req);
+            if (ids.size() != sdf.SignalById(req->busid())->width)
+                return QString();
+            for (int i = 0; i < ids.size(); ++i) {
+                if (ids[i] == 0)
+                    return QStringLiteral("member id 0 is no id");
+                if (ids.indexOf(ids[i]) != i)
+                    return QStringLiteral("member id %1 is asked for twice").arg(ids[i]);
+                const QString taken = TakenBy(sdf, ids[i]);
+                if (!taken.isEmpty())
+                    return taken;
+            }
+            return QString();
+        });
 }
 
 grpc::Status StandinDmtService::SdfSwapBus(grpc::ServerContext* ctx, const dmtGrpc::SdfBusRequest* req,
                                            grpc::ServerWriter<dmtGrpc::SdfBusReply>* writer)
 {
-    return ServeSdfBusEdit(s, ctx, req, writer,
-                           [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
-                               quint32 swappedId = req->memberid_size() > 0 ? req->memberid(0) : 0;
-                               const int result = sdf.SwapBus(req->busid(), swappedId, progress);
-                               reply.set_busid(swappedId);
-                               return result;
-                           });
+    return ServeSdfBusEdit(
+        s, ctx, req, writer, QStringLiteral("swapping bus %1").arg(req->busid()),
+        [req](SdfIntf& sdf, std::atomic<quint8>* progress, dmtGrpc::SdfBusReply& reply) {
+            quint32 swappedId = req->memberid_size() > 0 ? req->memberid(0) : 0;
+            const int result = sdf.SwapBus(req->busid(), swappedId, progress);
+            reply.set_busid(swappedId);
+            return result;
+        },
+        [req](SdfIntf& sdf) {
+            const QString noBus = NoBusToEdit(sdf, req->busid());
+            if (!noBus.isEmpty())
+                return noBus;
+            return req->memberid_size() > 0 && req->memberid(0) != 0 ? TakenBy(sdf, req->memberid(0)) : QString();
+        });
 }

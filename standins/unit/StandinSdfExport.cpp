@@ -6,44 +6,14 @@
 #include "viewer/importexport/ExImSdfWriter.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
-// One part of a range text as the request wrote it: "n" or "a-b".
-struct ExportRangePart
-{
-    qint64 first = 0;
-    qint64 last = 0;
-    bool single = true;
-};
-
-// The parts of a range text that is a list of sample numbers; false with the
-// part that is none.
-bool ReadExportRanges(const QString& text, QList<ExportRangePart>* parts, QString* bad)
-{
-    static const QRegularExpression part(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
-    for (const QString& piece : text.split(QLatin1Char(','))) {
-        const QRegularExpressionMatch match = part.match(piece);
-        bool ok = match.hasMatch();
-        ExportRangePart read;
-        if (ok)
-            read.first = match.captured(1).toLongLong(&ok);
-        read.single = match.capturedLength(2) <= 0;
-        if (ok)
-            read.last = read.single ? read.first : match.captured(2).toLongLong(&ok);
-        if (!ok) {
-            *bad = piece;
-            return false;
-        }
-        parts->append(read);
-    }
-    return true;
-}
-
+// Only "all samples" ignores the range text; the other range types take
+// their samples from it.
 bool AllSamples(const StandinSdfExportJob& job)
 {
-    return job.rangeType == 0 || job.ranges.trimmed().isEmpty();
+    return job.rangeType == 0;
 }
 
 // The database opened, the samples and signals of the job read against it;
@@ -76,10 +46,9 @@ StandinSdfExportCheck PrepareSdfExport(const StandinSdfExportJob& job, SdfIntf& 
             *error = QStringLiteral("ranges of captures: the database holds no captures");
             return StandinSdfExportCheck::Refused;
         }
-        QList<ExportRangePart> parts;
-        QString bad;
-        ReadExportRanges(job.ranges, &parts, &bad);
-        for (const ExportRangePart& part : qAsConst(parts)) {
+        QList<SampleRangeEntry> parts;
+        ReadSampleRangeText(job.ranges, &parts);
+        for (const SampleRangeEntry& part : qAsConst(parts)) {
             const QString shown = part.single ? QString::number(part.first)
                                               : QStringLiteral("%1-%2").arg(part.first).arg(part.last);
             if (part.last > lastSample) {
@@ -136,13 +105,13 @@ QString StandinSdfExportRefusal(const StandinSdfExportJob& job)
     // The lenient reading of the range text (an unreadable number counts as
     // 0) is the dialog's, for what a user types; a request must say what it
     // means.
-    QList<ExportRangePart> parts;
-    QString bad;
-    if (!ReadExportRanges(job.ranges, &parts, &bad))
-        return QStringLiteral("ranges %1: \"%2\" is no sample number or range").arg(job.ranges.left(64), bad.left(32));
+    QList<SampleRangeEntry> parts;
+    const QString unread = ReadSampleRangeText(job.ranges, &parts);
+    if (!unread.isEmpty())
+        return QStringLiteral("ranges \"%1\" of range type %2: %3").arg(job.ranges.left(64)).arg(job.rangeType).arg(unread);
     // Captures come in order; a range of them backwards names nothing.
     if (job.rangeType == 2) {
-        for (const ExportRangePart& part : qAsConst(parts))
+        for (const SampleRangeEntry& part : qAsConst(parts))
             if (part.last < part.first)
                 return QStringLiteral("range %1-%2 of captures runs backwards").arg(part.first).arg(part.last);
     }

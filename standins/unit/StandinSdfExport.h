@@ -18,9 +18,10 @@ struct StandinSdfExportJob
 };
 
 // Why the unit refuses the job as asked, before it looks at the database:
-// a format, radix or range type it does not write, or a range text that is
-// not a list of sample numbers ("n" or "a-b", each number at most
-// 2^63 - 1; a range backwards is taken in order, except in a range of
+// a format, radix or range type it does not write, or, for every range type
+// but all samples, a range text that is not a list of sample numbers ("n"
+// or "a-b", each number at most 2^63 - 1, ReadSampleRangeText; an empty
+// text is none; a range backwards is taken in order, except in a range of
 // captures). Empty when it is acceptable.
 QString StandinSdfExportRefusal(const StandinSdfExportJob& job);
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "StandinLoginLimiter.h"
+#include "StandinStorage.h"
 
 #include "DmtGrpc.pb.h"
 
@@ -28,66 +29,6 @@
 #include <set>
 #include <thread>
 #include <tuple>
-
-// The stand-in's storage folder plays the unit's file system below
-// "/usr/share/drune": its "home" sub-folder is the unit's home ("HOME"),
-// its "log" sub-folder the unit's log folder. Its operations only read the
-// folder's names, so callers use them without the state's lock.
-class StandinStorage
-{
-public:
-    // Why a client path is refused: it leaves the storage, it is longer
-    // than the system takes, it holds a NUL character (the system would cut
-    // the name there and reach another file), or the caller's role may not
-    // change what it names.
-    enum class Refusal { None, Outside, TooLong, BadName, NotAllowed };
-    // What a call does with the file a client path names.
-    enum class Access { Read, Change, Remove };
-
-    explicit StandinStorage(const QString& root);
-
-    // The storage folder with every link in its own path resolved.
-    QString Root() const { return root; }
-    QString Home() const { return root + QStringLiteral("/home"); }
-    QString LogFolder() const { return root + QStringLiteral("/log"); }
-
-    // The local path of a client path, with every link on the way resolved,
-    // or an empty text when the path is refused: it leaves the storage
-    // folder (".." past its top, an absolute path elsewhere, a link whose
-    // target lies outside, existing or not, or too many links in a row), or
-    // it is longer than the system takes (PATH_MAX bytes, NAME_MAX per name),
-    // or it holds a NUL character.
-    QString Resolve(const QString& clientPath, Refusal* refusal = nullptr) const;
-    // As Resolve, but a link in the last place is named, not followed, so
-    // that removing it removes the link.
-    QString ResolveEntry(const QString& clientPath, Refusal* refusal = nullptr) const;
-    // As Resolve, for a local path inside the storage folder.
-    QString ResolveLocal(const QString& localPath, Refusal* refusal = nullptr) const;
-    // The unit form ("HOME/...") of a local path inside the home folder.
-    QString ToUnitPath(const QString& localPath) const;
-    // Whether a resolved local path lies in the home folder, where standard
-    // users keep their files; the rest of the storage (the unit's log, its
-    // capture records) is the unit's own.
-    bool InHome(const QString& localPath) const;
-    // Whether a user of the role may write or remove the resolved local
-    // path: below HOME anyone, elsewhere in the storage an administrator
-    // (role 1) only.
-    bool MayChange(int role, const QString& localPath) const;
-
-    // The one check of every call that reads, writes or removes a file on
-    // a user's behalf: the local path of the client path, resolved as
-    // Resolve does (as ResolveEntry for a removal, so that a link in the
-    // last place is removed, not its target), or an empty text with the
-    // refusal. Reading is open in the whole storage; a change or a removal
-    // also needs MayChange.
-    QString Checked(const QString& clientPath, int role, Access access, Refusal* refusal) const;
-
-private:
-    QString Map(const QString& clientPath, Refusal& refusal) const;
-    QString Walk(const QString& localPath, Refusal& refusal) const;
-
-    QString root;
-};
 
 struct StandinUser
 {

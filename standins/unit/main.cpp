@@ -13,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <cstdio>
@@ -71,6 +72,13 @@ int main(int argc, char** argv)
     // soft limit of 1024 is far below what the system allows.
     RaiseDescriptorLimit();
     StandinState state(config, parser.value(storageOption));
+    // Folders the unit serves at places of its storage, as shares mounted
+    // there ("mounts": {"HOME/sessions": "/srv/shared/sessions"}).
+    const QJsonObject mounts = config.value(QStringLiteral("mounts")).toObject();
+    for (auto it = mounts.begin(); it != mounts.end(); ++it) {
+        if (!state.storage.Mount(it.key(), it.value().toString()))
+            return Fail(QStringLiteral("cannot serve %1 at %2").arg(it.value().toString(), it.key()));
+    }
     StandinShutdown shutdown = [](int delayMs) {
         QMetaObject::invokeMethod(
             qApp, [delayMs] { QTimer::singleShot(delayMs, qApp, &QCoreApplication::quit); }, Qt::QueuedConnection);

@@ -514,6 +514,99 @@ private Q_SLOTS:
         QVERIFY2(grownKiB < (qint64(Mebibytes) << 10) / 2, qPrintable(QStringLiteral("%1 KiB more").arg(grownKiB)));
         QFile::remove(target);
     }
+
+    // The export's range takes a list of sample numbers ("n" or "a-b")
+    // only: any other text is refused with the reason, as the export would
+    // read it as other samples than it says, and the range set before
+    // stays.
+    void exportRangeTakesListsOfSamplesOnly_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("refusal");  // empty: taken
+        QTest::newRow("samples and a range") << "3,5-9" << QString();
+        QTest::newRow("blanks around the numbers") << " 2 - 4 , 8" << QString();
+        QTest::newRow("empty") << "" << "Missing parameters.\nCommand range requires at least one paramater.";
+        QTest::newRow("a word") << "abc"
+                                << "Invalid syntax, failed to set range to : abc\n\"abc\" is no sample number n or "
+                                   "range a-b.";
+        QTest::newRow("three numbers in a range")
+            << "1-2-3" << "Invalid syntax, failed to set range to : 1-2-3\n\"1-2-3\" is no sample number n or range a-b.";
+        QTest::newRow("an exponent")
+            << "1e9999" << "Invalid syntax, failed to set range to : 1e9999\n\"1e9999\" is no sample number n or range a-b.";
+        QTest::newRow("a lone minus")
+            << "-" << "Invalid syntax, failed to set range to : -\n\"-\" is no sample number n or range a-b.";
+        QTest::newRow("hexadecimal")
+            << "0x10" << "Invalid syntax, failed to set range to : 0x10\n\"0x10\" is no sample number n or range a-b.";
+        QTest::newRow("past 2^63 - 1") << "5,9223372036854775808"
+                                       << "Invalid syntax, failed to set range to : 5,9223372036854775808\n"
+                                          "\"9223372036854775808\" is no sample number n or range a-b.";
+        QTest::newRow("an empty entry")
+            << "1,,2" << "Invalid syntax, failed to set range to : 1,,2\n\"\" is no sample number n or range a-b.";
+    }
+    void exportRangeTakesListsOfSamplesOnly()
+    {
+        QFETCH(QString, range);
+        QFETCH(QString, refusal);
+        pythonGrpc::Success selected;
+        pythonGrpc::Success earlier;
+        pythonGrpc::Success answer;
+        pythonGrpc::WavesExportRange read;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            {
+                grpc::ClientContext context;
+                Deadline(context);
+                pythonGrpc::Name name;
+                name.set_name(unitName.toStdString());
+                s.SelectCaptureUnit(&context, name, &selected);
+            }
+            for (const QString& text : {QStringLiteral("0-1"), range}) {
+                grpc::ClientContext context;
+                Deadline(context);
+                pythonGrpc::WavesExportRange request;
+                request.set_range(text.toStdString());
+                s.SetExportWavesRange(&context, request, text == range ? &answer : &earlier);
+            }
+            grpc::ClientContext context;
+            Deadline(context);
+            s.GetExportWavesRange(&context, pythonGrpc::Empty(), &read);
+        }));
+        QVERIFY2(selected.success(), selected.errmsg().c_str());
+        QVERIFY2(earlier.success(), earlier.errmsg().c_str());
+        QCOMPARE(answer.success(), refusal.isEmpty());
+        QCOMPARE(QString::fromStdString(answer.errmsg()), refusal);
+        QCOMPARE(QString::fromStdString(read.range()), refusal.isEmpty() ? range : QStringLiteral("0-1"));
+    }
+
+    // A folder listing that fails says what happened, with the path asked
+    // for: a path the unit refuses is not one it did not find.
+    void dirInfoSaysWhatHappened_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("notSaid");
+        QTest::newRow("out of the unit's storage")
+            << "HOME/../../elsewhere" << "Access outside the storage of the Drune is refused. (HOME/../../elsewhere)"
+            << "not found";
+        QTest::newRow("not there") << "HOME/none" << "Path HOME/none not found." << "outside";
+    }
+    void dirInfoSaysWhatHappened()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, said);
+        QFETCH(QString, notSaid);
+        pythonGrpc::GetDirInfoReply reply;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            pythonGrpc::GetDirInfoRequest request;
+            request.set_path(path.toStdString());
+            s.GetDirInfo(&context, request, &reply);
+        }));
+        const QString message = QString::fromStdString(reply.success().errmsg());
+        QVERIFY(!reply.success().success());
+        QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY2(!message.contains(notSaid), qPrintable(message));
+    }
 };
 
 ZAR_TEST(MainWindowApiUnitTest)

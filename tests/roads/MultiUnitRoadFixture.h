@@ -51,6 +51,12 @@ struct Host
     quint64 samplingFrequency;  // of the design's capture clock, Hz
     std::unique_ptr<DruneStandinProcess> unit;
     MediatorStandin mediator;
+    // A folder of another host that the unit serves as its "HOME/sessions",
+    // as a share mounted there; empty: its own.
+    QString sessionsShare;
+    // How the unit was last started, for a start again.
+    int stepMs = 5;
+    quint16 dmtPort = 0;
 
     QString Folder() const { return ZarTest::ScratchDir() + QStringLiteral("/host-") + name; }
     QHostAddress Address() const { return QHostAddress(address); }
@@ -82,11 +88,15 @@ struct Host
     // system chooses.
     bool StartUnit(int stepMs = 5, quint16 dmtPort = 0)
     {
+        this->stepMs = stepMs;
+        this->dmtPort = dmtPort;
         unit = std::make_unique<DruneStandinProcess>(Folder() + QStringLiteral("/unit"));
         unit->address = address;
         unit->wantedDmtPort = dmtPort;
         unit->config = UnitConfig();
         unit->config[QStringLiteral("captureStepMs")] = stepMs;
+        if (!sessionsShare.isEmpty())
+            unit->config[QStringLiteral("mounts")] = QJsonObject{{QStringLiteral("HOME/sessions"), sessionsShare}};
         if (!unit->Start()) {
             qWarning("unit %s did not start: %s", qPrintable(name), qPrintable(unit->Output()));
             return false;
@@ -134,15 +144,20 @@ struct Host
 
 // The units' sessions folders are one, as the hosts of a synchronised
 // capture share the capture data with the fusion tool, which reads every
-// unit's raw captures on the master's host: b's "HOME/sessions" leads to
-// a's.
-inline bool ShareSessions(const Host& a, const Host& b)
+// unit's raw captures on the master's host: b serves a's "HOME/sessions" as
+// its own, as a share mounted there (the unit follows no link out of its
+// storage), and on b's host "HOME/sessions" leads there too. B starts again
+// to serve it.
+inline bool ShareSessions(const Host& a, Host& b)
 {
+    const QString shared = a.unit->HomeFolder() + QStringLiteral("/sessions");
     const QString own = b.unit->HomeFolder() + QStringLiteral("/sessions");
-    // Shared already (a unit that came back): the link stays.
-    if (QFileInfo(own).isSymLink())
+    if (b.sessionsShare == shared)
         return true;
-    return QDir(own).removeRecursively() && QFile::link(a.unit->HomeFolder() + QStringLiteral("/sessions"), own);
+    b.sessionsShare = shared;
+    if (!QFileInfo(own).isSymLink() && !(QDir(own).removeRecursively() && QFile::link(shared, own)))
+        return false;
+    return b.RestartUnit(b.stepMs, b.dmtPort);
 }
 
 // Both units on one management port number, each on its own address, as

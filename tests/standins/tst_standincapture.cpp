@@ -8,12 +8,23 @@
 #include "debugging/UnitCaptureState.h"
 #include "standins/unit/StandinTrigger.h"
 #include "unitclient/DcErrorCodes.h"
+#include "unitclient/DsCmd.h"
 
 #include "DmtGrpc.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace ClientFixture;
 
@@ -108,11 +119,10 @@ private Q_SLOTS:
         config[QStringLiteral("captureStepMs")] = 5;
         unit = Start(QStringLiteral("capture"), config);
         QVERIFY(unit);
-        ZarRes res;
-        client = Connect(*unit, UserName, UserPassword, &res);
-        VERIFY_OK(res);
         // The captures of a logical unit are for the holder of its session.
-        VERIFY_OK(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
+        ZarRes res;
+        client = ConnectHolder(*unit, &res);
+        VERIFY_OK(res);
     }
     void cleanupTestCase()
     {
@@ -401,6 +411,86 @@ private Q_SLOTS:
         for (const char* name : {"cu1_dg0.rawd", "cu1_dg0.rawi", "cu1_dg0.rawt"})
             QVERIFY2(QFile::exists(unit->HomeFolder() + "/" + folder + "/" + QString::fromLatin1(name)), name);
     }
+
+};
+
+// The folder a capture goes to is reached as every client path is: a
+// folder swapped for a link meanwhile leads the unit's writes out of HOME
+// no more than a user's own.
+class StandinCaptureFolderTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The capture folder swapped for a link to the outside while captures
+    // are written, encoded and deleted: the unit writes, reads and removes
+    // only in HOME.
+    void captureFolderSwappedForALinkStaysInHome()
+    {
+        QJsonObject config = ClientFixture::Config();
+        config[QStringLiteral("captureStepMs")] = 5;
+        auto unit = Start(QStringLiteral("capture-folder"), config);
+        QVERIFY(unit);
+        ZarRes res;
+        auto client = ConnectHolder(*unit, &res);
+        VERIFY_OK(res);
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        // No project on the unit: the captures go to HOME/captures/lu<n>.
+        const QString folder = unit->HomeFolder() + QStringLiteral("/captures/lu%1").arg(Lu);
+        const QString link = folder + QStringLiteral("-link");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(outside.path(), link));
+        for (const char* name : {"cu1_dg0.rawd", "cu1_dg0.rawi", "cu1_dg0.rawt", "cu1_dg0.sdf", "cu1_dg0.cfg"})
+            QVERIFY(WriteLocal(outside.filePath(QString::fromLatin1(name)), "the outside's"));
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(outside.path()).entryList(QDir::Files | QDir::Hidden))
+            before.insert(name, ReadLocal(outside.filePath(name)));
+        CaptureConfigDrune record = Record(false, false);
+        record.samplesFile = QStringLiteral("cu1_dg0.sdf");
+        VERIFY_OK(client->SetCaptureConfig(Lu, 1, Document(1, 32, 0, QString()), record));
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::thread swapper([&] {
+            const QByteArray a = QFile::encodeName(folder);
+            const QByteArray b = QFile::encodeName(link);
+            while (!stop.load()) {
+                if (::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+                std::this_thread::yield();
+            }
+        });
+        auto joinSwapper = qScopeGuard([&] {
+            stop = true;
+            swapper.join();
+        });
+        for (int run = 0; run < 8; ++run) {
+            VERIFY_OK(client->CaptureStartStop(Lu, {1}, true, false, false));
+            QVERIFY(WaitForState(*client, 1, 9));
+            VERIFY_OK(client->CaptureDelete(Lu, 1, true));
+        }
+        joinSwapper.dismiss();
+        stop = true;
+        swapper.join();
+        QVERIFY(swaps.load() > 0);
+        QMap<QString, QByteArray> after;
+        for (const QString& name : QDir(outside.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot))
+            after.insert(name, ReadLocal(outside.filePath(name)));
+        QCOMPARE(after, before);
+
+        // The folder in its place again, a capture is written there whole.
+        if (QFileInfo(folder).isSymLink())
+            QVERIFY(::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD,
+                              QFile::encodeName(link).constData(), RENAME_EXCHANGE) == 0);
+        VERIFY_OK(client->CaptureStartStop(Lu, {1}, true, false, false));
+        QVERIFY(WaitForState(*client, 1, 9));
+        const UnitCaptureState state = StateOf(*client, 1);
+        QVERIFY(!state.transferAborted && !state.encodingAborted);
+        for (const char* name : {"cu1_dg0.rawd", "cu1_dg0.rawi", "cu1_dg0.rawt", "cu1_dg0.sdf"})
+            QVERIFY2(QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).isFile(), name);
+        // Nothing of the unit's own work is left beside them.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+    }
 };
 
 // Which design signal each probe samples: the 64-bit signal goes only to a
@@ -622,6 +712,44 @@ private Q_SLOTS:
         QVERIFY((user.Succeeds<dmtGrpc::SessionUseRequest, dmtGrpc::SessionUseReply>(&Stub::SessionUse, use)));
         QCOMPARE(channels(), 0);
     }
+
+    // A channel's TX swing is one that a transceiver offers (or 0, its own
+    // default); a request with any other sets no channel at all.
+    void ibertSwingIsOneATransceiverOffers_data()
+    {
+        QTest::addColumn<quint32>("swing");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the transceiver's default") << 0u << true;
+        QTest::newRow("950 mV, of UltraScale+ GTY") << 950u << true;
+        QTest::newRow("1119 mV, of 7-series GTH") << 1119u << true;
+        QTest::newRow("1 mV") << 1u << false;
+        QTest::newRow("951 mV") << 951u << false;
+        QTest::newRow("2^31") << 2147483648u << false;
+        QTest::newRow("2^32 - 1") << 4294967295u << false;
+    }
+    void ibertSwingIsOneATransceiverOffers()
+    {
+        QFETCH(quint32, swing);
+        QFETCH(bool, taken);
+        auto unit = Start(QStringLiteral("ibert-swing"), ClientFixture::Config());
+        QVERIFY(unit);
+        ZarRes res;
+        auto client = ConnectHolder(*unit, &res);
+        VERIFY_OK(res);
+        DsCmdConfigIbert config;
+        config.channels[0].channelIndex = 0;
+        config.channels[0].txDiffCtrl = 950;
+        config.channels[1].channelIndex = 1;
+        config.channels[1].txDiffCtrl = swing;
+        const ZarRes set = client->IbertConfig(Lu, config);
+        QVERIFY2(set.HasError() != taken, qPrintable(Text(set)));
+        QList<DsIbertState> channels;
+        VERIFY_OK(client->IbertState(Lu, channels));
+        QCOMPARE(channels.size(), taken ? 2 : 0);
+        if (!taken)
+            QVERIFY2(set.HasCode(DcErr::Refused) && Text(set).contains(QStringLiteral(" %1 mV").arg(swing)),
+                     qPrintable(Text(set)));
+    }
 };
 
 class StandinProbeMapTest : public QObject
@@ -713,6 +841,7 @@ private Q_SLOTS:
 };
 
 ZAR_TEST(StandinCaptureTest)
+ZAR_TEST(StandinCaptureFolderTest)
 ZAR_TEST(StandinSessionRightsTest)
 ZAR_TEST(StandinProbeMapTest)
 #include "tst_standincapture.moc"

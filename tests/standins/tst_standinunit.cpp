@@ -1503,6 +1503,20 @@ private Q_SLOTS:
         QTest::newRow("samples past the database") << 3 << "0-999" << -1;
         QTest::newRow("samples backwards") << 3 << "5-2" << 4;
         QTest::newRow("samples across captures") << 3 << "2-5" << 4;
+        // Only all samples goes without a list of them; what is no list of
+        // sample numbers is refused as it stands, not read as sample 0.
+        QTest::newRow("samples: empty") << 3 << "" << -1;
+        QTest::newRow("samples: blanks") << 3 << "  " << -1;
+        QTest::newRow("captures: empty") << 2 << "" << -1;
+        QTest::newRow("visible samples: empty") << 1 << "" << -1;
+        QTest::newRow("samples: a word") << 3 << "abc" << -1;
+        QTest::newRow("samples: three numbers in a range") << 3 << "1-2-3" << -1;
+        QTest::newRow("samples: an exponent") << 3 << "1e9999" << -1;
+        QTest::newRow("samples: a lone minus") << 3 << "-" << -1;
+        QTest::newRow("samples: hexadecimal") << 3 << "0x10" << -1;
+        QTest::newRow("samples: past 2^63 - 1") << 3 << "9223372036854775808" << -1;
+        QTest::newRow("samples: an empty entry") << 3 << "1,,2" << -1;
+        QTest::newRow("samples: with blanks") << 3 << " 1 - 2 , 4 " << 3;
     }
     void rangesAreHeldAgainstTheDatabase()
     {

@@ -76,6 +76,16 @@ inline std::unique_ptr<DcGrpcClient> Connect(const DruneStandinProcess& unit, co
     return client;
 }
 
+// The standard user logged in and holding the fixture's session, as whatever
+// acts on its logical unit needs; res receives the entries of both steps.
+inline std::unique_ptr<DcGrpcClient> ConnectHolder(const DruneStandinProcess& unit, ZarRes* res)
+{
+    auto client = Connect(unit, UserName, UserPassword, res);
+    if (!res->HasError())
+        res->AddMessages(client->SessionUse(SessionUuid, DcGrpcClient::SessionConnect));
+    return client;
+}
+
 // Writes a file of the unit's storage (or anywhere) directly, as one who
 // sits at the unit would; and reads one back.
 inline bool WriteLocal(const QString& path, const QByteArray& data)

@@ -1,8 +1,35 @@
 #include "SampleRange.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+
+QString ReadSampleRangeText(const QString& text, QList<SampleRangeEntry>* entries)
+{
+    static const QRegularExpression entry(QStringLiteral("^\\s*([0-9]+)\\s*(?:-\\s*([0-9]+)\\s*)?$"));
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("the range text is empty");
+    QList<SampleRangeEntry> read;
+    for (const QString& piece : text.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch match = entry.match(piece);
+        bool ok = match.hasMatch();
+        SampleRangeEntry one;
+        if (ok)
+            one.first = match.captured(1).toLongLong(&ok);
+        one.single = match.capturedLength(2) <= 0;
+        if (ok)
+            one.last = one.single ? one.first : match.captured(2).toLongLong(&ok);
+        if (!ok) {
+            const QString shown = piece.size() > 32 ? piece.left(32) + QStringLiteral("...") : piece;
+            return QStringLiteral("\"%1\" is no sample number n or range a-b").arg(shown);
+        }
+        read.append(one);
+    }
+    if (entries)
+        *entries = read;
+    return QString();
+}
 
 void SampleRangeList::Parse(const QString& text)
 {

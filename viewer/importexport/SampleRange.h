@@ -37,6 +37,22 @@ public:
     QString ToText() const;
 };
 
+// One entry of a range text as it was written: the number n, or the pair
+// a-b in the order given.
+struct SampleRangeEntry
+{
+    qint64 first = 0;
+    qint64 last = 0;
+    bool single = true;
+};
+
+// Reads a range text strictly, as what a caller sends must be read: entries
+// split at ",", each a decimal number "n" or a pair "a-b" (blanks around the
+// numbers allowed), every number at most 2^63 - 1. Returns why the text is
+// no such list, naming the first entry that is none; empty when it is one,
+// and entries (when given) then receive the list.
+QString ReadSampleRangeText(const QString& text, QList<SampleRangeEntry>* entries = nullptr);
+
 // Checks ranges against a database of nrOfSamples: 0; -1 when an entry
 // starts beyond the last sample; -2 when it ends beyond it; -3 when it
 // starts before sample 0 (capture 0, or an empty capture number). A later

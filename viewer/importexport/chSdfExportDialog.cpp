@@ -1,5 +1,6 @@
 #include "chSdfExportDialog.h"
 
+#include "SampleRange.h"
 #include "SdfExportDialog.h"
 
 #include "common/AppKeys.h"
@@ -122,8 +123,14 @@ void chSdfExportDialog::Set(const QString& name, ScriptCmd& cmd, ScriptCmdReply&
         else
             reply.setResult(QStringLiteral("Set samples selection to : %1").arg(args));
     } else if (name == QLatin1String("range")) {
+        // A text the export would read as other samples than it says (an
+        // unreadable number counts as 0 there) is refused with the reason;
+        // the range set before stays.
+        const QString unread = args.isEmpty() ? QString() : ReadSampleRangeText(args);
         if (args.isEmpty())
             reply.setError(-1, QStringLiteral("Missing parameters.\nCommand range requires at least one paramater."));
+        else if (!unread.isEmpty())
+            reply.setError(-1, QStringLiteral("Invalid syntax, failed to set range to : %1\n%2.").arg(args, unread));
         else if (!dialog->SetRange(args))
             reply.setError(-1, QStringLiteral("Invalid syntax, failed to set range to : %1").arg(args));
         else

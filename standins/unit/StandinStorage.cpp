@@ -1,0 +1,679 @@
+#include "StandinStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString unitRoot = QStringLiteral("/usr/share/drune");
+
+// Links followed in one path before it counts as a loop, as the kernel does.
+constexpr int MaxLinksInPath = 40;
+// Walks of one path before a call gives up on a place that keeps changing
+// under it.
+constexpr int MaxWalks = 16;
+
+bool Inside(const QString& path, const QString& root)
+{
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+int OpenFolderAt(int folder, const QByteArray& name)
+{
+    return ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The names of a path, without empty ones and ".": they name the folder
+// they stand in whatever it is.
+QList<QByteArray> SplitNames(const QByteArray& path)
+{
+    QList<QByteArray> names;
+    for (const QByteArray& part : path.split('/'))
+        if (!part.isEmpty() && part != ".")
+            names.append(part);
+    return names;
+}
+
+// A name of its own for a file or folder the stand-in makes beside others.
+QByteArray UniqueName(const char* prefix)
+{
+    return QByteArray(prefix) + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+}  // namespace
+
+QList<QByteArray> StandinFolderEntries(int folder)
+{
+    QList<QByteArray> names;
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return names;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+namespace {
+
+// Removes everything in an open folder; false when something stayed.
+bool EmptyFolder(int folder)
+{
+    bool all = true;
+    for (const QByteArray& name : StandinFolderEntries(folder))
+        all = StandinRemoveEntry(folder, name) && all;
+    return all;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+StandinFd& StandinFd::operator=(StandinFd&& other) noexcept
+{
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = other.Release();
+    }
+    return *this;
+}
+
+StandinFd::~StandinFd()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int StandinFd::Release()
+{
+    const int released = fd;
+    fd = -1;
+    return released;
+}
+
+QString StandinFd::ProcPath() const
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+// ---------------------------------------------------------------------------
+
+StandinFd StandinOpenEntry(int folder, const QByteArray& name, int flags)
+{
+    if (name.isEmpty()) {
+        errno = EISDIR;
+        return StandinFd();
+    }
+    // Not blocking, so that a pipe in the file's place is refused instead
+    // of holding the call.
+    StandinFd fd(::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+    if (!fd.IsValid())
+        return fd;
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return StandinFd();
+    if (!S_ISREG(info.st_mode)) {
+        fd = StandinFd();
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return fd;
+    }
+    const int status = ::fcntl(fd.Get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return StandinFd();
+    return fd;
+}
+
+StandinFd StandinPlace::OpenFile(int flags) const
+{
+    if (!folder.IsValid()) {
+        errno = ENOENT;
+        return StandinFd();
+    }
+    return StandinOpenEntry(folder.Get(), name, flags);
+}
+
+StandinFd StandinPlace::OpenFolder() const
+{
+    if (!folder.IsValid()) {
+        errno = ENOENT;
+        return StandinFd();
+    }
+    if (name.isEmpty())
+        return StandinFd(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0));
+    return StandinFd(OpenFolderAt(folder.Get(), name));
+}
+
+// ---------------------------------------------------------------------------
+
+StandinStorage::StandinStorage(const QString& rootPath) : root(QDir::cleanPath(QDir(rootPath).absolutePath()))
+{
+    QDir().mkpath(Home());
+    QDir().mkpath(LogFolder());
+    // Paths are compared with resolved ones, so the root is resolved too.
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    if (!canonical.isEmpty())
+        root = canonical;
+    rootBytes = QFile::encodeName(root);
+    rootFd = std::make_shared<StandinFd>(::open(rootBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool StandinStorage::Mount(const QString& unitPath, const QString& folder)
+{
+    QList<QByteArray> names;
+    Refusal why = Refusal::None;
+    if (!Map(unitPath, names, why) || names.contains(".."))
+        return false;
+    QByteArray local = rootBytes;
+    for (const QByteArray& name : qAsConst(names))
+        local += '/' + name;
+    auto fd = std::make_shared<StandinFd>(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd->IsValid() || names.isEmpty())
+        return false;
+    mounts.append({QFile::decodeName(local), fd});
+    return true;
+}
+
+int StandinStorage::MountFd(const QString& local) const
+{
+    for (const Mounted& mount : mounts)
+        if (mount.local == local)
+            return mount.fd->Get();
+    return -1;
+}
+
+bool StandinStorage::Map(const QString& clientPath, QList<QByteArray>& names, Refusal& refusal) const
+{
+    // Nothing longer than the system takes is looked at further.
+    if (QFile::encodeName(clientPath).size() >= PATH_MAX) {
+        refusal = Refusal::TooLong;
+        return false;
+    }
+    if (clientPath.contains(QChar::Null)) {
+        refusal = Refusal::BadName;
+        return false;
+    }
+    QString path = clientPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString below;
+    if (path == QLatin1String("HOME") || path.startsWith(QLatin1String("HOME/")))
+        below = QStringLiteral("home") + path.mid(4);
+    else if (path == unitRoot || path.startsWith(unitRoot + QLatin1Char('/')))
+        below = path.mid(unitRoot.size());
+    else if (path.startsWith(QLatin1Char('/')) || (path.size() >= 2 && path.at(1) == QLatin1Char(':'))) {
+        refusal = Refusal::Outside;
+        return false;
+    } else
+        below = QStringLiteral("home/") + path;
+    names = SplitNames(QFile::encodeName(below));
+    for (const QByteArray& name : qAsConst(names)) {
+        if (name.size() > NAME_MAX) {
+            refusal = Refusal::TooLong;
+            return false;
+        }
+    }
+    return true;
+}
+
+StandinPlace StandinStorage::Walk(const QList<QByteArray>& names, Last last, bool makeFolders, int role,
+                                  Access access, Refusal& refusal) const
+{
+    refusal = Refusal::None;
+    for (int attempt = 0; attempt < MaxWalks; ++attempt) {
+        StandinPlace place;
+        refusal = Refusal::None;
+        if (WalkOnce(names, last, makeFolders, role, access, refusal, place))
+            return place;
+    }
+    // The place kept changing while it was walked.
+    StandinPlace changing;
+    changing.error = EAGAIN;
+    return changing;
+}
+
+// One walk; false when something on the way changed while it was walked, so
+// that the walk must start again. On true the place is valid, or invalid
+// with the refusal or with errno.
+bool StandinStorage::WalkOnce(const QList<QByteArray>& names, Last last, bool makeFolders, int role, Access access,
+                              Refusal& refusal, StandinPlace& place) const
+{
+    if (!rootFd->IsValid()) {
+        place.error = ENOENT;
+        return true;
+    }
+    // The folders walked through, the storage folder first: a folder the
+    // walk opened is its own, the storage folder and mounts are borrowed.
+    struct Level
+    {
+        StandinFd own;
+        int fd;
+        int localSize;
+    };
+    std::vector<Level> levels;
+    levels.push_back({StandinFd(), rootFd->Get(), rootBytes.size()});
+    QByteArray local = rootBytes;
+    std::deque<QByteArray> pending(names.begin(), names.end());
+    int links = 0;
+
+    const auto top = [&levels] { return levels.back().fd; };
+    const auto takeTop = [&levels]() -> StandinFd {
+        Level& level = levels.back();
+        if (level.own.IsValid())
+            return std::move(level.own);
+        return StandinFd(::fcntl(level.fd, F_DUPFD_CLOEXEC, 0));
+    };
+    const auto refuse = [&refusal](Refusal why) {
+        refusal = why;
+        return true;
+    };
+    const auto failed = [&place](int error) {
+        place.error = error;
+        return true;
+    };
+    const auto allowed = [&](const QString& where) { return access == Access::Read || MayChange(role, where); };
+    // Reads the link and puts its target's names before the rest; 0 to go
+    // on, 1 when the walk ends (refused or failed), 2 to walk again.
+    const auto follow = [&](const QByteArray& name) {
+        if (++links > MaxLinksInPath) {
+            refusal = Refusal::Outside;
+            return 1;
+        }
+        char target[PATH_MAX];
+        const ssize_t size = ::readlinkat(top(), name.constData(), target, sizeof target);
+        if (size < 0) {
+            place.error = errno;
+            return errno == EINVAL || errno == ENOENT ? 2 : 1;
+        }
+        if (size == 0 || size >= ssize_t(sizeof target)) {
+            refusal = Refusal::Outside;
+            return 1;
+        }
+        const QByteArray text(target, int(size));
+        QList<QByteArray> targetNames;
+        if (text.startsWith('/')) {
+            // An absolute target is walked from the storage folder, as long
+            // as it names a place in it.
+            if (text != rootBytes && !text.startsWith(rootBytes + '/')) {
+                refusal = Refusal::Outside;
+                return 1;
+            }
+            levels.erase(levels.begin() + 1, levels.end());
+            local = rootBytes;
+            targetNames = SplitNames(text.mid(rootBytes.size()));
+        } else {
+            targetNames = SplitNames(text);
+        }
+        for (auto it = targetNames.crbegin(); it != targetNames.crend(); ++it)
+            pending.push_front(*it);
+        return 0;
+    };
+
+    // Opens the name as a folder of the walk; false with errno otherwise.
+    const auto Enter = [&](const QByteArray& name, const QByteArray& next) {
+        StandinFd entered(OpenFolderAt(top(), name));
+        if (!entered.IsValid())
+            return false;
+        levels.push_back({std::move(entered), -1, next.size()});
+        levels.back().fd = levels.back().own.Get();
+        local = next;
+        return true;
+    };
+
+    while (!pending.empty()) {
+        const QByteArray name = pending.front();
+        pending.pop_front();
+        if (name == "..") {
+            // Back to the folder the walk came from: with a link on the way
+            // that is where the link led, not the folder the path names.
+            if (levels.size() == 1)
+                return refuse(Refusal::Outside);
+            levels.pop_back();
+            local.truncate(levels.back().localSize);
+            continue;
+        }
+        if (name.size() > NAME_MAX)
+            return refuse(Refusal::TooLong);
+        const QByteArray next = local + '/' + name;
+        if (next.size() >= PATH_MAX)
+            return refuse(Refusal::TooLong);
+        const int mounted = mounts.isEmpty() ? -1 : MountFd(QFile::decodeName(next));
+        if (mounted >= 0) {
+            levels.push_back({StandinFd(), mounted, next.size()});
+            local = next;
+            continue;
+        }
+        const bool lastName = pending.empty() && last != Last::Folder;
+        if (!lastName && Enter(name, next))
+            continue;
+        const int enterError = errno;
+        // Not entered (or the last name): what stands at the name?
+        struct stat info;
+        const bool there = ::fstatat(top(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!there && errno != ENOENT)
+            return failed(errno);
+        if (there && S_ISLNK(info.st_mode) && (!lastName || last == Last::Follow)) {
+            const int followed = follow(name);
+            if (followed == 2)
+                return false;
+            if (followed == 1)
+                return true;
+            continue;
+        }
+        if (lastName) {
+            // Named as it stands.
+            const QString where = QFile::decodeName(next);
+            if (!allowed(where))
+                return refuse(Refusal::NotAllowed);
+            place.folder = takeTop();
+            place.name = name;
+            place.exists = there;
+            if (there)
+                place.status = info;
+            place.local = where;
+            return true;
+        }
+        if (there) {
+            // A folder that changed while it was entered is walked again; a
+            // file in a folder's place is no folder.
+            if (!S_ISDIR(info.st_mode))
+                return failed(ENOTDIR);
+            return enterError == ELOOP || enterError == ENOTDIR || enterError == ENOENT ? false : failed(enterError);
+        }
+        // What follows is only named: nothing on the way can be a link or
+        // lead back, so it is checked as it stands.
+        QList<QByteArray> rest{name};
+        rest.append(QList<QByteArray>(pending.begin(), pending.end()));
+        QByteArray planned = local;
+        for (const QByteArray& part : qAsConst(rest)) {
+            if (part == "..")
+                return refuse(Refusal::Outside);
+            if (part.size() > NAME_MAX)
+                return refuse(Refusal::TooLong);
+            planned += '/' + part;
+        }
+        if (planned.size() >= PATH_MAX)
+            return refuse(Refusal::TooLong);
+        const QString where = QFile::decodeName(planned);
+        if (!allowed(where))
+            return refuse(Refusal::NotAllowed);
+        if (!makeFolders) {
+            place.local = where;
+            return failed(ENOENT);
+        }
+        // Made once the whole path is known to be acceptable; a name that
+        // someone else took meanwhile sends the walk round again.
+        const int toMake = last == Last::Folder ? rest.size() : rest.size() - 1;
+        for (int i = 0; i < toMake; ++i) {
+            if (::mkdirat(top(), rest.at(i).constData(), 0777) != 0)
+                return errno == EEXIST ? false : failed(errno);
+            if (!Enter(rest.at(i), local + '/' + rest.at(i)))
+                return false;
+        }
+        if (last == Last::Folder)
+            break;
+        place.folder = takeTop();
+        place.name = rest.last();
+        place.local = where;
+        return true;
+    }
+    // The path ends on a folder the walk entered.
+    const QString where = QFile::decodeName(local);
+    if (!allowed(where))
+        return refuse(Refusal::NotAllowed);
+    place.folder = takeTop();
+    place.exists = ::fstat(place.folder.Get(), &place.status) == 0;
+    place.local = where;
+    return true;
+}
+
+StandinPlace StandinStorage::Find(const QString& clientPath, int role, Access access, Refusal* refusal,
+                                  bool makeFolders) const
+{
+    Refusal why = Refusal::None;
+    QList<QByteArray> names;
+    StandinPlace place;
+    if (Map(clientPath, names, why))
+        place = Walk(names, access == Access::Remove ? Last::Entry : Last::Follow, makeFolders, role, access, why);
+    if (refusal)
+        *refusal = why;
+    return place;
+}
+
+StandinFd StandinStorage::MakeFolder(const QString& clientPath, int role, Refusal* refusal, int* error,
+                                     QString* local) const
+{
+    Refusal why = Refusal::None;
+    QList<QByteArray> names;
+    StandinPlace place;
+    if (Map(clientPath, names, why))
+        place = Walk(names, Last::Folder, true, role, Access::Change, why);
+    if (refusal)
+        *refusal = why;
+    if (local)
+        *local = place.local;
+    if (error)
+        *error = place.error;
+    return std::move(place.folder);
+}
+
+StandinFd StandinStorage::OpenFile(const QString& clientPath, int role, Access access, int flags, Refusal* refusal,
+                                   int* error, StandinPlace* place) const
+{
+    Refusal why = Refusal::None;
+    int failure = EAGAIN;
+    StandinFd fd;
+    for (int attempt = 0; attempt < MaxWalks; ++attempt) {
+        StandinPlace found = Find(clientPath, role, access, &why, (flags & O_CREAT) != 0);
+        if (!found.IsValid()) {
+            failure = found.Error();
+            break;
+        }
+        fd = found.OpenFile(flags);
+        failure = fd.IsValid() ? 0 : errno;
+        // A link that took the name's place since the walk is walked too.
+        if (failure == ELOOP)
+            continue;
+        if (place)
+            *place = std::move(found);
+        break;
+    }
+    if (refusal)
+        *refusal = why;
+    if (error)
+        *error = failure;
+    return fd;
+}
+
+StandinPlace StandinStorage::FindLocal(const QString& localPath, Refusal* refusal) const
+{
+    Refusal why = Refusal::None;
+    StandinPlace place;
+    const QString local = QDir::cleanPath(localPath);
+    if (!Inside(local, root))
+        why = Refusal::Outside;
+    else
+        place = Walk(SplitNames(QFile::encodeName(local.mid(root.size()))), Last::Follow, false, 1, Access::Read, why);
+    if (refusal)
+        *refusal = why;
+    return place;
+}
+
+StandinFd StandinStorage::EnterFolder(int folder, const QByteArray& name, const QString& local) const
+{
+    const int mounted = mounts.isEmpty() ? -1 : MountFd(local);
+    if (mounted >= 0)
+        return StandinFd(::fcntl(mounted, F_DUPFD_CLOEXEC, 0));
+    return StandinFd(OpenFolderAt(folder, name));
+}
+
+bool StandinStorage::InHome(const QString& localPath) const
+{
+    return Inside(QDir::cleanPath(localPath), Home());
+}
+
+bool StandinStorage::MayChange(int role, const QString& localPath) const
+{
+    return role == 1 || InHome(localPath);
+}
+
+QString StandinStorage::ToUnitPath(const QString& localPath) const
+{
+    const QString path = QDir::cleanPath(localPath);
+    if (Inside(path, Home()))
+        return QStringLiteral("HOME") + path.mid(Home().size());
+    return unitRoot + path.mid(root.size());
+}
+
+// ---------------------------------------------------------------------------
+
+StandinSaveFile::StandinSaveFile(int folder, const QByteArray& name) : folder(folder), name(name) {}
+
+StandinSaveFile::~StandinSaveFile()
+{
+    Cancel();
+}
+
+bool StandinSaveFile::Open()
+{
+    Cancel();
+    failure = 0;
+    for (int attempt = 0; attempt < 16 && !fd.IsValid(); ++attempt) {
+        temporary = UniqueName(".part-");
+        fd = StandinFd(::openat(folder, temporary.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd.IsValid() && errno != EEXIST)
+            break;
+    }
+    if (!fd.IsValid())
+        temporary.clear();
+    return fd.IsValid();
+}
+
+bool StandinSaveFile::Write(const char* data, qint64 size)
+{
+    if (!fd.IsValid())
+        return false;
+    while (size > 0 && failure == 0) {
+        const ssize_t n = ::write(fd.Get(), data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += n;
+        size -= n;
+    }
+    return failure == 0;
+}
+
+bool StandinSaveFile::Commit(QString* why)
+{
+    int error = !fd.IsValid() ? EBADF : failure;
+    if (error == 0 && ::fsync(fd.Get()) != 0)
+        error = errno;
+    if (error == 0 && ::close(fd.Release()) != 0)
+        error = errno;
+    if (error == 0 && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        Cancel();
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    temporary.clear();
+    return true;
+}
+
+void StandinSaveFile::Cancel()
+{
+    fd = StandinFd();
+    if (!temporary.isEmpty())
+        ::unlinkat(folder, temporary.constData(), 0);
+    temporary.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+bool StandinRemoveEntry(int folder, const QByteArray& name)
+{
+    struct stat info;
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode)) {
+        StandinFd inner(OpenFolderAt(folder, name));
+        // A link put in the folder's place meanwhile is removed as a link.
+        if (!inner.IsValid())
+            return errno == ELOOP || errno == ENOTDIR ? ::unlinkat(folder, name.constData(), 0) == 0 : false;
+        EmptyFolder(inner.Get());
+        return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
+    }
+    return ::unlinkat(folder, name.constData(), 0) == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+StandinWorkFolder::StandinWorkFolder(int parent) : parent(parent)
+{
+    for (int attempt = 0; attempt < 16 && !fd.IsValid(); ++attempt) {
+        name = UniqueName(".work-");
+        if (::mkdirat(parent, name.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        fd = StandinFd(OpenFolderAt(parent, name));
+    }
+}
+
+StandinWorkFolder::~StandinWorkFolder()
+{
+    if (!fd.IsValid())
+        return;
+    // Emptied through its own descriptor; only an empty folder of its name
+    // goes from the parent.
+    EmptyFolder(fd.Get());
+    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+}
+
+bool StandinWorkFolder::MoveOut(const QByteArray& entry, int folder, const QByteArray& target) const
+{
+    return fd.IsValid() && ::renameat(fd.Get(), entry.constData(), folder, target.constData()) == 0;
+}
+
+bool StandinWorkFolder::LinkOut(const QByteArray& entry, int folder, const QByteArray& target) const
+{
+    if (!fd.IsValid())
+        return false;
+    const QByteArray link = UniqueName(".part-");
+    if (::linkat(fd.Get(), entry.constData(), folder, link.constData(), 0) != 0)
+        return false;
+    if (::renameat(folder, link.constData(), folder, target.constData()) != 0) {
+        ::unlinkat(folder, link.constData(), 0);
+        return false;
+    }
+    return true;
+}
