@@ -3,6 +3,8 @@
 #include "MgResultCodes.h"
 #include "MgTypes.h"
 #include "common/BusBits.h"
+#include "common/RegularFile.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/RawCaptureFiles.h"
 
 #include <QFile>
@@ -18,7 +20,8 @@ ZarRes ReadStatusToRes(const RawCaptureFiles::InfoReadStatus& status, const QStr
     case RawCaptureFiles::InfoReadStatus::Ok:
         break;
     case RawCaptureFiles::InfoReadStatus::CannotOpen:
-        res.AddEntry(MgCode::RawInfoRead, QStringLiteral("Failed to read file '%1'.").arg(path), ZarRes::SevError);
+        res.AddEntry(MgCode::RawInfoRead, ZarWithReason(QStringLiteral("Failed to read file '%1'.").arg(path), status.reason),
+                     ZarRes::SevError);
         break;
     case RawCaptureFiles::InfoReadStatus::NotXml:
         res.AddEntry(MgCode::RawInfoRead,
@@ -152,8 +155,11 @@ ZarRes RawTiming::Read(const QString& filePath)
     path = filePath;
     ZarRes res;
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        res.AddEntry(MgCode::RawTimingRead, QStringLiteral("Failed to read file '%1'.").arg(filePath), ZarRes::SevError);
+    // Read whole: a device in its place would be read without end.
+    QString why;
+    if (!file.open(QIODevice::ReadOnly) || !ZarIsRegularFile(file, &why)) {
+        res.AddEntry(MgCode::RawTimingRead, ZarWithReason(QStringLiteral("Failed to read file '%1'.").arg(filePath), why),
+                     ZarRes::SevError);
         return res;
     }
     return Parse(file.readAll());

@@ -2,6 +2,8 @@
 
 #include "MgResultCodes.h"
 #include "MgThread.h"
+#include "common/RegularFile.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/RawCaptureFiles.h"
 
 #include <cstring>
@@ -236,8 +238,13 @@ ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes>
     Q_EMIT Log(QStringLiteral("Opening input file '%1'").arg(path), ZarLog::Info, false);
     file.setFileName(path);
     // Unbuffered: the records come in runs of megabytes.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        res.AddEntry(MgCode::RawDataOpen, QStringLiteral("Failed to read raw data file '%1'.").arg(path),
+    // Its size tells how many records it holds: a device in its place
+    // would hold any number.
+    QString why;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !ZarIsRegularFile(file, &why)) {
+        file.close();
+        res.AddEntry(MgCode::RawDataOpen,
+                     ZarWithReason(QStringLiteral("Failed to read raw data file '%1'.").arg(path), why),
                      ZarRes::SevError);
         return res;
     }
