@@ -154,14 +154,17 @@ void ReadOutput(QXmlStreamReader& r, MgOutputFileConfig* out, const QString& con
                 out->useRange = a.value(QLatin1String("type")).toInt() == 1;
                 const QString samples = a.value(QLatin1String("samples")).toString();
                 SampleRangeList ranges;
-                ranges.Parse(samples);
-                if (const SampleRange* first = ranges.At(0)) {
+                const bool whole = !ranges.Parse(samples).HasError();
+                const SampleRange* first = ranges.At(0);
+                if (whole && first) {
                     out->firstSample = QString::number(first->first);
                     out->lastSample = QString::number(first->last);
                 } else {
-                    // A text that gives no range stays as it was written,
+                    // A text that gives no range, or one with a part that
+                    // does not read ("1-3,9-2"), stays as it was written,
                     // split at the dash after the first number, so that
-                    // the run refuses it by name instead of fusing nothing.
+                    // the run refuses it by name instead of fusing nothing
+                    // or only the parts before.
                     const int dash = samples.indexOf(QLatin1Char('-'), 1);
                     out->firstSample = dash < 0 ? samples : samples.left(dash);
                     out->lastSample = dash < 0 ? QString() : samples.mid(dash + 1);
