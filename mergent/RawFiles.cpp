@@ -122,6 +122,19 @@ ZarRes Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
                      ZarRes::SevError);
         return res;
     }
+    // The trigger is a sample of each capture: one beyond them would be
+    // written into the output as a time that no sample has.
+    if (counts.samplesPerCapture != 0 && counts.triggerPosition >= counts.samplesPerCapture) {
+        ZarRes res;
+        res.AddEntry(MgCode::RawInfoInvalid,
+                     QStringLiteral("Raw data info file '%1' puts the trigger at sample %2, beyond its captures of %3 "
+                                    "samples.")
+                         .arg(path)
+                         .arg(counts.triggerPosition)
+                         .arg(counts.samplesPerCapture),
+                     ZarRes::SevError);
+        return res;
+    }
     for (const RawCaptureFiles::SignalField& field : content.signalFields) {
         auto* item = new RawSignalItem;
         item->name = field.name;
