@@ -2,6 +2,7 @@
 
 #include "MgResultCodes.h"
 #include "SampleRanges.h"
+#include "common/RegularFile.h"
 #include "common/ZarSaveFile.h"
 
 #include <QFile>
@@ -193,6 +194,22 @@ void ReadOutput(QXmlStreamReader& r, MgOutputFileConfig* out, const QString& con
     }
 }
 
+// A document that does not read: what the parser met, and where. The whole
+// configuration is then unusable, also the part read before.
+ZarRes DamagedDocument(const QXmlStreamReader& r, const QString& configFile)
+{
+    ZarRes res;
+    const QString what = configFile.isEmpty() ? QStringLiteral("Failed to read configuration file.")
+                                              : QStringLiteral("Failed to read configuration file '%1'.").arg(configFile);
+    res.AddEntry(MgCode::ConfigRead,
+                 QStringLiteral("%1\n%2 (line %3, column %4)")
+                     .arg(what, r.errorString())
+                     .arg(r.lineNumber())
+                     .arg(r.columnNumber()),
+                 ZarRes::SevError);
+    return res;
+}
+
 }  // namespace
 
 ZarRes MgConfigFile::WriteDocument(QXmlStreamWriter& w, const MgConfig& config, const QString& configFile)
@@ -250,6 +267,10 @@ ZarRes MgConfigFile::ReadDocument(QXmlStreamReader& r, MgConfig* config, const Q
         r.readNext();
     while (!r.atEnd() && (r.isWhitespace() || r.isComment()))
         r.readNext();
+    // An empty file, bytes that are no XML and a document cut before its
+    // root say so; a well-formed document of another kind reads as empty.
+    if (r.hasError())
+        return DamagedDocument(r, configFile);
     if (!r.isStartElement() || r.name() != QLatin1String("Mergent"))
         return res;
     const QXmlStreamAttributes root = r.attributes();
@@ -276,15 +297,10 @@ ZarRes MgConfigFile::ReadDocument(QXmlStreamReader& r, MgConfig* config, const Q
             break;
         }
     }
-    if (r.hasError()) {
-        // A damaged file: what was read whole stays, and the user learns why.
-        res.AddEntry(MgCode::ConfigRead,
-                     QStringLiteral("Failed to read configuration file: %1 (line %2).")
-                         .arg(r.errorString())
-                         .arg(r.lineNumber()),
-                     ZarRes::SevError);
-        return res;
-    }
+    // A damaged file: what was read whole is kept in *config, and the user
+    // learns why.
+    if (r.hasError())
+        return DamagedDocument(r, configFile);
     for (const MgOutputSignalConfig& s : config->output.signalList) {
         if (!config->Input(quint32(s.source))) {
             res.AddEntry(MgCode::InputFileMissing,
@@ -302,6 +318,14 @@ ZarRes MgConfigFile::ReadFile(const QString& path, MgConfig* config)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         res.AddEntry(MgCode::ConfigOpen, QStringLiteral("Failed to read configuration file '%1'.").arg(path),
+                     ZarRes::SevError);
+        return res;
+    }
+    // A device (/dev/zero, /dev/urandom) would be read without end.
+    QString why;
+    if (!ZarIsRegularFile(file, &why)) {
+        res.AddEntry(MgCode::ConfigRead,
+                     ZarWithReason(QStringLiteral("Failed to read configuration file '%1'.").arg(path), why),
                      ZarRes::SevError);
         return res;
     }

@@ -94,9 +94,9 @@ int main(int argc, char* argv[])
     if (project) {
         window->hide();
         window->GenerationPage()->SetConsoleEcho(true);
-        window->LoadConfigFile(MgCommandLine::Value(QStringLiteral("project")));
         if (MgCommandLine::IsSet(QStringLiteral("log")))
             window->SetLogPath(MgCommandLine::Value(QStringLiteral("log")));
+        window->LoadConfigFile(MgCommandLine::Value(QStringLiteral("project")));
         QTimer::singleShot(1, window, &MgMainWindow::ExecuteProject);
     } else if (!headless) {
         window->show();
