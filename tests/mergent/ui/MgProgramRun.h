@@ -39,13 +39,21 @@ inline void StartMergent(QProcess& process, const QStringList& args, qint64 file
         process.start(program, args);
 }
 
-// Runs the program to its end (fileSizeLimit as for StartMergent).
-inline Run RunMergent(const QStringList& args, const QString& workingDir = QString(), qint64 fileSizeLimit = 0)
+// Runs the program to its end (fileSizeLimit as for StartMergent). With a
+// home, its HOME and settings folders lie there (the test's own otherwise).
+inline Run RunMergent(const QStringList& args, const QString& workingDir = QString(), qint64 fileSizeLimit = 0,
+                      const QString& home = QString())
 {
     Run run;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!home.isEmpty()) {
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    }
     process.setProcessEnvironment(env);
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
