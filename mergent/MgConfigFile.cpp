@@ -163,10 +163,11 @@ void ReadOutput(QXmlStreamReader& r, MgOutputFileConfig* out, const QString& con
                 } else {
                     // A text that gives no range, or one with a part that
                     // does not read ("1-3,9-2"), stays as it was written,
-                    // split at the dash after the first number, so that
-                    // the run refuses it by name instead of fusing nothing
-                    // or only the parts before.
-                    const int dash = samples.indexOf(QLatin1Char('-'), 1);
+                    // split at its first dash, so that the run refuses it
+                    // by name instead of fusing nothing or only the parts
+                    // before, and a save writes it back as it came (the
+                    // fields joined by a dash; empty fields give "-").
+                    const int dash = samples.indexOf(QLatin1Char('-'));
                     out->firstSample = dash < 0 ? samples : samples.left(dash);
                     out->lastSample = dash < 0 ? QString() : samples.mid(dash + 1);
                 }
