@@ -13,8 +13,9 @@
 # data info file), rsdf (remote database pointer), wavescfg (wave
 # configuration beside a database), settings (settings bundle), clocking
 # (clocking tables), update (unit update file), capturecfg (the stand-in
-# unit's capture configuration request) and busnames (the design tool's bus
-# names). Their kept inputs are in tests/<folder>/data/fuzz-<target>/.
+# unit's capture configuration request), busnames (the design tool's bus
+# names) and mgc (the fusion configuration). Their kept inputs are in
+# tests/<folder>/data/fuzz-<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-300}
@@ -29,6 +30,7 @@ case "$target" in
   update) folder=admin ;;
   capturecfg) folder=standins ;;
   busnames) folder=insertion ;;
+  mgc) folder=mergent ;;
   *) folder="" ;;
 esac
 if [ -n "$folder" ]; then
