@@ -26,18 +26,9 @@ using namespace MgProgramRun;
 namespace {
 
 constexpr int SamplesA = 1000;
-constexpr int SamplesB = 800;
 
 // How the second run is made to fail.
 enum class Failure { ShortRawData, FileSizeLimit, Abort };
-
-QByteArray RecordsA()
-{
-    QByteArray records;
-    for (int n = 0; n < SamplesA; ++n)
-        records += char(n & 0xFF), records += char(0);
-    return records;
-}
 
 }  // namespace
 
@@ -52,19 +43,9 @@ private Q_SLOTS:
         RegisterMgErrorMessages();
         ZarMsgBox::setGuiEnabled(false);
         dir = FreshFolder(QStringLiteral("earlier"));
-        RawCapturePlan a;
-        a.signalList = {{QStringLiteral("cnt"), 8, 0}};
-        a.samplesPerCapture = SamplesA;
-        a.triggerPosition = 10;
-        pathA = WriteCapture(dir + QStringLiteral("/unitA"), a, RecordsA(), 1000);
-        RawCapturePlan b;
-        b.signalList = {{QStringLiteral("data"), 12, 0}};
-        b.samplesPerCapture = SamplesB;
-        b.triggerPosition = 10;
-        QByteArray recB;
-        for (int n = 0; n < SamplesB; ++n)
-            recB += char((n * 3) & 0xFF), recB += char(((n * 3) >> 8) & 0x0F);
-        pathB = WriteCapture(dir + QStringLiteral("/unitB"), b, recB, 1100);
+        const TwoCaptures captures = WriteTwoCaptures(dir);
+        pathA = captures.a;
+        pathB = captures.b;
         QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
     }
 
@@ -296,15 +277,8 @@ private:
     // out.rawi.
     QString WriteConfig(bool rawPair, bool alignOnClocks) const
     {
-        MgConfig config;
-        config.inputs << Input(2, pathA, QStringLiteral("A")) << Input(3, pathB, QStringLiteral("B"));
-        config.output.fileName = dir + (rawPair ? QStringLiteral("/out.rawd") : QStringLiteral("/out.sdf"));
-        config.output.format = rawPair ? MgOutputFileConfig::RawFilePair : MgOutputFileConfig::SdfFile;
-        config.output.alignOnClocks = alignOnClocks;
-        config.output.useCrossTriggering = false;
-        config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2}
-                                 << MgOutputSignalConfig{QStringLiteral("data"), 12, 0, 3};
-        return Write(dir + QStringLiteral("/cfg.mgc"), config);
+        const QString output = dir + (rawPair ? QStringLiteral("/out.rawd") : QStringLiteral("/out.sdf"));
+        return Write(dir + QStringLiteral("/cfg.mgc"), BothFused({pathA, pathB}, output, alignOnClocks));
     }
 
     // Every file of the folder, hidden ones too, with its bytes; the log

@@ -25,9 +25,6 @@ using namespace MgProgramRun;
 
 namespace {
 
-constexpr int SamplesA = 1000;
-constexpr int SamplesB = 800;
-
 // Every entry under folder, hidden ones too: a file by its bytes, a link
 // by where it leads (a link to a device is never read), a folder by name.
 QMap<QString, QByteArray> Tree(const QString& folder)
@@ -78,22 +75,9 @@ private Q_SLOTS:
         home = dir + QStringLiteral("/home");
         work = dir + QStringLiteral("/run");
         QVERIFY(QDir().mkpath(home) && QDir().mkpath(work));
-        RawCapturePlan a;
-        a.signalList = {{QStringLiteral("cnt"), 8, 0}};
-        a.samplesPerCapture = SamplesA;
-        a.triggerPosition = 10;
-        QByteArray recA;
-        for (int n = 0; n < SamplesA; ++n)
-            recA += char(n & 0xFF), recA += char(0);
-        pathA = WriteCapture(dir + QStringLiteral("/unitA"), a, recA, 1000);
-        RawCapturePlan b;
-        b.signalList = {{QStringLiteral("data"), 12, 0}};
-        b.samplesPerCapture = SamplesB;
-        b.triggerPosition = 10;
-        QByteArray recB;
-        for (int n = 0; n < SamplesB; ++n)
-            recB += char((n * 3) & 0xFF), recB += char(((n * 3) >> 8) & 0x0F);
-        pathB = WriteCapture(dir + QStringLiteral("/unitB"), b, recB, 1100);
+        const TwoCaptures captures = WriteTwoCaptures(dir);
+        pathA = captures.a;
+        pathB = captures.b;
         QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
     }
 
@@ -313,13 +297,8 @@ private Q_SLOTS:
         const QString piece = QStringLiteral("Unit A \U0001F600 capture ");
         while (title.size() < 10 * 1024 * 1024)
             title += piece;
-        MgConfig config;
-        config.inputs << Input(2, pathA, QStringLiteral("A")) << Input(3, pathB, QStringLiteral("B"));
+        MgConfig config = BothFused({pathA, pathB}, dir + QStringLiteral("/out.sdf"));
         config.inputs[0].title = title;
-        config.output.fileName = dir + QStringLiteral("/out.sdf");
-        config.output.alignOnClocks = false;
-        config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2}
-                                 << MgOutputSignalConfig{QStringLiteral("data"), 12, 0, 3};
         const QString cfg = Write(dir + QStringLiteral("/cfg.mgc"), config);
         QVERIFY(!cfg.isEmpty());
 
@@ -374,16 +353,9 @@ private:
     // empty); the path of the configuration.
     QString WriteConfig(const QString& output = QString(), bool alignOnClocks = false) const
     {
-        MgConfig config;
-        config.inputs << Input(2, pathA, QStringLiteral("A")) << Input(3, pathB, QStringLiteral("B"));
-        config.output.fileName = output.isEmpty() ? dir + QStringLiteral("/out.sdf") : output;
-        config.output.format =
-            output.endsWith(QLatin1String(".rawd")) ? MgOutputFileConfig::RawFilePair : MgOutputFileConfig::SdfFile;
-        config.output.alignOnClocks = alignOnClocks;
-        config.output.useCrossTriggering = false;
-        config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2}
-                                 << MgOutputSignalConfig{QStringLiteral("data"), 12, 0, 3};
-        return Write(dir + QStringLiteral("/cfg.mgc"), config);
+        return Write(dir + QStringLiteral("/cfg.mgc"),
+                     BothFused({pathA, pathB}, output.isEmpty() ? dir + QStringLiteral("/out.sdf") : output,
+                               alignOnClocks));
     }
 
     QString dir;
