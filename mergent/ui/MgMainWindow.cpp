@@ -414,6 +414,8 @@ void MgMainWindow::on_action_Close_triggered()
     ResetPages();
     TakeSnapshot();
     SetTitle(QString());
+    // A new configuration starts here: a refusal of the one before is over.
+    GenerationPage()->SetRunRefusal(ZarRes());
 }
 
 void MgMainWindow::on_action_Exit_triggered()

@@ -12,11 +12,15 @@
 #include "mergent/MgResultCodes.h"
 #include "mergent/ui/InputFilesTabWidget.h"
 #include "mergent/ui/MgMainWindow.h"
+#include "mergent/ui/OutputGenerationWidget.h"
 
+#include <QAction>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 #include <unistd.h>
 
@@ -195,6 +199,30 @@ private Q_SLOTS:
         QVERIFY2(logged.contains(place(said.first()).toUtf8()) && logged.trimmed().endsWith("Error : Generation failed"),
                  logged.constData());
         QCOMPARE(Tree(dir), before);
+    }
+
+    // A window handed a configuration that did not read (the service's,
+    // shown for debugging) fails each run with that reason, and the last
+    // run's alone, until File > Close starts a new configuration.
+    void closeEndsTheRefusalOfAConfigurationThatDidNotRead()
+    {
+        const QString cfg = WriteConfig();
+        QVERIFY(WriteFile(cfg, ReadAll(cfg).left(200)));
+        MgMainWindow window;
+        QVERIFY(window.LoadConfigFile(cfg).HasCode(MgCode::ConfigRead));
+        OutputGenerationWidget* page = window.GenerationPage();
+        auto* run = page->findChild<QPushButton*>(QStringLiteral("run_pushButton"));
+        QSignalSpy ended(page, &OutputGenerationWidget::RunEnded);
+        for (int turn = 1; turn <= 2; ++turn) {
+            run->click();
+            QVERIFY(ZarTest::WaitFor([&] { return ended.count() == turn; }, 60000));
+            QCOMPARE(page->LastResult().Codes(), QList<quint32>{MgCode::ConfigRead});
+            QCOMPARE(page->StepText(), QStringLiteral("Generation failed"));
+        }
+        window.Action("action_Close")->trigger();
+        run->click();
+        QVERIFY(ZarTest::WaitFor([&] { return ended.count() == 3; }, 60000));
+        QCOMPARE(page->LastResult().Codes(), QList<quint32>{MgCode::NoOutputSignals});
     }
 
     // A capture file that is a device (/dev/zero, /dev/urandom read without
