@@ -200,8 +200,13 @@ bool AlignFuse::CheckInputFiles()
         for (const char* extension : {"rawi", "rawd", "rawt"}) {
             const QString name = QStringLiteral("%1.%2").arg(base, QLatin1String(extension));
             const QFileInfo file(name);
+            // A device in a capture file's place has no size and would be
+            // read without end: named for what it is.
+            const bool device = file.exists() && !file.isFile() && !file.isDir();
             if (!file.exists() || file.size() == 0) {
-                result.AddEntry(MgCode::FileNotFound, QStringLiteral("Could not find file %1.").arg(name),
+                result.AddEntry(MgCode::FileNotFound,
+                                device ? QStringLiteral("Could not use file %1: it is not a regular file.").arg(name)
+                                       : QStringLiteral("Could not find file %1.").arg(name),
                                 ZarRes::SevError);
                 LogUnshown();
                 return false;

@@ -108,9 +108,10 @@ QString FusionWriterWorker::StageFile(const QString& target, quint32 code, const
     }
     QString why;
     const QString file = stage->Add(target, &why);
+    // Whichever file it is, the user learns why it could not be made (a
+    // read-only folder, a full disk).
     if (file.isEmpty())
-        openResult.AddEntry(code, code == MgCode::OutputOpen ? message + QLatin1Char('\n') + why : message,
-                            ZarRes::SevError);
+        openResult.AddEntry(code, ZarWithReason(message, why), ZarRes::SevError);
     return file;
 }
 

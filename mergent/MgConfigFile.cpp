@@ -2,6 +2,7 @@
 
 #include "MgResultCodes.h"
 #include "SampleRanges.h"
+#include "common/RegularFile.h"
 #include "common/ZarSaveFile.h"
 
 #include <QFile>
@@ -154,15 +155,19 @@ void ReadOutput(QXmlStreamReader& r, MgOutputFileConfig* out, const QString& con
                 out->useRange = a.value(QLatin1String("type")).toInt() == 1;
                 const QString samples = a.value(QLatin1String("samples")).toString();
                 SampleRangeList ranges;
-                ranges.Parse(samples);
-                if (const SampleRange* first = ranges.At(0)) {
+                const bool whole = !ranges.Parse(samples).HasError();
+                const SampleRange* first = ranges.At(0);
+                if (whole && first) {
                     out->firstSample = QString::number(first->first);
                     out->lastSample = QString::number(first->last);
                 } else {
-                    // A text that gives no range stays as it was written,
-                    // split at the dash after the first number, so that
-                    // the run refuses it by name instead of fusing nothing.
-                    const int dash = samples.indexOf(QLatin1Char('-'), 1);
+                    // A text that gives no range, or one with a part that
+                    // does not read ("1-3,9-2"), stays as it was written,
+                    // split at its first dash, so that the run refuses it
+                    // by name instead of fusing nothing or only the parts
+                    // before, and a save writes it back as it came (the
+                    // fields joined by a dash; empty fields give "-").
+                    const int dash = samples.indexOf(QLatin1Char('-'));
                     out->firstSample = dash < 0 ? samples : samples.left(dash);
                     out->lastSample = dash < 0 ? QString() : samples.mid(dash + 1);
                 }
@@ -188,6 +193,22 @@ void ReadOutput(QXmlStreamReader& r, MgOutputFileConfig* out, const QString& con
         }
         r.readNext();
     }
+}
+
+// A document that does not read: what the parser met, and where. The whole
+// configuration is then unusable, also the part read before.
+ZarRes DamagedDocument(const QXmlStreamReader& r, const QString& configFile)
+{
+    ZarRes res;
+    const QString what = configFile.isEmpty() ? QStringLiteral("Failed to read configuration file.")
+                                              : QStringLiteral("Failed to read configuration file '%1'.").arg(configFile);
+    res.AddEntry(MgCode::ConfigRead,
+                 QStringLiteral("%1\n%2 (line %3, column %4)")
+                     .arg(what, r.errorString())
+                     .arg(r.lineNumber())
+                     .arg(r.columnNumber()),
+                 ZarRes::SevError);
+    return res;
 }
 
 }  // namespace
@@ -247,6 +268,10 @@ ZarRes MgConfigFile::ReadDocument(QXmlStreamReader& r, MgConfig* config, const Q
         r.readNext();
     while (!r.atEnd() && (r.isWhitespace() || r.isComment()))
         r.readNext();
+    // An empty file, bytes that are no XML and a document cut before its
+    // root say so; a well-formed document of another kind reads as empty.
+    if (r.hasError())
+        return DamagedDocument(r, configFile);
     if (!r.isStartElement() || r.name() != QLatin1String("Mergent"))
         return res;
     const QXmlStreamAttributes root = r.attributes();
@@ -273,15 +298,10 @@ ZarRes MgConfigFile::ReadDocument(QXmlStreamReader& r, MgConfig* config, const Q
             break;
         }
     }
-    if (r.hasError()) {
-        // A damaged file: what was read whole stays, and the user learns why.
-        res.AddEntry(MgCode::ConfigRead,
-                     QStringLiteral("Failed to read configuration file: %1 (line %2).")
-                         .arg(r.errorString())
-                         .arg(r.lineNumber()),
-                     ZarRes::SevError);
-        return res;
-    }
+    // A damaged file: what was read whole is kept in *config, and the user
+    // learns why.
+    if (r.hasError())
+        return DamagedDocument(r, configFile);
     for (const MgOutputSignalConfig& s : config->output.signalList) {
         if (!config->Input(quint32(s.source))) {
             res.AddEntry(MgCode::InputFileMissing,
@@ -299,6 +319,14 @@ ZarRes MgConfigFile::ReadFile(const QString& path, MgConfig* config)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         res.AddEntry(MgCode::ConfigOpen, QStringLiteral("Failed to read configuration file '%1'.").arg(path),
+                     ZarRes::SevError);
+        return res;
+    }
+    // A device (/dev/zero, /dev/urandom) would be read without end.
+    QString why;
+    if (!ZarIsRegularFile(file, &why)) {
+        res.AddEntry(MgCode::ConfigRead,
+                     ZarWithReason(QStringLiteral("Failed to read configuration file '%1'.").arg(path), why),
                      ZarRes::SevError);
         return res;
     }

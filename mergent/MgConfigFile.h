@@ -86,14 +86,17 @@ ZarRes WriteFile(const QString& path, const MgConfig& config);
 // The document as text, for the window's modified check.
 QString ToString(const MgConfig& config, const QString& configFile);
 
-// Reads a document; a root of another name reads as an empty
+// Reads a document; a well-formed root of another name reads as an empty
 // configuration, a root with another uuid gives 0x81001003. Signals whose
-// source names no input give 0x81003001, a damaged document 0x81001002.
-// On failure *config keeps what was
-// read before the failure (inputs only when their section was whole).
+// source names no input give 0x81003001; a damaged document (also an empty
+// one, or bytes that are no XML) 0x81001002 "Failed to read configuration
+// file '<configFile>'." with the parser's message and its place. On failure
+// *config keeps what was read before the failure (inputs only when their
+// section was whole).
 ZarRes ReadDocument(QXmlStreamReader& reader, MgConfig* config, const QString& configFile);
 // 0x81001001 "Failed to read configuration file '%1'." when it cannot be
-// opened; then *config is unchanged.
+// opened, 0x81001002 with the reason when it is no regular file; then
+// *config is unchanged.
 ZarRes ReadFile(const QString& path, MgConfig* config);
 
 // path with ".mgc" appended unless it already ends so.

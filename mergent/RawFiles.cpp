@@ -3,6 +3,8 @@
 #include "MgResultCodes.h"
 #include "MgTypes.h"
 #include "common/BusBits.h"
+#include "common/RegularFile.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/RawCaptureFiles.h"
 
 #include <QFile>
@@ -18,7 +20,8 @@ ZarRes ReadStatusToRes(const RawCaptureFiles::InfoReadStatus& status, const QStr
     case RawCaptureFiles::InfoReadStatus::Ok:
         break;
     case RawCaptureFiles::InfoReadStatus::CannotOpen:
-        res.AddEntry(MgCode::RawInfoRead, QStringLiteral("Failed to read file '%1'.").arg(path), ZarRes::SevError);
+        res.AddEntry(MgCode::RawInfoRead, ZarWithReason(QStringLiteral("Failed to read file '%1'.").arg(path), status.reason),
+                     ZarRes::SevError);
         break;
     case RawCaptureFiles::InfoReadStatus::NotXml:
         res.AddEntry(MgCode::RawInfoRead,
@@ -71,54 +74,53 @@ ZarRes Mergent::RawDataInfo::Parse(const QDomDocument& document)
 
 ZarRes Mergent::RawDataInfo::Take(const RawCaptureFiles::InfoContent& content)
 {
+    const auto refused = [](const QString& text) {
+        ZarRes res;
+        res.AddEntry(MgCode::RawInfoInvalid, text, ZarRes::SevError);
+        return res;
+    };
     // Every bit of a bus becomes an item of its own: signals beyond what a
     // record can hold are refused before any is made, so that a few bytes
     // of a damaged file cannot ask for millions of items.
     const quint64 recordBits = MaxRecordBytes * 8;
     quint64 bits = 0;
     for (const RawCaptureFiles::SignalField& field : content.signalFields) {
-        ZarRes res;
         // No capture unit takes a wider probe.
-        if (field.width > quint32(MaxBusBits)) {
-            res.AddEntry(MgCode::RawInfoInvalid,
-                         QStringLiteral("Raw data info file '%1' describes signal '%2' of %3 bits; a signal has at "
-                                        "most %4.")
-                             .arg(path, field.name)
-                             .arg(field.width)
-                             .arg(MaxBusBits),
-                         ZarRes::SevError);
-            return res;
-        }
+        if (field.width > quint32(MaxBusBits))
+            return refused(QStringLiteral("Raw data info file '%1' describes signal '%2' of %3 bits; a signal has at "
+                                          "most %4.")
+                               .arg(path, field.name)
+                               .arg(field.width)
+                               .arg(MaxBusBits));
         bits += field.width;
-        if (quint64(field.bitOffset) + field.width <= recordBits && bits <= recordBits)
-            continue;
-        res.AddEntry(MgCode::RawInfoInvalid,
-                     QStringLiteral("Raw data info file '%1' describes more signal bits than records of %2 bytes "
-                                    "hold (signal '%3' of %4 bits at bit %5).")
-                         .arg(path)
-                         .arg(MaxRecordBytes)
-                         .arg(field.name)
-                         .arg(field.width)
-                         .arg(field.bitOffset),
-                     ZarRes::SevError);
-        return res;
+        if (quint64(field.bitOffset) + field.width > recordBits || bits > recordBits)
+            return refused(QStringLiteral("Raw data info file '%1' describes more signal bits than records of %2 "
+                                          "bytes hold (signal '%3' of %4 bits at bit %5).")
+                               .arg(path)
+                               .arg(MaxRecordBytes)
+                               .arg(field.name)
+                               .arg(field.width)
+                               .arg(field.bitOffset));
     }
     // Every sample of the file is numbered in 64 bits: counts whose
     // product does not fit describe no file that can exist, and would wrap
     // to a small number of samples.
     const RawCaptureFiles::CaptureFields& counts = content.capture;
     if (counts.samplesPerCapture != 0 &&
-        counts.nrOfCaptures > std::numeric_limits<quint64>::max() / counts.samplesPerCapture) {
-        ZarRes res;
-        res.AddEntry(MgCode::RawInfoInvalid,
-                     QStringLiteral("Raw data info file '%1' describes %2 captures of %3 samples; so many samples "
-                                    "cannot be counted (at most 18446744073709551615).")
-                         .arg(path)
-                         .arg(counts.nrOfCaptures)
-                         .arg(counts.samplesPerCapture),
-                     ZarRes::SevError);
-        return res;
-    }
+        counts.nrOfCaptures > std::numeric_limits<quint64>::max() / counts.samplesPerCapture)
+        return refused(QStringLiteral("Raw data info file '%1' describes %2 captures of %3 samples; so many samples "
+                                      "cannot be counted (at most 18446744073709551615).")
+                           .arg(path)
+                           .arg(counts.nrOfCaptures)
+                           .arg(counts.samplesPerCapture));
+    // The trigger is a sample of each capture: one beyond them would be
+    // written into the output as a time that no sample has.
+    if (counts.samplesPerCapture != 0 && counts.triggerPosition >= counts.samplesPerCapture)
+        return refused(QStringLiteral("Raw data info file '%1' puts the trigger at sample %2, beyond its captures of "
+                                      "%3 samples.")
+                           .arg(path)
+                           .arg(counts.triggerPosition)
+                           .arg(counts.samplesPerCapture));
     for (const RawCaptureFiles::SignalField& field : content.signalFields) {
         auto* item = new RawSignalItem;
         item->name = field.name;
@@ -152,8 +154,11 @@ ZarRes RawTiming::Read(const QString& filePath)
     path = filePath;
     ZarRes res;
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        res.AddEntry(MgCode::RawTimingRead, QStringLiteral("Failed to read file '%1'.").arg(filePath), ZarRes::SevError);
+    // Read whole: a device in its place would be read without end.
+    QString why;
+    if (!file.open(QIODevice::ReadOnly) || !ZarIsRegularFile(file, &why)) {
+        res.AddEntry(MgCode::RawTimingRead, ZarWithReason(QStringLiteral("Failed to read file '%1'.").arg(filePath), why),
+                     ZarRes::SevError);
         return res;
     }
     return Parse(file.readAll());

@@ -2,6 +2,8 @@
 
 #include "MgResultCodes.h"
 #include "MgThread.h"
+#include "common/RegularFile.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/RawCaptureFiles.h"
 
 #include <cstring>
@@ -22,6 +24,22 @@ bool NamesInputSignal(const QString& selectedName, const QString& inputName)
 bool Describes(const RawSignalItem& item, const FusionSignal& s)
 {
     return item.width == quint32(s.width) && item.offset == quint32(s.offset) && NamesInputSignal(s.name, item.name);
+}
+
+// The refusal of an info file that promises more records than its data
+// file holds; asked, when given, the sample the run asked for.
+ZarRes PromiseRefusal(const QString& dataPath, quint64 held, quint64 promised, const QString& asked = QString())
+{
+    ZarRes res;
+    res.AddEntry(MgCode::RawDataPastEnd,
+                 MgErrorMessage(MgCode::RawDataPastEnd) +
+                     QStringLiteral("\nRaw data file '%1' holds %2 samples, its raw data info file promises %3")
+                         .arg(dataPath)
+                         .arg(held)
+                         .arg(promised) +
+                     (asked.isEmpty() ? QStringLiteral(".") : QStringLiteral("; sample %1 was asked for.").arg(asked)),
+                 ZarRes::SevError);
+    return res;
 }
 
 }  // namespace
@@ -236,8 +254,13 @@ ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes>
     Q_EMIT Log(QStringLiteral("Opening input file '%1'").arg(path), ZarLog::Info, false);
     file.setFileName(path);
     // Unbuffered: the records come in runs of megabytes.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        res.AddEntry(MgCode::RawDataOpen, QStringLiteral("Failed to read raw data file '%1'.").arg(path),
+    // Its size tells how many records it holds: a device in its place
+    // would hold any number.
+    QString why;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !ZarIsRegularFile(file, &why)) {
+        file.close();
+        res.AddEntry(MgCode::RawDataOpen,
+                     ZarWithReason(QStringLiteral("Failed to read raw data file '%1'.").arg(path), why),
                      ZarRes::SevError);
         return res;
     }
@@ -322,6 +345,11 @@ ZarRes RawReader::Open(const FusionSignalList& selected, FusionSignalList& outSi
                 outSignals.Append(s);
             res = OpenInput(id, RawCaptureFiles::DataFileOfInfoFile(rawiPath), bytes, quint32(info.recordBytes));
         }
+        // A description that promises more than its data file holds is
+        // refused whatever part of it a run would read: another input may
+        // set a range that this one's counts could never have given.
+        if (!res.HasError() && inputs.value(id)->RecordsInFile() < promised.value(id))
+            res = PromiseRefusal(inputs.value(id)->Path(), inputs.value(id)->RecordsInFile(), promised.value(id));
         packedSizes.insert(id, bytes->packedSize);
         outputRecordBytes += bytes->packedSize;
     }
@@ -386,23 +414,12 @@ ZarRes RawReader::CheckDescribed(const FusionSignalList& selected, const Mergent
 
 ZarRes RawReader::CheckHolds(quint64 lastSample) const
 {
-    ZarRes res;
     for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
         const quint64 held = it.value()->RecordsInFile();
-        if (lastSample < held)
-            continue;
-        res.AddEntry(MgCode::RawDataPastEnd,
-                     MgErrorMessage(MgCode::RawDataPastEnd) +
-                         QStringLiteral("\nRaw data file '%1' holds %2 samples, its raw data info file promises %3; "
-                                        "sample %4 was asked for.")
-                             .arg(it.value()->Path())
-                             .arg(held)
-                             .arg(promised.value(it.key()))
-                             .arg(lastSample),
-                     ZarRes::SevError);
-        break;
+        if (lastSample >= held)
+            return PromiseRefusal(it.value()->Path(), held, promised.value(it.key()), QString::number(lastSample));
     }
-    return res;
+    return ZarRes();
 }
 
 ZarRes RawReader::OpenInput(qint32 id, const QString& path, QSharedPointer<const RawInputBytes> bytes,

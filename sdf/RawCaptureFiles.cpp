@@ -1,5 +1,6 @@
 #include "RawCaptureFiles.h"
 
+#include "common/RegularFile.h"
 #include "common/XmlNesting.h"
 #include "common/ZarSaveFile.h"
 
@@ -29,7 +30,7 @@ InfoReadStatus ReadInfoFile(const QString& path, InfoContent& content)
     content.Clear();
     InfoReadStatus status;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || !ZarIsRegularFile(file, &status.reason)) {
         status.outcome = InfoReadStatus::CannotOpen;
         return status;
     }

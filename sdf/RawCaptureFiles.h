@@ -74,6 +74,9 @@ struct InfoReadStatus
     enum Outcome { Ok, CannotOpen, NotXml, WrongType };
 
     Outcome outcome = Ok;
+    // CannotOpen: why, when the file opened but is no regular file (a
+    // device would be read without end); empty otherwise.
+    QString reason;
     // NotXml: what the XML parser said, and where.
     QString parserMessage;
     int line = 0;
@@ -82,7 +85,8 @@ struct InfoReadStatus
     bool IsOk() const { return outcome == Ok; }
 };
 
-// Reads an info file into content (cleared first).
+// Reads an info file into content (cleared first). A file that is not a
+// regular file is not read: CannotOpen, with the reason.
 InfoReadStatus ReadInfoFile(const QString& path, InfoContent& content);
 // Reads a parsed info document into content (cleared first): checks the
 // type, then takes the signals and the capture values. With a wrong type

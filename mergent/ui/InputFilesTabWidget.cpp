@@ -99,13 +99,39 @@ QPushButton* InputFilesTabWidget::TabButton(int index) const
     return qobject_cast<QPushButton*>(tabBar()->tabButton(index, QTabBar::RightSide));
 }
 
+QString InputFilesTabWidget::ShownTitle(const QString& title)
+{
+    if (title.size() <= MaxShownTitle)
+        return title;
+    int cut = MaxShownTitle - 1;
+    if (title.at(cut - 1).isHighSurrogate())
+        --cut;
+    return title.left(cut) + QChar(0x2026);
+}
+
+void InputFilesTabWidget::SetFileTitle(int index, const QString& title)
+{
+    // The tab bar lays its texts out again and again as tabs come and go:
+    // a title of megabytes would be measured each time. It shows the start
+    // of the title; the configuration keeps it whole.
+    tabBar()->setTabData(index, title);
+    setTabText(index, ShownTitle(title));
+}
+
+QString InputFilesTabWidget::FileTitle(int index) const
+{
+    const QVariant title = tabBar()->tabData(index);
+    return title.isValid() ? title.toString() : tabText(index);
+}
+
 InputFileWidget* InputFilesTabWidget::AddFile(const QString& title, bool removable)
 {
     const QString text = title.isEmpty() ? QStringLiteral("File %1").arg(tabCounter) : title;
     ++tabCounter;
     auto* tab = new InputFileWidget(tabCounter);
     connect(tab, &InputFileWidget::Cmd, this, &InputFilesTabWidget::Cmd);
-    const int index = addTab(tab, text);
+    const int index = addTab(tab, ShownTitle(text));
+    tabBar()->setTabData(index, text);
     tab->SetLabel(QString(text).replace(QLatin1Char(' '), QLatin1Char('_')));
     QPushButton* remove = MakeTabButton(QStringLiteral(":/resources/images/Remove.png"));
     remove->setEnabled(removable);
@@ -328,7 +354,7 @@ ZarRes InputFilesTabWidget::ReadInputFiles(const QList<MgInputConfig>& inputs)
         const ZarRes read = tab->ReadRawFile(input, &title);
         res.AddMessages(read);
         if (!read.HasError()) {
-            setTabText(indexOf(tab), title);
+            SetFileTitle(indexOf(tab), title);
             largest = qMax(largest, tab->FileId());
         }
         if (res.HasError())
@@ -349,7 +375,7 @@ QList<MgInputConfig> InputFilesTabWidget::WriteInputFiles() const
 {
     QList<MgInputConfig> inputs;
     for (int i = 0; i < FileTabCount(); ++i)
-        inputs.append(FileTab(i)->WriteRawFile(tabText(i)));
+        inputs.append(FileTab(i)->WriteRawFile(FileTitle(i)));
     return inputs;
 }
 

@@ -58,6 +58,14 @@ public:
     ZarRes ReadInputFiles(const QList<MgInputConfig>& inputs);
     QList<MgInputConfig> WriteInputFiles() const;
 
+    // A tab shows at most MaxShownTitle characters of its file's title
+    // (the start and an ellipsis); the title stays whole for the
+    // configuration.
+    static constexpr int MaxShownTitle = 64;
+    static QString ShownTitle(const QString& title);
+    void SetFileTitle(int index, const QString& title);
+    QString FileTitle(int index) const;
+
     int FileTabCount() const { return qMax(0, count() - 1); }
     InputFileWidget* FileTab(int index) const;
     QPushButton* TabButton(int index) const;

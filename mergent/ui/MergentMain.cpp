@@ -4,7 +4,9 @@
 // started it (--console_uuid, usually with --offscreen). An interrupt
 // aborts a running generation; a second one of the same kind ends the
 // process. A headless run ends with exit code 0 after "Done" and 1 after
-// any other end, whose reason it prints on the error output.
+// any other end, whose reason it prints on the error output. Options that
+// cannot be acted on (an empty configuration name, a console uuid that is
+// none) end it with 1 before it reads or writes anything.
 #include "MgCommandLine.h"
 #include "MgMainWindow.h"
 #include "OutputGenerationWidget.h"
@@ -17,6 +19,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +64,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mergent"));
     MgCommandLine::Init(arguments);
+    const QString refusal = MgCommandLine::Refusal();
+    if (!refusal.isEmpty()) {
+        const QByteArray text = refusal.toUtf8() + '\n';
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return 1;
+    }
 
     const bool project = MgCommandLine::IsSet(QStringLiteral("project"));
     const bool headless = MgCommandLine::IsSet(QStringLiteral("offscreen")) || project;
@@ -85,9 +94,9 @@ int main(int argc, char* argv[])
     if (project) {
         window->hide();
         window->GenerationPage()->SetConsoleEcho(true);
-        window->LoadConfigFile(MgCommandLine::Value(QStringLiteral("project")));
         if (MgCommandLine::IsSet(QStringLiteral("log")))
             window->SetLogPath(MgCommandLine::Value(QStringLiteral("log")));
+        window->LoadConfigFile(MgCommandLine::Value(QStringLiteral("project")));
         QTimer::singleShot(1, window, &MgMainWindow::ExecuteProject);
     } else if (!headless) {
         window->show();

@@ -3,6 +3,7 @@
 #include "common/ProgramStart.h"
 
 #include <QCommandLineParser>
+#include <QUuid>
 
 namespace {
 
@@ -57,4 +58,17 @@ bool MgCommandLine::IsSet(const QString& option)
 QString MgCommandLine::Value(const QString& option)
 {
     return IsSet(option) ? Parser().value(option) : QString();
+}
+
+QString MgCommandLine::Refusal()
+{
+    // An empty name would fall back on the configuration the window
+    // remembers and rewrite that one's output.
+    if (IsSet(QStringLiteral("project")) && Value(QStringLiteral("project")).isEmpty())
+        return QStringLiteral("Mergent: --project needs the name of a configuration file.");
+    // The service takes its port from the pool file and announces itself:
+    // a parent that cannot be named gets neither.
+    if (IsSet(QStringLiteral("console_uuid")) && QUuid(Value(QStringLiteral("console_uuid"))).isNull())
+        return QStringLiteral("Mergent: --console_uuid '%1' is not a uuid.").arg(Value(QStringLiteral("console_uuid")));
+    return QString();
 }

@@ -17,5 +17,9 @@ bool IsSet(const QString& option);
 bool ShowsWindow(const QStringList& arguments);
 // The option's value; empty when it is not set or has none.
 QString Value(const QString& option);
+// Why the options given cannot be acted on, naming the option ("Mergent:
+// --project needs the name of a configuration file."); empty when they
+// can. The program then ends with 1 before it reads or writes anything.
+QString Refusal();
 
 }  // namespace MgCommandLine

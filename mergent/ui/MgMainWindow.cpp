@@ -231,12 +231,13 @@ ZarRes MgMainWindow::ReadConfigFile(const QString& path)
 {
     MgConfig config;
     ZarRes read = MgConfigFile::ReadFile(path, &config);
-    if (read.HasCode(MgCode::ConfigOpen))
+    // A file that does not read, or is no configuration of ours, changes
+    // nothing: neither its part before the damage nor an empty page takes
+    // the place of what the pages hold.
+    if (read.HasCode(MgCode::ConfigOpen) || read.HasCode(MgCode::ConfigRead) || read.HasCode(MgCode::ConfigInvalid))
         return read;
     ResetPages();
     TakeSnapshot();
-    if (read.HasCode(MgCode::ConfigInvalid))
-        return read;
     // Output signals of a missing input are reported by the pages' own
     // check, which names each of them.
     ZarRes res = Without(read, MgCode::InputFileMissing);
@@ -273,6 +274,11 @@ ZarRes MgMainWindow::LoadConfig(bool withoutDialog)
         configPath = chosen;
     }
     ZarRes res = ReadConfigFile(configPath);
+    // A configuration handed in by name (the command line, the service)
+    // that did not read is not run: a run would fuse what the pages hold
+    // instead and replace its output. One the user picked shows its error
+    // over the pages they see.
+    GenerationPage()->SetRunRefusal(withoutDialog && res.HasError() ? res : ZarRes());
     if (res.HasError()) {
         ZarRes shown(res);
         ZarMsgBox::critical(this, shown.MessagesText(true), QMessageBox::Ok);
@@ -307,14 +313,23 @@ void MgMainWindow::RequestAbort()
     Q_EMIT Cmd(new MgCmdRequestAbort);
 }
 
+void MgMainWindow::SetLogPath(const QString& path)
+{
+    logPath = path;
+    // From now on: what loading the configuration says is in the run's log.
+    Q_EMIT Cmd(new MgCmdSetLogFile(path));
+}
+
 void MgMainWindow::ExecuteProject()
 {
     // The file named on the command line, also when it cannot be read:
-    // never the last file the window remembers.
+    // never the last file the window remembers. One that did not read at
+    // the start is not read again (its reason is told once): the run
+    // then fails at once.
     const QString project = MgCommandLine::Value(QStringLiteral("project"));
     if (project.isEmpty())
         LoadConfig(true);
-    else
+    else if (!GenerationPage()->RunRefused())
         LoadConfigFile(project);
     Q_EMIT Cmd(new MgCmdStartGeneration(true, logPath));
 }
@@ -399,6 +414,8 @@ void MgMainWindow::on_action_Close_triggered()
     ResetPages();
     TakeSnapshot();
     SetTitle(QString());
+    // A new configuration starts here: a refusal of the one before is over.
+    GenerationPage()->SetRunRefusal(ZarRes());
 }
 
 void MgMainWindow::on_action_Exit_triggered()

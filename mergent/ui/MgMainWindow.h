@@ -38,7 +38,8 @@ public:
     QString ConfigToString() const;
     bool IsModified() const;
     QString ConfigPath() const { return configPath; }
-    void SetLogPath(const QString& path) { logPath = path; }
+    // The log file of the run (the headless run's --log).
+    void SetLogPath(const QString& path);
     QString LogPath() const { return logPath; }
     void RequestAbort();
     void SetTitle(const QString& path);

@@ -117,7 +117,15 @@ void OutputGenerationWidget::Reset()
     miscProgressValue_label->setText(QStringLiteral("-"));
     fileProgress_progressBar->setValue(0);
     miscProgress_progressBar->setValue(0);
-    lastResult = ZarRes();
+    // Assigning a result appends its entries: the last run's error would
+    // stay the first one the progress names.
+    lastResult.DeleteMessages();
+}
+
+void OutputGenerationWidget::SetRunRefusal(const ZarRes& refusal)
+{
+    runRefusal.DeleteMessages();
+    runRefusal.AddMessages(refusal);
 }
 
 void OutputGenerationWidget::AddLogLine(const QString& given, ZarLog::MessageType type, bool)
@@ -152,6 +160,13 @@ void OutputGenerationWidget::Run()
         return;
     }
     Reset();
+    if (runRefusal.HasError()) {
+        lastResult.AddMessages(runRefusal);
+        lastRunSucceeded = false;
+        AddLogLine(QStringLiteral("Generation failed\n"), ZarLog::Error, false);
+        EndRun();
+        return;
+    }
     run_pushButton->setText(QStringLiteral("Abort"));
     miscProgress_progressBar->setValue(0);
     OutputConfig config;
@@ -220,12 +235,17 @@ void OutputGenerationWidget::FusionDone()
     run_pushButton->setText(QStringLiteral("Run"));
     lastResult.AddMessages(generation->Result());
     lastRunSucceeded = generation->Succeeded();
+    generation.reset();
+    run_pushButton->setEnabled(true);
+    EndRun();
+}
+
+void OutputGenerationWidget::EndRun()
+{
     // The step shows how the run ended ("Done", "Generation failed",
     // "Generation aborted"), not a step it went through.
     if (!lastLine.isEmpty())
         stepValue_label->setText(lastLine);
-    generation.reset();
-    run_pushButton->setEnabled(true);
     // A script learns from the error output whether the run failed.
     if (consoleEcho && !lastRunSucceeded && lastLineType != ZarLog::Error && !lastLine.isEmpty()) {
         const QByteArray bytes = lastLine.toUtf8() + '\n';

@@ -46,6 +46,11 @@ public:
     // Log lines also go to the console: errors to the error output, the
     // others to the standard output.
     void SetConsoleEcho(bool on) { consoleEcho = on; }
+    // While refusal holds an error, a run starts nothing and ends
+    // "Generation failed" with it as its result (a configuration handed in
+    // by name that did not read: its reason was told as it was read).
+    void SetRunRefusal(const ZarRes& refusal);
+    bool RunRefused() const { return runRefusal.HasError(); }
 
 public Q_SLOTS:
     void AddLogLine(const QString& text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
@@ -66,9 +71,13 @@ private:
     void BuildForm();
     void SetLogFile(const QString& path);
     void FillProgress(FusionProgress& progress);
+    // What every end of a run tells: the step, the console, the window and,
+    // for a headless run, the close.
+    void EndRun();
 
     std::unique_ptr<Fuse> generation;
     ZarRes lastResult;
+    ZarRes runRefusal;
     bool closeWhenDone = false;
     bool consoleEcho = false;
     bool lastRunSucceeded = false;

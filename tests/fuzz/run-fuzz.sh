@@ -13,9 +13,10 @@
 # data info file), rsdf (remote database pointer), wavescfg (wave
 # configuration beside a database), settings (settings bundle), clocking
 # (clocking tables), update (unit update file), capturecfg (the stand-in
-# unit's capture configuration request) and busnames (the design tool's bus
-# names). Their kept inputs are in tests/<folder>/data/fuzz-<target>/.
-# So are the project files of Halvern (hvn) and Nerith (ner).
+# unit's capture configuration request), busnames (the design tool's bus
+# names) and mgc (the fusion configuration). Their kept inputs are in
+# tests/<folder>/data/fuzz-<target>/. So are the project files of Halvern
+# (hvn) and Nerith (ner).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-300}
@@ -32,6 +33,7 @@ case "$target" in
   update) folder=admin ;;
   capturecfg) folder=standins ;;
   busnames) folder=insertion ;;
+  mgc) folder=mergent ;;
   *) folder="" ;;
 esac
 if [ -n "$folder" ]; then

@@ -106,6 +106,71 @@ private Q_SLOTS:
             QCOMPARE(read.inputs.first().rawInfoPath, dir + QStringLiteral("/a.rawi"));
     }
 
+    // The samples of a Range element: its first range goes into the two
+    // fields; a text with any part that does not read stays as written
+    // (split at its first dash), so that the run refuses it by that part
+    // and a save writes it back unchanged.
+    void rangeSamples_data()
+    {
+        QTest::addColumn<QString>("samples");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("one range") << "100-2000" << "100" << "2000" << "100-2000";
+        QTest::newRow("one sample") << "42" << "42" << "42" << "42-42";
+        QTest::newRow("a list gives its first range") << "0-99,200-299" << "0" << "99" << "0-99";
+        QTest::newRow("reversed stays") << "20-5" << "20" << "5" << "20-5";
+        QTest::newRow("second part reversed stays") << "1-3,9-2" << "1" << "3,9-2" << "1-3,9-2";
+        QTest::newRow("second part letters stays") << "1-3,x" << "1" << "3,x" << "1-3,x";
+        QTest::newRow("letters stay") << "abc" << "abc" << "" << "abc-";
+        QTest::newRow("a leading dash stays") << "-5--1" << "" << "5--1" << "-5--1";
+        QTest::newRow("empty fields as written") << "-" << "" << "" << "-";
+        QTest::newRow("a dash alone in the first field") << "--" << "" << "-" << "--";
+    }
+    void rangeSamples()
+    {
+        QFETCH(QString, samples);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, written);
+        const QString path = dir + QStringLiteral("/range.mgc");
+        QVERIFY(WriteFile(path, QStringLiteral("<?xml version=\"1.0\"?><Mergent><InputFiles/><OutputFile format=\"sdf\" "
+                                               "name=\"o.sdf\"><Range type=\"1\" samples=\"%1\"/><Signals/></OutputFile>"
+                                               "</Mergent>")
+                                    .arg(samples)
+                                    .toUtf8()));
+        MgConfig read;
+        QVERIFY(!MgConfigFile::ReadFile(path, &read).HasError());
+        QVERIFY(read.output.useRange);
+        QCOMPARE(read.output.firstSample, first);
+        QCOMPARE(read.output.lastSample, last);
+        QVERIFY(MgConfigFile::ToString(read, path).contains(QStringLiteral("samples=\"%1\"").arg(written)));
+    }
+
+    // The inputs the fuzz target keeps (tests/mergent/data/fuzz-mgc): read,
+    // written back as a save writes what was read, and read again, the
+    // written file reads, and reads as what was written.
+    void keptFuzzInputsReadBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QString kept = ZarTest::SourceDir() + QStringLiteral("/tests/mergent/data/fuzz-mgc/");
+        for (const QString& name : QDir(kept).entryList(QDir::Files))
+            QTest::newRow(qPrintable(name)) << kept + name;
+    }
+    void keptFuzzInputsReadBack()
+    {
+        QFETCH(QString, file);
+        MgConfig read;
+        MgConfigFile::ReadFile(file, &read);
+        const QString saved = dir + QStringLiteral("/saved.mgc");
+        QVERIFY(!MgConfigFile::WriteFile(saved, read).HasError());
+        MgConfig again;
+        const ZarRes res = MgConfigFile::ReadFile(saved, &again);
+        QVERIFY(!res.HasCode(MgCode::ConfigOpen) && !res.HasCode(MgCode::ConfigRead) &&
+                !res.HasCode(MgCode::ConfigInvalid));
+        QCOMPARE(MgConfigFile::ToString(again, saved), MgConfigFile::ToString(read, saved));
+    }
+
     // Halvern sends the fusion service unit paths ("HOME/..."), which the
     // service keeps in a temporary folder: they name files in the unit's
     // home, not beside the configuration.

@@ -351,7 +351,9 @@ private Q_SLOTS:
         const QString missing = ZarTest::ScratchDir() + QStringLiteral("/no/such/folder/out.sdf");
         const ZarRes res = WriteThree(missing, nullptr);
         QCOMPARE(res.Codes(), QList<quint32>{0x81003009u});
-        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to initialize sdf encoder. (ERROR : 0x81003009)"));
+        // With the system's reason, as the raw writer gives it.
+        QCOMPARE(res.Entry(0).text,
+                 QStringLiteral("Failed to initialize sdf encoder. (ERROR : 0x81003009)\nNo such file or directory"));
     }
 };
 

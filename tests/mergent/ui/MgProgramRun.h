@@ -39,13 +39,21 @@ inline void StartMergent(QProcess& process, const QStringList& args, qint64 file
         process.start(program, args);
 }
 
-// Runs the program to its end (fileSizeLimit as for StartMergent).
-inline Run RunMergent(const QStringList& args, const QString& workingDir = QString(), qint64 fileSizeLimit = 0)
+// Runs the program to its end (fileSizeLimit as for StartMergent). With a
+// home, its HOME and settings folders lie there (the test's own otherwise).
+inline Run RunMergent(const QStringList& args, const QString& workingDir = QString(), qint64 fileSizeLimit = 0,
+                      const QString& home = QString())
 {
     Run run;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!home.isEmpty()) {
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    }
     process.setProcessEnvironment(env);
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
@@ -59,6 +67,37 @@ inline Run RunMergent(const QStringList& args, const QString& workingDir = QStri
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+// The two captures the program's tests fuse, both triggered at sample 10:
+// unitA, 1000 samples of an 8-bit counter "cnt" (cross-trigger counter
+// 1000), and unitB, 800 samples of "data", 12 bits counting by three
+// (counter 1100), in folder. Their raw data info files; empty when they
+// could not be written.
+struct TwoCaptures
+{
+    QString a;
+    QString b;
+};
+inline TwoCaptures WriteTwoCaptures(const QString& folder)
+{
+    using namespace MgTestUtil;
+    RawCapturePlan a;
+    a.signalList = {{QStringLiteral("cnt"), 8, 0}};
+    a.samplesPerCapture = 1000;
+    a.triggerPosition = 10;
+    QByteArray recordsA;
+    for (int n = 0; n < 1000; ++n)
+        recordsA += char(n & 0xFF), recordsA += char(0);
+    RawCapturePlan b;
+    b.signalList = {{QStringLiteral("data"), 12, 0}};
+    b.samplesPerCapture = 800;
+    b.triggerPosition = 10;
+    QByteArray recordsB;
+    for (int n = 0; n < 800; ++n)
+        recordsB += char((n * 3) & 0xFF), recordsB += char(((n * 3) >> 8) & 0x0F);
+    return {WriteCapture(folder + QStringLiteral("/unitA"), a, recordsA, 1000),
+            WriteCapture(folder + QStringLiteral("/unitB"), b, recordsB, 1100)};
 }
 
 inline QByteArray ReadAll(const QString& path)
@@ -78,6 +117,22 @@ inline MgInputConfig Input(quint32 id, const QString& rawInfoPath, const QString
     input.label = label;
     input.prefixSignals = true;
     return input;
+}
+
+// Both captures of WriteTwoCaptures fused into output (a raw pair when it
+// ends ".rawd"), both signals, labels A and B, without cross-triggering.
+inline MgConfig BothFused(const TwoCaptures& captures, const QString& output, bool alignOnClocks = false)
+{
+    MgConfig config;
+    config.inputs << Input(2, captures.a, QStringLiteral("A")) << Input(3, captures.b, QStringLiteral("B"));
+    config.output.fileName = output;
+    config.output.format =
+        output.endsWith(QLatin1String(".rawd")) ? MgOutputFileConfig::RawFilePair : MgOutputFileConfig::SdfFile;
+    config.output.alignOnClocks = alignOnClocks;
+    config.output.useCrossTriggering = false;
+    config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2}
+                             << MgOutputSignalConfig{QStringLiteral("data"), 12, 0, 3};
+    return config;
 }
 
 inline QString Write(const QString& path, const MgConfig& config)

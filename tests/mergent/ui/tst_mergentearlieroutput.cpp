@@ -26,18 +26,9 @@ using namespace MgProgramRun;
 namespace {
 
 constexpr int SamplesA = 1000;
-constexpr int SamplesB = 800;
 
 // How the second run is made to fail.
 enum class Failure { ShortRawData, FileSizeLimit, Abort };
-
-QByteArray RecordsA()
-{
-    QByteArray records;
-    for (int n = 0; n < SamplesA; ++n)
-        records += char(n & 0xFF), records += char(0);
-    return records;
-}
 
 }  // namespace
 
@@ -52,19 +43,9 @@ private Q_SLOTS:
         RegisterMgErrorMessages();
         ZarMsgBox::setGuiEnabled(false);
         dir = FreshFolder(QStringLiteral("earlier"));
-        RawCapturePlan a;
-        a.signalList = {{QStringLiteral("cnt"), 8, 0}};
-        a.samplesPerCapture = SamplesA;
-        a.triggerPosition = 10;
-        pathA = WriteCapture(dir + QStringLiteral("/unitA"), a, RecordsA(), 1000);
-        RawCapturePlan b;
-        b.signalList = {{QStringLiteral("data"), 12, 0}};
-        b.samplesPerCapture = SamplesB;
-        b.triggerPosition = 10;
-        QByteArray recB;
-        for (int n = 0; n < SamplesB; ++n)
-            recB += char((n * 3) & 0xFF), recB += char(((n * 3) >> 8) & 0x0F);
-        pathB = WriteCapture(dir + QStringLiteral("/unitB"), b, recB, 1100);
+        const TwoCaptures captures = WriteTwoCaptures(dir);
+        pathA = captures.a;
+        pathB = captures.b;
         QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
     }
 
@@ -182,34 +163,68 @@ private Q_SLOTS:
     }
 
     // Ranges that read as no range, lie outside the samples or stand
-    // reversed, and raw data info counts whose product does not fit or
-    // promises more samples than the file holds: refused by name, exit
-    // code 1, an earlier output of that name untouched.
+    // reversed (alone or as one part of a list), raw data info counts whose
+    // product does not fit or that promise more samples than the file
+    // holds (also when a second, honest input sets the range), and a
+    // trigger beyond the captures: refused by name, exit code 1, an
+    // earlier output of that name untouched.
     void unfusableRangesAndCountsAreRefused_data()
     {
         QTest::addColumn<QString>("range");  // empty: all samples
         QTest::addColumn<quint64>("captures");
         QTest::addColumn<quint64>("samplesPerCapture");
+        QTest::addColumn<quint64>("trigger");
+        QTest::addColumn<bool>("beside");  // the honest input B beside, setting the range
         QTest::addColumn<QString>("said");
         const quint64 max = std::numeric_limits<quint64>::max();
         const quint64 half = quint64(1) << 63;
-        QTest::newRow("letters") << "abc" << quint64(1) << quint64(SamplesA) << "Range 'abc' is malformed.";
-        QTest::newRow("reversed") << "20-5" << quint64(1) << quint64(SamplesA)
+        const quint64 spc = SamplesA;
+        QTest::newRow("letters") << "abc" << quint64(1) << spc << quint64(10) << false << "Range 'abc' is malformed.";
+        QTest::newRow("reversed") << "20-5" << quint64(1) << spc << quint64(10) << false
                                   << "Range '20-5' is malformed.";
-        QTest::newRow("beyond 64 bits") << "99999999999999999999-1" << quint64(1) << quint64(SamplesA)
+        QTest::newRow("second part reversed") << "1-3,9-2" << quint64(1) << spc << quint64(10) << false
+                                              << "Range '9-2' is malformed.\nError : Range stop value '2' is invalid.";
+        QTest::newRow("second part reversed, two inputs") << "1-3,9-2" << quint64(1) << spc << quint64(10) << true
+                                                          << "Range '9-2' is malformed.";
+        QTest::newRow("second part letters") << "1-3,x" << quint64(1) << spc << quint64(10) << false
+                                             << "Range 'x' is malformed.";
+        QTest::newRow("beyond 64 bits") << "99999999999999999999-1" << quint64(1) << spc << quint64(10) << false
                                         << "Range start value '99999999999999999999' is invalid.";
-        QTest::newRow("negative") << "-5--1" << quint64(1) << quint64(SamplesA) << "Range '-5--1' is malformed.";
-        QTest::newRow("past the last sample") << "990-1000" << quint64(1) << quint64(SamplesA)
+        QTest::newRow("negative") << "-5--1" << quint64(1) << spc << quint64(10) << false
+                                  << "Range '-5--1' is malformed.";
+        QTest::newRow("past the last sample") << "990-1000" << quint64(1) << spc << quint64(10) << false
                                               << "Sample 1000 is out of range for file '%1'.";
         QTest::newRow("2^63 captures of 2^63 samples")
-            << "" << half << half
+            << "" << half << half << quint64(10) << false
             << "describes 9223372036854775808 captures of 9223372036854775808 samples; so many samples cannot be "
                "counted";
         QTest::newRow("2^64 - 1 captures of 2^64 - 1 samples")
-            << "" << max << max << "describes 18446744073709551615 captures of 18446744073709551615 samples";
-        QTest::newRow("2^64 - 1 samples promised") << "" << max << quint64(1)
+            << "" << max << max << quint64(10) << false
+            << "describes 18446744073709551615 captures of 18446744073709551615 samples";
+        QTest::newRow("2^64 - 1 samples promised") << "" << max << quint64(1) << quint64(0) << false
                                                    << "its raw data info file promises 18446744073709551615";
-        QTest::newRow("no captures") << "" << quint64(0) << quint64(SamplesA)
+        QTest::newRow("2^63 - 1 captures of 1 sample beside an honest input")
+            << "" << (half - 1) << quint64(1) << quint64(0) << true
+            << "Raw data file '%2' holds 1000 samples, its raw data info file promises 9223372036854775807.";
+        QTest::newRow("2^64 - 1 captures of 1 sample beside an honest input")
+            << "" << max << quint64(1) << quint64(0) << true
+            << "Raw data file '%2' holds 1000 samples, its raw data info file promises 18446744073709551615.";
+        QTest::newRow("2 captures of 2^62 samples beside an honest input")
+            << "" << quint64(2) << (quint64(1) << 62) << quint64(10) << true
+            << "Raw data file '%2' holds 1000 samples, its raw data info file promises 9223372036854775808.";
+        QTest::newRow("1001 samples promised beside an honest input")
+            << "" << quint64(1) << quint64(1001) << quint64(10) << true
+            << "Raw data file '%2' holds 1000 samples, its raw data info file promises 1001.";
+        QTest::newRow("trigger at 2^64 - 1")
+            << "" << quint64(1) << spc << max << false
+            << "Raw data info file '%1' puts the trigger at sample 18446744073709551615, beyond its captures of 1000 "
+               "samples.";
+        QTest::newRow("trigger at 2^64 - 1 beside an honest input")
+            << "" << quint64(1) << spc << max << true << "puts the trigger at sample 18446744073709551615";
+        QTest::newRow("trigger one past the capture")
+            << "0-99" << quint64(1) << spc << spc << false
+            << "Raw data info file '%1' puts the trigger at sample 1000, beyond its captures of 1000 samples.";
+        QTest::newRow("no captures") << "" << quint64(0) << spc << quint64(10) << false
                                      << "The input files of the output signals hold no samples.";
     }
     void unfusableRangesAndCountsAreRefused()
@@ -217,18 +232,24 @@ private Q_SLOTS:
         QFETCH(QString, range);
         QFETCH(quint64, captures);
         QFETCH(quint64, samplesPerCapture);
+        QFETCH(quint64, trigger);
+        QFETCH(bool, beside);
         QFETCH(QString, said);
         RawCapturePlan a;
         a.signalList = {{QStringLiteral("cnt"), 8, 0}};
         a.nrOfCaptures = captures;
         a.samplesPerCapture = samplesPerCapture;
-        a.triggerPosition = 10;
+        a.triggerPosition = trigger;
         QVERIFY(WriteRawi(pathA, a));
         MgConfig config;
         config.inputs << Input(2, pathA, QStringLiteral("A"));
         config.output.fileName = dir + QStringLiteral("/out.sdf");
         config.output.alignOnClocks = false;
         config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2};
+        if (beside) {
+            config.inputs << Input(3, pathB, QStringLiteral("B"));
+            config.output.signalList << MgOutputSignalConfig{QStringLiteral("data"), 12, 0, 3};
+        }
         config.output.useRange = !range.isEmpty();
         config.output.firstSample = QStringLiteral("@range@");
         const QString cfg = Write(dir + QStringLiteral("/cfg.mgc"), config);
@@ -243,10 +264,11 @@ private Q_SLOTS:
         const Run run = RunMergent({QStringLiteral("--project"), cfg});
         QVERIFY2(run.finished, run.Both().constData());
         QCOMPARE(run.exitCode, 1);
-        if (said.contains(QLatin1String("%1")))
-            said = said.arg(pathA);
+        said.replace(QLatin1String("%1"), pathA);
+        said.replace(QLatin1String("%2"), pathA.left(pathA.size() - 1) + QLatin1Char('d'));
         QVERIFY2(run.err.contains(said.toUtf8()), run.Both().constData());
         QVERIFY2(run.err.contains("Generation failed"), run.Both().constData());
+        QVERIFY2(!run.out.contains("Info : Done"), run.Both().constData());
         QCOMPARE(Snapshot(), before);
     }
 
@@ -255,15 +277,8 @@ private:
     // out.rawi.
     QString WriteConfig(bool rawPair, bool alignOnClocks) const
     {
-        MgConfig config;
-        config.inputs << Input(2, pathA, QStringLiteral("A")) << Input(3, pathB, QStringLiteral("B"));
-        config.output.fileName = dir + (rawPair ? QStringLiteral("/out.rawd") : QStringLiteral("/out.sdf"));
-        config.output.format = rawPair ? MgOutputFileConfig::RawFilePair : MgOutputFileConfig::SdfFile;
-        config.output.alignOnClocks = alignOnClocks;
-        config.output.useCrossTriggering = false;
-        config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 8, 0, 2}
-                                 << MgOutputSignalConfig{QStringLiteral("data"), 12, 0, 3};
-        return Write(dir + QStringLiteral("/cfg.mgc"), config);
+        const QString output = dir + (rawPair ? QStringLiteral("/out.rawd") : QStringLiteral("/out.sdf"));
+        return Write(dir + QStringLiteral("/cfg.mgc"), BothFused({pathA, pathB}, output, alignOnClocks));
     }
 
     // Every file of the folder, hidden ones too, with its bytes; the log

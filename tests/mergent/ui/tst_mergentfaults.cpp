@@ -61,22 +61,9 @@ private Q_SLOTS:
     {
         RegisterMgErrorMessages();
         dir = FreshFolder(QStringLiteral("faults"));
-        RawCapturePlan a;
-        a.signalList = {{QStringLiteral("cnt"), 8, 0}};
-        a.samplesPerCapture = SamplesA;
-        a.triggerPosition = 10;
-        QByteArray recA;
-        for (int n = 0; n < SamplesA; ++n)
-            recA += char(CountOf(n)), recA += char(0);
-        pathA = WriteCapture(dir + QStringLiteral("/unitA"), a, recA, 1000);
-        RawCapturePlan b;
-        b.signalList = {{QStringLiteral("data"), 12, 0}};
-        b.samplesPerCapture = SamplesB;
-        b.triggerPosition = 10;
-        QByteArray recB;
-        for (int n = 0; n < SamplesB; ++n)
-            recB += char(DataOf(n) & 0xFF), recB += char(DataOf(n) >> 8);
-        pathB = WriteCapture(dir + QStringLiteral("/unitB"), b, recB, 1100);
+        const TwoCaptures captures = WriteTwoCaptures(dir);
+        pathA = captures.a;
+        pathB = captures.b;
         QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
     }
 

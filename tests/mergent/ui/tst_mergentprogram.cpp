@@ -56,22 +56,9 @@ private Q_SLOTS:
         RegisterMgErrorMessages();
         ZarMsgBox::setGuiEnabled(false);
         dir = FreshFolder(QStringLiteral("mergent"));
-        RawCapturePlan a;
-        a.signalList = {{QStringLiteral("cnt"), 8, 0}};
-        a.samplesPerCapture = 1000;
-        a.triggerPosition = 10;
-        QByteArray recA;
-        for (int n = 0; n < 1000; ++n)
-            recA += char(n & 0xFF), recA += char(0);
-        pathA = WriteCapture(dir + QStringLiteral("/unitA"), a, recA, 1000);
-        RawCapturePlan b;
-        b.signalList = {{QStringLiteral("data"), 12, 0}};
-        b.samplesPerCapture = 800;
-        b.triggerPosition = 10;
-        QByteArray recB;
-        for (int n = 0; n < 800; ++n)
-            recB += char((n * 3) & 0xFF), recB += char(((n * 3) >> 8) & 0x0F);
-        pathB = WriteCapture(dir + QStringLiteral("/unitB"), b, recB, 1100);
+        const TwoCaptures captures = WriteTwoCaptures(dir);
+        pathA = captures.a;
+        pathB = captures.b;
         QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
     }
 

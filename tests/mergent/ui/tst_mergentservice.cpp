@@ -9,6 +9,7 @@
 
 #include "mergent/MergentGrpcIntf.h"
 #include "mergent/MgConfigFile.h"
+#include "mergent/MgResultCodes.h"
 #include "mergent/ui/OutputGenerationWidget.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
@@ -314,6 +315,61 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(progress.errmsg()),
                  QStringLiteral("Failed to write to file '%1/out.sdf'.\nFile too large").arg(dir));
         QVERIFY(!QFile::exists(dir + QStringLiteral("/out.sdf")));
+
+        mergentGrpc::Success closed;
+        QVERIFY(Unary(uuidText, [&](grpc::ClientContext* c) { return stub->Close(c, {}, &closed); }).ok());
+        QVERIFY(service.Ends());
+    }
+
+    // A configuration streamed cut short does not read: a run after it
+    // fuses nothing (neither the part before the cut nor an empty page),
+    // the progress names the reason, the earlier output stays whole; a
+    // whole configuration streamed next runs again.
+    void configurationThatDoesNotReadIsNotRun()
+    {
+        ServiceProcess service(QStringLiteral("cut"), mediator.Port());
+        QVERIFY(service.Start());
+        auto stub = service.Client();
+        const QString uuidText = service.uuid.toString(QUuid::WithoutBraces);
+        const auto runToEnd = [&](mergentGrpc::ProgressReply* progress) {
+            mergentGrpc::Success ran;
+            if (!Unary(uuidText, [&](grpc::ClientContext* c) { return stub->Run(c, {}, &ran); }).ok())
+                return false;
+            return ZarTest::WaitFor(
+                [&] {
+                    progress->Clear();
+                    Unary(uuidText, [&](grpc::ClientContext* c) { return stub->GetProgress(c, {}, progress); });
+                    return !progress->isrunning() && (progress->progressmessage() == "Done" ||
+                                                      progress->progressmessage() == "Generation failed");
+                },
+                60000);
+        };
+        const QByteArray whole = ConfigText(0);
+        mergentGrpc::Success loaded;
+        mergentGrpc::ProgressReply progress;
+        QVERIFY(Stream(stub.get(), uuidText, whole, true, &loaded).ok());
+        QVERIFY(runToEnd(&progress));
+        QCOMPARE(progress.progressmessage(), std::string("Done"));
+        const QByteArray output = MgProgramRun::ReadAll(dir + QStringLiteral("/out.sdf"));
+        QVERIFY(!output.isEmpty());
+
+        // Cut inside the output's signals: the inputs before it are whole.
+        const QByteArray cut = whole.left(whole.indexOf("<Signal name=\"data\""));
+        QVERIFY(Stream(stub.get(), uuidText, cut, true, &loaded).ok());
+        QVERIFY(loaded.success());
+        QVERIFY(runToEnd(&progress));
+        QCOMPARE(progress.progressmessage(), std::string("Generation failed"));
+        QCOMPARE(quint32(progress.errcode()), MgCode::ConfigRead);
+        QVERIFY2(QString::fromStdString(progress.errmsg()).startsWith(QStringLiteral("Failed to read configuration file '")),
+                 progress.errmsg().c_str());
+        QVERIFY2(QString::fromStdString(progress.errmsg()).contains(QStringLiteral("Premature end of document.")),
+                 progress.errmsg().c_str());
+        QCOMPARE(MgProgramRun::ReadAll(dir + QStringLiteral("/out.sdf")), output);
+
+        QVERIFY(Stream(stub.get(), uuidText, whole, true, &loaded).ok());
+        QVERIFY(runToEnd(&progress));
+        QVERIFY2(progress.progressmessage() == "Done", progress.errmsg().c_str());
+        QCOMPARE(progress.errcode(), 0);
 
         mergentGrpc::Success closed;
         QVERIFY(Unary(uuidText, [&](grpc::ClientContext* c) { return stub->Close(c, {}, &closed); }).ok());
