@@ -190,12 +190,37 @@ HCaptureStateCheck::HCaptureStateCheck(QObject* parent) : QObject(parent)
 
 HCaptureStateCheck::~HCaptureStateCheck()
 {
-    if (worker)
-        worker->RequestStop();
-    StopThread();
+    Stop();
 }
 
 void HCaptureStateCheck::Start(CaptureMetricsMap* captureMetricsMap, const HSessions* sessions,
+                               RunningHCaptureUnits* runningHCaptureUnits)
+{
+    quint64 run = 0;
+    {
+        QMutexLocker locker(&startLock);
+        if (active)
+            return;
+        active = true;
+        userStop = false;
+        run = generation;
+    }
+    if (QThread::currentThread() == QObject::thread()) {
+        Begin(captureMetricsMap, sessions, runningHCaptureUnits);
+        return;
+    }
+    // The thread object and the connections are made where the run's end
+    // is taken; a Stop before that drops the start.
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, captureMetricsMap, sessions, runningHCaptureUnits] {
+            if (run == generation)
+                Begin(captureMetricsMap, sessions, runningHCaptureUnits);
+        },
+        Qt::QueuedConnection);
+}
+
+void HCaptureStateCheck::Begin(CaptureMetricsMap* captureMetricsMap, const HSessions* sessions,
                                RunningHCaptureUnits* runningHCaptureUnits)
 {
     if (worker)
@@ -208,15 +233,40 @@ void HCaptureStateCheck::Start(CaptureMetricsMap* captureMetricsMap, const HSess
     thread->setObjectName(QStringLiteral("HCaptureStateCheckThread"));
     worker = new HCaptureStateCheckWorker(sessions);
     worker->setObjectName(QStringLiteral("HCaptureStateCheck"));
+    if (userStop)
+        worker->SetUserStop();
     worker->moveToThread(thread);
+    // What a run given up by Stop still sends is dropped: its owner has
+    // moved on.
+    const quint64 run = generation;
     connect(this, &HCaptureStateCheck::StartThread, worker, &HCaptureStateCheckWorker::Run);
-    connect(worker, &HCaptureStateCheckWorker::Progress, this, &HCaptureStateCheck::Progress);
-    connect(worker, &HCaptureStateCheckWorker::Done, this, &HCaptureStateCheck::ThreadDone);
+    connect(worker, &HCaptureStateCheckWorker::Progress, this, [this, run](unsigned percent, const QString& message) {
+        if (run == generation)
+            Q_EMIT Progress(percent, message);
+    });
+    connect(worker, &HCaptureStateCheckWorker::Done, this, [this, run](bool overflow) {
+        if (run == generation)
+            ThreadDone(overflow);
+    });
     connect(worker, &HCaptureStateCheckWorker::Log, this,
-            [this](const QString& text, ZarLog::MessageType type, bool msgBox) { Q_EMIT Log(text, type, msgBox); });
+            [this, run](const QString& text, ZarLog::MessageType type, bool msgBox) {
+                if (run == generation)
+                    Q_EMIT Log(text, type, msgBox);
+            });
     thread->start(QThread::InheritPriority);
     worker->MarkRunning();
     Q_EMIT StartThread(captureMetricsMap, runningHCaptureUnits);
+}
+
+void HCaptureStateCheck::Stop()
+{
+    {
+        QMutexLocker locker(&startLock);
+        ++generation;
+    }
+    StopThread();
+    QMutexLocker locker(&startLock);
+    active = false;
 }
 
 void HCaptureStateCheck::StopThread()
@@ -245,6 +295,7 @@ void HCaptureStateCheck::StopThread()
 
 void HCaptureStateCheck::SetUserStop()
 {
+    userStop = true;
     if (worker)
         worker->SetUserStop();
 }
@@ -258,6 +309,7 @@ void HCaptureStateCheck::ThreadDone(bool overflow)
         result = worker->Result();
     }
     StopThread();
+    active = false;
     if (result.HasError()) {
         const bool markShown = true;
         Q_EMIT Log(result.MessagesText(markShown), ZarLog::CriticalError, false);

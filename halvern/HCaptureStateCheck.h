@@ -116,13 +116,22 @@ public:
     // sessions, is over when this returns.
     ~HCaptureStateCheck() override;
 
-    // Starts one polling run; ignored while one runs. The inputs must stay
-    // unchanged until Done.
+    // Starts one polling run; ignored while one runs or is about to. The
+    // inputs must stay unchanged until Done. Called from another thread (the
+    // capture's start task runs on the thread pool), the run is set up on
+    // this object's thread, where its thread becomes a child of this object
+    // and its end is taken; it counts as running from the call on.
     void Start(CaptureMetricsMap* captureMetricsMap, const HSessions* sessions,
                RunningHCaptureUnits* runningHCaptureUnits);
-    bool IsRunning() const { return worker != nullptr; }
+    // On this object's thread: ends a polling run at once, as the
+    // destructor does, and reports nothing of it (no Progress, Log or Done
+    // comes from it any more); a start not yet taken up is dropped. The
+    // inputs may go once this returns.
+    void Stop();
+    bool IsRunning() const { return active; }
     const ZarRes& Result() const { return result; }
-    // Tells the running poll that the user stops the run.
+    // Tells the running poll, or the one about to start, that the user stops
+    // the run.
     void SetUserStop();
     // The end of the last run (valid from Done until the next Start): it
     // failed, and the sessions whose unit or unit client was lost.
@@ -139,10 +148,21 @@ private Q_SLOTS:
     void ThreadDone(bool overflow);
 
 private:
+    // The run's set-up, on this object's thread.
+    void Begin(CaptureMetricsMap* captureMetricsMap, const HSessions* sessions,
+               RunningHCaptureUnits* runningHCaptureUnits);
     void StopThread();
 
     QThread* thread = nullptr;  // a child of this object while a run exists
     HCaptureStateCheckWorker* worker = nullptr;
+    // Guards the start of a run against a Stop on this object's thread.
+    QMutex startLock;
+    // From Start until the run's end (or Stop), read on any thread.
+    std::atomic<bool> active{false};
+    std::atomic<bool> userStop{false};
+    // Counts the runs given up by Stop: a start, or a worker's signal, of an
+    // earlier count is dropped.
+    std::atomic<quint64> generation{0};
     const HSessions* sessions = nullptr;
     ZarRes result;
     bool failed = false;

@@ -14,7 +14,43 @@
 
 #include <QSignalSpy>
 
+#include <thread>
+
 namespace {
+
+// Qt's warnings while it exists ("QObject: Cannot create children for a
+// parent that is in a different thread.").
+class QtWarnings
+{
+public:
+    QtWarnings() { previous = qInstallMessageHandler(Collect); }
+    ~QtWarnings() { qInstallMessageHandler(previous); }
+    static QStringList Taken()
+    {
+        QMutexLocker lock(&Mutex());
+        return List();
+    }
+
+private:
+    static QMutex& Mutex()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QStringList& List()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void Collect(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtDebugMsg || type == QtInfoMsg)
+            return;
+        QMutexLocker lock(&Mutex());
+        List() << text;
+    }
+    QtMessageHandler previous = nullptr;
+};
 
 // Two units, each with one IP on a stand-in unit client of its own: unit
 // Alpha's capture unit A (the master) is polled first, then unit Beta's B.
@@ -163,6 +199,70 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(QLatin1String("Destroyed while thread is still running")), qPrintable(text));
         QString state;
         QVERIFY(f.sessions.Items().at(1)->DruneIntf()->GetCaptureState(state).IsEmpty());
+    }
+
+    // The capture's start task runs on the thread pool: a run started from
+    // another thread counts as running at once and is set up on the check's
+    // own thread once its event loop comes round (the polling thread a child
+    // of the check, no warning from Qt); a stop by the user before that
+    // reaches the run, so that units ending aborted do not fail it.
+    void startFromAnotherThread()
+    {
+        const QtWarnings warnings;
+        TwoClients f;
+        f.clientA.SetStateSequence({"Capturing", "Done (capture aborted)"});
+        f.clientB.SetStateSequence({"Done"});
+        QVERIFY(f.Connect(f.clientA.Port(), f.clientB.Port()));
+        std::thread([&f] { f.check.Start(&f.metrics, &f.sessions, &f.units); }).join();
+        QVERIFY(f.check.IsRunning());
+        QVERIFY(!f.check.findChild<QThread*>());
+        f.check.SetUserStop();
+        QCoreApplication::processEvents();
+        QVERIFY(f.check.findChild<QThread*>());
+        QVERIFY(ZarTest::WaitFor([&] { return f.done.count() == 1; }, 20000));
+        QVERIFY(!f.check.IsRunning());
+        QVERIFY2(!f.check.Failed(), qPrintable(f.logs.join('\n')));
+        QCOMPARE(f.clientB.Calls(), QStringList({"SelectCaptureUnit B", "GetCaptureState"}));
+        QVERIFY2(QtWarnings::Taken().filter(QStringLiteral("Cannot create children")).isEmpty(),
+                 qPrintable(QtWarnings::Taken().join('\n')));
+    }
+
+    // Stop ends the run at once and reports nothing of it: a start from
+    // another thread not yet taken up is dropped, and of a run that polls,
+    // what its worker sent before the stop goes unreported. A new run
+    // starts afresh afterwards.
+    void stopReportsNothing()
+    {
+        TwoClients f;
+        f.clientA.SetPollsUntilDone(1000000);
+        f.clientB.SetStateSequence({"Done"});
+        QVERIFY(f.Connect(f.clientA.Port(), f.clientB.Port()));
+        QVERIFY(f.sessions.Items().at(0)->DruneIntf()->StartCapture(QStringLiteral("A"), false).IsEmpty());
+        QSignalSpy progress(&f.check, &HCaptureStateCheck::Progress);
+        std::thread([&f] { f.check.Start(&f.metrics, &f.sessions, &f.units); }).join();
+        f.check.Stop();
+        QVERIFY(!f.check.IsRunning());
+        QCoreApplication::processEvents();
+        QVERIFY(!f.check.findChild<QThread*>());
+        QVERIFY(!f.check.IsRunning());
+        QCOMPARE(f.clientA.Calls().filter(QStringLiteral("GetCaptureState")).size(), 0);
+
+        f.check.Start(&f.metrics, &f.sessions, &f.units);
+        QVERIFY(ZarTest::WaitFor([&] { return f.clientA.Calls().filter(QStringLiteral("GetCaptureState")).size() >= 3; }));
+        f.check.Stop();
+        QVERIFY(!f.check.IsRunning());
+        const int reads = f.clientA.Calls().filter(QStringLiteral("GetCaptureState")).size();
+        const int seen = progress.count();
+        QCoreApplication::processEvents();
+        QCOMPARE(progress.count(), seen);
+        QCOMPARE(f.done.count(), 0);
+        // The run was over when Stop returned.
+        QCOMPARE(f.clientA.Calls().filter(QStringLiteral("GetCaptureState")).size(), reads);
+
+        f.clientA.SetStateSequence({"Done"});
+        f.check.Start(&f.metrics, &f.sessions, &f.units);
+        QVERIFY(ZarTest::WaitFor([&] { return f.done.count() == 1; }, 20000));
+        QVERIFY(!f.check.Failed());
     }
 
     // Unit A: IP 1 with the master; unit B: IP 2 (slot 2, connector 1) with
