@@ -171,6 +171,10 @@ ZarRes HCapture::CloseClients()
 
 void HCapture::CloseAll()
 {
+    // A run works on these sessions, and on the project's records that a
+    // close deletes next, from threads of its own: it is given up first.
+    if (fsm)
+        fsm->EndRun();
     CloseClients();
     QMutexLocker locker(&listLock);
     connecting.clear();

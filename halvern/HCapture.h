@@ -40,6 +40,8 @@ public:
     ZarRes CreateSessions();
     ZarRes ConnectSessions();
     ZarRes CloseClients();
+    // Gives up a run still going (HCaptureFsm::EndRun), closes the clients
+    // and deletes the sessions.
     void CloseAll();
     bool AllLinksUpAndValid() const;
     // Some session is not Disconnected, or still has its connection.

@@ -10,8 +10,10 @@
 #include "HalvernCfg.h"
 
 #include "common/RemoteFileIntf.h"
+#include "common/ZarGuiRequest.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QTime>
 
 HCaptureFsm::HCaptureFsm(HalvernCfg* cfg, HCapture* capture) : cfg(cfg), capture(capture)
@@ -23,7 +25,39 @@ HCaptureFsm::HCaptureFsm(HalvernCfg* cfg, HCapture* capture) : cfg(cfg), capture
 
 HCaptureFsm::~HCaptureFsm()
 {
+    EndRun();
+}
+
+void HCaptureFsm::EndRun()
+{
+    if (QThread::currentThread() != thread()) {
+        ZarGuiRequest::Run(this, [this] { EndRun(); });
+        return;
+    }
+    const bool busy = IsBusy();
+    {
+        QMutexLocker locker(&prepLock);
+        givenUp = true;
+        if (preparing) {
+            // Its calls fail at once from here on, so that it ends soon.
+            const QList<HSession*> sessions = Sessions()->Items();
+            for (HSession* session : sessions)
+                session->DruneIntf()->CancelCalls();
+            while (preparing)
+                prepEnded.wait(&prepLock);
+            for (HSession* session : sessions)
+                session->DruneIntf()->ResumeCalls();
+        }
+    }
+    stateCheck.Stop();
     delete fusion;
+    fusion = nullptr;
+    running = 0;
+    masterSession = nullptr;
+    masterCaptureUnit = nullptr;
+    // After what a preparation's thread sent before its end.
+    if (busy)
+        QMetaObject::invokeMethod(this, [this] { SetRunIdle(true); }, Qt::QueuedConnection);
 }
 
 bool HCaptureFsm::IsBusy() const
@@ -99,9 +133,14 @@ ZarRes HCaptureFsm::StartCapture(quint64 captures, quint64 lengthInNs, bool imme
     triggerPosition = position;
     triggerEquation = equation;
     ZarRes res;
-    if (running || stateCheck.IsRunning())
-        return res;
-    running = 1;
+    {
+        QMutexLocker locker(&prepLock);
+        if (running || stateCheck.IsRunning())
+            return res;
+        running = 1;
+        preparing = true;
+        givenUp = false;
+    }
     Q_EMIT Log(QStringLiteral("Preparing capture..."));
     SetRunIdle(false);
     SetStopEnabled(false);
@@ -118,7 +157,9 @@ ZarRes HCaptureFsm::StartCapture(quint64 captures, quint64 lengthInNs, bool imme
     if (!res.HasError())
         res.AddMessages(StartCaptureUnits(immediate, counter, total));
     SetStopEnabled(true);
-    if (res.HasError()) {
+    // The sessions stay while the preparation is under way (EndRun waits
+    // for its end); a run given up meanwhile reports nothing.
+    if (res.HasError() && !givenUp) {
         Q_EMIT Log(QStringLiteral("Capture failed."));
         // A unit client that went away during the preparation is named, and
         // its session goes offline.
@@ -130,9 +171,18 @@ ZarRes HCaptureFsm::StartCapture(quint64 captures, quint64 lengthInNs, bool imme
         Progress(0, lost.isEmpty() ? QStringLiteral("Capture failed.") : LostText(lost));
         running = 0;
         SetRunIdle(true);
-        MarkLostSessions(lost);
-        return res;
+        if (!givenUp)
+            MarkLostSessions(lost);
     }
+    QMutexLocker locker(&prepLock);
+    preparing = false;
+    prepEnded.wakeAll();
+    if (givenUp) {
+        running = 0;
+        return ZarRes();
+    }
+    if (res.HasError())
+        return res;
     Progress(HCaptureActionState::NoPercent, QStringLiteral("Capture running..."));
     Q_EMIT Log(QStringLiteral("Capture running..."));
     MoveMasterFirst();

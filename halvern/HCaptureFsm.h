@@ -12,7 +12,11 @@
 #include "common/ZarRes.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QObject>
+#include <QWaitCondition>
+
+#include <atomic>
 
 class HAction;
 class HCapture;
@@ -36,10 +40,19 @@ public:
     ~HCaptureFsm() override;
 
     // The whole preparation, on the caller's thread (blocking unit-client
-    // calls); empty when a run is in progress.
+    // calls); empty when a run is in progress, and when the run was given
+    // up meanwhile (EndRun).
     ZarRes StartCapture(quint64 nrOfCaptures, quint64 captureLengthInNs, bool immediate, quint8 triggerPosition,
                         quint32 triggerEquation);
     ZarRes StopCapture();
+    // Gives a run up before its sessions and the project's records go (the
+    // sessions close with the project or the window): a preparation on
+    // another thread has its unit-client calls cancelled and is waited for,
+    // the polling and a fusion end, and nothing more of the run is
+    // reported; the controls are freed. Units still capturing are left to
+    // their unit clients, which close with the sessions. Runs on this
+    // object's thread, also when called from another.
+    void EndRun();
     bool IsRunning() const { return running != 0; }
     // Running, still polling after a stop, or fusing.
     bool IsBusy() const;
@@ -100,6 +113,13 @@ private:
     HCapture* capture;
     HWaveViewerIntf* viewer = nullptr;
     int running = 0;
+    // A preparation is under way on the thread of StartCapture; EndRun gave
+    // the run up (also read without the lock). Both set under prepLock,
+    // whose holder may start the polling, never make a unit-client call.
+    QMutex prepLock;
+    QWaitCondition prepEnded;
+    bool preparing = false;
+    std::atomic<bool> givenUp{false};
     RunningHCaptureUnits runningCaptureUnits;
     HCaptureStateCheck stateCheck;
     HMergent* fusion = nullptr;

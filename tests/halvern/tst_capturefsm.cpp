@@ -5,6 +5,7 @@
 
 #include "HCaptureFixture.h"
 #include "SilentFusionTool.h"
+#include "SilentPeer.h"
 #include "ZarTest.h"
 
 #include "halvern/HCaptureFsm.h"
@@ -13,7 +14,10 @@
 #include "standins/mediator/MediatorStandin.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
+
+#include <thread>
 
 namespace {
 
@@ -329,6 +333,66 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < HMergentGrpc::CallLimitMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(ZarTest::WaitFor([&] { return tool.GivenUp() == 1; }));
         QVERIFY(!tool.Calls().contains(QStringLiteral("Close")));
+    }
+
+    // The sessions close (with the project or the window) while the units
+    // are polled: the run is given up first, so that no state read reaches
+    // a session or a capture unit record after it went. Nothing more of the
+    // run is reported, and the controls are free.
+    void closingTheSessionsWhileTheUnitsArePolled_data()
+    {
+        QTest::addColumn<bool>("transferring");
+        QTest::newRow("the master captures") << false;
+        QTest::newRow("the master transfers its data") << true;
+    }
+    void closingTheSessionsWhileTheUnitsArePolled()
+    {
+        QFETCH(bool, transferring);
+        client1->SetPollsUntilDone(1000000);
+        QVERIFY(!capture->StartCapture(1, 1000, false, 0).HasError());
+        if (transferring)
+            client1->SetStateSequence({"Transferring data"});
+        const QString polled = transferring ? QStringLiteral("GetTransferProgress") : QStringLiteral("GetCaptureState");
+        const int before = client1->Calls().filter(polled).size();
+        QVERIFY(ZarTest::WaitFor([&] { return client1->Calls().filter(polled).size() >= before + 2; }));
+        const int logged = logs.size();
+        const int sent = actions.lines.size();
+        capture->CloseAll();
+        QVERIFY(!capture->Fsm()->IsBusy());
+        QCOMPARE(capture->Sessions()->Count(), 0);
+        const QStringList calls = client1->Calls();
+        QCoreApplication::processEvents();
+        QCOMPARE(client1->Calls(), calls);
+        QVERIFY2(logs.mid(logged).filter(QRegularExpression("Capture (done|failed|aborted)")).isEmpty(),
+                 qPrintable(logs.join('\n')));
+        QVERIFY(actions.lines.mid(sent).contains("widgets 3:1 5:1 6:1 7:0 0:1 2:1"));
+    }
+
+    // The sessions close while the run is prepared on another thread (the
+    // capture's start task) and a call waits for a unit client that does not
+    // answer: the call is cancelled, the preparation is waited for before the
+    // sessions go, and it reports nothing; no unit is started.
+    void closingTheSessionsWhileTheRunIsPrepared()
+    {
+        SilentPeer silent;
+        QVERIFY(silent.Start());
+        QVERIFY(capture->Sessions()->Items()[1]->DruneIntf()->CreateChannel(QHostAddress::LocalHost, quint16(silent.Port())).IsEmpty());
+        ZarRes started;
+        std::thread prepare([&] { started = capture->StartCapture(1, 1000, false, 0); });
+        const bool waiting = ZarTest::WaitFor([&] { return silent.Waiting() == 1; });
+        capture->CloseAll();
+        prepare.join();
+        QVERIFY(waiting);
+        QVERIFY2(started.IsEmpty(), qPrintable(started.MessagesText(false)));
+        QVERIFY(ZarTest::WaitFor([&] { return silent.GivenUp() == 1; }));
+        QCOMPARE(capture->Sessions()->Count(), 0);
+        QVERIFY(!capture->Fsm()->IsBusy());
+        QCoreApplication::processEvents();
+        QVERIFY(logs.contains("0 Preparing capture..."));
+        QVERIFY2(logs.filter(QRegularExpression("Capture failed|Lost|Capture running")).isEmpty(), qPrintable(logs.join('\n')));
+        QVERIFY(Only(client1->Calls(), {"CaptureStart"}).isEmpty());
+        // The controls end free, after all the preparation sent.
+        QVERIFY(actions.lines.lastIndexOf("widgets 3:1 5:1 6:1 7:0 0:1 2:1") > actions.lines.lastIndexOf("widgets 7:1"));
     }
 
     void secondStartAndIdleStopDoNothing()
