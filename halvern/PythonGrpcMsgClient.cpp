@@ -150,7 +150,10 @@ ZarRes PythonGrpcMsgClient::StartThread(HDruneStub* stubAddress)
 {
     if (worker)
         StopThread();
-    thread = new QThread(this);
+    // The session connection starts the stream from its own thread: a
+    // parent on another thread cannot take the thread object as its child,
+    // and ZarEndThread deletes it either way.
+    thread = new QThread(QThread::currentThread() == QObject::thread() ? this : nullptr);
     thread->setObjectName(QStringLiteral("PythonGrpcMsgStreamTread"));
     worker = new PythonGrpcMsgClientWorker(cfg, stubAddress);
     worker->setObjectName(QStringLiteral("PythonGrpcMsgStreamWorker"));

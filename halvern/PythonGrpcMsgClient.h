@@ -87,6 +87,8 @@ Q_SIGNALS:
 
 private:
     HalvernCfg* cfg;
-    QThread* thread = nullptr;  // a child of this object while the worker exists
+    // While the worker exists; a child of this object when started on its
+    // thread.
+    QThread* thread = nullptr;
     PythonGrpcMsgClientWorker* worker = nullptr;
 };
