@@ -92,8 +92,17 @@ class MultiUnitRoadWindowTest : public QObject, private RoadHosts
 
     ZarToggleSwitch* ConnectSwitch() const { return Page()->CaptureStatus()->ConnectSwitch(); }
 
+    QString LengthText() const
+    {
+        return Page()->findChild<QLineEdit*>(QStringLiteral("captureLength_lineEdit"))->text();
+    }
+
     // Connect switch on, as a user clicks it; true once both sessions are
-    // ready and the capture buttons can be pressed.
+    // ready, the capture buttons can be pressed and the page shows the
+    // capture length, as the user sees before starting. The buttons come on
+    // with the sessions' dots, the length with the units' ranges a moment
+    // later: a capture started while the length still shows "-" asks the
+    // units for the longest capture they hold.
     bool Connect()
     {
         ZarToggleSwitch* toggle = ConnectSwitch();
@@ -101,7 +110,10 @@ class MultiUnitRoadWindowTest : public QObject, private RoadHosts
             return false;
         QTest::mouseClick(toggle, Qt::LeftButton);
         return ZarTest::WaitFor(
-            [&] { return window->Capture()->AllLinksUpAndValid() && Button("captureWithTrigger_pushButton")->isEnabled(); },
+            [&] {
+                return window->Capture()->AllLinksUpAndValid() &&
+                       Button("captureWithTrigger_pushButton")->isEnabled() && LengthText() != QLatin1String("-");
+            },
             90000);
     }
 
@@ -193,8 +205,7 @@ private Q_SLOTS:
         QCOMPARE(hostA.mediator.StartedProcesses().size(), 1);
         QCOMPARE(hostB.mediator.StartedProcesses().size(), 1);
         // The project's length, exactly: 200 samples on A, 100 on B.
-        auto* length = Page()->findChild<QLineEdit*>(QStringLiteral("captureLength_lineEdit"));
-        QVERIFY2(ZarTest::WaitFor([&] { return length->text() == QLatin1String("2"); }, 20000), qPrintable(length->text()));
+        QVERIFY2(ZarTest::WaitFor([&] { return LengthText() == QLatin1String("2"); }, 20000), qPrintable(LengthText()));
 
         QTest::mouseClick(Button("captureWithTrigger_pushButton"), Qt::LeftButton);
         QVERIFY2(WaitForLog(QStringLiteral("Waves loaded."), 120000), qPrintable(LogText()));
