@@ -9,6 +9,10 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
+class ZarOwnerLink;
+
 class HSession;
 
 // One or more requests about the capture's sessions and panels; the handler
@@ -38,6 +42,15 @@ public:
     bool sessionLinkDown = false;
     bool updateCaptureLimits = false;
     HSession* session = nullptr;
+    // Set by a session connection whose request reaches into its session:
+    // cut before the session can go, so that a request that waited in the
+    // queue longer does not reach it.
+    std::shared_ptr<ZarOwnerLink> sessionLink;
+
+    // Switches the session's message stream on or off (startMsgStream,
+    // stopMsgStream); false when there is no session, or it went while the
+    // action waited.
+    bool SwitchMessages(bool enable) const;
 };
 
 // Progress of a capture run for the status panel.

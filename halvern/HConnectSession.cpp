@@ -17,7 +17,7 @@
 #include <QProcess>
 
 HConnectSessionWorker::HConnectSessionWorker(HalvernCfg* project, HSession* session)
-    : project(project), session(session), emitter(new HActionEmit(this))
+    : project(project), session(session), sessionLink(ZarOwnerLink::Create()), emitter(new HActionEmit(this))
 {
     setObjectName(QStringLiteral("HConnectSessionsWorker"));
     connect(emitter, &HActionEmit::Action, this, &HConnectSessionWorker::Action, Qt::DirectConnection);
@@ -59,14 +59,19 @@ void HConnectSessionWorker::MarkRunning()
 void HConnectSessionWorker::Stop()
 {
     QMutexLocker locker(&mutex);
-    if (!running)
+    if (!running) {
+        sessionLink->Cut();
         return;
+    }
     stopRequested = true;
     // A step may be waiting for a unit client or a host mediator that no
-    // longer answers: its call ends now, so the wait below is short.
+    // longer answers: its call ends now, so the wait below is short. The
+    // session may go once this returns: the stream's start, should its
+    // request still wait in the queue, does not reach it then.
     HDruneIntf* client = session ? session->DruneIntf() : nullptr;
     if (client)
         client->CancelCalls();
+    sessionLink->Cut();
     while (running)
         ended.wait(&mutex);
     stopRequested = false;
@@ -173,6 +178,7 @@ void HConnectSessionWorker::OpenMessageStream()
     auto* action = new HCaptureAction;
     action->startMsgStream = true;
     action->session = session;
+    action->sessionLink = sessionLink;
     action->SetSemaphore(handled);
     emitter->EmitAction(action, false);
     while (!Stopping()) {

@@ -18,6 +18,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 
 class HAction;
 class HActionEmit;
@@ -25,6 +26,7 @@ class HalvernCfg;
 class HDrune;
 class HSession;
 class QProcess;
+class ZarOwnerLink;
 
 class HConnectSessionWorker : public QObject
 {
@@ -54,7 +56,8 @@ public:
     // Marks the run as pending before Run is queued, so that a stop that
     // comes first is seen by Run.
     void MarkRunning();
-    // Raises the stop request and waits until Run has ended.
+    // Raises the stop request and waits until Run has ended; a request of
+    // the run still waiting in the queue no longer reaches the session.
     void Stop();
     void LinkEvent(bool up);
 
@@ -100,6 +103,8 @@ private:
 
     HalvernCfg* project;
     HSession* session;
+    // What the stream request reaches the session through; cut by Stop.
+    std::shared_ptr<ZarOwnerLink> sessionLink;
     HActionEmit* emitter;
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};

@@ -264,10 +264,10 @@ void HCaptureActionHandler::HandleCapture(HAction* action)
         toolbar->RefreshEquationButton();
     if (request->loadCaptureCfg)
         page->LoadCaptureCfg();
-    if (request->startMsgStream && request->session)
-        request->session->EnableMessages(true);
-    if (request->stopMsgStream && request->session)
-        request->session->EnableMessages(false);
+    if (request->startMsgStream)
+        request->SwitchMessages(true);
+    if (request->stopMsgStream)
+        request->SwitchMessages(false);
     action->SetDone(true);
 }
 

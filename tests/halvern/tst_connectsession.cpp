@@ -26,6 +26,9 @@ class ConnectSessionTest : public QObject
     std::unique_ptr<HCapture> capture;
     ActionRecorder actions;
     QStringList logs;
+    // Stream requests kept unserved, as in a queue that is busy elsewhere.
+    bool holdStreamRequests = false;
+    QList<HCaptureAction*> heldStreamRequests;
 
     HSession* Session() const { return capture->Sessions()->Items().value(0); }
     bool Logged(const QString& line) const { return logs.contains(line); }
@@ -36,8 +39,12 @@ class ConnectSessionTest : public QObject
     {
         if (action->Type() == HActionType::Capture) {
             auto* request = static_cast<HCaptureAction*>(action);
+            if (request->startMsgStream && holdStreamRequests) {
+                heldStreamRequests << request;
+                return;
+            }
             if (request->startMsgStream)
-                request->session->EnableMessages(true);
+                request->SwitchMessages(true);
             if (request->sessionReady)
                 actions.lines << QStringLiteral("ready ok=%1").arg(request->sessionOk);
             if (request->sessionLinkDown)
@@ -70,6 +77,10 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        holdStreamRequests = false;
+        for (HCaptureAction* request : qAsConst(heldStreamRequests))
+            actions.Take(request);
+        heldStreamRequests.clear();
         capture.reset();
         client.reset();
         fx.reset();
@@ -204,6 +215,21 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(logs.filter("Successfully connect to").isEmpty());
         QCOMPARE(Session()->GetState(), qint32(HSession::Disconnected));
+    }
+
+    // The sessions close while the request to open a session's stream still
+    // waits in the queue: once served, it no longer reaches the session that
+    // went, and no stream opens.
+    void streamRequestServedAfterTheSessionWent()
+    {
+        holdStreamRequests = true;
+        QVERIFY(capture->CreateSessions().IsEmpty());
+        QVERIFY(!capture->ConnectSessions().HasError());
+        QVERIFY(ZarTest::WaitFor([this] { return heldStreamRequests.size() == 1; }));
+        capture->CloseAll();
+        QCOMPARE(capture->Sessions()->Count(), 0);
+        QVERIFY(!heldStreamRequests.first()->SwitchMessages(true));
+        QVERIFY(!client->Streaming());
     }
 
     // Without a stored password no unit client is started, and the user
