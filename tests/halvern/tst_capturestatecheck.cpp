@@ -2,6 +2,7 @@
 // units followed one after another, master first, progress from the state
 // texts, overflow reported at the end.
 
+#include "QtWarnings.h"
 #include "SilentPeer.h"
 #include "SlowThreadEnd.h"
 #include "ZarTest.h"
@@ -17,40 +18,6 @@
 #include <thread>
 
 namespace {
-
-// Qt's warnings while it exists ("QObject: Cannot create children for a
-// parent that is in a different thread.").
-class QtWarnings
-{
-public:
-    QtWarnings() { previous = qInstallMessageHandler(Collect); }
-    ~QtWarnings() { qInstallMessageHandler(previous); }
-    static QStringList Taken()
-    {
-        QMutexLocker lock(&Mutex());
-        return List();
-    }
-
-private:
-    static QMutex& Mutex()
-    {
-        static QMutex mutex;
-        return mutex;
-    }
-    static QStringList& List()
-    {
-        static QStringList list;
-        return list;
-    }
-    static void Collect(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtDebugMsg || type == QtInfoMsg)
-            return;
-        QMutexLocker lock(&Mutex());
-        List() << text;
-    }
-    QtMessageHandler previous = nullptr;
-};
 
 // Two units, each with one IP on a stand-in unit client of its own: unit
 // Alpha's capture unit A (the master) is polled first, then unit Beta's B.
@@ -208,7 +175,7 @@ private Q_SLOTS:
     // reaches the run, so that units ending aborted do not fail it.
     void startFromAnotherThread()
     {
-        const QtWarnings warnings;
+        const ZarTest::QtWarnings warnings;
         TwoClients f;
         f.clientA.SetStateSequence({"Capturing", "Done (capture aborted)"});
         f.clientB.SetStateSequence({"Done"});
@@ -223,8 +190,8 @@ private Q_SLOTS:
         QVERIFY(!f.check.IsRunning());
         QVERIFY2(!f.check.Failed(), qPrintable(f.logs.join('\n')));
         QCOMPARE(f.clientB.Calls(), QStringList({"SelectCaptureUnit B", "GetCaptureState"}));
-        QVERIFY2(QtWarnings::Taken().filter(QStringLiteral("Cannot create children")).isEmpty(),
-                 qPrintable(QtWarnings::Taken().join('\n')));
+        QVERIFY2(ZarTest::QtWarnings::Taken().filter(QStringLiteral("Cannot create children")).isEmpty(),
+                 qPrintable(ZarTest::QtWarnings::Taken().join('\n')));
     }
 
     // Stop ends the run at once and reports nothing of it: a start from

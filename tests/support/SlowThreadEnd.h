@@ -5,7 +5,8 @@
 // still runs.
 #pragma once
 
-#include <QMutex>
+#include "QtWarnings.h"
+
 #include <QPointer>
 #include <QSemaphore>
 #include <QStringList>
@@ -21,11 +22,6 @@ public:
     // Hold the thread's end from now on (connect before the owner ends it).
     explicit SlowThreadEnd(QThread* thread) : thread(thread)
     {
-        {
-            QMutexLocker lock(&Mutex());
-            Messages().clear();
-        }
-        previous = qInstallMessageHandler(Collect);
         if (thread) {
             std::shared_ptr<QSemaphore> held = gate;
             std::shared_ptr<QSemaphore> seen = reached;
@@ -38,11 +34,7 @@ public:
                 Qt::DirectConnection);
         }
     }
-    ~SlowThreadEnd()
-    {
-        Release();
-        qInstallMessageHandler(previous);
-    }
+    ~SlowThreadEnd() { Release(); }
     SlowThreadEnd(const SlowThreadEnd&) = delete;
     SlowThreadEnd& operator=(const SlowThreadEnd&) = delete;
 
@@ -59,36 +51,15 @@ public:
     bool Exists() const { return !thread.isNull(); }
     // Qt's warnings and errors while held, e.g. "QThread: Destroyed while
     // thread is still running".
-    static QStringList Collected()
-    {
-        QMutexLocker lock(&Mutex());
-        return Messages();
-    }
+    static QStringList Collected() { return QtWarnings::Taken(); }
 
 private:
-    static QMutex& Mutex()
-    {
-        static QMutex mutex;
-        return mutex;
-    }
-    static QStringList& Messages()
-    {
-        static QStringList messages;
-        return messages;
-    }
-    static void Collect(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtDebugMsg || type == QtInfoMsg)
-            return;
-        QMutexLocker lock(&Mutex());
-        Messages() << text;
-    }
-
+    // Collects from before the thread's end is held.
+    QtWarnings warnings;
     QPointer<QThread> thread;
     std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>(0);
     std::shared_ptr<QSemaphore> reached = std::make_shared<QSemaphore>(0);
     bool released = false;
-    QtMessageHandler previous = nullptr;
 };
 
 }  // namespace ZarTest
