@@ -317,6 +317,7 @@ void WavesCfgWriteCache::WriteLater()
         return;
     QThread* writer = QThread::create([this] { WriteThread(); });
     writer->setObjectName(QStringLiteral("WavesCfgWriter"));
+    writer->setParent(this);
     // Deleted once over, from this thread, unless the destructor waits for
     // it first.
     connect(writer, &QThread::finished, this, [this, writer] {
