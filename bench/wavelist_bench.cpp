@@ -20,9 +20,15 @@
 //   swap    Ctrl+Alt+T on the K rows (their order reversed).
 // After the edit, "write" is the time the wave configuration file takes
 // to be written (its write, due 5 s after the edit, is asked for at once).
+// Last, Nerith started on the database with --project (the program, its
+// window offscreen): its peak memory over the first S seconds (12 unless
+// given: the open, and the write that a store would make 5 s later), and
+// whether a configuration file was written beside the database.
 //
 // Usage: wavelist_bench [--signals N,...] [--cases NAME,...] [--selected K] [--limit S]
-//   --cases    some of the cases above (default: all of them)
+//                       [--nerith-seconds S]
+//   --cases    some of the cases above, "nerith" for the program (default:
+//              all of them)
 //   --limit S  a case still running after S seconds is stopped (default
 //              600) and its unfinished steps printed as "-"
 
@@ -43,6 +49,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QTemporaryDir>
@@ -277,13 +285,55 @@ int RunCase(const QString& name, const QString& path, int selected)
     return 0;
 }
 
+// Nerith on the database as --project opens it: its peak resident memory
+// (from /proc) over the seconds given, and whether it wrote a configuration
+// file; false when the program is not there or did not start.
+bool NerithProject(const QString& database, int seconds, double* peakMiB, bool* wroteCfg)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/Nerith"));
+    if (!QFileInfo(program).isExecutable())
+        return false;
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    QProcess nerith;
+    nerith.setProcessEnvironment(env);
+    nerith.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    nerith.setStandardOutputFile(QProcess::nullDevice());
+    nerith.start(program, {QStringLiteral("--project"), database});
+    if (!nerith.waitForStarted(10000))
+        return false;
+    const QString status = QStringLiteral("/proc/%1/status").arg(nerith.processId());
+    QElapsedTimer timer;
+    timer.start();
+    *peakMiB = 0;
+    while (timer.elapsed() < qint64(seconds) * 1000 && nerith.state() == QProcess::Running) {
+        QFile file(status);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    *peakMiB = std::max(*peakMiB, line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0);
+        }
+        nerith.waitForFinished(100);
+    }
+    nerith.terminate();
+    if (!nerith.waitForFinished(30000)) {
+        nerith.kill();
+        nerith.waitForFinished(10000);
+    }
+    *wroteCfg = QFile::exists(SdfIntf::WaveConfigPath(database));
+    return true;
+}
+
 struct Step
 {
     double seconds = -1;
     double slowest = -1;
 };
 
-int RunAll(const QList<int>& counts, const QStringList& cases, int selected, int limitS)
+int RunAll(const QList<int>& counts, const QStringList& cases, int selected, int limitS, int nerithSeconds)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -297,6 +347,23 @@ int RunAll(const QList<int>& counts, const QStringList& cases, int selected, int
             return 1;
         }
         for (const QString& name : cases) {
+            if (name == QLatin1String("nerith")) {
+                const QString path = QDir(dir.path()).filePath(QStringLiteral("project.sdf"));
+                QFile::remove(path);
+                QFile::remove(SdfIntf::WaveConfigPath(path));
+                double peak = 0;
+                bool wrote = false;
+                if (!QFile::copy(original, path) || !NerithProject(path, nerithSeconds, &peak, &wrote)) {
+                    std::fprintf(stderr, "Nerith did not run on %d signals\n", count);
+                    return 1;
+                }
+                std::printf("signals %d Nerith --project: peak %.1f MiB over %d s; configuration file written: %s\n",
+                            count, peak, nerithSeconds, wrote ? "yes" : "no");
+                std::fflush(stdout);
+                QFile::remove(path);
+                QFile::remove(SdfIntf::WaveConfigPath(path));
+                continue;
+            }
             // A database of its own: an edit writes the .cfg beside it.
             const QString path = QDir(dir.path()).filePath(QStringLiteral("case-%1.sdf").arg(name));
             QFile::remove(path);
@@ -358,9 +425,10 @@ int main(int argc, char** argv)
     QList<int> counts = {10000, 100000, 1000000};
     int selected = 1472;
     int limitS = 600;
-    QStringList cases = {QStringLiteral("keys"), QStringLiteral("all"),  QStringLiteral("some"),
-                         QStringLiteral("cut"),  QStringLiteral("copy"), QStringLiteral("group"),
-                         QStringLiteral("swap")};
+    int nerithSeconds = 12;
+    QStringList cases = {QStringLiteral("keys"),  QStringLiteral("all"),  QStringLiteral("some"),
+                         QStringLiteral("cut"),   QStringLiteral("copy"), QStringLiteral("group"),
+                         QStringLiteral("swap"), QStringLiteral("nerith")};
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--signals")) {
             counts.clear();
@@ -372,8 +440,11 @@ int main(int argc, char** argv)
             cases = args[i + 1].split(QLatin1Char(','));
         } else if (args[i] == QLatin1String("--limit")) {
             limitS = args[i + 1].toInt();
+        } else if (args[i] == QLatin1String("--nerith-seconds")) {
+            nerithSeconds = args[i + 1].toInt();
         } else {
-            std::fprintf(stderr, "usage: wavelist_bench [--signals N,...] [--cases NAME,...] [--selected K] [--limit S]\n");
+            std::fprintf(stderr, "usage: wavelist_bench [--signals N,...] [--cases NAME,...] [--selected K] [--limit S] "
+                                 "[--nerith-seconds S]\n");
             return 2;
         }
     }
@@ -385,5 +456,5 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    return RunAll(counts, cases, selected, limitS);
+    return RunAll(counts, cases, selected, limitS, nerithSeconds);
 }

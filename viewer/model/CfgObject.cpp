@@ -356,10 +356,10 @@ CfgRecordElement::CfgRecordElement(const CfgRecord& record, const CfgRecordDefau
     std::sort(analogAttributes.begin(), analogAttributes.end());
 }
 
-void WriteCfgRecords(QXmlStreamWriter& writer, const QVector<CfgRecord>& records, int& index,
+void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
                      const CfgRecordDefaults& defaults)
 {
-    const CfgRecord& record = records.at(index++);
+    const CfgRecord& record = records[index++];
     const CfgRecordElement written(record, defaults);
     const QString tag = CfgObject::TypeName(record.type);
     const bool empty = !written.hasAnalog && record.children == 0;
@@ -558,9 +558,9 @@ QVector<CfgObject*> CfgObject::TakeObjects(const QVector<CfgObject*>& objects)
         return taken;
     const CfgObjectSet leaving(objects);
     // Each object is looked for in the list of its parent (this one for a
-    // row at the top, which may have no parent); an object found nowhere
-    // there (a parent pointer that no longer tells) is looked for in the
-    // whole subtree, once for all of them.
+    // row at the top, which may have no parent); an object with a parent
+    // found nowhere there (a parent pointer that no longer tells) is looked
+    // for in the whole subtree, once for all of them.
     QVector<CfgObject*> holders;
     holders.reserve(objects.size());
     for (CfgObject* object : objects)
@@ -571,11 +571,15 @@ QVector<CfgObject*> CfgObject::TakeObjects(const QVector<CfgObject*>& objects)
         holder->DropChildren(leaving, taken);
     if (taken.size() >= leaving.Size())
         return taken;
+    // An object without a parent that the top level does not hold is in no
+    // tree (a new group or bus being placed): only the others are looked for.
     const CfgObjectSet found(taken);
     QVector<CfgObject*> stray;
     for (CfgObject* object : objects)
-        if (!found.Contains(object))
+        if (object->parentObject && !found.Contains(object))
             stray.append(object);
+    if (stray.isEmpty())
+        return taken;
     const CfgObjectSet strays(stray);
     QVector<CfgObject*> open{this};
     while (!open.isEmpty()) {

@@ -16,7 +16,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -356,7 +355,7 @@ struct CfgRecordElement
 
 // Writes records[index] and the records of its children after it as
 // elements; index moves past what was written.
-void WriteCfgRecords(QXmlStreamWriter& writer, const QVector<CfgRecord>& records, int& index,
+void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
                      const CfgRecordDefaults& defaults);
 
 // A set of objects for edits of many rows: the pointers sorted once, looked

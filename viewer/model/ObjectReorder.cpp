@@ -235,7 +235,7 @@ namespace {
 
 // The signals an edit of many rows looks up: how many of their waves are
 // still found among the rows, and the wave of each that the edit has hidden
-// so far. A database numbers its signals from 1 on: ids within a few times
+// so far. A database numbers its signals from 1 on: ids within twice
 // the count are kept in an array by id, others sorted once.
 class SignalTable
 {
@@ -256,7 +256,7 @@ public:
         for (quint32 signalId : others)
             highest = std::max(highest, signalId);
         const qint64 count = qint64(findable.size()) + others.size();
-        if (qint64(highest) <= 4 * count + 1024) {
+        if (qint64(highest) <= 2 * count + 1024) {
             dense.assign(size_t(highest) + 1, Entry{0, 0, nullptr});
             for (quint32 signalId : findable)
                 ++dense[signalId].findable;

@@ -13,6 +13,7 @@
 #include <QDomElement>
 #include <QGuiApplication>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 

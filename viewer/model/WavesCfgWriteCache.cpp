@@ -177,12 +177,12 @@ void WavesCfgWriteCache::CopyGlobals(WavesCfg* root, Snapshot& into)
 namespace {
 
 // The records of the object and everything inside it, the object first.
-void AppendRecords(const CfgObject* object, QVector<CfgRecord>& records)
+void AppendRecords(const CfgObject* object, std::vector<CfgRecord>& records)
 {
-    const int at = records.size();
-    records.append(CfgRecord());
-    object->FillRecord(records[at]);
-    records[at].children = object->Children().size();
+    records.emplace_back();
+    CfgRecord& record = records.back();
+    object->FillRecord(record);
+    record.children = object->Children().size();
     for (const CfgObject* child : object->Children())
         AppendRecords(child, records);
 }
@@ -196,7 +196,7 @@ void WavesCfgWriteCache::CopyTree(WavesCfg* root, Snapshot& into)
     CopyGlobals(root, into);
     into.defaults = std::make_unique<CfgRecordDefaults>(&root->Shared());
     const HiddenWavesCfg& hidden = root->HiddenWaves();
-    into.objects.reserve(root->DisplayList().size());
+    into.objects.reserve(size_t(root->DisplayList().size()));
     for (const CfgObject* object : root->Children()) {
         // A wave that is also hidden is written among the hidden waves only.
         if (object->Type() == CfgObject::Wave && hidden.Find(static_cast<const WaveCfg*>(object)->SignalId()))
@@ -204,10 +204,10 @@ void WavesCfgWriteCache::CopyTree(WavesCfg* root, Snapshot& into)
         AppendRecords(object, into.objects);
     }
     // A hidden wave is written without the rows inside it.
-    into.hiddenWaves.reserve(hidden.Count());
+    into.hiddenWaves.reserve(size_t(hidden.Count()));
     for (const WaveCfg* wave : hidden.Waves()) {
-        into.hiddenWaves.append(CfgRecord());
-        wave->FillRecord(into.hiddenWaves.last());
+        into.hiddenWaves.emplace_back();
+        wave->FillRecord(into.hiddenWaves.back());
     }
     into.rowsCopy = ++copies;
     into.displayRevision = root->DisplayRevision();
@@ -243,11 +243,11 @@ QByteArray WavesCfgWriteCache::Document(const Snapshot& snapshot, QByteArray* ro
             for (QDomElement list = holder.firstChildElement(); !list.isNull(); list = list.nextSiblingElement())
                 WriteSorted(writer, list);
         }
-        for (int index = 0; index < snapshot.objects.size();)
+        for (size_t index = 0; index < snapshot.objects.size();)
             WriteCfgRecords(writer, snapshot.objects, index, *snapshot.defaults);
-        if (!snapshot.hiddenWaves.isEmpty()) {
+        if (!snapshot.hiddenWaves.empty()) {
             writer.writeStartElement(QStringLiteral("HiddenWaves"));
-            for (int index = 0; index < snapshot.hiddenWaves.size();)
+            for (size_t index = 0; index < snapshot.hiddenWaves.size();)
                 WriteCfgRecords(writer, snapshot.hiddenWaves, index, *snapshot.defaults);
             writer.writeEndElement();
         }

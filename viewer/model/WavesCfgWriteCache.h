@@ -32,6 +32,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 class QThread;
 class SdfActionTree;
@@ -87,8 +88,8 @@ private:
     {
         std::unique_ptr<ZarFile> file;
         std::unique_ptr<SdfActionTree> actions;
-        QVector<CfgRecord> objects;
-        QVector<CfgRecord> hiddenWaves;
+        std::vector<CfgRecord> objects;
+        std::vector<CfgRecord> hiddenWaves;
         std::unique_ptr<CfgRecordDefaults> defaults;
         quint64 nrOfSamples = 0;
         bool shortSignalNames = false;
