@@ -208,6 +208,7 @@ private Q_SLOTS:
         // progress dialog shows and the conversion has begun; it is handed
         // in from within the import's own event loop.
         bool closeSent = false;
+        int tabsAfterAClick = -1;
         QTimer closer;
         closer.setInterval(1);
         QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -215,6 +216,10 @@ private Q_SLOTS:
             auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
             if (closeSent || !bar || !dialog->isVisible() || bar->value() < 1)
                 return;
+            // The window takes no input meanwhile, as under a modal dialog:
+            // its add-tab button does nothing.
+            QTest::mouseClick(AddButton(Tabs(*w.window).first()->dockAreaWidget()), Qt::LeftButton);
+            tabsAfterAClick = Tabs(*w.window).size();
             closeSent = true;
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                 w.window->windowHandle());
@@ -225,6 +230,7 @@ private Q_SLOTS:
                  qPrintable(w.Seen().join(QStringLiteral(" | "))));
         QCOMPARE(w.window->statusBar()->currentMessage(),
                  QStringLiteral("The import of %1 is cancelled: the window closes once it has stopped.").arg(dump));
+        QCOMPARE(tabsAfterAClick, 1);
         QCOMPARE(viewer->DataBase(), QString());
         QCOMPARE(files(), before);
         QStringList titles;
