@@ -1,9 +1,10 @@
 // What the viewer's benchmarks share: the machine's load, medians, a
-// database of many one-bit signals, and a case run in a process of its own
-// (this program started again), whose printed lines and peak memory come
-// back.
+// database of many one-bit signals, the action that tells when a queue has
+// served what came before it, and a case run in a process of its own (this
+// program started again), whose printed lines and peak memory come back.
 #pragma once
 
+#include "viewer/model/UserAction.h"
 #include "sdf/SdfFileWriter.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfSignalEncoder.h"
@@ -24,9 +25,29 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+// An action no handler takes: deleted once offered, after every action
+// queued before it.
+class Sentinel : public UserAction
+{
+public:
+    explicit Sentinel(std::atomic<bool>* reached) : reached(reached) {}
+    ~Sentinel() override { *reached = true; }
+
+private:
+    std::atomic<bool>* reached;
+};
+
+// Fonts and the viewer's windows need an application, but no screen.
+inline void OffscreenUnlessGiven()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 inline QString LoadAverage()
 {

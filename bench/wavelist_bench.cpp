@@ -65,18 +65,6 @@ namespace {
 
 constexpr int KeyRounds = 3;
 
-// An action no handler takes: deleted once offered, after every action
-// queued before it.
-class Sentinel : public UserAction
-{
-public:
-    explicit Sentinel(std::atomic<bool>* reached) : reached(reached) {}
-    ~Sentinel() override { *reached = true; }
-
-private:
-    std::atomic<bool>* reached;
-};
-
 double Seconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
@@ -415,9 +403,7 @@ int RunAll(const QList<int>& counts, const QStringList& cases, int selected, int
 
 int main(int argc, char** argv)
 {
-    // Fonts and the window need an application, but no screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessGiven();
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 4 && args[0] == QLatin1String("--case"))

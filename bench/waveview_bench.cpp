@@ -255,18 +255,6 @@ void PaintZoom(const QString& path, const Zoom& zoom, int threads, double* coldM
     *warmMs = Median(warm);
 }
 
-// An action no handler takes: deleted once offered, after every action
-// queued before it.
-class Sentinel : public UserAction
-{
-public:
-    explicit Sentinel(std::atomic<bool>* reached) : reached(reached) {}
-    ~Sentinel() override { *reached = true; }
-
-private:
-    std::atomic<bool>* reached;
-};
-
 // A wave panel whose actions go through a queue, as in the viewer window;
 // its settings in the file named.
 struct ActionPanel
@@ -485,9 +473,7 @@ int ManySignals(const QList<int>& counts)
 
 int main(int argc, char** argv)
 {
-    // Fonts and the window need an application, but no screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessGiven();
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--many-signals-steps")
         return ManySignalsSteps(QString::fromLocal8Bit(argv[2])) ? 0 : 1;

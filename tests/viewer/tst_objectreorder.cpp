@@ -98,6 +98,31 @@ struct Tree
 // Builds a tree; the names of the objects to remove, in order.
 using BuildTree = std::function<QStringList(Tree&)>;
 
+// The tree and hidden waves after removing the objects together, and after
+// removing them one by one (the Part's way), on two trees built alike; the
+// objects to remove are also the move list of the first.
+std::pair<QString, QString> RemovedBothWays(const BuildTree& build, bool hide, bool dropHidden)
+{
+    Tree together;
+    Tree oneByOne;
+    QVector<CfgObject*> all;
+    for (const QString& name : build(together))
+        all.append(together.Named(name));
+    const QStringList names = build(oneByOne);
+    together.reorder.SetMoveList(all, true);
+    together.reorder.RemoveObjects(all, hide, dropHidden);
+    for (const QString& name : names) {
+        // An object inside one removed before went with it.
+        if (CfgObject* object = oneByOne.Named(name))
+            oneByOne.reorder.RemoveObjects({object}, hide, dropHidden);
+    }
+    // Nothing removed is left to paste; a row that stayed is.
+    for (const CfgObject* object : together.reorder.MoveList())
+        if (together.Named(object->Name()) != object)
+            return {QStringLiteral("a removed row in the move list"), oneByOne.State()};
+    return {together.State(), oneByOne.State()};
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(BuildTree)
@@ -322,24 +347,9 @@ private Q_SLOTS:
         QFETCH(bool, hide);
         QFETCH(bool, dropHidden);
         QFETCH(QString, state);
-        Tree together;
-        Tree oneByOne;
-        QVector<CfgObject*> all;
-        for (const QString& name : build(together))
-            all.append(together.Named(name));
-        const QStringList names = build(oneByOne);
-        together.reorder.SetMoveList(all, true);
-        together.reorder.RemoveObjects(all, hide, dropHidden);
-        for (const QString& name : names) {
-            // An object inside one removed before went with it.
-            if (CfgObject* object = oneByOne.Named(name))
-                oneByOne.reorder.RemoveObjects({object}, hide, dropHidden);
-        }
-        QCOMPARE(together.State(), oneByOne.State());
-        QCOMPARE(together.State(), state);
-        // Nothing removed is left to paste; a row that stayed is.
-        for (const CfgObject* object : together.reorder.MoveList())
-            QVERIFY(together.Named(object->Name()) == object);
+        const auto removed = RemovedBothWays(build, hide, dropHidden);
+        QCOMPARE(removed.first, removed.second);
+        QCOMPARE(removed.first, state);
     }
 
     // The same on a long list of waves of few signals, groups open and
@@ -364,19 +374,14 @@ private Q_SLOTS:
             }
             return removed;
         };
-        Tree together;
-        Tree oneByOne;
-        QVector<CfgObject*> all;
-        for (const QString& name : build(together))
-            all.append(together.Named(name));
-        const QStringList names = build(oneByOne);
-        QVERIFY(all.size() > 500);
-        together.reorder.RemoveObjects(all, true, false);
-        for (const QString& name : names)
-            if (CfgObject* object = oneByOne.Named(name))
-                oneByOne.reorder.RemoveObjects({object}, true, false);
-        QCOMPARE(together.State(), oneByOne.State());
-        QVERIFY(together.cfg.HiddenWaves().Count() > 10);
+        const auto removed = RemovedBothWays(build, true, false);
+        QCOMPARE(removed.first, removed.second);
+        const QStringList parts = removed.first.split(QStringLiteral(" | hidden "));
+        const int rowsLeft = parts.first().split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        const int hidden = parts.last().split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        QVERIFY2(rowsLeft > 1000 && rowsLeft < 2500 && hidden > 10, qPrintable(QStringLiteral("%1 rows left, %2 hidden")
+                                                                                  .arg(rowsLeft)
+                                                                                  .arg(hidden)));
     }
 
     // Scattered rows cut and pasted keep their order, next to the target,

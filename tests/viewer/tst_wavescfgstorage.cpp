@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 
 QStringList RowNames(const WavesCfg& cfg)
@@ -78,6 +80,24 @@ void BuildRichConfiguration(WavesCfg& cfg)
     // Shown and hidden: written among the hidden waves only.
     AddWave(cfg, &cfg, 4, QStringLiteral("c shown"));
 }
+
+// That configuration on an open fixture database.
+struct RichConfiguration
+{
+    RichConfiguration() : path(NewSdf()), cfgPath(SdfIntf::WaveConfigPath(path))
+    {
+        opened = sdf.Open(new SdfFileLocal(path)) == 0;
+        cfg = std::make_unique<WavesCfg>(&sdf);
+        BuildRichConfiguration(*cfg);
+    }
+    ~RichConfiguration() { cfg.reset(); }
+
+    QString path;
+    QString cfgPath;
+    SdfIntf sdf;
+    bool opened = false;
+    std::unique_ptr<WavesCfg> cfg;
+};
 
 // The file of that configuration, as the writer before this one (which
 // built a document of the whole file in memory) wrote it.
@@ -298,13 +318,11 @@ private Q_SLOTS:
     // analog settings, members, nested groups, the hidden waves.
     void theFileIsWrittenByteForByteAsBefore()
     {
-        const QString path = NewSdf();
-        SdfIntf sdf;
-        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
-        WavesCfg cfg(&sdf);
-        BuildRichConfiguration(cfg);
+        RichConfiguration rich;
+        QVERIFY(rich.opened);
+        WavesCfg& cfg = *rich.cfg;
         QCOMPARE(cfg.StoreCfgFile(true), 0);
-        QCOMPARE(ReadFile(SdfIntf::WaveConfigPath(path)), QByteArray(RichConfigurationFile));
+        QCOMPARE(ReadFile(rich.cfgPath), QByteArray(RichConfigurationFile));
         QByteArray shown;
         QString why;
         QCOMPARE(cfg.ShownCfg(&shown, &why), 0);
@@ -326,12 +344,10 @@ private Q_SLOTS:
     void aStoreOfTheRangeAloneWritesWhatAWholeStoreWould()
     {
         QFETCH(QString, before);
-        const QString path = NewSdf();
-        const QString cfgPath = SdfIntf::WaveConfigPath(path);
-        SdfIntf sdf;
-        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
-        WavesCfg cfg(&sdf);
-        BuildRichConfiguration(cfg);
+        RichConfiguration rich;
+        QVERIFY(rich.opened);
+        WavesCfg& cfg = *rich.cfg;
+        const QString& cfgPath = rich.cfgPath;
         if (before != QLatin1String("nothing"))
             cfg.StoreCfgFile(before != QLatin1String("waiting"));
         if (before == QLatin1String("rows added")) {
@@ -360,17 +376,15 @@ private Q_SLOTS:
     // that stored waits for it, and the file is then whole.
     void theTimedWriteRunsOnAThreadOfItsOwn()
     {
-        const QString path = NewSdf();
-        SdfIntf sdf;
-        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
-        WavesCfg cfg(&sdf);
-        BuildRichConfiguration(cfg);
+        RichConfiguration rich;
+        QVERIFY(rich.opened);
+        WavesCfg& cfg = *rich.cfg;
         cfg.WriteCache().SetDelay(1);
         cfg.StoreCfgFile(false);
         QVERIFY(ZarTest::WaitFor([&] { return !cfg.WriteCache().TimerActive(); }));
         cfg.FlushPendingWrite();
         QCOMPARE(cfg.WriteCache().WriteCount(), 1);
-        QCOMPARE(ReadFile(SdfIntf::WaveConfigPath(path)), QByteArray(RichConfigurationFile));
+        QCOMPARE(ReadFile(rich.cfgPath), QByteArray(RichConfigurationFile));
         // The writer's thread has gone (or goes once over).
         QVERIFY(ZarTest::WaitFor([&] { return cfg.WriteCache().findChildren<QThread*>().isEmpty(); }));
     }
