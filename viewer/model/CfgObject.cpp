@@ -39,9 +39,11 @@ bool FlagAttribute(const QDomElement& element, const QString& name)
 
 }  // namespace
 
-QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects)
+QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects, CfgObjectSet* allOut)
 {
-    const CfgObjectSet all(objects);
+    CfgObjectSet built;
+    CfgObjectSet& all = allOut ? *allOut : built;
+    all = CfgObjectSet(objects);
     QVector<CfgObject*> top;
     top.reserve(objects.size());
     for (CfgObject* object : objects) {
@@ -551,12 +553,15 @@ void CfgObject::DropChildren(const CfgObjectSet& leaving, QVector<CfgObject*>& t
     children.erase(children.begin() + kept, children.end());
 }
 
-QVector<CfgObject*> CfgObject::TakeObjects(const QVector<CfgObject*>& objects)
+QVector<CfgObject*> CfgObject::TakeObjects(const QVector<CfgObject*>& objects, const CfgObjectSet* known)
 {
     QVector<CfgObject*> taken;
     if (objects.isEmpty())
         return taken;
-    const CfgObjectSet leaving(objects);
+    CfgObjectSet built;
+    if (!known)
+        built = CfgObjectSet(objects);
+    const CfgObjectSet& leaving = known ? *known : built;
     // Each object is looked for in the list of its parent (this one for a
     // row at the top, which may have no parent); an object with a parent
     // found nowhere there (a parent pointer that no longer tells) is looked

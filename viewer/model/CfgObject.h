@@ -144,8 +144,9 @@ public:
     // Takes every one of the objects out of this subtree, wherever it lies
     // (each object's children go with it); objects not in the subtree are
     // left alone. One pass over the lists that hold them, however many
-    // there are. The objects taken out, in no particular order.
-    QVector<CfgObject*> TakeObjects(const QVector<CfgObject*>& objects);
+    // there are. The objects taken out, in no particular order. known:
+    // the set of the objects when the caller has it already.
+    QVector<CfgObject*> TakeObjects(const QVector<CfgObject*>& objects, const CfgObjectSet* known = nullptr);
     // The objects of the subtree that pass the query, in display order: the
     // object itself, then, when it is expanded, its children's results.
     // With QueryPositions each gets the running position as its offset.
@@ -261,6 +262,7 @@ public:
     bool SwappedBus() const { return swappedBus; }
     void SetSwappedBus(bool value) { swappedBus = value; }
     QString ValueText() const { return valueCurrent; }
+    bool HasValueText() const { return !valueCurrent.isEmpty(); }
     // A changed text drops the measured width.
     void SetValueText(const QString& text);
     qint32 ValueTextWidth() const { return valueCurrentStringWidth; }
@@ -310,14 +312,14 @@ public:
 // What the .cfg file keeps of one object, apart from the tree: a plain
 // copy that the configuration's writer takes of every row when a change is
 // stored, and writes from later on (a copy of the objects themselves would
-// cost far more for a list of a million rows).
+// cost far more for a list of a million rows). FillRecord sets its fields.
 struct CfgRecord
 {
     qint32 type = CfgObject::Undefined;
     QString name;
     quint32 height = 18;
     bool expanded = false;
-    QColor nameColor = Qt::white;
+    QColor nameColor;
     // The wave fields count only for a wave row.
     bool wave = false;
     quint32 signalId = 0;
@@ -326,7 +328,7 @@ struct CfgRecord
     qint32 radix = WaveCfg::Hexadecimal;
     bool analog = false;
     bool swappedBus = false;
-    QColor valueColor = Qt::white;
+    QColor valueColor;
     QColor waveColor;
     CfgAnalogWave analogSettings;
     // How many records of direct children follow this one (each followed
@@ -379,8 +381,8 @@ private:
 };
 
 // The objects without those that lie inside another one of them (or that
-// come twice), in their order.
-QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects);
+// come twice), in their order; all gets the set of the objects.
+QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects, CfgObjectSet* all = nullptr);
 
 // Colours in the file: "r,g,b,a", decimal.
 QString CfgColorText(const QColor& color);

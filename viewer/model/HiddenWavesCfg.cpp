@@ -169,7 +169,10 @@ void HiddenWavesCfg::Reindex()
     bySignal.reserve(size_t(waves.size()));
     for (WaveCfg* wave : qAsConst(waves))
         bySignal.push_back({wave->SignalId(), wave});
-    std::stable_sort(bySignal.begin(), bySignal.end());
+    // Waves hidden in the order of their signals (a whole list deleted)
+    // need no sort.
+    if (!std::is_sorted(bySignal.begin(), bySignal.end()))
+        std::stable_sort(bySignal.begin(), bySignal.end());
     bySignal.erase(std::unique(bySignal.begin(), bySignal.end(),
                                [](const Entry& a, const Entry& b) { return a.signalId == b.signalId; }),
                    bySignal.end());

@@ -299,7 +299,8 @@ void ObjectReorder::RemoveObjects(QVector<CfgObject*> objects, bool hide, bool d
     // hidden waves when no wave of its signal is left to be found
     // (WavesCfg::FindWaveBySignalId: the rows, their direct children and the
     // hidden waves) once the objects before it have gone.
-    const QVector<CfgObject*> top = TopMost(objects);
+    CfgObjectSet all;
+    const QVector<CfgObject*> top = CfgTopMost(objects, &all);
     HiddenWavesCfg& hiddenWaves = cfg->HiddenWaves();
     SignalTable table;
     if (hide) {
@@ -349,9 +350,15 @@ void ObjectReorder::RemoveObjects(QVector<CfgObject*> objects, bool hide, bool d
         }
         deleted.append(object);
     }
+    // Everything given leaves (the common case): its set serves as is.
+    CfgObjectSet leavingSet;
+    const bool allLeave = leaving.size() == all.Size();
+    if (!allLeave && (!moveList.isEmpty() || !leaving.isEmpty()))
+        leavingSet = CfgObjectSet(leaving);
+    const CfgObjectSet& gone = allLeave ? all : leavingSet;
     if (!moveList.isEmpty())
-        ForgetFromMoveList(CfgObjectSet(leaving));
-    cfg->TakeObjects(leaving);
+        ForgetFromMoveList(gone);
+    cfg->TakeObjects(leaving, &gone);
     hiddenWaves.AddManyNotShown(hidden);
     qDeleteAll(deleted);
     cfg->UpdateDisplayList();

@@ -247,7 +247,14 @@ void WavesCfg::FindableIn(const CfgObject* object, const std::function<void(quin
         bool holderRow;
     };
     const CfgObject* holder = object->Parent();
-    QVector<Open> open{{object, reached(object), holder && isRow(holder, reached(holder))}};
+    const bool holderRow = holder && isRow(holder, reached(holder));
+    if (!object->HasChildren()) {
+        // A row on its own, the most common case, without a walk.
+        if (object->Type() == Wave && (holderRow || isRow(object, reached(object))))
+            found(static_cast<const WaveCfg*>(object)->SignalId());
+        return;
+    }
+    QVector<Open> open{{object, reached(object), holderRow}};
     while (!open.isEmpty()) {
         const Open next = open.takeLast();
         const bool row = isRow(next.object, next.reach);
@@ -279,12 +286,14 @@ void WavesCfg::UpdateTextWidths(const QVector<CfgObject*>& rows)
         return;
     TextWidthCache widths;
     widths.SetFont(shared.settings ? shared.settings->Font() : SyrinthPersistentSettings::DefaultFont());
+    // An empty text is 0 wide: most value texts of a long list are, its
+    // values read for the rows in sight only.
     for (CfgObject* object : rows) {
-        if (object->NameWidth() == 0)
+        if (object->NameWidth() == 0 && !object->Name().isEmpty())
             object->SetNameWidth(widths.TextWidth(object->Name()));
         if (object->Type() == Wave) {
             auto* wave = static_cast<WaveCfg*>(object);
-            if (wave->ValueTextWidth() == 0)
+            if (wave->ValueTextWidth() == 0 && wave->HasValueText())
                 wave->SetValueTextWidth(widths.TextWidth(wave->ValueText()));
         }
     }

@@ -73,8 +73,10 @@ void WaveLabelView::UpdateMaxTextWidth()
         int indent = std::max(row->Level(), 0) * 20 + 10;
         if (row->Type() == CfgObject::Wave && static_cast<const WaveCfg*>(row)->Width() > 1)
             indent += 20;
-        if (!LabelText(row).isEmpty())
-            widest = std::max(widest, indent + LabelTextWidth(row));
+        // A measured width tells a text is there, without a copy of it.
+        const int textWidth = LabelTextWidth(row);
+        if (textWidth > 0 || !LabelText(row).isEmpty())
+            widest = std::max(widest, indent + textWidth);
     }
     if (widest != widestText) {
         widestText = widest;
