@@ -39,6 +39,7 @@
 //   --pictures DIR  writes each zoom's rows, stacked, as a PNG file there
 //                   ("<samples>-<zoom>.png"), to compare two painters' pixels
 
+#include "bench/BenchSupport.h"
 #include "bench/PeakMemory.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfFileWriter.h"
@@ -74,10 +75,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -185,24 +182,9 @@ void ShowWaves(WaveDataBase& base)
     cfg.SetVisibleObjects(cfg.DisplayList());
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
-
 double Ms(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-QString LoadAverage()
-{
-    double load[3] = {};
-    if (getloadavg(load, 3) != 3)
-        return QStringLiteral("unknown");
-    return QStringLiteral("%1 %2 %3").arg(load[0], 0, 'f', 2).arg(load[1], 0, 'f', 2).arg(load[2], 0, 'f', 2);
 }
 
 struct Zoom
@@ -272,18 +254,6 @@ void PaintZoom(const QString& path, const Zoom& zoom, int threads, double* coldM
     *coldMs = Median(cold);
     *warmMs = Median(warm);
 }
-
-// An action no handler takes: deleted once offered, after every action
-// queued before it.
-class Sentinel : public UserAction
-{
-public:
-    explicit Sentinel(std::atomic<bool>* reached) : reached(reached) {}
-    ~Sentinel() override { *reached = true; }
-
-private:
-    std::atomic<bool>* reached;
-};
 
 // A wave panel whose actions go through a queue, as in the viewer window;
 // its settings in the file named.
@@ -380,40 +350,6 @@ bool WindowCase(const QString& path, QDir& scratch, std::vector<double>* steps)
     return true;
 }
 
-// A database of count 1-bit signals, each 0 at 0 and 1 at 10: in scopes of
-// 100 (siblings false) or each in a scope of its own beside the others.
-bool WriteManySignals(const QString& path, int count, bool siblings)
-{
-    SdfSignalDefinitions definitions;
-    for (int i = 0; i < count; ++i) {
-        SdfSignalDefinition d;
-        d.id = i + 1;
-        d.kind = 1;
-        d.SetWidth(1);
-        d.name = siblings ? QStringLiteral("/top/s%1/v").arg(i) : QStringLiteral("/top/m%1/s%2").arg(i / 100).arg(i % 100);
-        definitions.Add(d);
-    }
-    SdfFileInfo info;
-    info.nrOfSamples = 11;
-    info.nrOfCaptures = 1;
-    info.timeUnitsPerSecond = 1000000000;
-    SdfFileWriter writer;
-    writer.SetFileName(path);
-    writer.SetDefinitions(&definitions);
-    writer.SetFileInfo(&info);
-    if (writer.Open(false) != 0)
-        return false;
-    {
-        SdfBlockSink sink(&writer);
-        const uchar block[] = {0x10, 0x00, 0x1A, 0x01};  // 0 at 0, 1 at 10
-        for (const SdfSignalDefinition* d : definitions.Map())
-            sink.Put(d, 0, 0, 2, block, sizeof block);
-    }
-    SdfSectionFlags flags;
-    flags.SetDefault();
-    return SdfWriteSections(writer, flags) == 0;
-}
-
 // In the child: the steps on one database, each printed in seconds as
 // "<step> <s> <peak MiB so far>"; false when one of them does not end.
 bool ManySignalsSteps(const QString& path)
@@ -485,39 +421,17 @@ bool ManySignalsSteps(const QString& path)
 // The steps in a child process: its printed seconds, and its peak memory.
 bool ManySignalsCase(const QString& path, QMap<QString, double>* seconds, QMap<QString, double>* peaks, double* peakMiB)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    const ChildRun run = RunSelf({QStringLiteral("--many-signals-steps"), path});
+    if (!run.ended)
         return false;
-    std::fflush(stdout);
-    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-    const QByteArray file = QFile::encodeName(path);
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        execl(self.constData(), self.constData(), "--many-signals-steps", file.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    QByteArray out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, int(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    struct rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    for (const QByteArray& line : out.split('\n')) {
+    for (const QByteArray& line : run.out.split('\n')) {
         const QList<QByteArray> words = line.split(' ');
         if (words.size() == 3) {
             seconds->insert(QString::fromLatin1(words[0]), words[1].toDouble());
             peaks->insert(QString::fromLatin1(words[0]), words[2].toDouble());
         }
     }
-    *peakMiB = double(usage.ru_maxrss) / 1024.0;
+    *peakMiB = run.peakMiB;
     return seconds->size() == 5;
 }
 
@@ -559,9 +473,7 @@ int ManySignals(const QList<int>& counts)
 
 int main(int argc, char** argv)
 {
-    // Fonts and the window need an application, but no screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessGiven();
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--many-signals-steps")
         return ManySignalsSteps(QString::fromLocal8Bit(argv[2])) ? 0 : 1;

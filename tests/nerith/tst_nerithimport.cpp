@@ -12,10 +12,14 @@
 #include "sdf/RawCaptureFiles.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -355,6 +359,72 @@ private Q_SLOTS:
         QCOMPARE(viewer->DataBase(), folder + QStringLiteral("/plain.sdf"));
         QCOMPARE(w.Boxes().size(), 1);
         QCOMPARE(TabNames(*w.window), QStringList{"plain"});
+    }
+
+    // The window closed by the window manager while a dump converts over
+    // an earlier database of its name, the replacing agreed to: the import
+    // is cancelled with a word in the status bar, the window closes once it
+    // has stopped, and the folder holds what it held before, byte for byte.
+    void closingDuringAnImportCancelsItAndKeepsTheEarlierFiles()
+    {
+        const QString folder = FreshFolder(QStringLiteral("vcdclose"));
+        const QString dump = folder + QStringLiteral("/busy.vcd");
+        QByteArray vcd = "$scope module top $end\n$var wire 1 ! a $end\n$var wire 16 # b [15:0] $end\n"
+                         "$upscope $end\n$enddefinitions $end\n";
+        // Long enough to be still converting once its dialog shows.
+        vcd.reserve(64 << 20);
+        for (int t = 0; vcd.size() < (64 << 20); ++t)
+            vcd += '#' + QByteArray::number(t) + (t % 2 ? "\n1!\nb" : "\n0!\nb") + QByteArray::number(t & 0xFFFF, 2) +
+                   " #\n";
+        QVERIFY(WriteFile(dump, vcd));
+        vcd.clear();
+        const QString earlier = MakeSdf(folder + QStringLiteral("/busy.sdf"));
+        QVERIFY(!earlier.isEmpty());
+        auto files = [&folder] {
+            QMap<QString, QByteArray> held;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                held.insert(name, ReadFile(folder + QLatin1Char('/') + name));
+            return held;
+        };
+        const QMap<QString, QByteArray> before = files();
+
+        Window w;
+        QVERIFY(w.started);
+        w.watcher.answer = QMessageBox::Yes;
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        // The close comes as the window manager sends it, once the import's
+        // progress dialog shows and the conversion has begun; it is handed
+        // in from within the import's own event loop.
+        bool closeSent = false;
+        int tabsAfterAClick = -1;
+        QTimer closer;
+        closer.setInterval(1);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* dialog = viewer->findChild<ZarProgressDialog*>();
+            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+            if (closeSent || !bar || !dialog->isVisible() || bar->value() < 1)
+                return;
+            // The window takes no input meanwhile, as under a modal dialog:
+            // its add-tab button does nothing.
+            QTest::mouseClick(AddButton(Tabs(*w.window).first()->dockAreaWidget()), Qt::LeftButton);
+            tabsAfterAClick = Tabs(*w.window).size();
+            closeSent = true;
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                w.window->windowHandle());
+        });
+        closer.start();
+        LoadThroughTheViewer(w, viewer, dump);
+        QVERIFY2(ZarTest::WaitFor([&] { return closeSent && !w.window->isVisible(); }, 60000),
+                 qPrintable(w.Seen().join(QStringLiteral(" | "))));
+        QCOMPARE(w.window->statusBar()->currentMessage(),
+                 QStringLiteral("The import of %1 is cancelled: the window closes once it has stopped.").arg(dump));
+        QCOMPARE(tabsAfterAClick, 1);
+        QCOMPARE(viewer->DataBase(), QString());
+        QCOMPARE(files(), before);
+        QStringList titles;
+        for (const ModalWatcher::Seen& seen : w.watcher.seen)
+            titles << seen.title;
+        QCOMPARE(titles, (QStringList{"Select Signal Database File", "Overwrite File"}));
     }
 };
 

@@ -17,6 +17,12 @@ QString KeptInput(const QString& name)
     return ZarTest::SourceDir() + QStringLiteral("/tests/") + name;
 }
 
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class NerithReadersTest : public QObject
@@ -106,14 +112,13 @@ private Q_SLOTS:
             QVERIFY2(ZarTest::WaitFor([&] { return Window(title).isEmpty(); }, 10000), qPrintable(title));
         }
         if (boxes.isEmpty()) {
-            // The configuration made from the database replaces the deep one.
+            // The deep configuration is dropped on opening: the database is
+            // shown with a layout made from it, which a file holds once the
+            // user changes it.
             const QString cfg = base + QStringLiteral("cfg");
-            QVERIFY(ZarTest::WaitFor(
-                [&] {
-                    QFile written(cfg);
-                    return written.open(QIODevice::ReadOnly) && written.readAll().contains("<Wave ");
-                },
-                30000));
+            const QByteArray deep = ReadBytes(KeptInput(files.last()));
+            QVERIFY(!deep.isEmpty());
+            QVERIFY(ZarTest::WaitFor([&] { return !QFile::exists(cfg) || ReadBytes(cfg) != deep; }, 30000));
         }
         // The main window is still there, in a program still running.
         QVERIFY(!WaitForWindow(QStringLiteral("Nerith - %1").arg(project)).isEmpty());

@@ -5,10 +5,14 @@
 #include "nerith/About.h"
 #include "nerith/NerithCmd.h"
 #include "nerith/NerithCommandLine.h"
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/WavePanel.h"
+#include "viewer/widgets/WaveView.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QProcess>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace NerithTest;
 
@@ -283,6 +287,38 @@ private Q_SLOTS:
         QVERIFY(!w.window->isVisible());
         QCOMPARE(w.Seen(), QStringList());
         QVERIFY(!QFile::exists(project));
+    }
+
+    // Closing the window while a tab still loads a database of many
+    // signals, zoom keys pressed behind the load: the window goes once the
+    // load is done, without working through the keys (a zoom would have
+    // stored its range in a wave configuration file beside the database).
+    void closingDropsTheKeysWaitingBehindALoad()
+    {
+        constexpr int Count = 100000;
+        const QString path = FreshFolder(QStringLiteral("closeload")) + QStringLiteral("/many.sdf");
+        QList<QByteArray> names;
+        QVector<SdfProducerTestUtil::FixtureSignal> layout;
+        for (int id = 1; id <= Count; ++id)
+            names.append("s" + QByteArray::number(id));
+        for (int id = 1; id <= Count; ++id)
+            layout.append({id, 1, names[id - 1].constData(), 1, id - 1});
+        const int sampleBytes = (Count + 7) / 8;
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(path, layout, sampleBytes, QByteArray(4 * sampleBytes, '\x55')), 0);
+
+        Window w;
+        QVERIFY(w.started);
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        QWidget* waves = viewer->findChild<WavePanel*>()->View()->Drawing();
+        viewer->QueueLoadSdfFile(path);
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(waves, Qt::Key_I);
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            w.window->windowHandle());
+        QVERIFY(!w.window->isVisible());
+        // As the program ends once its window has closed.
+        w.window.reset();
+        QVERIFY(!QFile::exists(SdfIntf::WaveConfigPath(path)));
     }
 
     // Each viewer's Help entry shows this program's About dialog.

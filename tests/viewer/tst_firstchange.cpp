@@ -10,6 +10,7 @@
 #include "PanelFixture.h"
 
 #include "viewer/model/CfgObject.h"
+#include "viewer/model/UserAction.h"
 #include "viewer/widgets/DrawingWidget.h"
 #include "viewer/widgets/FindValue.h"
 #include "viewer/widgets/WaveLabelView.h"
@@ -18,7 +19,9 @@
 #include "viewer/widgets/WaveView.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,8 +109,10 @@ private Q_SLOTS:
         QCOMPARE(w.ValuesAt(marker), shown);
     }
 
-    // More waves than are read through the block cache are read in one pass
-    // in file order: those that change first later are empty all the same.
+    // The rows in sight, and a copy of the names and values of all of them:
+    // more waves than are read through the block cache are read in one pass
+    // in file order, and those that change first later are empty all the
+    // same.
     void manyWavesBeforeTheirFirstChange()
     {
         constexpr int Count = 1100;
@@ -124,13 +129,31 @@ private Q_SLOTS:
         dump += "#9\n0s0\n";
         DumpWindow w(QStringLiteral("first-change-many"), dump);
         QVERIFY(w.opened);
-        QStringList expected;
-        for (int i = 0; i < Count; ++i)
-            expected << QStringLiteral("/top/w%1=%2").arg(i).arg(i % 2 ? "" : "1");
-        QStringList shown = w.ValuesAt(4);
-        shown.sort();
-        expected.sort();
-        QCOMPARE(shown, expected);
+        const auto valueOf = [](const QString& name) {
+            return name.mid(name.lastIndexOf(QLatin1Char('w')) + 1).toInt() % 2 ? QString() : QStringLiteral("1");
+        };
+        w.ValuesAt(4);
+        const QVector<WaveCfg*> inSight = w.Cfg().VisibleWaves();
+        QVERIFY(inSight.size() > 5);
+        for (const WaveCfg* wave : inSight)
+            QCOMPARE(wave->ValueText(), valueOf(wave->Name()));
+
+        // Every row selected and copied with its value.
+        QTest::keyClick(w.panel->NameView()->Drawing(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(w.Settle());
+        QCOMPARE(w.Cfg().SelectedWaves().size(), Count);
+        auto* copy = new UserActionCopyNameValue(UserActionSource::WaveArea, UserActionType::CopyNameValue,
+                                                 UserActionThread::Gui);
+        copy->name = true;
+        copy->value = true;
+        Q_EMIT w.panel->UserActionEvent(copy);
+        QVERIFY(w.Settle());
+        const QStringList copied = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), Count);
+        for (const QString& line : copied) {
+            const QString name = line.section(QStringLiteral(", "), 0, 0);
+            QCOMPARE(line.mid(name.size() + 2), valueOf(name));
+        }
     }
 
     // Find Next from before a signal's first change takes that change as

@@ -32,6 +32,20 @@ private:
     std::atomic<int>* deleted;
 };
 
+// Dropped unhandled, it opens the gate that holds the worker.
+class GateOpener : public CountedAction
+{
+public:
+    GateOpener(QSemaphore* gate, std::atomic<int>* deleted)
+        : CountedAction(UserActionType::AllSignals, UserActionThread::Worker, deleted), gate(gate)
+    {
+    }
+    ~GateOpener() override { gate->release(); }
+
+private:
+    QSemaphore* gate;
+};
+
 struct Handled
 {
     qint32 type;
@@ -59,7 +73,8 @@ public:
         }
         if (action->getType() == GateType) {
             ++gatesReached;
-            gate.acquire();
+            // Bounded: a case whose gate never opens fails instead of hanging.
+            gate.tryAcquire(1, 60000);
         }
         if (onHandle)
             onHandle(action);
@@ -276,24 +291,30 @@ private Q_SLOTS:
         queue.reset();
     }
 
-    void closingServesWhatWaitsAndDiscardsWhatArrives()
+    // A window that closes behind a long action: the inputs queued behind
+    // it are dropped unserved, the store an edit left behind is served, and
+    // what arrives meanwhile is discarded.
+    void closingDropsWhatWaitsButTheStores()
     {
         Recorder recorder;
         std::atomic<int> deleted{0};
         auto* queue = new UserActionQueue(&recorder);
-        // The GUI action adds one more while the queue is being destroyed.
         recorder.onHandle = [&](UserAction* action) {
-            if (action->getType() == UserActionType::ExportWaves)
+            if (action->getType() == UserActionType::StoreWavesAndRefresh)
                 queue->Add(new CountedAction(4, UserActionThread::Worker, &deleted));
         };
         queue->Add(Gate());
         QVERIFY(ZarTest::WaitFor([&] { return recorder.gatesReached == 1; }));
-        queue->Add(WorkerAction(65));
-        queue->Add(ShellActions::ExportWaves());
-        recorder.gate.release();
+        // The first action dropped lets the long one end: were the waiting
+        // ones served instead, the close would wait on the gate.
+        queue->Add(new GateOpener(&recorder.gate, &deleted));
+        queue->Add(new CountedAction(UserActionType::ExportWaves, UserActionThread::Gui, &deleted));
+        queue->Add(new UserAction(UserActionSource::NameColumn, UserActionType::StoreWavesAndRefresh,
+                                  UserActionThread::Worker));
+        queue->Add(new CountedAction(UserActionType::ZoomIn, UserActionThread::Worker, &deleted));
         delete queue;
-        QCOMPARE(recorder.Types(), (QList<qint32>{GateType, 65, 5}));
-        QCOMPARE(deleted.load(), 1);
+        QCOMPARE(recorder.Types(), (QList<qint32>{GateType, UserActionType::StoreWavesAndRefresh}));
+        QCOMPARE(deleted.load(), 4);
     }
 };
 

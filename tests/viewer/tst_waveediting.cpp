@@ -15,6 +15,7 @@
 #include "viewer/widgets/SmallWaveDialogs.h"
 #include "viewer/widgets/WaveEditor.h"
 #include "viewer/widgets/WaveLabelView.h"
+#include "viewer/widgets/WaveMarkers.h"
 
 #include <QClipboard>
 #include <QColorDialog>
@@ -340,18 +341,28 @@ private Q_SLOTS:
     void copyNamesAndValues()
     {
         EditFixture f;
-        // Values as the value column shows them at the marker; a wave
-        // without one is copied by name alone.
+        // The values at the current marker, as the value column shows them
+        // there, also where the column has not been drawn since the marker
+        // moved (or the row is out of sight): the texts the rows held
+        // before are not what is copied.
         auto* a = static_cast<WaveCfg*>(f.Row("a"));
-        a->SetValueText("7");
-        static_cast<WaveCfg*>(f.Row("b"))->SetValueText(QString());
-        f.Select({"a", "b"});
+        auto* nib = static_cast<WaveCfg*>(f.Row("nib"));
+        a->SetValueText("stale");
+        nib->SetValueText("stale");
+        f.Select({"a", "nib"});
+        f.panel.Markers()->MoveCurrentToSample(30);
         auto* copy =
             new UserActionCopyNameValue(UserActionSource::WaveArea, UserActionType::CopyNameValue, UserActionThread::Gui);
         copy->name = true;
         copy->value = true;
         QVERIFY(f.Act(copy));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString("a, 7\nb\n"));
+        const QString copied = QGuiApplication::clipboard()->text();
+        f.panel.Refresh(7);
+        QVERIFY(f.Settle());
+        // nib counts every third sample: 10 at sample 30.
+        QCOMPARE(nib->ValueText(), QString("A"));
+        QCOMPARE(copied, QString("a, %1\nnib, A\n").arg(a->ValueText()));
+        QVERIFY(!copied.contains("stale"));
     }
 
     void editingKeysOfTheDefaultSet_data()

@@ -22,6 +22,8 @@
 #include "viewer/widgets/WaveView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 namespace {
@@ -530,8 +532,11 @@ private Q_SLOTS:
         QCOMPARE(waves.at(2)->ValueText(), QString("05"));
     }
 
-    // More waves than a refresh reads through the block cache (they are
-    // read in one pass in file order): each still shows its own value.
+    // The value column reads the values at the current marker of the rows
+    // in sight, also once End has scrolled to the end of a long list; a
+    // copy of the names and values of every row reads all of them, more
+    // than go through the block cache (they are read in one pass in file
+    // order): each row gets its own value.
     void valuesOfManyWavesAreReadAtTheCurrentMarker()
     {
         constexpr int Count = 1500;
@@ -550,6 +555,22 @@ private Q_SLOTS:
                 if ((id + t) % 3 == 0)
                     bytes.data()[t * sampleBytes + (id - 1) / 8] |= char(1 << ((id - 1) % 8));
         QCOMPARE(EncodeSamples(path, layout, sampleBytes, bytes), 0);
+        auto expected = [](const WaveCfg* wave) {
+            return QString(wave->Name() + QLatin1String(", ") +
+                           ((wave->SignalId() + 2) % 3 == 0 ? QLatin1String("1") : QLatin1String("0")));
+        };
+        auto shown = [](const QVector<WaveCfg*>& waves) {
+            QStringList lines;
+            for (const WaveCfg* wave : waves)
+                lines << wave->Name() + QLatin1String(", ") + wave->ValueText();
+            return lines;
+        };
+        auto wanted = [&expected](const QVector<WaveCfg*>& waves) {
+            QStringList lines;
+            for (const WaveCfg* wave : waves)
+                lines << expected(wave);
+            return lines;
+        };
 
         MarkerPanel f;
         QCOMPARE(f.panel.OpenFile(path), 0);
@@ -557,18 +578,37 @@ private Q_SLOTS:
         f.Bar()->MoveCurrentToSample(2);
         f.panel.Refresh(7);
         QVERIFY(f.Settle());
-        QStringList shown;
-        QStringList expected;
-        for (CfgObject* row : f.panel.DataBaseState().Cfg().DisplayList()) {
-            if (row->Type() != CfgObject::Wave)
-                continue;
-            const auto* wave = static_cast<WaveCfg*>(row);
-            shown << wave->Name() + QLatin1Char('=') + wave->ValueText();
-            expected << wave->Name() + QLatin1Char('=') +
-                            ((wave->SignalId() + 2) % 3 == 0 ? QLatin1String("1") : QLatin1String("0"));
-        }
-        QCOMPARE(shown.size(), Count);
-        QCOMPARE(shown, expected);
+        WavesCfg& cfg = f.panel.DataBaseState().Cfg();
+        QVector<WaveCfg*> inSight = cfg.VisibleWaves();
+        QVERIFY(inSight.size() > 5);
+        QCOMPARE(inSight.first()->Name(), QString("w1"));
+        QCOMPARE(shown(inSight), wanted(inSight));
+
+        auto* end = new UserActionKeyboard(UserActionSource::WaveArea, UserActionType::Keyboard);
+        end->key = Qt::Key_End;
+        end->pressed = true;
+        // The key scrolls through an action of its own.
+        QVERIFY(f.Act(end) && f.Settle());
+        inSight = cfg.VisibleWaves();
+        QVERIFY(inSight.size() > 5);
+        QCOMPARE(inSight.last()->Name(), QString("w1500"));
+        QCOMPARE(shown(inSight), wanted(inSight));
+
+        f.modifiers = Qt::ControlModifier;
+        auto* all = new UserActionKeyboard(UserActionSource::NameColumn, UserActionType::Keyboard);
+        all->key = Qt::Key_A;
+        all->pressed = true;
+        QVERIFY(f.Act(all));
+        f.modifiers = Qt::NoModifier;
+        QCOMPARE(cfg.SelectedWaves().size(), Count);
+        auto* copy =
+            new UserActionCopyNameValue(UserActionSource::WaveArea, UserActionType::CopyNameValue, UserActionThread::Gui);
+        copy->name = true;
+        copy->value = true;
+        QVERIFY(f.Act(copy));
+        const QStringList copied = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), Count);
+        QCOMPARE(copied, wanted(cfg.SelectedWaves()));
     }
 
     void theMarkerBoxReadsTheTimeInTheChosenUnit()

@@ -8,9 +8,12 @@
 #include "sdf/SdfSignal.h"
 #include "viewer/model/WavesCfg.h"
 #include "viewer/model/WavesCfgRead.h"
+#include "viewer/model/WavesCfgWriteCache.h"
 
 #include <QSignalSpy>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -21,6 +24,108 @@ QStringList RowNames(const WavesCfg& cfg)
         names << object->Name();
     return names;
 }
+
+// Rows of every kind and attribute the file has, and the global values.
+void BuildRichConfiguration(WavesCfg& cfg)
+{
+    cfg.SetFirstSample(5);
+    cfg.SetLastSample(40);
+    cfg.SetShortSignalNames(true);
+    cfg.SetViewerUnit(QStringLiteral("us"));
+    WaveCfg* data = AddWave(cfg, &cfg, 1, QStringLiteral("data <&\"'>"), 8);
+    data->SetSdfName(QStringLiteral("data"));
+    data->SetRadix(WaveCfg::Unsigned);
+    data->SetHeight(30);
+    data->SetNameColor(QColor(1, 2, 3, 255));
+    data->AnalogSettings().rangeAutomatic = false;
+    data->AnalogSettings().rangeMaximum = 200;
+    data->AnalogSettings().radix = 4;
+    data->SetAnalog(true);
+    WaveCfg* member = AddWave(cfg, data, 2, QStringLiteral("data[0]"));
+    member->SetValueColor(QColor(9, 8, 7, 128));
+    auto* separator = new SeparatorCfg(&cfg.Shared());
+    separator->SetType(CfgObject::Separator);
+    separator->SetId(separator->NextId());
+    separator->SetLevel(0);
+    separator->SetName(QStringLiteral("- section -"));
+    separator->SetParent(&cfg);
+    cfg.AddChild(separator);
+    auto* group = new GroupCfg(&cfg.Shared());
+    group->SetType(CfgObject::Group);
+    group->SetId(group->NextId());
+    group->SetLevel(0);
+    group->SetName(QStringLiteral("grp"));
+    group->SetExpanded(true);
+    group->SetParent(&cfg);
+    cfg.AddChild(group);
+    WaveCfg* a = AddWave(cfg, group, 2, QStringLiteral("a"));
+    a->SetWaveColor(QColor(200, 10, 10, 255));
+    a->SetSwappedBus(true);
+    auto* inner = new GroupCfg(&cfg.Shared());
+    inner->SetType(CfgObject::Group);
+    inner->SetId(inner->NextId());
+    inner->SetLevel(1);
+    inner->SetName(QStringLiteral("inner"));
+    inner->SetParent(group);
+    group->AddChild(inner);
+    AddWave(cfg, inner, 3, QStringLiteral("b"))->SetHeight(7);
+    WaveCfg* nib = AddWave(cfg, &cfg, 5, QStringLiteral("nib"), 4);
+    nib->SetExpanded(true);
+    nib->AnalogSettings().rangeMinimum = 3;
+    WaveCfg* hidden = NewWave(&cfg.Shared(), 4, QStringLiteral("c"));
+    hidden->SetRadix(WaveCfg::Binary);
+    hidden->AnalogSettings().radix = 5;
+    cfg.HiddenWaves().Add(hidden);
+    cfg.HiddenWaves().Add(NewWave(&cfg.Shared(), 9, QStringLiteral("gone")));
+    // Shown and hidden: written among the hidden waves only.
+    AddWave(cfg, &cfg, 4, QStringLiteral("c shown"));
+}
+
+// That configuration on an open fixture database.
+struct RichConfiguration
+{
+    RichConfiguration() : path(NewSdf()), cfgPath(SdfIntf::WaveConfigPath(path))
+    {
+        opened = sdf.Open(new SdfFileLocal(path)) == 0;
+        cfg = std::make_unique<WavesCfg>(&sdf);
+        BuildRichConfiguration(*cfg);
+    }
+    ~RichConfiguration() { cfg.reset(); }
+
+    QString path;
+    QString cfgPath;
+    SdfIntf sdf;
+    bool opened = false;
+    std::unique_ptr<WavesCfg> cfg;
+};
+
+// The file of that configuration, as the writer before this one (which
+// built a document of the whole file in memory) wrote it.
+const char* const RichConfigurationFile =
+    "<!DOCTYPE SdbCfg>\n"
+    "<Root>\n"
+    " <Global FirstSample=\"5\" LastSample=\"40\" ShortSignalNames=\"1\" ViewerUnit=\"us\"/>\n"
+    " <Wave Analog=\"1\" Height=\"30\" Name=\"data &lt;&amp;&quot;'&gt;\" NameColor=\"1,2,3,255\" Radix=\"3\" SdfName=\"data\" SignalId=\"1\" Width=\"8\">\n"
+    "  <Analog Radix=\"4\" RangeAutomatic=\"0\" RangeMaximum=\"200\"/>\n"
+    "  <Wave Name=\"data[0]\" SignalId=\"2\" ValueColor=\"9,8,7,128\"/>\n"
+    " </Wave>\n"
+    " <Separator Name=\"- section -\"/>\n"
+    " <Group Expanded=\"1\" Name=\"grp\">\n"
+    "  <Wave Name=\"a\" SignalId=\"2\" SwappedBus=\"1\" WaveColor=\"200,10,10,255\"/>\n"
+    "  <Group Name=\"inner\">\n"
+    "   <Wave Height=\"7\" Name=\"b\" SignalId=\"3\"/>\n"
+    "  </Group>\n"
+    " </Group>\n"
+    " <Wave Expanded=\"1\" Name=\"nib\" SignalId=\"5\" Width=\"4\">\n"
+    "  <Analog RangeMinimum=\"3\"/>\n"
+    " </Wave>\n"
+    " <HiddenWaves>\n"
+    "  <Wave Name=\"c\" Radix=\"1\" SignalId=\"4\">\n"
+    "   <Analog Radix=\"5\"/>\n"
+    "  </Wave>\n"
+    "  <Wave Name=\"gone\" SignalId=\"9\"/>\n"
+    " </HiddenWaves>\n"
+    "</Root>\n";
 
 }  // namespace
 
@@ -206,6 +311,82 @@ private Q_SLOTS:
                  QStringList{QFileInfo(cfgPath).fileName()});
         cfg.StoreCfgFile(true);
         QVERIFY(ReadFile(cfgPath).contains("Name=\"after\""));
+    }
+
+    // The file streamed from the snapshot's records is the one the earlier
+    // writer made, byte for byte: escaped names, attributes in name order,
+    // analog settings, members, nested groups, the hidden waves.
+    void theFileIsWrittenByteForByteAsBefore()
+    {
+        RichConfiguration rich;
+        QVERIFY(rich.opened);
+        WavesCfg& cfg = *rich.cfg;
+        QCOMPARE(cfg.StoreCfgFile(true), 0);
+        QCOMPARE(ReadFile(rich.cfgPath), QByteArray(RichConfigurationFile));
+        QByteArray shown;
+        QString why;
+        QCOMPARE(cfg.ShownCfg(&shown, &why), 0);
+        QCOMPARE(shown, QByteArray(RichConfigurationFile));
+    }
+
+    // A store of the range alone (a zoom, a scroll) takes the rows from the
+    // snapshot still waiting or from the file last written; the file is
+    // the one a whole store gives, also once the rows changed since.
+    void aStoreOfTheRangeAloneWritesWhatAWholeStoreWould_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("after a write") << "written";
+        QTest::newRow("while a snapshot waits") << "waiting";
+        QTest::newRow("rows added since the write") << "rows added";
+        QTest::newRow("a row renamed and stored since") << "renamed";
+        QTest::newRow("nothing stored yet") << "nothing";
+    }
+    void aStoreOfTheRangeAloneWritesWhatAWholeStoreWould()
+    {
+        QFETCH(QString, before);
+        RichConfiguration rich;
+        QVERIFY(rich.opened);
+        WavesCfg& cfg = *rich.cfg;
+        const QString& cfgPath = rich.cfgPath;
+        if (before != QLatin1String("nothing"))
+            cfg.StoreCfgFile(before != QLatin1String("waiting"));
+        if (before == QLatin1String("rows added")) {
+            AddWave(cfg, &cfg, 3, QStringLiteral("added"));
+        } else if (before == QLatin1String("renamed")) {
+            cfg.Children().first()->SetName(QStringLiteral("renamed"));
+            cfg.StoreCfgFile(true);
+        }
+        cfg.SetFirstSample(7);
+        cfg.SetLastSample(30);
+        cfg.StoreCfgGlobals();
+        cfg.FlushPendingWrite();
+        WavesCfgWriteCache whole;
+        const QByteArray expected = whole.DocumentOf(&cfg);
+        QVERIFY(expected.contains("<Global FirstSample=\"7\" LastSample=\"30\""));
+        QCOMPARE(ReadFile(cfgPath), expected);
+        // Again from the rows just written.
+        cfg.SetLastSample(31);
+        cfg.StoreCfgGlobals();
+        cfg.FlushPendingWrite();
+        QCOMPARE(ReadFile(cfgPath), WavesCfgWriteCache().DocumentOf(&cfg));
+        QVERIFY(ReadFile(cfgPath).contains("LastSample=\"31\""));
+    }
+
+    // The timed write runs on a thread of its own; a flush on the thread
+    // that stored waits for it, and the file is then whole.
+    void theTimedWriteRunsOnAThreadOfItsOwn()
+    {
+        RichConfiguration rich;
+        QVERIFY(rich.opened);
+        WavesCfg& cfg = *rich.cfg;
+        cfg.WriteCache().SetDelay(1);
+        cfg.StoreCfgFile(false);
+        QVERIFY(ZarTest::WaitFor([&] { return !cfg.WriteCache().TimerActive(); }));
+        cfg.FlushPendingWrite();
+        QCOMPARE(cfg.WriteCache().WriteCount(), 1);
+        QCOMPARE(ReadFile(rich.cfgPath), QByteArray(RichConfigurationFile));
+        // The writer's thread has gone (or goes once over).
+        QVERIFY(ZarTest::WaitFor([&] { return cfg.WriteCache().findChildren<QThread*>().isEmpty(); }));
     }
 
     // ----- reading on open

@@ -205,6 +205,27 @@ private Q_SLOTS:
         QCOMPARE(told.count(), updates);
     }
 
+    // Rows selected by another road than a click (Ctrl+A) count for the
+    // move keys and go with the next click: the selection's own record of
+    // its rows follows the rows' marks.
+    void rowsSelectedByCtrlAGoWithTheNextClick()
+    {
+        KeysPanel f;
+        QVERIFY(f.Click({"a"}));
+        QWidget* names = f.panel.NameView()->Drawing();
+        QVERIFY(f.Key(names, Qt::Key_A, Qt::ControlModifier));
+        QCOMPARE(f.Selected(), (QStringList{"data", "a", "b", "c", "nib"}));
+        // Below the last selected row there is none.
+        QVERIFY(f.Key(names, Qt::Key_Down, Qt::NoModifier));
+        QCOMPARE(f.Selected().size(), 5);
+        QVERIFY(f.Click({"b"}));
+        QVERIFY(f.Key(names, Qt::Key_Down, Qt::NoModifier));
+        QCOMPARE(f.Selected(), QStringList{"c"});
+        QVERIFY(f.Key(names, Qt::Key_Up, Qt::NoModifier));
+        QVERIFY(f.Key(names, Qt::Key_Up, Qt::NoModifier));
+        QCOMPARE(f.Selected(), QStringList{"a"});
+    }
+
     // The rows drawn follow: a moved selection repaints the name column.
     void theNameColumnShowsTheMovedSelection()
     {

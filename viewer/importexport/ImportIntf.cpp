@@ -6,6 +6,76 @@
 #include "common/ZarMsgBox.h"
 #include "common/ZarProgressDialog.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QVector>
+
+namespace {
+
+// While an import runs, the window of its dialog (and the windows that one
+// belongs to) take no input, as under a modal dialog, but their close gets
+// through: a modal dialog would drop a close of the program's window
+// without a word. The viewer's window defers such a close until the import
+// has stopped.
+class ImportInputBlock : public QObject
+{
+public:
+    ImportInputBlock(QWidget* dialogParent, QWidget* dialog) : dialog(dialog)
+    {
+        for (QWidget* window = dialogParent ? dialogParent->window() : nullptr; window;
+             window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+            blocked.append(window);
+        if (!blocked.isEmpty() && qApp)
+            qApp->installEventFilter(this);
+    }
+    ~ImportInputBlock() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+            break;
+        case QEvent::Shortcut:
+            // Actions take their shortcuts through events of their own.
+            return !Inside(qobject_cast<QWidget*>(object));
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || Inside(widget))
+            return false;
+        for (const QPointer<QWidget>& window : qAsConst(blocked))
+            if (window == widget->window())
+                return true;
+        return false;
+    }
+
+private:
+    bool Inside(const QWidget* widget) const
+    {
+        return widget && dialog && (widget == dialog || dialog->isAncestorOf(widget));
+    }
+
+    QPointer<QWidget> dialog;
+    QVector<QPointer<QWidget>> blocked;
+};
+
+}  // namespace
+
 ImportIntf::ImportIntf(QWidget* dialogParent) : dialogParent(dialogParent) {}
 
 ImportIntf::~ImportIntf()
@@ -43,7 +113,6 @@ qint32 ImportIntf::RunImporter(ImportBase* importer, const QString& fileName, QS
     importer->SetDialogParent(dialogParent);
     progressDialog = new ZarProgressDialog(QStringLiteral("Importing file..."), QStringLiteral("Cancel"), 0, 100,
                                            dialogParent);
-    progressDialog->setWindowModality(Qt::WindowModal);
     progressDialog->setMinimumDuration(100);
     connect(importer, &ImportBase::ProgressValue, this, &ImportIntf::ProgressValue);
     connect(importer, &ImportBase::ProgressText, progressDialog, &ZarProgressDialog::setLabelText);
@@ -62,7 +131,11 @@ qint32 ImportIntf::RunImporter(ImportBase* importer, const QString& fileName, QS
     });
 
     QString errorText;
-    const qint32 result = importer->Import(fileName, sdfName, &errorText);
+    qint32 result = ImportCode::Failed;
+    {
+        const ImportInputBlock block(dialogParent, progressDialog);
+        result = importer->Import(fileName, sdfName, &errorText);
+    }
     delete progressDialog;
 
     if (result != 0 && !errorText.isEmpty())

@@ -5,6 +5,9 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QStringList>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,41 @@ bool FlagAttribute(const QDomElement& element, const QString& name)
 }
 
 }  // namespace
+
+QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects, CfgObjectSet* allOut)
+{
+    CfgObjectSet built;
+    CfgObjectSet& all = allOut ? *allOut : built;
+    all = CfgObjectSet(objects);
+    QVector<CfgObject*> top;
+    top.reserve(objects.size());
+    for (CfgObject* object : objects) {
+        bool inner = false;
+        for (const CfgObject* up = object->Parent(); up && !inner; up = up->Parent())
+            inner = all.Contains(up);
+        if (!inner)
+            top.append(object);
+    }
+    // An object listed twice is kept once, at its first place.
+    if (all.Size() != objects.size()) {
+        std::vector<std::pair<const CfgObject*, int>> order;
+        order.reserve(size_t(top.size()));
+        for (int i = 0; i < top.size(); ++i)
+            order.emplace_back(top.at(i), i);
+        std::sort(order.begin(), order.end());
+        std::vector<bool> keep(size_t(top.size()), true);
+        for (size_t i = 1; i < order.size(); ++i)
+            if (order[i].first == order[i - 1].first)
+                keep[size_t(order[i].second)] = false;
+        QVector<CfgObject*> unique;
+        unique.reserve(top.size());
+        for (int i = 0; i < top.size(); ++i)
+            if (keep[size_t(i)])
+                unique.append(top.at(i));
+        top.swap(unique);
+    }
+    return top;
+}
 
 QString CfgColorText(const QColor& color)
 {
@@ -211,7 +249,7 @@ void CfgObject::CopyFrom(const CfgObject& other)
     }
     height = other.height;
     verticalOffset = other.verticalOffset;
-    selected = other.selected;
+    SetSelected(other.selected);
     visible = other.visible;
     redraw = other.redraw;
     expanded = other.expanded;
@@ -229,16 +267,117 @@ void CfgObject::WriteXml(QDomDocument& document, QDomElement& parent) const
     parent.appendChild(element);
 }
 
-void CfgObject::WriteAttributes(QDomDocument&, QDomElement& element) const
+void CfgObject::FillRecord(CfgRecord& record) const
 {
-    const CfgObject defaults(tree);
-    element.setAttribute(QStringLiteral("Name"), name);
-    if (height != defaults.height)
-        element.setAttribute(QStringLiteral("Height"), height);
-    if (expanded != defaults.expanded)
-        element.setAttribute(QStringLiteral("Expanded"), expanded ? 1 : 0);
-    if (nameColor != defaults.nameColor)
-        element.setAttribute(QStringLiteral("NameColor"), CfgColorText(nameColor));
+    record.type = objectType;
+    record.name = name;
+    record.height = height;
+    record.expanded = expanded;
+    record.nameColor = nameColor;
+}
+
+namespace {
+
+void SetAttributes(QDomDocument& document, QDomElement& element, const CfgRecord& record, const CfgTree* tree)
+{
+    const CfgRecordElement written(record, CfgRecordDefaults(tree));
+    for (const auto& attribute : written.attributes)
+        element.setAttribute(attribute.first, attribute.second);
+    if (written.hasAnalog) {
+        QDomElement analogElement = document.createElement(QStringLiteral("Analog"));
+        for (const auto& attribute : written.analogAttributes)
+            analogElement.setAttribute(attribute.first, attribute.second);
+        element.appendChild(analogElement);
+    }
+}
+
+void WriteAttributeList(QXmlStreamWriter& writer, const QVector<QPair<QString, QString>>& attributes)
+{
+    for (const auto& attribute : attributes)
+        writer.writeAttribute(attribute.first, attribute.second);
+}
+
+}  // namespace
+
+void CfgObject::WriteAttributes(QDomDocument& document, QDomElement& element) const
+{
+    CfgRecord record;
+    CfgObject::FillRecord(record);
+    SetAttributes(document, element, record, tree);
+}
+
+CfgRecordDefaults::CfgRecordDefaults(const CfgTree* tree)
+    : height(quint32(tree ? tree->DefaultHeight() : CfgTree().DefaultHeight())),
+      waveColor(tree ? tree->DefaultWaveColor() : CfgTree().DefaultWaveColor())
+{
+}
+
+CfgRecordElement::CfgRecordElement(const CfgRecord& record, const CfgRecordDefaults& defaults)
+{
+    // A value equal to a new object's is left out; a reader takes the
+    // default back.
+    attributes.append({QStringLiteral("Name"), record.name});
+    if (record.height != defaults.height)
+        attributes.append({QStringLiteral("Height"), QString::number(record.height)});
+    if (record.expanded)
+        attributes.append({QStringLiteral("Expanded"), QString::number(1)});
+    if (record.nameColor != QColor(Qt::white))
+        attributes.append({QStringLiteral("NameColor"), CfgColorText(record.nameColor)});
+    if (record.wave) {
+        attributes.append({QStringLiteral("SignalId"), QString::number(record.signalId)});
+        if (record.width > 1)
+            attributes.append({QStringLiteral("Width"), QString::number(record.width)});
+        if (!record.sdfName.isEmpty() && record.sdfName != record.name)
+            attributes.append({QStringLiteral("SdfName"), record.sdfName});
+        if (record.radix != WaveCfg::Hexadecimal)
+            attributes.append({QStringLiteral("Radix"), QString::number(record.radix)});
+        if (record.analog)
+            attributes.append({QStringLiteral("Analog"), QString::number(1)});
+        if (record.swappedBus)
+            attributes.append({QStringLiteral("SwappedBus"), QString::number(1)});
+        if (record.valueColor != QColor(Qt::white))
+            attributes.append({QStringLiteral("ValueColor"), CfgColorText(record.valueColor)});
+        if (record.waveColor != defaults.waveColor)
+            attributes.append({QStringLiteral("WaveColor"), CfgColorText(record.waveColor)});
+        const CfgAnalogWave& analog = record.analogSettings;
+        hasAnalog = analog.Differs(CfgAnalogWave());
+        if (hasAnalog) {
+            if (!analog.rangeAutomatic)
+                analogAttributes.append({QStringLiteral("RangeAutomatic"), QString::number(0)});
+            if (analog.rangeMinimum != 0)
+                analogAttributes.append({QStringLiteral("RangeMinimum"), QString::number(analog.rangeMinimum)});
+            if (analog.rangeMaximum != 0)
+                analogAttributes.append({QStringLiteral("RangeMaximum"), QString::number(analog.rangeMaximum)});
+            if (analog.radix != 2)
+                analogAttributes.append({QStringLiteral("Radix"), QString::number(analog.radix)});
+        }
+    }
+    // The file lists a element's attributes in name order, so that it
+    // changes only where the configuration did.
+    std::sort(attributes.begin(), attributes.end());
+    std::sort(analogAttributes.begin(), analogAttributes.end());
+}
+
+void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
+                     const CfgRecordDefaults& defaults)
+{
+    const CfgRecord& record = records[index++];
+    const CfgRecordElement written(record, defaults);
+    const QString tag = CfgObject::TypeName(record.type);
+    const bool empty = !written.hasAnalog && record.children == 0;
+    if (empty)
+        writer.writeEmptyElement(tag);
+    else
+        writer.writeStartElement(tag);
+    WriteAttributeList(writer, written.attributes);
+    if (written.hasAnalog) {
+        writer.writeEmptyElement(QStringLiteral("Analog"));
+        WriteAttributeList(writer, written.analogAttributes);
+    }
+    for (int i = 0; i < record.children; ++i)
+        WriteCfgRecords(writer, records, index, defaults);
+    if (!empty)
+        writer.writeEndElement();
 }
 
 void CfgObject::ReadAttributes(const QDomElement& element)
@@ -333,24 +472,39 @@ void CfgObject::AppendChildren(const QList<CfgObject*>& objects, bool renumber)
 
 void CfgObject::PrependChildren(const QList<CfgObject*>& objects, bool renumber)
 {
-    int at = 0;
     for (CfgObject* object : objects) {
         if (renumber) {
             object->objectId = NextId();
             SetNextId(object->objectId + 1);
         }
         object->parentObject = this;
-        children.insert(at++, object);
     }
+    InsertChildren(0, objects);
 }
 
 void CfgObject::AdoptChildren(CfgObject* target, const QList<CfgObject*>& objects)
 {
-    int at = 0;
-    for (CfgObject* object : objects) {
+    for (CfgObject* object : objects)
         object->parentObject = target;
-        target->children.insert(at++, object);
+    target->InsertChildren(0, objects);
+}
+
+void CfgObject::InsertChildren(int index, const QList<CfgObject*>& objects)
+{
+    // One list built anew: inserting one by one into a long list moves
+    // its tail once for every object.
+    if (objects.isEmpty())
+        return;
+    if (index >= children.size()) {
+        children.append(objects);
+        return;
     }
+    QList<CfgObject*> joined;
+    joined.reserve(children.size() + objects.size());
+    joined.append(children.mid(0, index));
+    joined.append(objects);
+    joined.append(children.mid(index));
+    children.swap(joined);
 }
 
 bool CfgObject::InsertSiblings(const CfgObject* target, const QList<CfgObject*>& objects, bool renumber, bool after)
@@ -358,7 +512,6 @@ bool CfgObject::InsertSiblings(const CfgObject* target, const QList<CfgObject*>&
     for (int i = 0; i < children.size(); ++i) {
         CfgObject* child = children[i];
         if (child->objectId == target->objectId) {
-            int at = after ? i + 1 : i;
             for (CfgObject* object : objects) {
                 if (renumber) {
                     object->objectId = NextId();
@@ -366,8 +519,8 @@ bool CfgObject::InsertSiblings(const CfgObject* target, const QList<CfgObject*>&
                 }
                 object->indentLevel = child->indentLevel;
                 object->parentObject = child->parentObject;
-                children.insert(at++, object);
             }
+            InsertChildren(after ? i + 1 : i, objects);
             return true;
         }
         if (child->InsertSiblings(target, objects, renumber, after))
@@ -387,6 +540,62 @@ CfgObject* CfgObject::TakeById(quint32 id)
     return nullptr;
 }
 
+void CfgObject::DropChildren(const CfgObjectSet& leaving, QVector<CfgObject*>& taken)
+{
+    int kept = 0;
+    for (int i = 0; i < children.size(); ++i) {
+        CfgObject* child = children.at(i);
+        if (leaving.Contains(child))
+            taken.append(child);
+        else
+            children[kept++] = child;
+    }
+    children.erase(children.begin() + kept, children.end());
+}
+
+QVector<CfgObject*> CfgObject::TakeObjects(const QVector<CfgObject*>& objects, const CfgObjectSet* known)
+{
+    QVector<CfgObject*> taken;
+    if (objects.isEmpty())
+        return taken;
+    CfgObjectSet built;
+    if (!known)
+        built = CfgObjectSet(objects);
+    const CfgObjectSet& leaving = known ? *known : built;
+    // Each object is looked for in the list of its parent (this one for a
+    // row at the top, which may have no parent); an object with a parent
+    // found nowhere there (a parent pointer that no longer tells) is looked
+    // for in the whole subtree, once for all of them.
+    QVector<CfgObject*> holders;
+    holders.reserve(objects.size());
+    for (CfgObject* object : objects)
+        holders.append(object->parentObject ? object->parentObject : this);
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    for (CfgObject* holder : qAsConst(holders))
+        holder->DropChildren(leaving, taken);
+    if (taken.size() >= leaving.Size())
+        return taken;
+    // An object without a parent that the top level does not hold is in no
+    // tree (a new group or bus being placed): only the others are looked for.
+    const CfgObjectSet found(taken);
+    QVector<CfgObject*> stray;
+    for (CfgObject* object : objects)
+        if (object->parentObject && !found.Contains(object))
+            stray.append(object);
+    if (stray.isEmpty())
+        return taken;
+    const CfgObjectSet strays(stray);
+    QVector<CfgObject*> open{this};
+    while (!open.isEmpty()) {
+        CfgObject* holder = open.takeLast();
+        holder->DropChildren(strays, taken);
+        for (CfgObject* child : qAsConst(holder->children))
+            open.append(child);
+    }
+    return taken;
+}
+
 bool CfgObject::Passes(quint32 query) const
 {
     if (objectType == Undefined)
@@ -400,6 +609,12 @@ bool CfgObject::Passes(quint32 query) const
 QVector<CfgObject*> CfgObject::Collect(quint32 query, qint32* position)
 {
     QVector<CfgObject*> result;
+    CollectInto(result, query, position);
+    return result;
+}
+
+void CfgObject::CollectInto(QVector<CfgObject*>& result, quint32 query, qint32* position)
+{
     auto take = [&result, query, position](CfgObject* object) {
         if ((query & QueryPositions) && position) {
             object->verticalOffset = *position;
@@ -410,14 +625,13 @@ QVector<CfgObject*> CfgObject::Collect(quint32 query, qint32* position)
     if (Passes(query))
         take(this);
     if (!expanded)
-        return result;
+        return;
     for (CfgObject* child : qAsConst(children)) {
         if (query & QueryHierarchy)
-            result += child->Collect(query, position);
+            child->CollectInto(result, query, position);
         else if (child->Passes(query))
             take(child);  // without the hierarchy, the direct children only
     }
-    return result;
 }
 
 QVector<quint32> CfgObject::ChildSignalIds() const
@@ -504,38 +718,26 @@ void WaveCfg::CopyFrom(const WaveCfg& other)
     analogSettings.CopyFrom(other.analogSettings);
 }
 
+void WaveCfg::FillRecord(CfgRecord& record) const
+{
+    CfgObject::FillRecord(record);
+    record.wave = true;
+    record.signalId = signalId;
+    record.width = widthInBits;
+    record.sdfName = sdfName;
+    record.radix = radix;
+    record.analog = analog;
+    record.swappedBus = swappedBus;
+    record.valueColor = valueColor;
+    record.waveColor = waveColor;
+    record.analogSettings.CopyFrom(analogSettings);
+}
+
 void WaveCfg::WriteAttributes(QDomDocument& document, QDomElement& element) const
 {
-    CfgObject::WriteAttributes(document, element);
-    const WaveCfg defaults(tree);
-    element.setAttribute(QStringLiteral("SignalId"), signalId);
-    if (widthInBits > 1)
-        element.setAttribute(QStringLiteral("Width"), widthInBits);
-    if (!sdfName.isEmpty() && sdfName != name)
-        element.setAttribute(QStringLiteral("SdfName"), sdfName);
-    if (radix != defaults.radix)
-        element.setAttribute(QStringLiteral("Radix"), radix);
-    if (analog)
-        element.setAttribute(QStringLiteral("Analog"), 1);
-    if (swappedBus)
-        element.setAttribute(QStringLiteral("SwappedBus"), 1);
-    if (valueColor != defaults.valueColor)
-        element.setAttribute(QStringLiteral("ValueColor"), CfgColorText(valueColor));
-    if (waveColor != defaults.waveColor)
-        element.setAttribute(QStringLiteral("WaveColor"), CfgColorText(waveColor));
-
-    if (analogSettings.Differs(defaults.analogSettings)) {
-        QDomElement analogElement = document.createElement(QStringLiteral("Analog"));
-        if (!analogSettings.rangeAutomatic)
-            analogElement.setAttribute(QStringLiteral("RangeAutomatic"), 0);
-        if (analogSettings.rangeMinimum != 0)
-            analogElement.setAttribute(QStringLiteral("RangeMinimum"), analogSettings.rangeMinimum);
-        if (analogSettings.rangeMaximum != 0)
-            analogElement.setAttribute(QStringLiteral("RangeMaximum"), analogSettings.rangeMaximum);
-        if (analogSettings.radix != 2)
-            analogElement.setAttribute(QStringLiteral("Radix"), analogSettings.radix);
-        element.appendChild(analogElement);
-    }
+    CfgRecord record;
+    FillRecord(record);
+    SetAttributes(document, element, record, tree);
 }
 
 void WaveCfg::ReadAttributes(const QDomElement& element)

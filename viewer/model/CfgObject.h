@@ -15,18 +15,29 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 class QDomDocument;
 class QDomElement;
+class QXmlStreamWriter;
 class SyrinthPersistentSettings;
+struct CfgRecord;
+class CfgObjectSet;
 
 // What the objects of one tree share; owned by the tree's owner.
 struct CfgTree
 {
     quint32 nextId = 1;
     const SyrinthPersistentSettings* settings = nullptr;
+    // Counts the changes of the objects' selected flags, so that who keeps
+    // the selected rows knows whether anyone else changed them.
+    std::atomic<quint32> selectionChanges{0};
 
     qint32 DefaultHeight() const;
     QColor DefaultWaveColor() const;
@@ -93,6 +104,8 @@ public:
     virtual void CopyFrom(const CfgObject& other);
     virtual void WriteXml(QDomDocument& document, QDomElement& parent) const;
     virtual void WriteAttributes(QDomDocument& document, QDomElement& element) const;
+    // What the file keeps of this object (its children not included).
+    virtual void FillRecord(CfgRecord& record) const;
     virtual void ReadAttributes(const QDomElement& element);
     virtual QString Dump(int indent) const;
     // A new object of the same kind in cleared state, without a tree.
@@ -128,10 +141,18 @@ public:
     // Removes the first object of the subtree with the id from its parent's
     // children and hands it over; null when none.
     CfgObject* TakeById(quint32 id);
+    // Takes every one of the objects out of this subtree, wherever it lies
+    // (each object's children go with it); objects not in the subtree are
+    // left alone. One pass over the lists that hold them, however many
+    // there are. The objects taken out, in no particular order. known:
+    // the set of the objects when the caller has it already.
+    QVector<CfgObject*> TakeObjects(const QVector<CfgObject*>& objects, const CfgObjectSet* known = nullptr);
     // The objects of the subtree that pass the query, in display order: the
     // object itself, then, when it is expanded, its children's results.
     // With QueryPositions each gets the running position as its offset.
     QVector<CfgObject*> Collect(quint32 query, qint32* position = nullptr);
+    // The same, appended to result.
+    void CollectInto(QVector<CfgObject*>& result, quint32 query, qint32* position);
     // Signal ids of the direct children that are waves.
     QVector<quint32> ChildSignalIds() const;
 
@@ -149,7 +170,14 @@ public:
     qint32 VerticalOffset() const { return verticalOffset; }
     void SetVerticalOffset(qint32 offset) { verticalOffset = offset; }
     bool Selected() const { return selected; }
-    void SetSelected(bool value) { selected = value; }
+    void SetSelected(bool value)
+    {
+        if (selected == value)
+            return;
+        selected = value;
+        if (tree)
+            ++tree->selectionChanges;
+    }
     bool Visible() const { return visible; }
     void SetVisible(bool value) { visible = value; }
     bool Redraw() const { return redraw; }
@@ -164,6 +192,10 @@ protected:
     QString DumpChildren(int indent) const;
     void DeleteChildren();
     bool Passes(quint32 query) const;
+    // Inserts the objects into the children at index, as a whole.
+    void InsertChildren(int index, const QList<CfgObject*>& objects);
+    // Drops the children in leaving from the list; those found go to taken.
+    void DropChildren(const CfgObjectSet& leaving, QVector<CfgObject*>& taken);
 
     qint32 objectType = Undefined;
     CfgTree* tree = nullptr;
@@ -208,6 +240,7 @@ public:
     void Clear() override;
     void WriteAttributes(QDomDocument& document, QDomElement& element) const override;
     void ReadAttributes(const QDomElement& element) override;
+    void FillRecord(CfgRecord& record) const override;
     QString Dump(int indent) const override;
     CfgObject* CreateEmpty() const override;
     // The base assignment and every wave field.
@@ -229,6 +262,7 @@ public:
     bool SwappedBus() const { return swappedBus; }
     void SetSwappedBus(bool value) { swappedBus = value; }
     QString ValueText() const { return valueCurrent; }
+    bool HasValueText() const { return !valueCurrent.isEmpty(); }
     // A changed text drops the measured width.
     void SetValueText(const QString& text);
     qint32 ValueTextWidth() const { return valueCurrentStringWidth; }
@@ -274,6 +308,81 @@ public:
     void ReadAttributes(const QDomElement& element) override;
     QString Dump(int indent) const override;
 };
+
+// What the .cfg file keeps of one object, apart from the tree: a plain
+// copy that the configuration's writer takes of every row when a change is
+// stored, and writes from later on (a copy of the objects themselves would
+// cost far more for a list of a million rows). FillRecord sets its fields.
+struct CfgRecord
+{
+    qint32 type = CfgObject::Undefined;
+    QString name;
+    quint32 height = 18;
+    bool expanded = false;
+    QColor nameColor;
+    // The wave fields count only for a wave row.
+    bool wave = false;
+    quint32 signalId = 0;
+    quint32 width = 0;
+    QString sdfName;
+    qint32 radix = WaveCfg::Hexadecimal;
+    bool analog = false;
+    bool swappedBus = false;
+    QColor valueColor;
+    QColor waveColor;
+    CfgAnalogWave analogSettings;
+    // How many records of direct children follow this one (each followed
+    // by its own).
+    int children = 0;
+};
+
+// The values an attribute of the file is left out for, which the rows of a
+// tree take by default.
+struct CfgRecordDefaults
+{
+    explicit CfgRecordDefaults(const CfgTree* tree);
+    quint32 height;
+    QColor waveColor;
+};
+
+// The element of one record as the file has it: its attributes in name
+// order, and those of its Analog element (hasAnalog: one is written).
+struct CfgRecordElement
+{
+    CfgRecordElement(const CfgRecord& record, const CfgRecordDefaults& defaults);
+    QVector<QPair<QString, QString>> attributes;
+    bool hasAnalog = false;
+    QVector<QPair<QString, QString>> analogAttributes;
+};
+
+// Writes records[index] and the records of its children after it as
+// elements; index moves past what was written.
+void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
+                     const CfgRecordDefaults& defaults);
+
+// A set of objects for edits of many rows: the pointers sorted once, looked
+// up by halving (a hash of a million entries costs an allocation for each).
+class CfgObjectSet
+{
+public:
+    CfgObjectSet() = default;
+    template <typename Objects>
+    explicit CfgObjectSet(const Objects& objects) : items(objects.begin(), objects.end())
+    {
+        std::sort(items.begin(), items.end());
+        items.erase(std::unique(items.begin(), items.end()), items.end());
+    }
+    bool Contains(const void* object) const { return std::binary_search(items.begin(), items.end(), object); }
+    int Size() const { return int(items.size()); }
+    bool IsEmpty() const { return items.empty(); }
+
+private:
+    std::vector<const void*> items;
+};
+
+// The objects without those that lie inside another one of them (or that
+// come twice), in their order; all gets the set of the objects.
+QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects, CfgObjectSet* all = nullptr);
 
 // Colours in the file: "r,g,b,a", decimal.
 QString CfgColorText(const QColor& color);

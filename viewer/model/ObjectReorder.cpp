@@ -2,6 +2,11 @@
 
 #include "WavesCfg.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool IsInside(const CfgObject* object, const CfgObject* ancestor)
@@ -64,15 +69,7 @@ void ObjectReorder::MoveTo(CfgObject* target, bool before)
 
 QVector<CfgObject*> ObjectReorder::TopMost(const QVector<CfgObject*>& objects)
 {
-    QVector<CfgObject*> top;
-    for (CfgObject* object : objects) {
-        bool inner = top.contains(object);
-        for (const CfgObject* other : objects)
-            inner = inner || (other != object && IsInside(object, other));
-        if (!inner)
-            top.append(object);
-    }
-    return top;
+    return CfgTopMost(objects);
 }
 
 void ObjectReorder::FixLevels(const QList<CfgObject*>& objects)
@@ -120,12 +117,11 @@ void ObjectReorder::MoveObjects(bool before, CfgObject* target, QVector<CfgObjec
             return;
         }
     }
-    for (const CfgObject* object : qAsConst(moving))
-        cfg->TakeById(object->Id());
-    cfg->UpdateDisplayList();
+    cfg->TakeObjects(moving);
     // Waves that had a parent (a group, a bus, or the top level after an
     // earlier edit) move as copies without one.
     QList<CfgObject*> placed;
+    placed.reserve(moving.size());
     for (CfgObject* object : qAsConst(moving)) {
         if (IsWave(object) && object->Parent()) {
             CfgObject* copy = object->Clone();
@@ -142,13 +138,32 @@ void ObjectReorder::MoveObjects(bool before, CfgObject* target, QVector<CfgObjec
 
 void ObjectReorder::CopyTo(bool before, CfgObject* target, const QVector<CfgObject*>& objects)
 {
+    // A wave whose signal is hidden brings the hidden wave back: all of
+    // them are looked for at once.
+    QVector<quint32> signalIds;
+    signalIds.reserve(objects.size());
+    for (const CfgObject* object : objects)
+        signalIds.append(IsWave(object) ? static_cast<const WaveCfg*>(object)->SignalId() : 0);
+    QVector<WaveCfg*> hidden(objects.size(), nullptr);
+    {
+        QVector<quint32> wanted;
+        QVector<int> at;
+        for (int i = 0; i < objects.size(); ++i) {
+            if (IsWave(objects.at(i))) {
+                wanted.append(signalIds.at(i));
+                at.append(i);
+            }
+        }
+        const QVector<WaveCfg*> found = cfg->HiddenWaves().TakeMany(wanted);
+        for (int i = 0; i < found.size(); ++i)
+            hidden[at.at(i)] = found.at(i);
+    }
     QList<CfgObject*> copies;
-    for (const CfgObject* object : objects) {
-        CfgObject* copy = nullptr;
-        if (IsWave(object))
-            copy = cfg->HiddenWaves().Take(static_cast<const WaveCfg*>(object)->SignalId());
+    copies.reserve(objects.size());
+    for (int i = 0; i < objects.size(); ++i) {
+        CfgObject* copy = hidden.at(i);
         if (!copy)
-            copy = object->Clone();
+            copy = objects.at(i)->Clone();
         if (copy->Expanded() && !copy->HasChildren())
             copy->SetExpanded(false);
         copies.append(copy);
@@ -158,13 +173,22 @@ void ObjectReorder::CopyTo(bool before, CfgObject* target, const QVector<CfgObje
 
 void ObjectReorder::DropSignals(bool before, CfgObject* target, const QStringList& names)
 {
+    // The shown wave of each name (the first, as WavesCfg::FindWave finds
+    // it), all found in one walk of the tree; then the hidden ones.
+    const QHash<QString, WaveCfg*> shown = cfg->FindWaves(names);
+    QStringList notShown;
+    for (const QString& name : names)
+        if (!shown.contains(name))
+            notShown.append(name);
+    const QVector<WaveCfg*> hidden = cfg->HiddenWaves().TakeManyByName(notShown);
     QList<CfgObject*> copies;
+    int next = 0;
     for (const QString& name : names) {
-        if (WaveCfg* shown = cfg->FindWave(name)) {
-            copies.append(shown->Clone());
-        } else if (WaveCfg* hidden = cfg->HiddenWaves().TakeByName(name)) {
-            copies.append(hidden->Clone());
-            delete hidden;
+        if (WaveCfg* wave = shown.value(name)) {
+            copies.append(wave->Clone());
+        } else if (WaveCfg* taken = hidden.value(next++)) {
+            copies.append(taken->Clone());
+            delete taken;
         }
     }
     Place(before, target, copies, false);
@@ -193,39 +217,150 @@ GroupCfg* ObjectReorder::MakeGroup(const QString& name, const QVector<CfgObject*
     return group;
 }
 
-void ObjectReorder::ForgetFromMoveList(const CfgObject* object)
+void ObjectReorder::ForgetFromMoveList(const CfgObjectSet& removed)
 {
-    for (int i = moveList.size() - 1; i >= 0; --i) {
-        if (!moveList[i] || moveList[i] == object || IsInside(moveList[i], object))
-            moveList.removeAt(i);
+    int kept = 0;
+    for (int i = 0; i < moveList.size(); ++i) {
+        const CfgObject* object = moveList.at(i).data();
+        bool gone = !object || removed.Contains(object);
+        for (const CfgObject* up = object ? object->Parent() : nullptr; up && !gone; up = up->Parent())
+            gone = removed.Contains(up);
+        if (!gone)
+            moveList[kept++] = moveList.at(i);
     }
+    moveList.resize(kept);
 }
+
+namespace {
+
+// The signals an edit of many rows looks up: how many of their waves are
+// still found among the rows, and the wave of each that the edit has hidden
+// so far. A database numbers its signals from 1 on: ids within twice
+// the count are kept in an array by id, others sorted once.
+class SignalTable
+{
+public:
+    struct Entry
+    {
+        quint32 signalId;
+        int findable;
+        WaveCfg* hidden;
+    };
+
+    SignalTable() = default;
+    SignalTable(const QVector<quint32>& findable, const QVector<quint32>& others)
+    {
+        quint32 highest = 0;
+        for (quint32 signalId : findable)
+            highest = std::max(highest, signalId);
+        for (quint32 signalId : others)
+            highest = std::max(highest, signalId);
+        const qint64 count = qint64(findable.size()) + others.size();
+        if (qint64(highest) <= 2 * count + 1024) {
+            dense.assign(size_t(highest) + 1, Entry{0, 0, nullptr});
+            for (quint32 signalId : findable)
+                ++dense[signalId].findable;
+            return;
+        }
+        std::vector<std::pair<quint32, int>> all;
+        all.reserve(size_t(count));
+        for (quint32 signalId : findable)
+            all.emplace_back(signalId, 1);
+        for (quint32 signalId : others)
+            all.emplace_back(signalId, 0);
+        std::sort(all.begin(), all.end());
+        for (const auto& item : all) {
+            if (sorted.empty() || sorted.back().signalId != item.first)
+                sorted.push_back({item.first, 0, nullptr});
+            sorted.back().findable += item.second;
+        }
+    }
+    // Null for a signal that was not given.
+    Entry* Find(quint32 signalId)
+    {
+        if (!dense.empty())
+            return signalId < dense.size() ? &dense[signalId] : nullptr;
+        const auto at = std::lower_bound(sorted.begin(), sorted.end(), signalId,
+                                         [](const Entry& entry, quint32 id) { return entry.signalId < id; });
+        return at != sorted.end() && at->signalId == signalId ? &*at : nullptr;
+    }
+
+private:
+    std::vector<Entry> dense;
+    std::vector<Entry> sorted;
+};
+
+}  // namespace
 
 void ObjectReorder::RemoveObjects(QVector<CfgObject*> objects, bool hide, bool dropHidden)
 {
-    for (CfgObject* object : TopMost(objects)) {
+    // The objects are taken out of the tree together, in one pass, but each
+    // is decided on as if they went one after the other: a wave goes to the
+    // hidden waves when no wave of its signal is left to be found
+    // (WavesCfg::FindWaveBySignalId: the rows, their direct children and the
+    // hidden waves) once the objects before it have gone.
+    CfgObjectSet all;
+    const QVector<CfgObject*> top = CfgTopMost(objects, &all);
+    HiddenWavesCfg& hiddenWaves = cfg->HiddenWaves();
+    SignalTable table;
+    if (hide) {
+        QVector<quint32> removed;
+        for (const CfgObject* object : top)
+            if (IsWave(object))
+                removed.append(static_cast<const WaveCfg*>(object)->SignalId());
+        table = SignalTable(cfg->FindableSignals(), removed);
+    }
+    auto forget = [&table](quint32 signalId) {
+        if (SignalTable::Entry* entry = table.Find(signalId))
+            --entry->findable;
+    };
+    QVector<CfgObject*> leaving;
+    QVector<CfgObject*> deleted;
+    QVector<WaveCfg*> hidden;
+    leaving.reserve(top.size());
+    for (CfgObject* object : top) {
+        SignalTable::Entry* entry = nullptr;
         if (IsWave(object)) {
-            auto* wave = static_cast<WaveCfg*>(object);
-            const quint32 signalId = wave->SignalId();
-            if (cfg->HiddenWaves().Contains(signalId)) {
-                if (dropHidden)
-                    cfg->HiddenWaves().Remove(signalId);
+            const quint32 signalId = static_cast<WaveCfg*>(object)->SignalId();
+            entry = hide ? table.Find(signalId) : nullptr;
+            if (entry && entry->hidden) {
+                // Hidden a moment ago by this edit: a wave of a hidden
+                // signal stays.
+                if (dropHidden) {
+                    hidden.removeOne(entry->hidden);
+                    deleted.append(entry->hidden);
+                    entry->hidden = nullptr;
+                }
                 continue;
             }
-            ForgetFromMoveList(wave);
-            cfg->TakeById(wave->Id());
-            cfg->UpdateDisplayList();
-            if (hide && !cfg->FindWaveBySignalId(signalId))
-                cfg->HiddenWaves().Add(wave);
-            else
-                delete wave;
+            if (hiddenWaves.Contains(signalId)) {
+                if (dropHidden)
+                    hiddenWaves.Remove(signalId);
+                continue;
+            }
+        }
+        leaving.append(object);
+        if (hide)
+            cfg->FindableIn(object, forget);
+        if (entry && entry->findable <= 0) {
+            auto* wave = static_cast<WaveCfg*>(object);
+            hidden.append(wave);
+            entry->hidden = wave;
             continue;
         }
-        ForgetFromMoveList(object);
-        cfg->TakeById(object->Id());
-        cfg->UpdateDisplayList();
-        delete object;
+        deleted.append(object);
     }
+    // Everything given leaves (the common case): its set serves as is.
+    CfgObjectSet leavingSet;
+    const bool allLeave = leaving.size() == all.Size();
+    if (!allLeave && (!moveList.isEmpty() || !leaving.isEmpty()))
+        leavingSet = CfgObjectSet(leaving);
+    const CfgObjectSet& gone = allLeave ? all : leavingSet;
+    if (!moveList.isEmpty())
+        ForgetFromMoveList(gone);
+    cfg->TakeObjects(leaving, &gone);
+    hiddenWaves.AddManyNotShown(hidden);
+    qDeleteAll(deleted);
     cfg->UpdateDisplayList();
 }
 

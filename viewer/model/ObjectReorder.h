@@ -16,11 +16,13 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 class CfgObject;
+class CfgObjectSet;
 class GroupCfg;
 class WavesCfg;
 
@@ -79,8 +81,8 @@ private:
     void Place(bool before, CfgObject* target, const QList<CfgObject*>& objects, bool moving);
     // The objects without those that lie inside another one of them.
     static QVector<CfgObject*> TopMost(const QVector<CfgObject*>& objects);
-    // Drops from the move list the object and everything inside it.
-    void ForgetFromMoveList(const CfgObject* object);
+    // Drops from the move list the objects and everything inside them.
+    void ForgetFromMoveList(const CfgObjectSet& removed);
 
     WavesCfg* cfg;
     // Guarded: a reload replaces the whole tree behind the list's back.

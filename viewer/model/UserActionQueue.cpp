@@ -19,6 +19,22 @@ UserActionQueue::UserActionQueue(UserActionHandler* root, QObject* parent) : QOb
 UserActionQueue::~UserActionQueue()
 {
     closing = true;
+    // A window that closes does not work through the inputs queued behind a
+    // long action: they go. The stores that edits left behind still run,
+    // so that no edit is lost.
+    QList<UserAction*> dropped;
+    {
+        QMutexLocker lock(&waitingMutex);
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if ((*it)->getType() == UserActionType::StoreWavesAndRefresh) {
+                ++it;
+                continue;
+            }
+            dropped.append(*it);
+            it = waiting.erase(it);
+        }
+    }
+    qDeleteAll(dropped);
     // The worker serves what still waits; an action for the GUI thread needs
     // this thread's events to run.
     for (;;) {

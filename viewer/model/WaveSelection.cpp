@@ -7,16 +7,57 @@ void WaveSelection::SetWavesCfg(WavesCfg* configuration)
 {
     cfg = configuration;
     anchor = -1;
+    known = false;
+    selectedRows.clear();
+}
+
+bool WaveSelection::Known() const
+{
+    return known && cfg && cfg->Shared().selectionChanges.load() == knownChanges &&
+           cfg->DisplayRevision() == knownRevision;
+}
+
+void WaveSelection::Agree() const
+{
+    knownChanges = cfg->Shared().selectionChanges.load();
+    knownRevision = cfg->DisplayRevision();
+    known = true;
+}
+
+QVector<CfgObject*> WaveSelection::SelectedRows() const
+{
+    if (!cfg)
+        return {};
+    if (!Known()) {
+        selectedRows.clear();
+        for (CfgObject* row : cfg->DisplayList())
+            if (row->Selected())
+                selectedRows.append(row);
+        Agree();
+    }
+    return selectedRows;
+}
+
+void WaveSelection::SetRowSelected(CfgObject* row, bool value)
+{
+    if (row->Selected() == value)
+        return;
+    const bool wasKnown = Known();
+    row->SetSelected(value);
+    if (!wasKnown)
+        return;
+    if (value)
+        selectedRows.append(row);
+    else
+        selectedRows.removeOne(row);
+    Agree();
 }
 
 CfgObject* WaveSelection::Row(qint32 objectId) const
 {
     if (!cfg || objectId < 0)
         return nullptr;
-    for (CfgObject* row : cfg->DisplayList())
-        if (qint32(row->Id()) == objectId)
-            return row;
-    return nullptr;
+    return cfg->FindDisplayedObject(quint32(objectId));
 }
 
 bool WaveSelection::Click(qint32 objectId, Qt::KeyboardModifiers modifiers, bool release)
@@ -56,7 +97,7 @@ bool WaveSelection::Click(qint32 objectId, Qt::KeyboardModifiers modifiers, bool
 void WaveSelection::Select(qint32 objectId)
 {
     if (CfgObject* row = Row(objectId))
-        row->SetSelected(true);
+        SetRowSelected(row, true);
 }
 
 bool WaveSelection::IsSelected(qint32 objectId) const
@@ -80,12 +121,12 @@ void WaveSelection::ClearAll()
 {
     if (!cfg)
         return;
-    for (CfgObject* row : cfg->DisplayList()) {
-        if (!row->Selected())
-            continue;
+    for (CfgObject* row : SelectedRows()) {
         row->SetSelected(false);
         row->SetRedraw(true);
     }
+    selectedRows.clear();
+    Agree();
 }
 
 void WaveSelection::SelectOnly(qint32 objectId)
@@ -93,7 +134,7 @@ void WaveSelection::SelectOnly(qint32 objectId)
     CfgObject* row = Row(objectId);
     if (!row)
         return;
-    row->SetSelected(true);
+    SetRowSelected(row, true);
     row->SetRedraw(true);
     anchor = objectId;
 }
@@ -103,7 +144,7 @@ void WaveSelection::Toggle(qint32 objectId)
     CfgObject* row = Row(objectId);
     if (!row)
         return;
-    row->SetSelected(!row->Selected());
+    SetRowSelected(row, !row->Selected());
     row->SetRedraw(true);
     anchor = row->Selected() ? objectId : -1;
 }
@@ -131,11 +172,19 @@ qint32 WaveSelection::NextToSelection(bool forward) const
 {
     if (!cfg)
         return -1;
-    const QVector<CfgObject*> selected = cfg->SelectedObjects();
     const QVector<CfgObject*>& list = cfg->DisplayList();
+    const QVector<CfgObject*> selected = SelectedRows();
     if (selected.isEmpty() || list.isEmpty())
         return -1;
-    const int index = list.indexOf(forward ? selected.last() : selected.first());
+    // The last (or first) selected row in display order.
+    int index = -1;
+    for (const CfgObject* row : selected) {
+        const int at = cfg->DisplayIndexOf(row->Id());
+        if (at < 0 || list.at(at) != row)
+            continue;
+        if (index < 0 || (forward ? at > index : at < index))
+            index = at;
+    }
     if (index < 0)
         return qint32(list.first()->Id());
     const int next = forward ? index + 1 : index - 1;

@@ -10,6 +10,11 @@
 // or by a name search; a name search starts after it (or before it,
 // backwards) in the display list, so members of collapsed groups are never
 // found.
+//
+// The selected rows are also kept in a list, so that a click or a move key
+// in a long list costs no walk of it: the list holds while neither the
+// display list nor anyone else's selection changed (the tree counts every
+// change of a selected flag), and is found again by one walk otherwise.
 #pragma once
 
 #include <QString>
@@ -65,9 +70,21 @@ public:
     // with wholeWord, else name contains text.
     static bool NameMatches(const QString& name, const QString& text, bool wholeWord, bool matchCase);
 
+    // The selected rows of the display list, in no particular order.
+    QVector<CfgObject*> SelectedRows() const;
+
 private:
     CfgObject* Row(qint32 objectId) const;
+    // The row's flag set, the list kept in step.
+    void SetRowSelected(CfgObject* row, bool value);
+    // The list matches the flags as they are now.
+    void Agree() const;
+    bool Known() const;
 
     WavesCfg* cfg = nullptr;
     qint32 anchor = -1;
+    mutable QVector<CfgObject*> selectedRows;
+    mutable quint32 knownChanges = 0;
+    mutable quint64 knownRevision = 0;
+    mutable bool known = false;
 };

@@ -13,6 +13,9 @@
 #include <QDomElement>
 #include <QGuiApplication>
 #include <QMutexLocker>
+#include <QSet>
+
+#include <algorithm>
 
 WavesCfg::WavesCfg(SdfIntf* sdf, const SyrinthPersistentSettings* settings, QObject* parent)
     : sdf(sdf), actions(sdf), hiddenWaves(this, sdf)
@@ -45,6 +48,7 @@ void WavesCfg::Reset(bool clearActions)
     shared.nextId = 1;
     CfgObject::Clear();
     displayList.clear();
+    ListChanged();
     visibleObjects.clear();
     visible = true;
     expanded = true;
@@ -66,14 +70,54 @@ void WavesCfg::UpdateDisplayList()
     // rows in sight before the next UpdatePositions would otherwise find
     // every row of a new list at the top, and draw them all.
     qint32 position = 0;
-    displayList = Collect(QueryHierarchy | QueryPositions | QueryAll, &position);
+    QVector<CfgObject*> rows;
+    rows.reserve(displayList.size());
+    CollectInto(rows, QueryHierarchy | QueryPositions | QueryAll, &position);
+    displayList.swap(rows);
+    ListChanged();
+}
+
+void WavesCfg::ListChanged()
+{
+    displayIndexValid = false;
+    displayIndex.clear();
+    displayIndexSorted.clear();
+    ++displayRevision;
+}
+
+int WavesCfg::DisplayIndexOf(quint32 objectId) const
+{
+    QMutexLocker lock(&cfgLock);
+    if (!displayIndexValid) {
+        quint32 highest = 0;
+        for (const CfgObject* row : displayList)
+            highest = std::max(highest, row->Id());
+        if (qint64(highest) <= 8 * qint64(displayList.size()) + 1024) {
+            displayIndex.assign(size_t(highest) + 1, -1);
+            // The first of a twice-used id wins.
+            for (int i = displayList.size() - 1; i >= 0; --i)
+                displayIndex[displayList.at(i)->Id()] = i;
+        } else {
+            displayIndexSorted.reserve(size_t(displayList.size()));
+            for (int i = 0; i < displayList.size(); ++i)
+                displayIndexSorted.emplace_back(displayList.at(i)->Id(), i);
+            std::sort(displayIndexSorted.begin(), displayIndexSorted.end());
+        }
+        displayIndexValid = true;
+    }
+    if (!displayIndex.empty())
+        return objectId < displayIndex.size() ? displayIndex[objectId] : -1;
+    const auto at = std::lower_bound(displayIndexSorted.begin(), displayIndexSorted.end(), std::make_pair(objectId, -1));
+    return at != displayIndexSorted.end() && at->first == objectId ? at->second : -1;
 }
 
 void WavesCfg::UpdatePositions()
 {
     QMutexLocker lock(&cfgLock);
     qint32 position = 0;
-    Collect(QueryHierarchy | QueryPositions | QueryAll, &position);
+    QVector<CfgObject*> rows;
+    rows.reserve(displayList.size());
+    CollectInto(rows, QueryHierarchy | QueryPositions | QueryAll, &position);
 }
 
 QVector<CfgObject*> WavesCfg::SelectedObjects()
@@ -110,11 +154,8 @@ QVector<WaveCfg*> WavesCfg::VisibleWaves() const
 
 CfgObject* WavesCfg::FindDisplayedObject(quint32 objectId) const
 {
-    for (CfgObject* object : displayList) {
-        if (object->Id() == objectId)
-            return object;
-    }
-    return nullptr;
+    const int index = DisplayIndexOf(objectId);
+    return index < 0 ? nullptr : displayList.at(index);
 }
 
 WaveCfg* WavesCfg::FindWaveBySignalId(quint32 signalId) const
@@ -140,6 +181,90 @@ WaveCfg* WavesCfg::FindWave(const QString& text) const
     return nullptr;
 }
 
+QHash<QString, WaveCfg*> WavesCfg::FindWaves(const QStringList& names) const
+{
+    QHash<QString, WaveCfg*> found;
+    const QSet<QString> wanted(names.begin(), names.end());
+    // FindWave asks each top-level object in turn: the object itself counts
+    // when it is a wave of that name; below it the first object of the name,
+    // whatever its kind, ends the search there (only a wave is taken).
+    for (CfgObject* top : children) {
+        if (found.size() == wanted.size())
+            break;
+        QSet<QString> decided;
+        QVector<CfgObject*> open{top};
+        while (!open.isEmpty()) {
+            CfgObject* object = open.takeLast();
+            const QString& text = object->Name();
+            if (wanted.contains(text) && !found.contains(text) && !decided.contains(text) &&
+                (object != top || object->Type() == Wave)) {
+                decided.insert(text);
+                if (object->Type() == Wave)
+                    found.insert(text, static_cast<WaveCfg*>(object));
+            }
+            const QList<CfgObject*>& below = object->Children();
+            for (int i = below.size() - 1; i >= 0; --i)
+                open.append(below.at(i));
+        }
+    }
+    return found;
+}
+
+QVector<quint32> WavesCfg::FindableSignals() const
+{
+    QVector<quint32> found;
+    found.reserve(displayList.size());
+    auto add = [&found](const CfgObject* object) {
+        if (object->Type() == Wave)
+            found.append(static_cast<const WaveCfg*>(object)->SignalId());
+    };
+    for (const CfgObject* row : displayList) {
+        add(row);
+        // The children of an expanded row are rows of their own.
+        if (!row->Expanded())
+            for (const CfgObject* child : row->Children())
+                add(child);
+    }
+    return found;
+}
+
+void WavesCfg::FindableIn(const CfgObject* object, const std::function<void(quint32 signalId)>& found) const
+{
+    // A row of the display list is an object of the tree (of a known kind)
+    // whose enclosing objects are all expanded; a row at the top may have
+    // no parent.
+    auto reached = [](const CfgObject* candidate) {
+        for (const CfgObject* up = candidate->Parent(); up; up = up->Parent())
+            if (!up->Expanded())
+                return false;
+        return true;
+    };
+    auto isRow = [](const CfgObject* candidate, bool reach) { return reach && candidate->Type() != Undefined; };
+    struct Open
+    {
+        const CfgObject* object;
+        bool reach;
+        bool holderRow;
+    };
+    const CfgObject* holder = object->Parent();
+    const bool holderRow = holder && isRow(holder, reached(holder));
+    if (!object->HasChildren()) {
+        // A row on its own, the most common case, without a walk.
+        if (object->Type() == Wave && (holderRow || isRow(object, reached(object))))
+            found(static_cast<const WaveCfg*>(object)->SignalId());
+        return;
+    }
+    QVector<Open> open{{object, reached(object), holderRow}};
+    while (!open.isEmpty()) {
+        const Open next = open.takeLast();
+        const bool row = isRow(next.object, next.reach);
+        if (next.object->Type() == Wave && (row || next.holderRow))
+            found(static_cast<const WaveCfg*>(next.object)->SignalId());
+        for (const CfgObject* child : next.object->Children())
+            open.append({child, next.reach && next.object->Expanded(), row});
+    }
+}
+
 bool WavesCfg::HasWaves() const
 {
     for (CfgObject* object : displayList) {
@@ -151,17 +276,24 @@ bool WavesCfg::HasWaves() const
 
 void WavesCfg::UpdateTextWidths()
 {
+    UpdateTextWidths(displayList);
+}
+
+void WavesCfg::UpdateTextWidths(const QVector<CfgObject*>& rows)
+{
     // Font metrics need the application's font database.
     if (!QGuiApplication::instance())
         return;
     TextWidthCache widths;
     widths.SetFont(shared.settings ? shared.settings->Font() : SyrinthPersistentSettings::DefaultFont());
-    for (CfgObject* object : qAsConst(displayList)) {
-        if (object->NameWidth() == 0)
+    // An empty text is 0 wide: most value texts of a long list are, its
+    // values read for the rows in sight only.
+    for (CfgObject* object : rows) {
+        if (object->NameWidth() == 0 && !object->Name().isEmpty())
             object->SetNameWidth(widths.TextWidth(object->Name()));
         if (object->Type() == Wave) {
             auto* wave = static_cast<WaveCfg*>(object);
-            if (wave->ValueTextWidth() == 0)
+            if (wave->ValueTextWidth() == 0 && wave->HasValueText())
                 wave->SetValueTextWidth(widths.TextWidth(wave->ValueText()));
         }
     }
@@ -239,6 +371,13 @@ int WavesCfg::StoreCfgFile(bool waitDone)
     if (sdf && sdf->WaveConfigFile())
         writeCache.Store(this, waitDone);
     return 0;
+}
+
+void WavesCfg::StoreCfgGlobals()
+{
+    QMutexLocker lock(&fileLock);
+    if (sdf && sdf->WaveConfigFile())
+        writeCache.StoreGlobals(this);
 }
 
 void WavesCfg::FlushPendingWrite()
@@ -360,12 +499,9 @@ QHash<quint32, WaveCfg*> WavesCfg::WavesBySignal() const
 void WavesCfg::DetachObjects(const QList<CfgObject*>& objects)
 {
     QMutexLocker lock(&cfgLock);
-    QVector<quint32> ids;
-    for (const CfgObject* object : objects)
-        ids.append(object->Id());
-    // An object inside another detached one went with it.
-    for (quint32 id : qAsConst(ids))
-        delete TakeById(id);
+    // An object inside another detached one goes with it.
+    const QVector<CfgObject*> top = CfgTopMost(QVector<CfgObject*>(objects.begin(), objects.end()));
+    qDeleteAll(TakeObjects(top));
     UpdateDisplayList();
 }
 

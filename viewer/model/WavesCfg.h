@@ -23,9 +23,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QRecursiveMutex>
+#include <QStringList>
 #include <QVector>
 
 #include <atomic>
+#include <vector>
+#include <functional>
 #include <memory>
 
 class QDomElement;
@@ -77,6 +80,11 @@ public:
     // Rows.
     void UpdateDisplayList();
     const QVector<CfgObject*>& DisplayList() const { return displayList; }
+    // Counts the display lists made: rows taken from an earlier list are
+    // still rows of the tree while it has not changed.
+    quint64 DisplayRevision() const { return displayRevision.load(); }
+    // The row's place in the display list, -1 when it is not there.
+    int DisplayIndexOf(quint32 objectId) const;
     void UpdatePositions();
     QVector<CfgObject*> SelectedObjects();
     QVector<WaveCfg*> SelectedWaves();
@@ -87,12 +95,24 @@ public:
     // Among the rows and the direct children of the rows, else hidden.
     WaveCfg* FindWaveBySignalId(quint32 signalId) const;
     WaveCfg* FindWave(const QString& name) const;
+    // FindWave of each name, in one walk of the tree; names without a wave
+    // are left out.
+    QHash<QString, WaveCfg*> FindWaves(const QStringList& names) const;
+    // For edits that take many rows out at once, FindWaveBySignalId as a
+    // count: the signal of every wave it can find among the rows (each row
+    // and each direct child of a row, once); FindableIn calls found with
+    // the signal of each of those waves inside the object (of the tree)
+    // and the object itself.
+    QVector<quint32> FindableSignals() const;
+    void FindableIn(const CfgObject* object, const std::function<void(quint32 signalId)>& found) const;
     bool HasWaves() const;
     // A top-level wave row of the signal, in no list yet: hexadecimal, named
     // as in the database.
     WaveCfg* NewSignalWave(const SdfSignal& signal, quint32 objectId);
-    // Measures the names and value texts whose width is not known yet.
+    // Measures the names and value texts whose width is not known yet, of
+    // the display list or of the rows given.
     void UpdateTextWidths();
+    void UpdateTextWidths(const QVector<CfgObject*>& rows);
 
     // The file.
     bool CfgFileExists();
@@ -101,6 +121,9 @@ public:
     // Hands the configuration to the write cache: written 5 s after the
     // last store, or before returning with waitDone. Always 0.
     int StoreCfgFile(bool waitDone);
+    // The same after a change of the global values alone (the visible
+    // range): the rows are not copied again.
+    void StoreCfgGlobals();
     void FlushPendingWrite();
     // A new, unopened handle on the .cfg file, or null with error -1.
     std::unique_ptr<ZarFile> OpenCfgFile(qint32* error) override;
@@ -139,12 +162,14 @@ private:
     QHash<quint32, WaveCfg*> WavesBySignal() const;
     // Takes the objects out of the tree and deletes them.
     void DetachObjects(const QList<CfgObject*>& objects);
+    // The display list changed: its index and revision follow.
+    void ListChanged();
 
     CfgTree shared;
     SdfIntf* sdf;
     SdfActionTree actions;
     HiddenWavesCfg hiddenWaves;
-    QRecursiveMutex cfgLock;
+    mutable QRecursiveMutex cfgLock;
     quint64 nrOfSamples = 0;
     quint64 nrOfCaptures = 0;
     quint64 samplesPerCapture = 0;
@@ -157,6 +182,13 @@ private:
     QString viewerUnit;
     WaveSearchHistory searchHistory;
     QVector<CfgObject*> displayList;
+    std::atomic<quint64> displayRevision{0};
+    // Made when first asked after a change of the list: the place of each
+    // row by its id (ids are drawn from one counter, so an array serves),
+    // or, for ids far beyond the rows' count, pairs sorted by id.
+    mutable std::vector<int> displayIndex;
+    mutable std::vector<std::pair<quint32, int>> displayIndexSorted;
+    mutable bool displayIndexValid = false;
     QVector<CfgObject*> visibleObjects;
     QMutex fileLock;
     WavesCfgWriteCache writeCache;

@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QMutexLocker>
+#include <QThread>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -43,7 +44,7 @@ WavesCfgWriteCache::WavesCfgWriteCache(QObject* parent) : QObject(parent)
 {
     timer.setSingleShot(true);
     timer.setInterval(WriteDelayMs);
-    connect(&timer, &QTimer::timeout, this, &WavesCfgWriteCache::WriteThread);
+    connect(&timer, &QTimer::timeout, this, &WavesCfgWriteCache::WriteLater);
     connect(this, &WavesCfgWriteCache::RequestStartTimer, this, &WavesCfgWriteCache::StartTimer);
     connect(this, &WavesCfgWriteCache::RequestStopTimer, this, &WavesCfgWriteCache::StopTimer);
 }
@@ -51,8 +52,18 @@ WavesCfgWriteCache::WavesCfgWriteCache(QObject* parent) : QObject(parent)
 WavesCfgWriteCache::~WavesCfgWriteCache()
 {
     // Whatever is pending is written, also when the request that would have
-    // started the timer is still on its way from another thread.
+    // started the timer is still on its way from another thread; a timed
+    // write still running ends first.
     WriteThread();
+    QVector<QThread*> running;
+    {
+        QMutexLocker lock(&mutex);
+        running.swap(writers);
+    }
+    for (QThread* writer : qAsConst(running)) {
+        writer->wait();
+        delete writer;
+    }
     Reset();
 }
 
@@ -64,7 +75,7 @@ void WavesCfgWriteCache::SetDelay(int ms)
 bool WavesCfgWriteCache::Pending() const
 {
     QMutexLocker lock(&mutex);
-    return pending;
+    return pending != nullptr;
 }
 
 int WavesCfgWriteCache::WriteCount() const
@@ -75,135 +86,184 @@ int WavesCfgWriteCache::WriteCount() const
 
 void WavesCfgWriteCache::Store(WavesCfg* root, bool wait)
 {
+    {
+        QMutexLocker lock(&mutex);
+        Q_EMIT RequestStopTimer();
+        TakeSnapshot(root);
+        if (!wait) {
+            Q_EMIT RequestStartTimer();
+            return;
+        }
+    }
+    WriteThread();
+}
+
+void WavesCfgWriteCache::StoreGlobals(WavesCfg* root)
+{
     QMutexLocker lock(&mutex);
+    const bool rowsAtHand =
+        (pending && pending->file) || (!pending && hasKeptRows && keptRevision == root->DisplayRevision());
+    if (!rowsAtHand) {
+        Store(root, false);
+        return;
+    }
     Q_EMIT RequestStopTimer();
-    Snapshot(root);
-    if (wait)
-        WriteThread();
-    else
-        Q_EMIT RequestStartTimer();
+    if (!pending) {
+        SdfIntf* sdf = root->Sdf();
+        int error = 0;
+        std::unique_ptr<ZarFile> file = sdf && sdf->WaveConfigFile() ? root->OpenCfgFile(&error) : nullptr;
+        if (!file)
+            return;
+        pending = std::make_unique<Snapshot>();
+        pending->file = std::move(file);
+        pending->rowsKept = true;
+        pending->keptRows = keptRows;
+        pending->rowsCopy = keptCopy;
+        pending->displayRevision = keptRevision;
+    }
+    CopyGlobals(root, *pending);
+    Q_EMIT RequestStartTimer();
 }
 
 void WavesCfgWriteCache::Flush()
 {
-    QMutexLocker lock(&mutex);
-    if (!pending)
-        return;
-    Q_EMIT RequestStopTimer();
     WriteThread();
 }
 
 void WavesCfgWriteCache::Reset()
 {
     QMutexLocker lock(&mutex);
-    file.reset();
-    actions.reset();
-    qDeleteAll(hiddenWaves);
-    hiddenWaves.clear();
-    qDeleteAll(objects);
-    objects.clear();
-    nrOfSamples = 0;
-    shortSignalNames = false;
-    firstSample = lastSample = 0;
-    sdfUnit.clear();
-    viewerUnit.clear();
-    pending = false;
+    pending.reset();
+    keptRows.clear();
+    hasKeptRows = false;
+    // A write still running keeps nothing of what it wrote.
+    ++copies;
 }
 
-void WavesCfgWriteCache::Snapshot(WavesCfg* root)
+void WavesCfgWriteCache::TakeSnapshot(WavesCfg* root)
 {
-    if (pending)
-        Reset();
+    pending.reset();
     SdfIntf* sdf = root->Sdf();
     if (!sdf || !sdf->WaveConfigFile())
         return;
     int error = 0;
-    file = root->OpenCfgFile(&error);
+    std::unique_ptr<ZarFile> file = root->OpenCfgFile(&error);
     if (!file)
         return;
-    CloneTree(root);
-    pending = true;
+    pending = std::make_unique<Snapshot>();
+    pending->file = std::move(file);
+    CopyTree(root, *pending);
 }
 
 QByteArray WavesCfgWriteCache::DocumentOf(WavesCfg* root)
 {
-    QMutexLocker lock(&mutex);
     // Whatever this cache still had to write goes first.
     WriteThread();
-    Reset();
-    CloneTree(root);
-    const QByteArray bytes = Document();
-    Reset();
-    return bytes;
+    QMutexLocker lock(&mutex);
+    Snapshot snapshot;
+    CopyTree(root, snapshot);
+    return Document(snapshot, nullptr);
 }
 
-void WavesCfgWriteCache::CloneTree(WavesCfg* root)
+void WavesCfgWriteCache::CopyGlobals(WavesCfg* root, Snapshot& into)
+{
+    into.nrOfSamples = root->NrOfSamples();
+    into.shortSignalNames = root->ShortSignalNames();
+    into.firstSample = root->FirstSample();
+    into.lastSample = root->LastSample();
+    into.viewerUnit = root->ViewerUnit();
+}
+
+namespace {
+
+// The records of the object and everything inside it, the object first.
+void AppendRecords(const CfgObject* object, std::vector<CfgRecord>& records)
+{
+    records.emplace_back();
+    CfgRecord& record = records.back();
+    object->FillRecord(record);
+    record.children = object->Children().size();
+    for (const CfgObject* child : object->Children())
+        AppendRecords(child, records);
+}
+
+}  // namespace
+
+void WavesCfgWriteCache::CopyTree(WavesCfg* root, Snapshot& into)
 {
     QMutexLocker treeLock(&root->cfgLock);
-    actions = std::make_unique<SdfActionTree>(root->Actions());
-    nrOfSamples = root->NrOfSamples();
-    shortSignalNames = root->ShortSignalNames();
-    firstSample = root->FirstSample();
-    lastSample = root->LastSample();
-    sdfUnit = root->SdfUnit();
-    viewerUnit = root->ViewerUnit();
+    into.actions = std::make_unique<SdfActionTree>(root->Actions());
+    CopyGlobals(root, into);
+    into.defaults = std::make_unique<CfgRecordDefaults>(&root->Shared());
     const HiddenWavesCfg& hidden = root->HiddenWaves();
+    into.objects.reserve(size_t(root->DisplayList().size()));
     for (const CfgObject* object : root->Children()) {
         // A wave that is also hidden is written among the hidden waves only.
         if (object->Type() == CfgObject::Wave && hidden.Find(static_cast<const WaveCfg*>(object)->SignalId()))
             continue;
-        objects.append(object->Clone());
+        AppendRecords(object, into.objects);
     }
-    for (const WaveCfg* wave : hidden.Waves())
-        hiddenWaves.append(static_cast<WaveCfg*>(wave->Clone()));
+    // A hidden wave is written without the rows inside it.
+    into.hiddenWaves.reserve(size_t(hidden.Count()));
+    for (const WaveCfg* wave : hidden.Waves()) {
+        into.hiddenWaves.emplace_back();
+        wave->FillRecord(into.hiddenWaves.back());
+    }
+    into.rowsCopy = ++copies;
+    into.displayRevision = root->DisplayRevision();
 }
 
-QByteArray WavesCfgWriteCache::Document()
+QByteArray WavesCfgWriteCache::Document(const Snapshot& snapshot, QByteArray* rows)
 {
-    QDomDocument document(QStringLiteral("SdbCfg"));
-    QDomElement root = document.createElement(QStringLiteral("Root"));
-    document.appendChild(root);
-    QDomElement global = document.createElement(QStringLiteral("Global"));
-    global.setAttribute(QStringLiteral("ShortSignalNames"), shortSignalNames ? 1 : 0);
-    if (firstSample != 0)
-        global.setAttribute(QStringLiteral("FirstSample"), qulonglong(firstSample));
-    if (lastSample != 0 && lastSample != nrOfSamples - 1)
-        global.setAttribute(QStringLiteral("LastSample"), qulonglong(lastSample));
-    if (!viewerUnit.isEmpty())
-        global.setAttribute(QStringLiteral("ViewerUnit"), viewerUnit);
-    root.appendChild(global);
-    if (actions)
-        actions->WriteXml(document, root);
-    for (const CfgObject* object : qAsConst(objects))
-        object->WriteXml(document, root);
-    if (!hiddenWaves.isEmpty())
-        StoreHiddenWaves(&document, &root);
     QByteArray bytes;
     QXmlStreamWriter writer(&bytes);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(1);
     writer.writeDTD(QStringLiteral("<!DOCTYPE SdbCfg>"));
-    WriteSorted(writer, root);
-    writer.writeEndDocument();
+    writer.writeStartElement(QStringLiteral("Root"));
+    writer.writeEmptyElement(QStringLiteral("Global"));
+    // In name order, as every element's.
+    if (snapshot.firstSample != 0)
+        writer.writeAttribute(QStringLiteral("FirstSample"), QString::number(qulonglong(snapshot.firstSample)));
+    if (snapshot.lastSample != 0 && snapshot.lastSample != snapshot.nrOfSamples - 1)
+        writer.writeAttribute(QStringLiteral("LastSample"), QString::number(qulonglong(snapshot.lastSample)));
+    writer.writeAttribute(QStringLiteral("ShortSignalNames"), QString::number(snapshot.shortSignalNames ? 1 : 0));
+    if (!snapshot.viewerUnit.isEmpty())
+        writer.writeAttribute(QStringLiteral("ViewerUnit"), snapshot.viewerUnit);
+    // The writer closes an element only when the next one starts: what
+    // comes from here on depends on the rows alone.
+    const int rowsFrom = bytes.size();
+    if (snapshot.rowsKept) {
+        bytes.append(snapshot.keptRows);
+    } else {
+        if (snapshot.actions) {
+            QDomDocument document(QStringLiteral("SdbCfg"));
+            QDomElement holder = document.createElement(QStringLiteral("Root"));
+            snapshot.actions->WriteXml(document, holder);
+            for (QDomElement list = holder.firstChildElement(); !list.isNull(); list = list.nextSiblingElement())
+                WriteSorted(writer, list);
+        }
+        for (size_t index = 0; index < snapshot.objects.size();)
+            WriteCfgRecords(writer, snapshot.objects, index, *snapshot.defaults);
+        if (!snapshot.hiddenWaves.empty()) {
+            writer.writeStartElement(QStringLiteral("HiddenWaves"));
+            for (size_t index = 0; index < snapshot.hiddenWaves.size();)
+                WriteCfgRecords(writer, snapshot.hiddenWaves, index, *snapshot.defaults);
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+        writer.writeEndDocument();
+    }
+    if (rows)
+        *rows = bytes.mid(rowsFrom);
     if (bytes.startsWith('\n'))
         bytes.remove(0, 1);  // the writer's line break before the document type
     return bytes;
 }
 
-void WavesCfgWriteCache::StoreHiddenWaves(QDomDocument* document, QDomElement* element)
+bool WavesCfgWriteCache::WriteBytes(ZarFile* file, const QByteArray& bytes)
 {
-    QDomElement list = document->createElement(QStringLiteral("HiddenWaves"));
-    for (const WaveCfg* wave : qAsConst(hiddenWaves)) {
-        QDomElement waveElement = document->createElement(QStringLiteral("Wave"));
-        wave->WriteAttributes(*document, waveElement);
-        list.appendChild(waveElement);
-    }
-    element->appendChild(list);
-}
-
-bool WavesCfgWriteCache::WriteBytes(const QByteArray& bytes)
-{
-    if (dynamic_cast<ZarFileLocal*>(file.get())) {
+    if (dynamic_cast<ZarFileLocal*>(file)) {
         // Replaced whole: a failed write (a full disk too) leaves the
         // earlier file as it was.
         return ZarSaveFile::WriteWhole(file->fileName(), bytes);
@@ -217,16 +277,59 @@ bool WavesCfgWriteCache::WriteBytes(const QByteArray& bytes)
 
 void WavesCfgWriteCache::WriteThread()
 {
+    QMutexLocker writing(&writeLock);
+    std::unique_ptr<Snapshot> snapshot;
+    {
+        QMutexLocker lock(&mutex);
+        if (!pending || !pending->file)
+            return;
+        snapshot = std::move(pending);
+    }
+    // The configuration and the cache are free meanwhile: a store goes on
+    // into a new snapshot.
+    QByteArray rows;
+    const bool written = WriteBytes(snapshot->file.get(), Document(*snapshot, &rows));
     QMutexLocker lock(&mutex);
-    if (!pending || !file)
-        return;
-    if (!WriteBytes(Document())) {
-        // Kept pending without a file: the next store replaces it.
-        file.reset();
+    if (!written) {
+        // Kept pending without a file (unless a store came meanwhile): the
+        // next store replaces it.
+        if (!pending) {
+            snapshot->file.reset();
+            pending = std::move(snapshot);
+        }
         return;
     }
     ++writes;
-    Reset();
+    // The rows' part of what was written serves a later change of the
+    // global values alone, while no newer copy of the rows was taken.
+    if (snapshot->rowsCopy == copies) {
+        keptRows = snapshot->rowsKept ? snapshot->keptRows : rows;
+        keptCopy = snapshot->rowsCopy;
+        keptRevision = snapshot->displayRevision;
+        hasKeptRows = true;
+    }
+}
+
+void WavesCfgWriteCache::WriteLater()
+{
+    QMutexLocker lock(&mutex);
+    if (!pending)
+        return;
+    QThread* writer = QThread::create([this] { WriteThread(); });
+    writer->setObjectName(QStringLiteral("WavesCfgWriter"));
+    writer->setParent(this);
+    // Deleted once over, from this thread, unless the destructor waits for
+    // it first.
+    connect(writer, &QThread::finished, this, [this, writer] {
+        {
+            QMutexLocker lock(&mutex);
+            if (!writers.removeOne(writer))
+                return;
+        }
+        delete writer;
+    });
+    writers.append(writer);
+    writer->start();
 }
 
 void WavesCfgWriteCache::StartTimer()

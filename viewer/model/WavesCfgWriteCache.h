@@ -1,31 +1,41 @@
 // Writes the wave configuration file. Every change hands the cache a
-// snapshot (clones of the rows, the hidden waves and the actions, and the
-// global values); the snapshot is written 5 s after the last change, at
-// once when asked to wait, or when the configuration is read, flushed or
-// destroyed. Writing works on the snapshot, so the configuration is held
-// only while the snapshot is taken. A local file is replaced whole or not
-// at all; a file on the unit is written through the unit's file
-// operations.
+// snapshot (a plain record of each row and hidden wave, a copy of the
+// actions, and the global values); the snapshot is written 5 s after the
+// last change, at once when asked to wait, or when the configuration is
+// read, flushed or destroyed. Writing works on the snapshot, so the
+// configuration is held only while the snapshot is taken; it streams the
+// file (no document of the whole file in memory), and the timed write runs
+// on a thread of its own, so that the file of a list of a million rows
+// never stops the window. A local file is replaced whole or not at all; a
+// file on the unit is written through the unit's file operations.
+//
+// A change of the global values alone (the visible range, which every zoom
+// and scroll stores) takes no copy of the rows: it reuses those of the
+// snapshot still waiting, or the rows' part of the file last written while
+// the display list has not changed since.
 //
 // The timer lives in the thread that made the cache (the GUI thread);
 // stores and flushes may come from other threads and reach the timer
 // through queued requests. Lock order: the configuration's file lock, then
-// the cache's mutex, then the configuration's tree lock.
+// the cache's write lock (held while a file is written), then the cache's
+// mutex, then the configuration's tree lock.
 #pragma once
 
-#include <QList>
+#include "CfgObject.h"
+
+#include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include <memory>
+#include <vector>
 
-class CfgObject;
-class QDomDocument;
-class QDomElement;
+class QThread;
 class SdfActionTree;
-class WaveCfg;
 class WavesCfg;
 class ZarFile;
 
@@ -36,15 +46,19 @@ public:
     static constexpr int WriteDelayMs = 5000;
 
     explicit WavesCfgWriteCache(QObject* parent = nullptr);
-    // Writes a snapshot whose timer is running.
+    // Writes a snapshot whose timer is running, after a timed write that
+    // still runs.
     ~WavesCfgWriteCache() override;
 
     // Takes a snapshot of the configuration; writes it at once with wait,
     // else (re)starts the timer.
     void Store(WavesCfg* root, bool wait);
-    // Writes a pending snapshot at once.
+    // The same when only the global values changed since the last store.
+    void StoreGlobals(WavesCfg* root);
+    // Writes a pending snapshot at once, once a timed write that runs has
+    // ended.
     void Flush();
-    // Drops the snapshot.
+    // Drops the snapshot, and the rows kept from the last write.
     void Reset();
     // The file's bytes for the configuration as it stands now, without
     // writing them (a cache of one's own, not the configuration's).
@@ -63,31 +77,58 @@ Q_SIGNALS:
     void RequestStopTimer();
 
 public Q_SLOTS:
+    // Writes what is pending, on the calling thread.
     void WriteThread();
-    void StoreHiddenWaves(QDomDocument* document, QDomElement* element);
     void StartTimer();
     void StopTimer();
 
 private:
-    void Snapshot(WavesCfg* root);
-    // Clones of the configuration's rows, hidden waves and actions, and its
-    // global values.
-    void CloneTree(WavesCfg* root);
-    QByteArray Document();
-    bool WriteBytes(const QByteArray& bytes);
+    // What one write puts in the file.
+    struct Snapshot
+    {
+        std::unique_ptr<ZarFile> file;
+        std::unique_ptr<SdfActionTree> actions;
+        std::vector<CfgRecord> objects;
+        std::vector<CfgRecord> hiddenWaves;
+        std::unique_ptr<CfgRecordDefaults> defaults;
+        quint64 nrOfSamples = 0;
+        bool shortSignalNames = false;
+        quint64 firstSample = 0;
+        quint64 lastSample = 0;
+        QString viewerUnit;
+        // Without rows of its own: keptRows goes in after the global values.
+        bool rowsKept = false;
+        QByteArray keptRows;
+        // Which copy of the rows it holds (the count of copies taken).
+        quint64 rowsCopy = 0;
+        quint64 displayRevision = 0;
+    };
+
+    // The timer ran out: the write goes to a thread of its own.
+    void WriteLater();
+    void TakeSnapshot(WavesCfg* root);
+    // Records of the configuration's rows and hidden waves, a copy of its
+    // actions, and its global values.
+    void CopyTree(WavesCfg* root, Snapshot& into);
+    static void CopyGlobals(WavesCfg* root, Snapshot& into);
+    // The file's bytes; rows gets what follows the global values.
+    static QByteArray Document(const Snapshot& snapshot, QByteArray* rows);
+    static bool WriteBytes(ZarFile* file, const QByteArray& bytes);
 
     mutable QRecursiveMutex mutex;
-    bool pending = false;
-    std::unique_ptr<ZarFile> file;
-    std::unique_ptr<SdfActionTree> actions;
-    QList<WaveCfg*> hiddenWaves;
-    quint64 nrOfSamples = 0;
-    bool shortSignalNames = false;
-    quint64 firstSample = 0;
-    quint64 lastSample = 0;
-    QString sdfUnit;
-    QString viewerUnit;
-    QList<CfgObject*> objects;
+    // Held while a snapshot is written: writes follow one another in the
+    // order their snapshots were taken.
+    QMutex writeLock;
+    std::unique_ptr<Snapshot> pending;
+    // The rows' part of the last file written, from the copy of the rows
+    // of that number, taken from that display list.
+    QByteArray keptRows;
+    quint64 keptCopy = 0;
+    quint64 keptRevision = 0;
+    bool hasKeptRows = false;
+    quint64 copies = 0;
     int writes = 0;
+    // The timed writes still running.
+    QVector<QThread*> writers;
     QTimer timer;
 };

@@ -21,10 +21,65 @@
 #include <QHash>
 #include <QIcon>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
+
+// While an import runs, a close of the window that holds the viewer (the
+// program's, or a floating one) waits: the import is cancelled, the user is
+// told so in the window's log (Nerith's status bar), and the window closes
+// once the import has stopped. Closed at once, the window would take the
+// viewer with it while the import is still on the stack.
+class ImportCloseGuard : public QObject
+{
+public:
+    ImportCloseGuard(Syrinth* viewer, ImportIntf* import, const QString& fileName)
+        : viewer(viewer), import(import), fileName(fileName)
+    {
+        for (QWidget* window = viewer->window(); window;
+             window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+            window->installEventFilter(this);
+            windows.append(window);
+        }
+    }
+    ~ImportCloseGuard() override
+    {
+        for (const QPointer<QWidget>& window : qAsConst(windows))
+            if (window)
+                window->removeEventFilter(this);
+        if (QPointer<QWidget> window = closed)
+            QTimer::singleShot(0, window, [window] {
+                if (window)
+                    window->close();
+            });
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        if (!closed) {
+            closed = qobject_cast<QWidget*>(object);
+            Q_EMIT viewer->Log(
+                QStringLiteral("The import of %1 is cancelled: the window closes once it has stopped.").arg(fileName),
+                ZarLog::Info, false);
+            import->ImportCanceled();
+        }
+        return true;
+    }
+
+private:
+    Syrinth* viewer;
+    ImportIntf* import;
+    QString fileName;
+    QVector<QPointer<QWidget>> windows;
+    QPointer<QWidget> closed;
+};
 
 // The panel opens a dump or a raw capture on its action worker; the import
 // shows its progress dialog and boxes, so it runs on the window's thread
@@ -42,7 +97,10 @@ public:
             Q_EMIT viewer->Log(text, type, false);
         };
         if (!ZarGuiRequest::Run(window, [&] {
-                result = ImportWaveFile(fileName, window, sdfPath, log);
+                ImportIntf import(window);
+                import.SetLog(log);
+                const ImportCloseGuard guard(window, &import, fileName);
+                result = import.ImportFile(fileName, sdfPath);
                 // Kept for the exports, which must not write over it.
                 if (result == 0 && sdfPath && !sdfPath->isEmpty())
                     sources.insert(QFileInfo(*sdfPath).absoluteFilePath(), QFileInfo(fileName).absoluteFilePath());

@@ -893,8 +893,15 @@ void WaveEditor::SwapSignals()
 void WaveEditor::CopyNamesValues(bool copyName, bool copyValue)
 {
     WavesCfg& cfg = Cfg();
+    const QVector<CfgObject*> selected = cfg.SelectedObjects();
+    if (copyValue) {
+        // The value column reads the rows in sight only: the rows selected
+        // out of sight get theirs now.
+        WaveRefreshLocker lock(*panel->refresher);
+        panel->ReadValuesAtMarker(cfg.SelectedWaves());
+    }
     QString text;
-    for (const CfgObject* object : cfg.SelectedObjects()) {
+    for (const CfgObject* object : selected) {
         QString line;
         if (copyName)
             line = WaveContextMenu::DisplaySignalName(object->Name(), cfg.ShortSignalNames());

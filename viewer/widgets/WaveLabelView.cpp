@@ -4,6 +4,7 @@
 #include "DrawingWidget.h"
 #include "viewer/model/UserAction.h"
 #include "viewer/painting/WaveLabel.h"
+#include "viewer/model/WaveViewModel.h"
 #include "viewer/model/WavesCfg.h"
 
 #include "common/ZarGuiRequest.h"
@@ -67,14 +68,15 @@ void WaveLabelView::HScrollBarChangedSlot(int value)
 
 void WaveLabelView::UpdateMaxTextWidth()
 {
-    cfg->UpdateTextWidths();
     int widest = 0;
-    for (const CfgObject* row : cfg->DisplayList()) {
+    for (const CfgObject* row : MeasuredRows()) {
         int indent = std::max(row->Level(), 0) * 20 + 10;
         if (row->Type() == CfgObject::Wave && static_cast<const WaveCfg*>(row)->Width() > 1)
             indent += 20;
-        if (!LabelText(row).isEmpty())
-            widest = std::max(widest, indent + LabelTextWidth(row));
+        // A measured width tells a text is there, without a copy of it.
+        const int textWidth = LabelTextWidth(row);
+        if (textWidth > 0 || !LabelText(row).isEmpty())
+            widest = std::max(widest, indent + textWidth);
     }
     if (widest != widestText) {
         widestText = widest;
@@ -242,6 +244,12 @@ int WaveNameView::LabelTextWidth(const CfgObject* row) const
     return row->NameWidth();
 }
 
+QVector<CfgObject*> WaveNameView::MeasuredRows()
+{
+    cfg->UpdateTextWidths();
+    return cfg->DisplayList();
+}
+
 void WaveNameView::HScrollBarChangedSlot(int value)
 {
     WaveLabelView::HScrollBarChangedSlot(value);
@@ -254,8 +262,19 @@ CfgObject* WaveNameView::ObjectAt(const QPoint& point) const
     if (!cfg)
         return nullptr;
     const int y = point.y() + SharedVerticalOffset();
+    // The rows keep their places (the display list gives them): found by
+    // halving, as the rows in sight are. Places not yet given to a row that
+    // changed height are walked.
+    const QVector<CfgObject*>& rows = cfg->DisplayList();
+    const int index = WaveFirstVisibleIndex(rows, y);
+    if (index >= 0) {
+        CfgObject* row = rows.at(index);
+        if (y >= row->VerticalOffset() && y < row->VerticalOffset() + int(row->Height()) &&
+            (index + 1 == rows.size() || rows.at(index + 1)->VerticalOffset() > y))
+            return row;
+    }
     int top = 0;
-    for (CfgObject* row : cfg->DisplayList()) {
+    for (CfgObject* row : rows) {
         const int height = int(row->Height());
         if (y >= top && y < top + height)
             return row;
@@ -339,6 +358,13 @@ QString WaveValueView::LabelText(const CfgObject* row) const
 int WaveValueView::LabelTextWidth(const CfgObject* row) const
 {
     return row->Type() == CfgObject::Wave ? static_cast<const WaveCfg*>(row)->ValueTextWidth() : 0;
+}
+
+QVector<CfgObject*> WaveValueView::MeasuredRows()
+{
+    const QVector<CfgObject*> rows = cfg->DisplayedWaves();
+    cfg->UpdateTextWidths(rows);
+    return rows;
 }
 
 void WaveValueView::HScrollBarChangedSlot(int value)

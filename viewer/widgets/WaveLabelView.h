@@ -60,6 +60,8 @@ protected:
     virtual int LabelTextWidth(const CfgObject* row) const = 0;
     virtual void HScrollBarChangedSlot(int value);
     virtual bool ShortNames() const { return false; }
+    // The rows whose texts set the widest text, their widths measured.
+    virtual QVector<CfgObject*> MeasuredRows() = 0;
     QRecursiveMutex* LabelLock() const { return labelLock; }
     int SharedVerticalOffset() const { return offsetSource ? offsetSource() : verticalOffset; }
     void resizeEvent(QResizeEvent* event) override;
@@ -106,6 +108,8 @@ protected:
     int LabelTextWidth(const CfgObject* row) const override;
     void HScrollBarChangedSlot(int value) override;
     bool ShortNames() const override { return ShortSignalNames(); }
+    // Every row of the display list.
+    QVector<CfgObject*> MeasuredRows() override;
 };
 
 class WaveValueView : public WaveLabelView
@@ -120,4 +124,6 @@ protected:
     QString LabelText(const CfgObject* row) const override;
     int LabelTextWidth(const CfgObject* row) const override;
     void HScrollBarChangedSlot(int value) override;
+    // The rows in sight: only their values are read at the marker.
+    QVector<CfgObject*> MeasuredRows() override;
 };

@@ -55,6 +55,7 @@ class Splitter;
 class WaveTimeScale;
 class WaveMarkers;
 class WaveCaptures;
+class WaveCfg;
 class WaveSelection;
 class WaveToolTip;
 class DrawingWidget;
@@ -226,8 +227,10 @@ public:
     // nothing had to move. Action worker.
     bool ScrollRowIntoView(qint32 top, qint32 height, bool toTop);
     // The visible range (at least three samples where the database allows)
-    // into the configuration, which is stored; after a resize.
-    void ApplyVisibleRange();
+    // into the configuration, which is stored: whole (rowsChanged: the
+    // display defaults or the configuration changed), or after a resize
+    // only when the range did, and without its rows.
+    void ApplyVisibleRange(bool rowsChanged = true);
     // The row after the last selected one (SelectNext) or before the first
     // (SelectPrevious) gets a click with the modifiers held now: alone,
     // Shift extends the selection from its anchor, Ctrl toggles the row.
@@ -365,8 +368,11 @@ private:
     void RangeToBars(quint64 first, quint64 last);
     // The refresh step of the markers (see WaveRefreshStep::UpdateMarkers).
     void UpdateMarkers(bool removeAll, bool addAtPointer, bool store, bool restore);
-    // The values of the displayed waves at the current marker.
+    // The values of the waves in sight at the current marker.
     void UpdateValuesAtMarker();
+    // The value texts of these waves at the current marker; under the
+    // refresh lock.
+    void ReadValuesAtMarker(const QVector<WaveCfg*>& waves);
 
     SyrinthPersistentSettings* settings = nullptr;
     std::unique_ptr<WaveDataBase> database;

@@ -409,7 +409,8 @@ void WavePanel::SetRange(quint64 first, quint64 last, bool refresh, bool updateS
         if (database->IsOpen()) {
             database->Cfg().SetFirstSample(range.first);
             database->Cfg().SetLastSample(range.last);
-            database->Cfg().StoreCfgFile(false);
+            // Only the range changed: the rows need no new copy.
+            database->Cfg().StoreCfgGlobals();
         }
     }
     if (refresh)
@@ -484,14 +485,22 @@ bool WavePanel::ScrollRowIntoView(qint32 top, qint32 height, bool toTop)
     return true;
 }
 
-void WavePanel::ApplyVisibleRange()
+void WavePanel::ApplyVisibleRange(bool rowsChanged)
 {
     WaveRefreshLocker lock(*refresher);
     if (!database->IsOpen())
         return;
     const WaveSampleRange range = WidenToThreeSamples(viewState->VisibleRange(), database->Sdf().NrOfSamples());
     viewState->ShowRange(range, true);
-    database->Cfg().SetFirstSample(range.first);
-    database->Cfg().SetLastSample(range.last);
-    database->Cfg().StoreCfgFile(false);
+    WavesCfg& cfg = database->Cfg();
+    // A resize that keeps the range the configuration gives (the whole file
+    // when it holds none) changes nothing the file holds: a database is
+    // given no new file for it, nor a million rows written again.
+    const bool rangeChanged = !(database->SampleRange() == range);
+    cfg.SetFirstSample(range.first);
+    cfg.SetLastSample(range.last);
+    if (rowsChanged)
+        cfg.StoreCfgFile(false);
+    else if (rangeChanged)
+        cfg.StoreCfgGlobals();
 }

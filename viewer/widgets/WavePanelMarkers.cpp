@@ -53,15 +53,18 @@ void WavePanel::UpdateMarkers(bool removeAll, bool addAtPointer, bool store, boo
 
 void WavePanel::UpdateValuesAtMarker()
 {
+    // The value column shows the rows in sight: the values of a list of a
+    // million rows are not all read for each refresh. A row scrolled into
+    // sight is read by the refresh that shows it.
+    ReadValuesAtMarker(database->Cfg().VisibleWaves());
+}
+
+void WavePanel::ReadValuesAtMarker(const QVector<WaveCfg*>& waves)
+{
     if (!markers->CurrentMarker() || !database->IsOpen())
         return;
     const quint64 sample = markers->CurrentSample();
-    WavesCfg& cfg = database->Cfg();
     SdfIntf& sdf = database->Sdf();
-    QVector<WaveCfg*> waves;
-    for (CfgObject* row : cfg.DisplayList())
-        if (row->Type() == CfgObject::Wave)
-            waves.append(static_cast<WaveCfg*>(row));
     SdfReadLock access(sdf);
     QString text;
     auto show = [&waves, &text, sample](int i, SignalValue* value) {

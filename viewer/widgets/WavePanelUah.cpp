@@ -155,7 +155,7 @@ bool WavePanelUah::Dispatch(UserAction* action)
     if (source == UserActionSource::Resize) {
         if (type != UserActionType::Resized)
             return false;
-        panel->ApplyVisibleRange();
+        panel->ApplyVisibleRange(false);
         panel->Refresh(3);
         return true;
     }

@@ -356,16 +356,26 @@ void WaveView::UpdateVisibleObjects()
         return;
     const QVector<CfgObject*>& rows = cfg->DisplayList();
     {
-        // The flags of the rows as they are now; the objects of an earlier
-        // tree may point to rows a load has deleted.
+        // The flags of the rows as they are now: while the display list is
+        // the one of the last pass, the rows that were in sight then are
+        // all that carry the flag (a scroll costs no walk of a long list);
+        // after a change of the list, or a load, whose earlier rows may be
+        // gone, every row is cleared.
         QMutexLocker lock(&labelLock);
-        for (CfgObject* row : rows)
-            row->SetVisible(false);
+        if (cfg->DisplayRevision() == visibleRevision && visibleList == cfg) {
+            for (CfgObject* row : cfg->DisplayedWaves())
+                row->SetVisible(false);
+        } else {
+            for (CfgObject* row : rows)
+                row->SetVisible(false);
+        }
     }
     const QVector<CfgObject*> visible = WaveVisibleRows(rows, vOffset.load(), areaHeight.load());
     for (CfgObject* row : visible)
         row->SetVisible(true);
     cfg->SetVisibleObjects(visible);
+    visibleRevision = cfg->DisplayRevision();
+    visibleList = cfg;
 }
 
 // ---------------------------------------------------------------------------

@@ -178,6 +178,9 @@ private:
     std::atomic<int> areaHeight{0};
     std::atomic<int> viewWidth{0};
     std::function<WaveSampleRange()> rangeSource;
+    // The display list that the last UpdateVisibleObjects flagged.
+    quint64 visibleRevision = 0;
+    const WavesCfg* visibleList = nullptr;
 
     QRecursiveMutex labelLock;
     WaveViewPainter painter;
