@@ -193,7 +193,7 @@ struct OpenPanel : PanelFixture
 };
 
 // A shown panel with the 64-sample fixture database open, whose five rows
-// fit its window; a database of forty rows is at hand for loading.
+// fit its window.
 struct ShownPanel : PanelFixture
 {
     ShownPanel()
@@ -203,23 +203,6 @@ struct ShownPanel : PanelFixture
         panel.show();
         opened = ZarTest::WaitFor([this] { return panel.View()->Drawing()->height() > 0; }) &&
                  panel.OpenFile(NewSdf()) == 0 && Settle();
-    }
-
-    // Forty one-bit rows ("row0" ... "row39") over the fixture's signals a,
-    // b and c, then the rows of the signals it leaves out: more than the
-    // window holds.
-    static QString LongList()
-    {
-        const QString path = NewSdf();
-        QByteArray waves;
-        const char* names[] = {"a", "b", "c"};
-        for (int i = 0; i < 40; ++i)
-            waves += QStringLiteral(" <Wave Name=\"row%1\" SdfName=\"%2\" SignalId=\"%3\"/>\n")
-                         .arg(i)
-                         .arg(QLatin1String(names[i % 3]))
-                         .arg(2 + i % 3)
-                         .toUtf8();
-        return WriteFile(SdfIntf::WaveConfigPath(path), CfgDocument(waves)) ? path : QString();
     }
 
     int Offset() { return panel.View()->VerticalOffset(); }
@@ -584,7 +567,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, wheel);
         QFETCH(int, key);
-        const QString list = ShownPanel::LongList();
+        // Forty rows and more: more than the window holds.
+        const QString list = LongListSdf(40);
         QVERIFY(!list.isEmpty());
         auto input = [&]() -> UserAction* {
             if (wheel)
