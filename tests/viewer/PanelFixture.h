@@ -35,14 +35,31 @@ private:
 };
 
 // Waits until the queue that the panel's actions go to (a fixture's, a
-// window's) has served every action queued so far, and the panel is idle.
+// window's) has served every action queued so far, and every action those
+// gave rise to, and the panel is idle. An action that a handler or a
+// refresh emits on its worker (the view's own scroll after a key, say)
+// reaches the queue through this thread's events, behind a sentinel queued
+// meanwhile: so the sentinel goes round again until a round brings no
+// action but its own.
 inline bool SettleQueueOf(WavePanel& panel)
 {
-    std::atomic<bool> reached{false};
-    Q_EMIT panel.UserActionEvent(new QueueSentinel(&reached));
-    const bool served = ZarTest::WaitFor([&] { return reached.load(); });
-    panel.WaitIdle();
-    return served;
+    int arrived = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&panel, &WavePanel::UserActionEvent, &panel, [&arrived] { ++arrived; });
+    bool settled = false;
+    for (int round = 0; round < 100 && !settled; ++round) {
+        const int before = arrived;
+        std::atomic<bool> reached{false};
+        Q_EMIT panel.UserActionEvent(new QueueSentinel(&reached));
+        if (!ZarTest::WaitFor([&] { return reached.load(); }))
+            break;
+        panel.WaitIdle();
+        // What the handlers and refreshes posted to this thread arrives now.
+        QCoreApplication::sendPostedEvents();
+        settled = arrived == before + 1;
+    }
+    QObject::disconnect(counting);
+    return settled;
 }
 
 // A mouse event on the widget at a point of its own, as the window system

@@ -29,6 +29,24 @@ inline QByteArray CfgDocument(const QByteArray& body)
     return "<!DOCTYPE SdbCfg>\n<Root>\n" + body + "</Root>\n";
 }
 
+// A new database of the bus fixture whose configuration lists rows one-bit
+// rows ("row0", "row1", ...) over the signals a, b and c in turn; a load
+// adds the rows of the signals it leaves out (data, nib) below them. Empty
+// when it could not be written.
+inline QString LongListSdf(int rows)
+{
+    const QString path = NewSdf();
+    QByteArray waves;
+    const char* names[] = {"a", "b", "c"};
+    for (int i = 0; i < rows; ++i)
+        waves += QStringLiteral(" <Wave Name=\"row%1\" SdfName=\"%2\" SignalId=\"%3\"/>\n")
+                     .arg(i)
+                     .arg(QLatin1String(names[i % 3]))
+                     .arg(2 + i % 3)
+                     .toUtf8();
+    return !path.isEmpty() && WriteFile(SdfIntf::WaveConfigPath(path), CfgDocument(waves)) ? path : QString();
+}
+
 // One wave per signal of the fixture, as the viewer writes them.
 inline const QByteArray AllFixtureWaves = " <Wave Name=\"data\" SignalId=\"1\" Width=\"8\"/>\n"
                                           " <Wave Name=\"a\" SignalId=\"2\"/>\n"

@@ -9,6 +9,7 @@
 #include "PanelFixture.h"
 #include "../insertion/ModalDialogs.h"
 
+#include "viewer/widgets/DrawingWidget.h"
 #include "viewer/widgets/ProgressDialog.h"
 #include "viewer/model/ShellActions.h"
 #include "viewer/widgets/SmallWaveDialogs.h"
@@ -16,6 +17,7 @@
 #include "viewer/model/WavePanelTrackProgress.h"
 #include "viewer/widgets/WavePanelUah.h"
 #include "viewer/widgets/WaveMarkers.h"
+#include "viewer/widgets/WaveView.h"
 #include "viewer/model/WaveViewState.h"
 
 #include <QApplication>
@@ -188,6 +190,31 @@ struct OpenPanel : PanelFixture
     QString path;
     bool opened = false;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+// A shown panel with the 64-sample fixture database open, whose five rows
+// fit its window.
+struct ShownPanel : PanelFixture
+{
+    ShownPanel()
+    {
+        panel.SetModifierSource([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
+        panel.resize(800, 300);
+        panel.show();
+        opened = ZarTest::WaitFor([this] { return panel.View()->Drawing()->height() > 0; }) &&
+                 panel.OpenFile(NewSdf()) == 0 && Settle();
+    }
+
+    int Offset() { return panel.View()->VerticalOffset(); }
+    QStringList InSight()
+    {
+        QStringList names;
+        for (const WaveCfg* wave : panel.DataBaseState().Cfg().VisibleWaves())
+            names << wave->Name();
+        return names;
+    }
+
+    bool opened = false;
 };
 
 // Stands for the importer of a later part: hands back a prepared database,
@@ -521,6 +548,51 @@ private Q_SLOTS:
         QCOMPARE(port.Calls(), calls);
         QCOMPARE(f.Range(), range);
         f.panel.SetViewPort(nullptr);
+    }
+
+    // The keys that scroll the rows, and the wheel, pressed while a file
+    // just loaded still waits for its refresh, scroll the rows of that file
+    // as they do once it is shown: End lands on its last row, not on the
+    // place the rows of the file before allowed.
+    void rowKeysRightAfterALoadScrollTheNewRows_data()
+    {
+        QTest::addColumn<bool>("wheel");
+        QTest::addColumn<int>("key");
+        QTest::newRow("end") << false << int(Qt::Key_End);
+        QTest::newRow("page down") << false << int(Qt::Key_PageDown);
+        QTest::newRow("down") << false << int(Qt::Key_Down);
+        QTest::newRow("wheel down") << true << 0;
+    }
+    void rowKeysRightAfterALoadScrollTheNewRows()
+    {
+        QFETCH(bool, wheel);
+        QFETCH(int, key);
+        // Forty rows and more: more than the window holds.
+        const QString list = LongListSdf(40);
+        QVERIFY(!list.isEmpty());
+        auto input = [&]() -> UserAction* {
+            if (wheel)
+                return Wheel(UserActionSource::WaveArea, QPoint(0, -120));
+            return Key(UserActionSource::WaveArea, key);
+        };
+        // Where the input takes the rows of the file once it is shown.
+        ShownPanel shown;
+        QVERIFY(shown.opened);
+        QVERIFY(shown.Act(ShellActions::LoadFile(list)) && shown.Act(input()));
+        const int offset = shown.Offset();
+        QVERIFY(offset > 0);
+        const QStringList inSight = shown.InSight();
+        if (key == Qt::Key_End)
+            QCOMPARE(inSight.last(), RowNames(shown.panel.DataBaseState().Cfg()).last());
+
+        // The same input right behind the load.
+        ShownPanel f;
+        QVERIFY(f.opened);
+        f.queue->Add(ShellActions::LoadFile(list));
+        QVERIFY(f.Act(input()));
+        QCOMPARE(f.Offset(), offset);
+        QCOMPARE(f.panel.ViewState().VerticalOffset(), offset);
+        QCOMPARE(f.InSight(), inSight);
     }
 
     // Ctrl + left button, or the middle button, drags a rubber band.

@@ -83,21 +83,7 @@ struct KeysPanel : PanelFixture
 // ("row0" ... "row29") over the fixture's signals a, b and c.
 struct LongListPanel : KeysPanel
 {
-    LongListPanel() : KeysPanel(Database()) {}
-
-    static QString Database()
-    {
-        const QString path = NewSdf();
-        QByteArray waves;
-        const char* names[] = {"a", "b", "c"};
-        for (int i = 0; i < 30; ++i)
-            waves += QStringLiteral(" <Wave Name=\"row%1\" SdfName=\"%2\" SignalId=\"%3\"/>\n")
-                         .arg(i)
-                         .arg(QLatin1String(names[i % 3]))
-                         .arg(2 + i % 3)
-                         .toUtf8();
-        return WriteFile(SdfIntf::WaveConfigPath(path), CfgDocument(waves)) ? path : QString();
-    }
+    LongListPanel() : KeysPanel(LongListSdf(30)) {}
 
     int Offset() { return panel.View()->VerticalOffset(); }
     int WindowHeight() { return panel.View()->Drawing()->height(); }

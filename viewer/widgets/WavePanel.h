@@ -352,6 +352,9 @@ private:
     // The zoom, move and search shortcuts of the wave column; false when
     // none matched.
     bool WaveColumnKey(qint32 key, Qt::KeyboardModifiers modifiers);
+    // The wave column, for a scroll of the rows, once every refresh asked
+    // for so far has run; null without one.
+    WaveViewPort* RowScroller();
     // The trigger and transition search keys of the wave column: the
     // current marker moves to what is found and the view follows it.
     bool SearchKey(const std::function<bool(const char*)>& matches);

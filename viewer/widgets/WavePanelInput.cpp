@@ -86,21 +86,32 @@ bool WavePanel::WaveColumnKey(qint32 key, Qt::KeyboardModifiers modifiers)
         if (viewPort)
             viewPort->ScrollHorizontal(matches("SC_MOVE_LEFT"), 1);
     } else if (matches("SC_MOVE_UP") || matches("SC_MOVE_DOWN")) {
-        if (viewPort)
-            viewPort->ScrollVertical(matches("SC_MOVE_UP"), true, false);
+        if (WaveViewPort* rows = RowScroller())
+            rows->ScrollVertical(matches("SC_MOVE_UP"), true, false);
     } else if (matches("SC_MOVE_PAGE_UP") || matches("SC_MOVE_PAGE_DOWN")) {
-        if (viewPort)
-            viewPort->ScrollVertical(matches("SC_MOVE_PAGE_UP"), false, true);
+        if (WaveViewPort* rows = RowScroller())
+            rows->ScrollVertical(matches("SC_MOVE_PAGE_UP"), false, true);
     } else if (matches("SC_MOVE_TOP")) {
-        if (viewPort)
-            viewPort->ScrollToTop();
+        if (WaveViewPort* rows = RowScroller())
+            rows->ScrollToTop();
     } else if (matches("SC_MOVE_BOTTOM")) {
-        if (viewPort)
-            viewPort->ScrollToBottom();
+        if (WaveViewPort* rows = RowScroller())
+            rows->ScrollToBottom();
     } else {
         return SearchKey(matches);
     }
     return true;
+}
+
+WaveViewPort* WavePanel::RowScroller()
+{
+    // The rows' heights and places and the vertical model are what a
+    // refresh makes of them: a scroll read from the model a load's or an
+    // expanded group's refresh is still to replace would stop short of the
+    // last row, or not move at all.
+    if (viewPort)
+        refresher->WaitIdle();
+    return viewPort;
 }
 
 bool WavePanel::SearchKey(const std::function<bool(const char*)>& matches)
@@ -364,8 +375,8 @@ void WavePanel::WheelTurned(const QPoint& angleDelta, qint32 source)
         }
     }
     // One single step per event, whatever the number of notches.
-    if (viewPort)
-        viewPort->ScrollVertical(up, true, false);
+    if (WaveViewPort* rows = RowScroller())
+        rows->ScrollVertical(up, true, false);
 }
 
 // --- zoom and range
