@@ -595,6 +595,31 @@ private Q_SLOTS:
         QCOMPARE(f.InSight(), inSight);
     }
 
+    // Scrolled to the end of a long list, deleting most of its rows leaves
+    // the rows that stay in sight, the last one at the bottom, not a blank
+    // view below the end of a shorter list.
+    void deletingRowsAtTheEndKeepsTheRestInSight()
+    {
+        ShownPanel f;
+        QVERIFY(f.opened);
+        QVERIFY(f.Act(ShellActions::LoadFile(LongListSdf(40))) && f.Act(Key(UserActionSource::WaveArea, Qt::Key_End)));
+        QVERIFY(f.Offset() > 0);
+        WavesCfg& cfg = f.panel.DataBaseState().Cfg();
+        const QVector<CfgObject*> rows = cfg.DisplayList();
+        for (int i = 0; i < rows.size(); ++i)
+            rows.at(i)->SetSelected(i >= 8);
+        auto* remove =
+            new UserActionWaveReorder(UserActionSource::WaveArea, UserActionType::ReorderWaves, UserActionThread::Gui);
+        remove->remove = true;
+        QVERIFY(f.Act(remove));
+        QCOMPARE(RowNames(cfg).size(), 8);
+        QVERIFY2(f.Offset() <= f.panel.View()->VerticalMaximum(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(f.Offset()).arg(f.panel.View()->VerticalMaximum())));
+        QCOMPARE(f.panel.ViewState().VerticalOffset(), f.Offset());
+        QVERIFY(!f.InSight().isEmpty());
+        QCOMPARE(f.InSight().last(), RowNames(cfg).last());
+    }
+
     // Ctrl + left button, or the middle button, drags a rubber band.
     void zoomDrag_data()
     {
