@@ -140,15 +140,6 @@ int ImportRaw(const QString& path, QString& message)
     return res.HasError() ? -1 : 0;
 }
 
-// Every file below the folder with its bytes.
-QMap<QString, QByteArray> Snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, Read(folder + QLatin1Char('/') + name));
-    return files;
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Producer)
@@ -210,7 +201,7 @@ private Q_SLOTS:
             QVERIFY(!Write(QDir(ZarTest::ScratchDir()).relativeFilePath(folder + QStringLiteral("/out.rawd")),
                            samples)
                          .isEmpty());
-        const QMap<QString, QByteArray> before = Snapshot(folder);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder);
 
         int result = 0;
         QString why;
@@ -236,7 +227,7 @@ private Q_SLOTS:
         }
         QCOMPARE(result, -1);
         QCOMPARE(why, reason.contains(QLatin1String("%1")) ? reason.arg(path) : reason);
-        QCOMPARE(Snapshot(folder), before);
+        QCOMPARE(ZarTest::FolderTree(folder), before);
     }
 
 private:

@@ -28,26 +28,6 @@ using namespace StandinFixture;
 
 namespace {
 
-// Every entry below a folder, links not followed: a file with its content,
-// a folder as such, a link with its target.
-QMap<QString, QByteArray> Snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink())
-            entries.insert(path, "link to " + QFile::encodeName(info.symLinkTarget()));
-        else if (info.isDir())
-            entries.insert(path, "folder");
-        else
-            entries.insert(path, ReadLocal(path));
-    }
-    return entries;
-}
-
 // A database of two one-bit signals of the given names (ids 1 and 2).
 bool WriteDatabase(const QString& path, const char* first, const char* second)
 {
@@ -149,8 +129,8 @@ private Q_SLOTS:
         QFETCH(QString, call);
         QFETCH(QString, name);
         const QString path = QStringLiteral("HOME/sub/up/../outside") + name;
-        const QMap<QString, QByteArray> outside = Snapshot(world.Outside());
-        const QMap<QString, QByteArray> home = Snapshot(world.Home());
+        const QMap<QString, QByteArray> outside = ZarTest::FolderTree(world.Outside());
+        const QMap<QString, QByteArray> home = ZarTest::FolderTree(world.Home());
         ZarRes res;
         if (call.startsWith(QLatin1String("FileOpen"))) {
             const quint32 mode = call.endsWith(QLatin1String("read"))    ? QIODevice::ReadOnly
@@ -187,8 +167,8 @@ private Q_SLOTS:
             QVERIFY(!outcome.success);
         }
         QVERIFY2(res.HasCode(DcErr::FileOutsideStorage), qPrintable(Text(res)));
-        QCOMPARE(Snapshot(world.Outside()), outside);
-        QCOMPARE(Snapshot(world.Home()), home);
+        QCOMPARE(ZarTest::FolderTree(world.Outside()), outside);
+        QCOMPARE(ZarTest::FolderTree(world.Home()), home);
     }
 };
 
@@ -240,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(WriteDatabase(Home(QStringLiteral("files/d.sdf")), "in_a", "in_b"));
         QVERIFY(QFile::link(Outside(QStringLiteral("data.sdf")), Home(QStringLiteral("files/d.lnk"))));
 
-        const QMap<QString, QByteArray> outsideBefore = Snapshot(world.Outside());
+        const QMap<QString, QByteArray> outsideBefore = ZarTest::FolderTree(world.Outside());
         const QList<QPair<QString, QString>> pairs = {
             {Home(QStringLiteral("swap")), Home(QStringLiteral("swaplink"))},
             {Home(projects), Home(QStringLiteral("projects/link"))},
@@ -338,11 +318,11 @@ private Q_SLOTS:
         QVERIFY2(swaps.load() >= Rounds, qPrintable(QString::number(swaps.load())));
         QVERIFY2(calls >= 300 && done > 0 && done < calls, qPrintable(QStringLiteral("%1 of %2").arg(done).arg(calls)));
         QVERIFY2(readOutside.isEmpty(), qPrintable(readOutside.join(QLatin1Char('\n'))));
-        QCOMPARE(Snapshot(world.Outside()), outsideBefore);
+        QCOMPARE(ZarTest::FolderTree(world.Outside()), outsideBefore);
         // No export inside holds what only the outside's database has.
-        for (const QString& path : Snapshot(world.Home()).keys())
-            if (path.endsWith(QLatin1String(".csv")))
-                QVERIFY2(!ReadLocal(path).contains("out_a"), qPrintable(path));
+        for (const QString& name : ZarTest::FolderTree(world.Home()).keys())
+            if (name.endsWith(QLatin1String(".csv")))
+                QVERIFY2(!ReadLocal(world.Home() + name).contains("out_a"), qPrintable(name));
     }
 };
 

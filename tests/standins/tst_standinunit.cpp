@@ -538,18 +538,6 @@ class StandinFileRightsTest : public QObject
                                                   QByteArray("\x00\x05\x0A\x0F", 4)) == 0;
     }
 
-    // Every file below the folder with its content.
-    static QMap<QString, QByteArray> Snapshot(const QString& folder)
-    {
-        QMap<QString, QByteArray> files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            files.insert(path, ReadLocal(path));
-        }
-        return files;
-    }
-
     // Runs the rpc on the path for the login; true when the unit says it
     // did it.
     bool Run(const QString& rpc, quint32 id, const std::string& path)
@@ -669,15 +657,15 @@ private Q_SLOTS:
         QFETCH(bool, asAdmin);
         QFETCH(quint32, refusal);
         const quint32 id = asAdmin ? admin : user;
-        const QMap<QString, QByteArray> adminBefore = Snapshot(adminArea);
-        const QMap<QString, QByteArray> outsideBefore = Snapshot(outside);
+        const QMap<QString, QByteArray> adminBefore = ZarTest::FolderTree(adminArea);
+        const QMap<QString, QByteArray> outsideBefore = ZarTest::FolderTree(outside);
         const bool done = Run(rpc, id, path.toStdString());
         QCOMPARE(done, refusal == 0);
         if (refusal == 0)
             return;
         QCOMPARE(client->LastError(id), refusal);
-        QCOMPARE(Snapshot(adminArea), adminBefore);
-        QCOMPARE(Snapshot(outside), outsideBefore);
+        QCOMPARE(ZarTest::FolderTree(adminArea), adminBefore);
+        QCOMPARE(ZarTest::FolderTree(outside), outsideBefore);
     }
 
     // The project file's folder led out of HOME by a link: refused too.
@@ -689,7 +677,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(adminArea + QStringLiteral("/session_%1/lu_%2").arg(SessionUuid).arg(LogicalUnitUuid)));
         QVERIFY(QFile::link(adminArea, projects));
         auto removeLink = qScopeGuard([&projects] { QFile::remove(projects); });
-        const QMap<QString, QByteArray> before = Snapshot(adminArea);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(adminArea);
         grpc::ClientContext ctx;
         ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(DeadlineMs));
         dmtGrpc::SuccessReply reply;
@@ -699,7 +687,7 @@ private Q_SLOTS:
         QVERIFY(writer->Finish().ok());
         QVERIFY(!reply.success());
         QCOMPARE(client->LastError(user), DcErr::AdminRequired);
-        QCOMPARE(Snapshot(adminArea), before);
+        QCOMPARE(ZarTest::FolderTree(adminArea), before);
     }
 
     // A name holding a NUL is refused by every call that takes a path, with
@@ -729,8 +717,8 @@ private Q_SLOTS:
         const QString folder = unit->HomeFolder() + QStringLiteral("/area");
         const QString projects = unit->HomeFolder() + QStringLiteral("/projects");
         const std::string path = std::string("HOME/area/own.sdf\0.bak", 22);
-        const QMap<QString, QByteArray> before = Snapshot(folder);
-        const QMap<QString, QByteArray> projectsBefore = Snapshot(projects);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder);
+        const QMap<QString, QByteArray> projectsBefore = ZarTest::FolderTree(projects);
         bool done = false;
         if (rpc == QLatin1String("FileExists") || rpc == QLatin1String("FileSize")) {
             dmtGrpc::FileNameRequest req;
@@ -777,8 +765,8 @@ private Q_SLOTS:
         }
         QVERIFY(!done);
         QCOMPARE(client->LastError(user), refusal);
-        QCOMPARE(Snapshot(folder), before);
-        QCOMPARE(Snapshot(projects), projectsBefore);
+        QCOMPARE(ZarTest::FolderTree(folder), before);
+        QCOMPARE(ZarTest::FolderTree(projects), projectsBefore);
     }
 };
 

@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -19,6 +22,30 @@ QString BinaryDir()
 {
     const QString dir = qEnvironmentVariable("ZAR_BINARY_DIR");
     return dir.isEmpty() ? QStringLiteral(ZAR_TEST_BINARY_DIR) : dir;
+}
+
+QMap<QString, QByteArray> FolderTree(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = path.mid(folder.size());
+        if (info.isSymLink()) {
+            entries.insert(name, "link to " + QFile::encodeName(info.symLinkTarget()));
+        } else if (info.isDir()) {
+            entries.insert(name, "folder");
+        } else if (!info.isFile()) {
+            // A pipe or a device: reading it could wait for ever.
+            entries.insert(name, "special");
+        } else {
+            QFile file(path);
+            entries.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+        }
+    }
+    return entries;
 }
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs)

@@ -3,6 +3,8 @@
 // case that runs "tst_<folder> <Class>".
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QtTest/QtTest>
@@ -21,6 +23,12 @@ QString ScratchDir();
 // Source tree (for fixtures) and build tree (for helper programs).
 QString SourceDir();
 QString BinaryDir();
+
+// Every entry below folder, hidden ones too, by its path from there ("/a/b"): a file by its
+// bytes, a folder as such, a link by its target (never followed, so a link
+// to a device or outside is not read), a pipe or device as such. Two calls compare as "nothing here
+// changed".
+QMap<QString, QByteArray> FolderTree(const QString& folder);
 
 // Waits, running the event loop, until pred() is true or timeoutMs passes.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);

@@ -92,15 +92,6 @@ private:
     std::function<ZarProgressDialog*()> progressDialog;
 };
 
-// Every file of a folder, hidden ones too, with its bytes.
-QMap<QString, QByteArray> Snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, ReadFile(folder + QLatin1Char('/') + name));
-    return files;
-}
-
 // The raw capture run.rawi of one capture with its samples in run.rawd.
 bool WriteRawCapture(const QString& folder, const QList<RawCaptureFiles::SignalField>& fields, quint64 captures,
                      const QByteArray& rows)
@@ -406,7 +397,7 @@ private Q_SLOTS:
                 dump += "#5\nb1 !\n";
             QVERIFY(WriteFile(path, dump));
         }
-        const QMap<QString, QByteArray> before = Snapshot(folder);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder);
         {
             std::unique_ptr<ZarTest::FileSizeLimit> full(
                 failure == QLatin1String("full disk") ? new ZarTest::FileSizeLimit(1024) : nullptr);
@@ -421,7 +412,7 @@ private Q_SLOTS:
             if (refused)
                 QCOMPARE(refused->Refused(), 1);
         }
-        QCOMPARE(Snapshot(folder), before);
+        QCOMPARE(ZarTest::FolderTree(folder), before);
         QCOMPARE(window.DataBase(), sdf);
         QCOMPARE(Dump(sdf), shown);
         QStringList titles;

@@ -29,27 +29,6 @@ using namespace MgProgramRun;
 
 namespace {
 
-// Every entry under folder, hidden ones too: a file by its bytes, a link
-// by where it leads (a link to a device is never read), a folder by name.
-QMap<QString, QByteArray> Tree(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = path.mid(folder.size());
-        if (info.isSymLink())
-            entries.insert(name, "-> " + info.symLinkTarget().toUtf8());
-        else if (info.isDir())
-            entries.insert(name, "<folder>");
-        else
-            entries.insert(name, ReadAll(path));
-    }
-    return entries;
-}
-
 // Bytes that are no XML, the same in every run.
 QByteArray NoiseBytes(int size)
 {
@@ -117,7 +96,7 @@ private Q_SLOTS:
         const QString cfg = WriteConfig();
         Run run = RunMergent({QStringLiteral("--project"), cfg}, work, 0, home);
         QVERIFY2(run.finished && run.exitCode == 0, run.Both().constData());
-        const QMap<QString, QByteArray> before = Tree(dir);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(dir);
         QVERIFY(before.contains(QStringLiteral("/out.sdf")));
 
         arguments.replaceInStrings(QStringLiteral("@cfg@"), cfg);
@@ -128,7 +107,7 @@ private Q_SLOTS:
         QVERIFY2(!run.out.contains("Started new generation"), run.Both().constData());
         // No output rewritten, no settings, no log, no pool file beside the
         // working folder.
-        QCOMPARE(Tree(dir), before);
+        QCOMPARE(ZarTest::FolderTree(dir), before);
     }
 
     // A configuration that does not read (cut short, empty, bytes that are
@@ -181,7 +160,7 @@ private Q_SLOTS:
                                                              "da9cf284-1b1f-4852-9de5-1849e0804fd0")));
         else if (damage == QLatin1String("link"))
             QVERIFY(QFile::remove(cfg) && QFile::link(QStringLiteral("/dev/zero"), cfg));
-        const QMap<QString, QByteArray> before = Tree(dir);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(dir);
 
         const auto place = [&](QString text) {
             return text.replace(QLatin1String("@cfg@"), cfg).replace(QLatin1String("@dir@"), dir);
@@ -198,7 +177,7 @@ private Q_SLOTS:
         const QByteArray logged = ReadAll(log);
         QVERIFY2(logged.contains(place(said.first()).toUtf8()) && logged.trimmed().endsWith("Error : Generation failed"),
                  logged.constData());
-        QCOMPARE(Tree(dir), before);
+        QCOMPARE(ZarTest::FolderTree(dir), before);
     }
 
     // A window handed a configuration that did not read (the service's,
@@ -259,7 +238,7 @@ private Q_SLOTS:
         QVERIFY2(run.finished && run.exitCode == 0, run.Both().constData());
         const QString file = pathB.left(pathB.size() - 4) + extension;
         QVERIFY(QFile::remove(file) && QFile::link(device, file));
-        const QMap<QString, QByteArray> before = Tree(dir);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(dir);
 
         run = RunMergent({QStringLiteral("--project"), cfg}, work, 0, home);
         QVERIFY2(run.finished, run.Both().constData());
@@ -267,7 +246,7 @@ private Q_SLOTS:
         for (QString line : said)
             QVERIFY2(run.err.contains(line.replace(QLatin1String("%1"), file).toUtf8()), run.Both().constData());
         QVERIFY2(run.err.trimmed().endsWith("Generation failed"), run.Both().constData());
-        QCOMPARE(Tree(dir), before);
+        QCOMPARE(ZarTest::FolderTree(dir), before);
     }
 
     // An output whose folder takes no new file says why, as the system
@@ -301,7 +280,7 @@ private Q_SLOTS:
             folder = QStringLiteral("/sys");
             config = WriteConfig(folder + QLatin1Char('/') + output);
         }
-        const QMap<QString, QByteArray> before = Tree(dir);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(dir);
 
         run = RunMergent({QStringLiteral("--project"), config}, work, 0, home);
         QVERIFY2(run.finished, run.Both().constData());
@@ -311,7 +290,7 @@ private Q_SLOTS:
                  run.Both().constData());
         QVERIFY2(run.err.trimmed().endsWith("Generation failed"), run.Both().constData());
         QVERIFY(!QFile::exists(QStringLiteral("/sys/") + output));
-        QCOMPARE(Tree(dir), before);
+        QCOMPARE(ZarTest::FolderTree(dir), before);
     }
 
     // A title of megabytes (the tab bar measured it at every layout: 10 MiB
