@@ -92,10 +92,12 @@ void ZarReleaseOnAppThread(std::vector<std::shared_ptr<void>> held)
     QCoreApplication* app = QCoreApplication::instance();
     if (held.empty() || !app || app->thread() == QThread::currentThread())
         return;
-    // The last copy goes with the call's functor, on the application's
-    // thread (or with the application, should its loop not come round).
+    // The only copy goes with the call's functor, on the application's
+    // thread (or with the application, should its loop not come round):
+    // one kept here could be the last, should the call be over before this
+    // returns.
     auto records = std::make_shared<std::vector<std::shared_ptr<void>>>(std::move(held));
-    QMetaObject::invokeMethod(app, [records] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, [records = std::move(records)] {}, Qt::QueuedConnection);
 }
 
 void ZarOwnerLink::Cut()
