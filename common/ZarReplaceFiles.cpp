@@ -104,9 +104,10 @@ bool ZarReplaceSet(const QStringList& targets, const std::function<bool(int inde
 
     if (!ok) {
         // Back to the earlier files: a new one that went in place goes, and
-        // every earlier one returns to its name.
+        // every earlier one returns to its name, the last target's last, so
+        // that the names never hold it beside new files of the others.
         QStringList kept;
-        for (int i = n - 1; i >= 0; --i) {
+        for (int i = 0; i < n; ++i) {
             const QString& target = targets.at(i);
             if (placed.at(i) && backups.at(i).isEmpty())
                 QFile::remove(target);

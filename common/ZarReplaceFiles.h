@@ -45,8 +45,8 @@ bool ZarRenameOver(const QString& from, const QString& to, QString* why = nullpt
 // comes last: until the new set is complete the names lack that file and
 // are refused as incomplete rather than read as a mix of two sets. On a
 // failure the new files that went in place go and every earlier file
-// returns to its name; why then holds the failure, and where an earlier
-// file could not be put back, the name it is kept under. The set-aside
-// files go after a success.
+// returns to its name, the last target's last again; why then holds the
+// failure, and where an earlier file could not be put back, the name it
+// is kept under. The set-aside files go after a success.
 bool ZarReplaceSet(const QStringList& targets, const std::function<bool(int index, QString* why)>& place,
                    QString* why = nullptr);

@@ -1,4 +1,5 @@
 #include "MgTestUtil.h"
+#include "RenameFault.h"
 #include "ZarTest.h"
 
 #include "common/ZarSaveFile.h"
@@ -415,6 +416,43 @@ private Q_SLOTS:
             QCOMPARE(Bytes(rawi), earlier ? QByteArray("earlier info") : QByteArray());
         }
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), before);
+    }
+
+    // A pair whose info file the file system refuses to put in place, over
+    // an earlier pair: the earlier data file comes back before the earlier
+    // info file, so that at no moment the names hold the earlier info file
+    // beside the new data file, which a reader would take as one capture.
+    void refusedInfoFileBringsTheEarlierInfoFileBackLast()
+    {
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/stagerollback");
+        QVERIFY(QDir().mkpath(dir));
+        const QString rawd = dir + QStringLiteral("/out.rawd");
+        const QString rawi = dir + QStringLiteral("/out.rawi");
+        QVERIFY(WriteFile(rawd, "earlier data"));
+        QVERIFY(WriteFile(rawi, "earlier info"));
+        OutputStage stage;
+        QString why;
+        QVERIFY(WriteFile(stage.Add(rawd), "new data"));
+        QVERIFY(WriteFile(stage.Add(rawi), "new info"));
+        QStringList renamed;
+        {
+            ZarTest::RenameFault fault(rawi);
+            QVERIFY(!stage.Commit(&why));
+            QCOMPARE(fault.Refused(), 1);
+            renamed = fault.NewNames();
+        }
+        QVERIFY2(why.contains(rawi) && why.contains(QStringLiteral("Input/output error")), qPrintable(why));
+        QCOMPARE(Bytes(rawd), QByteArray("earlier data"));
+        QCOMPARE(Bytes(rawi), QByteArray("earlier info"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.rawd", "out.rawi"}));
+        // Onto the targets: the new data file, the new info file (refused),
+        // then back the earlier data file, and the earlier info file last.
+        QStringList ontoTargets;
+        for (const QString& name : qAsConst(renamed)) {
+            if (name == rawd || name == rawi)
+                ontoTargets << QFileInfo(name).fileName();
+        }
+        QCOMPARE(ontoTargets, (QStringList{"out.rawd", "out.rawi", "out.rawd", "out.rawi"}));
     }
 
     // Discarded (or dropped) before the commit: the targets as they were.

@@ -29,10 +29,18 @@ RenameFault::~RenameFault()
         activeFault = nullptr;
 }
 
+QStringList RenameFault::NewNames() const
+{
+    QMutexLocker lock(&faultMutex);
+    return newNames;
+}
+
 bool RenameFault::Refuses(const char* from, const char* to, int* error)
 {
     QMutexLocker lock(&faultMutex);
     RenameFault* fault = activeFault;
+    if (fault && to)
+        fault->newNames << QFile::decodeName(to);
     const char* name = fault && fault->match == OldName ? from : to;
     if (!fault || !name || fault->refused.load() >= fault->times || fault->path != name)
         return false;

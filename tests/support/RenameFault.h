@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cerrno>
@@ -33,6 +34,9 @@ public:
 
     // How many renames it refused so far.
     int Refused() const { return refused.load(); }
+    // The new names of the renames (and links) the process made while the
+    // fault lived, refused or not, in their order.
+    QStringList NewNames() const;
 
     // Whether the rename of from onto to is to fail now; counts it. Any
     // thread.
@@ -44,6 +48,7 @@ private:
     int times;
     int error;
     std::atomic<int> refused{0};
+    QStringList newNames;  // under the faults' lock
 };
 
 }  // namespace ZarTest
