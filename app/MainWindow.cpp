@@ -93,6 +93,14 @@ bool IsKernwell()
     return AppEdition::Current() == AppEdition::Kernwell;
 }
 
+// A line for whoever started the program, where no box or log reaches them.
+void SayOnErrorOutput(const QString& line)
+{
+    const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void MainWindow::SetApplicationFolder(const QString& folder)
@@ -397,9 +405,7 @@ bool MainWindow::CheckDeviceDatabase()
     if (!ZarMsgBox::guiEnabled()) {
         // Nobody sees a box, and the log does not exist yet: whoever started
         // the program learns why it ended from its error output.
-        const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-        std::fflush(stderr);
+        SayOnErrorOutput(text);
     }
     ZarMsgBox::critical(this, QStringLiteral("Application Corrupted"), text, QMessageBox::Ok);
     QTimer::singleShot(0, this, &MainWindow::on_action_Close_triggered);
@@ -576,11 +582,8 @@ void MainWindow::HandleCommandLine(const CommandLineArgs& args)
         if (res != 0 && !ZarMsgBox::guiEnabled()) {
             // Nobody reads the window's log: whoever started the program
             // learns it from the error output.
-            const QByteArray bytes = QStringLiteral("%1 (%2)\n")
-                                         .arg(ReturnMessages::Instance()->Text(res), args.ProjectFile())
-                                         .toLocal8Bit();
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-            std::fflush(stderr);
+            SayOnErrorOutput(
+                QStringLiteral("%1 (%2)").arg(ReturnMessages::Instance()->Text(res), args.ProjectFile()));
         }
         // With no window, no Python API and no script, nothing could use
         // the program without its project: it ends, telling the failure.
@@ -594,15 +597,12 @@ void MainWindow::HandleCommandLine(const CommandLineArgs& args)
     // A headless run without a Python API and without a script has no way
     // in: whoever started it learns so at once, not after waiting for it.
     if (!windowShown && !apiRequested && args.SourceFile().isEmpty()) {
-        const QByteArray bytes =
+        SayOnErrorOutput(
             QStringLiteral("%1 runs headless without -python_api and without -source: nothing can reach it. "
                            "Give it a Python API port with -python_api:<port> (-python_api alone takes 7002 or "
                            "the next free port) or a Tcl file with -source <file>; this run goes on until it is "
-                           "ended from outside.\n")
-                .arg(AppEdition::Title())
-                .toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-        std::fflush(stderr);
+                           "ended from outside.")
+                .arg(AppEdition::Title()));
     }
 
     // In shell mode the console is all there is: from here on (scripts,

@@ -42,6 +42,20 @@ private:
     std::atomic<bool>* reached;
 };
 
+// Runs the event loop until done holds; false once limitMs have passed.
+template <typename Done>
+bool Await(Done done, qint64 limitMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
 // Fonts and the viewer's windows need an application, but no screen.
 inline void OffscreenUnlessGiven()
 {

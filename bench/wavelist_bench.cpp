@@ -92,7 +92,7 @@ public:
         bool done = false;
         bool success = false;
         window->LoadSdfFile(path, &done, &success);
-        return Await([&] { return done; }) && success && Settle();
+        return Await([&] { return done; }, InputLimitMs) && success && Settle();
     }
 
     // Until the queue has served everything, including what the actions it
@@ -102,7 +102,7 @@ public:
         for (int round = 0; round < 2; ++round) {
             std::atomic<bool> reached{false};
             Q_EMIT panel->UserActionEvent(new Sentinel(&reached));
-            if (!Await([&] { return reached.load(); }))
+            if (!Await([&] { return reached.load(); }, InputLimitMs))
                 return false;
             panel->WaitIdle();
             QCoreApplication::processEvents();
@@ -155,18 +155,8 @@ public:
     WavePanel* panel = nullptr;
 
 private:
-    template <typename Done>
-    static bool Await(Done done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 3600 * 1000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
+    // An input of the largest list may take minutes; a hang still ends.
+    static constexpr qint64 InputLimitMs = 3600 * 1000;
 
     SyrinthPersistentSettings settings;
     std::unique_ptr<Syrinth> window;

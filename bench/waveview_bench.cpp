@@ -274,20 +274,6 @@ struct ActionPanel
     std::unique_ptr<UserActionQueue> queue;
 };
 
-// Runs the event loop until done holds; false after 60 s.
-template <typename Done>
-bool Await(Done done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // The window case: zoom-in actions on a shown panel, each timed until the
 // drawing widget has composed every row it painted.
 bool WindowCase(const QString& path, QDir& scratch, std::vector<double>* steps)

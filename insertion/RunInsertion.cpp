@@ -205,7 +205,7 @@ RunInsertion::~RunInsertion()
     cancelDialog = nullptr;
 }
 
-bool RunInsertion::EndRun(int waitMs)
+bool RunInsertion::EndRun()
 {
     if (!worker)
         return true;
@@ -220,7 +220,7 @@ bool RunInsertion::EndRun(int waitMs)
     // The run's Done tears the thread down here. Meanwhile what the run
     // asks of this thread is served (its queued signals, the dialogs of the
     // Vivado link), also when the close came inside a queued call.
-    QDeadlineTimer deadline(waitMs);
+    QDeadlineTimer deadline(closeWaitMs);
     while (worker && !deadline.hasExpired()) {
         VivadoGuiRequest::ServePending();
         ZarGuiRequest::ServePending();
@@ -231,7 +231,7 @@ bool RunInsertion::EndRun(int waitMs)
         return true;
     Q_EMIT Log(QStringLiteral("The %1 did not end within %2 seconds of the close; it is left to end by itself.")
                    .arg(RunName())
-                   .arg(waitMs / 1000),
+                   .arg(closeWaitMs / 1000),
                ZarLog::Error, false);
     worker->disconnect(this);
     disconnect(worker);

@@ -106,14 +106,13 @@ public:
     // For the program's close: cancels the run and cuts its waits for
     // Vivado (the generation's Vivado, which the run started, is ended; the
     // user's linked Vivado is no longer waited for, and left running), then
-    // waits up to waitMs for the run's end while serving what it asks of the
-    // GUI thread. Meanwhile the run's lines come without boxes and its
-    // automatic save is declined: the close's own question decides whether
-    // the project is saved. True when no run is left; false when the run
-    // did not end in time and its thread was left to end by itself.
-    bool EndRun(int waitMs);
-    // The same with the page's close bound (CloseWaitMs unless set).
-    bool EndRun() { return EndRun(closeWaitMs); }
+    // waits up to the page's close bound (CloseWaitMs unless set) for the
+    // run's end while serving what it asks of the GUI thread. Meanwhile the
+    // run's lines come without boxes and its automatic save is declined: the
+    // close's own question decides whether the project is saved. True when
+    // no run is left; false when the run did not end in time and its thread
+    // was left to end by itself.
+    bool EndRun();
     void SetCloseWaitMs(int ms) { closeWaitMs = ms; }
     // Shares in the records a run reads and writes, handed to every run
     // (RunInsertionThread::KeepWhileRunning): the window that owns them

@@ -123,8 +123,7 @@ int IpCacheFileInfo::RecordCreation(const QString& path)
     creationDate = QDate::currentDate();
     creationTime = QTime::currentTime();
     creationValid = true;
-    Save(infoPath);
-    return 0;
+    return Save(infoPath);
 }
 
 int IpCacheFileInfo::RecordAccess(const QString& path)
@@ -135,8 +134,7 @@ int IpCacheFileInfo::RecordAccess(const QString& path)
     accessDate = QDate::currentDate();
     accessTime = QTime::currentTime();
     accessValid = true;
-    Save(infoPath);
-    return 0;
+    return Save(infoPath);
 }
 
 IpCacheFileInfo IpCacheFileInfo::ReadFor(const QString& path)
@@ -524,8 +522,7 @@ int IPCacheXil::ExportNetlist()
     const QString earlierInfo = IpCacheFileInfo::InfoPathFor(entryFolder + QLatin1Char('/') + BaseName());
     if (QFileInfo::exists(earlierInfo) && !QFile::copy(earlierInfo, IpCacheFileInfo::InfoPathFor(base)))
         return failed(CacheExportFailed);
-    IpCacheFileInfo().RecordCreation(base);
-    if (!IsWholeEntry(staging.path()) || !PutEntryInPlace(staging.path()))
+    if (IpCacheFileInfo().RecordCreation(base) != 0 || !PutEntryInPlace(staging.path()))
         return failed(CacheExportFailed);
     staging.setAutoRemove(false);
     return 0;

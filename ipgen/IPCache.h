@@ -50,7 +50,7 @@ public:
     // 0, or -1 when the file cannot be written.
     int Save(const QString& infoPath) const;
     // The group set to the current project, today and now; the other group
-    // is kept. Always 0.
+    // is kept. Save's result.
     int RecordCreation(const QString& path);
     int RecordAccess(const QString& path);
     static IpCacheFileInfo ReadFor(const QString& path);

@@ -72,6 +72,32 @@ QProcessEnvironment ShellEnvironment()
     return env;
 }
 
+// Runs Kernwell in shell mode (-ui_mode shell and the arguments) in env to
+// its end, at most a minute (killed then), under a file size limit of
+// limitBytes when not 0: the program inherits the limit with SIGXFSZ
+// ignored, so that a write past it fails rather than ends the program.
+// False when it did not start or did not end in time.
+bool RunShellProgram(QProcess& process, const QStringList& args,
+                     const QProcessEnvironment& env = ShellEnvironment(), qint64 limitBytes = 0)
+{
+    process.setProcessEnvironment(env);
+    {
+        std::unique_ptr<ZarTest::FileSizeLimit> limit;
+        if (limitBytes > 0)
+            limit = std::make_unique<ZarTest::FileSizeLimit>(limitBytes);
+        process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
+                      QStringList{QStringLiteral("-ui_mode"), QStringLiteral("shell")} + args);
+        if (!process.waitForStarted(10000)) {
+            qWarning("Kernwell did not start: %s", qPrintable(process.errorString()));
+            return false;
+        }
+    }
+    if (process.waitForFinished(60000))
+        return true;
+    process.kill();
+    return false;
+}
+
 QString WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -200,14 +226,7 @@ private Q_SLOTS:
                                          "close $f\n");
         QVERIFY(!script.isEmpty());
         QProcess process;
-        QProcessEnvironment env = ShellEnvironment();
-        process.setProcessEnvironment(env);
-        process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
-                      {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"), script});
-        QVERIFY(process.waitForStarted(10000));
-        const bool finished = process.waitForFinished(60000);
-        if (!finished)
-            process.kill();
+        const bool finished = RunShellProgram(process, {QStringLiteral("-source"), script});
         QVERIFY2(finished, process.readAllStandardError().constData());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
@@ -249,20 +268,8 @@ private Q_SLOTS:
         QProcessEnvironment env = ShellEnvironment();
         if (!sizeLimit)
             env.insert(QStringLiteral("TMPDIR"), notAFolder);
-        process.setProcessEnvironment(env);
-        {
-            // The program inherits the limit (and SIGXFSZ ignored, so that
-            // a write past it fails rather than ends the program).
-            std::unique_ptr<ZarTest::FileSizeLimit> limit;
-            if (sizeLimit)
-                limit = std::make_unique<ZarTest::FileSizeLimit>(8192);
-            process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
-                          {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-source"), script});
-            QVERIFY(process.waitForStarted(10000));
-        }
-        const bool finished = process.waitForFinished(60000);
-        if (!finished)
-            process.kill();
+        const bool finished =
+            RunShellProgram(process, {QStringLiteral("-source"), script}, env, sizeLimit ? 8192 : 0);
         QVERIFY2(finished, process.readAll().constData());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
@@ -294,20 +301,9 @@ private Q_SLOTS:
                                          "exit\n");
         QVERIFY(!script.isEmpty());
         QProcess process;
-        QProcessEnvironment env = ShellEnvironment();
-        process.setProcessEnvironment(env);
-        {
-            // Inherited by the program, with SIGXFSZ ignored (the program
-            // ignores it itself too).
-            ZarTest::FileSizeLimit limit(512);
-            process.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Kernwell"),
-                          {QStringLiteral("-ui_mode"), QStringLiteral("shell"), QStringLiteral("-project"), project,
-                           QStringLiteral("-source"), script});
-            QVERIFY(process.waitForStarted(10000));
-        }
-        const bool finished = process.waitForFinished(60000);
-        if (!finished)
-            process.kill();
+        // The program ignores SIGXFSZ itself too.
+        const bool finished = RunShellProgram(
+            process, {QStringLiteral("-project"), project, QStringLiteral("-source"), script}, ShellEnvironment(), 512);
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(finished, qPrintable(errors));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

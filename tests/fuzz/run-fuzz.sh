@@ -14,9 +14,9 @@
 # configuration beside a database), settings (settings bundle), clocking
 # (clocking tables), update (unit update file), capturecfg (the stand-in
 # unit's capture configuration request), busnames (the design tool's bus
-# names) and mgc (the fusion configuration). Their kept inputs are in
-# tests/<folder>/data/fuzz-<target>/. So are the project files of Halvern
-# (hvn) and Nerith (ner).
+# names), mgc (the fusion configuration), hvn and ner (the project files of
+# Halvern and Nerith). Their kept inputs are in
+# tests/<folder>/data/fuzz-<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-300}

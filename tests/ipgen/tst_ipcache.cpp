@@ -128,6 +128,22 @@ private Q_SLOTS:
         QCOMPARE(info.accessTime, QTime(1, 2, 3));
     }
 
+    // A record that cannot be written (here a folder holds the information
+    // file's name) says so, and a whole one says 0.
+    void recordsSayWhetherTheyWereWritten()
+    {
+        QTemporaryDir dir(ZarTest::ScratchDir() + QStringLiteral("/info-XXXXXX"));
+        const QString blocked = dir.filePath(QStringLiteral("blocked/zri_top"));
+        QVERIFY(QDir().mkpath(IpCacheFileInfo::InfoPathFor(blocked)));
+        QCOMPARE(IpCacheFileInfo().RecordCreation(blocked), -1);
+        QCOMPARE(IpCacheFileInfo().RecordAccess(blocked), -1);
+        const QString written = dir.filePath(QStringLiteral("zri_top"));
+        QCOMPARE(IpCacheFileInfo().RecordCreation(written), 0);
+        QCOMPARE(IpCacheFileInfo().RecordAccess(written), 0);
+        const IpCacheFileInfo read = IpCacheFileInfo::ReadFor(written);
+        QVERIFY(read.creationValid && read.accessValid);
+    }
+
     void memoryWidth_data()
     {
         QTest::addColumn<quint64>("lineRate");
