@@ -4,14 +4,12 @@
 
 #include "common/TcpSocketTable.h"
 #include "common/XmlNesting.h"
-#include "common/ZarSaveFile.h"
 #include "unitclient/DcCfg.h"
 
 #include <QDateTime>
 #include <QDomDocument>
 #include <QJsonObject>
 #include <QUuid>
-#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
