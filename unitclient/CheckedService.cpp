@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -56,7 +55,9 @@ public:
         if (!refusal.empty()) {
             if (bytes)
                 grpc_byte_buffer_destroy(bytes);
-            Refuse(param, refusal);
+            // gRPC's own handler of a refused method; it answers before it
+            // returns, so one made for this call will do.
+            grpc::internal::ErrorMethodHandler<grpc::StatusCode::PERMISSION_DENIED>(refusal).RunHandler(param);
             return;
         }
         if (!hasRequest) {
@@ -77,25 +78,6 @@ public:
     }
 
 private:
-    using Refusal = grpc::internal::ErrorMethodHandler<grpc::StatusCode::PERMISSION_DENIED>;
-
-    // gRPC's own handler of a refused method, one for each text a check
-    // gives (a check has a few fixed ones).
-    void Refuse(const HandlerParameter& param, const std::string& text)
-    {
-        Refusal* refusal = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(refusalsMutex);
-            std::unique_ptr<Refusal>& made = refusals[text];
-            if (!made)
-                made = std::make_unique<Refusal>(text);
-            refusal = made.get();
-        }
-        refusal->RunHandler(param);
-    }
-
-    std::mutex refusalsMutex;
-    std::map<std::string, std::unique_ptr<Refusal>> refusals;
     MethodHandler* handler;
     const bool hasRequest;
     const std::string method;

@@ -49,7 +49,8 @@ bool CopyEntry(int from, const QByteArray& name, int to)
 {
     StandinFd source = StandinOpenEntry(from, name, O_RDONLY);
     QFile in;
-    if (!source.IsValid() || !in.open(source.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    // The descriptor stays source's, opened or not.
+    if (!source.IsValid() || !in.open(source.Get(), QIODevice::ReadOnly))
         return false;
     StandinSaveFile out(to, name);
     return out.Open() && out.Write(in.readAll()) && out.Commit();

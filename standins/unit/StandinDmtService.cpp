@@ -4,14 +4,12 @@
 
 #include "common/TcpSocketTable.h"
 #include "common/XmlNesting.h"
-#include "common/ZarSaveFile.h"
 #include "unitclient/DcCfg.h"
 
 #include <QDateTime>
 #include <QDomDocument>
 #include <QJsonObject>
 #include <QUuid>
-#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -60,8 +58,8 @@ ProjectIp ProjectIpOf(const StandinPlace& projectFile)
     StandinFd fd = projectFile.OpenFile(O_RDONLY);
     QFile file;
     QDomDocument doc;
-    if (fd.IsValid() && file.open(fd.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
-        && ParseXmlWithinNesting(file.readAll(), &doc)) {
+    // The descriptor stays fd's, opened or not.
+    if (fd.IsValid() && file.open(fd.Get(), QIODevice::ReadOnly) && ParseXmlWithinNesting(file.readAll(), &doc)) {
         const QDomElement core = doc.documentElement().firstChildElement(QStringLiteral("CoreInsertion"));
         ip.uuid = QUuid(core.attribute(QStringLiteral("Uuid"))).toString(QUuid::WithBraces);
         ip.ecoId = core.attribute(QStringLiteral("EcoId")).toUInt();

@@ -4,10 +4,6 @@
 #include "unitclient/DcGrpcInternal.h"
 
 #include "common/ZarRes.h"
-#include "common/ZarSaveFile.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 using Lock = std::unique_lock<std::mutex>;
 using DcGrpc::QStr;
@@ -135,9 +131,11 @@ grpc::Status StandinKhService::SystemUpdate(
         Lock lock(s.mutex);
         maxBytes = s.maxUpdateBytes;
     }
-    const QString path = s.storage.Root() + QStringLiteral("/update/update.duf");
-    ZarSaveFile file(path);
-    bool ok = !path.isEmpty() && QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly);
+    // The update folder as the walk reaches it: a link put in its place
+    // leads nowhere outside the storage.
+    const StandinFd folder = s.storage.MakeFolder(QStringLiteral("/usr/share/drune/update"), 1, nullptr);
+    StandinSaveFile file(folder.Get(), "update.duf");
+    bool ok = folder.IsValid() && file.Open();
     bool dryRun = false;
     bool last = false;
     bool tooLarge = false;
@@ -152,12 +150,12 @@ grpc::Status StandinKhService::SystemUpdate(
             break;
         }
         if (ok)
-            ok = file.write(request.data().data(), qint64(request.data().size())) == qint64(request.data().size());
+            ok = file.Write(request.data().data(), qint64(request.data().size()));
     }
     khGrpc::SystemUpdateReply reply;
     if (tooLarge) {
         // Refused at once; nothing of it stays behind.
-        file.cancelWriting();
+        file.Cancel();
         reply.set_done(true);
         reply.set_success(false);
         reply.set_message(
@@ -173,7 +171,7 @@ grpc::Status StandinKhService::SystemUpdate(
     if (success && !dryRun)
         success = file.Commit();
     else
-        file.cancelWriting();
+        file.Cancel();
     reply.Clear();
     reply.set_done(true);
     reply.set_success(success);

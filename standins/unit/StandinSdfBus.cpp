@@ -17,10 +17,7 @@
 
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
-
 #include "sdf/SdfSignal.h"
-
-#include <QFileInfo>
 
 #include <atomic>
 #include <chrono>

@@ -1411,6 +1411,26 @@ private Q_SLOTS:
         VERIFY_OK(client.SystemUpdate(small, fits.size(), false, {}));
         QCOMPARE(ReadLocal(folder + QStringLiteral("/update.duf")), fits);
     }
+
+    // The update folder swapped for a link to a folder outside the storage:
+    // the archive is refused, and nothing lands outside.
+    void updateFolderLinkedOutsideIsRefused()
+    {
+        auto unit = Start(QStringLiteral("update-link"));
+        QVERIFY(unit);
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString folder = unit->StorageFolder() + QStringLiteral("/update");
+        QDir(folder).removeRecursively();
+        QVERIFY(QFile::link(outside.path(), folder));
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        QByteArray archive(1024, 'u');
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(client.SystemUpdate(buffer, archive.size(), false, {}).HasCode(DcErr::UpdateFailed));
+        QVERIFY(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
 };
 
 // An export the unit cannot write as asked is refused with its reason,
