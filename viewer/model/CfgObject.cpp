@@ -609,18 +609,19 @@ bool CfgObject::Passes(quint32 query) const
 QVector<CfgObject*> CfgObject::Collect(quint32 query, qint32* position)
 {
     QVector<CfgObject*> result;
-    CollectInto(result, query, position);
+    CollectInto(&result, query, position);
     return result;
 }
 
-void CfgObject::CollectInto(QVector<CfgObject*>& result, quint32 query, qint32* position)
+void CfgObject::CollectInto(QVector<CfgObject*>* result, quint32 query, qint32* position)
 {
-    auto take = [&result, query, position](CfgObject* object) {
+    auto take = [result, query, position](CfgObject* object) {
         if ((query & QueryPositions) && position) {
             object->verticalOffset = *position;
             *position += qint32(object->height);
         }
-        result.append(object);
+        if (result)
+            result->append(object);
     };
     if (Passes(query))
         take(this);

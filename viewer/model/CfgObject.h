@@ -151,8 +151,9 @@ public:
     // object itself, then, when it is expanded, its children's results.
     // With QueryPositions each gets the running position as its offset.
     QVector<CfgObject*> Collect(quint32 query, qint32* position = nullptr);
-    // The same, appended to result.
-    void CollectInto(QVector<CfgObject*>& result, quint32 query, qint32* position);
+    // The same, appended to result; with a null result only the positions
+    // are given.
+    void CollectInto(QVector<CfgObject*>* result, quint32 query, qint32* position);
     // Signal ids of the direct children that are waves.
     QVector<quint32> ChildSignalIds() const;
 
