@@ -23,7 +23,6 @@
 #include <atomic>
 #include <vector>
 
-class QDomDocument;
 class QDomElement;
 class QXmlStreamWriter;
 class SyrinthPersistentSettings;
@@ -102,8 +101,6 @@ public:
     // the other's (an object owns its children); the tree, the parent and
     // the name width stay.
     virtual void CopyFrom(const CfgObject& other);
-    virtual void WriteXml(QDomDocument& document, QDomElement& parent) const;
-    virtual void WriteAttributes(QDomDocument& document, QDomElement& element) const;
     // What the file keeps of this object (its children not included).
     virtual void FillRecord(CfgRecord& record) const;
     virtual void ReadAttributes(const QDomElement& element);
@@ -239,7 +236,6 @@ public:
 
     CfgObject* Clone() const override;
     void Clear() override;
-    void WriteAttributes(QDomDocument& document, QDomElement& element) const override;
     void ReadAttributes(const QDomElement& element) override;
     void FillRecord(CfgRecord& record) const override;
     QString Dump(int indent) const override;
