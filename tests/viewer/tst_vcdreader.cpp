@@ -336,6 +336,13 @@ private Q_SLOTS:
         QTest::newRow("values wider than the variable keep its bits")
             << QByteArray(OneBitAndFourBits) + "#0\n0!\nb111110101 #\n#1\n"
             << "samples 2\n/top/clk 1: 0=0\n/top/nib 4: 0=0101";
+        // Numbered codes ("!", "\"") are looked up by their number; a code
+        // of another shape beside them, by its packed bytes.
+        QTest::newRow("numbered codes beside codes of 5 and 8 characters")
+            << QByteArray("$scope module top $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n"
+                          "$var wire 1 abcde c $end\n$var wire 1 a!b\"c#d$ d $end\n$upscope $end\n"
+                          "$enddefinitions $end\n#0\n1!\n0\"\n1abcde\n0a!b\"c#d$\n#2\n0abcde\n1\"\n1a!b\"c#d$\n#3\n")
+            << "samples 4\n/top/a 1: 0=1\n/top/b 1: 0=0 2=1\n/top/c 1: 0=1 2=0\n/top/d 1: 0=0 2=1";
         // Codes longer than 8 characters are held by a hash of their text:
         // codes alike but for one character stay apart.
         const QByteArray q999(999, 'q');

@@ -8,6 +8,7 @@
 #include "viewer/model/WavesCfg.h"
 
 #include <QDomDocument>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -119,10 +120,19 @@ private Q_SLOTS:
         WaveCfg wave;
         wave.SetType(CfgObject::Wave);
         wave.SetWidth(width);
+        // Through the writer of the file: the row's record, streamed.
+        std::vector<CfgRecord> records(1);
+        wave.FillRecord(records.front());
+        QByteArray bytes;
+        QXmlStreamWriter writer(&bytes);
+        writer.writeStartElement(QStringLiteral("Root"));
+        size_t index = 0;
+        WriteCfgRecords(writer, records, index, CfgRecordDefaults(nullptr));
+        writer.writeEndElement();
         QDomDocument document;
-        QDomElement parent = document.createElement(QStringLiteral("Root"));
-        wave.WriteXml(document, parent);
-        QCOMPARE(parent.firstChildElement(QStringLiteral("Wave")).attribute(QStringLiteral("Width")), attribute);
+        QVERIFY(document.setContent(bytes));
+        QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("Wave")).attribute(QStringLiteral("Width")),
+                 attribute);
     }
 
     void readingRules_data()

@@ -720,20 +720,13 @@ private:
         return true;
     }
 
+    // The code in the hash tables. Seal may take the numbered codes out of
+    // them: First looks those up by number before it comes here, and Add
+    // comes before Seal.
     int Find(const VcdCodeKey& code) const
     {
         if (code.hashed)
             return longCodes.value(code, -1);
-        if (!direct.empty()) {
-            // Seal took the numbered codes out of the hash table.
-            char bytes[8];
-            int length = 0;
-            for (quint64 key = code.first; key != 0; key >>= 8)
-                bytes[length++] = char(key & 0xFF);
-            quint32 number = 0;
-            if (Number(bytes, bytes + length, number))
-                return number < direct.size() ? direct[number] : -1;
-        }
         if (keys.empty())
             return -1;
         const size_t mask = keys.size() - 1;

@@ -2,7 +2,6 @@
 
 #include "SyrinthPersistentSettings.h"
 
-#include <QDomDocument>
 #include <QDomElement>
 #include <QStringList>
 #include <QXmlStreamWriter>
@@ -258,15 +257,6 @@ void CfgObject::CopyFrom(const CfgObject& other)
     indentLevel = other.indentLevel;
 }
 
-void CfgObject::WriteXml(QDomDocument& document, QDomElement& parent) const
-{
-    QDomElement element = document.createElement(TypeName(objectType));
-    WriteAttributes(document, element);
-    for (const CfgObject* child : children)
-        child->WriteXml(document, element);
-    parent.appendChild(element);
-}
-
 void CfgObject::FillRecord(CfgRecord& record) const
 {
     record.type = objectType;
@@ -278,19 +268,6 @@ void CfgObject::FillRecord(CfgRecord& record) const
 
 namespace {
 
-void SetAttributes(QDomDocument& document, QDomElement& element, const CfgRecord& record, const CfgTree* tree)
-{
-    const CfgRecordElement written(record, CfgRecordDefaults(tree));
-    for (const auto& attribute : written.attributes)
-        element.setAttribute(attribute.first, attribute.second);
-    if (written.hasAnalog) {
-        QDomElement analogElement = document.createElement(QStringLiteral("Analog"));
-        for (const auto& attribute : written.analogAttributes)
-            analogElement.setAttribute(attribute.first, attribute.second);
-        element.appendChild(analogElement);
-    }
-}
-
 void WriteAttributeList(QXmlStreamWriter& writer, const QVector<QPair<QString, QString>>& attributes)
 {
     for (const auto& attribute : attributes)
@@ -298,13 +275,6 @@ void WriteAttributeList(QXmlStreamWriter& writer, const QVector<QPair<QString, Q
 }
 
 }  // namespace
-
-void CfgObject::WriteAttributes(QDomDocument& document, QDomElement& element) const
-{
-    CfgRecord record;
-    CfgObject::FillRecord(record);
-    SetAttributes(document, element, record, tree);
-}
 
 CfgRecordDefaults::CfgRecordDefaults(const CfgTree* tree)
     : height(quint32(tree ? tree->DefaultHeight() : CfgTree().DefaultHeight())),
@@ -609,18 +579,19 @@ bool CfgObject::Passes(quint32 query) const
 QVector<CfgObject*> CfgObject::Collect(quint32 query, qint32* position)
 {
     QVector<CfgObject*> result;
-    CollectInto(result, query, position);
+    CollectInto(&result, query, position);
     return result;
 }
 
-void CfgObject::CollectInto(QVector<CfgObject*>& result, quint32 query, qint32* position)
+void CfgObject::CollectInto(QVector<CfgObject*>* result, quint32 query, qint32* position)
 {
-    auto take = [&result, query, position](CfgObject* object) {
+    auto take = [result, query, position](CfgObject* object) {
         if ((query & QueryPositions) && position) {
             object->verticalOffset = *position;
             *position += qint32(object->height);
         }
-        result.append(object);
+        if (result)
+            result->append(object);
     };
     if (Passes(query))
         take(this);
@@ -731,13 +702,6 @@ void WaveCfg::FillRecord(CfgRecord& record) const
     record.valueColor = valueColor;
     record.waveColor = waveColor;
     record.analogSettings.CopyFrom(analogSettings);
-}
-
-void WaveCfg::WriteAttributes(QDomDocument& document, QDomElement& element) const
-{
-    CfgRecord record;
-    FillRecord(record);
-    SetAttributes(document, element, record, tree);
 }
 
 void WaveCfg::ReadAttributes(const QDomElement& element)

@@ -23,7 +23,6 @@
 #include <atomic>
 #include <vector>
 
-class QDomDocument;
 class QDomElement;
 class QXmlStreamWriter;
 class SyrinthPersistentSettings;
@@ -102,8 +101,6 @@ public:
     // the other's (an object owns its children); the tree, the parent and
     // the name width stay.
     virtual void CopyFrom(const CfgObject& other);
-    virtual void WriteXml(QDomDocument& document, QDomElement& parent) const;
-    virtual void WriteAttributes(QDomDocument& document, QDomElement& element) const;
     // What the file keeps of this object (its children not included).
     virtual void FillRecord(CfgRecord& record) const;
     virtual void ReadAttributes(const QDomElement& element);
@@ -151,8 +148,9 @@ public:
     // object itself, then, when it is expanded, its children's results.
     // With QueryPositions each gets the running position as its offset.
     QVector<CfgObject*> Collect(quint32 query, qint32* position = nullptr);
-    // The same, appended to result.
-    void CollectInto(QVector<CfgObject*>& result, quint32 query, qint32* position);
+    // The same, appended to result; with a null result only the positions
+    // are given.
+    void CollectInto(QVector<CfgObject*>* result, quint32 query, qint32* position);
     // Signal ids of the direct children that are waves.
     QVector<quint32> ChildSignalIds() const;
 
@@ -238,7 +236,6 @@ public:
 
     CfgObject* Clone() const override;
     void Clear() override;
-    void WriteAttributes(QDomDocument& document, QDomElement& element) const override;
     void ReadAttributes(const QDomElement& element) override;
     void FillRecord(CfgRecord& record) const override;
     QString Dump(int indent) const override;

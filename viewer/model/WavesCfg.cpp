@@ -72,7 +72,7 @@ void WavesCfg::UpdateDisplayList()
     qint32 position = 0;
     QVector<CfgObject*> rows;
     rows.reserve(displayList.size());
-    CollectInto(rows, QueryHierarchy | QueryPositions | QueryAll, &position);
+    CollectInto(&rows, QueryHierarchy | QueryPositions | QueryAll, &position);
     displayList.swap(rows);
     ListChanged();
 }
@@ -115,9 +115,8 @@ void WavesCfg::UpdatePositions()
 {
     QMutexLocker lock(&cfgLock);
     qint32 position = 0;
-    QVector<CfgObject*> rows;
-    rows.reserve(displayList.size());
-    CollectInto(rows, QueryHierarchy | QueryPositions | QueryAll, &position);
+    // The places alone: the list itself stays as it is.
+    CollectInto(nullptr, QueryHierarchy | QueryPositions | QueryAll, &position);
 }
 
 QVector<CfgObject*> WavesCfg::SelectedObjects()

@@ -287,8 +287,10 @@ void WavesCfgWriteCache::WriteThread()
     }
     // The configuration and the cache are free meanwhile: a store goes on
     // into a new snapshot.
+    // A snapshot that reused kept rows has them already: no second copy.
     QByteArray rows;
-    const bool written = WriteBytes(snapshot->file.get(), Document(*snapshot, &rows));
+    const bool written =
+        WriteBytes(snapshot->file.get(), Document(*snapshot, snapshot->rowsKept ? nullptr : &rows));
     QMutexLocker lock(&mutex);
     if (!written) {
         // Kept pending without a file (unless a store came meanwhile): the
