@@ -84,7 +84,7 @@ public:
                 return QStringList{QStringLiteral("-ui_mode"), QStringLiteral("headless"),
                                    QStringLiteral("-python_api"), QStringLiteral("-python_uuid:") + reportUuid};
             },
-            &error, &code, uuid, owner->clientEnvironment);
+            &error, &code, uuid, owner->ClientEnvironment());
         if (port == 0)
             return grpc::Status(grpc::StatusCode(code), error.toStdString());
         reply->set_portnr(port);
@@ -113,7 +113,7 @@ public:
             [](const QString& reportUuid) {
                 return QStringList{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), reportUuid};
             },
-            &error, &code, consoleUuid, owner->clientEnvironment);
+            &error, &code, consoleUuid, owner->ClientEnvironment());
         if (port == 0)
             return grpc::Status(grpc::StatusCode(code), error.toStdString());
         reply->set_clientuuid(consoleUuid.toStdString());

@@ -78,7 +78,17 @@ public:
     // StartNewHost starts and the fusion tools StartMergent starts, as a
     // unit's host sets up its own programs (a test names the ports and the
     // home folder of its stand-in unit there).
-    void SetClientEnvironment(const QStringList& variables) { clientEnvironment = variables; }
+    // May change while it serves (a unit that came back on new ports).
+    void SetClientEnvironment(const QStringList& variables)
+    {
+        QMutexLocker lock(&mutex);
+        clientEnvironment = variables;
+    }
+    QStringList ClientEnvironment() const
+    {
+        QMutexLocker lock(&mutex);
+        return clientEnvironment;
+    }
     // The folder the started programs run in: the file system of the unit's
     // host, where the unit paths "HOME/..." the programs are sent lead
     // (a test links "HOME" there to its stand-in unit's home). Unset: the

@@ -1,11 +1,13 @@
-// MediatorStandin: the host mediator of this machine for development runs.
-// It listens on 127.0.0.1: on port 7000 (--port) the main program and the
-// fusion tool announce the ports of their API servers; on port 7001
-// (--host-port) Halvern asks it to start a unit client (the client edition
-// beside this program, or --client-program) or a fusion tool (Mergent
-// beside it, or --mergent-program). When it stops (SIGTERM, SIGINT) it ends
-// the programs it started: asked first, killed after --end-wait ms. It
-// prints:
+// MediatorStandin: the host mediator of a unit's host for development runs.
+// It listens on 127.0.0.1, or the address --address names (another
+// loopback address plays another host on this machine): on port 7000
+// (--port) the main program and the fusion tool announce the ports of their
+// API servers; on port 7001 (--host-port) Halvern asks it to start a unit
+// client (the client edition beside this program, or --client-program) or a
+// fusion tool (Mergent beside it, or --mergent-program). The programs it
+// starts serve on its address, where Halvern reaches them, and announce
+// themselves to its port. When it stops (SIGTERM, SIGINT) it ends the
+// programs it started: asked first, killed after --end-wait ms. It prints:
 //   MediatorStandin host port=<host port>
 //   MediatorStandin ready port=<port>
 //   HostPresence uuid=<uuid> port=<port>
@@ -16,7 +18,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QSocketNotifier>
+#include <QTcpServer>
 
 #include <cstdio>
 
@@ -50,6 +54,48 @@ void QuitOnStopSignals(QCoreApplication& app)
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// gRPC's form of an address: an IPv6 one in brackets.
+QString GrpcHost(const QHostAddress& address)
+{
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(address.toString())
+                                                                : address.toString();
+}
+
+// Why the mediator could not listen: the port or ports of the two that
+// cannot be bound on the address, each with the system's reason (a port of
+// 0 is one the system chooses, which is never taken).
+QString ListenProblem(const QHostAddress& address, uint port, uint hostPort)
+{
+    const QString where = GrpcHost(address);
+    if (port != 0 && port == hostPort)
+        return QStringLiteral("cannot listen on %1:%2 twice: --port and --host-port must differ").arg(where).arg(port);
+    QStringList problems;
+    for (const uint candidate : {port, hostPort}) {
+        QTcpServer probe;
+        if (probe.listen(address, quint16(candidate)))
+            continue;
+        const QString problem = QStringLiteral("%1:%2 (%3)").arg(where).arg(candidate).arg(probe.errorString());
+        if (!problems.contains(problem))
+            problems << problem;
+    }
+    if (problems.isEmpty())
+        return QStringLiteral("cannot listen on %1:%2 and %3").arg(where).arg(port).arg(hostPort);
+    return QStringLiteral("cannot listen on ") + problems.join(QStringLiteral(" or "));
+}
+
+// What a started program is told of its host: the address it serves on,
+// which is the mediator's own, and the mediator's port for its
+// announcement. A value the mediator's own environment gives is kept.
+QStringList HostEnvironment(const QString& listenHost, quint16 presencePort)
+{
+    QStringList variables;
+    if (!qEnvironmentVariableIsSet("ZAR_TEST_LISTEN_HOST"))
+        variables << QStringLiteral("ZAR_TEST_LISTEN_HOST=") + listenHost;
+    if (!qEnvironmentVariableIsSet("ZAR_TEST_MEDIATOR_PORT"))
+        variables << QStringLiteral("ZAR_TEST_MEDIATOR_PORT=%1").arg(presencePort);
+    return variables;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,8 +105,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("MediatorStandin"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in host mediator on the local address."));
+    parser.setApplicationDescription(QStringLiteral("Stand-in host mediator on a local address."));
     parser.addHelpOption();
+    const QCommandLineOption addressOption(
+        QStringLiteral("address"), QStringLiteral("Address to listen on; the programs it starts serve there too."),
+        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    parser.addOption(addressOption);
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("7000"));
     parser.addOption(portOption);
@@ -83,6 +133,13 @@ int main(int argc, char** argv)
         QStringLiteral("ms"), QString::number(MediatorStandin::DefaultEndWaitMs));
     parser.addOption(endWaitOption);
     parser.process(app);
+
+    QHostAddress address;
+    if (!address.setAddress(parser.value(addressOption))) {
+        std::fprintf(stderr, "MediatorStandin: invalid address %s\n", qPrintable(parser.value(addressOption)));
+        return 1;
+    }
+    const QString listenHost = GrpcHost(address);
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
@@ -111,10 +168,12 @@ int main(int argc, char** argv)
     });
     mediator.SetClientProgram(parser.value(clientOption));
     mediator.SetMergentProgram(parser.value(mergentOption));
-    if (!mediator.Start(QStringLiteral("127.0.0.1"), quint16(port), int(hostPort))) {
-        std::fprintf(stderr, "MediatorStandin: cannot listen on 127.0.0.1:%u and %u\n", port, hostPort);
+    if (!mediator.Start(listenHost, quint16(port), int(hostPort))) {
+        std::fprintf(stderr, "MediatorStandin: %s\n", qPrintable(ListenProblem(address, port, hostPort)));
         return 1;
     }
+    // The port is known once it listens (one the system chose).
+    mediator.SetClientEnvironment(HostEnvironment(listenHost, mediator.Port()));
     std::printf("MediatorStandin host port=%u\n", mediator.HostPort());
     std::printf("MediatorStandin ready port=%u\n", mediator.Port());
     std::fflush(stdout);

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QUuid>
 
 #include <chrono>
@@ -55,8 +56,8 @@ int HostPort(const QByteArray& out)
 class HostClient
 {
 public:
-    HostClient(quint16 port, const QString& id)
-        : stub(hkGrpc::HkGrpc::NewStub(grpc::CreateChannel(QStringLiteral("127.0.0.1:%1").arg(port).toStdString(),
+    HostClient(quint16 port, const QString& id, const QString& host = QStringLiteral("127.0.0.1"))
+        : stub(hkGrpc::HkGrpc::NewStub(grpc::CreateChannel(QStringLiteral("%1:%2").arg(host).arg(port).toStdString(),
                                                              grpc::InsecureChannelCredentials())))
     {
         request.set_clientuuid(id.toStdString());
@@ -108,12 +109,25 @@ QString NewId()
 }
 
 // A connection of its own to a started unit client.
-std::shared_ptr<grpc::Channel> OwnChannel(int port)
+std::shared_ptr<grpc::Channel> OwnChannel(int port, const QString& host = QStringLiteral("127.0.0.1"))
 {
     grpc::ChannelArguments args;
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    return grpc::CreateCustomChannel(QStringLiteral("127.0.0.1:%1").arg(port).toStdString(),
+    return grpc::CreateCustomChannel(QStringLiteral("%1:%2").arg(host).arg(port).toStdString(),
                                      grpc::InsecureChannelCredentials(), args);
+}
+
+// The mediator program started with the arguments; its output so far, read
+// until the ready line is there (false when it did not come).
+bool StartProgram(QProcess& mediator, const QStringList& arguments, QByteArray* out)
+{
+    mediator.start(Program(), arguments);
+    if (!mediator.waitForStarted(10000))
+        return false;
+    return ZarTest::WaitFor([&] {
+        *out += mediator.readAllStandardOutput();
+        return ReadyPort(*out) != 0;
+    });
 }
 
 QString ClientProgram()
@@ -211,6 +225,97 @@ private Q_SLOTS:
 
         mediator.kill();
         mediator.waitForFinished(10000);
+    }
+
+    // A port that another program holds is named alone, with the system's
+    // reason; the mediator does not start.
+    void takenPortIsNamed_data()
+    {
+        QTest::addColumn<bool>("hostPortTaken");
+        QTest::newRow("the announcement port") << false;
+        QTest::newRow("the host port") << true;
+    }
+    void takenPortIsNamed()
+    {
+        QFETCH(bool, hostPortTaken);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        const QString taken = QString::number(holder.serverPort());
+        QProcess mediator;
+        mediator.start(Program(), {QStringLiteral("--address"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+                                   hostPortTaken ? QStringLiteral("0") : taken, QStringLiteral("--host-port"),
+                                   hostPortTaken ? taken : QStringLiteral("0")});
+        QVERIFY(mediator.waitForFinished(30000));
+        QCOMPARE(mediator.exitCode(), 1);
+        QCOMPARE(mediator.readAllStandardOutput(), QByteArray());
+        const QString said = QString::fromLocal8Bit(mediator.readAllStandardError());
+        const QString line = said.split(QLatin1Char('\n')).filter(QStringLiteral("MediatorStandin:")).value(0);
+        QCOMPARE(line, QStringLiteral("MediatorStandin: cannot listen on 127.0.0.2:%1 (%2)")
+                           .arg(taken, QStringLiteral("The bound address is already in use")));
+    }
+
+    // With --address the mediator plays a host of its own on another
+    // loopback address: it listens there, and the unit
+    // client it starts serves there too, where Halvern reaches the unit's
+    // host. A fusion tool it starts announces itself to the mediator's
+    // port, whichever it is.
+    void addressNamesTheHost()
+    {
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/address-host/run");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/../cfg")));
+        QProcess mediator;
+        mediator.setWorkingDirectory(folder);
+        QByteArray out;
+        QVERIFY(StartProgram(mediator,
+                             {QStringLiteral("--address"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+                              QStringLiteral("0"), QStringLiteral("--host-port"), QStringLiteral("0"),
+                              QStringLiteral("--client-program"), ClientProgram()},
+                             &out));
+        const auto end = qScopeGuard([&] {
+            ::kill(pid_t(mediator.processId()), SIGTERM);
+            mediator.waitForFinished(30000);
+        });
+        // (What listens on 127.0.0.1 alone cannot be reached at 127.0.0.2.)
+        const QString id = NewId();
+        HostClient client(quint16(HostPort(out)), id, QStringLiteral("127.0.0.2"));
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        grpc::StatusCode code = grpc::StatusCode::OK;
+        const int port = client.StartNewHost(&code);
+        QVERIFY2(port > 0, qPrintable(QString::fromLocal8Bit(mediator.readAllStandardError())));
+        QVERIFY(ApiCaller::PingNaming(OwnChannel(port, QStringLiteral("127.0.0.2")), id).ok());
+        QCOMPARE(client.Disconnect(), grpc::StatusCode::OK);
+    }
+
+    void fusionToolAnnouncesItselfToItsMediator()
+    {
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/announce-host/run");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/../cfg")));
+        QProcess mediator;
+        mediator.setWorkingDirectory(folder);
+        QByteArray out;
+        QVERIFY(StartProgram(mediator,
+                             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host-port"),
+                              QStringLiteral("0"), QStringLiteral("--mergent-program"),
+                              ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent")},
+                             &out));
+        const auto end = qScopeGuard([&] {
+            ::kill(pid_t(mediator.processId()), SIGTERM);
+            mediator.waitForFinished(30000);
+        });
+        const QString id = NewId();
+        HostClient client(quint16(HostPort(out)), id);
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        grpc::Status status;
+        const int port = client.StartMergent(&status);
+        QVERIFY2(port > 0, status.error_message().c_str());
+        const QByteArray announced = QStringLiteral("HostPresence uuid=%1 port=%2\n").arg(id).arg(port).toLatin1();
+        QVERIFY2(ZarTest::WaitFor([&] {
+                     out += mediator.readAllStandardOutput();
+                     return out.contains(announced);
+                 }),
+                 out.constData());
     }
 
     // A client id names the local socket a started program reports to:
