@@ -4,10 +4,16 @@
 #include "HalvernCfg.h"
 
 #include "unitclient/DcCfg.h"
+#include "unitclient/DcDruneLink.h"
 #include "unitclient/DcDruneVersion.h"
 #include "unitclient/DcErrorCodes.h"
 
 #include <QCryptographicHash>
+
+quint32 HDrune::ManagementPort()
+{
+    return DcLinkSettingsFromEnvironment().managementPort;
+}
 
 ZarRes HDrune::CheckState(const HalvernCfg* project, const QHostAddress& address, bool waitUntilUp, bool* upOut,
                           quint32 port)

@@ -73,16 +73,21 @@ public:
     // "Login refused by <unit>: wrong user name or password".
     QString LoginRefusedText() const;
 
+    // The port of the unit-management service, the same on every unit:
+    // 5000, or the one that ZAR_TEST_UNIT_PORTS names (units of this
+    // machine on ports of their own, each on its own address).
+    static quint32 ManagementPort();
+
     // Asks the unit whether it is up ("?" when it cannot be asked,
     // "TimeOut." or "Unknown." as the unit answers) and, when it is, reads
     // its sessions with the project mode's login (ReadSessions). Without a
     // stored password no login is tried; a unit that refuses the login
     // counts as not up ("Login refused."), as nothing can be done on it.
     ZarRes CheckState(const HalvernCfg* project, const QHostAddress& address, bool waitUntilUp, bool* upOut,
-                      quint32 port = 5000);
+                      quint32 port = ManagementPort());
     // Rebuilds the slot table: each session is placed at the first (slot,
     // connector) of its first logical unit.
-    ZarRes ReadSessions(const HalvernCfg* project, const QHostAddress& address, quint32 port = 5000);
+    ZarRes ReadSessions(const HalvernCfg* project, const QHostAddress& address, quint32 port = ManagementPort());
     // The session and logical unit serving the IP's slot and connector;
     // false (outputs untouched) when the unit offers no such place.
     bool SessionOfIp(const HIp* ip, qint32* sessionId, qint32* logicalUnitId) const;

@@ -23,7 +23,10 @@
 #include <QPushButton>
 
 HDruneActionHandler::HDruneActionHandler(HalvernCfg* project, QObject* parent)
-    : QObject(parent), project(project), probeFolder(QCoreApplication::applicationDirPath())
+    : QObject(parent),
+      project(project),
+      probeFolder(QCoreApplication::applicationDirPath()),
+      unitPort(HDrune::ManagementPort())
 {
     connect(&emitter, &HActionEmit::Action, this, &HDruneActionHandler::Action);
 }

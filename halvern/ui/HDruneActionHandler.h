@@ -47,7 +47,7 @@ public:
     ZarRes ShutDownProbeServer();
 
     // The probe server's program ("ZpServer" in this program's folder) and
-    // the unit-management port (5000); tests change them.
+    // the unit-management port (HDrune::ManagementPort); tests change them.
     void SetProbeServer(const QString& folder, const QString& name);
     void SetUnitPort(quint32 port) { unitPort = port; }
 
@@ -83,5 +83,5 @@ private:
     HActionEmit emitter;
     QString probeFolder;
     QString probeName = QStringLiteral("ZpServer");
-    quint32 unitPort = 5000;
+    quint32 unitPort;
 };

@@ -6,7 +6,7 @@
 #include "halvern/HalvernCfg.h"
 
 HDrunesCheckState::HDrunesCheckState(HalvernCfg* project, QObject* parent, quint32 port)
-    : QObject(parent), project(project), port(port)
+    : QObject(parent), project(project), port(port != 0 ? port : HDrune::ManagementPort())
 {
     connect(&emitter, &HActionEmit::Action, this, &HDrunesCheckState::Action);
 }

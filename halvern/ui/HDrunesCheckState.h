@@ -19,9 +19,9 @@ class HDrunesCheckState : public QObject
 {
     Q_OBJECT
 public:
-    // The units are asked on port 5000 of their address unless port says
-    // otherwise (tests).
-    explicit HDrunesCheckState(HalvernCfg* project, QObject* parent = nullptr, quint32 port = 5000);
+    // The units are asked on port of their address; 0 is their management
+    // port (HDrune::ManagementPort).
+    explicit HDrunesCheckState(HalvernCfg* project, QObject* parent = nullptr, quint32 port = 0);
 
     // Checks the units in list order and returns their merged errors;
     // running receives the running flag of the last unit checked (untouched

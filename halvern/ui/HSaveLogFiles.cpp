@@ -23,7 +23,7 @@ const QString UnitLogFolder = QStringLiteral("HOME/../log");
 }  // namespace
 
 HSaveLogFiles::HSaveLogFiles(HalvernCfg* project, HSessions* sessions, const std::atomic<bool>* abort)
-    : project(project), sessions(sessions), abort(abort)
+    : project(project), sessions(sessions), abort(abort), unitPort(HDrune::ManagementPort())
 {
 }
 

@@ -37,7 +37,7 @@ public:
     // archive's own failure after status.txt was written).
     ZarRes Run(const QString& path, bool includeDataFiles);
 
-    // The unit-management port (5000); tests change it.
+    // The unit-management port (HDrune::ManagementPort); tests change it.
     void SetUnitPort(quint32 port) { unitPort = port; }
 
     // True when a name read from the project or a unit may become one file
@@ -73,5 +73,5 @@ private:
     std::unique_ptr<QTemporaryDir> tempDir;
     std::unique_ptr<DcGrpcClient> client;
     qint32 userId = -1;
-    quint32 unitPort = 5000;
+    quint32 unitPort;
 };

@@ -23,7 +23,7 @@
 #include <QtConcurrent>
 
 HSaveLogFilesDialog::HSaveLogFilesDialog(HalvernCfg* project, HSessions* sessions, QWidget* parent)
-    : QDialog(parent), project(project), sessions(sessions)
+    : QDialog(parent), project(project), sessions(sessions), unitPort(HDrune::ManagementPort())
 {
     HInitUnitImages();
     BuildForm();

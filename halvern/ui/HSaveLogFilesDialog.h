@@ -26,7 +26,7 @@ public:
     ~HSaveLogFilesDialog() override;
 
     bool Running() const { return running; }
-    // The unit-management port (5000); tests change it.
+    // The unit-management port (HDrune::ManagementPort); tests change it.
     void SetUnitPort(quint32 port) { unitPort = port; }
 
 Q_SIGNALS:
@@ -51,7 +51,7 @@ private:
     HSessions* sessions;
     std::atomic<bool> abort{false};
     bool running = false;
-    quint32 unitPort = 5000;
+    quint32 unitPort;
 
     QLabel* description = nullptr;
     QLabel* warningIcon = nullptr;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -324,6 +325,60 @@ private Q_SLOTS:
         QVERIFY(!refusing->Up());
         QCOMPARE(refusing->StateText(), QStringLiteral("Login refused."));
         QVERIFY(fx.logs.filter(QStringLiteral("wrong")).size() == 1);
+    }
+
+    // Units of this machine on the ports Halvern was given
+    // (ZAR_TEST_UNIT_PORTS), each on an address of its own and both on one
+    // management port, as real units all serve on 5000: the recheck asks
+    // each of them there, and reads its sessions.
+    void recheckAsksTheUnitsOnTheGivenPort()
+    {
+        QJsonObject logical{{"uuid", 17}, {"name", "lu"}, {"notes", ""}, {"connectors", QJsonArray{QJsonArray{1, 1}}},
+                            {"memory", 1024}, {"usedLanes", QJsonArray{0}}, {"linkUp", true}};
+        QJsonObject session{{"uuid", 7},           {"name", "s7"},    {"notes", ""},
+                            {"allowAllUsers", true}, {"allowedUsers", QJsonArray()}, {"isFunctional", true},
+                            {"statusMessage", ""},  {"logicalUnits", QJsonArray{logical}}};
+        std::unique_ptr<DruneStandinProcess> units[2];
+        const QStringList addresses{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
+        for (int attempt = 0; attempt < 10 && !(units[1] && units[1]->IsRunning()); ++attempt) {
+            for (int i = 0; i < 2; ++i) {
+                units[i] = std::make_unique<DruneStandinProcess>(
+                    ZarTest::ScratchDir() + QStringLiteral("/given-port-%1-%2").arg(attempt).arg(i));
+                units[i]->address = addresses.at(i);
+                units[i]->wantedDmtPort = i == 0 ? 0 : units[0]->DmtPort();
+                QJsonObject nic = units[i]->config.value(QStringLiteral("nics")).toArray().at(0).toObject();
+                nic[QStringLiteral("address")] = addresses.at(i);
+                units[i]->config[QStringLiteral("nics")] = QJsonArray{nic};
+                units[i]->config[QStringLiteral("users")] =
+                    QJsonArray{DruneStandinProcess::User("admin", "secret", 1)};
+                units[i]->config[QStringLiteral("sessions")] = QJsonArray{session};
+                if (!units[i]->Start())
+                    break;
+            }
+        }
+        QVERIFY(units[1] && units[1]->IsRunning());
+        const QByteArray before = qgetenv("ZAR_TEST_UNIT_PORTS");
+        const auto restore = qScopeGuard([&] { qputenv("ZAR_TEST_UNIT_PORTS", before); });
+        qputenv("ZAR_TEST_UNIT_PORTS", QStringLiteral("dmt=%1").arg(units[0]->DmtPort()).toLatin1());
+        QVERIFY(HAccountStore::WritePassword(HalvernCfg::Drune, QStringLiteral("secret")));
+
+        UnitPanelFixture fx(HalvernCfg::Drune);
+        HDrune* a = fx.AddUnit("A", "127.0.0.2");
+        HDrune* b = fx.AddUnit("B", "127.0.0.3");
+        fx.logs.clear();
+        fx.queue->Append(new HDruneActionCheckState);
+        QVERIFY(fx.Settle());
+        QVERIFY2(fx.logs.contains(QStringLiteral("Successfully rechecked the Drune states.")),
+                 qPrintable(fx.logs.join('\n')));
+        for (HDrune* unit : {a, b}) {
+            QVERIFY(unit->Up());
+            qint32 sessionId = 0;
+            HIp ip(true);
+            ip.SetSlot(1);
+            ip.SetConnector(1);
+            QVERIFY(unit->SessionOfIp(&ip, &sessionId, nullptr));
+            QCOMPARE(sessionId, 7);
+        }
     }
 
     void driveModeRecheckLeavesTheProbeServerAlone()
