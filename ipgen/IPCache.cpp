@@ -503,10 +503,11 @@ int IPCacheXil::ExportNetlist()
     const QString base = QStringLiteral("%1/%2").arg(staging.path(), BaseName());
     QString reply;
     // One Tcl word keeps every character of the path literal. write_edif
-    // answers nothing: an empty reply completes it (else the wait, without
-    // a time limit, would never end).
-    const int noLimit = 0;
-    const int sent = shell ? shell->SendCmd(QStringLiteral("write_edif ") + ZarTclWord(base), &reply, &noLimit, true)
+    // answers nothing: an empty reply completes it. It waits as long as any
+    // command of the link (its default deadline): a Vivado that hangs here
+    // must not hold the run, with "Synthesizing debug core" on screen,
+    // until the program ends.
+    const int sent = shell ? shell->SendCmd(QStringLiteral("write_edif ") + ZarTclWord(base), &reply, nullptr, true)
                            : CacheExportFailed;
     // Vivado adds ".edf"; without the file the entry would never hit.
     if (sent != 0 || !QFileInfo::exists(base + QStringLiteral(".edf")))

@@ -12,17 +12,27 @@ using namespace IpGenTest;
 
 namespace {
 
-// A shell whose write_edif writes the file (or not).
+// A shell whose write_edif writes the file (or not), or never answers, as
+// a Vivado that hangs there: the wait then ends at the deadline it was
+// given, as the link's does, and one without a deadline is noted (the
+// link's would never end).
 class EdifShell : public ScriptedShell
 {
 public:
     bool writes = true;
+    bool hangs = false;
+    bool waitedWithoutEnd = false;
 
     int SendCmd(const QString& cmd, QString* reply, const int* timeout, bool empty) override
     {
         if (!cmd.startsWith(QLatin1String("write_edif ")))
             return ScriptedShell::SendCmd(cmd, reply, timeout, empty);
         commands << cmd;
+        if (hangs) {
+            waitedWithoutEnd = timeout && *timeout == 0;
+            reply->clear();
+            return int(0x80010403u);
+        }
         if (writes) {
             // The test's folders are plain or braced words.
             QString word = cmd.mid(11);
@@ -289,17 +299,21 @@ private Q_SLOTS:
     void storeFailures_data()
     {
         QTest::addColumn<bool>("writes");
+        QTest::addColumn<bool>("hangs");
         QTest::addColumn<bool>("constraints");
-        QTest::newRow("write_edif left no netlist") << false << true;
-        QTest::newRow("no constraints to keep") << true << false;
+        QTest::newRow("write_edif left no netlist") << false << false << true;
+        QTest::newRow("write_edif never answers, until its deadline") << false << true << true;
+        QTest::newRow("no constraints to keep") << true << false << false;
     }
 
     void storeFailures()
     {
         QFETCH(bool, writes);
+        QFETCH(bool, hangs);
         QFETCH(bool, constraints);
         Cache c(QStringLiteral("2023.4"));
         c.shell.writes = writes;
+        c.shell.hangs = hangs;
         c.cache.SetConstraintsFile(constraints ? c.Constraints() : c.work.filePath(QStringLiteral("none.xdc")));
         QStringList logs;
         connect(&c.cache, &IPCache::Log, this, [&](const QString& text, ZarLog::MessageType type, bool) {
@@ -307,6 +321,7 @@ private Q_SLOTS:
             logs << text;
         });
         QCOMPARE(c.cache.Store(), int(0x80030602u));
+        QVERIFY(!c.shell.waitedWithoutEnd);
         QVERIFY(logs.join(QLatin1Char('\n')).contains(QLatin1String("Failed to export Zarnith IP to cache.")));
         QCOMPARE(c.cache.LookupNetlist(), QString());
         // Nothing of the entry is left, neither in place nor half made.
