@@ -13,10 +13,17 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,10 +75,24 @@ int main(int argc, char** argv)
     if (!parsed.setAddress(address))
         return Fail(QStringLiteral("invalid address %1").arg(address));
 
+    // Two units on one storage would write the same captures and records:
+    // the storage folder is held (a lock on the folder itself) for as long
+    // as the unit runs, and a second unit on it is refused before it
+    // touches anything there.
+    const QString storage = parser.value(storageOption);
+    QDir().mkpath(storage);
+    const int held = ::open(QFile::encodeName(storage).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0)
+        return Fail(QStringLiteral("cannot open the storage folder %1: %2").arg(storage, qt_error_string(errno)));
+    if (::flock(held, LOCK_EX | LOCK_NB) != 0)
+        return Fail(errno == EWOULDBLOCK
+                        ? QStringLiteral("the storage folder %1 is in use by another unit").arg(storage)
+                        : QStringLiteral("cannot hold the storage folder %1: %2").arg(storage, qt_error_string(errno)));
+
     // Every client connection and open file takes a descriptor; the usual
     // soft limit of 1024 is far below what the system allows.
     RaiseDescriptorLimit();
-    StandinState state(config, parser.value(storageOption));
+    StandinState state(config, storage);
     // Folders the unit serves at places of its storage, as shares mounted
     // there ("mounts": {"HOME/sessions": "/srv/shared/sessions"}).
     const QJsonObject mounts = config.value(QStringLiteral("mounts")).toObject();

@@ -979,6 +979,29 @@ private Q_SLOTS:
         QVERIFY(unit->Resume());
         QVERIFY(client.Answers());
     }
+
+    // Two units writing one storage would lose captures: a second unit
+    // started on the storage folder of a running one is refused before it
+    // writes anything there, and the first goes on serving. Once the first
+    // has ended, the folder takes a unit again.
+    void secondUnitOnOneStorageIsRefused()
+    {
+        auto unit = Start(QStringLiteral("one-storage"));
+        QVERIFY(unit);
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(unit->StorageFolder());
+        DruneStandinProcess second(unit->StorageFolder());
+        QVERIFY(!second.Start());
+        QVERIFY2(second.Output().contains(QStringLiteral("DruneStandin: the storage folder %1 is in use by another unit")
+                                              .arg(unit->StorageFolder())),
+                 qPrintable(second.Output()));
+        QCOMPARE(ZarTest::FolderTree(unit->StorageFolder()), before);
+        RawClient client(unit->DmtPort());
+        QVERIFY(client.Answers());
+
+        QVERIFY(unit->Stop());
+        DruneStandinProcess third(unit->StorageFolder());
+        QVERIFY2(third.Start(), qPrintable(third.Output()));
+    }
 };
 
 // Rights follow the account as it is now, not as it was at login.
