@@ -116,7 +116,19 @@ private Q_SLOTS:
         const QString script = ReadmeBlock(QStringLiteral("tcl"));
         QVERIFY2(script.contains(QStringLiteral("execute connect 127.0.0.1 demo demo")), qPrintable(script));
         QTemporaryDir folder(ZarTest::ScratchDir() + QStringLiteral("/readme-tcl-XXXXXX"));
-        QVERIFY(WriteFile(folder.filePath(QStringLiteral("capture.tcl")), script.toUtf8()));
+        // What the script prints goes to the console page; a copy of each
+        // line goes to a file here.
+        const QString said = folder.filePath(QStringLiteral("said.txt"));
+        const QString copy = QStringLiteral(
+                                 "rename puts readme_puts\n"
+                                 "proc puts {args} {\n"
+                                 "    set copy [open {%1} a]\n"
+                                 "    readme_puts $copy [lindex $args end]\n"
+                                 "    close $copy\n"
+                                 "    readme_puts {*}$args\n"
+                                 "}\n")
+                                 .arg(said);
+        QVERIFY(WriteFile(folder.filePath(QStringLiteral("capture.tcl")), (copy + script).toUtf8()));
         const QString project = DemoProjectCopy(folder.path());
         QVERIFY(!project.isEmpty());
         auto unit = StartDemoUnit(folder.filePath(QStringLiteral("unit")));
@@ -133,6 +145,13 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(QFile::exists(unit->HomeFolder() + QStringLiteral("/sessions/session_1/demo/cu0_dg0.sdf")),
                  qPrintable(output));
+        // What it says of the folder is where the capture is.
+        QFile printed(said);
+        QVERIFY2(printed.open(QIODevice::ReadOnly), qPrintable(output));
+        const QString lines = QString::fromUtf8(printed.readAll());
+        QVERIFY2(lines.contains(QStringLiteral("captures go to HOME/sessions/session_1/demo on the unit\n")),
+                 qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("capture status: Done\n")), qPrintable(lines));
     }
 
     // The Python example against the client edition started headless with
