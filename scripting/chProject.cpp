@@ -125,11 +125,15 @@ void chProject::Open(ScriptCmd& cmd, ScriptCmdReply& reply)
     const QString path = WholeArgument(cmd.args());
     if (!HasWindow(reply) || RefusedForWork(OpenProjectRefused(), reply))
         return;
+    // A unit path ("HOME/sessions/..."), as a transfer answers the file it
+    // wrote, names the unit's home here as for the transfer, whatever the
+    // current folder.
+    const QString local = DruneHomePath::ToLocal(path);
     quint32 res = 1;
     // The unit stays connected; the script reads the outcome in the reply,
     // so the load asks no questions.
     const bool called = QMetaObject::invokeMethod(mainWindow, "LoadProjectFile", Qt::DirectConnection,
-                                                  Q_RETURN_ARG(quint32, res), Q_ARG(QString, path),
+                                                  Q_RETURN_ARG(quint32, res), Q_ARG(QString, local),
                                                   Q_ARG(bool, true), Q_ARG(bool, true), Q_ARG(bool, false));
     if (!called || res != 0) {
         reply.setError(called ? qint32(res) : -1, QStringLiteral("Failed to load project file '%1'").arg(path));

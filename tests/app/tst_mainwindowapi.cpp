@@ -607,6 +607,46 @@ private Q_SLOTS:
         QVERIFY2(message.contains(said), qPrintable(message));
         QVERIFY2(!message.contains(notSaid), qPrintable(message));
     }
+
+    // The name a send answers ("HOME/sessions/..."), as Halvern opens the
+    // project it sent, opens the file the send wrote, in the unit's home
+    // here whatever the current folder (which holds no "HOME"). Last of the
+    // cases: the program then holds the sent project.
+    void sentProjectOpensByItsUnitName()
+    {
+        QVERIFY(!QFileInfo::exists(QStringLiteral("HOME")));
+        const QByteArray content = StandinFixture::ReadLocal(project);
+        QVERIFY(!content.isEmpty());
+        pythonGrpc::ProjectFileSendReply reply;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto writer = s.ProjectFileSend(&context, &reply);
+            pythonGrpc::ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename("sent.dpf");
+            piece.set_data(content.toStdString());
+            writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        }));
+        QVERIFY2(reply.success().success(), reply.success().errmsg().c_str());
+        const std::string unitName = reply.filename();
+        QCOMPARE(QString::fromStdString(unitName),
+                 QStringLiteral("HOME/sessions/session_%1/sent.dpf").arg(StandinFixture::SessionUuid));
+        pythonGrpc::Success answer;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            pythonGrpc::ProjectFileAction open;
+            open.set_open(true);
+            open.set_filename(unitName);
+            s.ProjectFile(&context, open, &answer);
+        }));
+        QVERIFY2(answer.success(), answer.errmsg().c_str());
+        QCOMPARE(AppState::Instance()->value(AppKey::ProjectFilePath).toString(),
+                 QFileInfo(SessionFolder() + QStringLiteral("/sent.dpf")).absoluteFilePath());
+    }
 };
 
 ZAR_TEST(MainWindowApiUnitTest)
