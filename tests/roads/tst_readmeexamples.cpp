@@ -5,6 +5,7 @@
 // script reads of the capture status right after such a start.
 #include "ZarTest.h"
 
+#include "ReadmeText.h"
 #include "RoadProcess.h"
 
 #include "standins/unit/DruneStandinProcess.h"
@@ -18,18 +19,11 @@ using namespace RoadProcess;
 
 namespace {
 
-// The body of the first fenced block of that language in the README, or an
+// The first fenced block of that language in the README's section, or an
 // empty text.
-QString ReadmeBlock(const QString& language)
+QString ReadmeBlock(const QString& heading, const QString& language)
 {
-    QFile file(ZarTest::SourceDir() + QStringLiteral("/README.md"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    const QString text = QString::fromUtf8(file.readAll());
-    const QRegularExpression block(QStringLiteral("(?:^|\\n)```%1\\n(.*?)\\n```(?:\\n|$)").arg(language),
-                                   QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = block.match(text);
-    return match.hasMatch() ? match.captured(1) + QLatin1Char('\n') : QString();
+    return ReadmeText::Blocks(ReadmeText::Section(heading), language).value(0);
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
@@ -113,7 +107,7 @@ private Q_SLOTS:
     // that stopped on an error would leave the console waiting.
     void tclExampleCaptures()
     {
-        const QString script = ReadmeBlock(QStringLiteral("tcl"));
+        const QString script = ReadmeBlock(QStringLiteral("### A Tcl shell example"), QStringLiteral("tcl"));
         QVERIFY2(script.contains(QStringLiteral("execute connect 127.0.0.1 demo demo")), qPrintable(script));
         QTemporaryDir folder(ZarTest::ScratchDir() + QStringLiteral("/readme-tcl-XXXXXX"));
         // What the script prints goes to the console page; a copy of each
@@ -161,7 +155,7 @@ private Q_SLOTS:
         const QString python = PythonWithGrpc();
         if (python.isEmpty())
             QSKIP("no python3 with the grpc module (python3-grpcio)");
-        const QString script = ReadmeBlock(QStringLiteral("python"));
+        const QString script = ReadmeBlock(QStringLiteral("### A Python API example"), QStringLiteral("python"));
         QVERIFY2(script.contains(QStringLiteral("CaptureStart")), qPrintable(script));
         QTemporaryDir folder(ZarTest::ScratchDir() + QStringLiteral("/readme-python-XXXXXX"));
         QVERIFY(WriteFile(folder.filePath(QStringLiteral("capture.py")), script.toUtf8()));
