@@ -20,6 +20,7 @@ namespace {
 QString Design(const QString& extra)
 {
     return QStringLiteral("version 2022.2\nseparator /\n"
+                          "cells {{NAME bufg_i REF_NAME BUFG IS_PRIMITIVE 1 STATUS UNPLACED}}\n"
                           "runs {\n"
                           "    {NAME synth_1 STATUS {synth_design Complete!} PROGRESS 100%}\n"
                           "    {NAME impl_1 STATUS {Not started} PROGRESS 0% IS_IMPLEMENTATION 1}\n"
@@ -115,9 +116,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failStep");
         QTest::addColumn<quint32>("code");
         QTest::addColumn<QString>("lastStatus");
-        QTest::newRow("to routing") << false << "" << 0u << "route_design Complete!";
-        QTest::newRow("routing does not end a bitstream run") << true << "" << 0u << "write_bitstream Complete!";
-        QTest::newRow("an error status fails") << false << "place_design" << 0x8003050eu << "place_design ERROR";
+        // Whether the open design is implemented afterwards (placed, as the
+        // ECO page asks).
+        QTest::addColumn<bool>("implemented");
+        QTest::newRow("to routing") << false << "" << 0u << "route_design Complete!" << true;
+        QTest::newRow("routing does not end a bitstream run")
+            << true << "" << 0u << "write_bitstream Complete!" << true;
+        QTest::newRow("an error status fails") << false << "place_design" << 0x8003050eu << "place_design ERROR"
+                                               << false;
+        QTest::newRow("routing fails, placed") << false << "route_design" << 0x8003050eu << "route_design ERROR"
+                                               << true;
     }
     void runs()
     {
@@ -125,10 +133,12 @@ private Q_SLOTS:
         QFETCH(QString, failStep);
         QFETCH(quint32, code);
         QFETCH(QString, lastStatus);
+        QFETCH(bool, implemented);
         LinkedVivado linked(QStringLiteral("impl-run"));
         const QString extra = failStep.isEmpty() ? QString() : QStringLiteral("impl_fail {%1}\n").arg(failStep);
         QVERIFY(linked.folder.WriteDesign(Design(extra)));
         QVERIFY(linked.Link());
+        QVERIFY(!linked.program.intf.CheckImplementedDesign(false));
         CfgDBImplementation record;
         record.SetEnable(true);
         record.SetRunBitGen(bitGen);
@@ -155,6 +165,7 @@ private Q_SLOTS:
             QVERIFY(texts.last().contains(QStringLiteral("Implementation failed.")));
         QCOMPARE(progress.last().at(0).value<InsertionProgressState>().status,
                  qint32(code == 0 ? InsertionProgressState::Done : InsertionProgressState::Failed));
+        QCOMPARE(linked.program.intf.CheckImplementedDesign(false), implemented);
     }
 
     void cancelDuringTheWaitResetsTheRun()

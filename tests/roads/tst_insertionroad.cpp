@@ -329,6 +329,12 @@ private Q_SLOTS:
                  QStringLiteral("clk_IBUF_BUFG"));
         QCOMPARE(road.Ask(QStringLiteral("get_property NET [get_pins {u0_dbg/cu0_dg0_Trig[3]}]")),
                  QStringLiteral("u_counter/cnt[3]"));
+        // The core came with its ECO identification registers, fresh: their
+        // inputs on the ground net, as the ECO flow finds a new core.
+        QCOMPARE(road.Ask(QStringLiteral("llength [get_cells -hierarchical {u0_dbg/*/reg_eco_id_reg[*]}]")),
+                 QStringLiteral("16"));
+        QCOMPARE(road.Ask(QStringLiteral("get_property NET [get_pins {u0_dbg/u_core/reg_eco_id_reg[15]/D}]")),
+                 QStringLiteral("<const0>"));
         QVERIFY(!road.Ask(QStringLiteral("get_property PACKAGE_PIN [get_ports u0_dbg_gt_TX_0_p]")).isEmpty());
         const QString constraints = road.Ask(QStringLiteral("get_read_xdc"));
         QVERIFY2(constraints.contains(QStringLiteral("dbg_wrapper_pinout.xdc")), qPrintable(constraints));

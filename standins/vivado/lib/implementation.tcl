@@ -3,7 +3,9 @@
 # "Not started"; launch_runs walks its STATUS through the steps of an
 # implementation, one step every impl_step_ms milliseconds (design setting,
 # 200 by default), up to route_design or, with -to_step write_bitstream, up
-# to the bitstream. The design file may set:
+# to the bitstream. Once its place_design step is complete the open design
+# is the implemented one, as after opening the implemented run in Vivado:
+# every cell that was not placed is PLACED. The design file may set:
 #   impl_fail {route_design}   ;# the step whose status turns to an ERROR
 #   impl_step_ms 200
 
@@ -62,7 +64,18 @@ proc ::standin::implementation::finish_step {run remaining} {
         return
     }
     ::standin::design::set_value run $run STATUS "$step Complete!"
+    if {$step eq "place_design"} {
+        ::standin::implementation::place_cells
+    }
     advance $run [lrange $remaining 1 end]
+}
+
+proc ::standin::implementation::place_cells {} {
+    foreach cell [::standin::design::objects cell] {
+        if {[::standin::design::has cell $cell STATUS] && [::standin::design::value cell $cell STATUS] eq "UNPLACED"} {
+            ::standin::design::set_value cell $cell STATUS PLACED
+        }
+    }
 }
 
 proc ::reset_run {args} {

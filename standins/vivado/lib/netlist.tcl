@@ -6,7 +6,13 @@
 # update_design reads the core's interface from the netlist file: every
 # line "(port NAME (direction IN|OUTPUT|INOUT))" gives the cell a pin
 # <cell>/NAME and an inside net of the same name, so that the scripts can
-# connect to either. A pin not yet connected has IS_CONNECTED 0.
+# connect to either. A pin not yet connected has IS_CONNECTED 0. The
+# primitives of the cells that the netlist's cells instantiate become
+# cells too, one level down: "(instance u_core ... (cellref zri_top_core"
+# makes <cell>/u_core, and each FDRE instance of zri_top_core (its name in
+# the quotes of its rename) a register <cell>/u_core/<name> with the pins C,
+# CE, D, R and Q, D and CE on the ground net <const0>, as synthesis leaves
+# a constant register (the ECO identification registers of a fresh core).
 
 namespace eval ::standin::netlist {
     variable primitivePins {IBUF {I O} OBUF {I O} GND {G} VCC {P}}
@@ -68,9 +74,64 @@ proc ::update_design {args} {
         ::standin::netlist::add_pin $cell $name $dir
         ::standin::design::add_object net "$cell[::standin::design::separator]$name" {TYPE SIGNAL DRIVER_COUNT 0}
     }
+    ::standin::netlist::add_registers $cell $text
     ::standin::design::set_value cell $cell IS_BLACKBOX 0
     ::standin::design::set_value cell $cell FROM_FILE $path
     return
+}
+
+# The ground net <const0> of the design, with its GND cell, made when the
+# design has none.
+proc ::standin::netlist::ground_net {} {
+    if {[::standin::design::exists net <const0>]} {
+        return <const0>
+    }
+    if {![::standin::design::exists cell GND]} {
+        ::standin::design::add_object cell GND {REF_NAME GND IS_PRIMITIVE 1 PRIMITIVE_LEVEL LEAF STATUS UNPLACED}
+        ::standin::netlist::add_pin GND G OUT
+    }
+    ::standin::design::add_object net <const0> {TYPE GROUND DRIVER_COUNT 1}
+    ::standin::design::set_value pin GND/G NET <const0>
+    ::standin::design::set_value pin GND/G IS_CONNECTED 1
+    return <const0>
+}
+
+proc ::standin::netlist::add_registers {cell text} {
+    set separator [::standin::design::separator]
+    # Cell name -> its FDRE instances, and the instances of work cells.
+    set registers {}
+    set instances {}
+    set current ""
+    foreach line [split $text \n] {
+        if {[regexp {^\s*\(cell (\S+) \(celltype} $line all name]} {
+            set current $name
+        } elseif {[regexp {\(instance \(rename \S+ "([^"]+)"\) \(viewref \S+ \(cellref FDRE } $line all name]} {
+            dict lappend registers $current $name
+        } elseif {[regexp {\(instance (\S+) \(viewref \S+ \(cellref (\S+) \(libraryref work\)} $line all name reference]} {
+            lappend instances $name $reference
+        }
+    }
+    foreach {name reference} $instances {
+        if {![dict exists $registers $reference]} {
+            continue
+        }
+        set inside "$cell$separator$name"
+        if {![::standin::design::exists cell $inside]} {
+            ::standin::design::add_object cell $inside [list REF_NAME $reference IS_PRIMITIVE 0 PRIMITIVE_LEVEL NON_PRIMITIVE]
+        }
+        set ground [ground_net]
+        foreach register [dict get $registers $reference] {
+            set leaf "$inside$separator$register"
+            ::standin::design::add_object cell $leaf {REF_NAME FDRE IS_PRIMITIVE 1 PRIMITIVE_LEVEL LEAF STATUS UNPLACED}
+            foreach {pin direction} {C IN CE IN D IN R IN Q OUT} {
+                add_pin $leaf $pin $direction
+            }
+            foreach pin {CE D} {
+                ::standin::design::set_value pin "$leaf$separator$pin" NET $ground
+                ::standin::design::set_value pin "$leaf$separator$pin" IS_CONNECTED 1
+            }
+        }
+    }
 }
 
 proc ::create_port {args} {

@@ -174,7 +174,8 @@ proc ::standin::synthesis::write_output {command extension arguments} {
 # cell zri_top with its core cell zri_top_core, named again by the design
 # and by references (the export renames the top cell after the instance).
 # The interface of the top cell lists the ports given as {name direction}
-# pairs.
+# pairs. The core cell holds the core's 16 ECO identification registers
+# (reg_eco_id_reg[0..15], FDRE), which the ECO flow reads and rewires.
 proc ::standin::synthesis::edif_text {{ports {}}} {
     set written "$::standin::project::current ($::standin::synthesis::opened)"
     set interface "        (interface)"
@@ -184,6 +185,10 @@ proc ::standin::synthesis::edif_text {{ports {}}} {
             append interface "\n          (port $name (direction $direction))"
         }
         append interface ")"
+    }
+    set registers {}
+    for {set bit 0} {$bit < 16} {incr bit} {
+        lappend registers [format {          (instance (rename reg_eco_id_reg_%d_ "reg_eco_id_reg[%d]") (viewref netlist (cellref FDRE (libraryref hdi_primitives))))} $bit $bit]
     }
     return [join [list \
         "(edif zri_top" \
@@ -195,7 +200,11 @@ proc ::standin::synthesis::edif_text {{ports {}}} {
         "    (ediflevel 0)" \
         "    (technology (numberdefinition))" \
         "    (cell zri_top_core (celltype GENERIC)" \
-        "      (view netlist (viewtype NETLIST) (interface)))" \
+        "      (view netlist (viewtype NETLIST)" \
+        "        (interface)" \
+        "        (contents" \
+        {*}$registers \
+        "          )))" \
         "    (cell zri_top (celltype GENERIC)" \
         "      (view netlist (viewtype NETLIST)" \
         $interface \
