@@ -139,11 +139,11 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(QFile::exists(unit->HomeFolder() + QStringLiteral("/sessions/session_1/demo/cu0_dg0.sdf")),
                  qPrintable(output));
-        // What it says of the folder is where the capture is.
+        // What it says of the folder is where the capture is, below it.
         QFile printed(said);
         QVERIFY2(printed.open(QIODevice::ReadOnly), qPrintable(output));
         const QString lines = QString::fromUtf8(printed.readAll());
-        QVERIFY2(lines.contains(QStringLiteral("captures go to HOME/sessions/session_1/demo on the unit\n")),
+        QVERIFY2(lines.contains(QStringLiteral("the session's folder on the unit: HOME/sessions/session_1\n")),
                  qPrintable(lines));
         QVERIFY2(lines.contains(QStringLiteral("capture status: Done\n")), qPrintable(lines));
     }
