@@ -164,7 +164,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         section = ReadmeText::Section(QStringLiteral("### A core insertion and an ECO"));
-        QVERIFY2(section.contains(QStringLiteral("standins/vivado/vivado.bat -mode gui &")), qPrintable(section));
+        QVERIFY2(section.contains(QStringLiteral("    standins/vivado/vivado.bat -mode gui\n")), qPrintable(section));
         root = ZarTest::ScratchDir() + QStringLiteral("/eco-road");
         QVERIFY(QDir().mkpath(root + QStringLiteral("/tmp")));
         // The user's Vivado on the demonstration design, as the README
