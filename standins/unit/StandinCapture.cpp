@@ -72,6 +72,8 @@ struct StandinCaptures::Unit
     bool downloadStart = false;
     bool downloadStop = false;
     bool stopEncoding = false;
+    // Its session was released while it ran (Release).
+    bool released = false;
     std::shared_ptr<EncodeRawSamples> encoder;
 };
 
@@ -104,12 +106,17 @@ StandinCaptures::StandinCaptures(StandinState& state) : s(state)
         stepMs = std::max(1, s.config.value(QStringLiteral("captureStepMs")).toInt(100));
         seed = quint32(s.config.value(QStringLiteral("captureSeed")).toInt(0));
         ApplyFaults(s.config.value(QStringLiteral("captureFaults")).toObject());
+        s.logicalUnitReleased = [this](quint32 logicalUnit) { Release(logicalUnit); };
     }
     LoadStored();
 }
 
 StandinCaptures::~StandinCaptures()
 {
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.logicalUnitReleased = nullptr;
+    }
     std::vector<std::shared_ptr<EncodeRawSamples>> encoders;
     {
         std::lock_guard<std::mutex> lock(m);
@@ -168,6 +175,32 @@ StandinCaptures::Unit& StandinCaptures::UnitOf(const Key& key)
         unit->key = key;
     }
     return *unit;
+}
+
+void StandinCaptures::Release(quint32 logicalUnit)
+{
+    std::lock_guard<std::mutex> lock(m);
+    bool any = false;
+    for (auto& entry : units) {
+        Unit& unit = *entry.second;
+        const quint32 state = unit.state.state();
+        if (entry.first.first != logicalUnit || !unit.running || state == 0 || state == 9 || unit.released)
+            continue;
+        unit.released = true;
+        if (state < 4)
+            unit.stopCapture = true;
+        any = true;
+        s.Log(QStringLiteral("Logical unit %1, capture unit %2: the session was released with the capture in "
+                             "state %3; %4.")
+                  .arg(logicalUnit)
+                  .arg(entry.first.second)
+                  .arg(state)
+                  .arg(state < 4 ? QStringLiteral("stopped, the captures made are kept")
+                       : state == 4 ? QStringLiteral("its captures are transferred without a download request")
+                                    : QStringLiteral("it runs to its end")));
+    }
+    if (any)
+        wake.notify_all();
 }
 
 void StandinCaptures::ReloadFaults()
@@ -344,7 +377,7 @@ quint32 StandinCaptures::StartStop(quint32 logicalUnit, const std::vector<quint3
             if (unit->run.joinable())
                 finished.push_back(std::move(unit->run));
             unit->running = true;
-            unit->stopCapture = unit->downloadStart = unit->downloadStop = unit->stopEncoding = false;
+            unit->stopCapture = unit->downloadStart = unit->downloadStop = unit->stopEncoding = unit->released = false;
             unit->state = dmtGrpc::CaptureStateReply();
             unit->state.set_success(true);
             unit->state.set_state(1);
@@ -677,13 +710,15 @@ bool StandinCaptures::WaitForDownload(Unit* unit, const RunPlan& plan)
             return false;
         std::lock_guard<std::mutex> lock(m);
         // A capture stop now ends the run as a download stop does.
+        // Nobody will ask for the download of a released session's
+        // captures: they are transferred, not thrown away.
+        if (unit->downloadStart || unit->released)
+            return true;
         if (unit->downloadStop || unit->stopCapture) {
             unit->state.set_transferaborted(true);
             unit->state.set_state(9);
             return false;
         }
-        if (unit->downloadStart)
-            return true;
     }
 }
 

@@ -331,6 +331,9 @@ void StandinState::ReleaseSession(dmtGrpc::SessionInfo& session)
 {
     session.mutable_state()->Clear();
     sessionOwner.erase(session.uuid());
+    if (logicalUnitReleased)
+        for (const dmtGrpc::LogicalUnit& unit : session.logicalunit())
+            logicalUnitReleased(unit.uuid());
     // The link diagnostics of its logical units end with it.
     std::lock_guard<std::mutex> channels(ibertMutex);
     for (const dmtGrpc::LogicalUnit& unit : session.logicalunit())

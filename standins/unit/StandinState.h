@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -139,6 +140,12 @@ public:
     std::map<std::pair<quint32, quint32>, StandinIbertChannel> ibert;
     // Time between two progress reports of an export, for clients' tests.
     int exportStepMs = 0;
+    // Told of each logical unit of a session that is released (under the
+    // lock, so it only marks what is to end and returns): the capture units
+    // end what the session's holder left running or waiting for a download,
+    // as nobody would come back for it and the next holder could start
+    // nothing meanwhile.
+    std::function<void(quint32 logicalUnitUuid)> logicalUnitReleased;
 
     bool messageStream = true;
     quint32 pongOffset = 0;

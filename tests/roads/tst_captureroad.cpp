@@ -213,6 +213,72 @@ private Q_SLOTS:
         QVERIFY2(script.out.contains("road ok capture stored"), script.Text().constData());
     }
 
+    // A client that leaves its captures waiting for their manual download
+    // and closes; the first client's captures are not thrown away (the unit
+    // transfers and encodes them once the session is released); then a
+    // second client, a new process, captures on the same unit: its
+    // configuration and start reach the unit (its log shows both) and the
+    // capture ends Done with its captures stored.
+    void captureLeftPendingByAClosedClient()
+    {
+        auto unit = Start(QStringLiteral("left-pending"), UnitConfig(5));
+        QVERIFY(unit);
+        Script first;
+        first.Start(*unit, project, unitName, ZarTest::ScratchDir(), true,
+                    {QStringLiteral("--manual-download"), QStringLiteral("--leave-pending")});
+        QVERIFY2(first.Finished(200000), first.Text().constData());
+        QVERIFY2(first.process.exitCode() == 0 && first.out.contains("road ok capture left pending"),
+                 first.Text(project).constData());
+        // Nothing of them is lost: the unit transferred and encoded them.
+        QVERIFY2(ZarTest::WaitFor([&] { return QFile::exists(SdfOnTheUnit(*unit)); }, 20000),
+                 ReadLocal(unit->LogFile()).constData());
+        const QString log = unit->LogFile();
+        const int configsBefore = QString::fromUtf8(ReadLocal(log)).count(QStringLiteral("Capture configuration stored"));
+        const int startsBefore = QString::fromUtf8(ReadLocal(log)).count(QStringLiteral("Capture started"));
+
+        Script second;
+        second.Start(*unit, project, unitName, ZarTest::ScratchDir(), true);
+        QVERIFY2(second.Finished(200000), second.Text().constData());
+        QVERIFY2(second.process.exitCode() == 0 && second.out.contains("road ok capture stored"),
+                 (second.Text(project) + "\n--- unit log:\n" + ReadLocal(log)).constData());
+        const QString after = QString::fromUtf8(ReadLocal(log));
+        // The configure and the start each send the configuration.
+        QCOMPARE(after.count(QStringLiteral("Capture configuration stored")), configsBefore + 2);
+        QCOMPARE(after.count(QStringLiteral("Capture started")), startsBefore + 1);
+    }
+
+    // A configuration or a start that the unit refuses is a failure of the
+    // script's call, with the unit's reason, not a success that left the
+    // unit as it was.
+    void unitRefusalReachesTheScript_data()
+    {
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("configuration refused") << QByteArray("{\"refuseConfig\":[0]}") << "CaptureConfig"
+                                               << "refused on request";
+        QTest::newRow("start refused") << QByteArray("{\"failStarts\":1}") << "CaptureStart"
+                                       << "start failed on request";
+    }
+    void unitRefusalReachesTheScript()
+    {
+        QFETCH(QByteArray, faults);
+        QFETCH(QString, call);
+        QFETCH(QString, reason);
+        auto unit = Start(QStringLiteral("refused-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')),
+                          UnitConfig(5));
+        QVERIFY(unit);
+        QVERIFY(WriteLocal(unit->StorageFolder() + QStringLiteral("/capture-faults.json"), faults));
+        Script script;
+        script.Start(*unit, project, unitName, ZarTest::ScratchDir(), true);
+        QVERIFY2(script.Finished(200000), script.Text().constData());
+        QCOMPARE(script.process.exitCode(), 1);
+        QVERIFY2(script.err.contains(QStringLiteral("road failed: %1 failed").arg(call).toUtf8()),
+                 script.Text(project).constData());
+        QVERIFY2(script.err.contains(reason.toUtf8()), script.Text(project).constData());
+        QVERIFY2(!ReadLocal(unit->LogFile()).contains("Capture started"), ReadLocal(unit->LogFile()).constData());
+    }
+
     void killedOnTheWay_data()
     {
         QTest::addColumn<QString>("victim");
