@@ -160,12 +160,13 @@ class CaptureRoadTest : public QObject
 
     // The whole road; every value read back is the stand-in's. Capture
     // only: the road ends once the unit has stored the capture.
-    void RunWholeRoad(const DruneStandinProcess& unit, const QString& name, bool captureOnly = false)
+    void RunWholeRoad(const DruneStandinProcess& unit, const QString& name, bool captureOnly = false,
+                      const QStringList& more = QStringList())
     {
         const QString outFolder = ZarTest::ScratchDir() + QStringLiteral("/") + name + QStringLiteral("-out");
         QVERIFY(QDir().mkpath(outFolder));
         Script script;
-        script.Start(unit, project, unitName, outFolder, captureOnly);
+        script.Start(unit, project, unitName, outFolder, captureOnly, more);
         QVERIFY2(script.Finished(200000), script.Text().constData());
         QVERIFY2(script.process.exitStatus() == QProcess::NormalExit && script.process.exitCode() == 0,
                  script.Text(project).constData());
@@ -183,12 +184,13 @@ private Q_SLOTS:
 
     // Two captures of 256 samples, the trigger at 32: the script checks the
     // bus, a one-bit probe, the counter and the 64-bit probe in each of the
-    // 512 samples; the project still loads afterwards.
+    // 512 samples; the project still loads afterwards. On the way it asks
+    // for the raw capture files, and fetches every file named.
     void pythonRoadReadsBackWhatTheUnitStored()
     {
         auto unit = Start(QStringLiteral("python-road"), UnitConfig(5));
         QVERIFY(unit);
-        RunWholeRoad(*unit, QStringLiteral("python-road"));
+        RunWholeRoad(*unit, QStringLiteral("python-road"), false, {QStringLiteral("--raw-export")});
         QVERIFY(QFile::exists(SdfOnTheUnit(*unit)));
         CfgDB reread;
         QCOMPARE(reread.Load(project, true), 0u);
