@@ -18,6 +18,8 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -742,15 +744,28 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
     // The folder as the walk of its unit path reaches it, in HOME (a user's
     // place: the project's name is the client's), made as needed.
     QString folder;
-    plan.folder = s.storage.MakeFolder(unitFolder, 0, nullptr, nullptr, &folder);
-    if (plan.folder.IsValid())
+    int folderError = 0;
+    plan.folder = s.storage.MakeFolder(unitFolder, 0, nullptr, &folderError, &folder);
+    if (plan.folder.IsValid()) {
         plan.work = std::make_unique<StandinWorkFolder>(plan.folder.Get());
+        folderError = plan.work->IsValid() ? 0 : errno;
+    }
     plan.baseName = QFileInfo(QString::fromStdString(plan.config.samplesfile())).completeBaseName();
     plan.base = (folder.isEmpty() ? unitFolder : folder) + QLatin1Char('/') + plan.baseName;
     const int work = plan.work ? plan.work->Get() : -1;
     StandinSaveFile rawd(work, plan.FileName(".rawd"));
     StandinSaveFile rawt(work, plan.FileName(".rawt"));
-    bool written = plan.work && plan.work->IsValid() && rawd.Open() && rawt.Open();
+    // The system's reason for the first step that failed, for the log.
+    QString why;
+    const auto failed = [&why](const QString& reason) {
+        if (why.isEmpty())
+            why = reason.isEmpty() ? QStringLiteral("unknown reason") : reason;
+        return false;
+    };
+    bool written = plan.work && plan.work->IsValid();
+    if (!written)
+        failed(QString::fromLocal8Bit(std::strerror(folderError ? folderError : EIO)));
+    written = written && (rawd.Open() || failed(rawd.FailureReason())) && (rawt.Open() || failed(rawt.FailureReason()));
     const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(map.rowBits, plan.config.datapadding());
     QByteArray row(int(rowBytes), '\0');
     const bool qualify = settings.storageQualification;
@@ -778,7 +793,7 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
                     if (b < 64 && ((now[p] >> b) & 1u))
                         row[bit / 8] = char(row[bit / 8] | (1 << (bit % 8)));
             }
-            written = rawd.Write(row);
+            written = rawd.Write(row) || failed(rawd.FailureReason());
             ++k;
         }
         QByteArray timing(8, '\0');
@@ -788,14 +803,17 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
             timing[i] = char((number >> (8 * i)) & 0xFF);
             timing[4 + i] = char((counter >> (8 * i)) & 0xFF);
         }
-        written = written && rawt.Write(timing);
+        written = written && (rawt.Write(timing) || failed(rawt.FailureReason()));
         std::lock_guard<std::mutex> lock(m);
         unit->state.set_progress(quint32((c + 1) * 100 / plan.triggers.size()));
     }
-    written = written && rawd.Commit() && rawt.Commit();
+    QString commitWhy;
+    written = written && (rawd.Commit(&commitWhy) || failed(commitWhy)) && (rawt.Commit(&commitWhy) || failed(commitWhy));
     // The info file: trigger probes first, as in the rows.
     StandinSaveFile rawi(work, plan.FileName(".rawi"));
-    if (written && rawi.Open()) {
+    if (written && !rawi.Open())
+        written = failed(rawi.FailureReason());
+    if (written) {
         QByteArray info;
         QXmlStreamWriter xml(&info);
         xml.setAutoFormatting(true);
@@ -822,18 +840,24 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
                            QString::number(plan.config.crosstriggerfrequency()));
         xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(plan.config.datapadding()));
         xml.writeEndElement();
-        written = rawi.Write(info) && rawi.Commit();
+        written = (rawi.Write(info) || failed(rawi.FailureReason())) && (rawi.Commit(&commitWhy) || failed(commitWhy));
     }
     // In place, the info file last: a reader that finds it finds the rest.
     // The names are replaced as they stand, a link among them too.
     for (const char* suffix : {".rawd", ".rawt", ".rawi"})
-        written = written && plan.work->LinkOut(plan.FileName(suffix), plan.folder.Get(), plan.FileName(suffix));
+        written = written
+                  && (plan.work->LinkOut(plan.FileName(suffix), plan.folder.Get(), plan.FileName(suffix))
+                      || failed(QString::fromLocal8Bit(std::strerror(errno))));
     if (!written) {
         plan.work.reset();
         std::lock_guard<std::mutex> lock(m);
+        // Nothing of the run is stored: no capture is counted, so that the
+        // client does not take the captures for made and stored.
         unit->state.set_transferaborted(true);
+        unit->state.set_capturenr(0);
+        unit->state.set_samplenr(0);
         unit->state.set_state(9);
-        s.Log(QStringLiteral("Failed to write the raw capture files %1.*").arg(plan.base));
+        s.Log(QStringLiteral("Failed to write the raw capture files %1.*: %2").arg(plan.base, why));
         return false;
     }
     {
@@ -894,8 +918,13 @@ bool StandinCaptures::Encode(Unit* unit, RunPlan& plan)
             std::lock_guard<std::mutex> lock(m);
             unit->state.set_encodingaborted(true);
             unit->state.set_state(9);
-            if (!stopped)
-                s.Log(QStringLiteral("Encoding of %1.sdf failed.").arg(plan.base));
+            if (!stopped) {
+                ZarRes reason = res;
+                QString text = reason.MessagesText(false).trimmed();
+                if (text.isEmpty() && !res.HasError())
+                    text = QString::fromLocal8Bit(std::strerror(errno));
+                s.Log(QStringLiteral("Encoding of %1.sdf failed: %2").arg(plan.base, text.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            }
             return false;
         }
         // A wave configuration that the new signals do not fit goes with

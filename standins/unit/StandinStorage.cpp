@@ -566,8 +566,10 @@ bool StandinSaveFile::Open()
         if (!fd.IsValid() && errno != EEXIST)
             break;
     }
-    if (!fd.IsValid())
+    if (!fd.IsValid()) {
         temporary.clear();
+        failure = errno;
+    }
     return fd.IsValid();
 }
 
@@ -606,6 +608,11 @@ bool StandinSaveFile::Commit(QString* why)
     }
     temporary.clear();
     return true;
+}
+
+QString StandinSaveFile::FailureReason() const
+{
+    return failure != 0 ? QString::fromLocal8Bit(std::strerror(failure)) : QString();
 }
 
 void StandinSaveFile::Cancel()

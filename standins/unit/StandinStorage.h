@@ -203,6 +203,9 @@ public:
     // The file being written, for code that takes a path; valid until the
     // commit or the cancel.
     int Descriptor() const { return fd.Get(); }
+    // The system's reason for the first open or write that failed, empty
+    // while none did.
+    QString FailureReason() const;
 
 private:
     int folder;

@@ -18,7 +18,7 @@ usage: capture_road.py --modules DIR --client PROGRAM --project FILE
                        [--captures N] [--samples N] [--position N]
                        [--deadline SECONDS] [--out FOLDER] [--capture-only]
                        [--repeat N] [--pollers N] [--manual-download]
-                       [--leave-pending] [--raw-export]
+                       [--leave-pending] [--raw-export] [--end-state TEXT]
 
 With --pollers, that many other clients of the same program poll the capture
 state all the while the captures run (as lab automation watching a unit
@@ -29,7 +29,10 @@ to its end. Every answer a poller gets must be a capture state. With
 made them, leaving them there undownloaded (the road then ends "road ok
 capture left pending"). With
 --raw-export the script asks for the raw capture files after the capture
-(ExportRawWaves) and checks that every file named exists on the unit.
+(ExportRawWaves) and checks that every file named exists on the unit. With
+--end-state the capture is waited for until it shows that state instead of
+"Done" (an end the road expects, such as "Done (transfer aborted)"); the road
+then prints "stored captures <n>" as the program counts them and ends.
 
 Every step prints one line ("step <what>"), every new capture state one line
 ("state <text>"), so that a caller can act at a known point. The last line is
@@ -296,7 +299,7 @@ def run(args, stub, pb):
                 if now != state:
                     state = now
                     say("state %s" % state)
-                if state == "Done":
+                if state == (args.end_state or "Done"):
                     break
                 # Every capture made, waiting on the unit for its download.
                 if (args.leave_pending and state == "Capturing..."
@@ -315,6 +318,9 @@ def run(args, stub, pb):
     if args.pollers:
         say("pollers got %d capture states" % polled["count"])
     stored = stub.GetStoredCaptures(pb.Empty(), timeout=left()).value
+    if args.end_state:
+        say("stored captures %d" % stored)
+        return None
     if stored != args.captures:
         raise RoadError("the unit stored %d captures, not %d" % (stored, args.captures))
 
@@ -378,6 +384,7 @@ def main():
     parser.add_argument("--leave-pending", action="store_true",
                         help="close the client once the captures wait for their download")
     parser.add_argument("--raw-export", action="store_true", help="ask for the raw capture files after the capture")
+    parser.add_argument("--end-state", help="the state the capture is to end in, when not Done")
     args = parser.parse_args()
     if args.leave_pending and not args.manual_download:
         parser.error("--leave-pending needs --manual-download")
@@ -404,7 +411,7 @@ def main():
         if code != 0:
             raise RoadError("the unit client ended with code %d after Close" % code)
         if count is None:
-            say("road ok capture left pending")
+            say("road ok capture left pending" if args.leave_pending else "road ok capture ended")
         else:
             say("road ok %d samples checked" % count if not args.capture_only else "road ok capture stored")
         return 0

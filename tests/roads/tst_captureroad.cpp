@@ -20,6 +20,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
 #include <signal.h>
 
 using namespace StandinFixture;
@@ -279,6 +282,33 @@ private Q_SLOTS:
                  script.Text(project).constData());
         QVERIFY2(script.err.contains(reason.toUtf8()), script.Text(project).constData());
         QVERIFY2(!ReadLocal(unit->LogFile()).contains("Capture started"), ReadLocal(unit->LogFile()).constData());
+    }
+
+    // A unit whose disk takes no file of the capture's size (its file size
+    // limit): the capture ends "Done (transfer aborted)", the unit's log
+    // gives the system's reason, no raw file is left and none of the
+    // captures counts as stored.
+    void rawFilesThatDoNotFit()
+    {
+        auto unit = std::make_unique<DruneStandinProcess>(ZarTest::ScratchDir() + QStringLiteral("/no-room"));
+        unit->config = UnitConfig(5);
+        unit->fileSizeLimit = 64 * 1024;
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        Script script;
+        script.Start(*unit, project, unitName, ZarTest::ScratchDir(), true,
+                     {QStringLiteral("--captures"), QStringLiteral("16"), QStringLiteral("--samples"),
+                      QStringLiteral("1024"), QStringLiteral("--end-state"),
+                      QStringLiteral("Done (transfer aborted)")});
+        QVERIFY2(script.Finished(200000), script.Text().constData());
+        const QByteArray log = ReadLocal(unit->LogFile());
+        QVERIFY2(script.process.exitCode() == 0 && script.out.contains("road ok capture ended"),
+                 (script.Text(project) + "\n--- unit log:\n" + log).constData());
+        QVERIFY2(script.out.contains("stored captures 0"), script.Text().constData());
+        QVERIFY2(log.contains("Failed to write the raw capture files") && log.contains(strerror(EFBIG)),
+                 log.constData());
+        const QDir folder(QFileInfo(SdfOnTheUnit(*unit)).path());
+        QCOMPARE(folder.entryList({QStringLiteral("cu0_dg0.*")}, QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList());
     }
 
     void killedOnTheWay_data()
