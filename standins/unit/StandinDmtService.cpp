@@ -338,6 +338,7 @@ grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtG
 {
     if (Oversized(*req))
         return TooLarge();
+    const QString source = StandinLoginLimiter::Source(ctx->peer());
     Lock lock(s.mutex);
     auto refuse = [reply](quint32 code, const QString& text = QString()) {
         reply->mutable_res()->set_errorcode(code);
@@ -349,10 +350,10 @@ grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtG
     const StandinUser* user = s.FindUser(QStr(req->username()));
     QString tooSoon;
     bool logIt = false;
-    if (!s.PasswordRight(user, Digest(req->password()), ctx->peer(), &tooSoon, &logIt)) {
+    if (!s.PasswordRight(user, Digest(req->password()), source, &tooSoon, &logIt)) {
         if (logIt)
-            s.Log(QStringLiteral("Refused login of '%1' from %2%3.")
-                      .arg(StandinState::LogName(QStr(req->username())), QStr(ctx->peer()),
+            s.Log(QStringLiteral("Refused login of '%1' from %2 (%3)%4.")
+                      .arg(StandinState::LogName(QStr(req->username())), QStr(ctx->peer()), source,
                            tooSoon.isEmpty() ? QString() : QStringLiteral(": too soon after wrong passwords")));
         return refuse(DcErr::LoginRefused, tooSoon);
     }
@@ -894,6 +895,7 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext* ctx,
                                                    const dmtGrpc::UserChangePasswordRequest* req,
                                                    dmtGrpc::SuccessReply* reply)
 {
+    const QString source = Oversized(*req) ? QString() : StandinLoginLimiter::Source(ctx->peer());
     STANDIN_USER(req)
     StandinUser* user = s.FindUser(QStr(req->username()));
     if (!user) {
@@ -910,7 +912,7 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext* ctx,
     // resets other users' passwords without it.
     QString tooSoon;
     bool logIt = false;
-    if (own && !s.PasswordRight(user, Digest(req->password()), ctx->peer(), &tooSoon, &logIt)) {
+    if (own && !s.PasswordRight(user, Digest(req->password()), source, &tooSoon, &logIt)) {
         if (logIt)
             s.Log(QStringLiteral("Refused the password change of '%1' from %2%3.")
                       .arg(StandinState::LogName(user->userName), QStr(ctx->peer()),

@@ -46,12 +46,13 @@ grpc::Status StandinKhService::Restart(grpc::ServerContext* ctx, const khGrpc::R
     // restart, whatever the request's requiresLogin says.
     quint32 refusal = 0;
     QString tooSoon;
+    const QString source = StandinLoginLimiter::Source(ctx->peer());
     {
         Lock lock(s.mutex);
         const StandinUser* user = s.FindUser(QStr(req->login().username()));
         const QByteArray digest = QByteArray::fromStdString(req->login().password()).toLower();
         bool logIt = false;
-        if (!s.PasswordRight(user, digest, ctx->peer(), &tooSoon, &logIt))
+        if (!s.PasswordRight(user, digest, source, &tooSoon, &logIt))
             refusal = DcErr::LoginRefused;
         else if (user->role != 1)
             refusal = DcErr::AdminRequired;

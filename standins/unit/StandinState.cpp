@@ -222,10 +222,9 @@ StandinUser* StandinState::FindUser(const QString& userName)
     return nullptr;
 }
 
-bool StandinState::PasswordRight(const StandinUser* user, const QByteArray& digest, const std::string& peer,
+bool StandinState::PasswordRight(const StandinUser* user, const QByteArray& digest, const QString& address,
                                  QString* tooSoon, bool* logIt)
 {
-    const QString address = StandinLoginLimiter::ClientAddress(peer);
     const QString account = user ? user->userName : QString();
     tooSoon->clear();
     bool right = false;

@@ -165,12 +165,13 @@ public:
 
     StandinUser* FindUser(const QString& userName);
     // Whether the password (its digest in lower case) is the account's (null:
-    // no such account), for a client at the peer. Wrong tries are limited
-    // (passwordTries): a try that comes too soon is refused unchecked, with
-    // the text for the client in tooSoon (empty otherwise). logIt tells
-    // whether a refusal is to be logged on a line of its own now (the rest
-    // are counted into one line).
-    bool PasswordRight(const StandinUser* user, const QByteArray& digest, const std::string& peer, QString* tooSoon,
+    // no such account), for a client of the source (StandinLoginLimiter::
+    // Source of its peer, found before the lock is taken). Wrong tries are
+    // limited (passwordTries): a try that comes too soon is refused
+    // unchecked, with the text for the client in tooSoon (empty otherwise).
+    // logIt tells whether a refusal is to be logged on a line of its own now
+    // (the rest are counted into one line).
+    bool PasswordRight(const StandinUser* user, const QByteArray& digest, const QString& source, QString* tooSoon,
                        bool* logIt);
     dmtGrpc::SessionInfo* FindSession(quint32 uuid);
     // The logical unit of that uuid and the session that has it, or null.

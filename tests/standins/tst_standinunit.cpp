@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1237,8 +1238,7 @@ private Q_SLOTS:
         for (std::thread& t : tries)
             t.join();
         QCOMPARE(answers.count(QStringLiteral("Invalid user name or password.")), 5);
-        QCOMPARE(answers.filter(QStringLiteral("Too many wrong passwords for this user or from this address")).size(),
-                 35);
+        QCOMPARE(answers.filter(QStringLiteral("Too many wrong passwords from this client")).size(), 35);
 
         QVERIFY(login(AdminPassword).startsWith(QStringLiteral("Too many wrong passwords")));
         auto kh = khGrpc::KhGrpc::NewStub(OwnChannel(unit->KhPort()));
@@ -1274,20 +1274,22 @@ private Q_SLOTS:
         // Nothing restarted: the login made before is still served.
         QVERIFY(client.Online(admin, AdminName));
 
-        QVERIFY(ZarTest::WaitFor([&] {
-            return ReadLocal(unit->LogFile()).contains("more password tries from 127.0.0.1 within 0.3 s.");
-        }));
+        // A caller on this machine counts as its user.
+        const QByteArray counted =
+            QStringLiteral("more password tries from user %1 on this machine within 0.3 s.").arg(::geteuid()).toUtf8();
+        QVERIFY(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(counted); }));
         const QString log = QString::fromUtf8(ReadLocal(unit->LogFile()));
         QCOMPARE(log.count(QStringLiteral("Refused login of 'admin'")), 1);
         QVERIFY(!log.contains(QStringLiteral("Restart request")));
     }
 
-    // The account and the client address are held back apart: wrong tries
-    // from 127.0.0.2 hold back that address and the account they tried,
-    // not another account from elsewhere.
-    void accountAndAddressAreHeldBackApart()
+    // A caller on this machine counts as the user its socket belongs to,
+    // whatever loopback address it comes from (every local user may pick
+    // any): wrong tries through 127.0.0.2 hold back the same user's tries
+    // from 127.0.0.1 too, for every account.
+    void localTriesCountForTheirUser()
     {
-        auto unit = Start(QStringLiteral("password-tries-apart"),
+        auto unit = Start(QStringLiteral("password-tries-local"),
                           ConfigWith({{QStringLiteral("loginFirstDelayMs"), 600000},
                                       {QStringLiteral("loginMaxDelayMs"), 600000}}));
         QVERIFY(unit);
@@ -1296,10 +1298,64 @@ private Q_SLOTS:
         RawClient near(unit->DmtPort());
         for (int i = 0; i < 6; ++i)
             QVERIFY(!far.Login(UserName, QStringLiteral("guess")));
-        QVERIFY(ReadLocal(unit->LogFile()).contains("Refused login of 'alice' from ipv4:127.0.0.2:"));
+        QVERIFY(ReadLocal(unit->LogFile()).contains(
+            QStringLiteral("Refused login of 'alice' from ipv4:127.0.0.2:").toUtf8()));
+        QVERIFY(ReadLocal(unit->LogFile()).contains(QStringLiteral("(user %1 on this machine)").arg(::geteuid()).toUtf8()));
         QVERIFY(!near.Login(UserName, UserPassword));
+        QVERIFY(!near.Login(AdminName, AdminPassword));
         QVERIFY(!far.Login(AdminName, AdminPassword));
-        QVERIFY(near.Login(AdminName, AdminPassword));
+    }
+
+    // Another account of this machine guesses the administrator's password
+    // as fast as the unit answers, while the administrator logs in beside
+    // it, again and again: the guesser is held back by its own failures,
+    // the administrator's tries (a source without failures) are checked at
+    // once, and every one of them gets in.
+    void aGuesserLeavesTheRightfulUserIn()
+    {
+        auto unit = Start(QStringLiteral("password-guesser"), ConfigWith({{QStringLiteral("loginLogWindowMs"), 300}}));
+        QVERIFY(unit);
+        dmtGrpc::ConnectUserRequest guess;
+        guess.set_username(AdminName.toStdString());
+        guess.set_password(HashPassword(QStringLiteral("guess")).toStdString());
+        QProcess guesser;
+        guesser.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                      {QStringLiteral("65534"), QStringLiteral("repeat"),
+                       QStringLiteral("127.0.0.1:%1").arg(unit->DmtPort()),
+                       QStringLiteral("/dmtGrpc.DmtGrpc/ConnectUser"),
+                       QString::fromLatin1(QByteArray::fromStdString(guess.SerializeAsString()).toHex())});
+        QVERIFY(guesser.waitForStarted());
+        auto stopGuessing = qScopeGuard([&] {
+            guesser.closeWriteChannel();
+            guesser.waitForFinished(30000);
+        });
+        // The guesser is being held back before the rightful user tries.
+        const QByteArray held = "more password tries from user 65534 on this machine";
+        QVERIFY2(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(held); }, 20000),
+                 ReadLocal(unit->LogFile()).constData());
+        RawClient rightful(unit->DmtPort());
+        int tries = 0;
+        int in = 0;
+        for (; tries < 40; ++tries) {
+            const quint32 id = rightful.Login(AdminName, AdminPassword);
+            if (!id)
+                continue;
+            ++in;
+            dmtGrpc::UserRequest out;
+            out.set_userid(id);
+            dmtGrpc::SuccessReply reply;
+            rightful.Call(&Stub::DisconnectUser, out, &reply);
+            // Between tries the guesser goes on failing.
+            ZarTest::WaitFor([] { return false; }, 20);
+        }
+        stopGuessing.dismiss();
+        guesser.closeWriteChannel();
+        QVERIFY(guesser.waitForFinished(30000));
+        const QByteArray out = guesser.readAllStandardOutput();
+        QVERIFY2(out.startsWith("calls "), (out + guesser.readAllStandardError()).constData());
+        QVERIFY2(out.mid(6).trimmed().toLong() > 40, out.constData());
+        QVERIFY2(in * 2 >= tries, qPrintable(QStringLiteral("%1 of %2 rightful logins got in").arg(in).arg(tries)));
+        QCOMPARE(in, tries);
     }
 
     // Once the delay has passed, the right password works again.
