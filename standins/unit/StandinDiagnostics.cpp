@@ -261,6 +261,7 @@ grpc::Status StandinDmtService::EyeScanValue(grpc::ServerContext* ctx, const dmt
 {
     quint32 xSteps = 0;
     quint32 ySteps = 0;
+    StandinStreamSlot slot(s);
     {
         if (Oversized(*req))
             return TooLarge();
@@ -268,6 +269,8 @@ grpc::Status StandinDmtService::EyeScanValue(grpc::ServerContext* ctx, const dmt
         std::shared_ptr<StandinConnection> c = s.Caller(req->userid());
         if (!c)
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+        if (!TakeStreamSlot(slot, c))
+            return TooManyCalls();
         if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
         // A client opens the value stream of a channel before it starts the
@@ -330,6 +333,7 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
     std::shared_ptr<StandinConnection> c;
     int stepMs = 0;
     int role = 0;
+    StandinStreamSlot slot(s);
     {
         if (Oversized(*req))
             return TooLarge();
@@ -337,6 +341,8 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
         c = s.Caller(req->userid());
         if (!c)
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+        if (!TakeStreamSlot(slot, c))
+            return TooManyCalls();
         c->exportAbort = false;
         stepMs = s.exportStepMs;
         role = c->role;

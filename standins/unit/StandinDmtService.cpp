@@ -422,7 +422,10 @@ grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dm
     std::shared_ptr<StandinConnection> c = s.Connection(req->userid());
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
-    c->streaming = true;
+    StandinStreamSlot slot(s);
+    if (!TakeStreamSlot(slot, c))
+        return TooManyCalls();
+    ++c->streaming;
     NoteClientConnection(*c, ctx->peer());
     dmtGrpc::UnitMessage started;
     started.set_started(true);
@@ -447,7 +450,7 @@ grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dm
         }
         s.changed.wait_for(lock, std::chrono::milliseconds(200));
     }
-    c->streaming = false;
+    --c->streaming;
     if (!c->open || (writing && !cancelled))
         return Ok;
     // The client left the stream: it may have ended the stream and stay
@@ -721,8 +724,11 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
     }
     const quint32 userId = chunk.userid();
     StandinPlace place;
+    StandinStreamSlot slot(s);
     {
         STANDIN_CALLER(userId)
+        if (!TakeStreamSlot(slot, c))
+            return TooManyCalls();
         const int role = c->role;
         dmtGrpc::SessionInfo* session = s.FindSession(chunk.sessionuuid());
         if (!session) {
@@ -1331,6 +1337,9 @@ grpc::Status StandinDmtService::FileDownload(grpc::ServerContext* ctx, const dmt
     std::shared_ptr<StandinConnection> c = s.Caller(req->userid());
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+    StandinStreamSlot slot(s);
+    if (!TakeStreamSlot(slot, c))
+        return TooManyCalls();
     const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;

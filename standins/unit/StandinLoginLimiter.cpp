@@ -2,7 +2,9 @@
 
 #include "common/TcpSocketTable.h"
 
+#include <QHash>
 #include <QHostAddress>
+#include <QNetworkInterface>
 
 #include <chrono>
 
@@ -163,16 +165,69 @@ QString StandinLoginLimiter::ClientAddress(const std::string& peer)
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
+namespace {
+
+// Whether a peer address is one of this machine's own.
+bool LimiterLocalAddress(const QHostAddress& address)
+{
+    if (address.isLoopback())
+        return true;
+    for (const QHostAddress& own : QNetworkInterface::allAddresses())
+        if (own.isEqual(address, QHostAddress::TolerantConversion))
+            return true;
+    return false;
+}
+
+// The owners of local peers found lately: the system's socket table takes
+// milliseconds to read, and a client sends its tries over one connection.
+// Kept for a few seconds only, as a closed connection's port may come back
+// to another user.
+struct LimiterOwnerCache
+{
+    static constexpr qint64 KeepMs = 10000;
+    static constexpr int MaxEntries = 1024;
+    struct Owner
+    {
+        std::optional<uint> user;
+        qint64 at = 0;
+    };
+    std::mutex mutex;
+    QHash<QString, Owner> owners;
+};
+
+}  // namespace
+
 QString StandinLoginLimiter::Source(const std::string& peer)
 {
     QHostAddress address;
     quint16 port = 0;
-    if (TcpSocketTable::ParseGrpcPeer(QString::fromStdString(peer), &address, &port)) {
-        const std::optional<uint> user = TcpSocketTable::OwnerOf(address, port);
-        if (user)
-            return QStringLiteral("user %1 on this machine").arg(*user);
+    const QString text = QString::fromStdString(peer);
+    if (!TcpSocketTable::ParseGrpcPeer(text, &address, &port) || !LimiterLocalAddress(address))
+        return ClientAddress(peer);
+    static LimiterOwnerCache cache;
+    const qint64 now = SteadyMs();
+    std::optional<uint> user;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        const auto it = cache.owners.constFind(text);
+        if (it != cache.owners.constEnd() && now - it->at < LimiterOwnerCache::KeepMs) {
+            user = it->user;
+            known = true;
+        }
     }
-    return ClientAddress(peer);
+    if (!known) {
+        user = TcpSocketTable::OwnerOf(address, port);
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.owners.size() >= LimiterOwnerCache::MaxEntries) {
+            for (auto it = cache.owners.begin(); it != cache.owners.end();)
+                it = now - it->at >= LimiterOwnerCache::KeepMs ? cache.owners.erase(it) : std::next(it);
+            if (cache.owners.size() >= LimiterOwnerCache::MaxEntries)
+                cache.owners.clear();
+        }
+        cache.owners.insert(text, {user, now});
+    }
+    return user ? QStringLiteral("user %1 on this machine").arg(*user) : ClientAddress(peer);
 }
 
 QString StandinLoginLimiter::TooSoonText(qint64 waitMs)

@@ -79,6 +79,10 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
     maxOpenFilesPerLogin = qMax(1, cfg.value(QStringLiteral("maxOpenFilesPerLogin")).toInt(maxOpenFilesPerLogin));
     openFilesKeptPerUser = qMax(0, cfg.value(QStringLiteral("openFilesKeptPerUser")).toInt(openFilesKeptPerUser));
     loginGraceMs = qMax(0, cfg.value(QStringLiteral("loginGraceMs")).toInt(loginGraceMs));
+    maxStreamsPerLogin = qMax(1, cfg.value(QStringLiteral("maxStreamsPerLogin")).toInt(maxStreamsPerLogin));
+    maxStreamsPerUser =
+        qMax(maxStreamsPerLogin, cfg.value(QStringLiteral("maxStreamsPerUser")).toInt(qMax(maxStreamsPerUser, maxStreamsPerLogin)));
+    maxUpdateUploads = qMax(1, cfg.value(QStringLiteral("maxUpdateUploads")).toInt(maxUpdateUploads));
     StandinLoginLimiter::Settings tries;
     tries.freeFailures = qMax(0, cfg.value(QStringLiteral("loginFreeFailures")).toInt(tries.freeFailures));
     tries.firstDelayMs = qMax(1, cfg.value(QStringLiteral("loginFirstDelayMs")).toInt(tries.firstDelayMs));
@@ -283,6 +287,43 @@ std::shared_ptr<StandinConnection> StandinState::Caller(quint32 id)
     return connection;
 }
 
+QString StandinState::StreamRefusal(const StandinConnection& connection) const
+{
+    if (connection.streams >= maxStreamsPerLogin)
+        return QStringLiteral("too many calls in flight: at most %1 downloads, streams and transfers per login")
+            .arg(maxStreamsPerLogin);
+    int ofUser = 0;
+    for (const auto& entry : connections)
+        if (entry.second->userName == connection.userName)
+            ofUser += entry.second->streams;
+    if (ofUser >= maxStreamsPerUser)
+        return QStringLiteral("too many calls in flight for user '%1': at most %2 downloads, streams and transfers")
+            .arg(LogName(connection.userName))
+            .arg(maxStreamsPerUser);
+    return QString();
+}
+
+bool StandinStreamSlot::Take(const std::shared_ptr<StandinConnection>& connection, QString* why)
+{
+    const QString refusal = s.StreamRefusal(*connection);
+    if (!refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        return false;
+    }
+    ++connection->streams;
+    taken = connection;
+    return true;
+}
+
+StandinStreamSlot::~StandinStreamSlot()
+{
+    if (!taken)
+        return;
+    --taken->streams;
+    s.memoryToGiveBack = true;
+}
+
 int StandinState::OpenFiles(quint32 owner) const
 {
     int count = 0;
@@ -368,6 +409,10 @@ std::thread StandinState::Disconnect(quint32 id)
 
 void StandinState::Push(StandinConnection& connection, const dmtGrpc::UnitMessage& message)
 {
+    // A client that never reads its messages does not make the unit keep
+    // them all.
+    if (connection.queue.size() >= MaxQueuedMessages)
+        connection.queue.pop_front();
     connection.queue.push_back(message);
     changed.notify_all();
 }
@@ -375,8 +420,7 @@ void StandinState::Push(StandinConnection& connection, const dmtGrpc::UnitMessag
 void StandinState::PushAll(const dmtGrpc::UnitMessage& message)
 {
     for (auto& entry : connections)
-        entry.second->queue.push_back(message);
-    changed.notify_all();
+        Push(*entry.second, message);
 }
 
 void StandinState::Log(const QString& text)

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -67,9 +68,15 @@ struct StandinConnection
     QString clientName;
     QString clientUuid;
     dmtGrpc::Res lastError;
+    // Messages waiting for the client's stream; the oldest go past
+    // StandinState::MaxQueuedMessages.
     std::deque<dmtGrpc::UnitMessage> queue;
     bool open = true;
-    bool streaming = false;
+    // Its message streams now open.
+    int streaming = 0;
+    // Its long calls in flight (StandinStreamSlot): counted without the
+    // lock when they end.
+    std::atomic<int> streams{0};
     // The connection the client was last seen on (its login, message
     // stream or interrupt request) and the time of its latest call: a
     // login whose client is gone ends (StandinLoginWatch).
@@ -122,10 +129,23 @@ public:
     // How long a login whose connection is gone stays, for its client to
     // come back on a new one.
     int loginGraceMs = 5000;
+    // The long calls (downloads, message streams, exports, eye scans, bus
+    // edits, project transfers) one login, and all logins of one user
+    // together, may have in flight: each may hold a thread of the unit and
+    // the bytes its client has not read yet.
+    int maxStreamsPerLogin = 16;
+    int maxStreamsPerUser = 64;
+    static constexpr size_t MaxQueuedMessages = 4096;
+    // Set when a long call ended: the login watch gives the memory its
+    // buffers held back to the system.
+    std::atomic<bool> memoryToGiveBack{false};
     // Every check of a password goes through it (it has a lock of its own).
     StandinLoginLimiter passwordTries;
-    // The largest update archive the maintenance service keeps.
+    // The largest update archive the maintenance service keeps, and how
+    // many it receives at a time (the service asks for no login).
     qint64 maxUpdateBytes = qint64(2) * 1024 * 1024 * 1024;
+    int maxUpdateUploads = 1;
+    std::atomic<int> updateUploads{0};
     // The port of the management service, to tell a client's connection.
     quint16 dmtPort = 0;
     std::map<quint32, quint32> registers;
@@ -181,6 +201,9 @@ public:
     // the id is not connected or its user no longer exists: rights follow
     // the account as it is now, not as it was at login.
     std::shared_ptr<StandinConnection> Caller(quint32 id);
+    // Why the connection may not start one more long call now (the bounds
+    // above), or an empty text when it may.
+    QString StreamRefusal(const StandinConnection& connection) const;
     // The files that a connection holds open.
     int OpenFiles(quint32 owner) const;
     // Why the connection may not open one more file now (the caps and
@@ -206,6 +229,24 @@ private:
     std::chrono::steady_clock::time_point upAt;
     std::mutex logMutex;
     QFile logFile;
+};
+
+// One long call of a login counted while it runs: Take, under the state's
+// lock, refuses one past the bounds (StandinState::StreamRefusal). The count
+// goes down when the slot goes, with or without the lock held.
+class StandinStreamSlot
+{
+public:
+    explicit StandinStreamSlot(StandinState& state) : s(state) {}
+    ~StandinStreamSlot();
+    StandinStreamSlot(const StandinStreamSlot&) = delete;
+    StandinStreamSlot& operator=(const StandinStreamSlot&) = delete;
+
+    bool Take(const std::shared_ptr<StandinConnection>& connection, QString* why);
+
+private:
+    StandinState& s;
+    std::shared_ptr<StandinConnection> taken;
 };
 
 // Raises the soft limit of open file descriptors to the hard limit, and

@@ -1461,11 +1461,121 @@ private Q_SLOTS:
         QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
         VERIFY_OK(client.Ping(7, DeadlineMs));
 
-        QByteArray fits(int(MiB), 'f');
+        QByteArray fits = UpdateFile(QByteArray(int(MiB) - 1024, 'f'));
+        QVERIFY(fits.size() <= MiB);
         QBuffer small(&fits);
         QVERIFY(small.open(QIODevice::ReadOnly));
         VERIFY_OK(client.SystemUpdate(small, fits.size(), false, {}));
         QCOMPARE(ReadLocal(folder + QStringLiteral("/update.duf")), fits);
+    }
+
+    // An update file that would not install as it is (a byte of its payload
+    // changed, a checksum that does not match, no index, an index of
+    // another kind of file, no zip at all) is refused with the reason and
+    // not kept; the update that was there stays.
+    void damagedUpdateIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("reason");
+        const QByteArray payload = QByteArray("payload of the update ").repeated(4096);
+        const QByteArray good = UpdateFile(payload);
+        QByteArray flipped = good;
+        const int at = good.indexOf(payload) + payload.size() / 2;
+        flipped[at] = char(flipped[at] ^ 0x20);
+        QTest::newRow("a payload byte changed") << flipped << "\"payload.bin\" fails its checksum";
+        TestZip::Member wrongCrc(QStringLiteral("payload.bin"), payload);
+        wrongCrc.statedCrc = 1234;
+        QTest::newRow("a checksum that does not match")
+            << TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"),
+                                                 "<DruneUpdate Id=\"4b3bb829-802d-4248-8343-4945deb7faf2\"/>"),
+                                 wrongCrc})
+            << "\"payload.bin\" fails its checksum";
+        QTest::newRow("no index") << TestZip::Archive({TestZip::Member(QStringLiteral("payload.bin"), payload)})
+                                  << "it holds no \"index.xml\"";
+        QTest::newRow("another kind of file")
+            << TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"), "<DruneUpdate Id=\"x\"/>")})
+            << "its index names no update file";
+        QTest::newRow("no zip") << QByteArray(4096, 'z') << "it is not a zip archive";
+    }
+    void damagedUpdateIsRefused()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, reason);
+        auto unit = Start(QStringLiteral("update-damaged-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(unit);
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        QByteArray before = UpdateFile("the update that was there");
+        QBuffer kept(&before);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        VERIFY_OK(client.SystemUpdate(kept, before.size(), false, {}));
+
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QStringList messages;
+        const ZarRes res =
+            client.SystemUpdate(buffer, archive.size(), false, [&](const QString& text, int) { messages << text; });
+        QVERIFY(res.HasCode(DcErr::UpdateFailed));
+        QVERIFY2(messages.contains(QStringLiteral("System update failed: the update file is damaged (%1).").arg(reason)),
+                 qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(!messages.contains(QStringLiteral("System update done.")));
+        const QString folder = unit->StorageFolder() + QStringLiteral("/update");
+        QCOMPARE(ReadLocal(folder + QStringLiteral("/update.duf")), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("update.duf")});
+    }
+
+    // Uploads need no login: the unit receives one at a time, and refuses
+    // another meanwhile with the reason, so that what strangers can put on
+    // its disk stays within one update's bound.
+    void oneUploadAtATime()
+    {
+        auto unit = Start(QStringLiteral("update-one"));
+        QVERIFY(unit);
+        auto kh = khGrpc::KhGrpc::NewStub(OwnChannel(unit->KhPort()));
+        grpc::ClientContext first;
+        auto upload = kh->SystemUpdate(&first);
+        const QByteArray archive = UpdateFile(QByteArray(64 * 1024, 'a'));
+        khGrpc::SystemUpdateRequest begin;
+        begin.set_start(true);
+        begin.set_data(archive.left(1000).toStdString());
+        QVERIFY(upload->Write(begin));
+        // The unit holds the first upload open: a second one is refused.
+        const QByteArray log = "System update refused: another one is being received.";
+        QStringList messages;
+        QVERIFY(ZarTest::WaitFor([&] {
+            DcKhClient other;
+            if (other.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()).HasError())
+                return false;
+            QByteArray second = UpdateFile("second");
+            QBuffer buffer(&second);
+            buffer.open(QIODevice::ReadOnly);
+            messages.clear();
+            other.SystemUpdate(buffer, second.size(), false, [&](const QString& text, int) { messages << text; });
+            return ReadLocal(unit->LogFile()).contains(log);
+        }));
+        QVERIFY2(messages.contains(QStringLiteral("The Drune is receiving another update; send this one once it is "
+                                                  "done.")),
+                 qPrintable(messages.join(QLatin1Char('\n'))));
+        // The first one goes on to its end and is kept.
+        khGrpc::SystemUpdateRequest rest;
+        rest.set_last(true);
+        rest.set_data(archive.mid(1000).toStdString());
+        QVERIFY(upload->Write(rest));
+        QVERIFY(upload->WritesDone());
+        khGrpc::SystemUpdateReply reply;
+        khGrpc::SystemUpdateReply lastReply;
+        while (upload->Read(&reply))
+            lastReply = reply;
+        QVERIFY(upload->Finish().ok());
+        QVERIFY(lastReply.done() && lastReply.success());
+        QCOMPARE(ReadLocal(unit->StorageFolder() + QStringLiteral("/update/update.duf")), archive);
+        // And another may follow.
+        DcKhClient next;
+        VERIFY_OK(next.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        QByteArray again = UpdateFile("again");
+        QBuffer buffer(&again);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        VERIFY_OK(next.SystemUpdate(buffer, again.size(), false, {}));
     }
 
     // The update folder swapped for a link to a folder outside the storage:
