@@ -232,7 +232,7 @@ void StandinCaptures::ApplyFaults(const QJsonObject& faults)
 void StandinCaptures::Persist(const Unit& unit)
 {
     const QString folder = s.storage.Root() + QStringLiteral("/captures");
-    QDir().mkpath(folder);
+    ::mkdir(QFile::encodeName(folder).constData(), StandinFolderMode);
     const QString base = QStringLiteral("%1/lu%2_cu%3").arg(folder).arg(unit.key.first).arg(unit.key.second);
     ZarSaveFile::WriteWhole(base + QStringLiteral(".xml"), unit.document);
     const std::string bytes = unit.config.SerializeAsString();

@@ -23,6 +23,11 @@
 
 #include <sys/stat.h>
 
+// What the unit makes in its storage belongs to its users alone: the
+// process that serves them, no other account of the machine.
+constexpr mode_t StandinFolderMode = 0700;
+constexpr mode_t StandinFileMode = 0600;
+
 // A file descriptor that closes itself.
 class StandinFd
 {

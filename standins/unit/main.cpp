@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
 
 int Fail(const QString& text)
@@ -31,6 +33,10 @@ int Fail(const QString& text)
 int main(int argc, char** argv)
 {
     IgnoreFileSizeSignal();
+    // Every file and folder the unit makes (captures, projects, exports, its
+    // log, the records of its captures) is its users' alone, also those that
+    // libraries make by name.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("DruneStandin"));
     RegisterDcErrorMessages();

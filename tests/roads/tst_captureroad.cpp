@@ -16,6 +16,7 @@
 #include "sdf/SdfIntf.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@
 #include <cstring>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 using namespace StandinFixture;
 using namespace CaptureTestProject;
@@ -70,6 +72,26 @@ bool WriteProject(const QString& path, QString& unitName)
                     Serial, qint32(LogicalUnitUuid));
     unitName = project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->DisplayName();
     return project.Save(path) == 0;
+}
+
+// What in the unit's storage another account of the machine could read or
+// enter: every folder below the storage folder not 0700, every file not
+// 0600, as "path mode" lines.
+QStringList WiderThanTheUnitsOwn(const QString& storage)
+{
+    QStringList wider;
+    QDirIterator it(storage, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+            continue;
+        const mode_t mode = info.st_mode & 07777;
+        if (mode != (S_ISDIR(info.st_mode) ? 0700u : 0600u))
+            wider << QStringLiteral("%1 %2").arg(path).arg(mode, 4, 8, QLatin1Char('0'));
+    }
+    return wider;
 }
 
 QByteArray Digest(const QString& path)
@@ -195,6 +217,9 @@ private Q_SLOTS:
         QVERIFY(unit);
         RunWholeRoad(*unit, QStringLiteral("python-road"), false, {QStringLiteral("--raw-export")});
         QVERIFY(QFile::exists(SdfOnTheUnit(*unit)));
+        // Captures, exports, projects, the unit's log and its records: the
+        // unit's users' alone.
+        QCOMPARE(WiderThanTheUnitsOwn(unit->StorageFolder()), QStringList());
         CfgDB reread;
         QCOMPARE(reread.Load(project, true), 0u);
     }
