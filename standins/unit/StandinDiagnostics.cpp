@@ -160,11 +160,20 @@ grpc::Status StandinDmtService::IbertConfig(grpc::ServerContext*, const dmtGrpc:
     std::lock_guard<std::mutex> channels(s.ibertMutex);
     for (const dmtGrpc::IbertConfig& config : req->config()) {
         StandinIbertChannel& channel = s.ibert[{req->logicalunituuid(), config.channelindex()}];
+        // The actions of a configuration happen once, when it comes; what
+        // stays of it are the channel's settings.
         channel.config = config;
+        channel.config.set_resetstats(false);
+        channel.config.set_txreset(false);
+        channel.config.set_rxreset(false);
+        channel.config.set_txinjecterror(false);
         if (config.resetstats()) {
             channel.bits = 0;
             channel.errors = 0;
+            channel.injected = 0;
         }
+        if (config.txinjecterror())
+            ++channel.injected;
     }
     reply->set_success(true);
     return Ok;
@@ -207,12 +216,12 @@ grpc::Status StandinDmtService::IbertState(grpc::ServerContext*, const dmtGrpc::
     const auto range = ChannelsOf(s.ibert, req->logicalunituuid());
     for (auto entry = range.first; entry != range.second; ++entry) {
         StandinIbertChannel& channel = entry->second;
-        // Every read of a running channel counts another gigabit; an
-        // injected error shows as one error per read.
+        // Every read of a running channel counts another gigabit, and each
+        // error injected since as one error.
         if (channel.running) {
             channel.bits += 1e9;
-            if (channel.config.txinjecterror())
-                channel.errors += 1;
+            channel.errors += channel.injected;
+            channel.injected = 0;
         }
         dmtGrpc::IbertStateReply::State* state = reply->add_state();
         state->set_channelindex(entry->first.second);

@@ -3,6 +3,7 @@
 #include "unitclient/DcErrorCodes.h"
 
 #include "common/ZarRes.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -110,7 +111,25 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
         nics.push_back(nic);
     }
 
-    for (const QJsonValue& value : cfg.value(QStringLiteral("users")).toArray()) {
+    // The accounts the storage keeps, else the configuration's, which are
+    // then kept there.
+    QJsonArray accounts = cfg.value(QStringLiteral("users")).toArray();
+    QFile stored(AccountsFile());
+    bool fromStorage = false;
+    if (stored.exists()) {
+        QJsonParseError parse;
+        const QJsonDocument doc = stored.open(QIODevice::ReadOnly)
+                                      ? QJsonDocument::fromJson(stored.read(16 * 1024 * 1024), &parse)
+                                      : QJsonDocument();
+        if (doc.isObject() && doc.object().value(QStringLiteral("users")).isArray()) {
+            accounts = doc.object().value(QStringLiteral("users")).toArray();
+            fromStorage = true;
+        } else {
+            Log(QStringLiteral("The stored accounts (%1) do not read; the configuration's are used.")
+                    .arg(AccountsFile()));
+        }
+    }
+    for (const QJsonValue& value : accounts) {
         const QJsonObject u = value.toObject();
         StandinUser user;
         user.userName = u.value(QStringLiteral("userName")).toString();
@@ -118,8 +137,13 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
         user.emailAddress = u.value(QStringLiteral("emailAddress")).toString();
         user.role = u.value(QStringLiteral("role")).toInt(0);
         user.digest = u.value(QStringLiteral("passwordSha512")).toString().toLower().toLatin1();
-        if (!user.userName.isEmpty())
+        if (!user.userName.isEmpty() && !FindUser(user.userName))
             users.push_back(user);
+    }
+    if (!fromStorage && !stored.exists()) {
+        QString why;
+        if (!SaveAccounts(users, &why))
+            Log(QStringLiteral("The accounts cannot be kept in %1: %2").arg(AccountsFile(), why));
     }
 
     for (const QJsonValue& value : cfg.value(QStringLiteral("sessions")).toArray()) {
@@ -224,6 +248,28 @@ StandinUser* StandinState::FindUser(const QString& userName)
         if (user.userName == userName)
             return &user;
     return nullptr;
+}
+
+QString StandinState::AccountsFile() const
+{
+    return storage.Root() + QStringLiteral("/accounts.json");
+}
+
+bool StandinState::SaveAccounts(const std::vector<StandinUser>& changed, QString* why)
+{
+    QJsonArray list;
+    for (const StandinUser& user : changed) {
+        QJsonObject u;
+        u[QStringLiteral("userName")] = user.userName;
+        u[QStringLiteral("fullName")] = user.fullName;
+        u[QStringLiteral("emailAddress")] = user.emailAddress;
+        u[QStringLiteral("role")] = user.role;
+        u[QStringLiteral("passwordSha512")] = QString::fromLatin1(user.digest);
+        list.append(u);
+    }
+    QJsonObject doc;
+    doc[QStringLiteral("users")] = list;
+    return ZarSaveFile::WriteWhole(AccountsFile(), QJsonDocument(doc).toJson(), QIODevice::NotOpen, why);
 }
 
 bool StandinState::PasswordRight(const StandinUser* user, const QByteArray& digest, const QString& address,

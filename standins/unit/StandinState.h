@@ -55,6 +55,9 @@ struct StandinIbertChannel
     bool running = false;
     double bits = 0;
     double errors = 0;
+    // Errors injected and not yet counted: each injection is one error, in
+    // the counters of the channel's next state read while it runs.
+    int injected = 0;
     // The eye scan's grid, once one was started.
     quint32 xSteps = 0;
     quint32 ySteps = 0;
@@ -184,6 +187,14 @@ public:
     void StopSoftware();
 
     StandinUser* FindUser(const QString& userName);
+    // The unit's accounts are kept in its storage ("accounts.json", its
+    // users' alone), as a unit keeps them: read at start in place of the
+    // configuration's users, which only seed a storage that has none yet,
+    // and written whole whenever an account changes. Under the lock; false
+    // with the system's reason when the file could not be written (the
+    // change is then not made).
+    QString AccountsFile() const;
+    bool SaveAccounts(const std::vector<StandinUser>& changed, QString* why);
     // Whether the password (its digest in lower case) is the account's (null:
     // no such account), for a client of the source (StandinLoginLimiter::
     // Source of its peer, found before the lock is taken). Wrong tries are

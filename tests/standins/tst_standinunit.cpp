@@ -1371,6 +1371,189 @@ private Q_SLOTS:
     }
 };
 
+// What the stand-in answers a user sees in the administration panel: the
+// sizes of folders, an injected error, and accounts that outlive a restart.
+class StandinAnswersTest : public QObject
+{
+    Q_OBJECT
+
+    static const dmtGrpc::DirItem* Child(const dmtGrpc::DirItem& item, const char* name)
+    {
+        for (const dmtGrpc::DirItem& child : item.child())
+            if (child.name() == name)
+                return &child;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    // A folder is as large as the files below it, however deep; a link
+    // counts nothing (what it leads to counts where it lies).
+    void folderSizes()
+    {
+        auto unit = Start(QStringLiteral("answers-sizes"));
+        QVERIFY(unit);
+        const QString home = unit->HomeFolder();
+        QVERIFY(WriteLocal(home + QStringLiteral("/a/x.bin"), QByteArray(1000, 'x')));
+        QVERIFY(WriteLocal(home + QStringLiteral("/a/b/y.bin"), QByteArray(2000, 'y')));
+        QVERIFY(WriteLocal(home + QStringLiteral("/c/z.bin"), QByteArray(5, 'z')));
+        QVERIFY(WriteLocal(home + QStringLiteral("/f.txt"), QByteArray(7, 'f')));
+        QVERIFY(QDir(home + QStringLiteral("/empty")).mkpath(QStringLiteral(".")));
+        QVERIFY(QFile::link(home + QStringLiteral("/a"), home + QStringLiteral("/l")));
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(user);
+        for (const bool recursive : {false, true}) {
+            dmtGrpc::DirInfoRequest req;
+            req.set_userid(user);
+            req.set_path("HOME");
+            req.set_recursive(recursive);
+            dmtGrpc::DirInfoReply reply;
+            QVERIFY(client.Call(&Stub::DirInfo, req, &reply).ok() && reply.success());
+            const dmtGrpc::DirItem& root = reply.root();
+            QCOMPARE(root.size(), quint64(3012));
+            QVERIFY(Child(root, "a") && Child(root, "c") && Child(root, "empty") && Child(root, "f.txt"));
+            QCOMPARE(Child(root, "a")->type(), 2);
+            QCOMPARE(Child(root, "a")->size(), quint64(3000));
+            QCOMPARE(Child(root, "c")->size(), quint64(5));
+            QCOMPARE(Child(root, "empty")->size(), quint64(0));
+            QCOMPARE(Child(root, "f.txt")->size(), quint64(7));
+            QVERIFY(Child(root, "l"));
+            QCOMPARE(Child(root, "l")->size(), quint64(0));
+            if (recursive) {
+                QVERIFY(Child(*Child(root, "a"), "b"));
+                QCOMPARE(Child(*Child(root, "a"), "b")->size(), quint64(2000));
+            } else {
+                QCOMPARE(Child(root, "a")->child_size(), 0);
+            }
+        }
+    }
+
+    // One injection is one error, in the next read of the running channel
+    // and in every read after it, until a reset.
+    void injectedErrorCountsOne()
+    {
+        auto unit = Start(QStringLiteral("answers-inject"));
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(user);
+        QVERIFY(TakeSession(client, user));
+        const auto configure = [&](bool inject, bool reset) {
+            dmtGrpc::IbertConfigRequest req;
+            req.set_userid(user);
+            req.set_logicalunituuid(LogicalUnitUuid);
+            dmtGrpc::IbertConfig* config = req.add_config();
+            config->set_channelindex(0);
+            config->set_txinjecterror(inject);
+            config->set_resetstats(reset);
+            dmtGrpc::SuccessReply reply;
+            return client.Call(&Stub::IbertConfig, req, &reply).ok() && reply.success();
+        };
+        const auto errors = [&] {
+            dmtGrpc::IbertStateRequest req;
+            req.set_userid(user);
+            req.set_logicalunituuid(LogicalUnitUuid);
+            dmtGrpc::IbertStateReply reply;
+            if (!client.Call(&Stub::IbertState, req, &reply).ok() || !reply.success() || reply.state_size() != 1)
+                return -1.0;
+            return reply.state(0).errors();
+        };
+        QVERIFY(configure(false, true));
+        dmtGrpc::IbertControlRequest start;
+        start.set_userid(user);
+        start.set_logicalunituuid(LogicalUnitUuid);
+        start.add_channelindex(0);
+        start.set_start(true);
+        dmtGrpc::SuccessReply started;
+        QVERIFY(client.Call(&Stub::IbertControl, start, &started).ok() && started.success());
+        QCOMPARE(errors(), 0.0);
+        QVERIFY(configure(true, false));
+        for (int read = 0; read < 4; ++read)
+            QCOMPARE(errors(), 1.0);
+        QVERIFY(configure(true, false));
+        QVERIFY(configure(true, false));
+        QCOMPARE(errors(), 3.0);
+        QCOMPARE(errors(), 3.0);
+        QVERIFY(configure(false, true));
+        QCOMPARE(errors(), 0.0);
+        QCOMPARE(errors(), 0.0);
+    }
+
+    // Accounts added, changed and deleted through the management service
+    // are the unit's own, kept in its storage (owner-only): a restart
+    // brings them back as they were, not the configuration's.
+    void accountsOutliveARestart()
+    {
+        auto unit = Start(QStringLiteral("answers-accounts"));
+        QVERIFY(unit);
+        {
+            RawClient client(unit->DmtPort());
+            const quint32 admin = client.Login(AdminName, AdminPassword);
+            QVERIFY(admin);
+            dmtGrpc::UserAddRequest add;
+            add.set_userid(admin);
+            add.mutable_user()->set_username("bob");
+            add.mutable_user()->set_fullname("Bob Builder");
+            add.mutable_user()->set_role(0);
+            add.set_password(HashPassword(QStringLiteral("bob secret")).toStdString());
+            dmtGrpc::SuccessReply added;
+            QVERIFY(client.Call(&Stub::UserAdd, add, &added).ok() && added.success());
+            dmtGrpc::UserEditRequest edit;
+            edit.set_userid(admin);
+            edit.mutable_user()->set_username("bob");
+            edit.mutable_user()->set_fullname("Robert");
+            edit.mutable_user()->set_role(1);
+            dmtGrpc::SuccessReply edited;
+            QVERIFY(client.Call(&Stub::UserEdit, edit, &edited).ok() && edited.success());
+            dmtGrpc::UserChangePasswordRequest change;
+            change.set_userid(admin);
+            change.set_username("bob");
+            change.set_newpassword(HashPassword(QStringLiteral("bob's new one")).toStdString());
+            dmtGrpc::SuccessReply changed;
+            QVERIFY(client.Call(&Stub::UserChangePassword, change, &changed).ok() && changed.success());
+            dmtGrpc::UserDeleteRequest remove;
+            remove.set_userid(admin);
+            remove.set_username(UserName.toStdString());
+            dmtGrpc::SuccessReply removed;
+            QVERIFY(client.Call(&Stub::UserDelete, remove, &removed).ok() && removed.success());
+        }
+        const QString accounts = unit->StorageFolder() + QStringLiteral("/accounts.json");
+        QCOMPARE(QFileInfo(accounts).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(!ReadLocal(accounts).contains("bob secret"));
+
+        QVERIFY(unit->Stop());
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        RawClient client(unit->DmtPort());
+        QVERIFY(!client.Login(UserName, UserPassword));
+        QVERIFY(!client.Login(QStringLiteral("bob"), QStringLiteral("bob secret")));
+        const quint32 bob = client.Login(QStringLiteral("bob"), QStringLiteral("bob's new one"));
+        QVERIFY(bob);
+        dmtGrpc::UserRequest who;
+        who.set_userid(bob);
+        dmtGrpc::UsersReply users;
+        QVERIFY(client.Call(&Stub::GetUsers, who, &users).ok() && users.success());
+        QStringList names;
+        for (const dmtGrpc::UserInfo& info : users.user()) {
+            names << QString::fromStdString(info.username());
+            if (info.username() == "bob") {
+                QCOMPARE(QString::fromStdString(info.fullname()), QStringLiteral("Robert"));
+                QCOMPARE(info.role(), 1);
+            }
+        }
+        QCOMPARE(names, (QStringList{AdminName, QStringLiteral("bob")}));
+
+        // Stored accounts that do not read leave the configuration's in
+        // force, and the log says why.
+        QVERIFY(unit->Stop());
+        QVERIFY(WriteLocal(accounts, "{ not json"));
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        RawClient again(unit->DmtPort());
+        QVERIFY(again.Login(UserName, UserPassword));
+        QVERIFY(ReadLocal(unit->LogFile()).contains("The stored accounts"));
+    }
+};
+
 // What anyone can send without a login leaves the unit's log readable.
 class StandinLogTest : public QObject
 {
@@ -1739,6 +1922,7 @@ ZAR_TEST(StandinFileRightsTest)
 ZAR_TEST(StandinDescriptorTest)
 ZAR_TEST(StandinProcessTest)
 ZAR_TEST(StandinRightsTest)
+ZAR_TEST(StandinAnswersTest)
 ZAR_TEST(StandinLogTest)
 ZAR_TEST(StandinUpdateTest)
 ZAR_TEST(StandinExportTest)
