@@ -142,23 +142,16 @@ qint64 ZarZipArchive::StatedSize(const QString& name) const
     return it == entries.constEnd() ? -1 : it.value().size;
 }
 
-QByteArray ZarZipArchive::Entry(const QString& name, qint64 maxBytes, QString* entryProblem) const
+QString ZarZipArchive::Locate(const QString& name, QFile& file, EntryInfo* found, qint64* dataOffset) const
 {
-    if (entryProblem)
-        entryProblem->clear();
-    auto fail = [&](const QString& text) {
-        if (entryProblem)
-            *entryProblem = text;
-        return QByteArray();
-    };
     if (!IsSound())
-        return fail(problem);
+        return problem;
     const auto it = entries.constFind(name);
     if (it == entries.constEnd())
-        return fail(QStringLiteral("it holds no \"%1\"").arg(name));
+        return QStringLiteral("it holds no \"%1\"").arg(name);
     const EntryInfo& info = it.value();
     if ((info.flags & FlagEncrypted) || (info.method != MethodStored && info.method != MethodDeflated))
-        return fail(QStringLiteral("\"%1\" is encrypted or compressed in a way that is not read").arg(name));
+        return QStringLiteral("\"%1\" is encrypted or compressed in a way that is not read").arg(name);
     // A stored member is as long as its content; a deflated one can be
     // neither far shorter (deflate's largest ratio) nor much longer (stored
     // blocks add a few bytes in 64 KiB).
@@ -168,18 +161,38 @@ QByteArray ZarZipArchive::Entry(const QString& name, qint64 maxBytes, QString* e
             : info.size <= info.compressedSize * MaxDeflateRatio &&
                   info.compressedSize <= info.size + info.size / 16 + 1024;
     if (!plausible)
-        return fail(QStringLiteral("the sizes given for \"%1\" do not fit the archive").arg(name));
-    if (info.size > maxBytes)
-        return fail(QStringLiteral("\"%1\" is larger than %2 bytes").arg(name).arg(maxBytes));
-
-    QFile file(path);
+        return QStringLiteral("the sizes given for \"%1\" do not fit the archive").arg(name);
+    file.setFileName(path);
     QByteArray header;
     if (!file.open(QIODevice::ReadOnly) || !ReadAt(file, info.localHeaderOffset, LocalHeaderBytes, &header) ||
         U32(header, 0) != LocalHeaderSignature)
-        return fail(QStringLiteral("\"%1\" cannot be read").arg(name));
-    const qint64 dataOffset = info.localHeaderOffset + LocalHeaderBytes + U16(header, 26) + U16(header, 28);
+        return QStringLiteral("\"%1\" cannot be read").arg(name);
+    *dataOffset = info.localHeaderOffset + LocalHeaderBytes + U16(header, 26) + U16(header, 28);
+    if (*dataOffset + info.compressedSize > archiveSize)
+        return QStringLiteral("\"%1\" lies beyond the file").arg(name);
+    *found = info;
+    return QString();
+}
+
+QByteArray ZarZipArchive::Entry(const QString& name, qint64 maxBytes, QString* entryProblem) const
+{
+    if (entryProblem)
+        entryProblem->clear();
+    auto fail = [&](const QString& text) {
+        if (entryProblem)
+            *entryProblem = text;
+        return QByteArray();
+    };
+    QFile file;
+    EntryInfo info;
+    qint64 dataOffset = 0;
+    const QString cannot = Locate(name, file, &info, &dataOffset);
+    if (!cannot.isEmpty())
+        return fail(cannot);
+    if (info.size > maxBytes)
+        return fail(QStringLiteral("\"%1\" is larger than %2 bytes").arg(name).arg(maxBytes));
     QByteArray data;
-    if (dataOffset + info.compressedSize > archiveSize || !ReadAt(file, dataOffset, info.compressedSize, &data))
+    if (!ReadAt(file, dataOffset, info.compressedSize, &data))
         return fail(QStringLiteral("\"%1\" lies beyond the file").arg(name));
 
     QByteArray bytes;
@@ -190,4 +203,85 @@ QByteArray ZarZipArchive::Entry(const QString& name, qint64 maxBytes, QString* e
     if (crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())) != info.crc)
         return fail(QStringLiteral("\"%1\" fails its checksum").arg(name));
     return bytes;
+}
+
+bool ZarZipArchive::CheckEntry(const QString& name, QString* entryProblem) const
+{
+    if (entryProblem)
+        entryProblem->clear();
+    auto fail = [&](const QString& text) {
+        if (entryProblem)
+            *entryProblem = text;
+        return false;
+    };
+    QFile file;
+    EntryInfo info;
+    qint64 dataOffset = 0;
+    const QString cannot = Locate(name, file, &info, &dataOffset);
+    if (!cannot.isEmpty())
+        return fail(cannot);
+    if (!file.seek(dataOffset))
+        return fail(QStringLiteral("\"%1\" cannot be read").arg(name));
+
+    constexpr qint64 PieceBytes = 256 * 1024;
+    const bool deflated = info.method == MethodDeflated;
+    z_stream zs{};
+    if (deflated && inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        return fail(QStringLiteral("\"%1\" cannot be read").arg(name));
+    QByteArray in;
+    QByteArray out(int(PieceBytes), Qt::Uninitialized);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    qint64 produced = 0;
+    qint64 left = info.compressedSize;
+    bool ended = !deflated;
+    QString trouble;
+    while (trouble.isEmpty() && left > 0) {
+        in = file.read(qMin(left, PieceBytes));
+        if (in.isEmpty()) {
+            trouble = QStringLiteral("\"%1\" lies beyond the file").arg(name);
+            break;
+        }
+        left -= in.size();
+        if (!deflated) {
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(in.constData()), uInt(in.size()));
+            produced += in.size();
+            continue;
+        }
+        zs.next_in = reinterpret_cast<Bytef*>(in.data());
+        zs.avail_in = uInt(in.size());
+        // Until this piece is used up and the inflater has no more output
+        // waiting (a full output buffer may leave some).
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = uInt(out.size());
+            const int ret = inflate(&zs, Z_NO_FLUSH);
+            const qint64 got = out.size() - qint64(zs.avail_out);
+            produced += got;
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(out.constData()), uInt(got));
+            if (produced > info.size) {
+                trouble = QStringLiteral("\"%1\" does not inflate to its stated size").arg(name);
+                break;
+            }
+            if (ret == Z_STREAM_END) {
+                ended = true;
+            } else if (ret == Z_BUF_ERROR && zs.avail_in == 0) {
+                break;  // the next piece, please
+            } else if (ret != Z_OK) {
+                // A damaged stream, or one that can go no further.
+                trouble = QStringLiteral("\"%1\" does not inflate to its stated size").arg(name);
+            }
+        } while (trouble.isEmpty() && !ended && (zs.avail_in > 0 || zs.avail_out == 0));
+        // Data after the end of the stream is no part of the member.
+        if (trouble.isEmpty() && ended && (zs.avail_in > 0 || left > 0))
+            trouble = QStringLiteral("\"%1\" does not inflate to its stated size").arg(name);
+    }
+    if (deflated)
+        inflateEnd(&zs);
+    if (!trouble.isEmpty())
+        return fail(trouble);
+    if (!ended || produced != info.size)
+        return fail(QStringLiteral("\"%1\" does not inflate to its stated size").arg(name));
+    if (crc != info.crc)
+        return fail(QStringLiteral("\"%1\" fails its checksum").arg(name));
+    return true;
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 class ZarZipArchive
 {
 public:
@@ -38,6 +40,11 @@ public:
     // ...") or it cannot be read as stated. An empty member gives empty
     // bytes and leaves *entryProblem empty.
     QByteArray Entry(const QString& name, qint64 maxBytes, QString* entryProblem) const;
+    // Whether the named member reads as stated (its content inflates to its
+    // stated size and matches its checksum), read piece by piece so that a
+    // member of any size is checked in little memory; false with
+    // *entryProblem set otherwise, as Entry would say.
+    bool CheckEntry(const QString& name, QString* entryProblem) const;
 
 private:
     struct EntryInfo
@@ -51,6 +58,9 @@ private:
     };
 
     void ReadDirectory();
+    // The member's record and where its data begins in the open file, or
+    // the problem that keeps it from being read.
+    QString Locate(const QString& name, QFile& file, EntryInfo* info, qint64* dataOffset) const;
 
     QString path;
     qint64 archiveSize = 0;

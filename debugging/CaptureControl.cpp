@@ -58,14 +58,16 @@ void CaptureControl::StartStateTracking(CaptureTarget captureTarget, CaptureConf
     tracking->StartTracking(captureTarget);
 }
 
-void CaptureControl::ConfigureCapture(CaptureTarget captureTarget)
+void CaptureControl::ConfigureCapture(CaptureTarget captureTarget, ZarRes* outcome)
 {
     CaptureCfg writer(coreInsertion, designDebugging, druneIntf);
     ZarRes res = writer.Configure(captureTarget);
+    if (outcome)
+        *outcome = res;
     Report(res);
 }
 
-void CaptureControl::StartCapture(CaptureTarget captureTarget, bool forced)
+void CaptureControl::StartCapture(CaptureTarget captureTarget, bool forced, ZarRes* outcome)
 {
     CaptureCfg writer(coreInsertion, designDebugging, druneIntf);
     ZarRes res = writer.Configure(captureTarget);
@@ -74,6 +76,8 @@ void CaptureControl::StartCapture(CaptureTarget captureTarget, bool forced)
         res.AddMessages(druneIntf->StartCapture(captureTarget, forced));
     if (!res.HasError())
         tracking->StartTracking(captureTarget);
+    if (outcome)
+        *outcome = res;
     Report(res);
 }
 

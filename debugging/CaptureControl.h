@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CaptureConfigDrune.h"
+#include "CaptureOutcome.h"
 #include "CaptureProgress.h"
 #include "CaptureTarget.h"
 
@@ -16,7 +17,6 @@ class CaptureProgressTracking;
 class CfgDB;
 class CfgDBCoreInsertion;
 class CfgDBDesignDebugging;
-class ZarRes;
 class DruneIntf;
 struct CaptureRangesReply;
 struct CaptureRangesRequest;
@@ -48,8 +48,10 @@ public Q_SLOTS:
     // A session found a capture configured on the unit: the pages take over
     // its settings, then the capture is followed.
     void StartStateTracking(CaptureTarget captureTarget, CaptureConfigDrune druneConfig);
-    void ConfigureCapture(CaptureTarget captureTarget);
-    void StartCapture(CaptureTarget captureTarget, bool forced);
+    // Each writes its result into outcome, when one is given, before it
+    // returns (CaptureOutcome.h); failures are logged either way.
+    void ConfigureCapture(CaptureTarget captureTarget, ZarRes* outcome = nullptr);
+    void StartCapture(CaptureTarget captureTarget, bool forced, ZarRes* outcome = nullptr);
     void StopCapture(CaptureTarget captureTarget, bool showDialog = true);
     void DownloadData(CaptureTarget captureTarget);
     void CancelDownloadData(CaptureTarget captureTarget);

@@ -967,20 +967,22 @@ bool CaptureSettingsWidget::StartChecks()
     return false;
 }
 
-void CaptureSettingsWidget::TriggerRun_Clicked()
+void CaptureSettingsWidget::StartRun(bool forced, ZarRes* outcome)
 {
     if (!StartChecks())
         return;
     ResetStatus();
-    Q_EMIT Start(Target(), false);
+    Q_EMIT Start(Target(), forced, outcome);
+}
+
+void CaptureSettingsWidget::TriggerRun_Clicked()
+{
+    StartRun(false, nullptr);
 }
 
 void CaptureSettingsWidget::ImmediateRun_Clicked()
 {
-    if (!StartChecks())
-        return;
-    ResetStatus();
-    Q_EMIT Start(Target(), true);
+    StartRun(true, nullptr);
 }
 
 void CaptureSettingsWidget::StopRun_Clicked()
@@ -1100,33 +1102,58 @@ bool CaptureSettingsWidget::WaitForFirstProgress()
     return true;
 }
 
-int CaptureSettingsWidget::ScriptConfigure()
+namespace {
+
+// The reason a script is given for what the unit refused: the text of every
+// entry of the result, the unit's own first, shown in the log or not.
+int CaptureSettingsRefusal(const ZarRes& outcome, QString* refusal)
 {
+    if (!outcome.HasError())
+        return 0;
+    if (refusal) {
+        QStringList lines;
+        for (int i = 0; i < outcome.Count(); ++i)
+            if (!lines.contains(outcome.Entry(i).text.trimmed()))
+                lines << outcome.Entry(i).text.trimmed();
+        *refusal = lines.join(QLatin1Char('\n'));
+    }
+    return CaptureSettingsWidget::UnitRefused;
+}
+
+}  // namespace
+
+int CaptureSettingsWidget::ScriptConfigure(QString* refusal)
+{
+    ZarRes outcome;
     if (StartChecks()) {
         ResetStatus();
-        Q_EMIT Configure(Target());
+        Q_EMIT Configure(Target(), &outcome);
     }
-    return 0;
+    return CaptureSettingsRefusal(outcome, refusal);
 }
 
-int CaptureSettingsWidget::ScriptTriggerRun()
+int CaptureSettingsWidget::ScriptRun(bool forced, QString* refusal)
 {
     if (Running())
         return -1;
     firstProgressReceived = false;
-    TriggerRun_Clicked();
+    ZarRes outcome;
+    StartRun(forced, &outcome);
+    // A start that did not reach the unit sends no progress to wait for.
+    if (outcome.HasError())
+        return CaptureSettingsRefusal(outcome, refusal);
     WaitForFirstProgress();
     return 0;
 }
 
-int CaptureSettingsWidget::ScriptImmediateRun()
+int CaptureSettingsWidget::ScriptTriggerRun(QString* refusal)
 {
-    if (Running())
-        return -1;
-    firstProgressReceived = false;
-    ImmediateRun_Clicked();
-    WaitForFirstProgress();
-    return 0;
+    return ScriptRun(false, refusal);
+}
+
+int CaptureSettingsWidget::ScriptImmediateRun(QString* refusal)
+{
+    return ScriptRun(true, refusal);
 }
 
 int CaptureSettingsWidget::ScriptStop()

@@ -6,6 +6,7 @@
 // progress comes back through Progress.
 #pragma once
 
+#include "CaptureOutcome.h"
 #include "CaptureProgress.h"
 #include "CaptureRanges.h"
 #include "CaptureTarget.h"
@@ -101,10 +102,13 @@ public:
     int SetFileFormatIndex(int index);
     int SetRadixIndex(int index);
 
-    // Run operations for scripts: -1 when the panel's state forbids it.
-    int ScriptConfigure();
-    int ScriptTriggerRun();
-    int ScriptImmediateRun();
+    // Run operations for scripts: -1 when the panel's state forbids it;
+    // UnitRefused when the configuration or the start failed on its way to
+    // the unit or was refused there, with the reason in refusal.
+    static constexpr int UnitRefused = -3;
+    int ScriptConfigure(QString* refusal = nullptr);
+    int ScriptTriggerRun(QString* refusal = nullptr);
+    int ScriptImmediateRun(QString* refusal = nullptr);
     int ScriptStop();
     int ScriptDownloadData();
     // Waits (user input excluded) for the first progress report of a run
@@ -120,8 +124,9 @@ Q_SIGNALS:
     void GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
                           CaptureRangesReply* rangeReply, bool* done);
     void CaptureConfig(CaptureTarget captureTarget, quint64 nrOfCaptures, quint64 samplesPerCapture);
-    void Configure(CaptureTarget captureTarget);
-    void Start(CaptureTarget captureTarget, bool forced);
+    // outcome: see CaptureOutcome.h.
+    void Configure(CaptureTarget captureTarget, ZarRes* outcome = nullptr);
+    void Start(CaptureTarget captureTarget, bool forced, ZarRes* outcome = nullptr);
     void Stop(CaptureTarget captureTarget);
     void DownloadData(CaptureTarget captureTarget);
     void CancelDownloadData(CaptureTarget captureTarget);
@@ -169,6 +174,9 @@ protected:
 private:
     void BuildForm();
     bool StartChecks();
+    // A trigger run or an immediate run, as its button starts it.
+    void StartRun(bool forced, ZarRes* outcome);
+    int ScriptRun(bool forced, QString* refusal);
     void UpdateRunButtons(bool running);
     bool Running() const;
     void FillBurstSizes();

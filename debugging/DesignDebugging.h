@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CaptureConfigDrune.h"
+#include "CaptureOutcome.h"
 #include "CaptureProgress.h"
 #include "CaptureTarget.h"
 
@@ -75,8 +76,9 @@ public:
 Q_SIGNALS:
     void GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
                           CaptureRangesReply* rangeReply, bool* done);
-    void ConfigureCapture(CaptureTarget captureTarget);
-    void StartCapture(CaptureTarget captureTarget, bool forced);
+    // outcome: see CaptureOutcome.h.
+    void ConfigureCapture(CaptureTarget captureTarget, ZarRes* outcome = nullptr);
+    void StartCapture(CaptureTarget captureTarget, bool forced, ZarRes* outcome = nullptr);
     void StopCapture(CaptureTarget captureTarget);
     void DownloadData(CaptureTarget captureTarget);
     void CancelDownloadData(CaptureTarget captureTarget);

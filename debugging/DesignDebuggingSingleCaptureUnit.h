@@ -11,6 +11,7 @@
 #pragma once
 
 #include "CaptureConfigDrune.h"
+#include "CaptureOutcome.h"
 #include "CaptureProgress.h"
 #include "CaptureTarget.h"
 
@@ -78,8 +79,9 @@ Q_SIGNALS:
     void GetCaptureRanges(CaptureTarget captureTarget, CaptureRangesRequest* rangeRequest,
                           CaptureRangesReply* rangeReply, bool* done);
     void CaptureConfig(CaptureTarget captureTarget, quint64 nrOfCaptures, quint64 samplesPerCapture);
-    void Configure(CaptureTarget captureTarget);
-    void Start(CaptureTarget captureTarget, bool forced);
+    // outcome: see CaptureOutcome.h.
+    void Configure(CaptureTarget captureTarget, ZarRes* outcome = nullptr);
+    void Start(CaptureTarget captureTarget, bool forced, ZarRes* outcome = nullptr);
     void Stop(CaptureTarget captureTarget);
     void DownloadData(CaptureTarget captureTarget);
     void CancelDownloadData(CaptureTarget captureTarget);

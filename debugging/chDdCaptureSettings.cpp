@@ -163,8 +163,14 @@ void chDdCaptureSettings::AddActions()
         if (!IpConnected(reply))
             return;
         // Without probes the panel shows its warning and sends nothing; the
-        // reply is the same, as for a press of its button.
-        panel->ScriptConfigure();
+        // reply is the same, as for a press of its button. What the unit
+        // refused (or a link that failed on the way) is a failure with the
+        // reason, never "configured".
+        QString refusal;
+        if (panel->ScriptConfigure(&refusal) != 0) {
+            reply.setError(-1, refusal.isEmpty() ? QStringLiteral("Failed to configure capture.") : refusal);
+            return;
+        }
         reply.setResult(QStringLiteral("Configured capture."));
     });
     auto start = [this](bool immediate) {
@@ -174,7 +180,12 @@ void chDdCaptureSettings::AddActions()
             // The panel waits (user input held back) for the run's first
             // progress report; a time-out is logged there, the capture may
             // still be starting.
-            const int res = immediate ? panel->ScriptImmediateRun() : panel->ScriptTriggerRun();
+            QString refusal;
+            const int res = immediate ? panel->ScriptImmediateRun(&refusal) : panel->ScriptTriggerRun(&refusal);
+            if (res == CaptureSettingsWidget::UnitRefused) {
+                reply.setError(-1, refusal.isEmpty() ? QStringLiteral("Failed to start capture.") : refusal);
+                return;
+            }
             if (res != 0) {
                 reply.setError(-1, QStringLiteral("Failed to start capture because a capture is already running."));
                 return;

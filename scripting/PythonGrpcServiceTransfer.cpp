@@ -142,8 +142,13 @@ grpc::Status PythonGrpcService::ExportRawWaves(grpc::ServerContext*, const Expor
     SceExportRawWaves extension;
     ScriptCmdReply reply;
     SetContext(PythonApiPath::ExportWaves, reply);
-    if (reply.code() == 0)
+    // The context step echoes its path as the reply's text, and an
+    // export_raw that finds nothing to name (a database open in the viewer)
+    // leaves the text as it is: the action answers in a reply of its own.
+    if (reply.code() == 0) {
+        reply = ScriptCmdReply();
         Exec(QStringLiteral("export_raw"), QStringLiteral("SESSION_FOLDER"), reply, &extension);
+    }
     if (reply.code() == 0) {
         for (const QString& file : RawExportFiles(reply.result()))
             response->add_filename(file.toStdString());

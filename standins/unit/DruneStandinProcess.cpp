@@ -95,13 +95,16 @@ bool DruneStandinProcess::Start(int timeoutMs)
                           QStringLiteral("--address"), address,
                           QStringLiteral("--dmt-port"), QString::number(wantedDmtPort), QStringLiteral("--kh-port"),
                           QStringLiteral("0"), QStringLiteral("--discovery-port"), QStringLiteral("0")};
-    if (openFileLimit > 0) {
-        // The shell sets both limits and then becomes the unit, so that the
-        // process id stays the unit's own for Kill, Pause and Resume.
-        arguments.prepend(ProgramPath());
-        arguments.prepend(QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(openFileLimit));
-        arguments.prepend(QStringLiteral("-c"));
-        process.start(QStringLiteral("/bin/sh"), arguments);
+    if (openFileLimit > 0 || fileSizeLimit > 0) {
+        // prlimit sets the limits (soft and hard) and then becomes the
+        // unit, so that the process id stays the unit's own for Kill, Pause
+        // and Resume.
+        QStringList limits;
+        if (openFileLimit > 0)
+            limits << QStringLiteral("--nofile=%1").arg(openFileLimit);
+        if (fileSizeLimit > 0)
+            limits << QStringLiteral("--fsize=%1").arg(fileSizeLimit);
+        process.start(QStringLiteral("prlimit"), limits + QStringList{QStringLiteral("--"), ProgramPath()} + arguments);
     } else {
         process.start(ProgramPath(), arguments);
     }

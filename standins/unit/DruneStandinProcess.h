@@ -26,6 +26,9 @@ public:
     // When above 0, the process starts with this many file descriptors at
     // most (soft and hard limit), as a unit short of them would run.
     int openFileLimit = 0;
+    // When above 0, the unit's writes past that many bytes of a file fail
+    // (its limit of file size), as on a full quota.
+    qint64 fileSizeLimit = 0;
     // The loopback address the unit serves on ("127.0.0.1" or "::1").
     QString address = QStringLiteral("127.0.0.1");
     // The management port to serve on; 0: one the system chooses. (Units

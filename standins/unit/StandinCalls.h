@@ -130,6 +130,23 @@ inline bool HoldsLogicalUnit(StandinState& s, StandinConnection& c, quint32 logi
     return HoldsSession(s, c, *session);
 }
 
+// A slot for a long call of the caller, under the lock; the refusal, when
+// the caller has as many in flight as it may, becomes its last error and the
+// call ends with TooManyCalls.
+inline bool TakeStreamSlot(StandinStreamSlot& slot, const std::shared_ptr<StandinConnection>& c)
+{
+    QString why;
+    if (slot.Take(c, &why))
+        return true;
+    SetError(*c, DcErr::Refused, why);
+    return false;
+}
+
+inline grpc::Status TooManyCalls()
+{
+    return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "too many calls in flight; see the last error");
+}
+
 // The caller of a request about a logical unit, which it must hold.
 #define STANDIN_HOLDER(req)                                          \
     STANDIN_USER(req)                                                \

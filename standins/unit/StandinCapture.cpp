@@ -18,6 +18,8 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,6 +74,8 @@ struct StandinCaptures::Unit
     bool downloadStart = false;
     bool downloadStop = false;
     bool stopEncoding = false;
+    // Its session was released while it ran (Release).
+    bool released = false;
     std::shared_ptr<EncodeRawSamples> encoder;
 };
 
@@ -104,12 +108,17 @@ StandinCaptures::StandinCaptures(StandinState& state) : s(state)
         stepMs = std::max(1, s.config.value(QStringLiteral("captureStepMs")).toInt(100));
         seed = quint32(s.config.value(QStringLiteral("captureSeed")).toInt(0));
         ApplyFaults(s.config.value(QStringLiteral("captureFaults")).toObject());
+        s.logicalUnitReleased = [this](quint32 logicalUnit) { Release(logicalUnit); };
     }
     LoadStored();
 }
 
 StandinCaptures::~StandinCaptures()
 {
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.logicalUnitReleased = nullptr;
+    }
     std::vector<std::shared_ptr<EncodeRawSamples>> encoders;
     {
         std::lock_guard<std::mutex> lock(m);
@@ -170,6 +179,32 @@ StandinCaptures::Unit& StandinCaptures::UnitOf(const Key& key)
     return *unit;
 }
 
+void StandinCaptures::Release(quint32 logicalUnit)
+{
+    std::lock_guard<std::mutex> lock(m);
+    bool any = false;
+    for (auto& entry : units) {
+        Unit& unit = *entry.second;
+        const quint32 state = unit.state.state();
+        if (entry.first.first != logicalUnit || !unit.running || state == 0 || state == 9 || unit.released)
+            continue;
+        unit.released = true;
+        if (state < 4)
+            unit.stopCapture = true;
+        any = true;
+        s.Log(QStringLiteral("Logical unit %1, capture unit %2: the session was released with the capture in "
+                             "state %3; %4.")
+                  .arg(logicalUnit)
+                  .arg(entry.first.second)
+                  .arg(state)
+                  .arg(state < 4 ? QStringLiteral("stopped, the captures made are kept")
+                       : state == 4 ? QStringLiteral("its captures are transferred without a download request")
+                                    : QStringLiteral("it runs to its end")));
+    }
+    if (any)
+        wake.notify_all();
+}
+
 void StandinCaptures::ReloadFaults()
 {
     const QString path = s.storage.Root() + QStringLiteral("/capture-faults.json");
@@ -197,7 +232,7 @@ void StandinCaptures::ApplyFaults(const QJsonObject& faults)
 void StandinCaptures::Persist(const Unit& unit)
 {
     const QString folder = s.storage.Root() + QStringLiteral("/captures");
-    QDir().mkpath(folder);
+    ::mkdir(QFile::encodeName(folder).constData(), StandinFolderMode);
     const QString base = QStringLiteral("%1/lu%2_cu%3").arg(folder).arg(unit.key.first).arg(unit.key.second);
     ZarSaveFile::WriteWhole(base + QStringLiteral(".xml"), unit.document);
     const std::string bytes = unit.config.SerializeAsString();
@@ -344,7 +379,7 @@ quint32 StandinCaptures::StartStop(quint32 logicalUnit, const std::vector<quint3
             if (unit->run.joinable())
                 finished.push_back(std::move(unit->run));
             unit->running = true;
-            unit->stopCapture = unit->downloadStart = unit->downloadStop = unit->stopEncoding = false;
+            unit->stopCapture = unit->downloadStart = unit->downloadStop = unit->stopEncoding = unit->released = false;
             unit->state = dmtGrpc::CaptureStateReply();
             unit->state.set_success(true);
             unit->state.set_state(1);
@@ -677,13 +712,15 @@ bool StandinCaptures::WaitForDownload(Unit* unit, const RunPlan& plan)
             return false;
         std::lock_guard<std::mutex> lock(m);
         // A capture stop now ends the run as a download stop does.
+        // Nobody will ask for the download of a released session's
+        // captures: they are transferred, not thrown away.
+        if (unit->downloadStart || unit->released)
+            return true;
         if (unit->downloadStop || unit->stopCapture) {
             unit->state.set_transferaborted(true);
             unit->state.set_state(9);
             return false;
         }
-        if (unit->downloadStart)
-            return true;
     }
 }
 
@@ -707,15 +744,28 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
     // The folder as the walk of its unit path reaches it, in HOME (a user's
     // place: the project's name is the client's), made as needed.
     QString folder;
-    plan.folder = s.storage.MakeFolder(unitFolder, 0, nullptr, nullptr, &folder);
-    if (plan.folder.IsValid())
+    int folderError = 0;
+    plan.folder = s.storage.MakeFolder(unitFolder, 0, nullptr, &folderError, &folder);
+    if (plan.folder.IsValid()) {
         plan.work = std::make_unique<StandinWorkFolder>(plan.folder.Get());
+        folderError = plan.work->IsValid() ? 0 : errno;
+    }
     plan.baseName = QFileInfo(QString::fromStdString(plan.config.samplesfile())).completeBaseName();
     plan.base = (folder.isEmpty() ? unitFolder : folder) + QLatin1Char('/') + plan.baseName;
     const int work = plan.work ? plan.work->Get() : -1;
     StandinSaveFile rawd(work, plan.FileName(".rawd"));
     StandinSaveFile rawt(work, plan.FileName(".rawt"));
-    bool written = plan.work && plan.work->IsValid() && rawd.Open() && rawt.Open();
+    // The system's reason for the first step that failed, for the log.
+    QString why;
+    const auto failed = [&why](const QString& reason) {
+        if (why.isEmpty())
+            why = reason.isEmpty() ? QStringLiteral("unknown reason") : reason;
+        return false;
+    };
+    bool written = plan.work && plan.work->IsValid();
+    if (!written)
+        failed(QString::fromLocal8Bit(std::strerror(folderError ? folderError : EIO)));
+    written = written && (rawd.Open() || failed(rawd.FailureReason())) && (rawt.Open() || failed(rawt.FailureReason()));
     const quint64 rowBytes = RawCaptureFiles::PaddedRowBytes(map.rowBits, plan.config.datapadding());
     QByteArray row(int(rowBytes), '\0');
     const bool qualify = settings.storageQualification;
@@ -743,7 +793,7 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
                     if (b < 64 && ((now[p] >> b) & 1u))
                         row[bit / 8] = char(row[bit / 8] | (1 << (bit % 8)));
             }
-            written = rawd.Write(row);
+            written = rawd.Write(row) || failed(rawd.FailureReason());
             ++k;
         }
         QByteArray timing(8, '\0');
@@ -753,14 +803,17 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
             timing[i] = char((number >> (8 * i)) & 0xFF);
             timing[4 + i] = char((counter >> (8 * i)) & 0xFF);
         }
-        written = written && rawt.Write(timing);
+        written = written && (rawt.Write(timing) || failed(rawt.FailureReason()));
         std::lock_guard<std::mutex> lock(m);
         unit->state.set_progress(quint32((c + 1) * 100 / plan.triggers.size()));
     }
-    written = written && rawd.Commit() && rawt.Commit();
+    QString commitWhy;
+    written = written && (rawd.Commit(&commitWhy) || failed(commitWhy)) && (rawt.Commit(&commitWhy) || failed(commitWhy));
     // The info file: trigger probes first, as in the rows.
     StandinSaveFile rawi(work, plan.FileName(".rawi"));
-    if (written && rawi.Open()) {
+    if (written && !rawi.Open())
+        written = failed(rawi.FailureReason());
+    if (written) {
         QByteArray info;
         QXmlStreamWriter xml(&info);
         xml.setAutoFormatting(true);
@@ -787,18 +840,24 @@ bool StandinCaptures::Transfer(Unit* unit, RunPlan& plan)
                            QString::number(plan.config.crosstriggerfrequency()));
         xml.writeAttribute(QStringLiteral("SignalPadding"), QString::number(plan.config.datapadding()));
         xml.writeEndElement();
-        written = rawi.Write(info) && rawi.Commit();
+        written = (rawi.Write(info) || failed(rawi.FailureReason())) && (rawi.Commit(&commitWhy) || failed(commitWhy));
     }
     // In place, the info file last: a reader that finds it finds the rest.
     // The names are replaced as they stand, a link among them too.
     for (const char* suffix : {".rawd", ".rawt", ".rawi"})
-        written = written && plan.work->LinkOut(plan.FileName(suffix), plan.folder.Get(), plan.FileName(suffix));
+        written = written
+                  && (plan.work->LinkOut(plan.FileName(suffix), plan.folder.Get(), plan.FileName(suffix))
+                      || failed(QString::fromLocal8Bit(std::strerror(errno))));
     if (!written) {
         plan.work.reset();
         std::lock_guard<std::mutex> lock(m);
+        // Nothing of the run is stored: no capture is counted, so that the
+        // client does not take the captures for made and stored.
         unit->state.set_transferaborted(true);
+        unit->state.set_capturenr(0);
+        unit->state.set_samplenr(0);
         unit->state.set_state(9);
-        s.Log(QStringLiteral("Failed to write the raw capture files %1.*").arg(plan.base));
+        s.Log(QStringLiteral("Failed to write the raw capture files %1.*: %2").arg(plan.base, why));
         return false;
     }
     {
@@ -859,8 +918,13 @@ bool StandinCaptures::Encode(Unit* unit, RunPlan& plan)
             std::lock_guard<std::mutex> lock(m);
             unit->state.set_encodingaborted(true);
             unit->state.set_state(9);
-            if (!stopped)
-                s.Log(QStringLiteral("Encoding of %1.sdf failed.").arg(plan.base));
+            if (!stopped) {
+                ZarRes reason = res;
+                QString text = reason.MessagesText(false).trimmed();
+                if (text.isEmpty() && !res.HasError())
+                    text = QString::fromLocal8Bit(std::strerror(errno));
+                s.Log(QStringLiteral("Encoding of %1.sdf failed: %2").arg(plan.base, text.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            }
             return false;
         }
         // A wave configuration that the new signals do not fit goes with

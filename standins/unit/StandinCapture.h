@@ -58,6 +58,13 @@ private:
     // while no project was sent.
     QString OutputFolder(quint32 logicalUnit);
     Unit& UnitOf(const Key& key);
+    // The session of the logical unit was released: a run still capturing
+    // or waiting for a trigger is stopped (the captures it made are kept),
+    // one waiting for its manual download is transferred and encoded as if
+    // the download had been asked for, so that nothing stays pending that
+    // nobody will come back for and the unit is free for the next holder.
+    // Called under the state's lock; takes only the captures' own.
+    void Release(quint32 logicalUnit);
     void ReloadFaults();
     // The faults of the configuration or of the faults file, replacing the
     // ones in force.

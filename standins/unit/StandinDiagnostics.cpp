@@ -160,11 +160,20 @@ grpc::Status StandinDmtService::IbertConfig(grpc::ServerContext*, const dmtGrpc:
     std::lock_guard<std::mutex> channels(s.ibertMutex);
     for (const dmtGrpc::IbertConfig& config : req->config()) {
         StandinIbertChannel& channel = s.ibert[{req->logicalunituuid(), config.channelindex()}];
+        // The actions of a configuration happen once, when it comes; what
+        // stays of it are the channel's settings.
         channel.config = config;
+        channel.config.set_resetstats(false);
+        channel.config.set_txreset(false);
+        channel.config.set_rxreset(false);
+        channel.config.set_txinjecterror(false);
         if (config.resetstats()) {
             channel.bits = 0;
             channel.errors = 0;
+            channel.injected = 0;
         }
+        if (config.txinjecterror())
+            ++channel.injected;
     }
     reply->set_success(true);
     return Ok;
@@ -207,12 +216,12 @@ grpc::Status StandinDmtService::IbertState(grpc::ServerContext*, const dmtGrpc::
     const auto range = ChannelsOf(s.ibert, req->logicalunituuid());
     for (auto entry = range.first; entry != range.second; ++entry) {
         StandinIbertChannel& channel = entry->second;
-        // Every read of a running channel counts another gigabit; an
-        // injected error shows as one error per read.
+        // Every read of a running channel counts another gigabit, and each
+        // error injected since as one error.
         if (channel.running) {
             channel.bits += 1e9;
-            if (channel.config.txinjecterror())
-                channel.errors += 1;
+            channel.errors += channel.injected;
+            channel.injected = 0;
         }
         dmtGrpc::IbertStateReply::State* state = reply->add_state();
         state->set_channelindex(entry->first.second);
@@ -261,6 +270,7 @@ grpc::Status StandinDmtService::EyeScanValue(grpc::ServerContext* ctx, const dmt
 {
     quint32 xSteps = 0;
     quint32 ySteps = 0;
+    StandinStreamSlot slot(s);
     {
         if (Oversized(*req))
             return TooLarge();
@@ -268,6 +278,8 @@ grpc::Status StandinDmtService::EyeScanValue(grpc::ServerContext* ctx, const dmt
         std::shared_ptr<StandinConnection> c = s.Caller(req->userid());
         if (!c)
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+        if (!TakeStreamSlot(slot, c))
+            return TooManyCalls();
         if (!HoldsLogicalUnit(s, *c, req->logicalunituuid()))
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "refused; see the last error");
         // A client opens the value stream of a channel before it starts the
@@ -330,6 +342,7 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
     std::shared_ptr<StandinConnection> c;
     int stepMs = 0;
     int role = 0;
+    StandinStreamSlot slot(s);
     {
         if (Oversized(*req))
             return TooLarge();
@@ -337,6 +350,8 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
         c = s.Caller(req->userid());
         if (!c)
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+        if (!TakeStreamSlot(slot, c))
+            return TooManyCalls();
         c->exportAbort = false;
         stepMs = s.exportStepMs;
         role = c->role;

@@ -105,13 +105,15 @@ QString PeerHost(const std::string& peer)
     return QString();
 }
 
-// An item as what the walk found at an entry of a folder: its type, size,
-// whether the unit's account may write it and when it changed.
-void FillDirEntry(dmtGrpc::DirItem& item, int folder, const QByteArray& name, const struct stat& info)
+// An item as what the walk found at an entry of a folder: its type, size
+// (a folder's is given by the caller), whether the unit's account may write
+// it and when it changed.
+void FillDirEntry(dmtGrpc::DirItem& item, int folder, const QByteArray& name, const struct stat& info,
+                  quint64 folderBytes = 0)
 {
     const bool file = S_ISREG(info.st_mode);
     item.set_type(S_ISDIR(info.st_mode) ? 2 : (file ? 1 : 0));
-    item.set_size(file ? quint64(info.st_size) : 0);
+    item.set_size(file ? quint64(info.st_size) : (S_ISDIR(info.st_mode) ? folderBytes : 0));
     const bool writable =
         ::faccessat(folder, name.isEmpty() ? "." : name.constData(), W_OK, name.isEmpty() ? 0 : AT_SYMLINK_NOFOLLOW)
         == 0;
@@ -121,13 +123,43 @@ void FillDirEntry(dmtGrpc::DirItem& item, int folder, const QByteArray& name, co
     item.set_modified(Std(QDateTime::fromMSecsSinceEpoch(ms).toString(Qt::TextDate)));
 }
 
+// How deep a listing or a folder's size goes, and how many entries one
+// listing looks at for the sizes of its folders at most (a size counted up
+// to there is what the listing reports).
+constexpr int MaxListingDepth = 32;
+constexpr qint64 MaxSizedEntries = 1000000;
+
+// The bytes of the regular files in an open folder and below it, walked by
+// descriptor as a listing walks (links not followed, shares entered).
+quint64 FolderBytes(const StandinStorage& storage, int folder, const QString& local, int depth, qint64& budget)
+{
+    quint64 bytes = 0;
+    for (const QByteArray& name : StandinFolderEntries(folder)) {
+        if (--budget < 0)
+            break;
+        struct stat info;
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(info.st_mode)) {
+            bytes += quint64(info.st_size);
+        } else if (S_ISDIR(info.st_mode) && depth < MaxListingDepth) {
+            const QString childLocal = local + QLatin1Char('/') + QFile::decodeName(name);
+            const StandinFd inner = storage.EnterFolder(folder, name, childLocal);
+            if (inner.IsValid())
+                bytes += FolderBytes(storage, inner.Get(), childLocal, depth + 1, budget);
+        }
+    }
+    return bytes;
+}
+
 // Lists an open folder, by its descriptor: folders first, then files, each
-// by name. A link is shown as what it points at when that lies inside the
-// storage, as an entry of unknown type otherwise, and is never entered, so
-// that no listing leaves the storage or goes round in circles; a folder
-// swapped for a link while it is listed is not entered either.
-void ListDirItems(const StandinStorage& storage, int folder, const QString& local, dmtGrpc::DirItem& item,
-                  bool recursive, int depth)
+// by name, a folder with the bytes of the files below it. A link is shown as
+// what it points at when that lies inside the storage, as an entry of
+// unknown type otherwise, and is never entered, so that no listing leaves
+// the storage or goes round in circles; a folder swapped for a link while it
+// is listed is not entered either. Returns the bytes of the listed folder.
+quint64 ListDirItems(const StandinStorage& storage, int folder, const QString& local, dmtGrpc::DirItem& item,
+                     bool recursive, int depth, qint64& budget)
 {
     struct Entry
     {
@@ -162,6 +194,7 @@ void ListDirItems(const StandinStorage& storage, int folder, const QString& loca
     const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
+    quint64 total = 0;
     for (std::vector<Entry>* group : {&folders, &files}) {
         for (Entry& entry : *group) {
             dmtGrpc::DirItem& child = *item.add_child();
@@ -172,19 +205,27 @@ void ListDirItems(const StandinStorage& storage, int folder, const QString& loca
                 child.set_attributes("r");
                 continue;
             }
-            if (entry.link)
+            // A link counts nothing: what it leads to is counted where it
+            // lies.
+            if (entry.link) {
                 FillDirEntry(child, entry.target.Folder(), entry.target.Name(), entry.info);
-            else
-                FillDirEntry(child, folder, entry.bytes, entry.info);
-            // Without recursion, the children are listed but not descended.
-            if (entry.link || !S_ISDIR(entry.info.st_mode) || !recursive || depth >= 32)
                 continue;
-            const QString childLocal = local + QLatin1Char('/') + entry.name;
-            const StandinFd inner = storage.EnterFolder(folder, entry.bytes, childLocal);
-            if (inner.IsValid())
-                ListDirItems(storage, inner.Get(), childLocal, child, recursive, depth + 1);
+            }
+            quint64 bytes = S_ISREG(entry.info.st_mode) ? quint64(entry.info.st_size) : 0;
+            if (S_ISDIR(entry.info.st_mode) && depth < MaxListingDepth) {
+                // Without recursion, the children are listed but not
+                // descended; their sizes are counted all the same.
+                const QString childLocal = local + QLatin1Char('/') + entry.name;
+                const StandinFd inner = storage.EnterFolder(folder, entry.bytes, childLocal);
+                if (inner.IsValid())
+                    bytes = recursive ? ListDirItems(storage, inner.Get(), childLocal, child, recursive, depth + 1, budget)
+                                      : FolderBytes(storage, inner.Get(), childLocal, depth + 1, budget);
+            }
+            FillDirEntry(child, folder, entry.bytes, entry.info, bytes);
+            total += bytes;
         }
     }
+    return total;
 }
 
 // The system's flags for a client's open mode, read as a file opened by
@@ -271,6 +312,20 @@ struct ThreadsToJoin
     }
 };
 
+// Puts a change of the unit's accounts in force once its storage keeps it;
+// otherwise the change is not made and the reason is the caller's last
+// error. Under the lock.
+bool KeepAccounts(StandinState& s, StandinConnection& c, const std::vector<StandinUser>& changed)
+{
+    QString why;
+    if (!s.SaveAccounts(changed, &why)) {
+        SetError(c, DcErr::Refused, QStringLiteral("the Drune cannot keep its accounts: %1").arg(why));
+        return false;
+    }
+    s.users = changed;
+    return true;
+}
+
 QByteArray Compress(const char* data, qint64 size)
 {
     uLongf bound = compressBound(uLong(size));
@@ -338,6 +393,7 @@ grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtG
 {
     if (Oversized(*req))
         return TooLarge();
+    const QString source = StandinLoginLimiter::Source(ctx->peer());
     Lock lock(s.mutex);
     auto refuse = [reply](quint32 code, const QString& text = QString()) {
         reply->mutable_res()->set_errorcode(code);
@@ -349,10 +405,10 @@ grpc::Status StandinDmtService::ConnectUser(grpc::ServerContext* ctx, const dmtG
     const StandinUser* user = s.FindUser(QStr(req->username()));
     QString tooSoon;
     bool logIt = false;
-    if (!s.PasswordRight(user, Digest(req->password()), ctx->peer(), &tooSoon, &logIt)) {
+    if (!s.PasswordRight(user, Digest(req->password()), source, &tooSoon, &logIt)) {
         if (logIt)
-            s.Log(QStringLiteral("Refused login of '%1' from %2%3.")
-                      .arg(StandinState::LogName(QStr(req->username())), QStr(ctx->peer()),
+            s.Log(QStringLiteral("Refused login of '%1' from %2 (%3)%4.")
+                      .arg(StandinState::LogName(QStr(req->username())), QStr(ctx->peer()), source,
                            tooSoon.isEmpty() ? QString() : QStringLiteral(": too soon after wrong passwords")));
         return refuse(DcErr::LoginRefused, tooSoon);
     }
@@ -421,7 +477,10 @@ grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dm
     std::shared_ptr<StandinConnection> c = s.Connection(req->userid());
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
-    c->streaming = true;
+    StandinStreamSlot slot(s);
+    if (!TakeStreamSlot(slot, c))
+        return TooManyCalls();
+    ++c->streaming;
     NoteClientConnection(*c, ctx->peer());
     dmtGrpc::UnitMessage started;
     started.set_started(true);
@@ -446,7 +505,7 @@ grpc::Status StandinDmtService::MessageStream(grpc::ServerContext* ctx, const dm
         }
         s.changed.wait_for(lock, std::chrono::milliseconds(200));
     }
-    c->streaming = false;
+    --c->streaming;
     if (!c->open || (writing && !cancelled))
         return Ok;
     // The client left the stream: it may have ended the stream and stay
@@ -720,8 +779,11 @@ grpc::Status StandinDmtService::SendProjectFile(grpc::ServerContext* context,
     }
     const quint32 userId = chunk.userid();
     StandinPlace place;
+    StandinStreamSlot slot(s);
     {
         STANDIN_CALLER(userId)
+        if (!TakeStreamSlot(slot, c))
+            return TooManyCalls();
         const int role = c->role;
         dmtGrpc::SessionInfo* session = s.FindSession(chunk.sessionuuid());
         if (!session) {
@@ -838,7 +900,10 @@ grpc::Status StandinDmtService::UserAdd(grpc::ServerContext*, const dmtGrpc::Use
     user.emailAddress = QStr(req->user().emailaddress());
     user.role = req->user().role() == 1 ? 1 : 0;
     user.digest = digest;
-    s.users.push_back(user);
+    std::vector<StandinUser> changed = s.users;
+    changed.push_back(user);
+    if (!KeepAccounts(s, *c, changed))
+        return Ok;
     reply->set_success(true);
     return Ok;
 }
@@ -847,14 +912,20 @@ grpc::Status StandinDmtService::UserEdit(grpc::ServerContext*, const dmtGrpc::Us
                                          dmtGrpc::SuccessReply* reply)
 {
     STANDIN_ADMIN(req)
-    StandinUser* user = s.FindUser(QStr(req->user().username()));
-    if (!user) {
+    if (!s.FindUser(QStr(req->user().username()))) {
         SetError(*c, DcErr::UserUnknown, QStr(req->user().username()));
         return Ok;
     }
-    user->fullName = QStr(req->user().fullname());
-    user->emailAddress = QStr(req->user().emailaddress());
-    user->role = req->user().role() == 1 ? 1 : 0;
+    std::vector<StandinUser> changed = s.users;
+    for (StandinUser& user : changed) {
+        if (user.userName != QStr(req->user().username()))
+            continue;
+        user.fullName = QStr(req->user().fullname());
+        user.emailAddress = QStr(req->user().emailaddress());
+        user.role = req->user().role() == 1 ? 1 : 0;
+    }
+    if (!KeepAccounts(s, *c, changed))
+        return Ok;
     reply->set_success(true);
     return Ok;
 }
@@ -866,7 +937,10 @@ grpc::Status StandinDmtService::UserDelete(grpc::ServerContext*, const dmtGrpc::
     STANDIN_ADMIN(req)
     for (auto it = s.users.begin(); it != s.users.end(); ++it) {
         if (it->userName == QStr(req->username())) {
-            s.users.erase(it);
+            std::vector<StandinUser> changed = s.users;
+            changed.erase(changed.begin() + (it - s.users.begin()));
+            if (!KeepAccounts(s, *c, changed))
+                return Ok;
             // The account's logins end with it: they are told to close, and
             // their sessions and files are released.
             const QString userName = QStr(req->username());
@@ -894,6 +968,7 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext* ctx,
                                                    const dmtGrpc::UserChangePasswordRequest* req,
                                                    dmtGrpc::SuccessReply* reply)
 {
+    const QString source = Oversized(*req) ? QString() : StandinLoginLimiter::Source(ctx->peer());
     STANDIN_USER(req)
     StandinUser* user = s.FindUser(QStr(req->username()));
     if (!user) {
@@ -910,7 +985,7 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext* ctx,
     // resets other users' passwords without it.
     QString tooSoon;
     bool logIt = false;
-    if (own && !s.PasswordRight(user, Digest(req->password()), ctx->peer(), &tooSoon, &logIt)) {
+    if (own && !s.PasswordRight(user, Digest(req->password()), source, &tooSoon, &logIt)) {
         if (logIt)
             s.Log(QStringLiteral("Refused the password change of '%1' from %2%3.")
                       .arg(StandinState::LogName(user->userName), QStr(ctx->peer()),
@@ -925,7 +1000,12 @@ grpc::Status StandinDmtService::UserChangePassword(grpc::ServerContext* ctx,
         SetError(*c, DcErr::Refused, QStringLiteral("the password is no SHA-512 digest"));
         return Ok;
     }
-    user->digest = digest;
+    std::vector<StandinUser> changed = s.users;
+    for (StandinUser& account : changed)
+        if (account.userName == user->userName)
+            account.digest = digest;
+    if (!KeepAccounts(s, *c, changed))
+        return Ok;
     reply->set_success(true);
     return Ok;
 }
@@ -1296,8 +1376,9 @@ grpc::Status StandinDmtService::DirInfo(grpc::ServerContext*, const dmtGrpc::Dir
         return RefuseCall(lock, *c, DcErr::FileList, ShownPath(QStr(req->path())));
     dmtGrpc::DirItem& root = *reply->mutable_root();
     root.set_name(Std(QFileInfo(place.Local()).fileName()));
-    FillDirEntry(root, folder.Get(), QByteArray(), info);
-    ListDirItems(s.storage, folder.Get(), place.Local(), root, req->recursive(), 0);
+    qint64 budget = MaxSizedEntries;
+    const quint64 bytes = ListDirItems(s.storage, folder.Get(), place.Local(), root, req->recursive(), 0, budget);
+    FillDirEntry(root, folder.Get(), QByteArray(), info, bytes);
     reply->set_success(true);
     return Ok;
 }
@@ -1329,6 +1410,9 @@ grpc::Status StandinDmtService::FileDownload(grpc::ServerContext* ctx, const dmt
     std::shared_ptr<StandinConnection> c = s.Caller(req->userid());
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");
+    StandinStreamSlot slot(s);
+    if (!TakeStreamSlot(slot, c))
+        return TooManyCalls();
     const int role = c->role;
     lock.unlock();
     StandinStorage::Refusal refusal = StandinStorage::Refusal::None;

@@ -3,13 +3,46 @@
 #include "unitclient/DcErrorCodes.h"
 #include "unitclient/DcGrpcInternal.h"
 
+#include "common/XmlNesting.h"
 #include "common/ZarRes.h"
+#include "common/ZarZipArchive.h"
+
+#include <QDomDocument>
+
 
 using Lock = std::unique_lock<std::mutex>;
 using DcGrpc::QStr;
 using DcGrpc::Std;
 
 namespace {
+
+// The kind every update file names in its index.
+const QString UpdateFileId = QStringLiteral("4b3bb829-802d-4248-8343-4945deb7faf2");
+constexpr qint64 MaxUpdateIndexBytes = 1024 * 1024;
+
+// Why the received archive is no update file the unit would install, or an
+// empty text: a zip archive whose "index.xml" names the update file's kind
+// and all of whose members read as they state (their sizes and checksums),
+// as a unit checks an update before it installs anything of it.
+QString UpdateArchiveProblem(const QString& path)
+{
+    const ZarZipArchive archive(path);
+    if (!archive.IsSound())
+        return archive.Problem();
+    QString problem;
+    const QByteArray index = archive.Entry(QStringLiteral("index.xml"), MaxUpdateIndexBytes, &problem);
+    if (!problem.isEmpty())
+        return problem;
+    QDomDocument doc;
+    if (!ParseXmlWithinNesting(index, &doc))
+        return QStringLiteral("its index is no XML document");
+    if (doc.documentElement().attribute(QStringLiteral("Id")) != UpdateFileId)
+        return QStringLiteral("its index names no update file");
+    for (const QString& name : archive.Names())
+        if (!archive.CheckEntry(name, &problem))
+            return problem;
+    return QString();
+}
 
 khGrpc::RestartReply Reply(const QString& message, int type = 0)
 {
@@ -46,12 +79,13 @@ grpc::Status StandinKhService::Restart(grpc::ServerContext* ctx, const khGrpc::R
     // restart, whatever the request's requiresLogin says.
     quint32 refusal = 0;
     QString tooSoon;
+    const QString source = StandinLoginLimiter::Source(ctx->peer());
     {
         Lock lock(s.mutex);
         const StandinUser* user = s.FindUser(QStr(req->login().username()));
         const QByteArray digest = QByteArray::fromStdString(req->login().password()).toLower();
         bool logIt = false;
-        if (!s.PasswordRight(user, digest, ctx->peer(), &tooSoon, &logIt))
+        if (!s.PasswordRight(user, digest, source, &tooSoon, &logIt))
             refusal = DcErr::LoginRefused;
         else if (user->role != 1)
             refusal = DcErr::AdminRequired;
@@ -123,13 +157,36 @@ grpc::Status StandinKhService::Restart(grpc::ServerContext* ctx, const khGrpc::R
 grpc::Status StandinKhService::SystemUpdate(
     grpc::ServerContext*, grpc::ServerReaderWriter<khGrpc::SystemUpdateReply, khGrpc::SystemUpdateRequest>* stream)
 {
-    // The stand-in keeps the update archive it receives and installs
-    // nothing; a real unit would check and apply it here. The service asks
-    // for no login, so what it keeps is bounded.
+    // The stand-in checks the update archive it receives, keeps it when it
+    // is sound and installs nothing. The service asks for no login, so what
+    // it keeps is bounded: in size, and in number (one upload at a time).
     qint64 maxBytes = 0;
+    int maxUploads = 1;
     {
         Lock lock(s.mutex);
         maxBytes = s.maxUpdateBytes;
+        maxUploads = s.maxUpdateUploads;
+    }
+    struct UploadSlot
+    {
+        StandinState& s;
+        bool taken;
+        explicit UploadSlot(StandinState& state, int most) : s(state), taken(++s.updateUploads <= most) {}
+        ~UploadSlot()
+        {
+            --s.updateUploads;
+            s.memoryToGiveBack = true;
+        }
+    } slot(s, maxUploads);
+    if (!slot.taken) {
+        khGrpc::SystemUpdateReply busy;
+        busy.set_done(true);
+        busy.set_success(false);
+        busy.set_message(Std(QStringLiteral("The Drune is receiving another update; send this one once it is done.")));
+        busy.set_messagetype(2);
+        stream->Write(busy);
+        s.Log(QStringLiteral("System update refused: another one is being received."));
+        return grpc::Status::OK;
     }
     // The update folder as the walk reaches it: a link put in its place
     // leads nowhere outside the storage.
@@ -168,6 +225,10 @@ grpc::Status StandinKhService::SystemUpdate(
     reply.set_message(Std(QStringLiteral("Received the update file (%1 bytes).").arg(received)));
     stream->Write(reply);
     bool success = ok && last && received > 0;
+    // Checked as written, through the file itself before it has its name.
+    const QString damage =
+        success ? UpdateArchiveProblem(QStringLiteral("/proc/self/fd/%1").arg(file.Descriptor())) : QString();
+    success = success && damage.isEmpty();
     if (success && !dryRun)
         success = file.Commit();
     else
@@ -175,9 +236,17 @@ grpc::Status StandinKhService::SystemUpdate(
     reply.Clear();
     reply.set_done(true);
     reply.set_success(success);
-    reply.set_message(Std(success ? QStringLiteral("System update done.") : QStringLiteral("System update failed.")));
+    reply.set_message(Std(success ? QStringLiteral("System update done.")
+                          : !damage.isEmpty()
+                              ? QStringLiteral("System update failed: the update file is damaged (%1).").arg(damage)
+                              : QStringLiteral("System update failed.")));
     reply.set_messagetype(success ? 0 : 2);
     stream->Write(reply);
-    s.Log(QStringLiteral("System update of %1 bytes received.").arg(received));
+    if (damage.isEmpty())
+        s.Log(QStringLiteral("System update of %1 bytes received.").arg(received));
+    else
+        s.Log(QStringLiteral("System update of %1 bytes refused: the update file is damaged (%2).")
+                  .arg(received)
+                  .arg(StandinState::LogName(damage)));
     return grpc::Status::OK;
 }

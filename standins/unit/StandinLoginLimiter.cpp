@@ -2,7 +2,9 @@
 
 #include "common/TcpSocketTable.h"
 
+#include <QHash>
 #include <QHostAddress>
+#include <QNetworkInterface>
 
 #include <chrono>
 
@@ -59,9 +61,9 @@ void StandinLoginLimiter::Failed(Tries& tries, qint64 now) const
     tries.nextAt = now + DelayFor(tries.failures);
 }
 
-StandinLoginLimiter::Tries& StandinLoginLimiter::AddressTries(const QString& address, qint64 now)
+StandinLoginLimiter::Tries& StandinLoginLimiter::AddressTries(const QString& source, qint64 now)
 {
-    if (!addresses.contains(address) && addresses.size() >= MaxAddresses) {
+    if (!addresses.contains(source) && addresses.size() >= MaxAddresses) {
         // Room for the new one: what was forgotten goes, else the quietest.
         auto quietest = addresses.end();
         for (auto it = addresses.begin(); it != addresses.end();) {
@@ -76,30 +78,38 @@ StandinLoginLimiter::Tries& StandinLoginLimiter::AddressTries(const QString& add
         if (addresses.size() >= MaxAddresses && quietest != addresses.end())
             addresses.erase(quietest);
     }
-    return addresses[address];
+    return addresses[source];
 }
 
-qint64 StandinLoginLimiter::Begin(const QString& account, const QString& address)
+qint64 StandinLoginLimiter::Begin(const QString& account, const QString& source)
 {
     std::lock_guard<std::mutex> lock(mutex);
     const qint64 now = clock();
-    const auto byAddress = addresses.find(address);
+    const auto bySource = addresses.find(source);
     const auto byAccount = account.isEmpty() ? accounts.end() : accounts.find(account);
-    const qint64 wait = qMax(WaitFor(byAddress == addresses.end() ? nullptr : &*byAddress, now),
-                             WaitFor(byAccount == accounts.end() ? nullptr : &*byAccount, now));
+    Tries* own = bySource == addresses.end() ? nullptr : &*bySource;
+    qint64 wait = WaitFor(own, now);
+    // The account's pace holds back only the sources that failed: one that
+    // has not is checked at once, so that a guesser elsewhere cannot keep
+    // the rightful user out.
+    const bool clean = !own || (own->failures == 0 && own->checking == 0);
+    // Asked in any case: it forgets what a quiet while has passed over.
+    const qint64 accountWait = WaitFor(byAccount == accounts.end() ? nullptr : &*byAccount, now);
+    if (!clean)
+        wait = qMax(wait, accountWait);
     if (wait > 0)
         return wait;
-    ++AddressTries(address, now).checking;
+    ++AddressTries(source, now).checking;
     if (!account.isEmpty())
         ++accounts[account].checking;
     return 0;
 }
 
-void StandinLoginLimiter::Finish(const QString& account, const QString& address, bool right)
+void StandinLoginLimiter::Finish(const QString& account, const QString& source, bool right)
 {
     std::lock_guard<std::mutex> lock(mutex);
     const qint64 now = clock();
-    const auto byAddress = addresses.find(address);
+    const auto byAddress = addresses.find(source);
     if (byAddress != addresses.end()) {
         byAddress->checking = qMax(0, byAddress->checking - 1);
         if (!right)
@@ -119,10 +129,10 @@ void StandinLoginLimiter::Finish(const QString& account, const QString& address,
     }
 }
 
-bool StandinLoginLimiter::LogRefusal(const QString& address)
+bool StandinLoginLimiter::LogRefusal(const QString& source)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return refusals.Refused(address, clock());
+    return refusals.Refused(source, clock());
 }
 
 QStringList StandinLoginLimiter::DueLines(bool everything)
@@ -155,9 +165,73 @@ QString StandinLoginLimiter::ClientAddress(const std::string& peer)
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
+namespace {
+
+// Whether a peer address is one of this machine's own.
+bool LimiterLocalAddress(const QHostAddress& address)
+{
+    if (address.isLoopback())
+        return true;
+    for (const QHostAddress& own : QNetworkInterface::allAddresses())
+        if (own.isEqual(address, QHostAddress::TolerantConversion))
+            return true;
+    return false;
+}
+
+// The owners of local peers found lately: the system's socket table takes
+// milliseconds to read, and a client sends its tries over one connection.
+// Kept for a few seconds only, as a closed connection's port may come back
+// to another user.
+struct LimiterOwnerCache
+{
+    static constexpr qint64 KeepMs = 10000;
+    static constexpr int MaxEntries = 1024;
+    struct Owner
+    {
+        std::optional<uint> user;
+        qint64 at = 0;
+    };
+    std::mutex mutex;
+    QHash<QString, Owner> owners;
+};
+
+}  // namespace
+
+QString StandinLoginLimiter::Source(const std::string& peer)
+{
+    QHostAddress address;
+    quint16 port = 0;
+    const QString text = QString::fromStdString(peer);
+    if (!TcpSocketTable::ParseGrpcPeer(text, &address, &port) || !LimiterLocalAddress(address))
+        return ClientAddress(peer);
+    static LimiterOwnerCache cache;
+    const qint64 now = SteadyMs();
+    std::optional<uint> user;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        const auto it = cache.owners.constFind(text);
+        if (it != cache.owners.constEnd() && now - it->at < LimiterOwnerCache::KeepMs) {
+            user = it->user;
+            known = true;
+        }
+    }
+    if (!known) {
+        user = TcpSocketTable::OwnerOf(address, port);
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.owners.size() >= LimiterOwnerCache::MaxEntries) {
+            for (auto it = cache.owners.begin(); it != cache.owners.end();)
+                it = now - it->at >= LimiterOwnerCache::KeepMs ? cache.owners.erase(it) : std::next(it);
+            if (cache.owners.size() >= LimiterOwnerCache::MaxEntries)
+                cache.owners.clear();
+        }
+        cache.owners.insert(text, {user, now});
+    }
+    return user ? QStringLiteral("user %1 on this machine").arg(*user) : ClientAddress(peer);
+}
+
 QString StandinLoginLimiter::TooSoonText(qint64 waitMs)
 {
-    return QStringLiteral("Too many wrong passwords for this user or from this address: the Drune takes the next "
-                          "try in %1 s.")
+    return QStringLiteral("Too many wrong passwords from this client: the Drune takes its next try in %1 s.")
         .arg(double(qMax<qint64>(waitMs, 100)) / 1000.0, 0, 'f', 1);
 }

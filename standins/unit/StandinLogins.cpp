@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr int SweepMs = 250;
@@ -73,6 +75,10 @@ void StandinLoginWatch::Sweep()
 {
     for (const QString& line : s.passwordTries.DueLines())
         s.Log(line);
+    // What the buffers of ended downloads and streams held goes back to the
+    // system, not only to the allocator's free lists.
+    if (s.memoryToGiveBack.exchange(false))
+        ::malloc_trim(0);
     const auto idleFor = [this](const StandinConnection& c) {
         return !c.streaming
                && std::chrono::steady_clock::now() - c.lastCall >= std::chrono::milliseconds(s.loginGraceMs);

@@ -92,11 +92,14 @@ grpc::Status ServeSdfBusEdit(StandinState& s, grpc::ServerContext* ctx, const dm
         return TooLarge();
     std::shared_ptr<StandinConnection> c;
     int role = 0;
+    StandinStreamSlot slot(s);
     {
         Lock lock(s.mutex);
         c = s.Caller(req->userid());
         if (c)
             role = c->role;
+        if (c && !TakeStreamSlot(slot, c))
+            return TooManyCalls();
     }
     if (!c)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "user not connected");

@@ -3,6 +3,7 @@
 #include "unitclient/DcErrorCodes.h"
 
 #include "common/ZarRes.h"
+#include "common/ZarSaveFile.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -79,6 +80,10 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
     maxOpenFilesPerLogin = qMax(1, cfg.value(QStringLiteral("maxOpenFilesPerLogin")).toInt(maxOpenFilesPerLogin));
     openFilesKeptPerUser = qMax(0, cfg.value(QStringLiteral("openFilesKeptPerUser")).toInt(openFilesKeptPerUser));
     loginGraceMs = qMax(0, cfg.value(QStringLiteral("loginGraceMs")).toInt(loginGraceMs));
+    maxStreamsPerLogin = qMax(1, cfg.value(QStringLiteral("maxStreamsPerLogin")).toInt(maxStreamsPerLogin));
+    maxStreamsPerUser =
+        qMax(maxStreamsPerLogin, cfg.value(QStringLiteral("maxStreamsPerUser")).toInt(qMax(maxStreamsPerUser, maxStreamsPerLogin)));
+    maxUpdateUploads = qMax(1, cfg.value(QStringLiteral("maxUpdateUploads")).toInt(maxUpdateUploads));
     StandinLoginLimiter::Settings tries;
     tries.freeFailures = qMax(0, cfg.value(QStringLiteral("loginFreeFailures")).toInt(tries.freeFailures));
     tries.firstDelayMs = qMax(1, cfg.value(QStringLiteral("loginFirstDelayMs")).toInt(tries.firstDelayMs));
@@ -106,7 +111,25 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
         nics.push_back(nic);
     }
 
-    for (const QJsonValue& value : cfg.value(QStringLiteral("users")).toArray()) {
+    // The accounts the storage keeps, else the configuration's, which are
+    // then kept there.
+    QJsonArray accounts = cfg.value(QStringLiteral("users")).toArray();
+    QFile stored(AccountsFile());
+    bool fromStorage = false;
+    if (stored.exists()) {
+        QJsonParseError parse;
+        const QJsonDocument doc = stored.open(QIODevice::ReadOnly)
+                                      ? QJsonDocument::fromJson(stored.read(16 * 1024 * 1024), &parse)
+                                      : QJsonDocument();
+        if (doc.isObject() && doc.object().value(QStringLiteral("users")).isArray()) {
+            accounts = doc.object().value(QStringLiteral("users")).toArray();
+            fromStorage = true;
+        } else {
+            Log(QStringLiteral("The stored accounts (%1) do not read; the configuration's are used.")
+                    .arg(AccountsFile()));
+        }
+    }
+    for (const QJsonValue& value : accounts) {
         const QJsonObject u = value.toObject();
         StandinUser user;
         user.userName = u.value(QStringLiteral("userName")).toString();
@@ -114,8 +137,13 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
         user.emailAddress = u.value(QStringLiteral("emailAddress")).toString();
         user.role = u.value(QStringLiteral("role")).toInt(0);
         user.digest = u.value(QStringLiteral("passwordSha512")).toString().toLower().toLatin1();
-        if (!user.userName.isEmpty())
+        if (!user.userName.isEmpty() && !FindUser(user.userName))
             users.push_back(user);
+    }
+    if (!fromStorage && !stored.exists()) {
+        QString why;
+        if (!SaveAccounts(users, &why))
+            Log(QStringLiteral("The accounts cannot be kept in %1: %2").arg(AccountsFile(), why));
     }
 
     for (const QJsonValue& value : cfg.value(QStringLiteral("sessions")).toArray()) {
@@ -222,10 +250,31 @@ StandinUser* StandinState::FindUser(const QString& userName)
     return nullptr;
 }
 
-bool StandinState::PasswordRight(const StandinUser* user, const QByteArray& digest, const std::string& peer,
+QString StandinState::AccountsFile() const
+{
+    return storage.Root() + QStringLiteral("/accounts.json");
+}
+
+bool StandinState::SaveAccounts(const std::vector<StandinUser>& changed, QString* why)
+{
+    QJsonArray list;
+    for (const StandinUser& user : changed) {
+        QJsonObject u;
+        u[QStringLiteral("userName")] = user.userName;
+        u[QStringLiteral("fullName")] = user.fullName;
+        u[QStringLiteral("emailAddress")] = user.emailAddress;
+        u[QStringLiteral("role")] = user.role;
+        u[QStringLiteral("passwordSha512")] = QString::fromLatin1(user.digest);
+        list.append(u);
+    }
+    QJsonObject doc;
+    doc[QStringLiteral("users")] = list;
+    return ZarSaveFile::WriteWhole(AccountsFile(), QJsonDocument(doc).toJson(), QIODevice::NotOpen, why);
+}
+
+bool StandinState::PasswordRight(const StandinUser* user, const QByteArray& digest, const QString& address,
                                  QString* tooSoon, bool* logIt)
 {
-    const QString address = StandinLoginLimiter::ClientAddress(peer);
     const QString account = user ? user->userName : QString();
     tooSoon->clear();
     bool right = false;
@@ -284,6 +333,43 @@ std::shared_ptr<StandinConnection> StandinState::Caller(quint32 id)
     return connection;
 }
 
+QString StandinState::StreamRefusal(const StandinConnection& connection) const
+{
+    if (connection.streams >= maxStreamsPerLogin)
+        return QStringLiteral("too many calls in flight: at most %1 downloads, streams and transfers per login")
+            .arg(maxStreamsPerLogin);
+    int ofUser = 0;
+    for (const auto& entry : connections)
+        if (entry.second->userName == connection.userName)
+            ofUser += entry.second->streams;
+    if (ofUser >= maxStreamsPerUser)
+        return QStringLiteral("too many calls in flight for user '%1': at most %2 downloads, streams and transfers")
+            .arg(LogName(connection.userName))
+            .arg(maxStreamsPerUser);
+    return QString();
+}
+
+bool StandinStreamSlot::Take(const std::shared_ptr<StandinConnection>& connection, QString* why)
+{
+    const QString refusal = s.StreamRefusal(*connection);
+    if (!refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        return false;
+    }
+    ++connection->streams;
+    taken = connection;
+    return true;
+}
+
+StandinStreamSlot::~StandinStreamSlot()
+{
+    if (!taken)
+        return;
+    --taken->streams;
+    s.memoryToGiveBack = true;
+}
+
 int StandinState::OpenFiles(quint32 owner) const
 {
     int count = 0;
@@ -331,6 +417,9 @@ void StandinState::ReleaseSession(dmtGrpc::SessionInfo& session)
 {
     session.mutable_state()->Clear();
     sessionOwner.erase(session.uuid());
+    if (logicalUnitReleased)
+        for (const dmtGrpc::LogicalUnit& unit : session.logicalunit())
+            logicalUnitReleased(unit.uuid());
     // The link diagnostics of its logical units end with it.
     std::lock_guard<std::mutex> channels(ibertMutex);
     for (const dmtGrpc::LogicalUnit& unit : session.logicalunit())
@@ -366,6 +455,10 @@ std::thread StandinState::Disconnect(quint32 id)
 
 void StandinState::Push(StandinConnection& connection, const dmtGrpc::UnitMessage& message)
 {
+    // A client that never reads its messages does not make the unit keep
+    // them all.
+    if (connection.queue.size() >= MaxQueuedMessages)
+        connection.queue.pop_front();
     connection.queue.push_back(message);
     changed.notify_all();
 }
@@ -373,8 +466,7 @@ void StandinState::Push(StandinConnection& connection, const dmtGrpc::UnitMessag
 void StandinState::PushAll(const dmtGrpc::UnitMessage& message)
 {
     for (auto& entry : connections)
-        entry.second->queue.push_back(message);
-    changed.notify_all();
+        Push(*entry.second, message);
 }
 
 void StandinState::Log(const QString& text)

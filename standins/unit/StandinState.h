@@ -20,9 +20,11 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,9 @@ struct StandinIbertChannel
     bool running = false;
     double bits = 0;
     double errors = 0;
+    // Errors injected and not yet counted: each injection is one error, in
+    // the counters of the channel's next state read while it runs.
+    int injected = 0;
     // The eye scan's grid, once one was started.
     quint32 xSteps = 0;
     quint32 ySteps = 0;
@@ -66,9 +71,15 @@ struct StandinConnection
     QString clientName;
     QString clientUuid;
     dmtGrpc::Res lastError;
+    // Messages waiting for the client's stream; the oldest go past
+    // StandinState::MaxQueuedMessages.
     std::deque<dmtGrpc::UnitMessage> queue;
     bool open = true;
-    bool streaming = false;
+    // Its message streams now open.
+    int streaming = 0;
+    // Its long calls in flight (StandinStreamSlot): counted without the
+    // lock when they end.
+    std::atomic<int> streams{0};
     // The connection the client was last seen on (its login, message
     // stream or interrupt request) and the time of its latest call: a
     // login whose client is gone ends (StandinLoginWatch).
@@ -121,10 +132,23 @@ public:
     // How long a login whose connection is gone stays, for its client to
     // come back on a new one.
     int loginGraceMs = 5000;
+    // The long calls (downloads, message streams, exports, eye scans, bus
+    // edits, project transfers) one login, and all logins of one user
+    // together, may have in flight: each may hold a thread of the unit and
+    // the bytes its client has not read yet.
+    int maxStreamsPerLogin = 16;
+    int maxStreamsPerUser = 64;
+    static constexpr size_t MaxQueuedMessages = 4096;
+    // Set when a long call ended: the login watch gives the memory its
+    // buffers held back to the system.
+    std::atomic<bool> memoryToGiveBack{false};
     // Every check of a password goes through it (it has a lock of its own).
     StandinLoginLimiter passwordTries;
-    // The largest update archive the maintenance service keeps.
+    // The largest update archive the maintenance service keeps, and how
+    // many it receives at a time (the service asks for no login).
     qint64 maxUpdateBytes = qint64(2) * 1024 * 1024 * 1024;
+    int maxUpdateUploads = 1;
+    std::atomic<int> updateUploads{0};
     // The port of the management service, to tell a client's connection.
     quint16 dmtPort = 0;
     std::map<quint32, quint32> registers;
@@ -139,6 +163,12 @@ public:
     std::map<std::pair<quint32, quint32>, StandinIbertChannel> ibert;
     // Time between two progress reports of an export, for clients' tests.
     int exportStepMs = 0;
+    // Told of each logical unit of a session that is released (under the
+    // lock, so it only marks what is to end and returns): the capture units
+    // end what the session's holder left running or waiting for a download,
+    // as nobody would come back for it and the next holder could start
+    // nothing meanwhile.
+    std::function<void(quint32 logicalUnitUuid)> logicalUnitReleased;
 
     bool messageStream = true;
     quint32 pongOffset = 0;
@@ -157,13 +187,22 @@ public:
     void StopSoftware();
 
     StandinUser* FindUser(const QString& userName);
+    // The unit's accounts are kept in its storage ("accounts.json", its
+    // users' alone), as a unit keeps them: read at start in place of the
+    // configuration's users, which only seed a storage that has none yet,
+    // and written whole whenever an account changes. Under the lock; false
+    // with the system's reason when the file could not be written (the
+    // change is then not made).
+    QString AccountsFile() const;
+    bool SaveAccounts(const std::vector<StandinUser>& changed, QString* why);
     // Whether the password (its digest in lower case) is the account's (null:
-    // no such account), for a client at the peer. Wrong tries are limited
-    // (passwordTries): a try that comes too soon is refused unchecked, with
-    // the text for the client in tooSoon (empty otherwise). logIt tells
-    // whether a refusal is to be logged on a line of its own now (the rest
-    // are counted into one line).
-    bool PasswordRight(const StandinUser* user, const QByteArray& digest, const std::string& peer, QString* tooSoon,
+    // no such account), for a client of the source (StandinLoginLimiter::
+    // Source of its peer, found before the lock is taken). Wrong tries are
+    // limited (passwordTries): a try that comes too soon is refused
+    // unchecked, with the text for the client in tooSoon (empty otherwise).
+    // logIt tells whether a refusal is to be logged on a line of its own now
+    // (the rest are counted into one line).
+    bool PasswordRight(const StandinUser* user, const QByteArray& digest, const QString& source, QString* tooSoon,
                        bool* logIt);
     dmtGrpc::SessionInfo* FindSession(quint32 uuid);
     // The logical unit of that uuid and the session that has it, or null.
@@ -173,6 +212,9 @@ public:
     // the id is not connected or its user no longer exists: rights follow
     // the account as it is now, not as it was at login.
     std::shared_ptr<StandinConnection> Caller(quint32 id);
+    // Why the connection may not start one more long call now (the bounds
+    // above), or an empty text when it may.
+    QString StreamRefusal(const StandinConnection& connection) const;
     // The files that a connection holds open.
     int OpenFiles(quint32 owner) const;
     // Why the connection may not open one more file now (the caps and
@@ -198,6 +240,24 @@ private:
     std::chrono::steady_clock::time_point upAt;
     std::mutex logMutex;
     QFile logFile;
+};
+
+// One long call of a login counted while it runs: Take, under the state's
+// lock, refuses one past the bounds (StandinState::StreamRefusal). The count
+// goes down when the slot goes, with or without the lock held.
+class StandinStreamSlot
+{
+public:
+    explicit StandinStreamSlot(StandinState& state) : s(state) {}
+    ~StandinStreamSlot();
+    StandinStreamSlot(const StandinStreamSlot&) = delete;
+    StandinStreamSlot& operator=(const StandinStreamSlot&) = delete;
+
+    bool Take(const std::shared_ptr<StandinConnection>& connection, QString* why);
+
+private:
+    StandinState& s;
+    std::shared_ptr<StandinConnection> taken;
 };
 
 // Raises the soft limit of open file descriptors to the hard limit, and

@@ -128,7 +128,8 @@ StandinFd StandinOpenEntry(int folder, const QByteArray& name, int flags)
     }
     // Not blocking, so that a pipe in the file's place is refused instead
     // of holding the call.
-    StandinFd fd(::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+    StandinFd fd(
+        ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, StandinFileMode));
     if (!fd.IsValid())
         return fd;
     struct stat info;
@@ -169,8 +170,17 @@ StandinFd StandinPlace::OpenFolder() const
 
 StandinStorage::StandinStorage(const QString& rootPath) : root(QDir::cleanPath(QDir(rootPath).absolutePath()))
 {
-    QDir().mkpath(Home());
-    QDir().mkpath(LogFolder());
+    // The storage and the unit's own folders in it are its users' alone:
+    // made so, and HOME and the log folder made so again where an earlier
+    // start left them wider. A storage folder that was there keeps its
+    // mode: it is whoever set it up's.
+    QDir().mkpath(QFileInfo(root).path());
+    ::mkdir(QFile::encodeName(root).constData(), StandinFolderMode);
+    for (const QString& folder : {Home(), LogFolder()}) {
+        const QByteArray bytes = QFile::encodeName(folder);
+        if (::mkdir(bytes.constData(), StandinFolderMode) != 0 && errno == EEXIST)
+            ::chmod(bytes.constData(), StandinFolderMode);
+    }
     // Paths are compared with resolved ones, so the root is resolved too.
     const QString canonical = QFileInfo(root).canonicalFilePath();
     if (!canonical.isEmpty())
@@ -426,7 +436,7 @@ bool StandinStorage::WalkOnce(const QList<QByteArray>& names, Last last, bool ma
         // someone else took meanwhile sends the walk round again.
         const int toMake = last == Last::Folder ? rest.size() : rest.size() - 1;
         for (int i = 0; i < toMake; ++i) {
-            if (::mkdirat(top(), rest.at(i).constData(), 0777) != 0)
+            if (::mkdirat(top(), rest.at(i).constData(), StandinFolderMode) != 0)
                 return errno == EEXIST ? false : failed(errno);
             if (!Enter(rest.at(i), local + '/' + rest.at(i)))
                 return false;
@@ -562,12 +572,14 @@ bool StandinSaveFile::Open()
     for (int attempt = 0; attempt < 16 && !fd.IsValid(); ++attempt) {
         temporary = UniqueName(".part-");
         fd = StandinFd(::openat(folder, temporary.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, StandinFileMode));
         if (!fd.IsValid() && errno != EEXIST)
             break;
     }
-    if (!fd.IsValid())
+    if (!fd.IsValid()) {
         temporary.clear();
+        failure = errno;
+    }
     return fd.IsValid();
 }
 
@@ -608,6 +620,11 @@ bool StandinSaveFile::Commit(QString* why)
     return true;
 }
 
+QString StandinSaveFile::FailureReason() const
+{
+    return failure != 0 ? QString::fromLocal8Bit(std::strerror(failure)) : QString();
+}
+
 void StandinSaveFile::Cancel()
 {
     fd = StandinFd();
@@ -640,7 +657,7 @@ StandinWorkFolder::StandinWorkFolder(int parent) : parent(parent)
 {
     for (int attempt = 0; attempt < 16 && !fd.IsValid(); ++attempt) {
         name = UniqueName(".work-");
-        if (::mkdirat(parent, name.constData(), 0700) != 0) {
+        if (::mkdirat(parent, name.constData(), StandinFolderMode) != 0) {
             if (errno == EEXIST)
                 continue;
             break;

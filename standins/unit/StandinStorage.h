@@ -23,6 +23,11 @@
 
 #include <sys/stat.h>
 
+// What the unit makes in its storage belongs to its users alone: the
+// process that serves them, no other account of the machine.
+constexpr mode_t StandinFolderMode = 0700;
+constexpr mode_t StandinFileMode = 0600;
+
 // A file descriptor that closes itself.
 class StandinFd
 {
@@ -203,6 +208,9 @@ public:
     // The file being written, for code that takes a path; valid until the
     // commit or the cancel.
     int Descriptor() const { return fd.Get(); }
+    // The system's reason for the first open or write that failed, empty
+    // while none did.
+    QString FailureReason() const;
 
 private:
     int folder;

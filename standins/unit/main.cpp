@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,10 @@ int Fail(const QString& text)
 int main(int argc, char** argv)
 {
     IgnoreFileSizeSignal();
+    // Every file and folder the unit makes (captures, projects, exports, its
+    // log, the records of its captures) is its users' alone, also those that
+    // libraries make by name.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("DruneStandin"));
     RegisterDcErrorMessages();

@@ -304,6 +304,40 @@ private Q_SLOTS:
         QVERIFY(sent.contains(QStringLiteral("stop")));
         QCOMPARE(sent.last(), QStringLiteral("session"));
     }
+
+    // Inject on a channel's row: the unit counts one error, and it stays
+    // one over the polls that follow, until BER Reset clears it.
+    void injectedErrorCountsOne()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("ibert-inject")) && bench.Login());
+        VERIFY_OK(ConnectSession(*bench.intf, bench.link, StandinFixture::SessionUuid));
+        DcCfgSession* session = bench.Unit()->SessionByUuid(StandinFixture::SessionUuid);
+        QVERIFY(session);
+        int polls = 0;
+        auto dialog = std::make_unique<LinkDiagnosticsDialog>(bench.link, session, QList<quint8>{0, 1},
+                                                              QList<int>{269, 336}, 336);
+        connect(dialog.get(), &LinkDiagnosticsDialog::DcCmdSignal, this, [&](DcCmd* cmd) {
+            if (Describe(cmd) == QLatin1String("state"))
+                ++polls;
+            bench.intf->DcCmdSlot(cmd);
+        });
+        dialog->show();
+        ZarTableWidget* table = dialog->Ibert()->Table();
+        const auto errors = [&](int row) { return table->item(row, IbertWidget::ErrorsColumn)->text(); };
+        QVERIFY(ZarTest::WaitFor([&] { return errors(2) == QLatin1String("0"); }, 8000));
+        qobject_cast<QPushButton*>(table->cellWidget(2, IbertWidget::InjectColumn))->click();
+        QVERIFY(ZarTest::WaitFor([&] { return errors(2) == QLatin1String("1"); }, 8000));
+        const int seen = polls;
+        QVERIFY(ZarTest::WaitFor([&] { return polls >= seen + 3; }, 8000));
+        QCOMPARE(errors(2), QStringLiteral("1"));
+        QCOMPARE(errors(1), QStringLiteral("0"));
+        qobject_cast<QPushButton*>(table->cellWidget(2, IbertWidget::BerResetColumn))->click();
+        QVERIFY(ZarTest::WaitFor([&] { return errors(2) == QLatin1String("0"); }, 8000));
+        const int reset = polls;
+        QVERIFY(ZarTest::WaitFor([&] { return polls >= reset + 2; }, 8000));
+        QCOMPARE(errors(2), QStringLiteral("0"));
+    }
 };
 
 ZAR_TEST(EyeScanViewsTest)

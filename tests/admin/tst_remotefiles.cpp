@@ -392,14 +392,17 @@ class DiskUsageTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // Shown, the page fills the overview, one row per entry of HOME and the
-    // pie; shown again, the rows are rebuilt, not added.
+    // Shown, the page fills the overview, one row per entry of HOME (a
+    // folder with the bytes of every file below it) and the pie; shown
+    // again, the rows are rebuilt, not added.
     void showFillsThePage()
     {
         Bench bench;
         QVERIFY(bench.Start(QStringLiteral("disk")) && bench.Login());
         QVERIFY(StandinFixture::WriteLocal(bench.unit->HomeFolder() + QStringLiteral("/big/x.bin"),
                                            QByteArray(2048, 'x')));
+        QVERIFY(StandinFixture::WriteLocal(bench.unit->HomeFolder() + QStringLiteral("/big/inner/y.bin"),
+                                           QByteArray(1024, 'y')));
         QVERIFY(StandinFixture::WriteLocal(bench.unit->HomeFolder() + QStringLiteral("/small.txt"), "abc"));
         DiskUsageWidget page;
         connect(&page, &DiskUsageWidget::DcCmdSignal, bench.intf.get(), &DruneIntfBase::DcCmdSlot);
@@ -412,6 +415,10 @@ private Q_SLOTS:
         QCOMPARE(users->rowCount(), 2);
         QCOMPARE(page.Users().last().name, QStringLiteral("small.txt"));
         QCOMPARE(page.Users().last().size, qint64(3));
+        QCOMPARE(page.Users().first().name, QStringLiteral("big"));
+        QCOMPARE(page.Users().first().size, qint64(3072));
+        QCOMPARE(qobject_cast<QLabel*>(users->itemAt(0, QFormLayout::FieldRole)->widget())->text(),
+                 QStringLiteral("3.000 KB"));
         page.hide();
         page.show();
         QCOMPARE(users->rowCount(), 2);

@@ -4,6 +4,7 @@
 // stand-in unit process.
 
 #include "AdminFixture.h"
+#include "TestZip.h"
 #include "ZarTestFileDialog.h"
 
 #include "admin/SystemUpdateFile.h"
@@ -399,6 +400,36 @@ private Q_SLOTS:
         const QByteArray saved = ReadLocal(target + QStringLiteral(".html"));
         QVERIFY(saved.contains("System update done."));
         QVERIFY(saved.contains("<html"));
+    }
+
+    // A damaged update file (a byte of its payload changed since it was
+    // made): its description still reads, the unit refuses it with the
+    // reason, which the page's log shows, and keeps nothing of it.
+    void damagedUpdateOnTheStandIn()
+    {
+        Bench unit;
+        QVERIFY(unit.Start(QStringLiteral("update-damaged")));
+        QVERIFY(unit.Login(AdminName, AdminPassword));
+        SystemUpdateWidget page(unit.link);
+        connect(&page, &SystemUpdateWidget::DcCmdSignal, unit.intf.get(), &DruneIntfBase::DcCmdSlot);
+        page.SetMaintenancePort(unit.unit->KhPort());
+        const QByteArray payload = QByteArray("the new software ").repeated(2048);
+        QByteArray archive =
+            TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"), IndexXml(SystemUpdateFile::FileId).toUtf8()),
+                              TestZip::Member(QStringLiteral("payload.bin"), payload, false)});
+        const int at = archive.indexOf(payload) + 100;
+        archive[at] = char(archive[at] ^ 0x01);
+        const QString path = WriteRaw(QStringLiteral("damaged.duf"), archive);
+        page.findChild<QLineEdit*>(QStringLiteral("updateFile_lineEdit"))->setText(path);
+        page.ShowUpdateFileInfo();
+        QVERIFY(page.findChild<QPushButton*>(QStringLiteral("update_pushButton"))->isEnabled());
+        Click(&page, "update_pushButton");
+        const QStringList lines = LogLines(page);
+        QVERIFY2(lines.contains(QStringLiteral(
+                     "Error : System update failed: the update file is damaged (\"payload.bin\" fails its checksum).")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(!lines.contains(QStringLiteral("Info : System update done.")));
+        QVERIFY(!QFileInfo::exists(unit.unit->StorageFolder() + QStringLiteral("/update/update.duf")));
     }
 
 private:

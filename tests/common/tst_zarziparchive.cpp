@@ -6,6 +6,7 @@
 #include "common/ZarZipArchive.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 using TestZip::Member;
 
@@ -89,6 +90,8 @@ private Q_SLOTS:
         QString entryProblem;
         QCOMPARE(zip.Entry("index.xml", 100, &entryProblem), QByteArray());
         QCOMPARE(entryProblem, problem);
+        QVERIFY(!zip.CheckEntry("index.xml", &entryProblem));
+        QCOMPARE(entryProblem, problem);
     }
 
     void damagedMembers_data()
@@ -133,8 +136,51 @@ private Q_SLOTS:
         QString entryProblem;
         QCOMPARE(zip.Entry("index.xml", 1 << 20, &entryProblem), QByteArray());
         QCOMPARE(entryProblem, problem);
+        // The check piece by piece finds what the whole read finds.
+        QVERIFY(!zip.CheckEntry("index.xml", &entryProblem));
+        QCOMPARE(entryProblem, problem);
         // The other members stay readable.
         QCOMPARE(zip.Entry("other", 100, &entryProblem), QByteArray("fine"));
+        QVERIFY(zip.CheckEntry("other", &entryProblem));
+        QVERIFY(entryProblem.isEmpty());
+    }
+
+    // A member of many pieces (stored and deflated, content that does not
+    // compress and content that does): sound as written, and with any one
+    // byte of its data changed, no longer.
+    void largeMembersCheckedPieceByPiece_data()
+    {
+        QTest::addColumn<bool>("deflated");
+        QTest::addColumn<bool>("random");
+        QTest::newRow("stored") << false << true;
+        QTest::newRow("deflated, random") << true << true;
+        QTest::newRow("deflated, compressible") << true << false;
+    }
+    void largeMembersCheckedPieceByPiece()
+    {
+        QFETCH(bool, deflated);
+        QFETCH(bool, random);
+        QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+        if (random) {
+            QRandomGenerator generator(11);
+            for (char& byte : content)
+                byte = char(generator.bounded(256));
+        } else {
+            for (int i = 0; i < content.size(); ++i)
+                content[i] = char("payload "[i % 8] + (i / 4096) % 3);
+        }
+        const QByteArray archive = TestZip::Archive({Member("index.xml", Text), Member("payload.bin", content, deflated)});
+        QString problem;
+        QVERIFY2(ZarZipArchive(Write(archive)).CheckEntry("payload.bin", &problem), qPrintable(problem));
+        // The member's data begins after its local header and name.
+        const int dataStart = archive.indexOf("payload.bin") + int(qstrlen("payload.bin"));
+        for (const double at : {0.0, 0.5, 0.999}) {
+            QByteArray damaged = archive;
+            const int offset = dataStart + int(at * (archive.lastIndexOf("payload.bin") - dataStart - 64));
+            damaged[offset] = char(damaged[offset] ^ 0x01);
+            QVERIFY2(!ZarZipArchive(Write(damaged)).CheckEntry("payload.bin", &problem), qPrintable(QString::number(at)));
+            QVERIFY(!problem.isEmpty());
+        }
     }
 };
 

@@ -17,12 +17,22 @@ usage: capture_road.py --modules DIR --client PROGRAM --project FILE
                        --unit CAPTURE-UNIT --user NAME --password TEXT --session UUID
                        [--captures N] [--samples N] [--position N]
                        [--deadline SECONDS] [--out FOLDER] [--capture-only]
-                       [--repeat N] [--pollers N]
+                       [--repeat N] [--pollers N] [--manual-download]
+                       [--leave-pending] [--raw-export] [--end-state TEXT]
 
 With --pollers, that many other clients of the same program poll the capture
 state all the while the captures run (as lab automation watching a unit
 does); with --repeat, the capture is started that many times, each waited for
-to its end. Every answer a poller gets must be a capture state.
+to its end. Every answer a poller gets must be a capture state. With
+--manual-download the captures wait on the unit for their download; with
+--leave-pending as well the script closes the client as soon as the unit has
+made them, leaving them there undownloaded (the road then ends "road ok
+capture left pending"). With
+--raw-export the script asks for the raw capture files after the capture
+(ExportRawWaves) and checks that every file named exists on the unit. With
+--end-state the capture is waited for until it shows that state instead of
+"Done" (an end the road expects, such as "Done (transfer aborted)"); the road
+then prints "stored captures <n>" as the program counts them and ends.
 
 Every step prints one line ("step <what>"), every new capture state one line
 ("state <text>"), so that a caller can act at a known point. The last line is
@@ -254,6 +264,8 @@ def run(args, stub, pb):
     captures = stub.GetNrOfCaptures(pb.Empty(), timeout=left()).value
     if captures != args.captures:
         raise RoadError("the unit takes %d captures, not %d" % (captures, args.captures))
+    if args.manual_download:
+        checked("SetManualDataDownload", stub.SetManualDataDownload(pb.Enable(enable=True), timeout=left()))
     checked("CaptureConfig", stub.CaptureConfig(pb.CaptureConfigRequest(cuName=unit), timeout=left()))
 
     pollers = []
@@ -287,8 +299,13 @@ def run(args, stub, pb):
                 if now != state:
                     state = now
                     say("state %s" % state)
-                if state == "Done":
+                if state == (args.end_state or "Done"):
                     break
+                # Every capture made, waiting on the unit for its download.
+                if (args.leave_pending and state == "Capturing..."
+                        and stub.GetStoredCaptures(pb.Empty(), timeout=left()).value == args.captures):
+                    say("step leave %d captures pending" % args.captures)
+                    return None
                 if "error" in state or "aborted" in state or state == "Idle":
                     raise RoadError("the capture ended in state \"%s\"" % state)
                 time.sleep(0.05)
@@ -301,8 +318,21 @@ def run(args, stub, pb):
     if args.pollers:
         say("pollers got %d capture states" % polled["count"])
     stored = stub.GetStoredCaptures(pb.Empty(), timeout=left()).value
+    if args.end_state:
+        say("stored captures %d" % stored)
+        return None
     if stored != args.captures:
         raise RoadError("the unit stored %d captures, not %d" % (stored, args.captures))
+
+    if args.raw_export:
+        say("step raw export")
+        reply = stub.ExportRawWaves(pb.ExportRawWavesRequest(), timeout=left())
+        checked("ExportRawWaves", reply.success)
+        say("raw files %s" % " ".join(reply.fileName))
+        for name in reply.fileName:
+            if not name:
+                raise RoadError("ExportRawWaves named an empty file")
+            fetch(stub, pb, name, left)
 
     if args.capture_only:
         return 0
@@ -350,7 +380,14 @@ def main():
     parser.add_argument("--capture-only", action="store_true", help="end once the capture is stored")
     parser.add_argument("--repeat", type=int, default=1, help="captures started one after the other")
     parser.add_argument("--pollers", type=int, default=0, help="other clients polling the capture state meanwhile")
+    parser.add_argument("--manual-download", action="store_true", help="the captures wait on the unit for their download")
+    parser.add_argument("--leave-pending", action="store_true",
+                        help="close the client once the captures wait for their download")
+    parser.add_argument("--raw-export", action="store_true", help="ask for the raw capture files after the capture")
+    parser.add_argument("--end-state", help="the state the capture is to end in, when not Done")
     args = parser.parse_args()
+    if args.leave_pending and not args.manual_download:
+        parser.error("--leave-pending needs --manual-download")
 
     sys.path.insert(0, args.modules)
     import grpc
@@ -373,7 +410,10 @@ def main():
         client = None
         if code != 0:
             raise RoadError("the unit client ended with code %d after Close" % code)
-        say("road ok %d samples checked" % count if not args.capture_only else "road ok capture stored")
+        if count is None:
+            say("road ok capture left pending" if args.leave_pending else "road ok capture ended")
+        else:
+            say("road ok %d samples checked" % count if not args.capture_only else "road ok capture stored")
         return 0
     except RoadError as error:
         print("road failed: %s" % error, file=sys.stderr, flush=True)

@@ -16,11 +16,16 @@
 #include "sdf/SdfIntf.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
 #include <signal.h>
+#include <sys/stat.h>
 
 using namespace StandinFixture;
 using namespace CaptureTestProject;
@@ -67,6 +72,26 @@ bool WriteProject(const QString& path, QString& unitName)
                     Serial, qint32(LogicalUnitUuid));
     unitName = project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0)->DisplayName();
     return project.Save(path) == 0;
+}
+
+// What in the unit's storage another account of the machine could read or
+// enter: every folder below the storage folder not 0700, every file not
+// 0600, as "path mode" lines.
+QStringList WiderThanTheUnitsOwn(const QString& storage)
+{
+    QStringList wider;
+    QDirIterator it(storage, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+            continue;
+        const mode_t mode = info.st_mode & 07777;
+        if (mode != (S_ISDIR(info.st_mode) ? 0700u : 0600u))
+            wider << QStringLiteral("%1 %2").arg(path).arg(mode, 4, 8, QLatin1Char('0'));
+    }
+    return wider;
 }
 
 QByteArray Digest(const QString& path)
@@ -160,12 +185,13 @@ class CaptureRoadTest : public QObject
 
     // The whole road; every value read back is the stand-in's. Capture
     // only: the road ends once the unit has stored the capture.
-    void RunWholeRoad(const DruneStandinProcess& unit, const QString& name, bool captureOnly = false)
+    void RunWholeRoad(const DruneStandinProcess& unit, const QString& name, bool captureOnly = false,
+                      const QStringList& more = QStringList())
     {
         const QString outFolder = ZarTest::ScratchDir() + QStringLiteral("/") + name + QStringLiteral("-out");
         QVERIFY(QDir().mkpath(outFolder));
         Script script;
-        script.Start(unit, project, unitName, outFolder, captureOnly);
+        script.Start(unit, project, unitName, outFolder, captureOnly, more);
         QVERIFY2(script.Finished(200000), script.Text().constData());
         QVERIFY2(script.process.exitStatus() == QProcess::NormalExit && script.process.exitCode() == 0,
                  script.Text(project).constData());
@@ -183,13 +209,17 @@ private Q_SLOTS:
 
     // Two captures of 256 samples, the trigger at 32: the script checks the
     // bus, a one-bit probe, the counter and the 64-bit probe in each of the
-    // 512 samples; the project still loads afterwards.
+    // 512 samples; the project still loads afterwards. On the way it asks
+    // for the raw capture files, and fetches every file named.
     void pythonRoadReadsBackWhatTheUnitStored()
     {
         auto unit = Start(QStringLiteral("python-road"), UnitConfig(5));
         QVERIFY(unit);
-        RunWholeRoad(*unit, QStringLiteral("python-road"));
+        RunWholeRoad(*unit, QStringLiteral("python-road"), false, {QStringLiteral("--raw-export")});
         QVERIFY(QFile::exists(SdfOnTheUnit(*unit)));
+        // Captures, exports, projects, the unit's log and its records: the
+        // unit's users' alone.
+        QCOMPARE(WiderThanTheUnitsOwn(unit->StorageFolder()), QStringList());
         CfgDB reread;
         QCOMPARE(reread.Load(project, true), 0u);
     }
@@ -211,6 +241,99 @@ private Q_SLOTS:
         QVERIFY2(script.out.contains("step capture 20"), script.Text().constData());
         QVERIFY2(script.out.contains("pollers got "), script.Text().constData());
         QVERIFY2(script.out.contains("road ok capture stored"), script.Text().constData());
+    }
+
+    // A client that leaves its captures waiting for their manual download
+    // and closes; the first client's captures are not thrown away (the unit
+    // transfers and encodes them once the session is released); then a
+    // second client, a new process, captures on the same unit: its
+    // configuration and start reach the unit (its log shows both) and the
+    // capture ends Done with its captures stored.
+    void captureLeftPendingByAClosedClient()
+    {
+        auto unit = Start(QStringLiteral("left-pending"), UnitConfig(5));
+        QVERIFY(unit);
+        Script first;
+        first.Start(*unit, project, unitName, ZarTest::ScratchDir(), true,
+                    {QStringLiteral("--manual-download"), QStringLiteral("--leave-pending")});
+        QVERIFY2(first.Finished(200000), first.Text().constData());
+        QVERIFY2(first.process.exitCode() == 0 && first.out.contains("road ok capture left pending"),
+                 first.Text(project).constData());
+        // Nothing of them is lost: the unit transferred and encoded them.
+        QVERIFY2(ZarTest::WaitFor([&] { return QFile::exists(SdfOnTheUnit(*unit)); }, 20000),
+                 ReadLocal(unit->LogFile()).constData());
+        const QString log = unit->LogFile();
+        const int configsBefore = QString::fromUtf8(ReadLocal(log)).count(QStringLiteral("Capture configuration stored"));
+        const int startsBefore = QString::fromUtf8(ReadLocal(log)).count(QStringLiteral("Capture started"));
+
+        Script second;
+        second.Start(*unit, project, unitName, ZarTest::ScratchDir(), true);
+        QVERIFY2(second.Finished(200000), second.Text().constData());
+        QVERIFY2(second.process.exitCode() == 0 && second.out.contains("road ok capture stored"),
+                 (second.Text(project) + "\n--- unit log:\n" + ReadLocal(log)).constData());
+        const QString after = QString::fromUtf8(ReadLocal(log));
+        // The configure and the start each send the configuration.
+        QCOMPARE(after.count(QStringLiteral("Capture configuration stored")), configsBefore + 2);
+        QCOMPARE(after.count(QStringLiteral("Capture started")), startsBefore + 1);
+    }
+
+    // A configuration or a start that the unit refuses is a failure of the
+    // script's call, with the unit's reason, not a success that left the
+    // unit as it was.
+    void unitRefusalReachesTheScript_data()
+    {
+        QTest::addColumn<QByteArray>("faults");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("configuration refused") << QByteArray("{\"refuseConfig\":[0]}") << "CaptureConfig"
+                                               << "refused on request";
+        QTest::newRow("start refused") << QByteArray("{\"failStarts\":1}") << "CaptureStart"
+                                       << "start failed on request";
+    }
+    void unitRefusalReachesTheScript()
+    {
+        QFETCH(QByteArray, faults);
+        QFETCH(QString, call);
+        QFETCH(QString, reason);
+        auto unit = Start(QStringLiteral("refused-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')),
+                          UnitConfig(5));
+        QVERIFY(unit);
+        QVERIFY(WriteLocal(unit->StorageFolder() + QStringLiteral("/capture-faults.json"), faults));
+        Script script;
+        script.Start(*unit, project, unitName, ZarTest::ScratchDir(), true);
+        QVERIFY2(script.Finished(200000), script.Text().constData());
+        QCOMPARE(script.process.exitCode(), 1);
+        QVERIFY2(script.err.contains(QStringLiteral("road failed: %1 failed").arg(call).toUtf8()),
+                 script.Text(project).constData());
+        QVERIFY2(script.err.contains(reason.toUtf8()), script.Text(project).constData());
+        QVERIFY2(!ReadLocal(unit->LogFile()).contains("Capture started"), ReadLocal(unit->LogFile()).constData());
+    }
+
+    // A unit whose disk takes no file of the capture's size (its file size
+    // limit): the capture ends "Done (transfer aborted)", the unit's log
+    // gives the system's reason, no raw file is left and none of the
+    // captures counts as stored.
+    void rawFilesThatDoNotFit()
+    {
+        auto unit = std::make_unique<DruneStandinProcess>(ZarTest::ScratchDir() + QStringLiteral("/no-room"));
+        unit->config = UnitConfig(5);
+        unit->fileSizeLimit = 64 * 1024;
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        Script script;
+        script.Start(*unit, project, unitName, ZarTest::ScratchDir(), true,
+                     {QStringLiteral("--captures"), QStringLiteral("16"), QStringLiteral("--samples"),
+                      QStringLiteral("1024"), QStringLiteral("--end-state"),
+                      QStringLiteral("Done (transfer aborted)")});
+        QVERIFY2(script.Finished(200000), script.Text().constData());
+        const QByteArray log = ReadLocal(unit->LogFile());
+        QVERIFY2(script.process.exitCode() == 0 && script.out.contains("road ok capture ended"),
+                 (script.Text(project) + "\n--- unit log:\n" + log).constData());
+        QVERIFY2(script.out.contains("stored captures 0"), script.Text().constData());
+        QVERIFY2(log.contains("Failed to write the raw capture files") && log.contains(strerror(EFBIG)),
+                 log.constData());
+        const QDir folder(QFileInfo(SdfOnTheUnit(*unit)).path());
+        QCOMPARE(folder.entryList({QStringLiteral("cu0_dg0.*")}, QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList());
     }
 
     void killedOnTheWay_data()

@@ -427,6 +427,17 @@ private Q_SLOTS:
              },
              {"execute design_debugging.capture_unit.wave_viewer.export_waves.export_raw|SESSION_FOLDER"},
              "success { success: true } fileName: \"a.rawi\" fileName: \"b.rawi\" fileName: \"c.rawi\""},
+            // With a database open in the viewer the context finds no raw
+            // files and leaves the reply's text alone: no file is named,
+            // least of all the context's path that the step before echoed.
+            {"raw export that finds nothing names no file", none,
+             [](Stub& s, grpc::ClientContext& c) {
+                 ExportRawWavesReply a;
+                 s.ExportRawWaves(&c, ExportRawWavesRequest(), &a);
+                 return Text(a);
+             },
+             {"execute design_debugging.capture_unit.wave_viewer.export_waves.export_raw|SESSION_FOLDER"},
+             "success { success: true }"},
             {"capture range of an unknown capture unit stays empty",
              [](ScriptedContexts& c) {
                  c.On("execute design_debugging.capture_unit.select", Fail(-1, "No capture unit cu9."));

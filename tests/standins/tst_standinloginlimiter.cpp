@@ -1,6 +1,6 @@
 // The stand-in unit's limit on wrong passwords, on a clock of the test's:
-// which tries are taken when, for an account and for a client address, and
-// how a flood of refusals reaches the log.
+// which tries are taken when, for an account and for a source (a client
+// address here), and how a flood of refusals reaches the log.
 
 #include "ZarTest.h"
 
@@ -79,9 +79,37 @@ private Q_SLOTS:
         l.now += 250;
         QCOMPARE(l.limiter.Begin(QStringLiteral("alice"), A), qint64(0));
         QVERIFY(l.limiter.Begin(QStringLiteral("alice"), A) > 0);
-        QVERIFY(l.limiter.Begin(QStringLiteral("alice"), B) > 0);
         l.limiter.Finish(QStringLiteral("alice"), A, false);
         QCOMPARE(l.limiter.Begin(QStringLiteral("alice"), A), qint64(500));
+    }
+
+    // Someone guessing holds back its own source and, for the sources that
+    // failed, the account it tries; a source without failures is checked
+    // at once, and its right password gets in however much the other
+    // guesses. Tries it sends side by side are not all clean: the first is
+    // checked at once, the others wait for the account's pace.
+    void aCleanSourceIsCheckedAtOnce()
+    {
+        Limiter l;
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(l.Wrong(QStringLiteral("alice"), A));
+        QCOMPARE(l.limiter.Begin(QStringLiteral("alice"), A), qint64(250));
+        // While a try of the guesser is being checked, too.
+        l.now += 250;
+        QCOMPARE(l.limiter.Begin(QStringLiteral("alice"), A), qint64(0));
+        QCOMPARE(l.limiter.Begin(QStringLiteral("alice"), B), qint64(0));
+        QVERIFY(l.limiter.Begin(QStringLiteral("alice"), B) > 0);
+        l.limiter.Finish(QStringLiteral("alice"), A, false);
+        l.limiter.Finish(QStringLiteral("alice"), B, true);
+        // The guesser keeps its own count.
+        QCOMPARE(l.limiter.Begin(QStringLiteral("alice"), A), qint64(500));
+        // A source that has failed once tries a guessed account at its pace.
+        const QString C = QStringLiteral("10.0.0.3");
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(l.Wrong(QStringLiteral("bob"), QStringLiteral("10.0.2.%1").arg(i)));
+        QVERIFY(l.Wrong(QStringLiteral("bob"), C));
+        QCOMPARE(l.limiter.Begin(QStringLiteral("bob"), C), qint64(500));
+        QCOMPARE(l.limiter.Begin(QStringLiteral("bob"), QStringLiteral("10.0.0.4")), qint64(0));
     }
 
     void accountsAndAddressesAreHeldApart_data()
@@ -95,11 +123,13 @@ private Q_SLOTS:
         const QStringList fiveA{A, A, A, A, A};
         QTest::newRow("an address trying many accounts")
             << QStringList{"u1", "u2", "u3", "u4", "u5"} << fiveA << "u6" << A << "u6" << B;
+        // The account's pace holds back the sources that failed, not one
+        // that has not.
         QTest::newRow("an account tried from many addresses")
             << QStringList{"alice", "alice", "alice", "alice", "alice"}
             << QStringList{"10.0.1.1", "10.0.1.2", "10.0.1.3", "10.0.1.4", "10.0.1.5"} << "alice"
-            << "10.0.1.6"
-            << "bob"
+            << "10.0.1.1"
+            << "alice"
             << "10.0.1.6";
         QTest::newRow("names that are no accounts count for their address")
             << QStringList{"", "", "", "", ""} << fiveA << "" << A << "alice" << B;

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1260,8 +1261,7 @@ private Q_SLOTS:
         for (std::thread& t : tries)
             t.join();
         QCOMPARE(answers.count(QStringLiteral("Invalid user name or password.")), 5);
-        QCOMPARE(answers.filter(QStringLiteral("Too many wrong passwords for this user or from this address")).size(),
-                 35);
+        QCOMPARE(answers.filter(QStringLiteral("Too many wrong passwords from this client")).size(), 35);
 
         QVERIFY(login(AdminPassword).startsWith(QStringLiteral("Too many wrong passwords")));
         auto kh = khGrpc::KhGrpc::NewStub(OwnChannel(unit->KhPort()));
@@ -1297,20 +1297,22 @@ private Q_SLOTS:
         // Nothing restarted: the login made before is still served.
         QVERIFY(client.Online(admin, AdminName));
 
-        QVERIFY(ZarTest::WaitFor([&] {
-            return ReadLocal(unit->LogFile()).contains("more password tries from 127.0.0.1 within 0.3 s.");
-        }));
+        // A caller on this machine counts as its user.
+        const QByteArray counted =
+            QStringLiteral("more password tries from user %1 on this machine within 0.3 s.").arg(::geteuid()).toUtf8();
+        QVERIFY(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(counted); }));
         const QString log = QString::fromUtf8(ReadLocal(unit->LogFile()));
         QCOMPARE(log.count(QStringLiteral("Refused login of 'admin'")), 1);
         QVERIFY(!log.contains(QStringLiteral("Restart request")));
     }
 
-    // The account and the client address are held back apart: wrong tries
-    // from 127.0.0.2 hold back that address and the account they tried,
-    // not another account from elsewhere.
-    void accountAndAddressAreHeldBackApart()
+    // A caller on this machine counts as the user its socket belongs to,
+    // whatever loopback address it comes from (every local user may pick
+    // any): wrong tries through 127.0.0.2 hold back the same user's tries
+    // from 127.0.0.1 too, for every account.
+    void localTriesCountForTheirUser()
     {
-        auto unit = Start(QStringLiteral("password-tries-apart"),
+        auto unit = Start(QStringLiteral("password-tries-local"),
                           ConfigWith({{QStringLiteral("loginFirstDelayMs"), 600000},
                                       {QStringLiteral("loginMaxDelayMs"), 600000}}));
         QVERIFY(unit);
@@ -1319,10 +1321,64 @@ private Q_SLOTS:
         RawClient near(unit->DmtPort());
         for (int i = 0; i < 6; ++i)
             QVERIFY(!far.Login(UserName, QStringLiteral("guess")));
-        QVERIFY(ReadLocal(unit->LogFile()).contains("Refused login of 'alice' from ipv4:127.0.0.2:"));
+        QVERIFY(ReadLocal(unit->LogFile()).contains(
+            QStringLiteral("Refused login of 'alice' from ipv4:127.0.0.2:").toUtf8()));
+        QVERIFY(ReadLocal(unit->LogFile()).contains(QStringLiteral("(user %1 on this machine)").arg(::geteuid()).toUtf8()));
         QVERIFY(!near.Login(UserName, UserPassword));
+        QVERIFY(!near.Login(AdminName, AdminPassword));
         QVERIFY(!far.Login(AdminName, AdminPassword));
-        QVERIFY(near.Login(AdminName, AdminPassword));
+    }
+
+    // Another account of this machine guesses the administrator's password
+    // as fast as the unit answers, while the administrator logs in beside
+    // it, again and again: the guesser is held back by its own failures,
+    // the administrator's tries (a source without failures) are checked at
+    // once, and every one of them gets in.
+    void aGuesserLeavesTheRightfulUserIn()
+    {
+        auto unit = Start(QStringLiteral("password-guesser"), ConfigWith({{QStringLiteral("loginLogWindowMs"), 300}}));
+        QVERIFY(unit);
+        dmtGrpc::ConnectUserRequest guess;
+        guess.set_username(AdminName.toStdString());
+        guess.set_password(HashPassword(QStringLiteral("guess")).toStdString());
+        QProcess guesser;
+        guesser.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                      {QStringLiteral("65534"), QStringLiteral("repeat"),
+                       QStringLiteral("127.0.0.1:%1").arg(unit->DmtPort()),
+                       QStringLiteral("/dmtGrpc.DmtGrpc/ConnectUser"),
+                       QString::fromLatin1(QByteArray::fromStdString(guess.SerializeAsString()).toHex())});
+        QVERIFY(guesser.waitForStarted());
+        auto stopGuessing = qScopeGuard([&] {
+            guesser.closeWriteChannel();
+            guesser.waitForFinished(30000);
+        });
+        // The guesser is being held back before the rightful user tries.
+        const QByteArray held = "more password tries from user 65534 on this machine";
+        QVERIFY2(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(held); }, 20000),
+                 ReadLocal(unit->LogFile()).constData());
+        RawClient rightful(unit->DmtPort());
+        int tries = 0;
+        int in = 0;
+        for (; tries < 40; ++tries) {
+            const quint32 id = rightful.Login(AdminName, AdminPassword);
+            if (!id)
+                continue;
+            ++in;
+            dmtGrpc::UserRequest out;
+            out.set_userid(id);
+            dmtGrpc::SuccessReply reply;
+            rightful.Call(&Stub::DisconnectUser, out, &reply);
+            // Between tries the guesser goes on failing.
+            ZarTest::WaitFor([] { return false; }, 20);
+        }
+        stopGuessing.dismiss();
+        guesser.closeWriteChannel();
+        QVERIFY(guesser.waitForFinished(30000));
+        const QByteArray out = guesser.readAllStandardOutput();
+        QVERIFY2(out.startsWith("calls "), (out + guesser.readAllStandardError()).constData());
+        QVERIFY2(out.mid(6).trimmed().toLong() > 40, out.constData());
+        QVERIFY2(in * 2 >= tries, qPrintable(QStringLiteral("%1 of %2 rightful logins got in").arg(in).arg(tries)));
+        QCOMPARE(in, tries);
     }
 
     // Once the delay has passed, the right password works again.
@@ -1335,6 +1391,189 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             QVERIFY(!client.Login(UserName, QStringLiteral("guess")));
         QVERIFY(ZarTest::WaitFor([&] { return client.Login(UserName, UserPassword) != 0; }));
+    }
+};
+
+// What the stand-in answers a user sees in the administration panel: the
+// sizes of folders, an injected error, and accounts that outlive a restart.
+class StandinAnswersTest : public QObject
+{
+    Q_OBJECT
+
+    static const dmtGrpc::DirItem* Child(const dmtGrpc::DirItem& item, const char* name)
+    {
+        for (const dmtGrpc::DirItem& child : item.child())
+            if (child.name() == name)
+                return &child;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    // A folder is as large as the files below it, however deep; a link
+    // counts nothing (what it leads to counts where it lies).
+    void folderSizes()
+    {
+        auto unit = Start(QStringLiteral("answers-sizes"));
+        QVERIFY(unit);
+        const QString home = unit->HomeFolder();
+        QVERIFY(WriteLocal(home + QStringLiteral("/a/x.bin"), QByteArray(1000, 'x')));
+        QVERIFY(WriteLocal(home + QStringLiteral("/a/b/y.bin"), QByteArray(2000, 'y')));
+        QVERIFY(WriteLocal(home + QStringLiteral("/c/z.bin"), QByteArray(5, 'z')));
+        QVERIFY(WriteLocal(home + QStringLiteral("/f.txt"), QByteArray(7, 'f')));
+        QVERIFY(QDir(home + QStringLiteral("/empty")).mkpath(QStringLiteral(".")));
+        QVERIFY(QFile::link(home + QStringLiteral("/a"), home + QStringLiteral("/l")));
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(user);
+        for (const bool recursive : {false, true}) {
+            dmtGrpc::DirInfoRequest req;
+            req.set_userid(user);
+            req.set_path("HOME");
+            req.set_recursive(recursive);
+            dmtGrpc::DirInfoReply reply;
+            QVERIFY(client.Call(&Stub::DirInfo, req, &reply).ok() && reply.success());
+            const dmtGrpc::DirItem& root = reply.root();
+            QCOMPARE(root.size(), quint64(3012));
+            QVERIFY(Child(root, "a") && Child(root, "c") && Child(root, "empty") && Child(root, "f.txt"));
+            QCOMPARE(Child(root, "a")->type(), 2);
+            QCOMPARE(Child(root, "a")->size(), quint64(3000));
+            QCOMPARE(Child(root, "c")->size(), quint64(5));
+            QCOMPARE(Child(root, "empty")->size(), quint64(0));
+            QCOMPARE(Child(root, "f.txt")->size(), quint64(7));
+            QVERIFY(Child(root, "l"));
+            QCOMPARE(Child(root, "l")->size(), quint64(0));
+            if (recursive) {
+                QVERIFY(Child(*Child(root, "a"), "b"));
+                QCOMPARE(Child(*Child(root, "a"), "b")->size(), quint64(2000));
+            } else {
+                QCOMPARE(Child(root, "a")->child_size(), 0);
+            }
+        }
+    }
+
+    // One injection is one error, in the next read of the running channel
+    // and in every read after it, until a reset.
+    void injectedErrorCountsOne()
+    {
+        auto unit = Start(QStringLiteral("answers-inject"));
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(user);
+        QVERIFY(TakeSession(client, user));
+        const auto configure = [&](bool inject, bool reset) {
+            dmtGrpc::IbertConfigRequest req;
+            req.set_userid(user);
+            req.set_logicalunituuid(LogicalUnitUuid);
+            dmtGrpc::IbertConfig* config = req.add_config();
+            config->set_channelindex(0);
+            config->set_txinjecterror(inject);
+            config->set_resetstats(reset);
+            dmtGrpc::SuccessReply reply;
+            return client.Call(&Stub::IbertConfig, req, &reply).ok() && reply.success();
+        };
+        const auto errors = [&] {
+            dmtGrpc::IbertStateRequest req;
+            req.set_userid(user);
+            req.set_logicalunituuid(LogicalUnitUuid);
+            dmtGrpc::IbertStateReply reply;
+            if (!client.Call(&Stub::IbertState, req, &reply).ok() || !reply.success() || reply.state_size() != 1)
+                return -1.0;
+            return reply.state(0).errors();
+        };
+        QVERIFY(configure(false, true));
+        dmtGrpc::IbertControlRequest start;
+        start.set_userid(user);
+        start.set_logicalunituuid(LogicalUnitUuid);
+        start.add_channelindex(0);
+        start.set_start(true);
+        dmtGrpc::SuccessReply started;
+        QVERIFY(client.Call(&Stub::IbertControl, start, &started).ok() && started.success());
+        QCOMPARE(errors(), 0.0);
+        QVERIFY(configure(true, false));
+        for (int read = 0; read < 4; ++read)
+            QCOMPARE(errors(), 1.0);
+        QVERIFY(configure(true, false));
+        QVERIFY(configure(true, false));
+        QCOMPARE(errors(), 3.0);
+        QCOMPARE(errors(), 3.0);
+        QVERIFY(configure(false, true));
+        QCOMPARE(errors(), 0.0);
+        QCOMPARE(errors(), 0.0);
+    }
+
+    // Accounts added, changed and deleted through the management service
+    // are the unit's own, kept in its storage (owner-only): a restart
+    // brings them back as they were, not the configuration's.
+    void accountsOutliveARestart()
+    {
+        auto unit = Start(QStringLiteral("answers-accounts"));
+        QVERIFY(unit);
+        {
+            RawClient client(unit->DmtPort());
+            const quint32 admin = client.Login(AdminName, AdminPassword);
+            QVERIFY(admin);
+            dmtGrpc::UserAddRequest add;
+            add.set_userid(admin);
+            add.mutable_user()->set_username("bob");
+            add.mutable_user()->set_fullname("Bob Builder");
+            add.mutable_user()->set_role(0);
+            add.set_password(HashPassword(QStringLiteral("bob secret")).toStdString());
+            dmtGrpc::SuccessReply added;
+            QVERIFY(client.Call(&Stub::UserAdd, add, &added).ok() && added.success());
+            dmtGrpc::UserEditRequest edit;
+            edit.set_userid(admin);
+            edit.mutable_user()->set_username("bob");
+            edit.mutable_user()->set_fullname("Robert");
+            edit.mutable_user()->set_role(1);
+            dmtGrpc::SuccessReply edited;
+            QVERIFY(client.Call(&Stub::UserEdit, edit, &edited).ok() && edited.success());
+            dmtGrpc::UserChangePasswordRequest change;
+            change.set_userid(admin);
+            change.set_username("bob");
+            change.set_newpassword(HashPassword(QStringLiteral("bob's new one")).toStdString());
+            dmtGrpc::SuccessReply changed;
+            QVERIFY(client.Call(&Stub::UserChangePassword, change, &changed).ok() && changed.success());
+            dmtGrpc::UserDeleteRequest remove;
+            remove.set_userid(admin);
+            remove.set_username(UserName.toStdString());
+            dmtGrpc::SuccessReply removed;
+            QVERIFY(client.Call(&Stub::UserDelete, remove, &removed).ok() && removed.success());
+        }
+        const QString accounts = unit->StorageFolder() + QStringLiteral("/accounts.json");
+        QCOMPARE(QFileInfo(accounts).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(!ReadLocal(accounts).contains("bob secret"));
+
+        QVERIFY(unit->Stop());
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        RawClient client(unit->DmtPort());
+        QVERIFY(!client.Login(UserName, UserPassword));
+        QVERIFY(!client.Login(QStringLiteral("bob"), QStringLiteral("bob secret")));
+        const quint32 bob = client.Login(QStringLiteral("bob"), QStringLiteral("bob's new one"));
+        QVERIFY(bob);
+        dmtGrpc::UserRequest who;
+        who.set_userid(bob);
+        dmtGrpc::UsersReply users;
+        QVERIFY(client.Call(&Stub::GetUsers, who, &users).ok() && users.success());
+        QStringList names;
+        for (const dmtGrpc::UserInfo& info : users.user()) {
+            names << QString::fromStdString(info.username());
+            if (info.username() == "bob") {
+                QCOMPARE(QString::fromStdString(info.fullname()), QStringLiteral("Robert"));
+                QCOMPARE(info.role(), 1);
+            }
+        }
+        QCOMPARE(names, (QStringList{AdminName, QStringLiteral("bob")}));
+
+        // Stored accounts that do not read leave the configuration's in
+        // force, and the log says why.
+        QVERIFY(unit->Stop());
+        QVERIFY(WriteLocal(accounts, "{ not json"));
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        RawClient again(unit->DmtPort());
+        QVERIFY(again.Login(UserName, UserPassword));
+        QVERIFY(ReadLocal(unit->LogFile()).contains("The stored accounts"));
     }
 };
 
@@ -1428,11 +1667,121 @@ private Q_SLOTS:
         QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
         VERIFY_OK(client.Ping(7, DeadlineMs));
 
-        QByteArray fits(int(MiB), 'f');
+        QByteArray fits = UpdateFile(QByteArray(int(MiB) - 1024, 'f'));
+        QVERIFY(fits.size() <= MiB);
         QBuffer small(&fits);
         QVERIFY(small.open(QIODevice::ReadOnly));
         VERIFY_OK(client.SystemUpdate(small, fits.size(), false, {}));
         QCOMPARE(ReadLocal(folder + QStringLiteral("/update.duf")), fits);
+    }
+
+    // An update file that would not install as it is (a byte of its payload
+    // changed, a checksum that does not match, no index, an index of
+    // another kind of file, no zip at all) is refused with the reason and
+    // not kept; the update that was there stays.
+    void damagedUpdateIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("reason");
+        const QByteArray payload = QByteArray("payload of the update ").repeated(4096);
+        const QByteArray good = UpdateFile(payload);
+        QByteArray flipped = good;
+        const int at = good.indexOf(payload) + payload.size() / 2;
+        flipped[at] = char(flipped[at] ^ 0x20);
+        QTest::newRow("a payload byte changed") << flipped << "\"payload.bin\" fails its checksum";
+        TestZip::Member wrongCrc(QStringLiteral("payload.bin"), payload);
+        wrongCrc.statedCrc = 1234;
+        QTest::newRow("a checksum that does not match")
+            << TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"),
+                                                 "<DruneUpdate Id=\"4b3bb829-802d-4248-8343-4945deb7faf2\"/>"),
+                                 wrongCrc})
+            << "\"payload.bin\" fails its checksum";
+        QTest::newRow("no index") << TestZip::Archive({TestZip::Member(QStringLiteral("payload.bin"), payload)})
+                                  << "it holds no \"index.xml\"";
+        QTest::newRow("another kind of file")
+            << TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"), "<DruneUpdate Id=\"x\"/>")})
+            << "its index names no update file";
+        QTest::newRow("no zip") << QByteArray(4096, 'z') << "it is not a zip archive";
+    }
+    void damagedUpdateIsRefused()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, reason);
+        auto unit = Start(QStringLiteral("update-damaged-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(unit);
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        QByteArray before = UpdateFile("the update that was there");
+        QBuffer kept(&before);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        VERIFY_OK(client.SystemUpdate(kept, before.size(), false, {}));
+
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QStringList messages;
+        const ZarRes res =
+            client.SystemUpdate(buffer, archive.size(), false, [&](const QString& text, int) { messages << text; });
+        QVERIFY(res.HasCode(DcErr::UpdateFailed));
+        QVERIFY2(messages.contains(QStringLiteral("System update failed: the update file is damaged (%1).").arg(reason)),
+                 qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(!messages.contains(QStringLiteral("System update done.")));
+        const QString folder = unit->StorageFolder() + QStringLiteral("/update");
+        QCOMPARE(ReadLocal(folder + QStringLiteral("/update.duf")), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("update.duf")});
+    }
+
+    // Uploads need no login: the unit receives one at a time, and refuses
+    // another meanwhile with the reason, so that what strangers can put on
+    // its disk stays within one update's bound.
+    void oneUploadAtATime()
+    {
+        auto unit = Start(QStringLiteral("update-one"));
+        QVERIFY(unit);
+        auto kh = khGrpc::KhGrpc::NewStub(OwnChannel(unit->KhPort()));
+        grpc::ClientContext first;
+        auto upload = kh->SystemUpdate(&first);
+        const QByteArray archive = UpdateFile(QByteArray(64 * 1024, 'a'));
+        khGrpc::SystemUpdateRequest begin;
+        begin.set_start(true);
+        begin.set_data(archive.left(1000).toStdString());
+        QVERIFY(upload->Write(begin));
+        // The unit holds the first upload open: a second one is refused.
+        const QByteArray log = "System update refused: another one is being received.";
+        QStringList messages;
+        QVERIFY(ZarTest::WaitFor([&] {
+            DcKhClient other;
+            if (other.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()).HasError())
+                return false;
+            QByteArray second = UpdateFile("second");
+            QBuffer buffer(&second);
+            buffer.open(QIODevice::ReadOnly);
+            messages.clear();
+            other.SystemUpdate(buffer, second.size(), false, [&](const QString& text, int) { messages << text; });
+            return ReadLocal(unit->LogFile()).contains(log);
+        }));
+        QVERIFY2(messages.contains(QStringLiteral("The Drune is receiving another update; send this one once it is "
+                                                  "done.")),
+                 qPrintable(messages.join(QLatin1Char('\n'))));
+        // The first one goes on to its end and is kept.
+        khGrpc::SystemUpdateRequest rest;
+        rest.set_last(true);
+        rest.set_data(archive.mid(1000).toStdString());
+        QVERIFY(upload->Write(rest));
+        QVERIFY(upload->WritesDone());
+        khGrpc::SystemUpdateReply reply;
+        khGrpc::SystemUpdateReply lastReply;
+        while (upload->Read(&reply))
+            lastReply = reply;
+        QVERIFY(upload->Finish().ok());
+        QVERIFY(lastReply.done() && lastReply.success());
+        QCOMPARE(ReadLocal(unit->StorageFolder() + QStringLiteral("/update/update.duf")), archive);
+        // And another may follow.
+        DcKhClient next;
+        VERIFY_OK(next.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        QByteArray again = UpdateFile("again");
+        QBuffer buffer(&again);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        VERIFY_OK(next.SystemUpdate(buffer, again.size(), false, {}));
     }
 
     // The update folder swapped for a link to a folder outside the storage:
@@ -1596,6 +1945,7 @@ ZAR_TEST(StandinFileRightsTest)
 ZAR_TEST(StandinDescriptorTest)
 ZAR_TEST(StandinProcessTest)
 ZAR_TEST(StandinRightsTest)
+ZAR_TEST(StandinAnswersTest)
 ZAR_TEST(StandinLogTest)
 ZAR_TEST(StandinUpdateTest)
 ZAR_TEST(StandinExportTest)

@@ -6,7 +6,11 @@
 //       and prints "status <code> <message>";
 //   CallAsUser <uid> hold <host> <port>
 //       connects over TCP, prints "local <port>" and keeps the connection
-//       until its standard input ends.
+//       until its standard input ends;
+//   CallAsUser <uid> repeat <target> <method> <request in hexadecimal>
+//       calls the gRPC method with that request one call after the other,
+//       as fast as the server answers, until its standard input ends, then
+//       prints "calls <count>".
 // It ends with 0 once it did so, 2 when it could not become that user, 3
 // when the connection could not be made.
 
@@ -25,8 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -58,6 +64,45 @@ int CallGrpc(const std::string& target, const std::string& method)
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [&] { return done; });
     std::printf("status %d %s\n", int(status.error_code()), status.error_message().c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+int Repeat(const std::string& target, const std::string& method, const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
+    grpc::GenericStub stub(channel);
+    std::atomic<bool> stop{false};
+    std::atomic<long> calls{0};
+    std::thread caller([&] {
+        while (!stop) {
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            grpc::Slice slice(bytes.data(), bytes.size());
+            grpc::ByteBuffer request(&slice, 1);
+            grpc::ByteBuffer reply;
+            bool done = false;
+            std::mutex mutex;
+            std::condition_variable finished;
+            stub.UnaryCall(&context, method, grpc::StubOptions(), &request, &reply, [&](grpc::Status) {
+                std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+                finished.notify_all();
+            });
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return done; });
+            ++calls;
+        }
+    });
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    stop = true;
+    caller.join();
+    std::printf("calls %ld\n", long(calls));
     std::fflush(stdout);
     return 0;
 }
@@ -100,8 +145,11 @@ int Hold(const char* host, int port)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <uid> grpc <target> <method> | <uid> hold <host> <port>\n", argv[0]);
+    if (argc != 5 && !(argc == 6 && std::string(argv[2]) == "repeat")) {
+        std::fprintf(stderr,
+                     "usage: %s <uid> grpc <target> <method> | <uid> hold <host> <port> | "
+                     "<uid> repeat <target> <method> <request in hexadecimal>\n",
+                     argv[0]);
         return 1;
     }
     if (!BecomeUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
@@ -113,5 +161,7 @@ int main(int argc, char** argv)
         return CallGrpc(argv[3], argv[4]);
     if (mode == "hold")
         return Hold(argv[3], std::atoi(argv[4]));
+    if (mode == "repeat")
+        return Repeat(argv[3], argv[4], argv[5]);
     return 1;
 }

@@ -2,6 +2,7 @@
 // with two users and one session, and a client logged in to it.
 #pragma once
 
+#include "TestZip.h"
 #include "ZarTest.h"
 
 #include "standins/unit/DruneStandinProcess.h"
@@ -99,6 +100,16 @@ inline QByteArray ReadLocal(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An update file as the unit takes one: a zip archive whose "index.xml"
+// names the update file's kind, with the payload stored beside it.
+inline QByteArray UpdateFile(const QByteArray& payload)
+{
+    const QByteArray index = "<?xml version=\"1.0\"?>\n<DruneUpdate Id=\"4b3bb829-802d-4248-8343-4945deb7faf2\" "
+                             "Version=\"2.4.1\" Type=\"Full\" Info=\"Test\"/>\n";
+    return TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"), index),
+                             TestZip::Member(QStringLiteral("payload.bin"), payload, false)});
 }
 
 inline QString Text(const ZarRes& res)

@@ -155,8 +155,7 @@ private Q_SLOTS:
     {
         DcKhClient client;
         VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
-        QByteArray archive(int(2.5 * 1024 * 1024), 'u');
-        archive[0] = 'P';
+        QByteArray archive = UpdateFile(QByteArray(int(2.5 * 1024 * 1024), 'u'));
         QBuffer buffer(&archive);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         QStringList messages;
