@@ -287,6 +287,39 @@ class TclShellFileSizeLimitTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Saves that fit while the log no longer does: every save points the
+    // log at its file again, and the log's failure is still said once.
+    void logBeyondTheLimitSaidOnceOverManySaves()
+    {
+        QTemporaryDir folder(ScratchFolder());
+        const QString project =
+            WriteFile(folder.filePath(QStringLiteral("demo.dpf")),
+                      "<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n");
+        QVERIFY(!project.isEmpty());
+        const QString script = WriteFile(folder.filePath(QStringLiteral("save.tcl")),
+                                         "set failed 0\n"
+                                         "for {set i 0} {$i < 60} {incr i} {\n"
+                                         "    incr failed [catch {save_project}]\n"
+                                         "}\n"
+                                         "set f [open [file join [file dirname [info script]] result.txt] w]\n"
+                                         "puts -nonewline $f $failed\n"
+                                         "close $f\n"
+                                         "exit\n");
+        QVERIFY(!script.isEmpty());
+        QProcess process;
+        const bool finished = RunShellProgram(
+            process, {QStringLiteral("-project"), project, QStringLiteral("-source"), script}, ShellEnvironment(), 4096);
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(finished, qPrintable(errors));
+        QCOMPARE(process.exitCode(), 0);
+        QFile result(folder.filePath(QStringLiteral("result.txt")));
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(), QByteArray("0"));
+        const QString log = folder.filePath(QStringLiteral("demo_KW.dpf.html"));
+        QCOMPARE(QFileInfo(log).size(), qint64(4096));
+        QVERIFY2(errors.count(QStringLiteral("Failed to write to log file '%1'").arg(log)) == 1, qPrintable(errors));
+    }
+
     void saveAndLogBeyondTheLimit()
     {
         QTemporaryDir folder(ScratchFolder());
