@@ -1,4 +1,6 @@
 #include "ZarTest.h"
+
+#include "StreamCapture.h"
 #include <QScopeGuard>
 #include "common/ZarMsgBox.h"
 #include "TlsTestServer.h"
@@ -18,6 +20,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -567,7 +570,9 @@ private Q_SLOTS:
         connect(check.data(), &VersionCheck::Log, this,
                 [&](const QString& text, quint32 type, bool box) {
                     QVERIFY(!box);
-                    lines.append({text, type});
+                    // The download's verbose lines (verboseOutputGoesToTheLog).
+                    if (type != quint32(ZarLog::Debug))
+                        lines.append({text, type});
                 });
         QVERIFY(check->Start(manual).IsEmpty());
         QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
@@ -607,7 +612,10 @@ private Q_SLOTS:
             DialogCatcher catcher;
             QPointer<VersionCheck> check = new VersionCheck;
             connect(check.data(), &VersionCheck::Log, this,
-                    [&](const QString& text, quint32, bool) { lines.append(text); });
+                    [&](const QString& text, quint32 type, bool) {
+                        if (type != quint32(ZarLog::Debug))
+                            lines.append(text);
+                    });
             check->Start(manual);
             QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
             QVERIFY(catcher.shown.isEmpty());
@@ -632,7 +640,10 @@ private Q_SLOTS:
         DialogCatcher catcher;
         QPointer<VersionCheck> check = new VersionCheck;
         connect(check.data(), &VersionCheck::Log, this,
-                [&](const QString& text, quint32 type, bool) { lines.append({text, type}); });
+                [&](const QString& text, quint32 type, bool) {
+                    if (type != quint32(ZarLog::Debug))
+                        lines.append({text, type});
+                });
         check->Start(true);
         QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
         QCOMPARE(server.connections, 1);
@@ -642,6 +653,35 @@ private Q_SLOTS:
         QCOMPARE(catcher.shown.size(), 1);
         QCOMPARE(catcher.shown.first().newest, QStringLiteral("???"));
         QCOMPARE(catcher.shown.first().status, QStringLiteral("Unable to retrieve version information."));
+    }
+
+    // The download's verbose lines (where it connected, what it sent and
+    // got) go to the log as one Debug line, not to the terminal: a start
+    // that cannot reach the server prints nothing of it.
+    void verboseOutputGoesToTheLog()
+    {
+        AppEdition::Set(AppEdition::DruneClient);
+        AppPersistentSettings().clear();
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        qputenv("ZAR_TEST_VERSION_URL", QStringLiteral("https://127.0.0.1:%1/ZdVersion.xml").arg(port).toLatin1());
+
+        QList<LogLine> lines;
+        QPointer<VersionCheck> check = new VersionCheck;
+        connect(check.data(), &VersionCheck::Log, this,
+                [&](const QString& text, quint32 type, bool) { lines.append({text, type}); });
+        ZarTest::StreamCapture errors(stderr);
+        check->Start(false);
+        QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
+        QCOMPARE(QString::fromLocal8Bit(errors.Take()), QString());
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).type, quint32(ZarLog::Debug));
+        QVERIFY2(lines.at(0).text.startsWith(QStringLiteral("*   Trying 127.0.0.1:%1...").arg(port)),
+                 qPrintable(lines.at(0).text));
+        QCOMPARE(lines.at(1).text, QStringLiteral("5. Failed to download versioning file (curl error 7)."));
+        QCOMPARE(lines.at(1).type, quint32(ZarLog::Warning));
     }
 
     // Several checks at once share nothing but the settings.
@@ -682,7 +722,10 @@ private Q_SLOTS:
 
         QStringList lines;
         QPointer<VersionCheck> check = new VersionCheck;
-        connect(check.data(), &VersionCheck::Log, this, [&](const QString& text, quint32, bool) { lines.append(text); });
+        connect(check.data(), &VersionCheck::Log, this, [&](const QString& text, quint32 type, bool) {
+            if (type != quint32(ZarLog::Debug))
+                lines.append(text);
+        });
         check->Start(false);
         QVERIFY(ZarTest::WaitFor([&] { return !lines.isEmpty(); }, 30000));
         QVERIFY2(lines.first().startsWith(QStringLiteral("New Zarnith Kernwell version 2.6.0 (Build 7)")),
