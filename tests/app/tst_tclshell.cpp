@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -146,12 +147,15 @@ private Q_SLOTS:
                                             << "from the script" << false;
         QTest::newRow("a script that fails")
             << QByteArray("set ::ran 1\nerror {broken on purpose}\n") << "broken on purpose" << true;
+        QTest::newRow("a script with a line wider than the console")
+            << QByteArray("puts \"wide [string repeat x 400]\"\nset ::ran 1\n") << "wide xxx" << false;
     }
 
     // Shell mode shows the console alone, as a window of its own; the
     // script is sourced after start-up with its command echoed on the
     // prompt line. A script that fails shows the error in the error colour
-    // and the program goes on, the console taking commands.
+    // and the program goes on, the console taking commands. The new prompt
+    // shows from the start of its line, whatever the script printed.
     void shellModeSourcesTheScript()
     {
         QFETCH(QByteArray, script);
@@ -177,6 +181,8 @@ private Q_SLOTS:
                  qPrintable(console->toPlainText()));
         QVERIFY(BlockWith(console, QStringLiteral("tcl> source ")).text().endsWith(QStringLiteral("run.tcl")));
         QCOMPARE(Colour(BlockWith(console, shown)), failed ? QConsole::ErrorColor() : QConsole::OutputColor());
+        QVERIFY(ZarTest::WaitFor([&] { return console->toPlainText().endsWith(QStringLiteral("\ntcl> ")); }));
+        QCOMPARE(console->horizontalScrollBar()->value(), 0);
 
         QString result;
         QVERIFY(console->ExecuteCommand(QStringLiteral("set ::ran"), false, true, &result));
