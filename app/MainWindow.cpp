@@ -81,7 +81,6 @@
 #include <QTimer>
 #include <QWhatsThis>
 
-
 namespace {
 
 QString applicationFolder;
