@@ -287,7 +287,9 @@ ZarRes VersionCheck::Start(bool showDialog)
 void VersionCheck::WorkerDone()
 {
     ZarRes res = worker->Result();
-    if (!worker->Trace().isEmpty())
+    // What the transfer went through tells why a check failed; a check
+    // that worked leaves the log as it was.
+    if (res.HasError() && !worker->Trace().isEmpty())
         Q_EMIT Log(worker->Trace(), quint32(ZarLog::Debug), false);
     if (res.HasError())
         Q_EMIT Log(res.MessagesText(true), quint32(ZarLog::Warning), false);

@@ -76,7 +76,8 @@ public:
 
     // Read once Done was emitted.
     ZarRes Result() const { return result; }
-    // The download's verbose lines, which the check logs as a Debug line.
+    // The download's verbose lines, which a check that failed logs as a
+    // Debug line before its warning.
     QString Trace() const { return trace; }
 
 Q_SIGNALS:

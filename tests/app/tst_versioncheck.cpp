@@ -565,13 +565,16 @@ private Q_SLOTS:
         qputenv("ZAR_TEST_VERSION_URL", server.Url().toLatin1());
 
         QList<LogLine> lines;
+        int debugLines = 0;
         DialogCatcher catcher;
         QPointer<VersionCheck> check = new VersionCheck;
         connect(check.data(), &VersionCheck::Log, this,
                 [&](const QString& text, quint32 type, bool box) {
                     QVERIFY(!box);
                     // The download's verbose lines (verboseOutputGoesToTheLog).
-                    if (type != quint32(ZarLog::Debug))
+                    if (type == quint32(ZarLog::Debug))
+                        ++debugLines;
+                    else
                         lines.append({text, type});
                 });
         QVERIFY(check->Start(manual).IsEmpty());
@@ -588,6 +591,7 @@ private Q_SLOTS:
         }
         if (logLine.isEmpty()) {
             QCOMPARE(lines.size(), 0);
+            QCOMPARE(debugLines, 0);
         } else {
             QCOMPARE(lines.size(), 1);
             QVERIFY2(lines.first().text.startsWith(logLine), qPrintable(lines.first().text));
@@ -656,8 +660,9 @@ private Q_SLOTS:
     }
 
     // The download's verbose lines (where it connected, what it sent and
-    // got) go to the log as one Debug line, not to the terminal: a start
-    // that cannot reach the server prints nothing of it.
+    // got) go to the log as one Debug line before the failure, not to the
+    // terminal: a start that cannot reach the server prints nothing of it.
+    // (A check that worked logs none: the check rows count its lines.)
     void verboseOutputGoesToTheLog()
     {
         AppEdition::Set(AppEdition::DruneClient);
