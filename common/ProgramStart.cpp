@@ -218,7 +218,12 @@ void SetUpProgramHome(const QString& program)
             QDir().mkpath(folder);
             qputenv(name.toLatin1().constData(), QFile::encodeName(folder));
         }
-        SayOnErrorOutput(QStringLiteral("%1: no HOME is set: settings are not kept after this run.").arg(program));
+        // With XDG_CONFIG_HOME named, the settings are kept there; what goes
+        // is the rest (the unit list, key maps, the IP cache).
+        SayOnErrorOutput(QStringLiteral("%1: no HOME is set: %2 not kept after this run.")
+                             .arg(program, fallbacks.contains(QLatin1String("XDG_CONFIG_HOME"))
+                                               ? QStringLiteral("settings are")
+                                               : QStringLiteral("per-user files are")));
         return;
     }
     QString why;

@@ -84,7 +84,8 @@ QString UnwritableProgramHome(const QProcessEnvironment& environment, QString* w
 // Applies both before the application exists: the fallbacks point at a
 // private folder (0700) of this run, removed when the process ends, and the
 // program says once on the error output "<program>: no HOME is set:
-// settings are not kept after this run."; a home that cannot be written
+// settings are not kept after this run." ("per-user files are" when
+// XDG_CONFIG_HOME names the settings' folder); a home that cannot be written
 // gets "<program>: settings cannot be written to '<folder>' (<why>): they
 // are not kept after this run." and nothing else changes (what is there is
 // still read).
