@@ -27,11 +27,20 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 }  // namespace
 
-MainProgramDisplay ChooseMainProgramDisplay(const QStringList& arguments, const QProcessEnvironment& environment)
+MainProgramDisplay ChooseMainProgramDisplay(const QStringList& arguments, const QProcessEnvironment& environment,
+                                            const DisplayProbe& opens)
 {
     const CommandLineArgs args(arguments);
     const bool showsWindow = !args.ExitRequested() && args.UiMode() != QLatin1String("headless");
-    return ChooseProgramDisplay(showsWindow, environment);
+    return ChooseProgramDisplay(showsWindow, environment, opens);
+}
+
+QString MainProgramRefusal(const QStringList& arguments)
+{
+    const CommandLineArgs args(arguments);
+    if (args.ExitRequested())
+        return QString();
+    return args.Refusal();
 }
 
 int RunMainProgram(int argc, char** argv)
@@ -41,12 +50,20 @@ int RunMainProgram(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // Options that cannot be acted on end the start before anything is
+    // served or written.
+    const QString refusal = MainProgramRefusal(arguments);
+    if (!refusal.isEmpty()) {
+        SayOnErrorOutput(refusal);
+        return 1;
+    }
     if (!SetUpProgramDisplay(ChooseMainProgramDisplay(arguments, QProcessEnvironment::systemEnvironment()),
                              AppEdition::Title(),
-                             QStringLiteral("Set one, or start without a window: -ui_mode headless with -python_api, "
-                                            "or QT_QPA_PLATFORM=offscreen.")))
+                             QStringLiteral("-ui_mode headless with -python_api, or QT_QPA_PLATFORM=offscreen.")))
         return 1;
+    SetUpProgramHome(AppEdition::Title());
     QApplication app(argc, argv);
+    ProgramApplicationCreated();
     MainWindow window;
 
     // Not shown here: the command line decides on the first event-loop turn

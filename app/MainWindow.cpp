@@ -29,6 +29,7 @@
 #include "common/AppState.h"
 #include "common/CommandLineArgs.h"
 #include "common/MakerLinks.h"
+#include "common/ProgramStart.h"
 #include "common/ReturnMessages.h"
 #include "common/UserFeedback.h"
 #include "common/ZarGuiRequest.h"
@@ -80,8 +81,6 @@
 #include <QTimer>
 #include <QWhatsThis>
 
-#include <cstdio>
-
 namespace {
 
 QString applicationFolder;
@@ -91,14 +90,6 @@ const QString ProjectFileExtension = QStringLiteral(".dpf");
 bool IsKernwell()
 {
     return AppEdition::Current() == AppEdition::Kernwell;
-}
-
-// A line for whoever started the program, where no box or log reaches them.
-void SayOnErrorOutput(const QString& line)
-{
-    const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
 }
 
 }  // namespace
@@ -117,7 +108,7 @@ bool MainWindow::UnattendedRun(const CommandLineArgs& args)
 {
     if (args.PythonPort() != 0 || !args.ConsoleUuid().isNull())
         return true;
-    return AppEdition::Current() == AppEdition::DruneClient && args.UiMode() == QLatin1String("headless");
+    return args.UiMode() == QLatin1String("headless");
 }
 
 MainWindow::MainWindow(QWidget* parent)
@@ -568,7 +559,9 @@ void MainWindow::HandleCommandLine(const CommandLineArgs& args)
         consolePage->setParent(nullptr);
         consolePage->installEventFilter(this);
         consolePage->show();
-    } else if (!IsKernwell() && mode == AppEdition::ActedUiMode()) {
+    } else if (mode == QLatin1String("headless")) {
+        // Kernwell runs headless as the client edition does: asked for no
+        // window, it shows none (and says below how it is reached).
         ZarMsgBox::Instance();
         ZarMsgBox::setGuiEnabled(false);
         windowShown = false;

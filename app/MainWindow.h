@@ -53,8 +53,8 @@ public:
     static QString ApplicationFolder();
 
     // Whether the command line asks for a run without anyone at the screen:
-    // the Python API (by port or host mediator session), or the client
-    // edition's headless mode. Such runs never open a message box.
+    // the Python API (by port or host mediator session), or headless mode
+    // (either edition). Such runs never open a message box.
     static bool UnattendedRun(const CommandLineArgs& args);
 
     // False when the device database was missing: the window stays empty

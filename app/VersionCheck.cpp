@@ -32,6 +32,23 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* file)
     return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
 }
 
+// The library's verbose lines, as it would print them, kept for the log
+// instead of the terminal; a transfer's worth is small, the cap only stops
+// a server that sends endless headers.
+constexpr int TraceCap = 16 * 1024;
+
+int TraceToText(CURL*, curl_infotype type, char* data, size_t size, void* out)
+{
+    auto* trace = static_cast<QByteArray*>(out);
+    const char* prefix = type == CURLINFO_TEXT         ? "* "
+                         : type == CURLINFO_HEADER_IN  ? "< "
+                         : type == CURLINFO_HEADER_OUT ? "> "
+                                                       : nullptr;
+    if (prefix && trace->size() < TraceCap)
+        trace->append(prefix).append(data, int(qMin(size, size_t(TraceCap))));
+    return 0;
+}
+
 void AddDownloadFailure(ZarRes& res, int curlCode)
 {
     res.AddEntry(DownloadFailed, QStringLiteral("5. Failed to download versioning file (curl error %1).").arg(curlCode),
@@ -71,7 +88,8 @@ ZarRes VersionDownload(const QString& filePath, const QString& url)
     return VersionDownload(filePath, url, VersionDownloadDefaults());
 }
 
-ZarRes VersionDownload(const QString& filePath, const QString& url, const VersionDownloadOptions& options)
+ZarRes VersionDownload(const QString& filePath, const QString& url, const VersionDownloadOptions& options,
+                       QString* trace)
 {
     ZarRes res;
     curl_global_init(CURL_GLOBAL_ALL);
@@ -84,7 +102,10 @@ ZarRes VersionDownload(const QString& filePath, const QString& url, const Versio
     const QByteArray address = url.toUtf8();
     const QByteArray caFile = QFile::encodeName(options.caFile);
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    QByteArray verbose;
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, TraceToText);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &verbose);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
     // Only the encrypted protocol, and a stalled server must not hold the
@@ -111,6 +132,8 @@ ZarRes VersionDownload(const QString& filePath, const QString& url, const Versio
     }
     curl_easy_cleanup(curl);
     curl_global_cleanup();
+    if (trace)
+        *trace = QString::fromUtf8(verbose.replace('\r', QByteArray())).trimmed();
     return res;
 }
 
@@ -199,6 +222,7 @@ VersionCheckWorker::~VersionCheckWorker() = default;
 void VersionCheckWorker::Run()
 {
     result = ZarRes();
+    trace.clear();
     AppPersistentSettings settings;
 
     const QString name = AppEdition::Current() == AppEdition::DruneClient ? QStringLiteral("ZarnithDruneClient")
@@ -209,7 +233,8 @@ void VersionCheckWorker::Run()
 
     VersionFileReader reader;
     if (!result.HasError())
-        result.AddMessages(VersionDownload(file.fileName(), VersionFileAddress()));
+        result.AddMessages(
+            VersionDownload(file.fileName(), VersionFileAddress(), VersionDownloadDefaults(), &trace));
     if (!result.HasError())
         result.AddMessage(reader.Read(file.fileName()), ZarRes::SevError);
     file.close();
@@ -262,6 +287,10 @@ ZarRes VersionCheck::Start(bool showDialog)
 void VersionCheck::WorkerDone()
 {
     ZarRes res = worker->Result();
+    // What the transfer went through tells why a check failed; a check
+    // that worked leaves the log as it was.
+    if (res.HasError() && !worker->Trace().isEmpty())
+        Q_EMIT Log(worker->Trace(), quint32(ZarLog::Debug), false);
     if (res.HasError())
         Q_EMIT Log(res.MessagesText(true), quint32(ZarLog::Warning), false);
 

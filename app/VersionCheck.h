@@ -36,9 +36,11 @@ VersionDownloadOptions VersionDownloadDefaults();
 
 // Fetches the URL (https only) into the file. A transfer failure, a time-out
 // included, gives 0x80010803 with the library's code; the HTTP status is not
-// examined.
+// examined. The library's verbose lines ("* Trying ...", the headers) go to
+// trace when given, never to the terminal.
 ZarRes VersionDownload(const QString& filePath, const QString& url);
-ZarRes VersionDownload(const QString& filePath, const QString& url, const VersionDownloadOptions& options);
+ZarRes VersionDownload(const QString& filePath, const QString& url, const VersionDownloadOptions& options,
+                       QString* trace = nullptr);
 
 // Whether a published release and build are newer than the given ones (by
 // default the running program's): the packed release is greater, or equal
@@ -74,6 +76,9 @@ public:
 
     // Read once Done was emitted.
     ZarRes Result() const { return result; }
+    // The download's verbose lines, which a check that failed logs as a
+    // Debug line before its warning.
+    QString Trace() const { return trace; }
 
 Q_SIGNALS:
     void Done();
@@ -88,6 +93,7 @@ private:
     QString* newestBuild;
     bool* reminderDue;
     ZarRes result;
+    QString trace;
 };
 
 class VersionCheck : public QObject

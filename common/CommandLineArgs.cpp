@@ -117,6 +117,8 @@ void CommandLineArgs::Parse()
             const QStringList parts = argument.split(QLatin1Char(':'), Qt::SkipEmptyParts);
             if (parts.size() == 2 && !ParsePort(parts.at(1), &pythonPort)) {
                 pythonPort = DefaultPythonPort;
+                pythonPortInvalid = true;
+                pythonPortText = parts.at(1);
                 SetError(QStringLiteral("Value \"%1\" is not valid port number.").arg(parts.at(1)));
             }
             ++currentIndex;
@@ -126,9 +128,26 @@ void CommandLineArgs::Parse()
                 pythonUuid = QUuid(parts.at(1));
             ++currentIndex;
         } else {
+            // Skipped as before, but not without a word: a mistyped option
+            // would otherwise look as if it had been taken. (An empty
+            // element comes from two blanks in a row.)
+            if (!argument.isEmpty()) {
+                ignored << argument;
+                if (errors)
+                    errors(QStringLiteral("Argument \"%1\" is not known and is ignored.\n").arg(argument));
+            }
             ++currentIndex;
         }
     }
+}
+
+QString CommandLineArgs::Refusal() const
+{
+    if (!pythonPortInvalid)
+        return QString();
+    return QStringLiteral("Value \"%1\" is not valid port number.\n%2 does not start: give -python_api a port "
+                          "from 1 to 65535 (-python_api alone takes 7002 or the next free port).")
+        .arg(pythonPortText, AppEdition::Title());
 }
 
 QString CommandLineArgs::NextValue(const QString& option)

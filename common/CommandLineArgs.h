@@ -65,6 +65,14 @@ public:
     QString UsageText() const { return usageText; }
     // The last parse error, empty when there was none.
     QString ErrorText() const { return errorText; }
+    // Why the program cannot start as asked, empty when it can: a
+    // -python_api port that is no port (1 to 65535) would otherwise have the
+    // API served on 7002, where the user did not ask.
+    QString Refusal() const;
+    // The arguments that are no option of the program and were skipped,
+    // each also told to the error printer ("Argument \"-bogus\" is not
+    // known and is ignored.").
+    QStringList IgnoredArguments() const { return ignored; }
     QStringList Arguments() const { return arguments; }
 
 private:
@@ -91,6 +99,9 @@ private:
     bool exitRequested = false;
 
     QString sourcePath;
+    bool pythonPortInvalid = false;
+    QString pythonPortText;
+    QStringList ignored;
     Printer output;
     Printer errors;
 };

@@ -75,7 +75,7 @@ void ZarLog::WriteLine(const QString& htmlLine)
                                                          : (htmlLine + QStringLiteral("<br>")).toUtf8();
         QString why;
         if (AppendToFile(bytes, &why))
-            fileFailed = false;
+            failedFiles.remove(filePath);
         else
             ReportFileFailure(why);
     }
@@ -111,9 +111,9 @@ void ZarLog::ReportFileFailure(const QString& why)
 {
     // Said once until a line reaches the file again: every line that
     // follows would fail the same way.
-    if (fileFailed)
+    if (failedFiles.contains(filePath))
         return;
-    fileFailed = true;
+    failedFiles.insert(filePath);
     const QString text = ZarWithReason(
         QStringLiteral("Failed to write to log file '%1'; the log goes on without it.").arg(filePath),
         why.isEmpty() ? QStringLiteral("the file could not be written") : why);
@@ -152,12 +152,13 @@ void ZarLog::SetLogFile(bool enable, const QString& path, bool rotate, int forma
 
     const bool samePath = completed == filePath;
     filePath = completed;
-    // A new file (or the same one enabled anew) is reported afresh.
-    fileFailed = false;
     if (!enable)
         return;
     const QFileInfo info(filePath);
     QDir().mkpath(info.absolutePath());
+    // A log that starts afresh is a new file: its failure is said anew.
+    if (rotateOnStart || !samePath)
+        failedFiles.remove(filePath);
     if (rotateOnStart)
         Rotate();
     else if (!samePath)

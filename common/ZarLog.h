@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QColor;
@@ -59,10 +60,13 @@ private:
     bool AppendToFile(const QByteArray& bytes, QString* why);
     // Says once, on the error output and as an Error line of this log,
     // that the log file does not take its lines; the lines go on where
-    // they can (the window, the console echo).
+    // they can (the window, the console echo). Once per file until a line
+    // reaches it again: pointing the log at a file again (each project
+    // save does) does not say it anew.
     void ReportFileFailure(const QString& why);
 
-    bool fileFailed = false;
+    // The files whose failure was said and that took no line since.
+    QSet<QString> failedFiles;
     bool reportingFileFailure = false;
 
 public:

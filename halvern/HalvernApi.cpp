@@ -3,12 +3,13 @@
 #include "HProjectActions.h"
 #include "HalvernSettings.h"
 
+#include "unitclient/GrpcLogSilence.h"
+
 #include "HalvernApiGrpc.grpc.pb.h"
 
 #include <QMutex>
 
 #include <google/protobuf/descriptor.h>
-#include <grpc/support/log.h>
 #include <grpcpp/grpcpp.h>
 
 namespace api = halvernApiGrpc;
@@ -28,32 +29,6 @@ QString FromApi(const std::string& text)
 {
     return QString::fromUtf8(text.data(), int(text.size()));
 }
-
-// gRPC reports a port it cannot bind with a dump of its own error chain on
-// the error output; the program says so in its own line. Its logging is
-// off while the server binds (for every thread: the bind takes a moment),
-// then back at the level GRPC_VERBOSITY asks for.
-class GrpcLogSilence
-{
-public:
-    GrpcLogSilence() { gpr_set_log_verbosity(gpr_log_severity(GPR_LOG_SEVERITY_ERROR + 1)); }
-    ~GrpcLogSilence() { gpr_set_log_verbosity(EnvironmentVerbosity()); }
-    GrpcLogSilence(const GrpcLogSilence&) = delete;
-    GrpcLogSilence& operator=(const GrpcLogSilence&) = delete;
-
-private:
-    static gpr_log_severity EnvironmentVerbosity()
-    {
-        const QByteArray level = qgetenv("GRPC_VERBOSITY").trimmed().toUpper();
-        if (level == "DEBUG")
-            return GPR_LOG_SEVERITY_DEBUG;
-        if (level == "INFO")
-            return GPR_LOG_SEVERITY_INFO;
-        if (level == "NONE")
-            return gpr_log_severity(GPR_LOG_SEVERITY_ERROR + 1);
-        return GPR_LOG_SEVERITY_ERROR;
-    }
-};
 
 void FillSuccess(const ZarRes& res, api::Success* success)
 {

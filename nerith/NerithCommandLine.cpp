@@ -41,3 +41,12 @@ NerithOptions ParseNerithCommandLine(const QStringList& arguments)
     options.project = parser.value(project);
     return options;
 }
+
+QStringList NerithCommandLineNotices(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    ConfigureNerithParser(parser);
+    if (!parser.parse(arguments))
+        return {};
+    return IgnoredArgumentNotices(QStringLiteral("Nerith"), parser);
+}

@@ -15,13 +15,17 @@ int main(int argc, char* argv[])
     const QStringList arguments = ProgramArguments(argc, argv);
     if (!SetUpProgramDisplay(
             ChooseProgramDisplay(NerithShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),
-            QStringLiteral("Nerith"), QStringLiteral("Set one, or QT_QPA_PLATFORM=offscreen.")))
+            QStringLiteral("Nerith"), QStringLiteral("QT_QPA_PLATFORM=offscreen.")))
         return 1;
+    SetUpProgramHome(QStringLiteral("Nerith"));
     QApplication app(argc, argv);
+    ProgramApplicationCreated();
     QApplication::setOrganizationName(QStringLiteral("ZARNITH Labs"));
     QApplication::setApplicationName(QStringLiteral("Nerith"));
 
     const NerithOptions options = ParseNerithCommandLine(QApplication::arguments());
+    for (const QString& notice : NerithCommandLineNotices(QApplication::arguments()))
+        SayOnErrorOutput(notice);
     Nerith window(options);
     window.show();
     return app.exec();

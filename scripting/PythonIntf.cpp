@@ -1,7 +1,9 @@
 #include "PythonIntf.h"
 
 #include "PythonGrpcService.h"
+#include "common/ProgramStart.h"
 #include "common/TcpPortPool.h"
+#include "unitclient/GrpcLogSilence.h"
 
 #include "Mediator.grpc.pb.h"
 
@@ -131,7 +133,10 @@ ZarRes PythonIntf::StartByPort(int& port)
 {
     ReplaceServer();
     sameUserOnly = true;
+    const int asked = port;
     int tried = port;
+    // The ports that are taken are skipped in this program's own words.
+    const GrpcLogSilence quiet;
     for (int p = qMax(port, 1); p <= 0xFFFF; ++p) {
         tried = p;
         int bound = 0;
@@ -140,6 +145,14 @@ ZarRes PythonIntf::StartByPort(int& port)
             boundPort = bound;
             port = p;
             Q_EMIT Log(QStringLiteral("Python interface started on port %1.").arg(p), ZarLog::Info, false);
+            // A script that connects to the port it gave would meet another
+            // program, or nothing: where the API went is said where the
+            // user reads it, also in an unattended run.
+            if (p != asked) {
+                const QString moved = PortTakenText(asked, p);
+                Q_EMIT Log(moved, ZarLog::Warning, false);
+                SayOnErrorOutput(moved);
+            }
             return ZarRes();
         }
         // A port that did not bind leaves nothing running.
@@ -159,17 +172,20 @@ ZarRes PythonIntf::StartByUuid(const QUuid& uuid)
     SetCallerUuid(uuid);
     sameUserOnly = false;
     int port = pool->Take(quint32(QCoreApplication::applicationPid()));
-    while (port != -1) {
-        int bound = 0;
-        // Without this, gRPC binds a port that another process serves with
-        // SO_REUSEPORT, and the two split its calls.
-        server = Serve(port, true, &bound);
-        boundPort = server ? bound : 0;
-        if (server)
-            break;
-        pool->Release(quint16(port));
-        pool->Drop(quint16(port));
-        port = pool->Take(quint32(QCoreApplication::applicationPid()));
+    {
+        const GrpcLogSilence quiet;
+        while (port != -1) {
+            int bound = 0;
+            // Without this, gRPC binds a port that another process serves
+            // with SO_REUSEPORT, and the two split its calls.
+            server = Serve(port, true, &bound);
+            boundPort = server ? bound : 0;
+            if (server)
+                break;
+            pool->Release(quint16(port));
+            pool->Drop(quint16(port));
+            port = pool->Take(quint32(QCoreApplication::applicationPid()));
+        }
     }
     HostPresence(uuid, quint16(boundPort), mediatorPort);
     const QString uuidText = uuid.toString();
@@ -183,6 +199,11 @@ ZarRes PythonIntf::StartByUuid(const QUuid& uuid)
         Q_EMIT CloseApp();
     }
     return ZarRes();
+}
+
+QString PythonIntf::PortTakenText(int asked, int served)
+{
+    return QStringLiteral("Port %1 is taken: the Python API serves on port %2.").arg(asked).arg(served);
 }
 
 PythonMsgStream* PythonIntf::MsgStream() const

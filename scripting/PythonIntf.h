@@ -43,7 +43,12 @@ public:
     // as only, whose sockets the kernel lists as that user's: other accounts
     // of the machine are refused with PERMISSION_DENIED and a line of the log
     // (SameUserCheck).
+    // A start that serves on another port than the one asked for says so,
+    // in the log (a warning) and on the error output (PortTakenText); gRPC's
+    // own report of each port it could not bind stays off the terminal.
     ZarRes StartByPort(int& port);
+    // "Port <asked> is taken: the Python API serves on port <served>."
+    static QString PortTakenText(int asked, int served);
     // Serves on a port of the shared pool and announces it to the host
     // mediator under the uuid; only calls that name the uuid are served,
     // from wherever they come.

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 
 QConsole::QConsole(QWidget* parent, const QString& welcomeText) : QTextEdit(parent)
@@ -232,6 +233,10 @@ void QConsole::displayPrompt()
     setCurrentCharFormat(format);
     promptParagraph = cursor.blockNumber();
     setUndoRedoEnabled(true);
+    // The view follows the cursor only as far as it must: after a line
+    // wider than the console it would stay scrolled sideways, the prompt
+    // and the start of every line hidden. A new prompt starts its line.
+    horizontalScrollBar()->setValue(0);
 }
 
 bool QConsole::CommandIsComplete(const QString&)

@@ -12,6 +12,7 @@
 #include "DcGrpcClient.h"
 #include "DcUserAccounts.h"
 
+#include "common/ProgramStart.h"
 #include "common/ZarMsgBox.h"
 
 #include <QDir>
@@ -138,7 +139,25 @@ ZarRes DruneClient::LoadCfg(const QString& path)
 ZarRes DruneClient::SaveCfg()
 {
     QMutexLocker lock(&cfgMutex);
-    return cfg->Save(cfgFilePath);
+    ZarRes saved = cfg->Save(cfgFilePath);
+    if (!saved.HasError()) {
+        cfgSaveFailed = false;
+        return saved;
+    }
+    // The list in memory is whole: the unit added, the login that worked
+    // and the session taken stay for this run. A home that cannot be
+    // written fails no operation; it is said once, until a save works again.
+    if (!cfgSaveFailed) {
+        cfgSaveFailed = true;
+        QStringList lines;
+        for (int i = 0; i < saved.Count(); ++i)
+            lines << saved.Entry(i).text;
+        lines << QStringLiteral("The unit list is kept for this run only.");
+        const QString text = lines.join(QLatin1Char('\n'));
+        SayOnErrorOutput(text);
+        Q_EMIT Log(text, ZarLog::Warning, false);
+    }
+    return ZarRes();
 }
 
 QString DruneClient::AccountsFilePath() const

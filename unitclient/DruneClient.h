@@ -110,6 +110,12 @@ public:
     // The client configuration file; reading one replaces the unit list.
     QString CfgFilePath() const;
     ZarRes LoadCfg(const QString& path);
+    // Writes the unit list. A file that cannot be written is no failure of
+    // the operation that saves: the list stays in memory for the run, and
+    // the first failure (until a save works again) is said on the error
+    // output and as a warning of the log ("Failed to write the client
+    // configuration file <path>." with the reason, "The unit list is kept
+    // for this run only.").
     ZarRes SaveCfg();
 
     // True when the client holds at least one unit link.
@@ -233,6 +239,8 @@ private:
     DcCfgList* cfg;
     DcEngineMain* engine;
     QString cfgFilePath;
+    // The last save of the unit list failed and was reported.
+    bool cfgSaveFailed = false;
     QString accountsFilePath;
     mutable QRecursiveMutex cfgMutex;
     mutable QMutex linkMutex;

@@ -80,3 +80,27 @@ QString CommandLineProjectFile(const QCommandLineParser& parser)
 {
     return parser.value(FileOption);
 }
+
+QString CommandLineRefusal(const QCommandLineParser& parser)
+{
+    if (!CommandLinePortSet(parser))
+        return QString();
+    const QString text = parser.value(PortOption);
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 10);
+    if (ok && value >= 1 && value <= 0xffffu)
+        return QString();
+    return QStringLiteral("Halvern: --port '%1' is not a port number (1 to 65535).").arg(text);
+}
+
+QStringList CommandLineNotices(const QCommandLineParser& parser)
+{
+    QStringList notices;
+    const QString mode = parser.value(StartOption);
+    if (parser.isSet(StartOption) && mode != QLatin1String("Welcome") && CommandLineStartMode(parser) == StartMode::Welcome)
+        notices << QStringLiteral("Halvern: start mode '%1' is none of Welcome, Drune and Probe (the case counts): "
+                                  "starting as Welcome.")
+                       .arg(mode);
+    notices << IgnoredArgumentNotices(QStringLiteral("Halvern"), parser);
+    return notices;
+}

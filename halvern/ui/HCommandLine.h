@@ -33,3 +33,14 @@ StartMode CommandLineStartMode(const QCommandLineParser& parser);
 quint16 CommandLinePort(const QCommandLineParser& parser);
 // Empty when the option is absent.
 QString CommandLineProjectFile(const QCommandLineParser& parser);
+
+// Why the options cannot be acted on, for the error output ("Halvern:
+// --port 'abc' is not a port number (1 to 65535)."); empty when they can.
+// The program then ends with 1 before its window exists: a port value that
+// is no port would have the API served where nobody asked (abc as 0, a port
+// the system picks; 70000 cut to 4464).
+QString CommandLineRefusal(const QCommandLineParser& parser);
+// What the command line gave that means nothing, one line each for the
+// error output: a start mode that is none of Welcome, Drune and Probe (the
+// start goes on as Welcome), and arguments that are no option.
+QStringList CommandLineNotices(const QCommandLineParser& parser);

@@ -1,7 +1,9 @@
 // The orchestration program: one synchronised capture over several capture
 // units. --headless runs it without a window (driven through its API on
 // --port), --file loads a project, --start picks the operating mode of an
-// empty project (Welcome, Drune or Probe).
+// empty project (Welcome, Drune or Probe). A --port that is no port ends the
+// start with 1; a start mode or an argument that means nothing is named on
+// the error output, and the start goes on.
 #include "HCommandLine.h"
 #include "Halvern.h"
 
@@ -11,29 +13,33 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include <cstdio>
-
 int main(int argc, char* argv[])
 {
     IgnoreFileSizeSignal();
     const QStringList arguments = ProgramArguments(argc, argv);
     if (!SetUpProgramDisplay(
             ChooseProgramDisplay(CommandLineShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),
-            QStringLiteral("Halvern"),
-            QStringLiteral("Set one, or start without a window: --headless with --port, or "
-                           "QT_QPA_PLATFORM=offscreen.")))
+            QStringLiteral("Halvern"), QStringLiteral("--headless with --port, or QT_QPA_PLATFORM=offscreen.")))
         return 1;
+    SetUpProgramHome(QStringLiteral("Halvern"));
     QApplication app(argc, argv);
+    ProgramApplicationCreated();
     QCommandLineParser parser;
     BuildCommandLineParser(parser, argc, argv);
+    const QString refusal = CommandLineRefusal(parser);
+    if (!refusal.isEmpty()) {
+        SayOnErrorOutput(refusal);
+        return 1;
+    }
+    for (const QString& notice : CommandLineNotices(parser))
+        SayOnErrorOutput(notice);
     const bool headless = CommandLineHeadless(parser);
     // Headless, the API is the only way in: without its port nothing can
     // reach the program, which the user learns at once.
     if (headless && !CommandLinePortSet(parser)) {
-        std::fputs("Halvern runs headless without --port: nothing can reach it. Give its API a port with "
-                   "--port <portNr>; this run goes on until it is ended from outside.\n",
-                   stderr);
-        std::fflush(stderr);
+        SayOnErrorOutput(QStringLiteral("Halvern runs headless without --port: nothing can reach it. Give its API a "
+                                        "port with --port <portNr>; this run goes on until it is ended from "
+                                        "outside."));
     }
     // Nobody would see a box: questions answer Yes and texts go to the log.
     if (headless)

@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,20 +55,22 @@ int main(int argc, char* argv[])
     if (!SetUpProgramDisplay(ChooseProgramDisplay(MgCommandLine::ShowsWindow(arguments),
                                                   QProcessEnvironment::systemEnvironment()),
                              QStringLiteral("Mergent"),
-                             QStringLiteral("Set one, or start without a window: --project <file> for a headless "
-                                            "run, --offscreen with --console_uuid for the service, or "
-                                            "QT_QPA_PLATFORM=offscreen.")))
+                             QStringLiteral("--project <file> for a headless run, --offscreen with --console_uuid "
+                                            "for the service, or QT_QPA_PLATFORM=offscreen.")))
         return 1;
+    SetUpProgramHome(QStringLiteral("Mergent"));
 
     QApplication app(argc, argv);
+    ProgramApplicationCreated();
     QApplication::setApplicationName(QStringLiteral("Mergent"));
     MgCommandLine::Init(arguments);
     const QString refusal = MgCommandLine::Refusal();
     if (!refusal.isEmpty()) {
-        const QByteArray text = refusal.toUtf8() + '\n';
-        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        SayOnErrorOutput(refusal);
         return 1;
     }
+    for (const QString& notice : MgCommandLine::Notices())
+        SayOnErrorOutput(notice);
 
     const bool project = MgCommandLine::IsSet(QStringLiteral("project"));
     const bool headless = MgCommandLine::IsSet(QStringLiteral("offscreen")) || project;

@@ -72,3 +72,8 @@ QString MgCommandLine::Refusal()
         return QStringLiteral("Mergent: --console_uuid '%1' is not a uuid.").arg(Value(QStringLiteral("console_uuid")));
     return QString();
 }
+
+QStringList MgCommandLine::Notices()
+{
+    return initialised ? IgnoredArgumentNotices(QStringLiteral("Mergent"), Parser()) : QStringList();
+}

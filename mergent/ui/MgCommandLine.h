@@ -21,5 +21,8 @@ QString Value(const QString& option);
 // --project needs the name of a configuration file."); empty when they
 // can. The program then ends with 1 before it reads or writes anything.
 QString Refusal();
+// Arguments that are no option, one line each for the error output; they
+// are ignored.
+QStringList Notices();
 
 }  // namespace MgCommandLine

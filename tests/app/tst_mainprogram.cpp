@@ -30,8 +30,9 @@ QString Program(const QString& name)
 }
 
 // Without a display: no platform, no X or Wayland display named, as on a
-// server or in a container.
-QProcessEnvironment Environment(bool display = true)
+// server or in a container; with xDisplay, only that X display is named (a
+// display that is gone, as after an ssh session's forwarding ended).
+QProcessEnvironment Environment(bool display = true, const QString& xDisplay = QString())
 {
     // HOME and the XDG folders are the test's private ones already.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -39,6 +40,8 @@ QProcessEnvironment Environment(bool display = true)
     if (!display) {
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QLatin1String(name));
+        if (!xDisplay.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), xDisplay);
     }
     // The version check one second after start-up stays on this machine.
     env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
@@ -55,10 +58,11 @@ struct Run
 };
 
 // Runs a program that ends by itself.
-Run RunToEnd(const QString& program, const QStringList& args, int timeoutMs = 60000, bool display = true)
+Run RunToEnd(const QString& program, const QStringList& args, int timeoutMs = 60000, bool display = true,
+             const QString& xDisplay = QString())
 {
     QProcess process;
-    process.setProcessEnvironment(Environment(display));
+    process.setProcessEnvironment(Environment(display, xDisplay));
     process.start(program, args);
     Run run;
     run.finished = process.waitForStarted(10000) && process.waitForFinished(timeoutMs);
@@ -171,8 +175,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLocal8Bit(run.out), UsageText(description) + description + QLatin1Char('\n'));
     }
 
-    // Where the windows go when no display is given: a start that shows
-    // none runs offscreen, any other cannot start.
+    // Where the windows go: a start that shows none runs offscreen whatever
+    // display is named; any other needs a display that opens.
     void displayChoice_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -182,9 +186,18 @@ private Q_SLOTS:
         const int asGiven = int(MainProgramDisplay::AsGiven);
         const int offscreen = int(MainProgramDisplay::Offscreen);
         const int missing = int(MainProgramDisplay::Missing);
+        const int cannotOpen = int(MainProgramDisplay::CannotOpen);
+        // Only ":0" opens.
         QTest::newRow("X display") << QStringList{"p"} << QStringList{"DISPLAY=:0"} << asGiven;
+        QTest::newRow("X display gone") << QStringList{"p"} << QStringList{"DISPLAY=:71"} << cannotOpen;
+        QTest::newRow("X display gone, headless")
+            << QStringList{"p", "-ui_mode", "headless", "-python_api"} << QStringList{"DISPLAY=:71"} << offscreen;
+        QTest::newRow("X display gone, version") << QStringList{"p", "-version"} << QStringList{"DISPLAY=:71"}
+                                                 << offscreen;
         QTest::newRow("Wayland display") << QStringList{"p"} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << asGiven;
-        QTest::newRow("platform chosen") << QStringList{"p"} << QStringList{"QT_QPA_PLATFORM=xcb"} << asGiven;
+        QTest::newRow("platform chosen") << QStringList{"p"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << asGiven;
+        QTest::newRow("X platform without a display") << QStringList{"p"} << QStringList{"QT_QPA_PLATFORM=xcb"}
+                                                      << missing;
         QTest::newRow("empty display counts as none") << QStringList{"p"} << QStringList{"DISPLAY="} << missing;
         QTest::newRow("window") << QStringList{"p"} << none << missing;
         QTest::newRow("shell console") << QStringList{"p", "-ui_mode", "shell"} << none << missing;
@@ -204,52 +217,66 @@ private Q_SLOTS:
         QProcessEnvironment env;
         for (const QString& entry : environment)
             env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-        QCOMPARE(int(ChooseMainProgramDisplay(args, env)), choice);
+        QCOMPARE(int(ChooseMainProgramDisplay(args, env, [](const QString& name) { return name == ":0"; })), choice);
     }
 
-    // Without a display, -h and -version print and end as with one; a start
-    // that shows a window says why it cannot on the error output and ends
-    // with 1, it never aborts silently.
+    // Without a display, or with one that is gone, -h and -version print
+    // and end as with one; a start that shows a window says why it cannot
+    // on the error output and ends with 1, it never aborts.
     void withoutDisplay_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::newRow("Kernwell") << "Kernwell";
-        QTest::newRow("DruneClient") << "DruneClient";
+        QTest::addColumn<QString>("xDisplay");
+        QTest::addColumn<QString>("said");
+        const QString gone = ZarTest::GoneDisplay();
+        QTest::newRow("Kernwell, no display") << "Kernwell" << QString() << "no display to show the window on";
+        QTest::newRow("DruneClient, no display") << "DruneClient" << QString() << "no display to show the window on";
+        QTest::newRow("Kernwell, display gone") << "Kernwell" << gone
+                                                << QStringLiteral("Zarnith Kernwell: cannot open display %1.").arg(gone);
+        QTest::newRow("DruneClient, display gone")
+            << "DruneClient" << gone << QStringLiteral("Zarnith Drune Client: cannot open display %1.").arg(gone);
     }
     void withoutDisplay()
     {
         QFETCH(QString, program);
-        Run run = RunToEnd(Program(program), {QStringLiteral("-version")}, 60000, false);
+        QFETCH(QString, xDisplay);
+        QFETCH(QString, said);
+        Run run = RunToEnd(Program(program), {QStringLiteral("-version")}, 60000, false, xDisplay);
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.startsWith("Zarnith "), run.err.constData());
-        run = RunToEnd(Program(program), {QStringLiteral("-h")}, 60000, false);
+        run = RunToEnd(Program(program), {QStringLiteral("-h")}, 60000, false, xDisplay);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains("Usage:"));
-        run = RunToEnd(Program(program), {}, 60000, false);
+        run = RunToEnd(Program(program), {}, 60000, false, xDisplay);
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("no display to show the window on"), run.err.constData());
+        QVERIFY2(run.err.contains(said.toLocal8Bit()), run.err.constData());
     }
 
     void pythonApiReportsPort_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<bool>("display");
+        // "offscreen", "none" (no display named) or "gone" (an X display
+        // where no server runs).
+        QTest::addColumn<QString>("display");
         QTest::newRow("DruneClient headless")
-            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"} << true;
-        // Kernwell acts on shell mode only: its window shows, and the API
-        // serves beside it.
-        QTest::newRow("Kernwell with window") << "Kernwell" << QStringList{"-ui_mode", "headless", "-python_api"}
-                                              << true;
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"} << "offscreen";
+        // Kernwell runs headless as the client edition does.
+        QTest::newRow("Kernwell headless") << "Kernwell" << QStringList{"-ui_mode", "headless", "-python_api"}
+                                           << "offscreen";
         QTest::newRow("DruneClient project without platform")
-            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-project", "@project@"} << true;
-        // Headless needs no display: the start goes offscreen by itself.
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-project", "@project@"}
+            << "offscreen";
+        // Headless needs no display: the start goes offscreen by itself,
+        // whatever DISPLAY names.
         QTest::newRow("DruneClient headless without a display")
-            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"} << false;
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"} << "none";
         QTest::newRow("Kernwell headless without a display")
-            << "Kernwell" << QStringList{"-ui_mode", "headless", "-python_api"} << false;
+            << "Kernwell" << QStringList{"-ui_mode", "headless", "-python_api"} << "none";
+        QTest::newRow("DruneClient headless, display gone")
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api"} << "gone";
     }
 
     // An orchestrating program starts the client edition headless with the
@@ -261,7 +288,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, program);
         QFETCH(QStringList, args);
-        QFETCH(bool, display);
+        QFETCH(QString, display);
 
         QTemporaryDir folder;
         const QString projectPath = folder.filePath(QStringLiteral("noplatform.dpf"));
@@ -276,7 +303,8 @@ private Q_SLOTS:
         PortReceiver receiver;
         QVERIFY(receiver.server.isListening());
         QProcess process;
-        process.setProcessEnvironment(Environment(display));
+        process.setProcessEnvironment(Environment(display == QLatin1String("offscreen"),
+                                                  display == QLatin1String("gone") ? ZarTest::GoneDisplay() : QString()));
         process.start(Program(program), args << receiver.Argument());
         QVERIFY(process.waitForStarted(10000));
 

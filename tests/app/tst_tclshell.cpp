@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -146,12 +147,15 @@ private Q_SLOTS:
                                             << "from the script" << false;
         QTest::newRow("a script that fails")
             << QByteArray("set ::ran 1\nerror {broken on purpose}\n") << "broken on purpose" << true;
+        QTest::newRow("a script with a line wider than the console")
+            << QByteArray("puts \"wide [string repeat x 400]\"\nset ::ran 1\n") << "wide xxx" << false;
     }
 
     // Shell mode shows the console alone, as a window of its own; the
     // script is sourced after start-up with its command echoed on the
     // prompt line. A script that fails shows the error in the error colour
-    // and the program goes on, the console taking commands.
+    // and the program goes on, the console taking commands. The new prompt
+    // shows from the start of its line, whatever the script printed.
     void shellModeSourcesTheScript()
     {
         QFETCH(QByteArray, script);
@@ -177,6 +181,8 @@ private Q_SLOTS:
                  qPrintable(console->toPlainText()));
         QVERIFY(BlockWith(console, QStringLiteral("tcl> source ")).text().endsWith(QStringLiteral("run.tcl")));
         QCOMPARE(Colour(BlockWith(console, shown)), failed ? QConsole::ErrorColor() : QConsole::OutputColor());
+        QVERIFY(ZarTest::WaitFor([&] { return console->toPlainText().endsWith(QStringLiteral("\ntcl> ")); }));
+        QCOMPARE(console->horizontalScrollBar()->value(), 0);
 
         QString result;
         QVERIFY(console->ExecuteCommand(QStringLiteral("set ::ran"), false, true, &result));
@@ -287,6 +293,39 @@ class TclShellFileSizeLimitTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Saves that fit while the log no longer does: every save points the
+    // log at its file again, and the log's failure is still said once.
+    void logBeyondTheLimitSaidOnceOverManySaves()
+    {
+        QTemporaryDir folder(ScratchFolder());
+        const QString project =
+            WriteFile(folder.filePath(QStringLiteral("demo.dpf")),
+                      "<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"/>\n");
+        QVERIFY(!project.isEmpty());
+        const QString script = WriteFile(folder.filePath(QStringLiteral("save.tcl")),
+                                         "set failed 0\n"
+                                         "for {set i 0} {$i < 60} {incr i} {\n"
+                                         "    incr failed [catch {save_project}]\n"
+                                         "}\n"
+                                         "set f [open [file join [file dirname [info script]] result.txt] w]\n"
+                                         "puts -nonewline $f $failed\n"
+                                         "close $f\n"
+                                         "exit\n");
+        QVERIFY(!script.isEmpty());
+        QProcess process;
+        const bool finished = RunShellProgram(
+            process, {QStringLiteral("-project"), project, QStringLiteral("-source"), script}, ShellEnvironment(), 4096);
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(finished, qPrintable(errors));
+        QCOMPARE(process.exitCode(), 0);
+        QFile result(folder.filePath(QStringLiteral("result.txt")));
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(), QByteArray("0"));
+        const QString log = folder.filePath(QStringLiteral("demo_KW.dpf.html"));
+        QCOMPARE(QFileInfo(log).size(), qint64(4096));
+        QVERIFY2(errors.count(QStringLiteral("Failed to write to log file '%1'").arg(log)) == 1, qPrintable(errors));
+    }
+
     void saveAndLogBeyondTheLimit()
     {
         QTemporaryDir folder(ScratchFolder());

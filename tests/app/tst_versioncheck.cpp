@@ -1,4 +1,6 @@
 #include "ZarTest.h"
+
+#include "StreamCapture.h"
 #include <QScopeGuard>
 #include "common/ZarMsgBox.h"
 #include "TlsTestServer.h"
@@ -18,6 +20,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -562,12 +565,17 @@ private Q_SLOTS:
         qputenv("ZAR_TEST_VERSION_URL", server.Url().toLatin1());
 
         QList<LogLine> lines;
+        int debugLines = 0;
         DialogCatcher catcher;
         QPointer<VersionCheck> check = new VersionCheck;
         connect(check.data(), &VersionCheck::Log, this,
                 [&](const QString& text, quint32 type, bool box) {
                     QVERIFY(!box);
-                    lines.append({text, type});
+                    // The download's verbose lines (verboseOutputGoesToTheLog).
+                    if (type == quint32(ZarLog::Debug))
+                        ++debugLines;
+                    else
+                        lines.append({text, type});
                 });
         QVERIFY(check->Start(manual).IsEmpty());
         QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
@@ -583,6 +591,7 @@ private Q_SLOTS:
         }
         if (logLine.isEmpty()) {
             QCOMPARE(lines.size(), 0);
+            QCOMPARE(debugLines, 0);
         } else {
             QCOMPARE(lines.size(), 1);
             QVERIFY2(lines.first().text.startsWith(logLine), qPrintable(lines.first().text));
@@ -607,7 +616,10 @@ private Q_SLOTS:
             DialogCatcher catcher;
             QPointer<VersionCheck> check = new VersionCheck;
             connect(check.data(), &VersionCheck::Log, this,
-                    [&](const QString& text, quint32, bool) { lines.append(text); });
+                    [&](const QString& text, quint32 type, bool) {
+                        if (type != quint32(ZarLog::Debug))
+                            lines.append(text);
+                    });
             check->Start(manual);
             QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
             QVERIFY(catcher.shown.isEmpty());
@@ -632,7 +644,10 @@ private Q_SLOTS:
         DialogCatcher catcher;
         QPointer<VersionCheck> check = new VersionCheck;
         connect(check.data(), &VersionCheck::Log, this,
-                [&](const QString& text, quint32 type, bool) { lines.append({text, type}); });
+                [&](const QString& text, quint32 type, bool) {
+                    if (type != quint32(ZarLog::Debug))
+                        lines.append({text, type});
+                });
         check->Start(true);
         QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
         QCOMPARE(server.connections, 1);
@@ -642,6 +657,36 @@ private Q_SLOTS:
         QCOMPARE(catcher.shown.size(), 1);
         QCOMPARE(catcher.shown.first().newest, QStringLiteral("???"));
         QCOMPARE(catcher.shown.first().status, QStringLiteral("Unable to retrieve version information."));
+    }
+
+    // The download's verbose lines (where it connected, what it sent and
+    // got) go to the log as one Debug line before the failure, not to the
+    // terminal: a start that cannot reach the server prints nothing of it.
+    // (A check that worked logs none: the check rows count its lines.)
+    void verboseOutputGoesToTheLog()
+    {
+        AppEdition::Set(AppEdition::DruneClient);
+        AppPersistentSettings().clear();
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        qputenv("ZAR_TEST_VERSION_URL", QStringLiteral("https://127.0.0.1:%1/ZdVersion.xml").arg(port).toLatin1());
+
+        QList<LogLine> lines;
+        QPointer<VersionCheck> check = new VersionCheck;
+        connect(check.data(), &VersionCheck::Log, this,
+                [&](const QString& text, quint32 type, bool) { lines.append({text, type}); });
+        ZarTest::StreamCapture errors(stderr);
+        check->Start(false);
+        QVERIFY(ZarTest::WaitFor([&] { return check.isNull(); }, 30000));
+        QCOMPARE(QString::fromLocal8Bit(errors.Take()), QString());
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).type, quint32(ZarLog::Debug));
+        QVERIFY2(lines.at(0).text.startsWith(QStringLiteral("*   Trying 127.0.0.1:%1...").arg(port)),
+                 qPrintable(lines.at(0).text));
+        QCOMPARE(lines.at(1).text, QStringLiteral("5. Failed to download versioning file (curl error 7)."));
+        QCOMPARE(lines.at(1).type, quint32(ZarLog::Warning));
     }
 
     // Several checks at once share nothing but the settings.
@@ -682,7 +727,10 @@ private Q_SLOTS:
 
         QStringList lines;
         QPointer<VersionCheck> check = new VersionCheck;
-        connect(check.data(), &VersionCheck::Log, this, [&](const QString& text, quint32, bool) { lines.append(text); });
+        connect(check.data(), &VersionCheck::Log, this, [&](const QString& text, quint32 type, bool) {
+            if (type != quint32(ZarLog::Debug))
+                lines.append(text);
+        });
         check->Start(false);
         QVERIFY(ZarTest::WaitFor([&] { return !lines.isEmpty(); }, 30000));
         QVERIFY2(lines.first().startsWith(QStringLiteral("New Zarnith Kernwell version 2.6.0 (Build 7)")),

@@ -176,6 +176,38 @@ private Q_SLOTS:
                                                           << none;
     }
 
+    // Arguments that are no option are skipped, each named on the error
+    // output; the empty pieces of two blanks in a row are not. A -python_api
+    // port that is no port refuses the start, naming the value.
+    void ignoredArgumentsAndRefusal_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("unknown option and a word")
+            << QStringList{"-bogus", "project.dpf", "-ui_mode", "gui"}
+            << "Argument \"-bogus\" is not known and is ignored.\nArgument \"project.dpf\" is not known and is "
+               "ignored.\n"
+            << QString();
+        QTest::newRow("two blanks name nothing") << QStringList{"-ui_mode  gui"} << QString() << QString();
+        QTest::newRow("options only") << QStringList{"-python_api:7010", "-python_uuid:" + QString(SomeUuid)}
+                                      << QString() << QString();
+        const QString refused = QStringLiteral(" does not start: give -python_api a port from 1 to 65535 "
+                                               "(-python_api alone takes 7002 or the next free port).");
+        QTest::newRow("port that is no number")
+            << QStringList{"-python_api:abc"} << "Value \"abc\" is not valid port number.\n"
+            << "Value \"abc\" is not valid port number.\n" + AppEdition::Title() + refused;
+        QTest::newRow("port zero") << QStringList{"-python_api:0"} << "Value \"0\" is not valid port number.\n"
+                                   << "Value \"0\" is not valid port number.\n" + AppEdition::Title() + refused;
+    }
+    void ignoredArgumentsAndRefusal()
+    {
+        QFETCH(QStringList, args);
+        Parsed parsed(args);
+        QTEST(parsed.err, "err");
+        QTEST(parsed.record.Refusal(), "refusal");
+    }
+
     void options()
     {
         QFETCH(QStringList, args);
@@ -193,7 +225,11 @@ private Q_SLOTS:
         QCOMPARE(r.ConsoleUuid(), QUuid(consoleUuid));
         QFETCH(QString, error);
         QCOMPARE(r.ErrorText(), error);
-        QCOMPARE(parsed.err, error.isEmpty() ? QString() : error + '\n');
+        // Arguments that are no option are named apart (ignoredArguments).
+        QString errors = parsed.err;
+        for (const QString& ignored : r.IgnoredArguments())
+            errors.remove(QStringLiteral("Argument \"%1\" is not known and is ignored.\n").arg(ignored));
+        QCOMPARE(errors, error.isEmpty() ? QString() : error + '\n');
         QVERIFY(!r.ExitRequested());
         QVERIFY(!r.HelpRequested());
         QVERIFY(parsed.out.isEmpty());

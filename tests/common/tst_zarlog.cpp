@@ -5,6 +5,8 @@
 #include "StreamCapture.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -188,18 +190,21 @@ private Q_SLOTS:
 
     // A log file that cannot be opened loses its lines, and says so once:
     // on the error output and as an Error line of the log itself, which the
-    // file is not asked to take. Once a line reaches a file again, a new
-    // failure is told again.
+    // file is not asked to take. Once per file: pointed at the same file
+    // again (each project save does), the log does not tell it anew; once a
+    // line has reached the file again, a new failure is told.
     void unopenableFileIsReportedOnce()
     {
         QTemporaryDir dir;
         CapturingLog log;
         log.timestamp = false;
-        log.fileEnabled = true;
-        log.filePath = dir.path();  // a folder cannot be opened as a file
+        const QString blocked = dir.filePath(QStringLiteral("blocked.log"));
+        QVERIFY(QDir().mkdir(blocked));
+        // A folder cannot be opened as a file.
+        log.SetLogFile(true, blocked, false, ZarLog::PlainText);
         const QString said = QStringLiteral("Failed to write to log file '%1'; the log goes on without it.\n"
                                             "Is a directory")
-                                 .arg(dir.path());
+                                 .arg(blocked);
         ZarTest::StreamCapture errors(stderr);
         log.Log(QStringLiteral("lost"), ZarLog::Info);
         log.Log(QStringLiteral("lost too"), ZarLog::Info);
@@ -207,17 +212,24 @@ private Q_SLOTS:
         QCOMPARE(log.lines, (QStringList{QStringLiteral("<font color=\"darkGreen\">Info : lost</font>"),
                                          QStringLiteral("<font color=\"darkRed\">Error : Failed to write to log file "
                                                         "'%1'; the log goes on without it.</font>")
-                                             .arg(dir.path()),
+                                             .arg(blocked),
                                          QStringLiteral("<font color=\"darkRed\">Error : Is a directory</font>"),
                                          QStringLiteral("<font color=\"darkGreen\">Info : lost too</font>")}));
 
-        const QString path = dir.path() + QStringLiteral("/run.log");
-        log.filePath = path;
-        log.Log(QStringLiteral("kept"), ZarLog::Info);
-        QVERIFY(ReadFile(path).contains("Info : kept"));
-        log.filePath = dir.path();
-        ZarTest::StreamCapture again(stderr);
+        log.SetLogFile(true, blocked, false, ZarLog::PlainText);
+        log.SetLogFile(true, blocked, false, ZarLog::PlainText);
+        ZarTest::StreamCapture notAgain(stderr);
         log.Log(QStringLiteral("lost again"), ZarLog::Info);
+        QCOMPARE(QString::fromLocal8Bit(notAgain.Take()), QString());
+
+        // The file takes a line again, then fails anew.
+        QVERIFY(QDir().rmdir(blocked));
+        log.Log(QStringLiteral("kept"), ZarLog::Info);
+        QVERIFY(ReadFile(blocked).contains("Info : kept"));
+        QVERIFY(QFile::remove(blocked));
+        QVERIFY(QDir().mkdir(blocked));
+        ZarTest::StreamCapture again(stderr);
+        log.Log(QStringLiteral("lost at last"), ZarLog::Info);
         QCOMPARE(QString::fromLocal8Bit(again.Take()), said + QLatin1Char('\n'));
     }
 

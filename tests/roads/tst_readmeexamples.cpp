@@ -150,8 +150,18 @@ private Q_SLOTS:
 
     // The Python example against the client edition started headless with
     // the Python API: it prints the capture's end and closes the program.
+    // Run as a user whose home cannot be written, the login still works
+    // (the unit list is kept for the run), and the program says once why
+    // nothing it learns is kept.
+    void pythonExampleCaptures_data()
+    {
+        QTest::addColumn<bool>("writableHome");
+        QTest::newRow("a home of its own") << true;
+        QTest::newRow("a home that cannot be written") << false;
+    }
     void pythonExampleCaptures()
     {
+        QFETCH(bool, writableHome);
         const QString python = PythonWithGrpc();
         if (python.isEmpty())
             QSKIP("no python3 with the grpc module (python3-grpcio)");
@@ -166,11 +176,20 @@ private Q_SLOTS:
         const quint16 port = FreePort();
         QVERIFY(port != 0);
 
+        QProcessEnvironment programEnvironment = ProgramEnvironment(*unit, folder.path());
+        // Below a plain file nothing can be created, not even by root.
+        const QString unwritable = folder.filePath(QStringLiteral("a-file/home"));
+        if (!writableHome) {
+            QVERIFY(WriteFile(folder.filePath(QStringLiteral("a-file")), "not a folder"));
+            programEnvironment.insert(QStringLiteral("HOME"), unwritable);
+            programEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), unwritable + QStringLiteral("/.config"));
+            programEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), unwritable + QStringLiteral("/.local/share"));
+        }
         QProcess program;
         StartInOwnGroup(program, ZarTest::BinaryDir() + QStringLiteral("/bin/DruneClient"),
                         {QStringLiteral("-ui_mode"), QStringLiteral("headless"),
                          QStringLiteral("-python_api:%1").arg(port), QStringLiteral("-project"), project},
-                        ProgramEnvironment(*unit, folder.path()));
+                        programEnvironment);
         auto cleanUp = qScopeGuard([&] { KillGroup(program); });
 
         QProcess client;
@@ -186,9 +205,22 @@ private Q_SLOTS:
         QVERIFY2(output.contains(QStringLiteral("stored captures: 1\n")), qPrintable(output));
         QVERIFY(QFile::exists(unit->HomeFolder() + QStringLiteral("/sessions/session_1/demo/cu0_dg0.sdf")));
         // The example's Close ends the program.
-        WaitForEnd(program, 30000);
+        const QString said = QString::fromLocal8Bit(program.readAll()) + WaitForEnd(program, 30000);
         QVERIFY(program.state() == QProcess::NotRunning);
         QCOMPARE(program.exitCode(), 0);
+        const QString notKept = QStringLiteral("The unit list is kept for this run only.");
+        if (writableHome) {
+            QVERIFY2(!said.contains(notKept), qPrintable(said));
+            return;
+        }
+        QVERIFY2(said.count(QStringLiteral("Failed to write the client configuration file %1/.local/share/")
+                                .arg(unwritable)) == 1,
+                 qPrintable(said));
+        QVERIFY2(said.count(notKept) == 1, qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Zarnith Drune Client: settings cannot be written to '%1/.config' "
+                                              "(Not a directory): they are not kept after this run.")
+                                   .arg(unwritable)),
+                 qPrintable(said));
     }
 };
 

@@ -1,9 +1,13 @@
-// Every program started the way a server starts it: no display (no DISPLAY,
-// WAYLAND_DISPLAY or QT_QPA_PLATFORM) and, in most rows, under a file size
-// limit (prlimit, as a full quota behaves). A start that shows no window
-// runs; a start that shows one says why on the error output and ends with 1;
-// a write beyond the limit fails with the system's reason instead of killing
-// the program. Real processes, on loopback only.
+// Every program started the way a server or a new user on a lab machine
+// starts it: no display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) or
+// an X display that is gone (an ssh session whose forwarding ended), in most
+// rows under a file size limit (prlimit, as a full quota behaves), with a
+// home of its own, one that cannot be written or none at all, a port that is
+// taken or no port, options that mean nothing. A start that shows no window
+// runs; one that cannot do what was asked says why on the error output and
+// ends with 1; none ends by a signal; a write beyond the limit fails with the
+// system's reason; nothing is written at the file system's root. Real
+// processes, on loopback only.
 #include "ZarTest.h"
 
 #include "RoadProcess.h"
@@ -19,9 +23,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTcpServer>
 #include <QUuid>
 
 #include <chrono>
@@ -140,6 +146,35 @@ QString WriteFusionConfig(const QString& folder)
     return MgConfigFile::WriteFile(path, config).HasError() ? QString() : path;
 }
 
+// Where a start's per-user files go.
+enum class Home
+{
+    Own,         // the test's private HOME and XDG folders
+    Unwritable,  // HOME below a plain file, no XDG folders named
+    None         // no HOME, no XDG folders named
+};
+
+// What the runs may not write: the per-user folders at the root, where a
+// program without HOME would put them.
+QMap<QString, QByteArray> RootFolders()
+{
+    QMap<QString, QByteArray> trees;
+    for (const QString& folder : {QStringLiteral("/.config"), QStringLiteral("/.local"), QStringLiteral("/.cache")}) {
+        const QMap<QString, QByteArray> tree = ZarTest::FolderTree(folder);
+        for (auto it = tree.begin(); it != tree.end(); ++it)
+            trees.insert(folder + it.key(), it.value());
+        if (QFileInfo::exists(folder))
+            trees.insert(folder, "exists");
+    }
+    return trees;
+}
+
+// The private folders of runs without HOME still in the temporary folder.
+QStringList NoHomeFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("zarnith-nohome-*")}, QDir::Dirs);
+}
+
 }  // namespace
 
 class ServerStartsTest : public QObject
@@ -167,39 +202,161 @@ private Q_SLOTS:
         QTest::addColumn<int>("ending");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("said");
+        // Rows of the first part: no display, the test's own home.
+        QTest::addColumn<bool>("displayGone");
+        QTest::addColumn<int>("home");
         const int exits = int(Ending::Exits);
         const QString noDisplay = QStringLiteral("no display to show the window on");
+        const int own = int(Home::Own);
 
         QTest::newRow("DruneClient headless with the API keeps running")
             << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-python_uuid:@uuid@"} << true
-            << int(Ending::PythonApi) << 0 << QString();
-        QTest::newRow("Kernwell help") << "Kernwell" << QStringList{"-h"} << true << exits << 0 << "Usage:";
-        QTest::newRow("Kernwell window cannot start") << "Kernwell" << QStringList{} << true << exits << 1 << noDisplay;
+            << int(Ending::PythonApi) << 0 << QString() << false << own;
+        QTest::newRow("Kernwell help") << "Kernwell" << QStringList{"-h"} << true << exits << 0 << "Usage:" << false << own;
+        QTest::newRow("Kernwell window cannot start") << "Kernwell" << QStringList{} << true << exits << 1 << noDisplay << false << own;
         QTest::newRow("Mergent headless run") << "Mergent" << QStringList{"--project", "@cfg@"} << false << exits << 0
-                                              << "Done";
+                                              << "Done" << false << own;
         // The run fails on its output, which its error names.
         QTest::newRow("Mergent headless run beyond the limit ends with its error")
-            << "Mergent" << QStringList{"--project", "@cfg@"} << true << exits << 1 << "out.sdf";
+            << "Mergent" << QStringList{"--project", "@cfg@"} << true << exits << 1 << "out.sdf" << false << own;
         QTest::newRow("Mergent service") << "Mergent" << QStringList{"--offscreen", "--console_uuid", "@uuid@"} << true
-                                         << int(Ending::FusionService) << 0 << QString();
-        QTest::newRow("Mergent window cannot start") << "Mergent" << QStringList{} << true << exits << 1 << noDisplay;
-        QTest::newRow("Mergent help") << "Mergent" << QStringList{"--help"} << true << exits << 0 << "--project";
+                                         << int(Ending::FusionService) << 0 << QString() << false << own;
+        QTest::newRow("Mergent window cannot start") << "Mergent" << QStringList{} << true << exits << 1 << noDisplay << false << own;
+        QTest::newRow("Mergent help") << "Mergent" << QStringList{"--help"} << true << exits << 0 << "--project" << false << own;
         QTest::newRow("Halvern headless") << "Halvern" << QStringList{"--headless", "--port", "@port@"} << true
-                                          << int(Ending::HalvernApi) << 0 << QString();
+                                          << int(Ending::HalvernApi) << 0 << QString() << false << own;
         // Nothing could reach these: they say so, and how to give them a
         // way in, then run on until ended from outside.
         QTest::newRow("Halvern headless without a port says nothing can reach it")
             << "Halvern" << QStringList{"--headless"} << true << int(Ending::Unreachable) << 0
             << "Halvern runs headless without --port: nothing can reach it. Give its API a port with --port "
-               "<portNr>; this run goes on until it is ended from outside.\n";
+               "<portNr>; this run goes on until it is ended from outside.\n" << false << own;
         QTest::newRow("DruneClient headless without API or script says nothing can reach it")
             << "DruneClient" << QStringList{"-ui_mode", "headless"} << true << int(Ending::Unreachable) << 0
             << "Zarnith Drune Client runs headless without -python_api and without -source: nothing can reach "
-               "it. Give it a Python API port with -python_api:<port>";
-        QTest::newRow("Halvern window cannot start") << "Halvern" << QStringList{} << true << exits << 1 << noDisplay;
-        QTest::newRow("Nerith help") << "Nerith" << QStringList{"-h"} << true << exits << 0 << "--project";
-        QTest::newRow("Nerith window cannot start") << "Nerith" << QStringList{} << true << exits << 1 << noDisplay;
+               "it. Give it a Python API port with -python_api:<port>" << false << own;
+        QTest::newRow("Halvern window cannot start") << "Halvern" << QStringList{} << true << exits << 1 << noDisplay << false << own;
+        QTest::newRow("Nerith help") << "Nerith" << QStringList{"-h"} << true << exits << 0 << "--project" << false << own;
+        QTest::newRow("Nerith window cannot start") << "Nerith" << QStringList{} << true << exits << 1 << noDisplay << false << own;
+
+        // A display that is gone: a start without a window never needs it,
+        // one with a window names it and ends.
+        const QString gone = ZarTest::GoneDisplay();
+        const QString cannotOpen = QStringLiteral(": cannot open display %1.\n").arg(gone);
+        QTest::newRow("display gone: Kernwell version")
+            << "Kernwell" << QStringList{"-version"} << true << exits << 0 << "Zarnith Kernwell for AMD v2.5.2" << true
+            << own;
+        QTest::newRow("display gone: Halvern help") << "Halvern" << QStringList{"--help"} << true << exits << 0
+                                                    << "Select Halvern start behaviour" << true << own;
+        QTest::newRow("display gone: Nerith help")
+            << "Nerith" << QStringList{"--help"} << true << exits << 0 << "--project" << true << own;
+        QTest::newRow("display gone: DruneClient headless with the API")
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-python_uuid:@uuid@"} << true
+            << int(Ending::PythonApi) << 0 << QString() << true << own;
+        QTest::newRow("display gone: Halvern headless")
+            << "Halvern" << QStringList{"--headless", "--port", "@port@"} << true << int(Ending::HalvernApi) << 0
+            << QString() << true << own;
+        QTest::newRow("display gone: Mergent headless run")
+            << "Mergent" << QStringList{"--project", "@cfg@"} << false << exits << 0 << "Done" << true << own;
+        QTest::newRow("display gone: Mergent service")
+            << "Mergent" << QStringList{"--offscreen", "--console_uuid", "@uuid@"} << true
+            << int(Ending::FusionService) << 0 << QString() << true << own;
+        QTest::newRow("display gone: Kernwell headless says how it is reached")
+            << "Kernwell" << QStringList{"-ui_mode", "headless"} << true << int(Ending::Unreachable) << 0
+            << "Zarnith Kernwell runs headless without -python_api and without -source: nothing can reach it."
+            << true << own;
+        QTest::newRow("display gone: Kernwell window") << "Kernwell" << QStringList{} << true << exits << 1
+                                                       << "Zarnith Kernwell" + cannotOpen << true << own;
+        QTest::newRow("display gone: DruneClient window") << "DruneClient" << QStringList{} << true << exits << 1
+                                                          << "Zarnith Drune Client" + cannotOpen << true << own;
+        QTest::newRow("display gone: Halvern window")
+            << "Halvern" << QStringList{} << true << exits << 1 << "Halvern" + cannotOpen << true << own;
+        QTest::newRow("display gone: Nerith window")
+            << "Nerith" << QStringList{} << true << exits << 1 << "Nerith" + cannotOpen << true << own;
+        QTest::newRow("display gone: Mergent window")
+            << "Mergent" << QStringList{} << true << exits << 1 << "Mergent" + cannotOpen << true << own;
+
+        // A port that is taken: the API serves on the next one and says
+        // where; Halvern's API has no next one and a headless Halvern ends.
+        QTest::newRow("taken port: DruneClient serves on the next one")
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api:@taken@", "-python_uuid:@uuid@"}
+            << true << int(Ending::PythonApi) << 0 << "Port @taken@ is taken: the Python API serves on port "
+            << false << own;
+        QTest::newRow("taken port: Halvern headless ends")
+            << "Halvern" << QStringList{"--headless", "--port", "@taken@"} << true << exits << 1
+            << "Failed to start the Halvern API interface on port @taken@." << false << own;
+
+        // A port value that is no port: nothing is served anywhere.
+        const QString refused = QStringLiteral(" does not start: give -python_api a port from 1 to 65535");
+        QTest::newRow("bad port: DruneClient") << "DruneClient"
+                                               << QStringList{"-ui_mode", "headless", "-python_api:abc"} << true
+                                               << exits << 1 << "Zarnith Drune Client" + refused << false << own;
+        QTest::newRow("bad port: Kernwell beyond 65535") << "Kernwell" << QStringList{"-python_api:70000"} << true
+                                                         << exits << 1 << "Value \"70000\" is not valid port number."
+                                                         << false << own;
+        QTest::newRow("bad port: Halvern") << "Halvern" << QStringList{"--headless", "--port", "abc"} << true << exits
+                                           << 1 << "Halvern: --port 'abc' is not a port number (1 to 65535)."
+                                           << false << own;
+        QTest::newRow("bad port: Halvern beyond 65535")
+            << "Halvern" << QStringList{"--headless", "--port", "70000"} << true << exits << 1
+            << "Halvern: --port '70000' is not a port number (1 to 65535)." << false << own;
+
+        // Options that mean nothing are named; the start goes on.
+        QTest::newRow("unknown option: Kernwell") << "Kernwell" << QStringList{"-bogus", "-version"} << true << exits
+                                                  << 0 << "Argument \"-bogus\" is not known and is ignored."
+                                                  << false << own;
+        QTest::newRow("unknown start mode: Halvern")
+            << "Halvern" << QStringList{"--headless", "--port", "@port@", "--start", "Bogus"} << true
+            << int(Ending::HalvernApi) << 0
+            << "Halvern: start mode 'Bogus' is none of Welcome, Drune and Probe (the case counts): starting as "
+               "Welcome."
+            << false << own;
+        QTest::newRow("unknown option: Halvern ends") << "Halvern" << QStringList{"--bogus"} << true << exits << 1
+                                                      << "Unknown option 'bogus'" << false << own;
+        QTest::newRow("argument without option: Halvern")
+            << "Halvern" << QStringList{"--headless", "--port", "@port@", "project.hvn"} << true
+            << int(Ending::HalvernApi) << 0
+            << "Halvern: argument 'project.hvn' is no option and is ignored (see --help)." << false << own;
+        QTest::newRow("argument without option: Mergent")
+            << "Mergent" << QStringList{"--project", "@cfg@", "extra"} << false << exits << 0
+            << "Mergent: argument 'extra' is no option and is ignored (see --help)." << false << own;
+
+        // A home that cannot be written: the start goes on and says that
+        // nothing it learns is kept.
+        const int unwritable = int(Home::Unwritable);
+        const QString notWritten = QStringLiteral(": settings cannot be written to '@home@/.config' (Not a directory): "
+                                                  "they are not kept after this run.");
+        QTest::newRow("unwritable home: DruneClient headless with the API")
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-python_uuid:@uuid@"} << true
+            << int(Ending::PythonApi) << 0 << "Zarnith Drune Client" + notWritten << false << unwritable;
+        QTest::newRow("unwritable home: Halvern headless")
+            << "Halvern" << QStringList{"--headless", "--port", "@port@"} << true << int(Ending::HalvernApi) << 0
+            << "Halvern" + notWritten << false << unwritable;
+        QTest::newRow("unwritable home: Mergent headless run")
+            << "Mergent" << QStringList{"--project", "@cfg@"} << false << exits << 0 << "Mergent" + notWritten << false
+            << unwritable;
+        QTest::newRow("unwritable home: Nerith window cannot start")
+            << "Nerith" << QStringList{} << true << exits << 1 << noDisplay << false << unwritable;
+
+        // No home at all: nothing lands at the root, and the start says
+        // once that its settings are not kept.
+        const int none = int(Home::None);
+        const QString notKept = QStringLiteral(": no HOME is set: settings are not kept after this run.");
+        QTest::newRow("no home: Kernwell version") << "Kernwell" << QStringList{"-version"} << true << exits << 0
+                                                   << "Zarnith Kernwell" + notKept << false << none;
+        QTest::newRow("no home: DruneClient headless with the API")
+            << "DruneClient" << QStringList{"-ui_mode", "headless", "-python_api", "-python_uuid:@uuid@"} << true
+            << int(Ending::PythonApi) << 0 << "Zarnith Drune Client" + notKept << false << none;
+        QTest::newRow("no home: Halvern headless")
+            << "Halvern" << QStringList{"--headless", "--port", "@port@"} << true << int(Ending::HalvernApi) << 0
+            << "Halvern" + notKept << false << none;
+        QTest::newRow("no home: Mergent service")
+            << "Mergent" << QStringList{"--offscreen", "--console_uuid", "@uuid@"} << true
+            << int(Ending::FusionService) << 0 << "Mergent" + notKept << false << none;
+        QTest::newRow("no home: Nerith help")
+            << "Nerith" << QStringList{"--help"} << true << exits << 0 << "Nerith" + notKept << false << none;
     }
+
     void start()
     {
         QFETCH(QString, program);
@@ -208,6 +365,8 @@ private Q_SLOTS:
         QFETCH(int, ending);
         QFETCH(int, exitCode);
         QFETCH(QString, said);
+        QFETCH(bool, displayGone);
+        QFETCH(int, home);
 
         static int count = 0;
         const QString folder = ZarTest::ScratchDir() + QStringLiteral("/start%1").arg(++count);
@@ -216,6 +375,13 @@ private Q_SLOTS:
         PortReport report;
         QVERIFY(report.server.isListening());
         const quint16 port = RoadProcess::FreePort();
+        // A port another program holds, on the address the APIs listen on.
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        const QString taken = QString::number(holder.serverPort());
+        said.replace(QStringLiteral("@taken@"), taken);
+        const QString unwritableHome = folder + QStringLiteral("/a-file/home");
+        said.replace(QStringLiteral("@home@"), unwritableHome);
         for (QString& argument : arguments) {
             if (argument.contains(QLatin1String("@cfg@"))) {
                 const QString cfg = WriteFusionConfig(folder);
@@ -224,6 +390,7 @@ private Q_SLOTS:
             }
             argument.replace(QStringLiteral("@uuid@"), report.Name());
             argument.replace(QStringLiteral("@port@"), QString::number(port));
+            argument.replace(QStringLiteral("@taken@"), taken);
         }
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -233,6 +400,20 @@ private Q_SLOTS:
         env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
         env.insert(QStringLiteral("ZAR_TEST_LISTEN_HOST"), QStringLiteral("127.0.0.1"));
         env.insert(QStringLiteral("ZAR_TEST_MEDIATOR_PORT"), QString::number(mediator.Port()));
+        if (displayGone)
+            env.insert(QStringLiteral("DISPLAY"), ZarTest::GoneDisplay());
+        if (Home(home) != Home::Own) {
+            for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+                env.remove(QLatin1String(name));
+            env.remove(QStringLiteral("HOME"));
+        }
+        if (Home(home) == Home::Unwritable) {
+            QFile file(folder + QStringLiteral("/a-file"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            env.insert(QStringLiteral("HOME"), unwritableHome);
+        }
+        const QMap<QString, QByteArray> rootBefore = RootFolders();
+        const QStringList noHomeBefore = NoHomeFolders();
 
         QProcess process;
         process.setProcessEnvironment(env);
@@ -263,6 +444,7 @@ private Q_SLOTS:
             QCOMPARE(QString::fromLocal8Bit(err).count(said), 1);
             process.kill();
             QVERIFY(process.waitForFinished(10000));
+            QCOMPARE(RootFolders(), rootBefore);
             return;
         }
         case Ending::PythonApi:
@@ -312,6 +494,13 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("exit %1\n").arg(process.exitCode()) + text));
         // A failed start says why on the error output.
         QVERIFY2((exitCode == 0 ? text : QString::fromLocal8Bit(err)).contains(said), qPrintable(text));
+        // A sentence of the program's own is said once.
+        if (said.endsWith(QLatin1Char('.')) || said.endsWith(QLatin1String(".\n")))
+            QVERIFY2(text.count(said) == 1, qPrintable(text));
+        // Nothing at the root; without HOME, the run's own folder is gone
+        // with it.
+        QCOMPARE(RootFolders(), rootBefore);
+        QCOMPARE(NoHomeFolders(), noHomeBefore);
     }
 };
 

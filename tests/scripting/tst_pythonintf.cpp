@@ -350,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(port > first);
         QCOMPARE(api.BoundPort(), port);
         QCOMPARE(closes.count(), 0);
-        QCOMPARE(logs.count(), 1);
+        QCOMPARE(logs.count(), 2);
         QCOMPARE(logs.first().at(0).toString(), QStringLiteral("Python interface started on port %1.").arg(port));
 
         // A real server answers on the port.
@@ -568,7 +568,8 @@ private Q_SLOTS:
         QVERIFY(!waited.timeout());
     }
 
-    // Two busy ports in a row: the server takes the third and says so.
+    // Two busy ports in a row: the server takes the third and says so, and
+    // that it is not the port asked for, as a warning.
     void twoBusyPortsServeOnTheThird()
     {
         const BusyPair busy = OccupyTwo();
@@ -581,8 +582,11 @@ private Q_SLOTS:
         api.StartByPort(port);
         QCOMPARE(port, busy.Port() + 2);
         QCOMPARE(api.BoundPort(), port);
-        QCOMPARE(logs.count(), 1);
-        QCOMPARE(logs.first().at(0).toString(), QStringLiteral("Python interface started on port %1.").arg(port));
+        QCOMPARE(logs.count(), 2);
+        QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("Python interface started on port %1.").arg(port));
+        QCOMPARE(logs.at(1).at(0).toString(),
+                 QStringLiteral("Port %1 is taken: the Python API serves on port %2.").arg(busy.Port()).arg(port));
+        QCOMPARE(logs.at(1).at(1).value<ZarLog::MessageType>(), ZarLog::Warning);
     }
 
     // A Python script built from the project's .proto alone: Ping is
@@ -897,10 +901,21 @@ private Q_SLOTS:
         const bool reported = ZarTest::WaitFor([&] { return parent.hungUp; }, 60000);
         if (!reported)
             program.kill();
-        QVERIFY2(reported, program.readAllStandardError().constData());
+        QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(reported, qPrintable(errors));
         bool isPort = false;
         const int served = parent.received.toInt(&isPort);
         QVERIFY2(isPort && served >= third, parent.received.constData());
+        // Whoever started it reads where the API went, in the program's own
+        // words: gRPC's report of the ports it could not bind stays off.
+        const QString moved =
+            QStringLiteral("Port %1 is taken: the Python API serves on port %2.\n").arg(busy.Port()).arg(served);
+        QVERIFY2(ZarTest::WaitFor([&] {
+                     errors += QString::fromLocal8Bit(program.readAllStandardError());
+                     return errors.contains(moved);
+                 }),
+                 qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("Address already in use")), qPrintable(errors));
 
         const PythonRun run =
             RunPythonClient({QString::number(served), QStringLiteral("ping"), QStringLiteral("7")});

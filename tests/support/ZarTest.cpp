@@ -62,4 +62,16 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
+QString GoneDisplay()
+{
+    // Far above the numbers X servers and VirtualDisplay take, and none
+    // whose socket or lock file is there.
+    for (int number = 4000 + int(QCoreApplication::applicationPid() % 2000); number < 9000; ++number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
+    return QStringLiteral(":8999");
+}
+
 }  // namespace ZarTest

@@ -30,6 +30,10 @@ QString BinaryDir();
 // changed".
 QMap<QString, QByteArray> FolderTree(const QString& folder);
 
+// An X display name (":4711") where no server runs: a display that is gone,
+// as after an ssh session's forwarding ended.
+QString GoneDisplay();
+
 // Waits, running the event loop, until pred() is true or timeoutMs passes.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 

@@ -395,10 +395,11 @@ private Q_SLOTS:
         QVERIFY(res.Entry(0).msgBox);
     }
 
-    // On a full disk (a file size limit below the file's size) the command
-    // fails with the reason and the file saved before stays whole: the
-    // saved accounts when a user is added, the unit list when a user logs
-    // in.
+    // On a full disk (a file size limit below the file's size) the file
+    // saved before stays whole. A user added fails with the reason (the
+    // saved accounts). A login does not fail because the unit list could not
+    // be saved: it is kept for the run, and the reason is said once, as a
+    // warning of the log, however many saves fail after it.
     void aFullDiskKeepsTheSavedFile_data()
     {
         QTest::addColumn<bool>("accounts");
@@ -428,16 +429,36 @@ private Q_SLOTS:
         QVERIFY(before.size() > 64);
 
         ZarRes res;
+        QSignalSpy logs(client, &DruneClient::Log);
         {
             ZarTest::FileSizeLimit full(64);
-            res = accounts ? add("gina") : ConnectUser(*bench.intf, bench.link, AdminName, AdminPassword);
+            if (accounts) {
+                res = add("gina");
+            } else {
+                res = ConnectUser(*bench.intf, bench.link, AdminName, AdminPassword);
+                // A second login, a second failed save: nothing more is said.
+                VERIFY_OK(Disconnect(*bench.intf, bench.link));
+                VERIFY_OK(ConnectUser(*bench.intf, bench.link, AdminName, AdminPassword));
+            }
         }
-        const quint32 code = accounts ? DcErr::AccountsWrite : DcErr::ClientCfgWrite;
-        QVERIFY2(res.HasCode(code), qPrintable(StandinFixture::Text(res)));
-        for (int i = 0; i < res.Count(); ++i)
-            if (res.Entry(i).code == code)
-                QVERIFY2(res.Entry(i).text.contains(path + QStringLiteral(".\nFile too large")),
-                         qPrintable(res.Entry(i).text));
+        if (accounts) {
+            QVERIFY2(res.HasCode(DcErr::AccountsWrite), qPrintable(StandinFixture::Text(res)));
+            for (int i = 0; i < res.Count(); ++i)
+                if (res.Entry(i).code == DcErr::AccountsWrite)
+                    QVERIFY2(res.Entry(i).text.contains(path + QStringLiteral(".\nFile too large")),
+                             qPrintable(res.Entry(i).text));
+        } else {
+            VERIFY_OK(res);
+            QVERIFY(bench.link->userConnected);
+            QStringList said;
+            for (const QList<QVariant>& log : qAsConst(logs))
+                if (log.at(0).toString().contains(QStringLiteral("client configuration file")))
+                    said << log.at(0).toString();
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().contains(path + QStringLiteral(".\nFile too large")), qPrintable(said.first()));
+            QVERIFY2(said.first().endsWith(QStringLiteral("\nThe unit list is kept for this run only.")),
+                     qPrintable(said.first()));
+        }
         QCOMPARE(ReadLocal(path), before);
         const QFileInfo info(path);
         QCOMPARE(info.dir().entryList({info.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden),

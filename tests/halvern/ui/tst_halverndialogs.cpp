@@ -60,6 +60,41 @@ private Q_SLOTS:
         QCOMPARE(CommandLineProjectFile(parser), file);
     }
 
+    // A port value that is no port refuses the start (the API would serve
+    // where nobody asked); a start mode or an argument that means nothing
+    // is named, and the start goes on.
+    void refusalsAndNotices_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("notices");
+        const QString noPort = QStringLiteral("Halvern: --port '%1' is not a port number (1 to 65535).");
+        QTest::newRow("port given") << QStringList{"--port", "5123"} << QString() << QStringList();
+        QTest::newRow("highest port") << QStringList{"--port", "65535"} << QString() << QStringList();
+        QTest::newRow("port that is no number") << QStringList{"--port", "abc"} << noPort.arg("abc") << QStringList();
+        QTest::newRow("port beyond 16 bits") << QStringList{"--port", "70000"} << noPort.arg("70000")
+                                             << QStringList();
+        QTest::newRow("port zero") << QStringList{"--port", "0"} << noPort.arg("0") << QStringList();
+        QTest::newRow("negative port") << QStringList{"--port", "-1"} << noPort.arg("-1") << QStringList();
+        QTest::newRow("start modes") << QStringList{"--start", "Probe"} << QString() << QStringList();
+        QTest::newRow("Welcome named") << QStringList{"--start", "Welcome"} << QString() << QStringList();
+        QTest::newRow("start mode in lower case")
+            << QStringList{"--start", "drune"} << QString()
+            << QStringList{"Halvern: start mode 'drune' is none of Welcome, Drune and Probe (the case counts): "
+                           "starting as Welcome."};
+        QTest::newRow("file without its option")
+            << QStringList{"--headless", "x.hvn"} << QString()
+            << QStringList{"Halvern: argument 'x.hvn' is no option and is ignored (see --help)."};
+    }
+    void refusalsAndNotices()
+    {
+        QFETCH(QStringList, arguments);
+        QCommandLineParser parser;
+        BuildCommandLineParser(parser, QStringList{"Halvern"} + arguments);
+        QTEST(CommandLineRefusal(parser), "refusal");
+        QTEST(CommandLineNotices(parser), "notices");
+    }
+
     // Whether a start shows the window, decided before the application
     // exists: without a display, one that does not runs offscreen.
     void showsWindow_data()
@@ -90,6 +125,8 @@ private Q_SLOTS:
         QTest::newRow("help") << QStringList{"--help"} << 0 << "Select Halvern start behaviour";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << "Unknown option 'bogus'";
         QTest::newRow("missing value") << QStringList{"--port"} << 1 << "Missing value after '--port'";
+        QTest::newRow("port that is no port")
+            << QStringList{"--port", "abc"} << 1 << "Halvern: --port 'abc' is not a port number (1 to 65535).";
     }
     void programExits()
     {
