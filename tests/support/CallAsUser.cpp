@@ -4,9 +4,11 @@
 //   CallAsUser <uid> grpc <target> <method>
 //       calls the gRPC method ("/package.Service/Rpc") with an empty request
 //       and prints "status <code> <message>";
-//   CallAsUser <uid> hold <host> <port>
-//       connects over TCP, prints "local <port>" and keeps the connection
-//       until its standard input ends.
+//   CallAsUser <uid> hold <host> <port> [<local port>]
+//       connects over TCP (from the local port when one is given, which it
+//       binds with SO_REUSEADDR, so that it may share an end that another
+//       socket holds for a connection elsewhere), prints "local <port>" and
+//       keeps the connection until its standard input ends.
 // It ends with 0 once it did so, 2 when it could not become that user, 3
 // when the connection could not be made.
 
@@ -62,7 +64,7 @@ int CallGrpc(const std::string& target, const std::string& method)
     return 0;
 }
 
-int Hold(const char* host, int port)
+int Hold(const char* host, int port, int localPort)
 {
     sockaddr_storage address = {};
     socklen_t length = 0;
@@ -80,14 +82,27 @@ int Hold(const char* host, int port)
         return 3;
     }
     const int fd = ::socket(address.ss_family, SOCK_STREAM, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+    if (fd < 0)
+        return 3;
+    if (localPort > 0) {
+        const int on = 1;
+        sockaddr_storage from = address;
+        if (from.ss_family == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&from)->sin_port = htons(uint16_t(localPort));
+        else
+            reinterpret_cast<sockaddr_in6*>(&from)->sin6_port = htons(uint16_t(localPort));
+        if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&from), length) != 0)
+            return 3;
+    }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
         return 3;
     sockaddr_storage local = {};
     socklen_t localLength = sizeof(local);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
-    const int localPort = ntohs(local.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&local)->sin_port
+    const int boundPort = ntohs(local.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&local)->sin_port
                                                            : reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-    std::printf("local %d\n", localPort);
+    std::printf("local %d\n", boundPort);
     std::fflush(stdout);
     char byte;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
@@ -100,8 +115,9 @@ int Hold(const char* host, int port)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <uid> grpc <target> <method> | <uid> hold <host> <port>\n", argv[0]);
+    if (argc != 5 && !(argc == 6 && std::strcmp(argv[2], "hold") == 0)) {
+        std::fprintf(stderr, "usage: %s <uid> grpc <target> <method> | <uid> hold <host> <port> [<local port>]\n",
+                     argv[0]);
         return 1;
     }
     if (!BecomeUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
@@ -112,6 +128,6 @@ int main(int argc, char** argv)
     if (mode == "grpc")
         return CallGrpc(argv[3], argv[4]);
     if (mode == "hold")
-        return Hold(argv[3], std::atoi(argv[4]));
+        return Hold(argv[3], std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
     return 1;
 }
