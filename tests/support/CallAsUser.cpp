@@ -1,9 +1,9 @@
 // Another local account, for the tests of servers that serve their own user
 // only: started as root, it drops to the given user and group (setgid,
 // setuid, no supplementary groups) before it opens any socket, then
-//   CallAsUser <uid> grpc <target> <method>
+//   CallAsUser <uid> grpc <target> <method> [<key>=<value>]
 //       calls the gRPC method ("/package.Service/Rpc") with an empty request
-//       and prints "status <code> <message>";
+//       (and that metadata) and prints "status <code> <message>";
 //   CallAsUser <uid> hold <host> <port> [<local port>]
 //       connects over TCP (from the local port when one is given, which it
 //       binds with SO_REUSEADDR, so that it may share an end that another
@@ -37,12 +37,15 @@ bool BecomeUser(uid_t uid)
     return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
 }
 
-int CallGrpc(const std::string& target, const std::string& method)
+int CallGrpc(const std::string& target, const std::string& method, const std::string& metadata)
 {
     auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
     grpc::GenericStub stub(channel);
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+    const size_t equals = metadata.find('=');
+    if (equals != std::string::npos)
+        context.AddMetadata(metadata.substr(0, equals), metadata.substr(equals + 1));
     // An empty message: every field at its default.
     grpc::Slice nothing("", 0);
     grpc::ByteBuffer request(&nothing, 1);
@@ -115,8 +118,9 @@ int Hold(const char* host, int port, int localPort)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 && !(argc == 6 && std::strcmp(argv[2], "hold") == 0)) {
-        std::fprintf(stderr, "usage: %s <uid> grpc <target> <method> | <uid> hold <host> <port> [<local port>]\n",
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr,
+                     "usage: %s <uid> grpc <target> <method> [<key>=<value>] | <uid> hold <host> <port> [<local port>]\n",
                      argv[0]);
         return 1;
     }
@@ -126,7 +130,7 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[2];
     if (mode == "grpc")
-        return CallGrpc(argv[3], argv[4]);
+        return CallGrpc(argv[3], argv[4], argc == 6 ? argv[5] : "");
     if (mode == "hold")
         return Hold(argv[3], std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
     return 1;

@@ -11,12 +11,15 @@
 namespace ZarTest {
 
 // The status code of a call of the gRPC method ("/package.Service/Rpc", an
-// empty request) made as the user, or -1 when the call could not be made.
-inline int CallAsUser(uint uid, const QString& target, const QString& method)
+// empty request, the metadata "key=value" when given) made as the user, or
+// -1 when the call could not be made.
+inline int CallAsUser(uint uid, const QString& target, const QString& method, const QString& metadata = QString())
 {
     QProcess helper;
-    helper.start(BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
-                 {QString::number(uid), QStringLiteral("grpc"), target, method});
+    QStringList args{QString::number(uid), QStringLiteral("grpc"), target, method};
+    if (!metadata.isEmpty())
+        args << metadata;
+    helper.start(BinaryDir() + QStringLiteral("/tests/zar_call_as_user"), args);
     if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
         qWarning("zar_call_as_user: %s", helper.readAllStandardError().constData());
         return -1;
