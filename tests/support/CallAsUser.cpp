@@ -8,7 +8,12 @@
 //       connects over TCP (from the local port when one is given, which it
 //       binds with SO_REUSEADDR, so that it may share an end that another
 //       socket holds for a connection elsewhere), prints "local <port>" and
-//       keeps the connection until its standard input ends.
+//       keeps the connection until its standard input ends;
+//   CallAsUser <uid> line <host> <port> <text>
+//       connects over TCP, prints "local <port>", sends the text and a line
+//       end, and prints what comes back as "reply <bytes>" once the other
+//       end closed the connection, or "silent <bytes>" when it kept it open
+//       for 10 s.
 // It ends with 0 once it did so, 2 when it could not become that user, 3
 // when the connection could not be made.
 
@@ -18,6 +23,7 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,7 +73,9 @@ int CallGrpc(const std::string& target, const std::string& method, const std::st
     return 0;
 }
 
-int Hold(const char* host, int port, int localPort)
+// A connected socket (from the local port when one is given, bound with
+// SO_REUSEADDR), its local port printed as "local <port>"; -1 on failure.
+int Connect(const char* host, int port, int localPort)
 {
     sockaddr_storage address = {};
     socklen_t length = 0;
@@ -86,7 +94,7 @@ int Hold(const char* host, int port, int localPort)
     }
     const int fd = ::socket(address.ss_family, SOCK_STREAM, 0);
     if (fd < 0)
-        return 3;
+        return -1;
     if (localPort > 0) {
         const int on = 1;
         sockaddr_storage from = address;
@@ -96,10 +104,10 @@ int Hold(const char* host, int port, int localPort)
             reinterpret_cast<sockaddr_in6*>(&from)->sin6_port = htons(uint16_t(localPort));
         if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
             ::bind(fd, reinterpret_cast<sockaddr*>(&from), length) != 0)
-            return 3;
+            return -1;
     }
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
-        return 3;
+        return -1;
     sockaddr_storage local = {};
     socklen_t localLength = sizeof(local);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
@@ -107,9 +115,45 @@ int Hold(const char* host, int port, int localPort)
                                                            : reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
     std::printf("local %d\n", boundPort);
     std::fflush(stdout);
+    return fd;
+}
+
+int Hold(const char* host, int port, int localPort)
+{
+    const int fd = Connect(host, port, localPort);
+    if (fd < 0)
+        return 3;
     char byte;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
+    ::close(fd);
+    return 0;
+}
+
+int SendLine(const char* host, int port, const std::string& text)
+{
+    const int fd = Connect(host, port, 0);
+    if (fd < 0)
+        return 3;
+    const std::string line = text + "\n";
+    if (::write(fd, line.data(), line.size()) != ssize_t(line.size()))
+        return 3;
+    std::string reply;
+    bool closed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        pollfd wait = {fd, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got <= 0)
+            closed = true;
+        else
+            reply.append(buffer, size_t(got));
+    }
+    std::printf("%s %s\n", closed ? "reply" : "silent", reply.c_str());
+    std::fflush(stdout);
     ::close(fd);
     return 0;
 }
@@ -120,7 +164,8 @@ int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 6) {
         std::fprintf(stderr,
-                     "usage: %s <uid> grpc <target> <method> [<key>=<value>] | <uid> hold <host> <port> [<local port>]\n",
+                     "usage: %s <uid> grpc <target> <method> [<key>=<value>] | <uid> hold <host> <port> [<local port>]"
+                     " | <uid> line <host> <port> <text>\n",
                      argv[0]);
         return 1;
     }
@@ -133,5 +178,7 @@ int main(int argc, char** argv)
         return CallGrpc(argv[3], argv[4], argc == 6 ? argv[5] : "");
     if (mode == "hold")
         return Hold(argv[3], std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
+    if (mode == "line" && argc == 6)
+        return SendLine(argv[3], std::atoi(argv[4]), argv[5]);
     return 1;
 }
