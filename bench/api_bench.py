@@ -4,6 +4,7 @@ plain gRPC server of the same Python.proto (plain_api_server.py), both
 measured in this run by the same Python client (Debian's python3-grpcio).
 
 usage: api_bench.py BUILD_DIR [--pings N] [--captures N] [--pollers N] [--period-ms MS]
+                    [--client PROGRAM]
 
 ping   a lone client's Ping, N times in rounds that alternate between the
        program and the plain server: median and 99th percentile of each.
@@ -17,6 +18,9 @@ polls  --pollers clients (each a process of its own) call GetCaptureState
        then the same pollers against the plain server: 50th and 99th
        percentile and maximum of every poll's time. Every poll must be
        answered (a state, a success); every capture must end "Done".
+
+--client measures another build of the Drune Client edition (an earlier one,
+for figures before and after a change) with the rest of BUILD_DIR.
 
 Output, one line each (the times in milliseconds):
   ping ours <median> <p99> plain <median> <p99>
@@ -219,6 +223,7 @@ def main():
     parser.add_argument("--captures", type=int, default=40)
     parser.add_argument("--pollers", type=int, default=8)
     parser.add_argument("--period-ms", type=int, default=10)
+    parser.add_argument("--client", help="the Drune Client program (default: BUILD_DIR/bin/DruneClient)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     modules = os.path.join(build, "tests", "scripting", "python")
@@ -253,7 +258,8 @@ def main():
                     "XDG_CONFIG_HOME": os.path.join(work, "config"), "XDG_DATA_HOME": os.path.join(work, "data"),
                     "XDG_CACHE_HOME": os.path.join(work, "cache"),
                     "ZAR_TEST_VERSION_URL": "https://127.0.0.1:1/ZdVersion.xml"})
-        client, port, name = start_client(os.path.join(build, "bin", "DruneClient"), env, modules, project)
+        program = os.path.abspath(args.client) if args.client else os.path.join(build, "bin", "DruneClient")
+        client, port, name = start_client(program, env, modules, project)
         started.append(client)
         plain = subprocess.Popen([sys.executable, os.path.join(HERE, "plain_api_server.py"), modules],
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, universal_newlines=True)
