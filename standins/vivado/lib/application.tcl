@@ -171,7 +171,7 @@ proc ::standin::app::caller_uid {address port} {
     set ends [list [format %s:%04X $word $port] [format %s:%04X $server $commandPort] \
                   [format 0000000000000000FFFF0000%s:%04X $word $port] \
                   [format 0000000000000000FFFF0000%s:%04X $server $commandPort]]
-    for {set attempt 0} {$attempt < 5} {incr attempt} {
+    for {set attempt 0} {$attempt < 10} {incr attempt} {
         foreach table {/proc/net/tcp /proc/net/tcp6} {
             if {[catch {open $table r} file]} {
                 continue
