@@ -27,6 +27,7 @@
 #include "common/AppEdition.h"
 #include "common/AppPersistentSettings.h"
 #include "common/AppState.h"
+#include "common/CallerUuid.h"
 #include "common/CommandLineArgs.h"
 #include "common/MakerLinks.h"
 #include "common/ProgramStart.h"
@@ -631,6 +632,18 @@ void MainWindow::StartPythonApi(const CommandLineArgs& args)
     // ZAR_TEST_LISTEN_HOST, and its own host mediator in
     // ZAR_TEST_MEDIATOR_PORT.)
     const QString testHost = qEnvironmentVariable("ZAR_TEST_LISTEN_HOST");
+    // The uuid the starter's calls name, when it handed one over in the
+    // environment (the suite's own programs do): the command line's uuid,
+    // which every account reads, then only names where the port goes. One
+    // handed over that is no uuid names nobody.
+    const CallerUuid::HandOver handed = CallerUuid::TakeHandedOver();
+    QUuid handedCaller = handed.uuid;
+    if (handed.given && handedCaller.isNull()) {
+        handedCaller = QUuid::createUuid();
+        logWidget->Log(QStringLiteral("The caller uuid handed over in %1 is not a uuid: every call will be refused.")
+                           .arg(QLatin1String(CallerUuid::HandOverVariable)),
+                       ZarLog::Warning);
+    }
     if (!args.ConsoleUuid().isNull()) {
         // Started through the host mediator for a Halvern that may sit on
         // another machine: every interface.
@@ -639,14 +652,14 @@ void MainWindow::StartPythonApi(const CommandLineArgs& args)
         const uint mediatorPort = qEnvironmentVariable("ZAR_TEST_MEDIATOR_PORT").toUInt(&mediatorGiven);
         if (mediatorGiven && mediatorPort > 0 && mediatorPort <= 0xFFFF)
             pythonIntf->SetHostMediatorPort(quint16(mediatorPort));
-        pythonIntf->StartByUuid(args.ConsoleUuid());
+        pythonIntf->StartByUuid(args.ConsoleUuid(), handedCaller);
         return;
     }
     // A local parent reads the port over a local socket and connects to
     // 127.0.0.1.
     if (!args.PythonUuid().isNull()) {
         pythonIntf->SetListenHost(testHost.isEmpty() ? QStringLiteral("127.0.0.1") : testHost);
-        pythonIntf->SetCallerUuid(args.PythonUuid());
+        pythonIntf->SetCallerUuid(handed.given ? handedCaller : args.PythonUuid());
     }
     int port = args.PythonPort();
     const ZarRes res = pythonIntf->StartByPort(port);

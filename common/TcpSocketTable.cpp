@@ -4,8 +4,11 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -90,6 +93,50 @@ bool AskKernel(int socketFd, int family, quint16 port, quint32 states, QVector<T
     }
 }
 
+// The plain IPv4 form of an IPv4 address seen through an IPv6 socket
+// (::ffff:127.0.0.1), the address itself otherwise.
+QHostAddress Unmapped(const QHostAddress& address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4) : address;
+}
+
+// An address into the kernel's words (network order), AF_INET or AF_INET6;
+// 0 for an address of neither kind.
+int ToWords(const QHostAddress& address, quint32* words)
+{
+    std::memset(words, 0, 4 * sizeof(quint32));
+    const QHostAddress plain = Unmapped(address);
+    if (plain.protocol() == QAbstractSocket::IPv4Protocol) {
+        words[0] = qToBigEndian(plain.toIPv4Address());
+        return AF_INET;
+    }
+    if (plain.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR bytes = plain.toIPv6Address();
+        std::memcpy(words, bytes.c, 16);
+        return AF_INET6;
+    }
+    return 0;
+}
+
+bool EndOf(const sockaddr_storage& address, QHostAddress* host, quint16* port)
+{
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        *host = QHostAddress(qFromBigEndian<quint32>(v4->sin_addr.s_addr));
+        *port = qFromBigEndian(v4->sin_port);
+        return true;
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        *host = QHostAddress(v6->sin6_addr.s6_addr);
+        *port = qFromBigEndian(v6->sin6_port);
+        return true;
+    }
+    return false;
+}
+
 // "0100007F:1F90": the address words as the kernel prints them (each word
 // in the machine's order), then the port.
 bool ParseEnd(const QByteArray& text, QHostAddress* address, quint16* port)
@@ -171,6 +218,140 @@ bool WithLocalPort(quint16 port, quint32 states, QVector<TcpSocketEntry>* socket
         }
     }
     return WithLocalPortFromProc(port, states, sockets);
+}
+
+QVector<TcpSocketEntry> OwnConnectionsFrom(const QHostAddress& address, quint16 port)
+{
+    QVector<TcpSocketEntry> found;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return found;
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == own)
+            continue;
+        // Not a connected socket (a file, a listener, a descriptor closed
+        // meanwhile): no peer.
+        sockaddr_storage peer = {};
+        socklen_t length = sizeof(peer);
+        if (::getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+            continue;
+        TcpSocketEntry socket;
+        if (!EndOf(peer, &socket.remoteAddress, &socket.remotePort) || socket.remotePort != port ||
+            !SameAddress(socket.remoteAddress, address))
+            continue;
+        sockaddr_storage local = {};
+        length = sizeof(local);
+        if (::getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            !EndOf(local, &socket.localAddress, &socket.localPort))
+            continue;
+        int type = 0;
+        length = sizeof(type);
+        if (::getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+            continue;
+        socket.state = Established;
+        socket.uid = uint(::geteuid());
+        found.append(socket);
+    }
+    ::closedir(folder);
+    return found;
+}
+
+Lookup ConnectionWithEnds(const QHostAddress& local, quint16 localPort, const QHostAddress& remote,
+                          quint16 remotePort, TcpSocketEntry* found)
+{
+    struct Request
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message;
+    std::memset(&message, 0, sizeof(message));
+    quint32 localWords[4];
+    quint32 remoteWords[4];
+    const int family = ToWords(local, localWords);
+    if (family == 0 || ToWords(remote, remoteWords) != family)
+        return Lookup::NotListed;
+    message.header.nlmsg_len = sizeof(message);
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    // No dump: the kernel looks the one socket up by its ends.
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = quint8(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    message.request.id.idiag_sport = qToBigEndian(localPort);
+    message.request.id.idiag_dport = qToBigEndian(remotePort);
+    std::memcpy(message.request.id.idiag_src, localWords, sizeof(localWords));
+    std::memcpy(message.request.id.idiag_dst, remoteWords, sizeof(remoteWords));
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return Lookup::Unanswered;
+    sockaddr_nl kernel = {};
+    kernel.nl_family = AF_NETLINK;
+    alignas(nlmsghdr) char buffer[8192];
+    ssize_t got = -1;
+    if (::sendto(fd, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) ==
+        ssize_t(sizeof(message)))
+        got = ::recv(fd, buffer, sizeof(buffer), 0);
+    ::close(fd);
+    if (got <= 0)
+        return Lookup::Unanswered;
+    int left = int(got);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+            return error->error == -ENOENT ? Lookup::NotListed : Lookup::Unanswered;
+        }
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            continue;
+        const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+        TcpSocketEntry socket;
+        socket.localAddress = FromWords(entry->idiag_family, entry->id.idiag_src);
+        socket.localPort = qFromBigEndian(entry->id.idiag_sport);
+        socket.remoteAddress = FromWords(entry->idiag_family, entry->id.idiag_dst);
+        socket.remotePort = qFromBigEndian(entry->id.idiag_dport);
+        socket.state = entry->idiag_state;
+        socket.uid = entry->idiag_uid;
+        socket.inode = entry->idiag_inode;
+        // Where no connection has these ends the kernel may answer with a
+        // socket that listens on the local end: no connection, no caller.
+        const bool connected = socket.state >= 0 && socket.state < 32 && (ConnectedStates & StateBit(socket.state));
+        if (!connected || socket.localPort != localPort || socket.remotePort != remotePort ||
+            !SameAddress(socket.localAddress, local) || !SameAddress(socket.remoteAddress, remote))
+            return Lookup::NotListed;
+        *found = socket;
+        return Lookup::Found;
+    }
+    return Lookup::Unanswered;
+}
+
+std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port)
+{
+    if (address.isNull() || port == 0)
+        return std::nullopt;
+    const QVector<TcpSocketEntry> own = OwnConnectionsFrom(address, port);
+    if (own.isEmpty())
+        return OwnerOf(address, port);
+    std::optional<uint> owner;
+    for (const TcpSocketEntry& server : own) {
+        TcpSocketEntry caller;
+        switch (ConnectionWithEnds(address, port, server.localAddress, server.localPort, &caller)) {
+        case Lookup::Unanswered:
+            return OwnerOf(address, port);
+        case Lookup::NotListed:
+            return std::nullopt;
+        case Lookup::Found:
+            if (owner && *owner != caller.uid)
+                return std::nullopt;
+            owner = caller.uid;
+            break;
+        }
+    }
+    return owner;
 }
 
 std::optional<uint> OwnerOf(const QHostAddress& address, quint16 port)

@@ -69,6 +69,37 @@ QVector<TcpSocketEntry> ParseProcTable(const QByteArray& text);
 // place), or when the table cannot be read: the caller cannot be told.
 std::optional<uint> OwnerOf(const QHostAddress& address, quint16 port);
 
+// This process's own connected sockets whose remote end is the address and
+// port: the server's ends of the connections that a caller at that address
+// and port holds to a server of this process (usually one; several only
+// where a server listens on several addresses of this machine and a caller
+// used one address and port for more than one of them).
+QVector<TcpSocketEntry> OwnConnectionsFrom(const QHostAddress& address, quint16 port);
+
+// What the kernel says of the one socket with both ends given.
+enum class Lookup {
+    Found,       // a socket of a connected state with exactly these ends
+    NotListed,   // no such socket (its end is on another machine, or gone)
+    Unanswered,  // the kernel's socket diagnostics could not be asked
+};
+// Asks the kernel's socket diagnostics for the one socket whose local end
+// is local:localPort and whose remote end is remote:remotePort (no dump of
+// the table: one lookup by all four, however many sockets the machine has).
+Lookup ConnectionWithEnds(const QHostAddress& local, quint16 localPort, const QHostAddress& remote,
+                          quint16 remotePort, TcpSocketEntry* found);
+
+// The user who holds the caller's end of the connection that a server of
+// this process accepted from the address and port: the other end of each of
+// this process's own connections from there, each looked up by both its
+// ends, so that a socket of another place that shares the caller's end is
+// not taken for it. As strict as OwnerOf and asked afresh every time (a
+// connection that closed, a port that another user took since, is seen as
+// it is now); empty as OwnerOf's, and when the connections from there end
+// at sockets of several users or only some of them are on this machine.
+// Where the kernel cannot be asked, or no connection of this process comes
+// from there, it is OwnerOf's answer.
+std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port);
+
 // The address and port of a gRPC peer text ("ipv4:127.0.0.1:4711",
 // "ipv6:[::1]:4711", possibly percent-encoded); false for any other form
 // (a Unix socket, an empty text).

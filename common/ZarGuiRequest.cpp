@@ -1,9 +1,11 @@
 #include "ZarGuiRequest.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -64,6 +66,23 @@ void ServePending()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool ServeEventsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    // Wakes the wait below now and then, so that the time-out is seen even
+    // when no other event comes.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(qBound(1, timeoutMs, 50));
+    while (!done()) {
+        if (waited.elapsed() >= timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 bool Run(QObject* context, const std::function<void()>& work, Wait wait)

@@ -44,6 +44,13 @@ bool Run(QObject* context, const std::function<void()>& work, Wait wait = Wait::
 // of the lock may be waiting for one of them.
 void ServePending();
 
+// For a GUI-thread wait on something that the thread's own events bring (a
+// slot sets a flag): serves the thread's events, user input held back, until
+// done() is true (true) or timeoutMs have passed (false). It sleeps while no
+// event is pending: a loop that only polls for events keeps a core busy and
+// holds the event loop's lock against every thread that posts to it.
+bool ServeEventsUntil(const std::function<bool()>& done, int timeoutMs);
+
 // Whether the calling thread is the application's (GUI) thread; true when
 // there is no application object, so that callers then do their work at once.
 bool OnGuiThread();

@@ -7,6 +7,7 @@
 #include "common/AppState.h"
 #include "common/QProgressBar64.h"
 #include "common/ZarCircularProgress.h"
+#include "common/ZarGuiRequest.h"
 #include "common/ZarLabels.h"
 #include "common/ZarLog.h"
 #include "common/ZarMsgBox.h"
@@ -1090,16 +1091,10 @@ void CaptureSettingsWidget::Progress(CaptureProgress progress)
 
 bool CaptureSettingsWidget::WaitForFirstProgress()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!firstProgressReceived) {
-        if (timer.elapsed() > 5000) {
-            Q_EMIT Log(QStringLiteral("Waiting for first progress feedback timed out."), ZarLog::Error, false);
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    }
-    return true;
+    if (ZarGuiRequest::ServeEventsUntil([this] { return firstProgressReceived; }, 5000))
+        return true;
+    Q_EMIT Log(QStringLiteral("Waiting for first progress feedback timed out."), ZarLog::Error, false);
+    return false;
 }
 
 namespace {

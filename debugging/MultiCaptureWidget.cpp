@@ -4,6 +4,7 @@
 #include "common/AppKeys.h"
 #include "common/AppState.h"
 #include "common/QProgressBar64.h"
+#include "common/ZarGuiRequest.h"
 #include "common/ZarLabels.h"
 #include "common/ZarLog.h"
 #include "config/CfgDB.h"
@@ -403,16 +404,10 @@ void MultiCaptureWidget::CheckRowsByName(const QStringList& names)
 
 bool MultiCaptureWidget::WaitForFirstProgress()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!awaitingFirstProgress.isEmpty()) {
-        if (timer.elapsed() > 5000) {
-            Q_EMIT Log(QStringLiteral("Waiting for first progress feedback timed out."), ZarLog::Error, false);
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    }
-    return true;
+    if (ZarGuiRequest::ServeEventsUntil([this] { return awaitingFirstProgress.isEmpty(); }, 5000))
+        return true;
+    Q_EMIT Log(QStringLiteral("Waiting for first progress feedback timed out."), ZarLog::Error, false);
+    return false;
 }
 
 int MultiCaptureWidget::StartCaptures(const QStringList& names, bool immediate)

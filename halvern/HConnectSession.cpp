@@ -314,6 +314,7 @@ ZarRes HConnectSessionWorker::StartLocalClient(const QHostAddress& address)
     HLocalHandshake handshake;
     process = new QProcess(this);
     process->setWorkingDirectory(QCoreApplication::applicationDirPath());
+    process->setProcessEnvironment(handshake.Environment());
     process->start(ClientProgram(), ClientArguments(handshake.Name(), HDebugSwitches().showLocalClient),
                    QIODevice::ReadWrite);
     const qint64 port = handshake.WaitForPort(HandshakeTimeoutMs, [this] { return Stopping(); });
@@ -323,7 +324,7 @@ ZarRes HConnectSessionWorker::StartLocalClient(const QHostAddress& address)
                          ZarRes::SevError);
         return res;
     }
-    res.AddMessages(session->DruneIntf()->CreateChannel(QHostAddress::LocalHost, quint32(port), handshake.Name()));
+    res.AddMessages(session->DruneIntf()->CreateChannel(QHostAddress::LocalHost, quint32(port), handshake.Caller()));
     if (!res.HasError())
         res.AddMessages(session->DruneIntf()->SetDruneConnection(address, project->LoginUser(),
                                                                  project->LoginPassword(), true));

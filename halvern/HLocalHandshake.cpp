@@ -1,5 +1,7 @@
 #include "HLocalHandshake.h"
 
+#include "common/CallerUuid.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -8,8 +10,10 @@
 #include <QUuid>
 
 HLocalHandshake::HLocalHandshake()
-    : name(QUuid::createUuid().toString(QUuid::WithoutBraces)), server(new QLocalServer)
+    : name(QUuid::createUuid().toString(QUuid::WithoutBraces)), caller(QUuid::createUuid()), server(new QLocalServer)
 {
+    // Only this user may report a port (the name is no secret).
+    server->setSocketOptions(QLocalServer::UserAccessOption);
     server->listen(name);
     QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] {
         QLocalSocket* socket = server->nextPendingConnection();
@@ -24,6 +28,13 @@ HLocalHandshake::HLocalHandshake()
 }
 
 HLocalHandshake::~HLocalHandshake() = default;
+
+QProcessEnvironment HLocalHandshake::Environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    CallerUuid::HandTo(environment, caller);
+    return environment;
+}
 
 quint32 HLocalHandshake::PortFromText(const QByteArray& text)
 {

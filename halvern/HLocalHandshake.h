@@ -1,9 +1,14 @@
 // The handshake of a program that Halvern starts on this PC (a unit client
 // or the fusion tool): it is given the name of a local socket (a fresh
-// uuid), connects to it and writes back the port it serves on.
+// uuid), connects to it and writes back the port it serves on. The uuid its
+// callers must name is another one, handed over in its environment: the
+// socket's name is no secret (every account sees the socket and the command
+// line that names it).
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -21,6 +26,11 @@ public:
 
     // The uuid without braces (36 characters).
     QString Name() const { return name; }
+    // The uuid every call to the started program names.
+    QString Caller() const { return caller.toString(QUuid::WithoutBraces); }
+    // This process's environment with the caller uuid handed over, for the
+    // program to be started.
+    QProcessEnvironment Environment() const;
     // Serves this thread's events in 10 ms steps until the port arrives;
     // -1 after timeoutMs or once stop() is true.
     qint64 WaitForPort(int timeoutMs, const std::function<bool()>& stop = {});
@@ -30,6 +40,7 @@ public:
 
 private:
     QString name;
+    QUuid caller;
     std::unique_ptr<QLocalServer> server;
     qint64 port = -1;
 };

@@ -408,6 +408,7 @@ ZarRes HMergentWorker::StartLocalMergent()
     HLocalHandshake handshake;
     process = new QProcess(this);
     process->setWorkingDirectory(QCoreApplication::applicationDirPath());
+    process->setProcessEnvironment(handshake.Environment());
     QStringList arguments{QStringLiteral("--console_uuid"), handshake.Name()};
     if (!HDebugSwitches().showLocalClient)
         arguments.prepend(QStringLiteral("--offscreen"));
@@ -420,7 +421,7 @@ ZarRes HMergentWorker::StartLocalMergent()
     }
     Reach([&] {
         HDruneIntf* intf = masterSession->DruneIntf();
-        res.AddMessages(intf->ConnectMergent(QHostAddress::LocalHost, quint32(port), handshake.Name()));
+        res.AddMessages(intf->ConnectMergent(QHostAddress::LocalHost, quint32(port), handshake.Caller()));
         AttachClient(intf);
     });
     return res;

@@ -14,7 +14,7 @@
 
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
-#include "unitclient/CheckedService.h"
+#include "common/CheckedService.h"
 
 #include <QObject>
 

@@ -3,10 +3,12 @@
 #include "MergentGrpcService.h"
 #include "MgCmd.h"
 #include "common/CallerUuid.h"
+#include "common/CheckedService.h"
 #include "common/TcpPortPool.h"
 
 #include "Mediator.grpc.pb.h"
 
+#include <google/protobuf/descriptor.h>
 #include <grpcpp/grpcpp.h>
 
 #include <QCoreApplication>
@@ -39,7 +41,7 @@ std::unique_ptr<grpc::Server> MergentGrpcIntf::Serve(int candidate, int* bound)
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(QStringLiteral("%1:%2").arg(listenHost).arg(candidate).toStdString(),
                              grpc::InsecureServerCredentials(), bound);
-    builder.RegisterService(service.get());
+    builder.RegisterService(checked.get());
     return builder.BuildAndStart();
 }
 
@@ -57,7 +59,18 @@ void MergentGrpcIntf::StopServer()
 ZarRes MergentGrpcIntf::Start(const QUuid& uuid)
 {
     StopServer();
-    service->SetCaller(uuid);
+    const QUuid caller = callerUuidSet ? callerUuid : uuid;
+    service->SetCaller(caller);
+    // The service creates folders and deletes files where the configuration
+    // it is sent says: another account of this machine must not reach it,
+    // whatever uuid it read.
+    checked = CheckedService(
+        service.get(),
+        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
+            mergentGrpc::MergentGrpc::service_full_name()),
+        BothChecks(SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); },
+                                 otherMachines),
+                   CallerUuidCheck(caller)));
     const quint32 pid = quint32(QCoreApplication::applicationPid());
     int candidate = pool->Take(pid);
     int increments = 0;

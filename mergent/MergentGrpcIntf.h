@@ -1,8 +1,9 @@
 // The fusion service's server: starts the gRPC server of MergentGrpc on a
 // port of the shared port pool, announces it to the host mediator of this
 // machine and carries the calls' commands (Cmd) to the main window. Only
-// the program that started the tool, with the uuid it gave on the command
-// line, may call it.
+// the program that started the tool may call it: every call names the uuid
+// it was handed (CallerUuid), and a caller on this machine must be the user
+// the tool runs as, whose socket the kernel lists as that user's.
 #pragma once
 
 #include "common/CallerUuid.h"
@@ -20,6 +21,7 @@ class TcpPortPool;
 
 namespace grpc {
 class Server;
+class Service;
 }
 
 class MergentGrpcIntf : public LoggingQObject
@@ -43,21 +45,34 @@ public:
     ~MergentGrpcIntf() override;
 
     // Serves on a port of the pool (or, when another program holds it, the
-    // next one that binds), accepting calls that name uuid, and announces
-    // the port to the host mediator (0 after a failure). A failure is
-    // logged and asks the window to close (MgCmdRequestClose). The result
-    // carries no entries.
+    // next one that binds), accepting calls that name the caller uuid (uuid
+    // itself unless SetCallerUuid named another) of the user this program
+    // runs as, and announces the port to the host mediator under uuid (0
+    // after a failure). A failure is logged and asks the window to close
+    // (MgCmdRequestClose). The result carries no entries.
     ZarRes Start(const QUuid& uuid);
+    // The uuid the calls must name, when the starter handed over one of its
+    // own beside the uuid of the command line (a null one accepts nobody).
+    // Set before Start.
+    void SetCallerUuid(const QUuid& uuid)
+    {
+        callerUuid = uuid;
+        callerUuidSet = true;
+    }
     // The port the server listens on; 0 while none runs.
     int Port() const { return port; }
     // One HostPresence call to the host mediator; its outcome is not
     // examined.
     void AnnouncePresence(const QUuid& uuid, quint16 announcedPort);
 
-    // The address the server listens on, "[::]" (every interface: the
-    // orchestration program may run on another host) unless changed
-    // before Start.
+    // The address the server listens on, "127.0.0.1" (the orchestration
+    // program on this machine) unless changed before Start ("[::]" for a
+    // start for other machines).
     void SetListenHost(const QString& host) { listenHost = host; }
+    // Whether callers on other machines are served (they are known by the
+    // uuid alone); a caller on this machine is always checked by its
+    // socket's owner. Set before Start.
+    void SetServesOtherMachines(bool serve) { otherMachines = serve; }
     // The port of this machine's host mediator (7000 unless changed).
     void SetHostMediatorPort(quint16 mediator) { mediatorPort = mediator; }
 
@@ -74,9 +89,14 @@ private:
     void StopServer();
 
     std::unique_ptr<MergentGrpcService> service;
+    // Stands in front of the service: the caller checks.
+    std::unique_ptr<grpc::Service> checked;
     std::unique_ptr<grpc::Server> server;
     std::unique_ptr<TcpPortPool> pool;
     int port = 0;
-    QString listenHost = QStringLiteral("[::]");
+    QUuid callerUuid;
+    bool callerUuidSet = false;
+    bool otherMachines = false;
+    QString listenHost = QStringLiteral("127.0.0.1");
     quint16 mediatorPort = HostMediatorPort;
 };

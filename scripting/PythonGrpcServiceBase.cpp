@@ -14,7 +14,33 @@ void AnswerStopped(ScriptCmdReply& reply)
     reply.setMessage(QStringLiteral("The program is closing."));
 }
 
+// How RunOnGui takes the commands of the thread it runs on: handed over as
+// usual, handled at once (the reads of a call, on the GUI thread), or
+// answered as stopped (the reads of a call that came too late).
+enum class ReadsMode { HandOver, HandleHere, Stopped };
+thread_local ReadsMode readsMode = ReadsMode::HandOver;
+
+struct ReadsModeScope
+{
+    explicit ReadsModeScope(ReadsMode mode) : before(readsMode) { readsMode = mode; }
+    ~ReadsModeScope() { readsMode = before; }
+    ReadsModeScope(const ReadsModeScope&) = delete;
+    ReadsModeScope& operator=(const ReadsModeScope&) = delete;
+    const ReadsMode before;
+};
+
 }  // namespace
+
+// The reads of one call, shared by the rpc thread that waits and the GUI
+// thread that runs them; the rpc thread may give up (the service stops).
+struct PythonGrpcPendingReads
+{
+    std::function<void()> reads;
+    // Held while the reads run; the rpc thread takes it to give up.
+    QMutex mutex;
+    bool givenUp = false;
+    QSemaphore done;
+};
 
 PythonGrpcServiceGuiThread::PythonGrpcServiceGuiThread(ScriptCmdHandler* handler) : handler(handler) {}
 
@@ -29,6 +55,28 @@ void PythonGrpcServiceGuiThread::HandleCmd()
     pendingCmd = nullptr;
     pendingReply = nullptr;
     completion.release();
+}
+
+void PythonGrpcServiceGuiThread::RunReads(PythonGrpcPendingReads& pending)
+{
+    QMutexLocker lock(&pending.mutex);
+    if (pending.givenUp)
+        return;
+    ScriptCmdReply stored;
+    if (handler) {
+        ScriptCmd ask(QStringLiteral("get_property"), QStringLiteral("context"), QString());
+        handler->Handle(ask, stored);
+    }
+    {
+        const ReadsModeScope here(ReadsMode::HandleHere);
+        pending.reads();
+    }
+    if (handler && stored.code() == 0) {
+        ScriptCmd back(QStringLiteral("set_property"), QStringLiteral("context"), stored.result());
+        ScriptCmdReply ignored;
+        handler->Handle(back, ignored);
+    }
+    pending.done.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -48,6 +96,15 @@ PythonGrpcServiceBase::~PythonGrpcServiceBase()
 
 void PythonGrpcServiceBase::RunOnGui(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
+    if (readsMode == ReadsMode::HandleHere) {
+        if (guiThread->handler)
+            guiThread->handler->Handle(cmd, reply);
+        return;
+    }
+    if (readsMode == ReadsMode::Stopped) {
+        AnswerStopped(reply);
+        return;
+    }
     QMutexLocker serial(&handOff);
     if (stopping) {
         AnswerStopped(reply);
@@ -78,6 +135,40 @@ void PythonGrpcServiceBase::RunOnGui(ScriptCmd& cmd, ScriptCmdReply& reply)
         AnswerStopped(reply);
         return;
     }
+}
+
+void PythonGrpcServiceBase::ReadOnGui(const std::function<void()>& reads)
+{
+    auto pending = std::make_shared<PythonGrpcPendingReads>();
+    pending->reads = reads;
+    if (QThread::currentThread() == guiThread->thread()) {
+        if (stopping) {
+            const ReadsModeScope stopped(ReadsMode::Stopped);
+            reads();
+            return;
+        }
+        guiThread->RunReads(*pending);
+        return;
+    }
+    if (!stopping) {
+        PythonGrpcServiceGuiThread* gui = guiThread;
+        QMetaObject::invokeMethod(
+            gui, [gui, pending] { gui->RunReads(*pending); }, Qt::QueuedConnection);
+        for (;;) {
+            if (pending->done.tryAcquire(1, 50))
+                return;
+            if (stopping)
+                break;
+        }
+    }
+    {
+        QMutexLocker lock(&pending->mutex);
+        if (pending->done.tryAcquire(1, 0))
+            return;
+        pending->givenUp = true;
+    }
+    const ReadsModeScope stopped(ReadsMode::Stopped);
+    reads();
 }
 
 bool PythonGrpcServiceBase::WaitGuiClosed(qint32 timeoutMs)

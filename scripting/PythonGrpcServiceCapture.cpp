@@ -118,8 +118,9 @@ grpc::Status PythonGrpcService::SelectCaptureUnit(grpc::ServerContext*, const Na
 
 grpc::Status PythonGrpcService::SelectedCaptureUnit(grpc::ServerContext*, const Empty*, Name* response)
 {
-    const auto call = HoldCall();
-    response->set_name(GetOne(PythonApiPath::CaptureUnit, QStringLiteral("name")).toStdString());
+    ReadOnGui([&] {
+        response->set_name(GetOne(PythonApiPath::CaptureUnit, QStringLiteral("name")).toStdString());
+    });
     return grpc::Status::OK;
 }
 
@@ -132,8 +133,9 @@ grpc::Status PythonGrpcService::SelectDataGroup(grpc::ServerContext*, const Name
 
 grpc::Status PythonGrpcService::SelectedDataGroup(grpc::ServerContext*, const Empty*, Name* response)
 {
-    const auto call = HoldCall();
-    response->set_name(GetOne(PythonApiPath::DataGroup, QStringLiteral("name")).toStdString());
+    ReadOnGui([&] {
+        response->set_name(GetOne(PythonApiPath::DataGroup, QStringLiteral("name")).toStdString());
+    });
     return grpc::Status::OK;
 }
 
@@ -156,12 +158,13 @@ grpc::Status PythonGrpcService::SelectEquation(grpc::ServerContext*, const Selec
 
 grpc::Status PythonGrpcService::SelectedEquation(grpc::ServerContext*, const Empty*, SelectEquationInfo* response)
 {
-    const auto call = HoldCall();
-    const SelectedEquations selected = QuerySelectedEquation();
-    response->set_type(!selected.trigger && selected.qualification ? SelectEquationInfo::Qualification
-                                                                    : SelectEquationInfo::Trigger);
-    response->set_function(EquationFunction() == QLatin1String("OR") ? SelectEquationInfo::OR
-                                                                     : SelectEquationInfo::AND);
+    ReadOnGui([&] {
+        const SelectedEquations selected = QuerySelectedEquation();
+        response->set_type(!selected.trigger && selected.qualification ? SelectEquationInfo::Qualification
+                                                                        : SelectEquationInfo::Trigger);
+        response->set_function(EquationFunction() == QLatin1String("OR") ? SelectEquationInfo::OR
+                                                                         : SelectEquationInfo::AND);
+    });
     return grpc::Status::OK;
 }
 
@@ -328,36 +331,37 @@ grpc::Status PythonGrpcService::SetOutputEquation(grpc::ServerContext*, const Ou
 
 grpc::Status PythonGrpcService::GetOutputEquation(grpc::ServerContext*, const Empty*, OutputEquationReply* response)
 {
-    const auto call = HoldCall();
-    ScriptCmdReply reply;
-    SetContext(PythonApiPath::TriggerOutput, reply);
-    OutputEquation* equation = response->mutable_outputequation();
-    const QStringList names = {QStringLiteral("and_invert"), QStringLiteral("or_invert"), QStringLiteral("combine"),
-                               QStringLiteral("combine_invert"), QStringLiteral("qualification")};
-    for (int i = 0; i < names.size(); ++i) {
-        if (i > 0 && reply.code() != 0)
-            break;
-        Get(names.at(i), reply);
-        switch (i) {
-        case 0:
-            equation->set_andinvert(TrueTest(reply));
-            break;
-        case 1:
-            equation->set_orinvert(TrueTest(reply));
-            break;
-        case 2:
-            equation->set_combinetype(OutputEquation::CombineTypes(ValueOf(
-                {{OutputEquation::AND, "and"}, {OutputEquation::OR, "or"}}, reply.result(), OutputEquation::AND)));
-            break;
-        case 3:
-            equation->set_combineinvert(TrueTest(reply));
-            break;
-        default:
-            equation->set_usequalification(TrueTest(reply));
-            break;
+    ReadOnGui([&] {
+        ScriptCmdReply reply;
+        SetContext(PythonApiPath::TriggerOutput, reply);
+        OutputEquation* equation = response->mutable_outputequation();
+        const QStringList names = {QStringLiteral("and_invert"), QStringLiteral("or_invert"), QStringLiteral("combine"),
+                                   QStringLiteral("combine_invert"), QStringLiteral("qualification")};
+        for (int i = 0; i < names.size(); ++i) {
+            if (i > 0 && reply.code() != 0)
+                break;
+            Get(names.at(i), reply);
+            switch (i) {
+            case 0:
+                equation->set_andinvert(TrueTest(reply));
+                break;
+            case 1:
+                equation->set_orinvert(TrueTest(reply));
+                break;
+            case 2:
+                equation->set_combinetype(OutputEquation::CombineTypes(ValueOf(
+                    {{OutputEquation::AND, "and"}, {OutputEquation::OR, "or"}}, reply.result(), OutputEquation::AND)));
+                break;
+            case 3:
+                equation->set_combineinvert(TrueTest(reply));
+                break;
+            default:
+                equation->set_usequalification(TrueTest(reply));
+                break;
+            }
         }
-    }
-    FillSuccess(reply, response->mutable_success());
+        FillSuccess(reply, response->mutable_success());
+    });
     return grpc::Status::OK;
 }
 
@@ -372,11 +376,12 @@ grpc::Status PythonGrpcService::SetCrossTriggering(grpc::ServerContext*, const C
 
 grpc::Status PythonGrpcService::GetCrossTriggering(grpc::ServerContext*, const Empty*, CrossTriggeringReply* response)
 {
-    const auto call = HoldCall();
-    // An answer the mapping does not know reads as Master, the field's
-    // default.
-    response->set_type(CrossTriggeringTypes(ValueOf(
-        CrossTriggeringWords, GetOne(PythonApiPath::CaptureTrigger, QStringLiteral("cross_triggering")), Master)));
+    ReadOnGui([&] {
+        // An answer the mapping does not know reads as Master, the field's
+        // default.
+        response->set_type(CrossTriggeringTypes(ValueOf(
+            CrossTriggeringWords, GetOne(PythonApiPath::CaptureTrigger, QStringLiteral("cross_triggering")), Master)));
+    });
     return grpc::Status::OK;
 }
 
@@ -447,8 +452,9 @@ grpc::Status PythonGrpcService::SetNrOfCaptures(grpc::ServerContext*, const Valu
 
 grpc::Status PythonGrpcService::GetNrOfCaptures(grpc::ServerContext*, const Empty*, Value* response)
 {
-    const auto call = HoldCall();
-    response->set_value(Number32(GetOne(PythonApiPath::CaptureData, QStringLiteral("number_of_captures"))));
+    ReadOnGui([&] {
+        response->set_value(Number32(GetOne(PythonApiPath::CaptureData, QStringLiteral("number_of_captures"))));
+    });
     return grpc::Status::OK;
 }
 
@@ -462,10 +468,11 @@ grpc::Status PythonGrpcService::SetTransferMode(grpc::ServerContext*, const Tran
 
 grpc::Status PythonGrpcService::GetTransferMode(grpc::ServerContext*, const Empty*, TransferType* response)
 {
-    const auto call = HoldCall();
-    response->set_type(GetOne(PythonApiPath::CaptureData, QStringLiteral("transfer_mode")) == QLatin1String("burst")
-                           ? TransferType::Burst
-                           : TransferType::Stream);
+    ReadOnGui([&] {
+        response->set_type(GetOne(PythonApiPath::CaptureData, QStringLiteral("transfer_mode")) == QLatin1String("burst")
+                               ? TransferType::Burst
+                               : TransferType::Stream);
+    });
     return grpc::Status::OK;
 }
 
@@ -486,8 +493,9 @@ grpc::Status PythonGrpcService::SetSamplesPerCapture(grpc::ServerContext*, const
 
 grpc::Status PythonGrpcService::GetSamplesPerCapture(grpc::ServerContext*, const Empty*, ValueLong* response)
 {
-    const auto call = HoldCall();
-    response->set_value(Number64(GetOne(PythonApiPath::CaptureData, QStringLiteral("samples_per_capture"))));
+    ReadOnGui([&] {
+        response->set_value(Number64(GetOne(PythonApiPath::CaptureData, QStringLiteral("samples_per_capture"))));
+    });
     return grpc::Status::OK;
 }
 
@@ -500,9 +508,10 @@ grpc::Status PythonGrpcService::SetManualDataDownload(grpc::ServerContext*, cons
 
 grpc::Status PythonGrpcService::GetManualDataDownload(grpc::ServerContext*, const Empty*, Enable* response)
 {
-    const auto call = HoldCall();
-    response->set_enable(GetOne(PythonApiPath::CaptureData, QStringLiteral("manual_data_download")) ==
-                         QLatin1String("true"));
+    ReadOnGui([&] {
+        response->set_enable(GetOne(PythonApiPath::CaptureData, QStringLiteral("manual_data_download")) ==
+                             QLatin1String("true"));
+    });
     return grpc::Status::OK;
 }
 
@@ -517,9 +526,10 @@ grpc::Status PythonGrpcService::SetDisableWaveEncoding(grpc::ServerContext*, con
 
 grpc::Status PythonGrpcService::GetDisableWaveEncoding(grpc::ServerContext*, const Empty*, Enable* response)
 {
-    const auto call = HoldCall();
-    response->set_enable(GetOne(PythonApiPath::CaptureData, QStringLiteral("disable_wave_encoding")) ==
-                         QLatin1String("true"));
+    ReadOnGui([&] {
+        response->set_enable(GetOne(PythonApiPath::CaptureData, QStringLiteral("disable_wave_encoding")) ==
+                             QLatin1String("true"));
+    });
     return grpc::Status::OK;
 }
 
@@ -533,8 +543,9 @@ grpc::Status PythonGrpcService::SetTriggerPosition(grpc::ServerContext*, const V
 
 grpc::Status PythonGrpcService::GetTriggerPosition(grpc::ServerContext*, const Empty*, ValueLong* response)
 {
-    const auto call = HoldCall();
-    response->set_value(Number64(GetOne(PythonApiPath::CaptureTrigger, QStringLiteral("trigger_position"))));
+    ReadOnGui([&] {
+        response->set_value(Number64(GetOne(PythonApiPath::CaptureTrigger, QStringLiteral("trigger_position"))));
+    });
     return grpc::Status::OK;
 }
 
@@ -555,17 +566,18 @@ grpc::Status PythonGrpcService::SetTriggerCounter(grpc::ServerContext*, const Se
 grpc::Status PythonGrpcService::GetTriggerCounter(grpc::ServerContext*, const TriggerCounterRequest* request,
                                                   TriggerCounterReply* response)
 {
-    const auto call = HoldCall();
-    const QString type = EquationWord(request->type());
-    ScriptCmdReply reply;
-    SetContext(PythonApiPath::CaptureTrigger, reply);
-    Get(QStringLiteral("%1_counter_enable").arg(type), reply);
-    response->set_enable(TrueTest(reply));
-    if (reply.code() == 0) {
-        Get(QStringLiteral("%1_counter_value").arg(type), reply);
-        response->set_value(Number64(reply.result()));
-    }
-    FillSuccess(reply, response->mutable_success());
+    ReadOnGui([&] {
+        const QString type = EquationWord(request->type());
+        ScriptCmdReply reply;
+        SetContext(PythonApiPath::CaptureTrigger, reply);
+        Get(QStringLiteral("%1_counter_enable").arg(type), reply);
+        response->set_enable(TrueTest(reply));
+        if (reply.code() == 0) {
+            Get(QStringLiteral("%1_counter_value").arg(type), reply);
+            response->set_value(Number64(reply.result()));
+        }
+        FillSuccess(reply, response->mutable_success());
+    });
     return grpc::Status::OK;
 }
 
@@ -574,37 +586,41 @@ grpc::Status PythonGrpcService::GetTriggerCounter(grpc::ServerContext*, const Tr
 
 grpc::Status PythonGrpcService::GetCaptureState(grpc::ServerContext*, const Empty*, CaptureState* response)
 {
-    const auto call = HoldCall();
-    ScriptCmdReply reply;
-    SetContext(PythonApiPath::CaptureStatus, reply);
-    Get(QStringLiteral("status"), reply);
-    // After a failed read the reply's text is what an earlier step left
-    // there (the context step echoes its path), never a state.
-    if (reply.code() == 0)
-        response->set_state(reply.result().toStdString());
-    FillSuccess(reply, response->mutable_success());
+    ReadOnGui([&] {
+        ScriptCmdReply reply;
+        SetContext(PythonApiPath::CaptureStatus, reply);
+        Get(QStringLiteral("status"), reply);
+        // After a failed read the reply's text is what an earlier step left
+        // there (the context step echoes its path), never a state.
+        if (reply.code() == 0)
+            response->set_state(reply.result().toStdString());
+        FillSuccess(reply, response->mutable_success());
+    });
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::GetStoredCaptures(grpc::ServerContext*, const Empty*, ValueLong* response)
 {
-    const auto call = HoldCall();
-    response->set_value(Number64(FirstWord(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("capture")))));
+    ReadOnGui([&] {
+        response->set_value(Number64(FirstWord(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("capture")))));
+    });
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::GetStoredSamples(grpc::ServerContext*, const Empty*, ValueLong* response)
 {
-    const auto call = HoldCall();
-    response->set_value(
-        Number64(FirstWord(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("capture_samples")))));
+    ReadOnGui([&] {
+        response->set_value(
+            Number64(FirstWord(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("capture_samples")))));
+    });
     return grpc::Status::OK;
 }
 
 grpc::Status PythonGrpcService::GetTransferProgress(grpc::ServerContext*, const Empty*, Value* response)
 {
-    const auto call = HoldCall();
-    response->set_value(Number32(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("transfer_progress"))));
+    ReadOnGui([&] {
+        response->set_value(Number32(GetOne(PythonApiPath::CaptureStatus, QStringLiteral("transfer_progress"))));
+    });
     return grpc::Status::OK;
 }
 

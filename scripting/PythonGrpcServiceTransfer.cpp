@@ -52,9 +52,10 @@ grpc::Status PythonGrpcService::SetExportWavesSamples(grpc::ServerContext*, cons
 grpc::Status PythonGrpcService::GetExportWavesSamples(grpc::ServerContext*, const Empty*,
                                                       WavesExportSamples* response)
 {
-    const auto call = HoldCall();
-    response->set_type(WavesExportSamples::Type(
-        ValueOf(SamplesWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("samples")), 0)));
+    ReadOnGui([&] {
+        response->set_type(WavesExportSamples::Type(
+            ValueOf(SamplesWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("samples")), 0)));
+    });
     return grpc::Status::OK;
 }
 
@@ -68,8 +69,9 @@ grpc::Status PythonGrpcService::SetExportWavesRange(grpc::ServerContext*, const 
 
 grpc::Status PythonGrpcService::GetExportWavesRange(grpc::ServerContext*, const Empty*, WavesExportRange* response)
 {
-    const auto call = HoldCall();
-    response->set_range(GetOne(PythonApiPath::ExportWaves, QStringLiteral("range")).toStdString());
+    ReadOnGui([&] {
+        response->set_range(GetOne(PythonApiPath::ExportWaves, QStringLiteral("range")).toStdString());
+    });
     return grpc::Status::OK;
 }
 
@@ -84,9 +86,10 @@ grpc::Status PythonGrpcService::SetExportWavesFormat(grpc::ServerContext*, const
 
 grpc::Status PythonGrpcService::GetExportWavesFormat(grpc::ServerContext*, const Empty*, WavesExportFormat* response)
 {
-    const auto call = HoldCall();
-    response->set_type(WavesExportFormat::Type(
-        ValueOf(FormatWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("file_format")), 0)));
+    ReadOnGui([&] {
+        response->set_type(WavesExportFormat::Type(
+            ValueOf(FormatWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("file_format")), 0)));
+    });
     return grpc::Status::OK;
 }
 
@@ -100,9 +103,10 @@ grpc::Status PythonGrpcService::SetExportWavesRadix(grpc::ServerContext*, const 
 
 grpc::Status PythonGrpcService::GetExportWavesRadix(grpc::ServerContext*, const Empty*, WavesExportRadix* response)
 {
-    const auto call = HoldCall();
-    response->set_type(WavesExportRadix::Type(
-        ValueOf(RadixWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("radix")), 0)));
+    ReadOnGui([&] {
+        response->set_type(WavesExportRadix::Type(
+            ValueOf(RadixWords, GetOne(PythonApiPath::ExportWaves, QStringLiteral("radix")), 0)));
+    });
     return grpc::Status::OK;
 }
 

@@ -87,8 +87,8 @@ std::unique_ptr<grpc::Server> PythonIntf::Serve(int port, bool noReusePort, int*
     // No server runs here: the front of an earlier start is free to go.
     CallCheck check;
     if (sameUserOnly)
-        check = SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); }, false,
-                              peerLookup);
+        check = SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); },
+                              otherMachinesToo, peerLookup);
     if (!callerUuid.isNull())
         check = check ? BothChecks(check, CallerUuidCheck(callerUuid)) : CallerUuidCheck(callerUuid);
     checkedService.reset();
@@ -134,6 +134,7 @@ ZarRes PythonIntf::StartByPort(int& port)
     ReplaceServer();
     sameUserOnly = true;
     const int asked = port;
+    otherMachinesToo = false;
     int tried = port;
     // The ports that are taken are skipped in this program's own words.
     const GrpcLogSilence quiet;
@@ -163,14 +164,17 @@ ZarRes PythonIntf::StartByPort(int& port)
     return ZarRes();
 }
 
-ZarRes PythonIntf::StartByUuid(const QUuid& uuid)
+ZarRes PythonIntf::StartByUuid(const QUuid& uuid, const QUuid& callerUuid)
 {
     ReplaceServer();
     // The program that had this one started names the uuid in its calls;
     // nobody else is served, wherever the server listens (the caller may
-    // sit on another machine, under another account).
-    SetCallerUuid(uuid);
-    sameUserOnly = false;
+    // sit on another machine, under another account). Of this machine,
+    // only the user this program runs as is served: the uuid may have been
+    // read on the command line.
+    SetCallerUuid(callerUuid.isNull() ? uuid : callerUuid);
+    sameUserOnly = true;
+    otherMachinesToo = true;
     int port = pool->Take(quint32(QCoreApplication::applicationPid()));
     {
         const GrpcLogSilence quiet;

@@ -6,7 +6,7 @@
 
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
-#include "unitclient/CheckedService.h"
+#include "common/CheckedService.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,9 +50,11 @@ public:
     // "Port <asked> is taken: the Python API serves on port <served>."
     static QString PortTakenText(int asked, int served);
     // Serves on a port of the shared pool and announces it to the host
-    // mediator under the uuid; only calls that name the uuid are served,
-    // from wherever they come.
-    ZarRes StartByUuid(const QUuid& uuid);
+    // mediator under the uuid; only calls that name the caller uuid (uuid
+    // itself unless another is given) are served, from wherever they come,
+    // and a caller on this machine must also be the user this program runs
+    // as (SameUserCheck).
+    ZarRes StartByUuid(const QUuid& uuid, const QUuid& callerUuid = QUuid());
     // Wakes every caller waiting for the window to close and pauses 100 ms.
     void Shutdown();
 
@@ -104,8 +106,10 @@ private:
 
     PythonGrpcService* service;
     QUuid callerUuid;
-    // Whether the start serves its own user's calls only (StartByPort).
+    // Whether the start serves, of this machine, its own user's calls only
+    // (every start), and callers of other machines too (StartByUuid).
     bool sameUserOnly = false;
+    bool otherMachinesToo = false;
     PeerOwnerLookup peerLookup;
     // Stands in front of the service while a caller uuid is set or only
     // the same user is served; rebuilt by every start.

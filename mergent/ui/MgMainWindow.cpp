@@ -4,6 +4,7 @@
 #include "MgCommandLine.h"
 #include "OutputFileWidget.h"
 #include "OutputGenerationWidget.h"
+#include "common/CallerUuid.h"
 #include "common/ZarMsgBox.h"
 #include "mergent/MergentGrpcIntf.h"
 #include "mergent/MgCmd.h"
@@ -165,6 +166,19 @@ void MgMainWindow::StartService(const QString& uuidText)
     ZarMsgBox::setGuiEnabled(false);
     const QUuid uuid(uuidText);
     service = std::make_unique<MergentGrpcIntf>();
+    // The suite's own programs hand over the uuid their calls name in the
+    // environment: the option's uuid, which every account reads on the
+    // command line, then only names the socket the port goes to. Halvern
+    // starting the tool on this machine reaches it on loopback; a host
+    // mediator starts it for callers on other machines, as does whoever
+    // gives the uuid on the command line alone (a mediator from outside the
+    // suite): it then serves every interface.
+    const CallerUuid::HandOver handed = CallerUuid::TakeHandedOver();
+    if (handed.given)
+        service->SetCallerUuid(handed.uuid);
+    const bool otherMachines = !handed.given || handed.otherMachines;
+    service->SetServesOtherMachines(otherMachines);
+    service->SetListenHost(otherMachines ? QStringLiteral("[::]") : QStringLiteral("127.0.0.1"));
     // Tests run the real program on loopback only, with a mediator of
     // their own.
     const QString listenHost = qEnvironmentVariable("ZAR_TEST_LISTEN_HOST");
@@ -178,7 +192,11 @@ void MgMainWindow::StartService(const QString& uuidText)
     // Queued: a close asked for by a failed start arrives once the event
     // loop runs, when closing can end it.
     connect(service.get(), &MergentGrpcIntf::Cmd, this, &MgMainWindow::CmdHandler, Qt::QueuedConnection);
-    if (uuid.isNull())
+    if (handed.given && handed.uuid.isNull())
+        GenerationPage()->AddLogLine(QStringLiteral("The caller uuid handed over in %1 is not a uuid: every call "
+                                                    "will be refused.")
+                                         .arg(QLatin1String(CallerUuid::HandOverVariable)));
+    else if (!handed.given && uuid.isNull())
         GenerationPage()->AddLogLine(
             QStringLiteral("The console uuid '%1' is not a uuid: every call will be refused.").arg(uuidText));
     service->Start(uuid);

@@ -1,5 +1,6 @@
 #include "MediatorStandin.h"
 
+#include "common/CallerUuid.h"
 #include "common/TcpSocketTable.h"
 
 #include "Mediator.grpc.pb.h"
@@ -75,16 +76,17 @@ public:
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
         QString error;
         int code = 0;
-        // The client edition reports its port to the local parent named by
-        // the uuid, listens on the loopback address only and serves the
-        // caller that names the uuid.
+        // The client edition reports its port to the local parent named on
+        // its command line, listens on the loopback address only and serves
+        // the caller that names the client's uuid, which it is handed in its
+        // environment.
         const int port = owner->StartAndWaitForPort(
             owner->clientProgram,
-            [](const QString& reportUuid) {
+            [](const QString& reportName) {
                 return QStringList{QStringLiteral("-ui_mode"), QStringLiteral("headless"),
-                                   QStringLiteral("-python_api"), QStringLiteral("-python_uuid:") + reportUuid};
+                                   QStringLiteral("-python_api"), QStringLiteral("-python_uuid:") + reportName};
             },
-            &error, &code, uuid, owner->ClientEnvironment());
+            &error, &code, uuid, uuid, false, owner->ClientEnvironment());
         if (port == 0)
             return grpc::Status(grpc::StatusCode(code), error.toStdString());
         reply->set_portnr(port);
@@ -103,17 +105,18 @@ public:
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
         QString error;
         int code = 0;
-        // The fusion tool takes the caller's uuid as its console uuid (or
-        // one of the mediator's own, named in the reply): it accepts calls
-        // only from a caller that names it.
+        // The fusion tool is handed the caller's uuid (or one of the
+        // mediator's own, named in the reply) in its environment: it
+        // accepts calls only from a caller that names it, of this machine
+        // only from the user it runs as, and serves other machines too.
         const QString consoleUuid =
             owner->ownMergentUuid ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uuid;
         const int port = owner->StartAndWaitForPort(
             owner->mergentProgram,
-            [](const QString& reportUuid) {
-                return QStringList{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), reportUuid};
+            [](const QString& reportName) {
+                return QStringList{QStringLiteral("--offscreen"), QStringLiteral("--console_uuid"), reportName};
             },
-            &error, &code, consoleUuid, owner->ClientEnvironment());
+            &error, &code, uuid, consoleUuid, true, owner->ClientEnvironment());
         if (port == 0)
             return grpc::Status(grpc::StatusCode(code), error.toStdString());
         reply->set_clientuuid(consoleUuid.toStdString());
@@ -533,7 +536,8 @@ bool MediatorStandin::IsConnected(const QString& clientUuid) const
 
 int MediatorStandin::StartAndWaitForPort(const QString& program,
                                          const std::function<QStringList(const QString&)>& arguments, QString* error,
-                                         int* code, const QString& clientUuid, const QStringList& environment)
+                                         int* code, const QString& clientUuid, const QString& callerUuid,
+                                         bool otherMachines, const QStringList& environment)
 {
     *code = int(grpc::StatusCode::UNAVAILABLE);
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
@@ -561,7 +565,8 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
     }
     qint64 pid = 0;
     std::shared_ptr<QFile> errorOutput;
-    const int port = StartProgram(program, arguments, error, clientUuid, environment, &pid, &errorOutput);
+    const int port =
+        StartProgram(program, arguments, error, callerUuid, otherMachines, environment, &pid, &errorOutput);
     QMutexLocker lock(&mutex);
     --starting;
     if (port != 0)
@@ -570,11 +575,18 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
 }
 
 int MediatorStandin::StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
-                                  QString* error, const QString& reportUuid, const QStringList& environment,
-                                  qint64* startedPid, std::shared_ptr<QFile>* startedErrorOutput)
+                                  QString* error, const QString& callerUuid, bool otherMachines,
+                                  const QStringList& environment, qint64* startedPid,
+                                  std::shared_ptr<QFile>* startedErrorOutput)
 {
+    // The socket the program reports its port to has a name of its own: the
+    // name is seen by every account (on the command line, in the socket
+    // table), the caller's uuid goes in the environment. Only this user may
+    // connect to it.
+    const QString reportName = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QLocalServer listener;
-    if (!listener.listen(reportUuid)) {
+    listener.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!listener.listen(reportName)) {
         *error = QStringLiteral("Cannot listen for the port report: %1").arg(listener.errorString());
         return 0;
     }
@@ -584,6 +596,7 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
         if (equals > 0)
             variables.insert(variable.left(equals), variable.mid(equals + 1));
     }
+    CallerUuid::HandTo(variables, QUuid(callerUuid), otherMachines);
     // The program's error output goes to a file that only the program and
     // this mediator hold open (its name goes with this call): the reason of
     // a program that ends before it reports its port, and relayed to the
@@ -593,7 +606,7 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
     if (errorFile.open())
         errorOutput->setFileName(errorFile.fileName());
     // The started program outlives this call; Stop ends it.
-    const qint64 pid = SpawnChild(program, arguments(reportUuid), variables.toStringList(), hostFolder,
+    const qint64 pid = SpawnChild(program, arguments(reportName), variables.toStringList(), hostFolder,
                                   errorOutput->fileName());
     if (pid <= 0) {
         *error = QStringLiteral("Cannot start %1.").arg(program);

@@ -152,21 +152,22 @@ private:
     bool Connect(const QString& clientUuid);
     bool Disconnect(const QString& clientUuid);
     bool IsConnected(const QString& clientUuid) const;
-    // Starts the program for the client with the arguments, passing it the
-    // client's uuid, which names the local server it reports its port to;
-    // the port, or 0 with the reason in error and the status code in code
-    // (RESOURCE_EXHAUSTED when MaxPrograms run, FAILED_PRECONDITION when
-    // the client started one already).
+    // Starts the program for the client with the arguments (made from the
+    // name of the local server it reports its port to), handing it the
+    // caller's uuid in its environment (and, for callers on other
+    // machines, the mark for that); the port, or 0 with the reason in error
+    // and the status code in code (RESOURCE_EXHAUSTED when MaxPrograms run,
+    // FAILED_PRECONDITION when the client started one already).
     int StartAndWaitForPort(const QString& program, const std::function<QStringList(const QString&)>& arguments,
-                            QString* error, int* code, const QString& clientUuid,
-                            const QStringList& environment = QStringList());
+                            QString* error, int* code, const QString& clientUuid, const QString& callerUuid,
+                            bool otherMachines, const QStringList& environment = QStringList());
     // The start itself; a program that reports no port is ended, and one
     // that ends before it reported its port is answered for at once, with
     // what it wrote to its error output. The error output of a started
     // program comes with it (errorOutput).
     int StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
-                     QString* error, const QString& reportUuid, const QStringList& environment, qint64* pid,
-                     std::shared_ptr<QFile>* errorOutput);
+                     QString* error, const QString& callerUuid, bool otherMachines, const QStringList& environment,
+                     qint64* pid, std::shared_ptr<QFile>* errorOutput);
     // Ends programs it started: asks each to end (an interrupt, and for the
     // fusion tool, which takes the first as an abort, a second one), kills
     // what still runs after EndWaitMs, and reaps them.

@@ -178,23 +178,6 @@ bool LimiterLocalAddress(const QHostAddress& address)
     return false;
 }
 
-// The owners of local peers found lately: the system's socket table takes
-// milliseconds to read, and a client sends its tries over one connection.
-// Kept for a few seconds only, as a closed connection's port may come back
-// to another user.
-struct LimiterOwnerCache
-{
-    static constexpr qint64 KeepMs = 10000;
-    static constexpr int MaxEntries = 1024;
-    struct Owner
-    {
-        std::optional<uint> user;
-        qint64 at = 0;
-    };
-    std::mutex mutex;
-    QHash<QString, Owner> owners;
-};
-
 }  // namespace
 
 QString StandinLoginLimiter::Source(const std::string& peer)
@@ -204,29 +187,9 @@ QString StandinLoginLimiter::Source(const std::string& peer)
     const QString text = QString::fromStdString(peer);
     if (!TcpSocketTable::ParseGrpcPeer(text, &address, &port) || !LimiterLocalAddress(address))
         return ClientAddress(peer);
-    static LimiterOwnerCache cache;
-    const qint64 now = SteadyMs();
-    std::optional<uint> user;
-    bool known = false;
-    {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        const auto it = cache.owners.constFind(text);
-        if (it != cache.owners.constEnd() && now - it->at < LimiterOwnerCache::KeepMs) {
-            user = it->user;
-            known = true;
-        }
-    }
-    if (!known) {
-        user = TcpSocketTable::OwnerOf(address, port);
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        if (cache.owners.size() >= LimiterOwnerCache::MaxEntries) {
-            for (auto it = cache.owners.begin(); it != cache.owners.end();)
-                it = now - it->at >= LimiterOwnerCache::KeepMs ? cache.owners.erase(it) : std::next(it);
-            if (cache.owners.size() >= LimiterOwnerCache::MaxEntries)
-                cache.owners.clear();
-        }
-        cache.owners.insert(text, {user, now});
-    }
+    // Asked afresh for each try, by both ends of the connection: a port that
+    // another user took since an earlier connection is seen as it is now.
+    const std::optional<uint> user = TcpSocketTable::OwnerOfCaller(address, port);
     return user ? QStringLiteral("user %1 on this machine").arg(*user) : ClientAddress(peer);
 }
 

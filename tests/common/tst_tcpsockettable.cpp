@@ -11,6 +11,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,52 @@ bool HasIpv6Loopback()
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }
+
+// The next connection the server accepted (the event loop may have taken
+// it in already).
+std::unique_ptr<QTcpSocket> Accepted(QTcpServer& server)
+{
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(10000))
+        return nullptr;
+    return std::unique_ptr<QTcpSocket>(server.nextPendingConnection());
+}
+
+// A connection of another account (uid 65534, through zar_call_as_user as
+// root) to the port, from the local port when one is given; held until
+// the object goes.
+struct OtherUsersConnection
+{
+    QProcess helper;
+    quint16 localPort = 0;
+
+    bool Open(quint16 port, quint16 fromPort = 0)
+    {
+        QStringList args{QStringLiteral("65534"), QStringLiteral("hold"), QStringLiteral("127.0.0.1"),
+                         QString::number(port)};
+        if (fromPort != 0)
+            args << QString::number(fromPort);
+        helper.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"), args);
+        if (!helper.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        ZarTest::WaitFor([&] {
+            out += helper.readAllStandardOutput();
+            return out.contains('\n') || helper.state() == QProcess::NotRunning;
+        });
+        if (!out.startsWith("local ")) {
+            qWarning("zar_call_as_user: %s %s", out.constData(), helper.readAllStandardError().constData());
+            return false;
+        }
+        localPort = quint16(out.mid(6).trimmed().toUInt());
+        return true;
+    }
+    ~OtherUsersConnection()
+    {
+        helper.closeWriteChannel();
+        if (!helper.waitForFinished(10000))
+            helper.kill();
+    }
+};
 
 }  // namespace
 
@@ -163,6 +211,95 @@ private Q_SLOTS:
         other.closeWriteChannel();
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitCode(), 0);
+    }
+
+    // A server's question for the one socket at the other end of a
+    // connection it accepted: the kernel is asked by both ends, and answers
+    // as the whole table does.
+    void ownerOfCallerAsksForTheOneSocket_data() { ownerOfALoopbackCaller_data(); }
+    void ownerOfCallerAsksForTheOneSocket()
+    {
+        QFETCH(QString, address);
+        LoopbackConnection connection;
+        QVERIFY(connection.Open(QHostAddress(address)));
+        const QHostAddress peer = connection.accepted->peerAddress();
+        const quint16 peerPort = connection.accepted->peerPort();
+
+        const QVector<TcpSocketEntry> own = TcpSocketTable::OwnConnectionsFrom(peer, peerPort);
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own.first().localPort, connection.server.serverPort());
+        QVERIFY(own.first().localAddress.isEqual(QHostAddress(address), QHostAddress::TolerantConversion));
+
+        TcpSocketEntry caller;
+        QCOMPARE(TcpSocketTable::ConnectionWithEnds(peer, peerPort, own.first().localAddress, own.first().localPort,
+                                                    &caller),
+                 TcpSocketTable::Lookup::Found);
+        QCOMPARE(caller.uid, uint(::geteuid()));
+        QCOMPARE(caller.state, int(TcpSocketTable::Established));
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(peer, peerPort), std::optional<uint>(::geteuid()));
+        // The same end towards another port is no connection.
+        QCOMPARE(TcpSocketTable::ConnectionWithEnds(peer, peerPort, own.first().localAddress,
+                                                    quint16(own.first().localPort + 1), &caller),
+                 TcpSocketTable::Lookup::NotListed);
+        // The server's own end, asked the other way round, is the server's.
+        QCOMPARE(TcpSocketTable::ConnectionWithEnds(own.first().localAddress, own.first().localPort, peer, peerPort,
+                                                    &caller),
+                 TcpSocketTable::Lookup::Found);
+        QCOMPARE(caller.localPort, connection.server.serverPort());
+
+        connection.caller.abort();
+        QVERIFY(ZarTest::WaitFor([&] { return !TcpSocketTable::OwnerOfCaller(peer, peerPort); }));
+    }
+
+    // Another account's caller is told as that account's; a caller whose
+    // address and port another account's socket shares for a connection
+    // to this process as well cannot be told; and a port that another
+    // account took once the first caller was gone is that account's: no
+    // answer outlives the connection it was found for.
+    void ownerOfCallerBetweenAccounts()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can have a test's connection made by another user.");
+        QTcpServer first;
+        QTcpServer second;
+        QVERIFY(first.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(second.listen(QHostAddress::LocalHost, 0));
+        {
+            OtherUsersConnection other;
+            QVERIFY(other.Open(first.serverPort()));
+            const std::unique_ptr<QTcpSocket> accepted = Accepted(first);
+            QVERIFY(accepted);
+            QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, other.localPort),
+                     std::optional<uint>(65534));
+        }
+
+        // Ours from a port that another account then shares.
+        QTcpSocket ours;
+        QVERIFY(ours.bind(QHostAddress::LocalHost, 0, QAbstractSocket::ReuseAddressHint));
+        const quint16 shared = ours.localPort();
+        ours.connectToHost(QHostAddress::LocalHost, first.serverPort());
+        QVERIFY(ours.waitForConnected(10000));
+        std::unique_ptr<QTcpSocket> acceptedOurs = Accepted(first);
+        QVERIFY(acceptedOurs);
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::optional<uint>(::geteuid()));
+        {
+            OtherUsersConnection other;
+            QVERIFY(other.Open(second.serverPort(), shared));
+            QCOMPARE(other.localPort, shared);
+            const std::unique_ptr<QTcpSocket> acceptedOther = Accepted(second);
+            QVERIFY(acceptedOther);
+            QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::nullopt);
+        }
+
+        // Ours goes; another account connects from that port.
+        ours.abort();
+        acceptedOurs.reset();
+        QVERIFY(ZarTest::WaitFor([&] { return !TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared); }));
+        OtherUsersConnection later;
+        QVERIFY(later.Open(second.serverPort(), shared));
+        const std::unique_ptr<QTcpSocket> acceptedLater = Accepted(second);
+        QVERIFY(acceptedLater);
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::optional<uint>(65534));
     }
 
     void grpcPeerTexts_data()

@@ -2,6 +2,7 @@
 
 #include "common/ZarGuiRequest.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
 
@@ -89,6 +90,47 @@ private Q_SLOTS:
         QVERIFY(worker->wait(10000));
         QCOMPARE(result.load(), 0);
         QVERIFY(!ran);
+    }
+
+    // A GUI-thread wait for what its own events bring: it ends once a call
+    // that a worker queued has set the flag, also when it waits inside the
+    // handler of another queued call (as a capture start waits for its first
+    // progress report), and otherwise after its time.
+    void servingEventsUntilAFlagIsSet_data()
+    {
+        QTest::addColumn<bool>("insideAQueuedCall");
+        QTest::newRow("from the event loop") << false;
+        QTest::newRow("inside a queued call") << true;
+    }
+    void servingEventsUntilAFlagIsSet()
+    {
+        QFETCH(bool, insideAQueuedCall);
+        QObject context;
+        bool flag = false;
+        std::atomic<bool> waiting{false};
+        std::unique_ptr<QThread> worker = StartWorker([&] {
+            while (!waiting)
+                QThread::msleep(1);
+            QMetaObject::invokeMethod(&context, [&] { flag = true; }, Qt::QueuedConnection);
+        });
+        int result = -1;
+        const auto wait = [&] {
+            waiting = true;
+            result = ZarGuiRequest::ServeEventsUntil([&] { return flag; }, 20000) ? 1 : 0;
+        };
+        if (insideAQueuedCall) {
+            QMetaObject::invokeMethod(&context, wait, Qt::QueuedConnection);
+            QVERIFY(ZarTest::WaitFor([&] { return result != -1; }, 30000));
+        } else {
+            wait();
+        }
+        QCOMPARE(result, 1);
+        QVERIFY(worker->wait(10000));
+
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!ZarGuiRequest::ServeEventsUntil([] { return false; }, 120));
+        QVERIFY(waited.elapsed() >= 120);
     }
 };
 

@@ -7,6 +7,9 @@
 // process id to the file ZAR_TEST_HANDSHAKE_PID_FILE names, and with
 // ZAR_TEST_HANDSHAKE_STAY it stays after the handshake until it is ended
 // ("stay") or killed ("ignore-signals": it ignores SIGTERM and SIGINT).
+// To the file ZAR_TEST_HANDSHAKE_SEEN_FILE names it writes what it was
+// given: its arguments on the first line (joined by blanks), the caller
+// uuid handed over in its environment (ZAR_CALLER_UUID) on the second.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,6 +32,13 @@ int main(int argc, char** argv)
         QFile file(pidFile);
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray::number(QCoreApplication::applicationPid()));
+    }
+    const QString seenFile = qEnvironmentVariable("ZAR_TEST_HANDSHAKE_SEEN_FILE");
+    if (!seenFile.isEmpty()) {
+        QFile file(seenFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(app.arguments().mid(1).join(QLatin1Char(' ')).toUtf8() + '\n' + qgetenv("ZAR_CALLER_UUID") +
+                       '\n');
     }
     QByteArray text = qgetenv("ZAR_TEST_HANDSHAKE_TEXT");
     const QString textFile = qEnvironmentVariable("ZAR_TEST_HANDSHAKE_FILE");

@@ -33,6 +33,19 @@ class ConnectSessionTest : public QObject
     HSession* Session() const { return capture->Sessions()->Items().value(0); }
     bool Logged(const QString& line) const { return logs.contains(line); }
 
+    static QString SeenFile() { return ZarTest::ScratchDir() + QStringLiteral("/handshake-seen.txt"); }
+    // The handshake client's arguments and the caller uuid it was handed.
+    static QList<QByteArray> ReadSeen()
+    {
+        QFile file(SeenFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = file.readAll().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
     // Serves the actions as the window's handler would: the session-opened
     // request turns on the session's message stream.
     void Serve(HAction* action)
@@ -67,6 +80,8 @@ private Q_SLOTS:
         qputenv("ZAR_TEST_CLIENT_PROGRAM",
                 (ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client")).toLocal8Bit());
         qputenv("ZAR_TEST_HANDSHAKE_TEXT", QByteArray::number(client->Port()));
+        QFile::remove(SeenFile());
+        qputenv("ZAR_TEST_HANDSHAKE_SEEN_FILE", SeenFile().toLocal8Bit());
         capture.reset(new HCapture(&fx->project));
         actions.lines.clear();
         logs.clear();
@@ -85,6 +100,7 @@ private Q_SLOTS:
         client.reset();
         fx.reset();
         qunsetenv("ZAR_TEST_HANDSHAKE_TEXT");
+        qunsetenv("ZAR_TEST_HANDSHAKE_SEEN_FILE");
     }
 
     void handshakePort_data()
@@ -168,11 +184,18 @@ private Q_SLOTS:
                                  "GetCaptureRange B", "GetCaptureRange D"})
             QVERIFY2(calls.contains(call), call);
         // Every call, the link-state stream's too, names the uuid the
-        // instance was started with: it serves nobody else.
+        // instance was handed in its environment: it serves nobody else.
+        // That uuid is not on the instance's command line, which every
+        // account of the machine reads.
         const QStringList named = client->CallerUuids();
         QVERIFY(named.size() >= calls.size());
         QVERIFY2(!QUuid(named.first()).isNull(), qPrintable(named.first()));
         QCOMPARE(named.count(named.first()), named.size());
+        const QList<QByteArray> seen = ReadSeen();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(QString::fromUtf8(seen.at(1)), named.first());
+        QVERIFY2(!seen.at(0).contains(named.first().toUtf8()), seen.at(0).constData());
+        QVERIFY2(seen.at(0).contains("-python_uuid:"), seen.at(0).constData());
 
         // A lost link is waited for again.
         client->PushLinkStates({{1, 1, false}});

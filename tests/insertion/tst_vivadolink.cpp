@@ -2,6 +2,7 @@
 // with the Vivado-side application finds the program by datagrams, asks it
 // to link, and serves its commands; the program is wired as its main window
 // wires it.
+#include "OtherUser.h"
 #include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
+
+#include <unistd.h>
 
 
 class VivadoLinkTest : public QObject
@@ -87,6 +90,44 @@ private Q_SLOTS:
         program.intf.Disconnect();
         QVERIFY(!vivado.WaitForEvent(QStringLiteral("client closed")).isEmpty());
         QVERIFY(!program.intf.CheckConnected(false));
+    }
+
+    // The command channel runs every line with the rights of the user who
+    // runs Vivado, and every account reaches 127.0.0.1: another account's
+    // connection is closed before a line of it runs, and the program's link
+    // stays; the program's own user may link again.
+    void anotherAccountGetsNoCommandChannel()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can have a test's connection made by another user.");
+        LinkedVivado linked(QStringLiteral("shared-vivado"));
+        Program& program = linked.program;
+        VivadoStandinApp& vivado = linked.vivado;
+        QVERIFY(linked.Link());
+        QString text;
+        QCOMPARE(program.intf.GetHierarchySeparator(&text), 0);
+
+        const QString secret = ZarTest::ScratchDir() + QStringLiteral("/vivado-owner-only.txt");
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the owner's own\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QByteArray answer =
+            ZarTest::SendLineAsUser(65534, vivado.CommandPort(), QStringLiteral("exec cat %1").arg(secret));
+        QCOMPARE(answer, QByteArray("reply"));
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("client refused 127.0.0.1 ")).isEmpty());
+        for (const QString& event : vivado.Events()) {
+            QVERIFY2(!event.startsWith(QStringLiteral("command exec")), qPrintable(event));
+            QVERIFY2(event != QStringLiteral("client closed"), qPrintable(event));
+        }
+        // The program's link still serves it.
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("get_cells -hier -filter {REF_NAME == FDRE}"), &text), 0);
+        QVERIFY(text.contains(QStringLiteral("u_counter/cnt_reg[0]")));
+        QVERIFY(program.intf.CheckConnected(true));
+
+        program.intf.Disconnect();
+        QVERIFY(!vivado.WaitForEvent(QStringLiteral("client closed")).isEmpty());
     }
 
     void designChecksWithoutAnOpenDesign()

@@ -7,6 +7,7 @@
 #include "PythonClient.h"
 
 #include "common/ScriptCmdExtensions.h"
+#include "common/ZarGuiRequest.h"
 #include "scripting/PythonMsgStream.h"
 #include "scripting/SceStreams.h"
 
@@ -878,6 +879,122 @@ private Q_SLOTS:
         QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(QLatin1Char('\n'))));
         QCOMPARE(server.contexts.received.count(poll), Pollers * Polls);
         QCOMPARE(server.contexts.received.count(start), Captures);
+    }
+
+    // A capture start waits for its first progress report, serving events
+    // meanwhile, as the capture page does: the polls of other clients are
+    // answered during that wait, each from its own context, while a call
+    // that changes a setting waits until the start is over and then runs
+    // its steps in its own context.
+    void pollsAreAnsweredWhileAStartWaits()
+    {
+        Server server;
+        QVERIFY(server.Serving());
+        const QString status = QStringLiteral("design_debugging.capture_unit.capture_control.status.status");
+        const QString position = QStringLiteral("design_debugging.capture_unit.capture_control.trigger.trigger_position");
+        const QString counter = QStringLiteral("design_debugging.capture_unit.capture_control.trigger.trigger_counter");
+        server.contexts.On("get_property " + status, Result("Capturing..."));
+        server.contexts.On("get_property " + position, Result("32"));
+        constexpr int Pollers = 4;
+        constexpr int PollsInStart = 40;
+        std::atomic<int> answered{0};
+        std::atomic<int> wrong{0};
+        std::atomic<bool> stop{false};
+        bool inStart = false;
+        std::atomic<bool> startEntered{false};
+        bool startReturned = false;
+        int answeredInStart = 0;
+        QStringList changedInStart;
+        server.contexts.On("execute design_debugging.capture_unit.capture_control.start",
+                           [&](ScriptCmd&, ScriptCmdReply& reply) {
+                               inStart = true;
+                               startEntered = true;
+                               // Never reached without the polls: the wait ends on them.
+                               ZarGuiRequest::ServeEventsUntil([&] { return answered.load() >= PollsInStart; }, 20000);
+                               answeredInStart = answered.load();
+                               inStart = false;
+                               startReturned = true;
+                               reply.setResult(QStringLiteral("Started capture."));
+                           });
+        for (const QString& setting : {position, counter + QStringLiteral("_enable"), counter + QStringLiteral("_value")})
+            server.contexts.On("set_property " + setting, [&, setting](ScriptCmd&, ScriptCmdReply&) {
+                if (inStart || !startReturned)
+                    changedInStart << setting;
+            });
+
+        std::atomic<int> pollersDone{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < Pollers; ++i) {
+            clients.emplace_back([&] {
+                while (!stop) {
+                    grpc::ClientContext first;
+                    first.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+                    CaptureState state;
+                    const bool stateRead = server.stub->GetCaptureState(&first, Empty(), &state).ok();
+                    grpc::ClientContext second;
+                    second.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+                    ValueLong value;
+                    const bool positionRead = server.stub->GetTriggerPosition(&second, Empty(), &value).ok();
+                    if (!stateRead || state.state() != "Capturing..." || !positionRead || value.value() != 32)
+                        ++wrong;
+                    ++answered;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                ++pollersDone;
+            });
+        }
+        Success started;
+        Success positionSet;
+        Success counterSet;
+        std::atomic<int> writersDone{0};
+        clients.emplace_back([&] {
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            CaptureStartRequest request;
+            request.set_cuname("cu");
+            server.stub->CaptureStart(&context, request, &started);
+            ++writersDone;
+        });
+        // Sent while the start waits: they wait for it.
+        clients.emplace_back([&] {
+            while (!startEntered && !stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            ValueLong request;
+            request.set_value(7);
+            server.stub->SetTriggerPosition(&context, request, &positionSet);
+            grpc::ClientContext again;
+            again.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            SetTriggerCounterRequest counterRequest;
+            counterRequest.set_enable(true);
+            counterRequest.set_value(3);
+            server.stub->SetTriggerCounter(&again, counterRequest, &counterSet);
+            ++writersDone;
+        });
+        const bool ended = ZarTest::WaitFor([&] { return writersDone.load() == 2; }, 40000);
+        stop = true;
+        // Their last calls need this thread.
+        ZarTest::WaitFor([&] { return pollersDone.load() == Pollers && writersDone.load() == 2; }, 40000);
+        for (std::thread& client : clients)
+            client.join();
+        QVERIFY(ended);
+        QVERIFY(started.success());
+        QVERIFY(positionSet.success());
+        QVERIFY(counterSet.success());
+        QCOMPARE(wrong.load(), 0);
+        QVERIFY2(answeredInStart >= PollsInStart, qPrintable(QString::number(answeredInStart)));
+        QVERIFY2(changedInStart.isEmpty(), qPrintable(changedInStart.join(QLatin1Char(' '))));
+        const QStringList& received = server.contexts.received;
+        const int startAt = received.indexOf("execute design_debugging.capture_unit.capture_control.start|");
+        QVERIFY(startAt >= 0);
+        QVERIFY(received.indexOf("set_property " + position + "|7") > startAt);
+        QVERIFY(received.indexOf("set_property " + counter + "_enable|true") > startAt);
+        QVERIFY(received.indexOf("set_property " + counter + "_value|3") > startAt);
+        // Every command reached the context its call chose.
+        for (const QString& command : received)
+            QVERIFY2(command.section(QLatin1Char('|'), 0, 0).contains(QLatin1String("design_debugging.capture_unit.")),
+                     qPrintable(command));
     }
 
     void dirInfoCarriesThePath()

@@ -5,6 +5,7 @@
 #include "ApiCaller.h"
 #include "PythonClient.h"
 
+#include "common/CallerUuid.h"
 #include "common/ScriptCmd.h"
 #include "scripting/PythonIntf.h"
 #include "scripting/chMain.h"
@@ -866,6 +867,14 @@ private Q_SLOTS:
         }
         QVERIFY(!program.waitForFinished(500));
         QVERIFY(PingNaming(target, own).ok());
+        // Another account of this machine reads the uuid on the command
+        // line: naming it does not make it the caller.
+        if (::geteuid() == 0) {
+            QCOMPARE(ZarTest::CallAsUser(65534, target, QStringLiteral("/pythonGrpc.PythonGrpc/Close"),
+                                         QStringLiteral("console-uuid=") + own),
+                     int(grpc::StatusCode::PERMISSION_DENIED));
+            QVERIFY(!program.waitForFinished(500));
+        }
 
         QVERIFY(CloseNaming(port, own).ok());
         QVERIFY(program.waitForFinished(60000));
@@ -935,6 +944,51 @@ private Q_SLOTS:
         }
 
         QVERIFY(CloseNaming(served, parent.uuid.toString(QUuid::WithoutBraces)).ok());
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Started as Halvern starts a unit client: the uuid its calls name is
+    // handed over in the environment, so it is not on the command line,
+    // where every account reads it; the command line's uuid only names the
+    // socket of the port report and serves nobody; another account naming
+    // the right uuid is refused.
+    void programStartedWithTheUuidHandedOver()
+    {
+        ParentListener parent;
+        QVERIFY(parent.listening);
+        const QUuid caller = QUuid::createUuid();
+        QProcess program;
+        QProcessEnvironment env = ProgramEnvironment();
+        CallerUuid::HandTo(env, caller);
+        program.setProcessEnvironment(env);
+        program.start(Program(QStringLiteral("DruneClient")),
+                      {QStringLiteral("-ui_mode"), QStringLiteral("headless"),
+                       QStringLiteral("-python_api:%1").arg(Occupy()->serverPort()),
+                       QStringLiteral("-python_uuid:") + parent.uuid.toString(QUuid::WithoutBraces)});
+        QVERIFY(program.waitForStarted(10000));
+        const bool reported = ZarTest::WaitFor([&] { return parent.hungUp; }, 60000);
+        if (!reported)
+            program.kill();
+        QVERIFY2(reported, program.readAllStandardError().constData());
+        const int served = parent.received.toInt();
+        QVERIFY(served > 0);
+        const QString callerText = caller.toString(QUuid::WithoutBraces);
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(program.processId()));
+        QVERIFY(commandLine.open(QIODevice::ReadOnly));
+        QVERIFY(!commandLine.readAll().contains(callerText.toLatin1()));
+
+        const QString target = QStringLiteral("127.0.0.1:%1").arg(served);
+        QCOMPARE(PingNaming(target, parent.uuid.toString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        QCOMPARE(CloseNaming(served, parent.uuid.toString()).error_code(), grpc::StatusCode::PERMISSION_DENIED);
+        QVERIFY(PingNaming(target, callerText).ok());
+        if (::geteuid() == 0) {
+            QCOMPARE(ZarTest::CallAsUser(65534, target, QStringLiteral("/pythonGrpc.PythonGrpc/Close"),
+                                         QStringLiteral("console-uuid=") + callerText),
+                     int(grpc::StatusCode::PERMISSION_DENIED));
+        }
+        QVERIFY(!program.waitForFinished(500));
+        QVERIFY(CloseNaming(served, callerText).ok());
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitCode(), 0);
     }

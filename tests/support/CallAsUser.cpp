@@ -1,12 +1,19 @@
 // Another local account, for the tests of servers that serve their own user
 // only: started as root, it drops to the given user and group (setgid,
 // setuid, no supplementary groups) before it opens any socket, then
-//   CallAsUser <uid> grpc <target> <method>
+//   CallAsUser <uid> grpc <target> <method> [<key>=<value>]
 //       calls the gRPC method ("/package.Service/Rpc") with an empty request
-//       and prints "status <code> <message>";
-//   CallAsUser <uid> hold <host> <port>
-//       connects over TCP, prints "local <port>" and keeps the connection
-//       until its standard input ends;
+//       (and that metadata) and prints "status <code> <message>";
+//   CallAsUser <uid> hold <host> <port> [<local port>]
+//       connects over TCP (from the local port when one is given, which it
+//       binds with SO_REUSEADDR, so that it may share an end that another
+//       socket holds for a connection elsewhere), prints "local <port>" and
+//       keeps the connection until its standard input ends;
+//   CallAsUser <uid> line <host> <port> <text>
+//       connects over TCP, prints "local <port>", sends the text and a line
+//       end, and prints what comes back as "reply <bytes>" once the other
+//       end closed the connection, or "silent <bytes>" when it kept it open
+//       for 10 s;
 //   CallAsUser <uid> repeat <target> <method> <request in hexadecimal>
 //       calls the gRPC method with that request one call after the other,
 //       as fast as the server answers, until its standard input ends, then
@@ -20,6 +27,7 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,12 +49,15 @@ bool BecomeUser(uid_t uid)
     return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
 }
 
-int CallGrpc(const std::string& target, const std::string& method)
+int CallGrpc(const std::string& target, const std::string& method, const std::string& metadata)
 {
     auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
     grpc::GenericStub stub(channel);
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+    const size_t equals = metadata.find('=');
+    if (equals != std::string::npos)
+        context.AddMetadata(metadata.substr(0, equals), metadata.substr(equals + 1));
     // An empty message: every field at its default.
     grpc::Slice nothing("", 0);
     grpc::ByteBuffer request(&nothing, 1);
@@ -107,7 +118,10 @@ int Repeat(const std::string& target, const std::string& method, const std::stri
     return 0;
 }
 
-int Hold(const char* host, int port)
+
+// A connected socket (from the local port when one is given, bound with
+// SO_REUSEADDR), its local port printed as "local <port>"; -1 on failure.
+int Connect(const char* host, int port, int localPort)
 {
     sockaddr_storage address = {};
     socklen_t length = 0;
@@ -122,21 +136,70 @@ int Hold(const char* host, int port)
         v6->sin6_port = htons(uint16_t(port));
         length = sizeof(*v6);
     } else {
-        return 3;
+        return -1;
     }
     const int fd = ::socket(address.ss_family, SOCK_STREAM, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
-        return 3;
+    if (fd < 0)
+        return -1;
+    if (localPort > 0) {
+        const int on = 1;
+        sockaddr_storage from = address;
+        if (from.ss_family == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&from)->sin_port = htons(uint16_t(localPort));
+        else
+            reinterpret_cast<sockaddr_in6*>(&from)->sin6_port = htons(uint16_t(localPort));
+        if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&from), length) != 0)
+            return -1;
+    }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+        return -1;
     sockaddr_storage local = {};
     socklen_t localLength = sizeof(local);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
-    const int localPort = ntohs(local.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&local)->sin_port
+    const int boundPort = ntohs(local.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&local)->sin_port
                                                            : reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-    std::printf("local %d\n", localPort);
+    std::printf("local %d\n", boundPort);
     std::fflush(stdout);
+    return fd;
+}
+
+int Hold(const char* host, int port, int localPort)
+{
+    const int fd = Connect(host, port, localPort);
+    if (fd < 0)
+        return 3;
     char byte;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
+    ::close(fd);
+    return 0;
+}
+
+int SendLine(const char* host, int port, const std::string& text)
+{
+    const int fd = Connect(host, port, 0);
+    if (fd < 0)
+        return 3;
+    const std::string line = text + "\n";
+    if (::write(fd, line.data(), line.size()) != ssize_t(line.size()))
+        return 3;
+    std::string reply;
+    bool closed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        pollfd wait = {fd, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got <= 0)
+            closed = true;
+        else
+            reply.append(buffer, size_t(got));
+    }
+    std::printf("%s %s\n", closed ? "reply" : "silent", reply.c_str());
+    std::fflush(stdout);
     ::close(fd);
     return 0;
 }
@@ -145,10 +208,10 @@ int Hold(const char* host, int port)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 && !(argc == 6 && std::string(argv[2]) == "repeat")) {
+    if (argc != 5 && argc != 6) {
         std::fprintf(stderr,
-                     "usage: %s <uid> grpc <target> <method> | <uid> hold <host> <port> | "
-                     "<uid> repeat <target> <method> <request in hexadecimal>\n",
+                     "usage: %s <uid> grpc <target> <method> [<key>=<value>] | <uid> hold <host> <port> [<local port>]"
+                     " | <uid> line <host> <port> <text> | <uid> repeat <target> <method> <request in hexadecimal>\n",
                      argv[0]);
         return 1;
     }
@@ -158,10 +221,12 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[2];
     if (mode == "grpc")
-        return CallGrpc(argv[3], argv[4]);
+        return CallGrpc(argv[3], argv[4], argc == 6 ? argv[5] : "");
     if (mode == "hold")
-        return Hold(argv[3], std::atoi(argv[4]));
-    if (mode == "repeat")
+        return Hold(argv[3], std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
+    if (mode == "line" && argc == 6)
+        return SendLine(argv[3], std::atoi(argv[4]), argv[5]);
+    if (mode == "repeat" && argc == 6)
         return Repeat(argv[3], argv[4], argv[5]);
     return 1;
 }

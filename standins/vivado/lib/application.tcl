@@ -6,7 +6,11 @@
 # -listen_port; 0 lets the system choose). It serves the program's command
 # channel on 127.0.0.1 at a port the system chooses: one reply per command
 # line, "zarnith_pong" for "zarnith_ping", "close_server" ends the link,
-# every other line runs as a Tcl command of this Vivado.
+# every other line runs as a Tcl command of this Vivado. Every account of
+# the machine reaches a port on 127.0.0.1, and a line runs with this
+# user's rights: only a connection whose socket belongs to the user this
+# Vivado runs as (as the kernel lists it in /proc/net/tcp and tcp6) is
+# served; any other is closed at once, and the program's link stays.
 #
 # Its buttons are lines on the standard input:
 #   query                    ask the program instances to announce themselves
@@ -21,6 +25,8 @@
 #   announcement <pid> <address> <project> <host> <id>
 #   link_ack <pid> <success>, raise_ack <pid>, closing <pid>
 #   client connected, client closed, command <the line as it came>
+#   client refused <address> <port>: a connection of another account, or
+#   of one whose user cannot be told
 
 namespace eval ::standin::app {
     variable programPort 45456
@@ -128,8 +134,80 @@ proc ::standin::app::button {} {
     }
 }
 
+# This process's effective user.
+proc ::standin::app::own_uid {} {
+    set file [open /proc/self/status r]
+    set status [read $file]
+    close $file
+    foreach line [split $status \n] {
+        if {[string match "Uid:*" $line]} {
+            return [lindex $line 2]
+        }
+    }
+    return ""
+}
+
+# An IPv4 address as /proc/net/tcp writes it: one word in the machine's
+# order, in hexadecimal.
+proc ::standin::app::proc_word {address} {
+    set bytes [split $address .]
+    if {$::tcl_platform(byteOrder) eq "littleEndian"} {
+        set bytes [lreverse $bytes]
+    }
+    return [format %02X%02X%02X%02X {*}$bytes]
+}
+
+# The user who holds the socket of address:port connected to this channel
+# (127.0.0.1:commandPort), or "" when no such socket is listed. The tables
+# come a page at a time and a busy machine moves them under the reader,
+# which may then miss a line: a caller not found is looked for again.
+proc ::standin::app::caller_uid {address port} {
+    variable commandPort
+    if {![regexp {^\d+\.\d+\.\d+\.\d+$} $address]} {
+        return ""
+    }
+    set word [proc_word $address]
+    set server [proc_word 127.0.0.1]
+    set ends [list [format %s:%04X $word $port] [format %s:%04X $server $commandPort] \
+                  [format 0000000000000000FFFF0000%s:%04X $word $port] \
+                  [format 0000000000000000FFFF0000%s:%04X $server $commandPort]]
+    for {set attempt 0} {$attempt < 10} {incr attempt} {
+        foreach table {/proc/net/tcp /proc/net/tcp6} {
+            if {[catch {open $table r} file]} {
+                continue
+            }
+            set text [read $file]
+            close $file
+            foreach line [lrange [split $text \n] 1 end] {
+                set fields [regexp -all -inline {\S+} $line]
+                if {[llength $fields] < 10} {
+                    continue
+                }
+                lassign $fields number local remote state
+                set local [string toupper $local]
+                set remote [string toupper $remote]
+                # An established connection from the caller's end to ours.
+                if {$state eq "01" && (($local eq [lindex $ends 0] && $remote eq [lindex $ends 1]) ||
+                                       ($local eq [lindex $ends 2] && $remote eq [lindex $ends 3]))} {
+                    return [lindex $fields 7]
+                }
+            }
+        }
+        after 20
+    }
+    return ""
+}
+
 proc ::standin::app::accept {sock address port} {
     variable client
+    # Only the program of this user: another account's lines would run
+    # with this user's rights. Its connection goes, the link stays.
+    set caller [caller_uid $address $port]
+    if {$caller eq "" || $caller ne [own_uid]} {
+        catch {close $sock}
+        event [list client refused $address $port]
+        return
+    }
     # A program that links again replaces the link it had.
     drop
     set client $sock

@@ -5,7 +5,11 @@
 #include "../MgTestUtil.h"
 #include "CallerUuidShapes.h"
 #include "MgProgramRun.h"
+#include "OtherUser.h"
 #include "ZarTest.h"
+
+#include "common/CallerUuid.h"
+#include "common/TcpSocketTable.h"
 
 #include "mergent/MergentGrpcIntf.h"
 #include "mergent/MgConfigFile.h"
@@ -31,9 +35,45 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace MgTestUtil;
 
 namespace {
+
+// The addresses the process listens on at the port.
+QStringList ListeningAddresses(qint64 pid, int port)
+{
+    QSet<quint64> inodes;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+        if (target.contains(QLatin1String("socket:[")))
+            inodes.insert(target.section(QLatin1Char('['), 1).chopped(1).toULongLong());
+    }
+    QStringList addresses;
+    for (const char* table : {"tcp", "tcp6"}) {
+        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const TcpSocketEntry& entry : TcpSocketTable::ParseProcTable(file.readAll())) {
+            if (entry.state != TcpSocketTable::Listen || entry.localPort != port || !inodes.contains(entry.inode))
+                continue;
+            // gRPC binds an IPv4 address through an IPv6 socket.
+            bool isIpv4 = false;
+            const quint32 ipv4 = entry.localAddress.toIPv4Address(&isIpv4);
+            addresses << (isIpv4 ? QHostAddress(ipv4) : entry.localAddress).toString();
+        }
+    }
+    return addresses;
+}
+
+// A file of the process in /proc (its command line, NUL-separated words).
+QByteArray ProcText(qint64 pid, const char* what)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 constexpr int MiB = 1024 * 1024;
 
@@ -60,7 +100,7 @@ bool IsRunning(qint64 pid)
 class ServiceProcess
 {
 public:
-    ServiceProcess(const QString& name, quint16 mediatorPort) : uuid(QUuid::createUuid())
+    ServiceProcess(const QString& name, quint16 mediatorPort) : uuid(QUuid::createUuid()), caller(QUuid::createUuid())
     {
         run = ZarTest::ScratchDir() + QLatin1Char('/') + name + QStringLiteral("/run");
         QDir().mkpath(run);
@@ -98,8 +138,13 @@ public:
             return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAR_TEST_LISTEN_HOST"), QStringLiteral("127.0.0.1"));
+        if (testListenHost)
+            env.insert(QStringLiteral("ZAR_TEST_LISTEN_HOST"), QStringLiteral("127.0.0.1"));
+        else
+            env.remove(QStringLiteral("ZAR_TEST_LISTEN_HOST"));
         env.insert(QStringLiteral("ZAR_TEST_MEDIATOR_PORT"), QString::number(mediatorPort));
+        if (handOver)
+            CallerUuid::HandTo(env, caller, otherMachines);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(run);
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -147,6 +192,14 @@ public:
     static constexpr int TcpPortPoolLast = 7129;
 
     QUuid uuid;
+    // As the suite's programs start it: the uuid its callers name handed
+    // over in the environment (the command line's uuid then only names the
+    // socket of the port report), for callers on other machines or not.
+    bool handOver = false;
+    QUuid caller;
+    bool otherMachines = false;
+    // Tests keep the program on loopback (ZAR_TEST_LISTEN_HOST).
+    bool testListenHost = true;
     QString run;
     quint16 mediatorPort = 0;
     QLocalServer parent;
@@ -463,6 +516,86 @@ private Q_SLOTS:
         QVERIFY(service.Ends());
     }
 
+    // Started as Halvern starts it on this machine, the uuid its calls name
+    // handed over in its environment: the uuid is nowhere on its command
+    // line, where every account reads it, and the command line's uuid is
+    // no key; it listens on loopback only; and another account of this
+    // machine is refused whatever uuid it names, on every kind of call,
+    // while the tool goes on serving its starter. Started by a host mediator
+    // for other machines, another account of this machine is refused too.
+    void handedOverUuidServesItsStarterOnly_data()
+    {
+        QTest::addColumn<bool>("otherMachines");
+        QTest::newRow("Halvern on this machine") << false;
+        QTest::newRow("a host mediator for other machines") << true;
+    }
+    void handedOverUuidServesItsStarterOnly()
+    {
+        QFETCH(bool, otherMachines);
+        ServiceProcess service(QStringLiteral("handed-over-%1").arg(otherMachines), mediator.Port());
+        service.handOver = true;
+        service.otherMachines = otherMachines;
+        // Where it listens is its own choice here: on loopback for Halvern.
+        service.testListenHost = otherMachines;
+        QVERIFY(service.Start());
+        const int port = service.Port();
+        QVERIFY2(port > 0, service.process.readAll().constData());
+        const QString callerText = service.caller.toString(QUuid::WithoutBraces);
+        const qint64 pid = service.process.processId();
+        QVERIFY(!ProcText(pid, "cmdline").contains(callerText.toLatin1()));
+        QVERIFY(ProcText(pid, "cmdline").contains(service.uuid.toString(QUuid::WithoutBraces).toLatin1()));
+        if (!otherMachines)
+            QCOMPARE(ListeningAddresses(pid, port), QStringList{QStringLiteral("127.0.0.1")});
+
+        auto stub = service.Client();
+        mergentGrpc::ProgressReply progress;
+        QVERIFY(Unary(callerText, [&](grpc::ClientContext* c) { return stub->GetProgress(c, {}, &progress); }).ok());
+        QCOMPARE(Unary(service.uuid.toString(QUuid::WithoutBraces),
+                       [&](grpc::ClientContext* c) { return stub->GetProgress(c, {}, &progress); })
+                     .error_code(),
+                 grpc::StatusCode::PERMISSION_DENIED);
+
+        if (::geteuid() == 0) {
+            const QString target = QStringLiteral("127.0.0.1:%1").arg(port);
+            const QString named = QStringLiteral("%1=%2").arg(QLatin1String(CallerUuid::Key), callerText);
+            for (const char* method : {"/mergentGrpc.MergentGrpc/LoadProjectFile", "/mergentGrpc.MergentGrpc/Run",
+                                       "/mergentGrpc.MergentGrpc/GetProgress", "/mergentGrpc.MergentGrpc/Close"})
+                QCOMPARE(ZarTest::CallAsUser(65534, target, QLatin1String(method), named),
+                         int(grpc::StatusCode::PERMISSION_DENIED));
+            QCOMPARE(service.process.state(), QProcess::Running);
+        } else {
+            qInfo("not root: no call of another account is made");
+        }
+        QVERIFY(Unary(callerText, [&](grpc::ClientContext* c) { return stub->GetProgress(c, {}, &progress); }).ok());
+        QVERIFY(!progress.isrunning());
+        mergentGrpc::Success closed;
+        QVERIFY(Unary(callerText, [&](grpc::ClientContext* c) { return stub->Close(c, {}, &closed); }).ok());
+        QVERIFY(service.Ends());
+        const QByteArray said = service.process.readAll();
+        QVERIFY2(!said.contains(callerText.toLatin1()), said.constData());
+    }
+
+    // Started by a program from outside the suite, the uuid on the command
+    // line alone: its callers name it, and another account of this machine
+    // that read it there is still refused.
+    void commandLineUuidRefusesOtherAccounts()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can have a test's call made by another user.");
+        ServiceProcess service(QStringLiteral("command-line-uuid"), mediator.Port());
+        QVERIFY(service.Start());
+        const QString target = QStringLiteral("127.0.0.1:%1").arg(service.Port());
+        const QString named =
+            QStringLiteral("%1=%2").arg(QLatin1String(CallerUuid::Key), service.uuid.toString(QUuid::WithoutBraces));
+        QCOMPARE(ZarTest::CallAsUser(65534, target, QStringLiteral("/mergentGrpc.MergentGrpc/Close"), named),
+                 int(grpc::StatusCode::PERMISSION_DENIED));
+        QCOMPARE(service.process.state(), QProcess::Running);
+        auto stub = service.Client();
+        mergentGrpc::Success closed;
+        QVERIFY(Unary(service.uuid.toString(), [&](grpc::ClientContext* c) { return stub->Close(c, {}, &closed); }).ok());
+        QVERIFY(service.Ends());
+    }
+
     // Another program serves the port the pool gives: the service ends up
     // on the port above it and reports that one.
     void poolPortHeldByAnotherProgramMovesUp()
@@ -501,7 +634,9 @@ private Q_SLOTS:
     }
 
     // On another host the host mediator starts the tool with the caller's
-    // client uuid, which the caller then names in its calls; stopping the
+    // client uuid handed over in its environment, which the caller then
+    // names in its calls; the tool announces itself under the name of its
+    // command line, never under the uuid its callers name. Stopping the
     // mediator ends the tool.
     void startedThroughTheMediator()
     {
@@ -541,7 +676,18 @@ private Q_SLOTS:
         QVERIFY2(startStatus.ok(), startStatus.error_message().c_str());
         const int port = started.portnr();
         QVERIFY(port > 0);
-        QVERIFY(ZarTest::WaitFor([&] { return Announced(QUuid(QString::fromStdString(client)), host) == port; }, 10000));
+        QString announcedAs;
+        QVERIFY(ZarTest::WaitFor(
+            [&] {
+                for (const MediatorStandin::Presence& p : host.Announcements())
+                    if (int(p.port) == port)
+                        announcedAs = p.uuid;
+                return !announcedAs.isEmpty();
+            },
+            10000));
+        QVERIFY(!QUuid(announcedAs).isNull());
+        QVERIFY(QUuid(announcedAs) != QUuid(QString::fromStdString(client)));
+        QCOMPARE(Announced(QUuid(QString::fromStdString(client)), host), -1);
 
         auto stub = mergentGrpc::MergentGrpc::NewStub(grpc::CreateChannel(
             QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));

@@ -173,7 +173,7 @@ CallCheck SameUserCheck(std::function<void(const QString& line)> log, bool other
     auto state = std::make_shared<SameUserState>();
     state->log = std::move(log);
     state->otherMachines = otherMachines;
-    state->lookup = lookup ? std::move(lookup) : PeerOwnerLookup(TcpSocketTable::OwnerOf);
+    state->lookup = lookup ? std::move(lookup) : PeerOwnerLookup(TcpSocketTable::OwnerOfCaller);
     state->self = uint(::geteuid());
     state->clock.start();
     return [state](const grpc::ServerContextBase& context, const std::string& method) -> std::string {

@@ -41,7 +41,8 @@ std::unique_ptr<grpc::Service> CheckedService(grpc::Service* service,
 CallCheck CallerUuidCheck(const QUuid& callerUuid);
 
 // The user that holds a caller's socket (its address and port as the server
-// sees them), as TcpSocketTable::OwnerOf tells; tests put another in place.
+// sees them), as TcpSocketTable::OwnerOfCaller tells; tests put another in
+// place.
 using PeerOwnerLookup = std::function<std::optional<uint>(const QHostAddress& address, quint16 port)>;
 
 // Serves the callers whose socket, as the kernel lists it, belongs to the
