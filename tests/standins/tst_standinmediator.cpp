@@ -310,12 +310,17 @@ private Q_SLOTS:
         grpc::Status status;
         const int port = client.StartMergent(&status);
         QVERIFY2(port > 0, status.error_message().c_str());
-        const QByteArray announced = QStringLiteral("HostPresence uuid=%1 port=%2\n").arg(id).arg(port).toLatin1();
+        // The tool announces the name it was started with, never the uuid
+        // its callers name (that one stays in its environment).
+        const QRegularExpression announced(QStringLiteral("HostPresence uuid=(\\S+) port=%1\n").arg(port));
+        QRegularExpressionMatch match;
         QVERIFY2(ZarTest::WaitFor([&] {
                      out += mediator.readAllStandardOutput();
-                     return out.contains(announced);
+                     match = announced.match(QString::fromLatin1(out));
+                     return match.hasMatch();
                  }),
                  out.constData());
+        QVERIFY(match.captured(1) != id);
     }
 
     // A client id names the local socket a started program reports to:
