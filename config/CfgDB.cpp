@@ -3,6 +3,7 @@
 
 #include "CfgDBCaptureUnits.h"
 #include "CfgDBRunInsertion.h"
+#include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 
 #include "common/AppEdition.h"
@@ -320,7 +321,7 @@ quint32 CfgDB::Save(const QString& path)
                3000);
         return ResultOpenWrite;
     }
-    file.write(doc.toByteArray(1));
+    file.write(XmlDomBytes(doc, 1));
     QString why;
     if (!file.Commit(&why)) {
         saveFailureReason = why;
@@ -361,7 +362,7 @@ QByteArray CfgDB::ToByteArray()
 {
     QDomDocument doc;
     WriteDocument(doc);
-    return doc.toByteArray(1);
+    return XmlDomBytes(doc, 1);
 }
 
 bool CfgDB::IsModified(int sections) const
