@@ -100,12 +100,14 @@ CfgDB& CfgDB::operator=(const CfgDB& other)
     probesDictionary = other.probesDictionary;
     coreInsertion = other.coreInsertion;
     *coreInsertion.EcoFlow() = *other.coreInsertion.EcoFlow();
-    designDebugging = other.designDebugging;
+    // A copy of the project is the whole project: also what a copy of the
+    // section alone leaves out (a project read from its file is copied in).
+    designDebugging.CopyWhole(other.designDebugging);
     system = other.system;
     archives = other.archives;
     savedProbesDictionary = other.savedProbesDictionary;
     savedCoreInsertion = other.savedCoreInsertion;
-    savedDesignDebugging = other.savedDesignDebugging;
+    savedDesignDebugging.CopyWhole(other.savedDesignDebugging);
     savedSystem = other.savedSystem;
     savedArchivesRevision = other.savedArchivesRevision;
     feedback = other.feedback;

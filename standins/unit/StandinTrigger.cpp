@@ -222,10 +222,10 @@ bool ParseDocument(const QByteArray& document, Settings& settings, QString& erro
     read.triggerPosition = numbers.Unsigned(tq, "triggerPosition", 0);
     read.triggerDelay = numbers.Signed(tq, "triggerDelay", 0);
     read.triggerCounterEnable = FlagAttr(tq, "triggerCounterEnable");
-    read.triggerCounterValue = std::max(1, numbers.Signed(tq, "triggerCounterValue", 1));
+    read.triggerCounterValue = std::max<quint64>(1, numbers.Unsigned(tq, "triggerCounterValue", 1));
     read.triggerCounterContiguous = FlagAttr(tq, "triggerCounterContiguous");
     read.qualificationCounterEnable = FlagAttr(tq, "qualificationCounterEnable");
-    read.qualificationCounterValue = std::max(1, numbers.Signed(tq, "qualificationCounterValue", 1));
+    read.qualificationCounterValue = std::max<quint64>(1, numbers.Unsigned(tq, "qualificationCounterValue", 1));
     const QDomElement trigger = unit.firstChildElement(QStringLiteral("DataGroupSettings"))
                                     .firstChildElement(QStringLiteral("TriggerSettings"));
     ReadEquation(trigger.firstChildElement(QStringLiteral("TriggerEquation")), read.trigger, numbers);
