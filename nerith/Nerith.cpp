@@ -11,6 +11,7 @@
 #include <qtadvanceddocking/DockManager.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QTimer>
 
 // Resources of static libraries are linked only when named; the macros
@@ -93,6 +94,16 @@ void Nerith::on_actionClose_Project_triggered()
 void Nerith::on_actionExit_triggered()
 {
     close();
+}
+
+void Nerith::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    // Hidden, not closed: a closed floating tab would be a tab the user
+    // closed. With them hidden the window is the last one shown, and its
+    // close ends the event loop.
+    if (event->isAccepted())
+        dockManager->hideManagerAndFloatingWidgets();
 }
 
 void Nerith::CheckArguments()
