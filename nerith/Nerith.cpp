@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QThread>
 #include <QTimer>
 
 // Resources of static libraries are linked only when named; the macros
@@ -102,8 +103,15 @@ void Nerith::closeEvent(QCloseEvent* event)
     // Hidden, not closed: a closed floating tab would be a tab the user
     // closed. With them hidden the window is the last one shown, and its
     // close ends the event loop.
-    if (event->isAccepted())
-        dockManager->hideManagerAndFloatingWidgets();
+    if (!event->isAccepted())
+        return;
+    dockManager->hideManagerAndFloatingWidgets();
+    // And the program ends, whatever the window manager makes of the
+    // floating windows (under some they count as windows of their own, and
+    // the program ran on until killed). Only from a running event loop: a
+    // quit asked for outside one would end the next loop at its start.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void Nerith::CheckArguments()
