@@ -253,6 +253,59 @@ private Q_SLOTS:
         QCOMPARE(answerer.Classes().first(), QStringLiteral("RemoteFileSelectionDialog"));
     }
 
+    // A copy that cannot be done says why, in a box and in the log, and
+    // leaves no folder of its own behind: a destination folder that cannot
+    // be made, a folder in the place of the file, a file gone from the unit
+    // since it was listed.
+    void failedCopiesSayWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the folder goes") << "file in the way" << "is a file, not a folder.";
+        QTest::newRow("a folder of the file's name") << "folder of the name" << "";
+        QTest::newRow("removed on the unit after listing") << "removed" << "";
+    }
+    void failedCopiesSayWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        BrowserBench b;
+        QVERIFY(b.Start(QStringLiteral("copyfail")));
+        QVERIFY(StandinFixture::WriteLocal(b.home + QStringLiteral("/deep/f.txt"), "bytes of f"));
+        b.browser->show();
+        b.Check(QStringLiteral("HOME/deep/f.txt"));
+        QTemporaryDir target;
+        if (kind == QLatin1String("file in the way"))
+            QVERIFY(StandinFixture::WriteLocal(target.filePath(QStringLiteral("deep")), "not a folder"));
+        else if (kind == QLatin1String("folder of the name"))
+            QVERIFY(QDir().mkpath(target.filePath(QStringLiteral("deep/f.txt"))));
+        else
+            QVERIFY(QFile::remove(b.home + QStringLiteral("/deep/f.txt")));
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(target.path());
+        QSignalSpy log(b.browser.get(), &RemoteFileBrowserUi::Log);
+
+        ModalAnswerer answerer;
+        AnswerCopy(answerer, target.path());
+        Click(b.browser.get(), "copy_pushButton");
+        QVERIFY2(ZarTest::WaitFor([&] { return answerer.Texts().size() == 1; }), qPrintable(answerer.Classes().join(",")));
+        const QString text = answerer.Texts().first();
+        QCOMPARE(answerer.seen.last().title, QStringLiteral("Copy Error"));
+        QVERIFY2(text.startsWith(QStringLiteral("1 file was not copied to '%1':\n\nHOME/deep/f.txt: Failed to "
+                                                "download file.")
+                                     .arg(target.path())) ||
+                     text.startsWith(QStringLiteral("1 file was not copied to '%1':\n\nHOME/deep/f.txt: Failed to "
+                                                    "create folder")
+                                         .arg(target.path())),
+                 qPrintable(text));
+        // A reason beyond the bare failure: the system's or the unit's.
+        QVERIFY2(text.count(QLatin1Char('\n')) >= 3, qPrintable(text));
+        QVERIFY2(reason.isEmpty() || text.contains(reason), qPrintable(text));
+        QCOMPARE(log.count(), 1);
+        QCOMPARE(log.first().at(0).toString(), text);
+        // Nothing of the copy is left: the tree is as it was.
+        QCOMPARE(ZarTest::FolderTree(target.path()), before);
+    }
+
     // Deleting three paths where the second fails: the first goes from the
     // unit and the tree, the rest stay.
     void deleteStopsAtTheFirstFailure()
