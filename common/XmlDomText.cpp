@@ -123,7 +123,8 @@ private:
             Newline();
     }
 
-    // Nodes that the suite's writers never create: QDom writes them.
+    // Nodes that the suite's writers never create (and a document type):
+    // QDom writes them.
     void Other(const QDomNode& node)
     {
         QTextStream stream(&out, QIODevice::WriteOnly | QIODevice::Append);
@@ -140,8 +141,18 @@ QString XmlDomText(const QDomDocument& document, int indent)
 {
     QString out;
     DomTextWriter writer(out, indent);
-    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling())
+    bool typeWritten = false;
+    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        // The document type goes after an XML declaration, before the rest;
+        // QDom writes it (nothing for a type without a name).
+        const bool declaration = node.isProcessingInstruction() && node.nodeName() == QLatin1String("xml");
+        if (!typeWritten && !declaration) {
+            QTextStream stream(&out, QIODevice::WriteOnly | QIODevice::Append);
+            document.doctype().save(stream, indent);
+            typeWritten = true;
+        }
         writer.Node(node, 0);
+    }
     return out;
 }
 

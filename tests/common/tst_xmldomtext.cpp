@@ -91,6 +91,18 @@ private Q_SLOTS:
         QCOMPARE(XmlDomText(doc, indent), doc.toString(indent));
     }
 
+    // A document type, as the memory configuration's "HwUnits", is written
+    // before the root as QDom writes it.
+    void documentType()
+    {
+        QDomDocument doc(QStringLiteral("HwUnits"));
+        QDomElement root = doc.createElement(QStringLiteral("Root"));
+        root.setAttribute(QStringLiteral("id"), QStringLiteral("54d86e18"));
+        doc.appendChild(root);
+        QCOMPARE(XmlDomBytes(doc, 1), doc.toByteArray(1));
+        QVERIFY(XmlDomBytes(doc, 1).startsWith("<!DOCTYPE HwUnits>\n<Root"));
+    }
+
     void emptyDocument()
     {
         QDomDocument doc;
