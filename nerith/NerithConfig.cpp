@@ -246,7 +246,8 @@ void NerithConfig::TellSharedLayout(ads::CDockWidget* tab, const QString& fileNa
     // Once the report that brought it has been handled: the box waits for
     // the user.
     QPointer<QWidget> parent(dockManager->window());
-    QTimer::singleShot(0, this, [parent, text] { ZarMsgBox::warning(parent, NerithConfig::tr("Shared Layout"), text); });
+    QTimer::singleShot(0, this,
+                       [parent, text] { ZarMsgBox::warning(parent, NerithConfig::tr("Shared Layout"), text); });
 }
 
 void NerithConfig::DockClosed()

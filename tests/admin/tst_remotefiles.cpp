@@ -291,7 +291,8 @@ private Q_SLOTS:
         ModalAnswerer answerer;
         AnswerCopy(answerer, target.path());
         Click(b.browser.get(), "copy_pushButton");
-        QVERIFY2(ZarTest::WaitFor([&] { return answerer.Texts().size() == 1; }), qPrintable(answerer.Classes().join(",")));
+        QVERIFY2(ZarTest::WaitFor([&] { return answerer.Texts().size() == 1; }),
+                 qPrintable(answerer.Classes().join(QLatin1Char(','))));
         const QString text = answerer.Texts().first();
         QCOMPARE(answerer.seen.last().title, QStringLiteral("Copy Error"));
         QVERIFY2(text.startsWith(QStringLiteral("1 file was not copied to '%1':\n\nHOME/deep/f.txt: Failed to "
@@ -451,8 +452,9 @@ private Q_SLOTS:
                 written += block.size();
             }
         }
-        const QString lastLine = QStringLiteral("line %1 of the unit's long log, with some words to make it wide enough")
-                                     .arg(lines, 9, 10, QLatin1Char('0'));
+        const QString lastLine =
+            QStringLiteral("line %1 of the unit's long log, with some words to make it wide enough")
+                .arg(lines, 9, 10, QLatin1Char('0'));
         AdminDruneLogBrowser page;
         connect(&page, &AdminDruneLogBrowser::DcCmdSignal, bench.intf.get(), &DruneIntfBase::DcCmdSlot);
         auto* names = page.findChild<QComboBox*>(QStringLiteral("logFile_comboBox"));
