@@ -16,7 +16,10 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QLocale>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -64,6 +67,9 @@ AdminDruneLogBrowser::AdminDruneLogBrowser(QWidget* parent) : QWidget(parent)
     text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("log_plainTextEdit"));
     text->setReadOnly(true);
+    // A view of a file: nothing to undo, and the undo steps of a long log
+    // would hold its text a second time.
+    text->setUndoRedoEnabled(false);
     layout->addWidget(text, 1);
 
     connect(logFiles, &QComboBox::currentTextChanged, this,
@@ -74,6 +80,8 @@ AdminDruneLogBrowser::AdminDruneLogBrowser(QWidget* parent) : QWidget(parent)
             &AdminDruneLogBrowser::UpdateLogFileComboBox);
     connect(this, &AdminDruneLogBrowser::DownloadDone, this, &AdminDruneLogBrowser::HandleDownloadDone);
     connect(this, &AdminDruneLogBrowser::DownloadFailed, this, &AdminDruneLogBrowser::EndLoad);
+    qRegisterMetaType<AdminDruneLogBrowser::ShownLog>();
+    connect(this, &AdminDruneLogBrowser::ShownLogRead, this, &AdminDruneLogBrowser::ShowLog, Qt::QueuedConnection);
 }
 
 AdminDruneLogBrowser::~AdminDruneLogBrowser()
@@ -250,23 +258,84 @@ void AdminDruneLogBrowser::EndLoad()
     loading = false;
 }
 
+AdminDruneLogBrowser::ShownLog AdminDruneLogBrowser::ReadShownLog(const QString& path, qint64 maxBytes)
+{
+    ShownLog shown;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return shown;
+    shown.opened = true;
+    shown.fileBytes = file.size();
+    QByteArray bytes;
+    if (shown.fileBytes > maxBytes && file.seek(shown.fileBytes - maxBytes)) {
+        bytes = file.read(maxBytes);
+        // From the first whole line: the cut goes through a line, or even
+        // through a character.
+        const int lineEnd = bytes.indexOf('\n');
+        if (lineEnd >= 0 && lineEnd + 1 < bytes.size())
+            bytes.remove(0, lineEnd + 1);
+        shown.skippedBytes = shown.fileBytes - bytes.size();
+    } else {
+        bytes = file.readAll();
+    }
+    // As a text-mode read gives it.
+    bytes.replace("\r\n", "\n");
+    shown.text = QString::fromUtf8(bytes);
+    // A cut document is no document: the end of a long HTML log shows as
+    // its text.
+    shown.rich = shown.skippedBytes == 0 && Qt::mightBeRichText(shown.text);
+    return shown;
+}
+
 void AdminDruneLogBrowser::HandleDownloadDone(QString logFilePath)
 {
-    delete loadProgress;
-    loadProgress = nullptr;
+    // The dialog stays until the text is shown; the file is read beside
+    // the window.
+    if (loadProgress)
+        loadProgress->setLabelText(QStringLiteral("Showing file %1...").arg(QFileInfo(logFilePath).fileName()));
+    Start(QtConcurrent::run([this, logFilePath] { Q_EMIT ShownLogRead(logFilePath, ReadShownLog(logFilePath)); }));
+}
+
+void AdminDruneLogBrowser::ShowLog(QString logFilePath, AdminDruneLogBrowser::ShownLog shown)
+{
     text->clear();
-    QFile file(logFilePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!shown.opened) {
         Q_EMIT Log(QStringLiteral("Failed to open file '%1'").arg(logFilePath), ZarLog::Info, false);
         EndLoad();
         return;
     }
-    const QString content = QString::fromUtf8(file.readAll());
-    if (Qt::mightBeRichText(content))
-        text->appendHtml(content);
-    else
-        text->appendPlainText(content);
-    EndLoad();
+    if (shown.rich) {
+        text->appendHtml(shown.text);
+        EndLoad();
+        return;
+    }
+    QString content = shown.text;
+    if (shown.skippedBytes > 0) {
+        const QLocale locale;
+        content.prepend(QStringLiteral("[The first %1 of the %2 bytes of this log are not shown: its end follows. "
+                                       "Save Log File keeps the whole log.]\n")
+                            .arg(locale.toString(shown.skippedBytes), locale.toString(shown.fileBytes)));
+    }
+    AppendPieces(content, 0);
+}
+
+void AdminDruneLogBrowser::AppendPieces(const QString& content, int offset)
+{
+    int end = qMin(content.size(), offset + PieceChars);
+    // Never between the two halves of a character.
+    if (end < content.size() && content.at(end - 1).isHighSurrogate())
+        ++end;
+    QTextCursor cursor(text->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(content.mid(offset, end - offset));
+    if (end >= content.size()) {
+        text->moveCursor(QTextCursor::End);
+        EndLoad();
+        return;
+    }
+    if (loadProgress)
+        loadProgress->setValue(int(qint64(end) * 100 / content.size()));
+    QTimer::singleShot(0, this, [this, content, end] { AppendPieces(content, end); });
 }
 
 void AdminDruneLogBrowser::on_saveLog_pushButton_clicked()

@@ -3,6 +3,7 @@
 #include "MemoryAllocationDialogs.h"
 #include "MemoryAllocationGraph.h"
 
+#include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 #include "common/ZarMsgBox.h"
 #include "common/ZarSaveFile.h"
@@ -204,7 +205,7 @@ ZarRes MemoryAllocationUi::SaveConfiguration(const QString& path)
         res.AddError(0x90020003u, QStringLiteral("Failed to open memory configuration file %1 for write.").arg(path));
         return res;
     }
-    file.write(document.toByteArray(1));
+    file.write(XmlDomBytes(document, 1));
     QString why;
     if (!file.Commit(&why))
         res.AddError(0x90020004u,

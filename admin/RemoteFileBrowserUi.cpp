@@ -271,7 +271,7 @@ QStringList RemoteFileBrowserUi::CheckedPaths(bool filesOnly) const
 }
 
 bool RemoteFileBrowserUi::CopyChecked(const QString& title, const QString& description, QStringList& wholePaths,
-                                      QStringList& copied, bool& cancelledCopy, ZarRes& copyRes)
+                                      QStringList& copied, bool& cancelledCopy, ZarRes& copyRes, bool move)
 {
     wholePaths = CheckedPaths(false);
     RemoteFileSelectionDialog selection(this);
@@ -293,7 +293,19 @@ bool RemoteFileBrowserUi::CopyChecked(const QString& title, const QString& descr
     }
     bool keepPath = true;
     cancelledCopy = false;
-    copyRes = CopyFiles(files, folder, &keepPath, &cancelledCopy, &copied);
+    QStringList failed;
+    copyRes = CopyFiles(files, folder, &keepPath, &cancelledCopy, &copied, &failed);
+    if (!failed.isEmpty()) {
+        // The engine's result comes back here, and nobody else tells it.
+        QString text = (failed.size() == 1 ? QStringLiteral("1 file was not copied to '%1':")
+                                           : QStringLiteral("%2 files were not copied to '%1':").arg(failed.size()))
+                           .arg(QDir::toNativeSeparators(folder));
+        text += QStringLiteral("\n\n") + failed.join(QStringLiteral("\n\n"));
+        if (move)
+            text += QStringLiteral("\n\nNothing was deleted on the Drune.");
+        Q_EMIT Log(text, ZarLog::Error, false);
+        ZarMsgBox::warning(this, move ? QStringLiteral("Move Error") : QStringLiteral("Copy Error"), text);
+    }
     return true;
 }
 
@@ -305,7 +317,7 @@ void RemoteFileBrowserUi::on_copy_pushButton_clicked()
     ZarRes res;
     CopyChecked(QStringLiteral("Copy Files"),
                 QStringLiteral("Following files will be copied from the Drune to the local system:"), whole, copied,
-                cancelled, res);
+                cancelled, res, false);
 }
 
 void RemoteFileBrowserUi::on_move_pushButton_clicked()
@@ -316,7 +328,7 @@ void RemoteFileBrowserUi::on_move_pushButton_clicked()
     ZarRes res;
     if (!CopyChecked(QStringLiteral("Move Files"),
                      QStringLiteral("Following files will be moved from the Drune to the local system:"), whole,
-                     copied, cancelled, res))
+                     copied, cancelled, res, true))
         return;
     if (cancelled || res.HasError())
         return;
@@ -363,7 +375,7 @@ ZarRes RemoteFileBrowserUi::CopyFileWithProgress(const QString& unitPath, const 
 }
 
 ZarRes RemoteFileBrowserUi::CopyFiles(const QStringList& paths, const QString& localFolder, bool* keepPath,
-                                      bool* cancelled, QStringList* copied)
+                                      bool* cancelled, QStringList* copied, QStringList* failed)
 {
     ZarRes res;
     abort = false;
@@ -381,6 +393,14 @@ ZarRes RemoteFileBrowserUi::CopyFiles(const QStringList& paths, const QString& l
         res.AddMessages(one);
         if (!one.HasError() && copied)
             copied->append(paths.at(i));
+        if (one.HasError() && failed) {
+            // Every text once: the entries of one download share their code.
+            QStringList why;
+            for (int e = 0; e < one.Count(); ++e)
+                if (!why.contains(one.Entry(e).text))
+                    why << one.Entry(e).text;
+            failed->append(QStringLiteral("%1: %2").arg(paths.at(i), why.join(QLatin1Char('\n'))));
+        }
         if (abort)
             break;
     }

@@ -67,9 +67,10 @@ private:
     // alone); a failed listing leaves it empty and is remembered.
     ZarRes PopulateFolder(const QModelIndex& index);
     ZarRes ListFolder(const QString& path, QList<DcRfmFileItem*>& items);
-    // copied, when given, receives the paths whose download succeeded.
+    // copied, when given, receives the paths whose download succeeded;
+    // failed, the others, each with why ("path: reason").
     ZarRes CopyFiles(const QStringList& paths, const QString& localFolder, bool* keepPath, bool* cancelled,
-                     QStringList* copied = nullptr);
+                     QStringList* copied = nullptr, QStringList* failed = nullptr);
     ZarRes DownloadRemoteFile(const QString& path, const QString& localFolder, bool* keepPath,
                               RemoteFileDownloadProgressDialog* dialog, bool* cancelled);
     ZarRes DeleteFiles(const QStringList& paths);
@@ -79,9 +80,10 @@ private:
     // The paths a move may delete: only what was copied in full. Empty when
     // a listing below any of them failed.
     QStringList MovablePaths(const QStringList& paths, const QStringList& copied) const;
-    // Copy or move: asks, copies, and returns what was copied.
+    // Copy or move: asks, copies, and returns what was copied. Files that
+    // did not come are named with the reason in a box (and the log).
     bool CopyChecked(const QString& title, const QString& description, QStringList& wholePaths,
-                     QStringList& copied, bool& cancelledCopy, ZarRes& copyRes);
+                     QStringList& copied, bool& cancelledCopy, ZarRes& copyRes, bool move);
     bool Connected() const;
     void ForgetListings(const DcRfmFileItem* item);
 

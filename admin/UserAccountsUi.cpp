@@ -224,6 +224,15 @@ void UserAccountDialog::on_action_pushButton_clicked()
         close();
         return;
     }
+    if (mode == Add && userName->text().trimmed() != userName->text()) {
+        // "demo " beside "demo": two accounts that look the same everywhere
+        // they are listed.
+        ZarMsgBox::warning(this, QStringLiteral("User Name"),
+                           QStringLiteral("A user name may not begin or end with a blank: \"%1\" would look like "
+                                          "\"%2\". Enter the name without them.")
+                               .arg(userName->text(), userName->text().trimmed()));
+        return;
+    }
     std::unique_ptr<DcCfgUser> user(GetNewUserConfiguration());
     auto* cmd = new DcCmdUsersManagement;
     cmd->cfgDrune = unit;

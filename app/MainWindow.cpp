@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "common/ZarSaveFile.h"
 #include "common/AppKeys.h"
 
 #include "About.h"
@@ -835,7 +836,9 @@ quint32 MainWindow::SaveProjectFile(bool* success)
         if (saved)
             RecentProjects::Add(*RecentProjects::OpenSettings(), projectFilePath);
         else if (logWindow)
-            logWindow->Log(QStringLiteral("%1 (%2)").arg(ReturnMessages::Instance()->Text(res), projectFilePath),
+            logWindow->Log(ZarWithReason(QStringLiteral("%1 (%2)").arg(ReturnMessages::Instance()->Text(res),
+                                                                       projectFilePath),
+                                         project.SaveFailureReason()),
                            ZarLog::Error, true);
     } else {
         res = SaveProjectFileAs(&saved);

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
@@ -56,6 +57,8 @@ void MainWindowForm::setupUi(QMainWindow* window)
                                     QStringLiteral(":/images/Menu_Toolbar/OpenProject.png"));
     action_Save_Project = NewAction(window, "action_Save_Project", QStringLiteral("&Save Project"),
                                     QStringLiteral(":/images/Menu_Toolbar/SaveProject.png"));
+    // Qt's standard key for saving (Ctrl+S).
+    action_Save_Project->setShortcut(QKeySequence::Save);
     action_Save_Project_As = NewAction(window, "action_Save_Project_As", QStringLiteral("Save Project As..."),
                                        QStringLiteral(":/images/Menu_Toolbar/SaveAs.png"));
     action_Open_Recent_Project =

@@ -137,6 +137,18 @@ void NewProjectDialog::on_create_pushButton_clicked()
         return;
     }
 
+    // A name is a file name in the folder chosen: one with a folder in it
+    // ("../p", "a/b") would be written elsewhere.
+    const QString name = ui->projecName_lineEdit->text();
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+        ZarMsgBox::critical(this, QStringLiteral("Invalid Project Name"),
+                            QStringLiteral("The project name \"%1\" holds a path separator. Enter a name without "
+                                           "\"/\" and choose the folder under \"Create in\".")
+                                .arg(name),
+                            QMessageBox::Ok);
+        return;
+    }
+
     // Saving adds the extension the same way, so this is the file it writes.
     QString path = ProjectPath();
     if (path.length() < 4 || !path.endsWith(QLatin1String(".dpf")))

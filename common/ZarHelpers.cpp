@@ -237,3 +237,15 @@ quint32 VersionToNumber(const QString& text)
     const quint32 c = parts.at(2).toUInt();
     return (a << 16) | (b << 8) | c;
 }
+
+QString MnemonicFree(const QString& name)
+{
+    QString shown = name;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString TextOfMnemonicFree(const QString& shown)
+{
+    QString name = shown;
+    return name.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}

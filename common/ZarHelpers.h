@@ -38,6 +38,12 @@ bool NaturalLessNoCase(const QString& a, const QString& b);
 // "h:mm:ss", hours not padded: 3725 gives "1:02:05".
 QString SecondsToText(qint64 seconds);
 
+// A name shown where Qt reads "&" as the mark of a keyboard mnemonic (tab
+// texts, buttons, menu entries): every "&" doubled, so that "A&B" shows as
+// typed. TextOfMnemonicFree gives the name back.
+QString MnemonicFree(const QString& name);
+QString TextOfMnemonicFree(const QString& shown);
+
 // "a.b.c" packed as (a << 16) | (b << 8) | c; 0 unless there are exactly
 // three parts. A part that is not a number counts as 0.
 quint32 VersionToNumber(const QString& text);

@@ -3,6 +3,7 @@
 
 #include "CfgDBCaptureUnits.h"
 #include "CfgDBRunInsertion.h"
+#include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 
 #include "common/AppEdition.h"
@@ -99,12 +100,14 @@ CfgDB& CfgDB::operator=(const CfgDB& other)
     probesDictionary = other.probesDictionary;
     coreInsertion = other.coreInsertion;
     *coreInsertion.EcoFlow() = *other.coreInsertion.EcoFlow();
-    designDebugging = other.designDebugging;
+    // A copy of the project is the whole project: also what a copy of the
+    // section alone leaves out (a project read from its file is copied in).
+    designDebugging.CopyWhole(other.designDebugging);
     system = other.system;
     archives = other.archives;
     savedProbesDictionary = other.savedProbesDictionary;
     savedCoreInsertion = other.savedCoreInsertion;
-    savedDesignDebugging = other.savedDesignDebugging;
+    savedDesignDebugging.CopyWhole(other.savedDesignDebugging);
     savedSystem = other.savedSystem;
     savedArchivesRevision = other.savedArchivesRevision;
     feedback = other.feedback;
@@ -320,7 +323,7 @@ quint32 CfgDB::Save(const QString& path)
                3000);
         return ResultOpenWrite;
     }
-    file.write(doc.toByteArray(1));
+    file.write(XmlDomBytes(doc, 1));
     QString why;
     if (!file.Commit(&why)) {
         saveFailureReason = why;
@@ -361,7 +364,7 @@ QByteArray CfgDB::ToByteArray()
 {
     QDomDocument doc;
     WriteDocument(doc);
-    return doc.toByteArray(1);
+    return XmlDomBytes(doc, 1);
 }
 
 bool CfgDB::IsModified(int sections) const

@@ -98,10 +98,10 @@ void CfgDBCaptureSettings::ReadXml(const QDomElement& e)
     triggerDelay = integer("TriggerDelay");
     otherCaptureUnitsCommonClock = integer("OtherCaptureUnitsCommonClock");
     triggerCounterEnable = flag("TriggerCounterEnable");
-    triggerCounterValue = integer("TriggerCounterValue");
+    triggerCounterValue = unsigned64("TriggerCounterValue");
     triggerCounterContiguous = flag("TriggerCounterContiguous");
     qualificationCounterEnable = flag("QualificationCounterEnable");
-    qualificationCounterValue = integer("QualificationCounterValue");
+    qualificationCounterValue = unsigned64("QualificationCounterValue");
     qualificationCounterContiguous = flag("QualificationCounterContiguous");
     crossTriggering = e.attribute(QStringLiteral("CrossTriggering"), QStringLiteral("2")).toInt();
     // Files from before the two transfer modes had their own segment sizes.
@@ -142,6 +142,15 @@ CfgDBCaptureUnitSettings& CfgDBCaptureUnitSettings::operator=(const CfgDBCapture
     triggerSettings = other.triggerSettings;
     captureSettings.CopyOptionsFrom(other.captureSettings);
     return *this;
+}
+
+void CfgDBCaptureUnitSettings::CopyUnitSetupFrom(const CfgDBCaptureUnitSettings& other)
+{
+    dataGroup = other.dataGroup;
+    captureSettings.SetCaptureMemory(other.captureSettings.CaptureMemory());
+    captureSettings.SetCrossTriggering(other.captureSettings.CrossTriggering());
+    for (int i = 0; i < triggerSettings.Count() && i < other.triggerSettings.Count(); ++i)
+        triggerSettings.At(i)->WaveViewer().CopyWhole(other.triggerSettings.At(i)->WaveViewer());
 }
 
 bool CfgDBCaptureUnitSettings::operator==(const CfgDBCaptureUnitSettings& other) const

@@ -46,14 +46,16 @@ public:
     void SetOtherCaptureUnitsCommonClock(int value) { otherCaptureUnitsCommonClock = value; }
     bool TriggerCounterEnable() const { return triggerCounterEnable; }
     void SetTriggerCounterEnable(bool flag) { triggerCounterEnable = flag; }
-    int TriggerCounterValue() const { return triggerCounterValue; }
-    void SetTriggerCounterValue(int value) { triggerCounterValue = value; }
+    // Counters count up to 2^CounterWidth events, 2^32 for a 32-bit counter:
+    // more than an int holds.
+    quint64 TriggerCounterValue() const { return triggerCounterValue; }
+    void SetTriggerCounterValue(quint64 value) { triggerCounterValue = value; }
     bool TriggerCounterContiguous() const { return triggerCounterContiguous; }
     void SetTriggerCounterContiguous(bool flag) { triggerCounterContiguous = flag; }
     bool QualificationCounterEnable() const { return qualificationCounterEnable; }
     void SetQualificationCounterEnable(bool flag) { qualificationCounterEnable = flag; }
-    int QualificationCounterValue() const { return qualificationCounterValue; }
-    void SetQualificationCounterValue(int value) { qualificationCounterValue = value; }
+    quint64 QualificationCounterValue() const { return qualificationCounterValue; }
+    void SetQualificationCounterValue(quint64 value) { qualificationCounterValue = value; }
     bool QualificationCounterContiguous() const { return qualificationCounterContiguous; }
     void SetQualificationCounterContiguous(bool flag) { qualificationCounterContiguous = flag; }
     int CrossTriggering() const { return crossTriggering; }
@@ -86,10 +88,10 @@ private:
     int triggerDelay = 0;
     int otherCaptureUnitsCommonClock = 0;
     bool triggerCounterEnable = false;
-    int triggerCounterValue = 1;
+    quint64 triggerCounterValue = 1;
     bool triggerCounterContiguous = false;
     bool qualificationCounterEnable = false;
-    int qualificationCounterValue = 1;
+    quint64 qualificationCounterValue = 1;
     bool qualificationCounterContiguous = false;
     int crossTriggering = PassThrough;
     bool autoExportEnable = false;
@@ -109,6 +111,9 @@ public:
     CfgDBCaptureUnitSettings& operator=(const CfgDBCaptureUnitSettings& other);
     // Trigger settings and capture options (as copied).
     bool operator==(const CfgDBCaptureUnitSettings& other) const;
+    // What the assignment leaves: capture memory, cross-triggering role, the
+    // selected data group and where each group's last capture lives.
+    void CopyUnitSetupFrom(const CfgDBCaptureUnitSettings& other);
     bool operator!=(const CfgDBCaptureUnitSettings& other) const { return !(*this == other); }
 
     // Everything to its defaults; the trigger settings records stay, reset.

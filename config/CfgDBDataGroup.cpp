@@ -101,7 +101,8 @@ void CfgDBDataGroup::SetProbesDictionary(CfgDBProbesDictionary* dictionary)
 
 QString CfgDBDataGroup::DisplayName() const
 {
-    return name.isEmpty() ? QStringLiteral("Data Group %1").arg(number) : name;
+    // A name of blanks alone shows as none: the group keeps its numbered name.
+    return name.trimmed().isEmpty() ? QStringLiteral("Data Group %1").arg(number) : name;
 }
 
 qint32 CfgDBDataGroup::ClampedWidth(qint64 width)

@@ -35,6 +35,13 @@ CfgDBDesignDebugging& CfgDBDesignDebugging::operator=(const CfgDBDesignDebugging
     return *this;
 }
 
+void CfgDBDesignDebugging::CopyWhole(const CfgDBDesignDebugging& other)
+{
+    *this = other;
+    for (int i = 0; i < records.size() && i < other.records.size(); ++i)
+        records.at(i)->CopyUnitSetupFrom(*other.records.at(i));
+}
+
 bool CfgDBDesignDebugging::operator==(const CfgDBDesignDebugging& other) const
 {
     if (records.size() != other.records.size())

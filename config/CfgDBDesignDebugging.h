@@ -29,6 +29,12 @@ public:
     CfgDBDesignDebugging& operator=(const CfgDBDesignDebugging& other);
     bool operator==(const CfgDBDesignDebugging& other) const;
     bool operator!=(const CfgDBDesignDebugging& other) const { return !(*this == other); }
+    // As the assignment, and also every record's capture memory,
+    // cross-triggering role, selected data group and the location of each
+    // group's last capture, which an archive or an edited copy leaves as they
+    // are: the whole of what a project holds, for a copy of the project
+    // itself (a project read from its file).
+    void CopyWhole(const CfgDBDesignDebugging& other);
 
     CfgDBProbesDictionary* ProbesDictionary() const { return probesDictionary; }
     // The dictionary for records and conditions created from now on.

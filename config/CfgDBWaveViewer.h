@@ -28,6 +28,13 @@ public:
     // availability until a unit session says otherwise.
     void SetSdfFile(const QString& path, bool remote);
     void SetAvailable(bool flag) { available = flag; }
+    // The file and both flags, for a copy of the whole project.
+    void CopyWhole(const CfgDBWaveViewer& other)
+    {
+        sdfFile = other.sdfFile;
+        available = other.available;
+        remote = other.remote;
+    }
     void Clear();
 
     // Appends a "WaveViewer" element to the data group's element.

@@ -856,7 +856,23 @@ void CaptureUnit::on_SamplingClockFrequency_lineEdit_editingFinished()
 {
     if (!unit)
         return;
-    unit->SetSamplingFrequency(ParseMegaText(frequencyEdit->text()));
+    const QString typed = frequencyEdit->text();
+    const quint64 hertz = ParseMegaText(typed);
+    if (hertz == 0 && ParseMegaTextToDouble(typed) > 0) {
+        // Kept in whole hertz: a frequency below 1 Hz would be stored as
+        // none, and the field would go blank.
+        {
+            const QSignalBlocker blocker(frequencyEdit);
+            frequencyEdit->setText(unit->SamplingFrequency() ? FormatMega(unit->SamplingFrequency()) : QString());
+        }
+        ZarMsgBox::warning(this, QStringLiteral("Clock Frequency"),
+                           QStringLiteral("A clock frequency of %1 MHz is below 1 Hz, the smallest a capture unit "
+                                          "samples at. The frequency stays as it was.")
+                               .arg(typed),
+                           QMessageBox::Ok);
+        return;
+    }
+    unit->SetSamplingFrequency(hertz);
     UpdateStatus();
     Q_EMIT CfgUpdated();
 }

@@ -1,5 +1,6 @@
 #include "CaptureCfg.h"
 
+#include "common/XmlDomText.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnitSettings.h"
 #include "config/CfgDBCaptureUnits.h"
@@ -63,7 +64,7 @@ bool CaptureCfg::Write(qint32 index, QByteArray& document, CaptureConfigDrune& r
     root.setAttribute(QStringLiteral("id"), QString::fromLatin1(DocumentId));
     doc.appendChild(root);
     WriteCaptureUnitConfig(doc, root);
-    document = doc.toString(1).toUtf8();
+    document = XmlDomBytes(doc, 1);
     FillDruneConfig(record);
     return true;
 }

@@ -475,8 +475,8 @@ void CaptureSettingsWidget::UpdateFromSettings()
     // Trigger counter.
     const quint64 limit = CounterLimit();
     if (captureUnit->CounterWidth() != 0) {
-        if (quint64(settings->TriggerCounterValue()) > limit)
-            settings->SetTriggerCounterValue(int(limit));
+        if (settings->TriggerCounterValue() > limit)
+            settings->SetTriggerCounterValue(limit);
         triggerCounterLabel->setEnabled(true);
         triggerCounter->setEnabled(true);
         SetCheckedQuietly(triggerCounter, settings->TriggerCounterEnable());
@@ -503,8 +503,8 @@ void CaptureSettingsWidget::UpdateFromSettings()
         w->setVisible(ipType == 0);
     if (captureUnit->StorageQualification()) {
         if (captureUnit->CounterWidth() != 0) {
-            if (quint64(settings->QualificationCounterValue()) > limit)
-                settings->SetQualificationCounterValue(int(limit));
+            if (settings->QualificationCounterValue() > limit)
+                settings->SetQualificationCounterValue(limit);
             SetCheckedQuietly(qualificationCounter, settings->QualificationCounterEnable());
             SetTextQuietly(qualificationCounterValue, QString::number(settings->QualificationCounterValue()));
             qualificationCounter->setEnabled(true);
@@ -832,19 +832,23 @@ void CaptureSettingsWidget::on_triggerCounter_checkBox_clicked(bool checked)
 void CaptureSettingsWidget::on_triggerCounter_lineEdit_textChanged(QString text)
 {
     if (settings)
-        settings->SetTriggerCounterValue(text.toInt());
+        settings->SetTriggerCounterValue(ParseU64(text));
 }
 
 void CaptureSettingsWidget::LimitCounterField(QLineEdit* field)
 {
     const QString text = field->text();
-    if (text.isEmpty() || ParseU64(text) == 0) {
-        field->setText(QStringLiteral("1"));
+    const quint64 limit = CounterLimit();
+    // The validator lets digits only through: a text that does not parse is
+    // a number beyond 64 bits, above any limit.
+    bool parses = false;
+    const quint64 value = text.toULongLong(&parses, 10);
+    if ((!text.isEmpty() && !parses) || value > limit) {
+        field->setText(QString::number(limit));
         return;
     }
-    const quint64 limit = CounterLimit();
-    if (ParseU64(text) > limit || text.size() > 19)
-        field->setText(QString::number(limit));
+    if (value == 0)
+        field->setText(QStringLiteral("1"));
 }
 
 void CaptureSettingsWidget::on_triggerCounter_lineEdit_editingFinished()
@@ -870,7 +874,7 @@ void CaptureSettingsWidget::on_qualificationCounter_checkBox_clicked(bool checke
 void CaptureSettingsWidget::on_qualificationCounter_lineEdit_textChanged(QString text)
 {
     if (settings)
-        settings->SetQualificationCounterValue(text.toInt());
+        settings->SetQualificationCounterValue(ParseU64(text));
 }
 
 void CaptureSettingsWidget::on_qualificationCounter_lineEdit_editingFinished()
@@ -1179,9 +1183,12 @@ bool CaptureSettingsWidget::ManualDataDownload() const { return manualDataDownlo
 bool CaptureSettingsWidget::WaveEncodingDisabled() const { return disableWaveEncoding->isChecked(); }
 quint64 CaptureSettingsWidget::TriggerPosition() const { return ParseU64(triggerPosition->text()); }
 bool CaptureSettingsWidget::TriggerCounterEnabled() const { return triggerCounter->isChecked(); }
-int CaptureSettingsWidget::TriggerCounterValue() const { return triggerCounterValue->text().toInt(); }
+quint64 CaptureSettingsWidget::TriggerCounterValue() const { return ParseU64(triggerCounterValue->text()); }
 bool CaptureSettingsWidget::QualificationCounterEnabled() const { return qualificationCounter->isChecked(); }
-int CaptureSettingsWidget::QualificationCounterValue() const { return qualificationCounterValue->text().toInt(); }
+quint64 CaptureSettingsWidget::QualificationCounterValue() const
+{
+    return ParseU64(qualificationCounterValue->text());
+}
 QString CaptureSettingsWidget::CrossTriggeringText() const { return crossTriggeringMode->currentText(); }
 bool CaptureSettingsWidget::AutoExportEnabled() const { return enableAutoExport->isChecked(); }
 int CaptureSettingsWidget::FileFormatIndex() const { return fileFormat->currentIndex(); }
@@ -1253,14 +1260,14 @@ bool CaptureSettingsWidget::SetQualificationCounterEnabled(bool flag)
     return true;
 }
 
-bool CaptureSettingsWidget::SetTriggerCounterValue(uint value)
+bool CaptureSettingsWidget::SetTriggerCounterValue(quint64 value)
 {
     triggerCounterValue->setText(QString::number(value));
     on_triggerCounter_lineEdit_editingFinished();
     return true;
 }
 
-bool CaptureSettingsWidget::SetQualificationCounterValue(uint value)
+bool CaptureSettingsWidget::SetQualificationCounterValue(quint64 value)
 {
     qualificationCounterValue->setText(QString::number(value));
     on_qualificationCounter_lineEdit_editingFinished();

@@ -72,9 +72,9 @@ public:
     bool WaveEncodingDisabled() const;
     quint64 TriggerPosition() const;
     bool TriggerCounterEnabled() const;
-    int TriggerCounterValue() const;
+    quint64 TriggerCounterValue() const;
     bool QualificationCounterEnabled() const;
-    int QualificationCounterValue() const;
+    quint64 QualificationCounterValue() const;
     QString CrossTriggeringText() const;
     bool AutoExportEnabled() const;
     int FileFormatIndex() const;
@@ -95,8 +95,8 @@ public:
     int SetWaveEncodingDisabled(bool flag);
     bool SetTriggerCounterEnabled(bool flag);
     bool SetQualificationCounterEnabled(bool flag);
-    bool SetTriggerCounterValue(uint value);
-    bool SetQualificationCounterValue(uint value);
+    bool SetTriggerCounterValue(quint64 value);
+    bool SetQualificationCounterValue(quint64 value);
     bool SetCrossTriggeringText(const QString& text);
     int SetAutoExportEnabled(bool flag);
     int SetFileFormatIndex(int index);

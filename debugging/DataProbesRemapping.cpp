@@ -1,4 +1,5 @@
 #include "DataProbesRemapping.h"
+#include "common/ZarHelpers.h"
 
 #include "RemapCfgFile.h"
 #include "RemapCodes.h"
@@ -144,7 +145,7 @@ void RemapTabWidget::Build(CfgDB& projectCopy)
         // Listed before the tab is added: adding the first tab makes it
         // current, and the dialog then asks for the current page.
         pages.append(page);
-        addTab(page, unit->DisplayName());
+        addTab(page, MnemonicFree(unit->DisplayName()));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "DesignDebugging.h"
+#include "common/ZarHelpers.h"
 
 #include "DesignDebuggingSingleCaptureUnit.h"
 #include "MultiCaptureWidget.h"
@@ -111,7 +112,7 @@ void DesignDebugging::UpdateCaptureUnits(bool showProgress)
     for (int i = 0; i < shownNumbers.size(); ++i) {
         const int index = numbers.indexOf(shownNumbers.at(i));
         if (index >= 0)
-            tabWidget->setTabText(i + 1, units->CaptureUnitAt(index)->DisplayName());
+            tabWidget->setTabText(i + 1, MnemonicFree(units->CaptureUnitAt(index)->DisplayName()));
     }
 
     AddPages(showProgress, toAdd);
@@ -166,7 +167,7 @@ void DesignDebugging::AddPages(bool showProgress, const QList<qint32>& numbers)
             connect(other, &DesignDebuggingSingleCaptureUnit::DefaultSettingsChanged, page,
                     &DesignDebuggingSingleCaptureUnit::RefreshDefaultSettingsChanged);
         }
-        tabWidget->insertTab(j + 1, page, name);
+        tabWidget->insertTab(j + 1, page, MnemonicFree(name));
 
         connect(page, &DesignDebuggingSingleCaptureUnit::GetCaptureRanges, this, &DesignDebugging::GetCaptureRanges);
         connect(page, &DesignDebuggingSingleCaptureUnit::CaptureConfig, this, &DesignDebugging::CaptureConfig);
@@ -224,7 +225,7 @@ int DesignDebugging::UpdateCaptureRanges()
 int DesignDebugging::SelectCaptureUnit(const QString& name)
 {
     for (int i = 0; i < tabWidget->count(); ++i) {
-        if (tabWidget->tabText(i) == name) {
+        if (TextOfMnemonicFree(tabWidget->tabText(i)) == name) {
             tabWidget->setCurrentIndex(i);
             return 0;
         }
@@ -242,7 +243,7 @@ int DesignDebugging::SelectTab(int index)
 
 QString DesignDebugging::CurrentTabText() const
 {
-    return tabWidget->tabText(tabWidget->currentIndex());
+    return TextOfMnemonicFree(tabWidget->tabText(tabWidget->currentIndex()));
 }
 
 void DesignDebugging::EmitRequestSelect()

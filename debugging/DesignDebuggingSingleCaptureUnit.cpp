@@ -272,9 +272,9 @@ void DesignDebuggingSingleCaptureUnit::UpdateFromDruneConfig(const CaptureConfig
     capture.SetTriggerPosition(config.triggerPosition);
     // The unit reports the counters as values only; a counter of 0 is off.
     capture.SetTriggerCounterEnable(config.triggerCounter != 0);
-    capture.SetTriggerCounterValue(int(config.triggerCounter));
+    capture.SetTriggerCounterValue(config.triggerCounter);
     capture.SetQualificationCounterEnable(config.qualificationCounter != 0);
-    capture.SetQualificationCounterValue(int(config.qualificationCounter));
+    capture.SetQualificationCounterValue(config.qualificationCounter);
     captureSettings->UpdateFromSettings();
 }
 

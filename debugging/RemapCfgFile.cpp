@@ -87,9 +87,12 @@ ZarRes RemapCfgFile::Parse(const QByteArray& bytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
+        // The parser may count one past the last byte of a file that ends too
+        // soon: the offset named is a byte of the file, its end at most.
+        const int offset = qBound(0, error.offset, bytes.size());
         RemapError(result, RemapCode::InvalidJson,
                    QStringLiteral("Invalid JSON file.\n\nError : %1\nOffset : %2")
-                       .arg(error.errorString(), QString::number(error.offset)));
+                       .arg(error.errorString(), QString::number(offset)));
         return result;
     }
     // A top-level array is accepted and holds nothing to do.

@@ -52,13 +52,6 @@ quint64 CcReadNumber(const QString& text)
     return ok ? value : 0;
 }
 
-quint32 CcReadNumber32(const QString& text)
-{
-    bool ok = false;
-    const quint32 value = text.toUInt(&ok, 10);
-    return ok ? value : 0;
-}
-
 // A flag property whose set is refused, with the usage text, for anything
 // but "true" and "false".
 void CcFlagProperty(ScriptCmdTable& table, const QString& name, std::function<bool()> get,
@@ -294,7 +287,7 @@ void chDdCaptureSettings::AddTriggerProperties()
         QStringLiteral("trigger_counter_value"),
         [this](ScriptCmd&, ScriptCmdReply& reply) { reply.setResult(QString::number(panel->TriggerCounterValue())); },
         [this](ScriptCmd& cmd, ScriptCmdReply& reply) {
-            panel->SetTriggerCounterValue(CcReadNumber32(cmd.args()));
+            panel->SetTriggerCounterValue(CcReadNumber(cmd.args()));
             reply.setResult(QStringLiteral("Set trigger counter value to %1.").arg(panel->TriggerCounterValue()));
         });
     CcFlagProperty(
@@ -308,7 +301,7 @@ void chDdCaptureSettings::AddTriggerProperties()
             reply.setResult(QString::number(panel->QualificationCounterValue()));
         },
         [this](ScriptCmd& cmd, ScriptCmdReply& reply) {
-            panel->SetQualificationCounterValue(CcReadNumber32(cmd.args()));
+            panel->SetQualificationCounterValue(CcReadNumber(cmd.args()));
             reply.setResult(
                 QStringLiteral("Set qualification counter value to %1.").arg(panel->QualificationCounterValue()));
         });

@@ -24,6 +24,16 @@ qint32 HSignal::IpId() const
     return ip ? ip->Id() : -1;
 }
 
+QString HSignal::CaptureUnitName() const
+{
+    return dataGroup && dataGroup->CaptureUnit() ? dataGroup->CaptureUnit()->Name() : QString();
+}
+
+QString HSignal::DataGroupName() const
+{
+    return dataGroup ? dataGroup->Name() : QString();
+}
+
 void HSignal::SetTrigger(bool on)
 {
     if (on && !trigger)
@@ -51,6 +61,9 @@ ZarRes HDummySignal::ReadXml(QXmlStreamReader& reader)
         ip = attributes.value(QStringLiteral("ip")).toInt();
     if (attributes.hasAttribute(QStringLiteral("sigId")))
         SetSigId(attributes.value(QStringLiteral("sigId")).toInt());
+    if (attributes.hasAttribute(QStringLiteral("captureUnit")) || attributes.hasAttribute(QStringLiteral("dataGroup")))
+        SetGroupNames(attributes.value(QStringLiteral("captureUnit")).toString(),
+                      attributes.value(QStringLiteral("dataGroup")).toString());
     reader.readNext();
     while (!reader.atEnd()) {
         if (reader.isEndElement())
@@ -104,10 +117,28 @@ HSignal* HSignalList::Find(qint32 sigId, qint32 ipId) const
     return nullptr;
 }
 
-void ResolveDummySignals(HSignalList& list, const HSignalList& reference)
+HSignal* HSignalList::FindFor(const HSignal& placeholder, const QList<HSignal*>& taken) const
 {
+    const bool named = placeholder.NamesGroup();
+    HSignal* first = nullptr;
+    for (HSignal* signal : items) {
+        if (signal->SigId() != placeholder.SigId() || signal->IpId() != placeholder.IpId() ||
+            dynamic_cast<HDummySignal*>(signal) || taken.contains(signal))
+            continue;
+        if (!named || (signal->CaptureUnitName() == placeholder.CaptureUnitName() &&
+                       signal->DataGroupName() == placeholder.DataGroupName()))
+            return signal;
+        if (!first)
+            first = signal;
+    }
+    return first;
+}
+
+QList<HUnresolvedSignal> ResolveDummySignals(HSignalList& list, const HSignalList& reference)
+{
+    QList<HUnresolvedSignal> unresolved;
     if (list.Items().isEmpty() || !dynamic_cast<HDummySignal*>(list.Items().first()))
-        return;
+        return unresolved;
     const QList<HSignal*> read = list.Items();
     list.Clear();
     for (HSignal* signal : read) {
@@ -116,13 +147,37 @@ void ResolveDummySignals(HSignalList& list, const HSignalList& reference)
             list.Append(signal);
             continue;
         }
-        HSignal* found = reference.Find(placeholder->SigId(), placeholder->IpId());
-        if (found && !dynamic_cast<HDummySignal*>(found)) {
+        HSignal* found = reference.FindFor(*placeholder, list.Items());
+        if (found) {
+            if (placeholder->NamesGroup() && (found->CaptureUnitName() != placeholder->CaptureUnitName() ||
+                          found->DataGroupName() != placeholder->DataGroupName())) {
+                HUnresolvedSignal moved;
+                moved.reason = HUnresolvedSignal::OtherGroup;
+                moved.ipId = placeholder->IpId();
+                moved.sigId = placeholder->SigId();
+                moved.captureUnit = placeholder->CaptureUnitName();
+                moved.dataGroup = placeholder->DataGroupName();
+                moved.takenInstead = found;
+                unresolved.append(moved);
+            }
             found->PutTrigger(placeholder->TakeTrigger());
             list.Append(found);
+        } else {
+            HUnresolvedSignal dropped;
+            dropped.ipId = placeholder->IpId();
+            dropped.sigId = placeholder->SigId();
+            dropped.captureUnit = placeholder->CaptureUnitName();
+            dropped.dataGroup = placeholder->DataGroupName();
+            if (placeholder->HasTrigger())
+                dropped.trigger = placeholder->GetTrigger()->Text();
+            dropped.reason = reference.Find(placeholder->SigId(), placeholder->IpId())
+                                 ? HUnresolvedSignal::Twice
+                                 : HUnresolvedSignal::NotInReference;
+            unresolved.append(dropped);
         }
         delete placeholder;
     }
+    return unresolved;
 }
 
 void HSignalList::RemoveIpSignals(const HIp* ip)
@@ -157,6 +212,12 @@ ZarRes HSignalList::Write(QXmlStreamWriter& writer) const
         writer.writeStartElement(QStringLiteral("Signal"));
         writer.writeAttribute(QStringLiteral("ip"), QString::number(signal->IpId()));
         writer.writeAttribute(QStringLiteral("sigId"), QString::number(signal->SigId()));
+        // Only where the signal knows them: a file that named neither keeps
+        // naming neither.
+        if (signal->NamesGroup()) {
+            writer.writeAttribute(QStringLiteral("captureUnit"), signal->CaptureUnitName());
+            writer.writeAttribute(QStringLiteral("dataGroup"), signal->DataGroupName());
+        }
         if (withTriggers && signal->HasTrigger())
             signal->GetTrigger()->Write(writer);
         writer.writeEndElement();

@@ -30,6 +30,14 @@ public:
     HIp* Ip() const;
     // The id the project file names the signal's IP by; -1 when unknown.
     virtual qint32 IpId() const;
+    // The names of the signal's capture unit and data group: a probe that
+    // sits in two data groups of an IP's project is one sigId twice, told
+    // apart by these. Empty for a placeholder read from a file that names
+    // neither.
+    virtual QString CaptureUnitName() const;
+    virtual QString DataGroupName() const;
+    // Whether the two names above say where the signal is.
+    virtual bool NamesGroup() const { return dataGroup != nullptr; }
 
     QString Name() const { return name; }
     void SetName(const QString& value) { name = value; }
@@ -71,9 +79,18 @@ public:
 
     qint32 IpId() const override { return ip; }
     void SetIpId(qint32 value) { ip = value; }
+    QString CaptureUnitName() const override { return captureUnit; }
+    QString DataGroupName() const override { return dataGroup; }
+    bool NamesGroup() const override { return namesGroup; }
+    void SetGroupNames(const QString& unit, const QString& group)
+    {
+        captureUnit = unit;
+        dataGroup = group;
+        namesGroup = true;
+    }
 
-    // With the reader on a "Signal" element: its "ip" and "sigId" and a
-    // "Trigger" child; stops at the first end element met. The trigger's
+    // With the reader on a "Signal" element: its "ip", "sigId",
+    // "captureUnit" and "dataGroup" and a "Trigger" child; stops at the first end element met. The trigger's
     // own result is not passed on.
     ZarRes ReadXml(QXmlStreamReader& reader);
     // A "Trigger" element becomes the trigger record, which is dropped
@@ -82,6 +99,9 @@ public:
 
 private:
     qint32 ip = -1;
+    QString captureUnit;
+    QString dataGroup;
+    bool namesGroup = false;
 };
 
 class HSignalList
@@ -112,6 +132,10 @@ public:
 
     // The first signal with this sigId whose IP has this id; null if none.
     HSignal* Find(qint32 sigId, qint32 ipId) const;
+    // The signal a placeholder names: of its sigId and IP, the one of the
+    // capture unit and data group it names when there is one, else the first;
+    // signals in taken are passed over. Null when none is left.
+    HSignal* FindFor(const HSignal& placeholder, const QList<HSignal*>& taken) const;
     // Takes out, without deleting, every signal of the IP's capture units.
     void RemoveIpSignals(const HIp* ip);
 
@@ -127,9 +151,28 @@ private:
     QString name;
 };
 
+// A placeholder that did not come back as the signal the file named.
+struct HUnresolvedSignal
+{
+    enum Reason {
+        NotInReference,  // dropped: the reference holds no such signal
+        Twice,           // dropped: the list names the signal a second time
+        OtherGroup,      // kept: the named data group no longer holds it, another does
+    };
+    Reason reason = NotInReference;
+    qint32 ipId = -1;
+    qint32 sigId = -1;
+    QString captureUnit;  // as the file names them
+    QString dataGroup;
+    QString trigger;      // the dropped trigger condition, empty for none
+    HSignal* takenInstead = nullptr;  // OtherGroup: the signal taken
+};
+
 // Replaces the placeholders a project file's list was read into by the
-// reference's signals of the same sigId and IP id, in order: each found
-// signal takes over the placeholder's trigger record; a placeholder without
-// match is dropped. Placeholders are deleted. Nothing happens when the list
-// is empty or its first element is a real signal.
-void ResolveDummySignals(HSignalList& list, const HSignalList& reference);
+// reference's signals that they name (HSignalList::FindFor), in order: each
+// found signal takes over the placeholder's trigger record; a placeholder
+// without match is dropped, and so is one naming a signal the list already
+// holds. Placeholders are deleted. Returns what did not come back as named,
+// for the log. Nothing happens when the list is empty or its first element
+// is a real signal.
+QList<HUnresolvedSignal> ResolveDummySignals(HSignalList& list, const HSignalList& reference);

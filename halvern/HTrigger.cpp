@@ -35,6 +35,19 @@ ZarRes Trigger::Read(QXmlStreamReader& reader)
     return ZarRes();
 }
 
+QString Trigger::Text() const
+{
+    static const char* const operations[] = {"==", "!=", ">", "<", ">=", "<=", "[...]", "![...]"};
+    const QString op = operation >= 0 && operation < 8 ? QLatin1String(operations[operation])
+                                                       : QStringLiteral("operation %1").arg(operation);
+    QString text = QStringLiteral("%1 %2 (%3)").arg(op, value1, value1Radix);
+    if (operation == 6 || operation == 7)
+        text += QStringLiteral(" to %1 (%2)").arg(value2, value2Radix);
+    if (!enabled)
+        text += QStringLiteral(" (disabled)");
+    return text;
+}
+
 ZarRes Trigger::Write(QXmlStreamWriter& writer) const
 {
     writer.writeStartElement(QStringLiteral("Trigger"));

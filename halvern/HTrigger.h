@@ -34,6 +34,9 @@ public:
     void SetValue2(const QString& value) { value2 = value; }
     QString Value2Radix() const { return value2Radix; }
     void SetValue2Radix(const QString& value) { value2Radix = value; }
+    // The condition in words for the log: "== 5 (hex)", "[...] 1 (dec) to
+    // 9 (dec)", with "(disabled)" for a condition that is off.
+    QString Text() const;
 
 private:
     HSignal* signal;

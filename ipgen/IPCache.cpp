@@ -7,6 +7,7 @@
 #include "common/AppState.h"
 #include "common/GigaText.h"
 #include "common/ReturnMessages.h"
+#include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 #include "common/ZarSaveFile.h"
 #include "common/ZarTclWord.h"
@@ -112,7 +113,7 @@ int IpCacheFileInfo::Save(const QString& infoPath) const
         WriteGroup(doc, root, QStringLiteral("Creation"), creationProject, creationDate, creationTime);
     if (accessValid)
         WriteGroup(doc, root, QStringLiteral("Access"), accessProject, accessDate, accessTime);
-    return ZarSaveFile::WriteWhole(infoPath, doc.toString(1).toUtf8(), QIODevice::Text) ? 0 : -1;
+    return ZarSaveFile::WriteWhole(infoPath, XmlDomBytes(doc, 1), QIODevice::Text) ? 0 : -1;
 }
 
 int IpCacheFileInfo::RecordCreation(const QString& path)
@@ -452,7 +453,7 @@ QByteArray IPCache::KeyDocument() const
     generation.setAttribute(QStringLiteral("Flow"), flow);
     generation.setAttribute(QStringLiteral("ErrorGenerator"), errorGenerator ? 1 : 0);
     root.appendChild(generation);
-    return doc.toString(1).toUtf8();
+    return XmlDomBytes(doc, 1);
 }
 
 int IPCache::WriteKey(const QString& path)

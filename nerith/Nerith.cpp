@@ -11,6 +11,8 @@
 #include <qtadvanceddocking/DockManager.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QThread>
 #include <QTimer>
 
 // Resources of static libraries are linked only when named; the macros
@@ -93,6 +95,23 @@ void Nerith::on_actionClose_Project_triggered()
 void Nerith::on_actionExit_triggered()
 {
     close();
+}
+
+void Nerith::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    // Hidden, not closed: a closed floating tab would be a tab the user
+    // closed. With them hidden the window is the last one shown, and its
+    // close ends the event loop.
+    if (!event->isAccepted())
+        return;
+    dockManager->hideManagerAndFloatingWidgets();
+    // And the program ends, whatever the window manager makes of the
+    // floating windows (under some they count as windows of their own, and
+    // the program ran on until killed). Only from a running event loop: a
+    // quit asked for outside one would end the next loop at its start.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void Nerith::CheckArguments()

@@ -37,6 +37,12 @@ public:
     NerithDockManager* Manager() const { return manager.get(); }
     ads::CDockManager* DockManager() const { return dockManager; }
 
+protected:
+    // The floating windows of tabs go with the window: they are windows of
+    // their own, and while one showed the program ran on after its main
+    // window had closed.
+    void closeEvent(QCloseEvent* event) override;
+
 private Q_SLOTS:
     void on_actionLoad_Project_or_Waves_triggered();
     void on_actionSave_Project_triggered();

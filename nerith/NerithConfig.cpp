@@ -4,7 +4,10 @@
 #include "NerithSettings.h"
 #include "NerithTabNames.h"
 
+#include "sdf/SdfIntf.h"
 #include "viewer/widgets/Syrinth.h"
+
+#include "common/ZarMsgBox.h"
 
 #include <qtadvanceddocking/DockAreaTitleBar.h>
 #include <qtadvanceddocking/DockAreaWidget.h>
@@ -198,6 +201,7 @@ void NerithConfig::DataBaseChanged(Syrinth* viewer, const QString& fileName)
             tab = dock;
     if (!tab)
         return;
+    TellSharedLayout(tab, fileName);
     // The file the tab was opened for keeps its name, whichever tab of the
     // same base finished loading first: a project reopens as it was saved.
     const QString opened = tab->property(TabFileProperty).toString();
@@ -215,8 +219,49 @@ void NerithConfig::DataBaseChanged(Syrinth* viewer, const QString& fileName)
     tab->toggleViewAction()->setText(name);
 }
 
+void NerithConfig::TellSharedLayout(ads::CDockWidget* tab, const QString& fileName)
+{
+    const QString database = QFileInfo(fileName).absoluteFilePath();
+    QStringList names;
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    for (ads::CDockWidget* dock : tabs) {
+        const QString file = dock == tab ? database : TabFile(dock);
+        if (!file.isEmpty() && QFileInfo(file) == QFileInfo(database))
+            names << QStringLiteral("'%1'").arg(dock->tabWidget()->text());
+    }
+    if (names.size() < 2) {
+        toldShared.removeAll(database);
+        return;
+    }
+    if (toldShared.contains(database))
+        return;
+    toldShared << database;
+    const QString last = names.takeLast();
+    const QString text =
+        tr("The tabs %1 and %2 show the same database '%3' and keep their layout in one file, '%4'. That file "
+           "holds the layout of the tab changed last, and every tab of this database shows that layout when the "
+           "project is opened again.")
+            .arg(names.join(QStringLiteral(", ")), last, QDir::toNativeSeparators(database),
+                 QDir::toNativeSeparators(SdfIntf::WaveConfigPath(database)));
+    // Once the report that brought it has been handled: the box waits for
+    // the user.
+    QPointer<QWidget> parent(dockManager->window());
+    QTimer::singleShot(0, this,
+                       [parent, text] { ZarMsgBox::warning(parent, NerithConfig::tr("Shared Layout"), text); });
+}
+
 void NerithConfig::DockClosed()
 {
+    // A database left in one tab is told of again when a second one shows it.
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    for (const QString& database : QStringList(toldShared)) {
+        int showing = 0;
+        for (ads::CDockWidget* dock : tabs)
+            if (!TabFile(dock).isEmpty() && QFileInfo(TabFile(dock)) == QFileInfo(database))
+                ++showing;
+        if (showing < 2)
+            toldShared.removeAll(database);
+    }
     if (!rearranging && OpenTabCount() == 0)
         NewTab(QString(), nullptr, std::nullopt, 0, nullptr);
 }
@@ -311,6 +356,7 @@ void NerithConfig::CloseAllTabs(bool addEmptyTab)
     const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
     for (ads::CDockWidget* dock : tabs)
         RemoveTab(dock);
+    toldShared.clear();
     if (addEmptyTab)
         NewTab(QString(), nullptr, std::nullopt, 0, nullptr);
 }

@@ -103,6 +103,10 @@ public Q_SLOTS:
 
 private:
     void DataBaseChanged(Syrinth* viewer, const QString& fileName);
+    // Every tab of one database keeps its layout in the database's one wave
+    // configuration file, where the tab changed last writes over the
+    // others: the user is told once when a second tab shows a database.
+    void TellSharedLayout(ads::CDockWidget* tab, const QString& fileName);
     // Takes the tab away with its View-menu entry and its viewer; no empty
     // tab comes of it.
     void RemoveTab(ads::CDockWidget* dock);
@@ -127,4 +131,6 @@ private:
     QStringList logLines;  // waiting for the status bar
     // Areas made by the user's docking, not yet in their splitters.
     QList<QPointer<ads::CDockAreaWidget>> newAreas;
+    // The databases shown in more than one tab that the user was told of.
+    QStringList toldShared;
 };

@@ -102,6 +102,11 @@ void chProject::New(ScriptCmd& cmd, ScriptCmdReply& reply)
         reply.setError(-1, QStringLiteral("Error: project_name '%1' may not hold a space.").arg(name));
         return;
     }
+    // A folder in the name would put the project outside destination_folder.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+        reply.setError(-1, QStringLiteral("Error: project_name '%1' may not hold a path separator.").arg(name));
+        return;
+    }
     if (!QFileInfo(folder).isDir()) {
         reply.setError(-1, QStringLiteral("Error: destination_folder '%1' does not exist.").arg(folder));
         return;

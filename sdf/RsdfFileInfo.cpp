@@ -1,5 +1,6 @@
 #include "RsdfFileInfo.h"
 
+#include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 #include "common/ZarMsgBox.h"
 #include "common/ZarSaveFile.h"
@@ -73,7 +74,7 @@ int RsdfFileInfo::Write(const QString& path) const
 
     // Replaced only as a whole: a failed write leaves the old pointer file.
     QString why;
-    if (!ZarSaveFile::WriteWhole(path, document.toByteArray(1), QIODevice::NotOpen, &why))
+    if (!ZarSaveFile::WriteWhole(path, XmlDomBytes(document, 1), QIODevice::NotOpen, &why))
         return RsdfFailure(QStringLiteral("File I/O Error"),
                            QStringLiteral("Failed to write file %1.\n%2").arg(path, why));
     return 0;

@@ -168,6 +168,20 @@ DcDruneLink* DcCmdHandlerDrune::LinkFor(DcCmdDrune* cmd)
     return link.value;
 }
 
+namespace {
+
+// A user name as a message box shows it: a very long one is cut in its
+// middle, so that the box stays within the screen.
+QString BoxUserName(const QString& name)
+{
+    constexpr int Shown = 64;
+    if (name.size() <= Shown)
+        return name;
+    return name.left(Shown / 2) + QChar(0x2026) + name.right(Shown / 2 - 1);
+}
+
+}  // namespace
+
 void DcCmdHandlerDrune::Report(const QString& text, bool success)
 {
     Q_EMIT client->Log(text, success ? ZarLog::Info : ZarLog::Error, true);
@@ -292,7 +306,8 @@ void DcCmdHandlerDrune::HandleUsers(DcCmdUsersManagement* cmd)
         accounts.Load();
         accounts.AddOrUpdate(cmd->newCfgUser.userName, cmd->newCfgUser.password);
         cmd->MergeRes(accounts.Save());
-        Report(QStringLiteral("Successfully added user '%1' to Drune '%2'.").arg(cmd->newCfgUser.userName, druneName),
+        Report(QStringLiteral("Successfully added user '%1' to Drune '%2'.")
+                   .arg(BoxUserName(cmd->newCfgUser.userName), druneName),
                true);
     } else if (cmd->editUser) {
         ZarRes res = grpc->UserEdit(cmd->newCfgUser);
@@ -310,7 +325,8 @@ void DcCmdHandlerDrune::HandleUsers(DcCmdUsersManagement* cmd)
                 }
             }
         }
-        Report(QStringLiteral("Successfully edited user '%1' on Drune '%2'.").arg(cmd->newCfgUser.userName, druneName),
+        Report(QStringLiteral("Successfully edited user '%1' on Drune '%2'.")
+                   .arg(BoxUserName(cmd->newCfgUser.userName), druneName),
                true);
     } else if (cmd->deleteUser) {
         ZarRes res = grpc->UserDelete(cmd->cfgUser.userName);
@@ -329,7 +345,8 @@ void DcCmdHandlerDrune::HandleUsers(DcCmdUsersManagement* cmd)
         accounts.Load();
         if (accounts.Remove(cmd->cfgUser.userName))
             cmd->MergeRes(accounts.Save());
-        Report(QStringLiteral("Successfully deleted user '%1' on Drune '%2'.").arg(cmd->cfgUser.userName, druneName),
+        Report(QStringLiteral("Successfully deleted user '%1' on Drune '%2'.")
+                   .arg(BoxUserName(cmd->cfgUser.userName), druneName),
                true);
     } else if (cmd->changePassword) {
         ZarRes res =
@@ -342,7 +359,7 @@ void DcCmdHandlerDrune::HandleUsers(DcCmdUsersManagement* cmd)
         accounts.AddOrUpdate(cmd->newCfgUser.userName, cmd->newPassword);
         cmd->MergeRes(accounts.Save());
         Report(QStringLiteral("Successfully changed password for user '%1' on Drune '%2'.")
-                   .arg(cmd->newCfgUser.userName, druneName),
+                   .arg(BoxUserName(cmd->newCfgUser.userName), druneName),
                true);
     }
 }

@@ -990,12 +990,45 @@ ZarRes DcGrpcClient::DownloadFile(const QString& unitPath, const QString& localF
         return res;
     }
     const QString folder = QFileInfo(local).absolutePath();
+    // The folders this download makes, deepest first: one that fails takes
+    // them away again, so that a failed copy leaves no empty folders.
+    QStringList made;
+    for (QString walk = folder; !QFileInfo::exists(walk);) {
+        made << walk;
+        const QString up = QFileInfo(walk).absolutePath();
+        if (up == walk)
+            break;
+        walk = up;
+    }
     if (!QDir().mkpath(folder)) {
+        for (const QString& path : made)
+            QDir().rmdir(path);
         res.AddError(DcErr::CreateFolder, ZarRes::ErrorText(DcErr::CreateFolder).arg(folder));
+        // What stood in the way, as far as the folders above tell.
+        const QFileInfo blocking(made.isEmpty() ? folder : QFileInfo(made.last()).absolutePath());
+        if (blocking.exists() && !blocking.isDir())
+            res.AddEntry(DcErr::CreateFolder, QStringLiteral("'%1' is a file, not a folder.").arg(blocking.filePath()),
+                         ZarRes::SevError);
+        else if (blocking.exists() && !blocking.isWritable())
+            res.AddEntry(DcErr::CreateFolder, QStringLiteral("Permission denied in '%1'.").arg(blocking.filePath()),
+                         ZarRes::SevError);
         return res;
     }
     // Written beside the target and renamed only when complete, so a
     // broken or aborted transfer leaves no partial file behind.
+    // Declared before the file: the file's temporary copy is gone when the
+    // folders go.
+    struct MadeFolders
+    {
+        const QStringList& made;
+        bool keep = false;
+        ~MadeFolders()
+        {
+            if (!keep)
+                for (const QString& path : made)
+                    QDir().rmdir(path);
+        }
+    } madeFolders{made};
     ZarSaveFile file(local);
     if (!file.open(QIODevice::WriteOnly)) {
         res.AddErrorCode(DcErr::Download);
@@ -1048,6 +1081,8 @@ ZarRes DcGrpcClient::DownloadFile(const QString& unitPath, const QString& localF
     if (!file.Commit(&why)) {
         res.AddErrorCode(DcErr::Download);
         res.AddEntry(DcErr::Download, why, ZarRes::SevError);
+    } else {
+        madeFolders.keep = true;
     }
     return res;
 }

@@ -19,6 +19,8 @@
 #include "halvern/HCaptureActions.h"
 #include "halvern/HRecentProjects.h"
 
+#include "common/ZarLogWidget.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QMenu>
@@ -91,6 +93,51 @@ void Halvern::UpdateSignalViews()
     signalHandler->UpdateTriggerCaptureUnit();
 }
 
+namespace {
+
+QString UnresolvedWhere(const HUnresolvedSignal& entry)
+{
+    if (entry.captureUnit.isEmpty() && entry.dataGroup.isEmpty())
+        return QString();
+    return QStringLiteral(" (capture unit '%1', data group '%2')").arg(entry.captureUnit, entry.dataGroup);
+}
+
+// Why a signal of the project file did not come back: said in the log as
+// the project is read, before any save writes the lists without it.
+QString UnresolvedText(const HUnresolvedSignal& entry, bool triggerList, const HIpList& ips)
+{
+    const HIp* ip = nullptr;
+    for (const HIp* candidate : ips.Items())
+        if (candidate->Id() == entry.ipId)
+            ip = candidate;
+    const QString ipText = ip ? QStringLiteral("IP '%1'").arg(ip->Name()) : QStringLiteral("IP %1").arg(entry.ipId);
+    const QString signal = QStringLiteral("%1 signal %2%3 of %4")
+                               .arg(triggerList ? QStringLiteral("Trigger") : QStringLiteral("Selected"))
+                               .arg(entry.sigId)
+                               .arg(UnresolvedWhere(entry), ipText);
+    if (entry.reason == HUnresolvedSignal::OtherGroup) {
+        return QStringLiteral("%1: that data group no longer holds it; taken from capture unit '%2', data group '%3'.")
+            .arg(signal, entry.takenInstead->CaptureUnitName(), entry.takenInstead->DataGroupName());
+    }
+    const QString what = entry.trigger.isEmpty()
+                             ? QStringLiteral("%1 is dropped").arg(signal)
+                             : QStringLiteral("%1 and its trigger condition %2 are dropped").arg(signal, entry.trigger);
+    QString why;
+    if (entry.reason == HUnresolvedSignal::Twice)
+        why = QStringLiteral("the list names it twice");
+    else if (!ip)
+        why = QStringLiteral("the project has no IP of that id");
+    else if (!ip->IsProjectRead())
+        why = QStringLiteral("the IP's design project '%1' could not be read").arg(ip->ProjectFile());
+    else if (triggerList && ips.AllSignals().Find(entry.sigId, entry.ipId))
+        why = QStringLiteral("it is not among the selected signals");
+    else
+        why = QStringLiteral("the IP's design project '%1' no longer has it").arg(ip->ProjectFile());
+    return QStringLiteral("%1: %2.").arg(what, why);
+}
+
+}  // namespace
+
 void Halvern::RebuildSignalLists(bool clear)
 {
     if (clear) {
@@ -98,8 +145,13 @@ void Halvern::RebuildSignalLists(bool clear)
         capture->CloseAll();
     }
     project.Ips().RebuildSignals();
-    ResolveDummySignals(project.SelectedSignals(), project.Ips().AllSignals());
-    ResolveDummySignals(*project.TriggerSignals(), project.SelectedSignals());
+    const QList<HUnresolvedSignal> selected =
+        ResolveDummySignals(project.SelectedSignals(), project.Ips().AllSignals());
+    const QList<HUnresolvedSignal> triggers = ResolveDummySignals(*project.TriggerSignals(), project.SelectedSignals());
+    for (const HUnresolvedSignal& entry : selected)
+        form->logging_widget->Log(UnresolvedText(entry, false, project.Ips()), ZarLog::Warning);
+    for (const HUnresolvedSignal& entry : triggers)
+        form->logging_widget->Log(UnresolvedText(entry, true, project.Ips()), ZarLog::Warning);
 }
 
 void Halvern::ResetCapturePanel()

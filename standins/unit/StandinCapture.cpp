@@ -313,9 +313,9 @@ quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std
     unit.config.set_actualnrofcaptures(std::min(settings.nrOfCaptures, room / captureBytes));
     unit.config.set_samplespercapture(settings.samplesPerCapture);
     unit.config.set_triggerposition(settings.triggerPosition);
-    unit.config.set_triggercounter(settings.triggerCounterEnable ? quint64(settings.triggerCounterValue) : 0);
-    unit.config.set_qualificationcounter(
-        settings.qualificationCounterEnable ? quint64(settings.qualificationCounterValue) : 0);
+    unit.config.set_triggercounter(settings.triggerCounterEnable ? settings.triggerCounterValue : 0);
+    unit.config.set_qualificationcounter(settings.qualificationCounterEnable ? settings.qualificationCounterValue
+                                                                             : 0);
     Persist(unit);
     s.Log(QStringLiteral("Capture configuration stored for logical unit %1, capture unit %2.")
               .arg(logicalUnit)
@@ -642,7 +642,7 @@ bool StandinCaptures::Capture(Unit* unit, RunPlan& plan, bool forced)
     for (quint64 c = 0; c < captures && !aborted; ++c) {
         quint64 t = start + pre;
         bool found = forced;
-        int count = 0;
+        quint64 count = 0;
         for (quint64 searched = 0; !found && searched < TriggerSearchLimit; ++searched, ++t) {
             map.Values(t, seed, now);
             map.Values(t == 0 ? 0 : t - 1, seed, before);

@@ -222,10 +222,14 @@ bool ParseDocument(const QByteArray& document, Settings& settings, QString& erro
     read.triggerPosition = numbers.Unsigned(tq, "triggerPosition", 0);
     read.triggerDelay = numbers.Signed(tq, "triggerDelay", 0);
     read.triggerCounterEnable = FlagAttr(tq, "triggerCounterEnable");
-    read.triggerCounterValue = std::max(1, numbers.Signed(tq, "triggerCounterValue", 1));
+    // Event counters are 32 bits wide at most and count up to 2^32 itself.
+    constexpr quint64 MaxCounterValue = Q_UINT64_C(1) << 32;
+    read.triggerCounterValue =
+        std::max<quint64>(1, numbers.Unsigned(tq, "triggerCounterValue", 1, MaxCounterValue));
     read.triggerCounterContiguous = FlagAttr(tq, "triggerCounterContiguous");
     read.qualificationCounterEnable = FlagAttr(tq, "qualificationCounterEnable");
-    read.qualificationCounterValue = std::max(1, numbers.Signed(tq, "qualificationCounterValue", 1));
+    read.qualificationCounterValue =
+        std::max<quint64>(1, numbers.Unsigned(tq, "qualificationCounterValue", 1, MaxCounterValue));
     const QDomElement trigger = unit.firstChildElement(QStringLiteral("DataGroupSettings"))
                                     .firstChildElement(QStringLiteral("TriggerSettings"));
     ReadEquation(trigger.firstChildElement(QStringLiteral("TriggerEquation")), read.trigger, numbers);

@@ -42,10 +42,10 @@ struct Settings
     quint64 triggerPosition = 0;
     int triggerDelay = 0;
     bool triggerCounterEnable = false;
-    int triggerCounterValue = 1;
+    quint64 triggerCounterValue = 1;
     bool triggerCounterContiguous = false;
     bool qualificationCounterEnable = false;
-    int qualificationCounterValue = 1;
+    quint64 qualificationCounterValue = 1;
     bool storageQualification = false;
     Equation trigger;
     Equation qualification;

@@ -19,6 +19,10 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QLocale>
+#include <QTextDocument>
+#include <QTimer>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -253,6 +257,60 @@ private Q_SLOTS:
         QCOMPARE(answerer.Classes().first(), QStringLiteral("RemoteFileSelectionDialog"));
     }
 
+    // A copy that cannot be done says why, in a box and in the log, and
+    // leaves no folder of its own behind: a destination folder that cannot
+    // be made, a folder in the place of the file, a file gone from the unit
+    // since it was listed.
+    void failedCopiesSayWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the folder goes") << "file in the way" << "is a file, not a folder.";
+        QTest::newRow("a folder of the file's name") << "folder of the name" << "";
+        QTest::newRow("removed on the unit after listing") << "removed" << "";
+    }
+    void failedCopiesSayWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        BrowserBench b;
+        QVERIFY(b.Start(QStringLiteral("copyfail")));
+        QVERIFY(StandinFixture::WriteLocal(b.home + QStringLiteral("/deep/f.txt"), "bytes of f"));
+        b.browser->show();
+        b.Check(QStringLiteral("HOME/deep/f.txt"));
+        QTemporaryDir target;
+        if (kind == QLatin1String("file in the way"))
+            QVERIFY(StandinFixture::WriteLocal(target.filePath(QStringLiteral("deep")), "not a folder"));
+        else if (kind == QLatin1String("folder of the name"))
+            QVERIFY(QDir().mkpath(target.filePath(QStringLiteral("deep/f.txt"))));
+        else
+            QVERIFY(QFile::remove(b.home + QStringLiteral("/deep/f.txt")));
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(target.path());
+        QSignalSpy log(b.browser.get(), &RemoteFileBrowserUi::Log);
+
+        ModalAnswerer answerer;
+        AnswerCopy(answerer, target.path());
+        Click(b.browser.get(), "copy_pushButton");
+        QVERIFY2(ZarTest::WaitFor([&] { return answerer.Texts().size() == 1; }),
+                 qPrintable(answerer.Classes().join(QLatin1Char(','))));
+        const QString text = answerer.Texts().first();
+        QCOMPARE(answerer.seen.last().title, QStringLiteral("Copy Error"));
+        QVERIFY2(text.startsWith(QStringLiteral("1 file was not copied to '%1':\n\nHOME/deep/f.txt: Failed to "
+                                                "download file.")
+                                     .arg(target.path())) ||
+                     text.startsWith(QStringLiteral("1 file was not copied to '%1':\n\nHOME/deep/f.txt: Failed to "
+                                                    "create folder")
+                                         .arg(target.path())),
+                 qPrintable(text));
+        // A reason beyond the bare failure: the system's or the unit's.
+        QVERIFY2(text.count(QLatin1Char('\n')) >= 3, qPrintable(text));
+        QVERIFY2(reason.isEmpty() || text.contains(reason), qPrintable(text));
+        QCOMPARE(log.count(), 1);
+        QCOMPARE(log.first().at(0).toString(), text);
+        // Nothing of the copy is left: the tree is as it was.
+        QCOMPARE(ZarTest::FolderTree(target.path()), before);
+    }
+
     // Deleting three paths where the second fails: the first goes from the
     // unit and the tree, the rest stay.
     void deleteStopsAtTheFirstFailure()
@@ -366,6 +424,84 @@ private Q_SLOTS:
         QVERIFY(StandinFixture::WriteLocal(target, "older content, longer than the log"));
         page.SaveLogFile(target);
         QCOMPARE(StandinFixture::ReadLocal(target), QByteArray("plain a"));
+    }
+
+    // A log of 100 MB: the view holds its end (a bounded share, the lines
+    // before it said to be left out), fed in pieces with the window's
+    // events served between them, and the load's dialog stays up until the
+    // last piece is in. The saved copy is the whole log.
+    void aLongLogShowsItsEnd()
+    {
+        Bench bench;
+        QVERIFY(bench.Start(QStringLiteral("logs-long")) && bench.Login());
+        const QString logs = QFileInfo(bench.unit->HomeFolder()).path() + QStringLiteral("/log");
+        QVERIFY(QDir().mkpath(logs));
+        const QString path = logs + QStringLiteral("/long.log");
+        qint64 written = 0;
+        int lines = 0;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray block;
+            while (written < 100 * 1000 * 1000) {
+                block.clear();
+                for (int i = 0; i < 10000; ++i)
+                    block += QByteArray("line ") + QByteArray::number(++lines).rightJustified(9, '0') +
+                             " of the unit's long log, with some words to make it wide enough\n";
+                QCOMPARE(file.write(block), qint64(block.size()));
+                written += block.size();
+            }
+        }
+        const QString lastLine =
+            QStringLiteral("line %1 of the unit's long log, with some words to make it wide enough")
+                .arg(lines, 9, 10, QLatin1Char('0'));
+        AdminDruneLogBrowser page;
+        connect(&page, &AdminDruneLogBrowser::DcCmdSignal, bench.intf.get(), &DruneIntfBase::DcCmdSlot);
+        auto* names = page.findChild<QComboBox*>(QStringLiteral("logFile_comboBox"));
+        auto* text = page.findChild<QPlainTextEdit*>(QStringLiteral("log_plainTextEdit"));
+        page.show();
+        QVERIFY(ZarTest::WaitFor([&] { return names->findText(QStringLiteral("long.log")) >= 0; }));
+        QVERIFY(ZarTest::WaitFor([&] { return !page.Loading(); }));
+
+        // Watched on every turn of the event loop while it loads.
+        int turnsWhileShowing = 0;
+        int changes = 0;
+        bool dialogGoneEarly = false;
+        connect(text->document(), &QTextDocument::contentsChanged, &page, [&] { ++changes; });
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &page, [&] {
+            const int length = text->document()->characterCount();
+            const bool dialog = page.findChild<QProgressDialog*>() != nullptr;
+            if (page.Loading() && length > 1)
+                ++turnsWhileShowing;
+            if (!dialog && page.Loading())
+                dialogGoneEarly = true;
+        });
+        watch.start(0);
+        names->setCurrentIndex(names->findText(QStringLiteral("long.log")));
+        QVERIFY(page.Loading());
+        QVERIFY(page.findChild<QProgressDialog*>());
+        QVERIFY(ZarTest::WaitFor([&] { return !page.Loading(); }, 120000));
+        watch.stop();
+        QVERIFY(!dialogGoneEarly);
+        QVERIFY(!page.findChild<QProgressDialog*>());
+        // Shown in pieces, the window's timers served in between.
+        QVERIFY2(changes > 10, qPrintable(QString::number(changes)));
+        QVERIFY2(turnsWhileShowing > 10, qPrintable(QString::number(turnsWhileShowing)));
+
+        const QString shown = text->toPlainText();
+        QVERIFY(shown.size() <= AdminDruneLogBrowser::MaxShownBytes + 200);
+        QVERIFY(shown.size() > AdminDruneLogBrowser::MaxShownBytes - 200);
+        QVERIFY2(shown.startsWith(QStringLiteral("[The first ")), qPrintable(shown.left(200)));
+        QVERIFY(shown.section(QLatin1Char('\n'), 0, 0).contains(QLocale().toString(written)));
+        // Whole lines from the first shown to the last.
+        QVERIFY(shown.section(QLatin1Char('\n'), 1, 1).startsWith(QStringLiteral("line ")));
+        QCOMPARE(shown.section(QLatin1Char('\n'), -2, -2), lastLine);
+
+        QTemporaryDir saved;
+        const QString target = saved.filePath(QStringLiteral("long.log"));
+        page.SaveLogFile(target);
+        QCOMPARE(QFileInfo(target).size(), written);
     }
 
     // Without the manager's log nothing loads until the user asks.

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace AdminFixture;
@@ -270,6 +271,65 @@ private Q_SLOTS:
         QVERIFY(output.Contains(QStringLiteral("addUser : 1")));
         QVERIFY(!output.Contains(QStringLiteral("bob secret")));
         QVERIFY(!output.Contains(QString::fromLatin1(HashPassword(QStringLiteral("bob secret")))));
+    }
+
+    // A name with a blank at either end would list as the name without it
+    // ("demo " beside "demo"): refused in the dialog, nothing sent. A name
+    // of 300 characters is added, and the box that says so is cut to a
+    // width the screen holds.
+    void lookalikeAndLongNames()
+    {
+        const int before = table->rowCount();
+        OutputCapture output(bench.Client());
+        {
+            ModalAnswerer answerer;
+            bool refused = false;
+            answerer.On(QStringLiteral("UserAccountDialog"), [&](QWidget* dialog) {
+                Type(dialog, "userName_lineEdit", AdminName + QStringLiteral(" "));
+                Type(dialog, "fullName_lineEdit", QStringLiteral("Look Alike"));
+                Type(dialog, "password_lineEdit", QStringLiteral("x"));
+                Type(dialog, "confirmPassword_lineEdit", QStringLiteral("x"));
+                Type(dialog, "email_lineEdit", QStringLiteral("a@example.org"));
+                // From the event loop: the refusal's box is answered by the
+                // answerer, whose own handler would be too deep for it.
+                QTimer::singleShot(0, dialog, [dialog, &refused] {
+                    Click(dialog, "action_pushButton");
+                    refused = dialog->isVisible();
+                    static_cast<QDialog*>(dialog)->reject();
+                });
+            });
+            Click(page.get(), "addUser_pushButton");
+            QVERIFY(refused);
+            QCOMPARE(answerer.Texts(),
+                     QStringList{QStringLiteral("A user name may not begin or end with a blank: \"%1 \" would look like "
+                                                "\"%1\". Enter the name without them.")
+                                     .arg(AdminName)});
+            QCOMPARE(table->rowCount(), before);
+            QVERIFY(!Find(UnitUsers(*bench.unit), AdminName + QStringLiteral(" ")));
+            QVERIFY(!output.Contains(QStringLiteral("addUser : 1")));
+        }
+
+        const QString longName = QString(300, QLatin1Char('n'));
+        ModalAnswerer second;
+        second.On(QStringLiteral("UserAccountDialog"), [&](QWidget* dialog) {
+            Type(dialog, "userName_lineEdit", longName);
+            Type(dialog, "fullName_lineEdit", QStringLiteral("Long Name"));
+            Type(dialog, "password_lineEdit", QStringLiteral("x"));
+            Type(dialog, "confirmPassword_lineEdit", QStringLiteral("x"));
+            Type(dialog, "email_lineEdit", QStringLiteral("l@example.org"));
+            Click(dialog, "action_pushButton");
+        });
+        Click(page.get(), "addUser_pushButton");
+        QCOMPARE(table->rowCount(), before + 1);
+        QTRY_VERIFY(output.Contains(QStringLiteral("Successfully added user '")));
+        QString said;
+        for (const QString& text : OutputCapture::Texts())
+            if (text.startsWith(QStringLiteral("Successfully added user '")))
+                said = text;
+        QVERIFY2(said.size() < 120, qPrintable(said));
+        QVERIFY(said.contains(QString(32, QLatin1Char('n')) + QChar(0x2026)));
+        // The unit has the whole name.
+        QVERIFY(Find(UnitUsers(*bench.unit), longName));
     }
 
     // Editing the administrator's name and address keeps the role.

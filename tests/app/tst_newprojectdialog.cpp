@@ -192,6 +192,38 @@ private Q_SLOTS:
         QCOMPARE(project.VendorName(), QString());
     }
 
+    // A name with a folder in it would write the project outside the folder
+    // chosen: refused, the dialog open, nothing written.
+    void nameWithAFolderKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("above the folder") << "../escaped";
+        QTest::newRow("below the folder") << "sub/inner";
+        QTest::newRow("a Windows separator") << "..\\escaped";
+    }
+    void nameWithAFolderKeepsTheDialogOpen()
+    {
+        QFETCH(QString, name);
+        CfgDB project;
+        NewProjectDialog dialog(&project);
+        Child<QLineEdit>(&dialog, "createIn_lineEdit")->setText(folder);
+        Child<QLineEdit>(&dialog, "projecName_lineEdit")->setText(name);
+        BoxWatcher boxes;
+        bool stayedOpen = false;
+        WhenRunning(&dialog, [&] {
+            Child<QPushButton>(&dialog, "create_pushButton")->click();
+            stayedOpen = dialog.isVisible();
+            dialog.close();
+        });
+        QCOMPARE(dialog.exec(), 1);
+        QVERIFY(stayedOpen);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Invalid Project Name"));
+        QVERIFY(boxes.seen[0].text.contains(name));
+        QCOMPARE(project.VendorName(), QString());
+        QVERIFY(!QFileInfo::exists(QFileInfo(folder + QStringLiteral("/../escaped.dpf")).absoluteFilePath()));
+    }
+
     // An existing project file is taken over only on Yes; a name that ends
     // with ".dpf" is checked as it is.
     void existingFile_data()

@@ -835,6 +835,36 @@ private Q_SLOTS:
         QCOMPARE(project.ToByteArray(), bytes);
     }
 
+    // A copy of the project is all of it: also the cross-triggering role,
+    // the capture memory and the selected data group, which a copy of the
+    // section alone (an archive) leaves as they are. The main window takes a
+    // project read from its file as such a copy.
+    void copyKeepsWhatTheFileHolds()
+    {
+        CfgDB project;
+        Fill(project);
+        CfgDBCaptureUnitSettings* r = project.DesignDebugging()->CaptureUnitSettingsAt(1);
+        r->SetDataGroup(1);
+        r->CaptureSettings().SetCaptureMemory(Q_UINT64_C(1) << 35);
+        r->CaptureSettings().SetCrossTriggering(CfgDBCaptureSettings::Bypass);
+        const QString path = Scratch(QStringLiteral("bypass.dpf"));
+        QCOMPARE(project.Save(path), 0u);
+
+        CfgDB loaded;
+        QCOMPARE(loaded.Load(path), 0u);
+        CfgDB shown;
+        shown = loaded;
+        const CfgDBCaptureUnitSettings* c = shown.DesignDebugging()->CaptureUnitSettingsAt(1);
+        QCOMPARE(c->DataGroup(), 1);
+        QCOMPARE(c->CaptureSettings().CaptureMemory(), Q_UINT64_C(1) << 35);
+        QCOMPARE(c->CaptureSettings().CrossTriggering(), int(CfgDBCaptureSettings::Bypass));
+        QCOMPARE(CfgDB(shown).DesignDebugging()->CaptureUnitSettingsAt(1)->CaptureSettings().CrossTriggering(),
+                 int(CfgDBCaptureSettings::Bypass));
+        QVERIFY(c->TriggerSettings().At(0)->WaveViewer().Remote());
+        QCOMPARE(shown.ToByteArray(), ReadBytes(path));
+        QVERIFY(!shown.IsModified());
+    }
+
     void applyCoreInsertionFromAWorkingCopy()
     {
         CfgDB project;

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(s.SamplesPerSegmentBurst(), quint64(32));
         QCOMPARE(s.SamplesPerSegmentStream(), quint64(32));
         QCOMPARE(s.TriggerPosition(), quint64(8));
-        QCOMPARE(s.TriggerCounterValue(), 1);
+        QCOMPARE(s.TriggerCounterValue(), quint64(1));
         QCOMPARE(s.CrossTriggering(), int(CfgDBCaptureSettings::PassThrough));
         QCOMPARE(s.AutoExportRadix(), 1);
         const CfgDBCaptureUnitSettings unit;
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(s.NumberOfSegments(), quint64(4));
         // Unlike a new record, these read as 0 when missing.
         QCOMPARE(s.TriggerPosition(), quint64(0));
-        QCOMPARE(s.TriggerCounterValue(), 0);
+        QCOMPARE(s.TriggerCounterValue(), quint64(0));
         // Without an AutoExport child the defaults stay.
         QCOMPARE(s.AutoExportRadix(), 1);
     }
@@ -181,6 +181,44 @@ private Q_SLOTS:
         s.SetTriggerDelay(0);
         QVERIFY(!Element(doc, Write(section, QStringLiteral("Cfg")), QStringLiteral("CaptureUnit"))
                      .hasAttribute(QStringLiteral("TriggerDelay")));
+    }
+
+    // A 32-bit event counter counts up to 2^32 events: every value of that
+    // range, and of wider counters, is written as its decimal text and read
+    // back; files of earlier versions (values of an int) read as before.
+    void counterValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint64>("value");
+        QTest::newRow("one") << "1" << Q_UINT64_C(1);
+        QTest::newRow("largest int") << "2147483647" << Q_UINT64_C(2147483647);
+        QTest::newRow("above an int") << "2147483648" << Q_UINT64_C(2147483648);
+        QTest::newRow("three billion") << "3000000000" << Q_UINT64_C(3000000000);
+        QTest::newRow("top of a 32-bit counter") << "4294967296" << Q_UINT64_C(4294967296);
+        QTest::newRow("top of a 63-bit counter") << "9223372036854775808" << Q_UINT64_C(9223372036854775808);
+    }
+    void counterValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint64, value);
+        Units u;
+        CfgDBDesignDebugging section;
+        section.SetProbesDictionary(&u.dict);
+        section.SyncCaptureUnits(u.units);
+        CfgDBCaptureSettings& s = section.CaptureUnitSettingsAt(0)->CaptureSettings();
+        s.SetTriggerCounterValue(value);
+        s.SetQualificationCounterValue(value);
+        const QString xml = Write(section, QStringLiteral("Cfg"));
+        QDomDocument doc;
+        const QDomElement e = Element(doc, xml, QStringLiteral("CaptureUnit"));
+        QCOMPARE(e.attribute(QStringLiteral("TriggerCounterValue")), text);
+        QCOMPARE(e.attribute(QStringLiteral("QualificationCounterValue")), text);
+
+        CfgDBDesignDebugging back;
+        back.SetProbesDictionary(&u.dict);
+        ReadSection(back, xml);
+        QCOMPARE(back.CaptureUnitSettingsAt(0)->CaptureSettings().TriggerCounterValue(), value);
+        QCOMPARE(back.CaptureUnitSettingsAt(0)->CaptureSettings().QualificationCounterValue(), value);
     }
 
     void copyLeavesMemoryRoleAndSelectedGroup()

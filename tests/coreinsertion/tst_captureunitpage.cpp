@@ -145,6 +145,31 @@ private Q_SLOTS:
         QVERIFY(updated.size() >= 3);
     }
 
+    // A frequency below 1 Hz is none in whole hertz: said, and the earlier
+    // frequency stays in the record and the field.
+    void frequencyBelowOneHertzIsSaid()
+    {
+        UnitPage f(0);
+        QLineEdit* frequency = f.Child<QLineEdit>("SamplingClockFrequency_lineEdit");
+        frequency->setText(QStringLiteral("156.25"));
+        Q_EMIT frequency->editingFinished();
+        QStringList said;
+        const QMetaObject::Connection link = connect(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel, this,
+                                                     [&said](const QString& text) { said << text; });
+        frequency->setText(QStringLiteral("0.0000001"));
+        Q_EMIT frequency->editingFinished();
+        disconnect(link);
+        QCOMPARE(f.unit->SamplingFrequency(), quint64(156250000));
+        QCOMPARE(frequency->text(), QStringLiteral("156.25"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("A clock frequency of 0.0000001 MHz is below 1 Hz")),
+                 qPrintable(said.first()));
+        // 1 Hz itself is taken.
+        frequency->setText(QStringLiteral("0.000001"));
+        Q_EMIT frequency->editingFinished();
+        QCOMPARE(f.unit->SamplingFrequency(), quint64(1));
+    }
+
     void recordLoadsIntoTheWidgets()
     {
         CaptureFixture base;

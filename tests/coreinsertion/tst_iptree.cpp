@@ -147,6 +147,15 @@ private Q_SLOTS:
         QVERIFY(!f.tree.Editor());
         QCOMPARE(f.tree.RowWidget(f.tree.topLevelItem(0)->child(0))->Name(), QStringLiteral("Data Group 1"));
         QVERIFY(f.Units()->CaptureUnitAt(0)->DataGroupAt(0)->Name().isEmpty());
+
+        // A data group named with blanks alone keeps its numbered name, in
+        // the tree and in the file.
+        f.tree.setCurrentItem(f.tree.topLevelItem(0)->child(0));
+        QTest::keyClick(&f.tree, Qt::Key_F2);
+        f.tree.Editor()->setText(QStringLiteral("   "));
+        QTest::keyClick(f.tree.Editor(), Qt::Key_Return);
+        QCOMPARE(f.tree.RowWidget(f.tree.topLevelItem(0)->child(0))->Name(), QStringLiteral("Data Group 1"));
+        QCOMPARE(f.Units()->CaptureUnitAt(0)->DataGroupAt(0)->DisplayName(), QStringLiteral("Data Group 1"));
     }
 
     void theLastCaptureUnitStays()

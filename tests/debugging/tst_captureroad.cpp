@@ -138,6 +138,30 @@ private Q_SLOTS:
         QCOMPARE(stored.samplesFile, QStringLiteral("cu0_dg0.sdf"));
     }
 
+    // Counter values beyond an int (a 32-bit event counter counts up to
+    // 2^32) reach the unit as they are, and come back from it so.
+    void countersBeyondAnIntReachTheUnit()
+    {
+        CfgDBCaptureSettings& settings = road.project.DesignDebugging()->CaptureUnitSettingsAt(0)->CaptureSettings();
+        settings.SetTransferMode(0);
+        settings.SetNumberOfSegments(1);
+        settings.SetSamplesPerSegmentBurst(1024);
+        settings.SetTriggerCounterEnable(true);
+        settings.SetTriggerCounterValue(Q_UINT64_C(4294967296));
+        settings.SetQualificationCounterEnable(true);
+        settings.SetQualificationCounterValue(Q_UINT64_C(3000000000));
+        QSignalSpy log(control.get(), &CaptureControl::Log);
+        control->ConfigureCapture(CaptureTarget(Serial, LogicalUnit, 0));
+        bool found = false;
+        CaptureConfigDrune stored;
+        VERIFY_OK(road.intf->GetCaptureConfig(CaptureTarget(Serial, LogicalUnit, 0), found, stored));
+        QVERIFY2(found, qPrintable(LogText(log)));
+        QCOMPARE(stored.triggerCounter, Q_UINT64_C(4294967296));
+        QCOMPARE(stored.qualificationCounter, Q_UINT64_C(3000000000));
+        settings.SetTriggerCounterEnable(false);
+        settings.SetQualificationCounterEnable(false);
+    }
+
     // A target of two capture units whose first configuration the unit
     // refuses: the second is still sent, neither starts, one Log line.
     void refusedConfigurationStartsNothing()

@@ -175,6 +175,13 @@ private Q_SLOTS:
         QTest::newRow("zero") << 4 << "0" << "1" << "1  to  16";
         QTest::newRow("empty") << 4 << "" << "1" << "1  to  16";
         QTest::newRow("grouped bound") << 20 << "5" << "5" << "1  to  1,048,576";
+        // A 32-bit counter: every value up to 2^32 itself, beyond an int.
+        QTest::newRow("2^31 on 32 bits") << 32 << "2147483648" << "2147483648" << "1  to  4,294,967,296";
+        QTest::newRow("three billion on 32 bits") << 32 << "3000000000" << "3000000000" << "1  to  4,294,967,296";
+        QTest::newRow("2^32 on 32 bits") << 32 << "4294967296" << "4294967296" << "1  to  4,294,967,296";
+        QTest::newRow("above 2^32") << 32 << "4294967297" << "4294967296" << "1  to  4,294,967,296";
+        QTest::newRow("beyond 64 bits") << 32 << "99999999999999999999999" << "4294967296"
+                                        << "1  to  4,294,967,296";
     }
     void triggerCounterLimits()
     {
@@ -192,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(field->isEnabled());
         Enter(field, typed);
         QCOMPARE(field->text(), shown);
-        QCOMPARE(f.Settings().TriggerCounterValue(), shown.toInt());
+        QCOMPARE(f.Settings().TriggerCounterValue(), shown.toULongLong());
         QCOMPARE(Text(f.panel.get(), "triggerCounterRange_label"), range);
     }
 
@@ -205,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(!Child<QCheckBox>(f.panel.get(), "triggerCounter_checkBox")->isEnabled());
         QCOMPARE(Text(f.panel.get(), "triggerCounterRange_label"), QStringLiteral("- to -"));
         QVERIFY(!f.Settings().TriggerCounterEnable());
-        QCOMPARE(f.Settings().TriggerCounterValue(), 1);
+        QCOMPARE(f.Settings().TriggerCounterValue(), quint64(1));
     }
 
     void digitGrouping_data()

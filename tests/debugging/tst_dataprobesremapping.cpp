@@ -71,12 +71,13 @@ private Q_SLOTS:
     {
         CfgDB project;
         BuildProject(project);
-        project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(1)->SetName(QStringLiteral("Fast"));
+        project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(1)->SetName(QStringLiteral("Fast & Wide"));
         DataProbesRemapping dialog(&project);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Data Probes Remapping"));
         QCOMPARE(dialog.TabWidget()->count(), 2);
         QCOMPARE(dialog.TabWidget()->tabText(0), QStringLiteral("Capture Unit 1"));
-        QCOMPARE(dialog.TabWidget()->tabText(1), QStringLiteral("Fast"));
+        // "&" doubled: the tab shows it, not a keyboard mnemonic.
+        QCOMPARE(dialog.TabWidget()->tabText(1), QStringLiteral("Fast && Wide"));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("userFeedback_label"))->text(),
                  QStringLiteral("Select one or more probes, to make busses, split busses or rename probes."));
         QStringList texts;

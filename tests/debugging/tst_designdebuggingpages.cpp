@@ -124,6 +124,20 @@ private Q_SLOTS:
         QCOMPARE(tabs->tabText(0), QStringLiteral("Multi Capture"));
     }
 
+    // A capture unit named with "&": its tab shows the name as typed (the
+    // "&" is no keyboard mnemonic), and the page selects it by that name.
+    void ampersandInANameShowsAsTyped()
+    {
+        Open(2);
+        Units(*project)->CaptureUnitAt(1)->SetName(QStringLiteral("R&D unit"));
+        page->UpdateCaptureUnits(false);
+        QTabWidget* tabs = page->TabWidget();
+        QCOMPARE(tabs->tabText(2), QStringLiteral("R&&D unit"));
+        QCOMPARE(page->SelectCaptureUnit(QStringLiteral("R&D unit")), 0);
+        QCOMPARE(tabs->currentIndex(), 2);
+        QCOMPARE(page->CurrentTabText(), QStringLiteral("R&D unit"));
+    }
+
     void removingTheFirstRebindsTheRest()
     {
         Open(3);

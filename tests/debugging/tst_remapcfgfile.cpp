@@ -208,6 +208,17 @@ private Q_SLOTS:
         QVERIFY2(LastMessage(result).startsWith(QStringLiteral("Invalid JSON file.\n\nError : ")),
                  qPrintable(LastMessage(result)));
         QVERIFY(LastMessage(result).endsWith(QStringLiteral("\nOffset : 19")));
+        // Cut short anywhere, the offset named is a byte of the file: the
+        // parser counts one past the end for some cuts.
+        const QByteArray whole = R"({"probe_actions": [{"action": "rename", "data_group": "Data Group 1", )"
+                                 R"("probe": "counter", "new_name": "count_\u00e9"}, {"action": "restore"}]})";
+        for (int cut = 1; cut < whole.size(); ++cut) {
+            const ZarRes cutResult = file.Parse(whole.left(cut));
+            if (LastCode(cutResult) != quint32(RemapCode::InvalidJson))
+                continue;
+            const int offset = LastMessage(cutResult).section(QStringLiteral("Offset : "), 1).toInt();
+            QVERIFY2(offset >= 0 && offset <= cut, qPrintable(QStringLiteral("%1 of %2").arg(offset).arg(cut)));
+        }
 
         // Too large to be a remapping file: refused before parsing, also
         // from a device that never ends.

@@ -192,7 +192,12 @@ private Q_SLOTS:
             QString text;
             QXmlStreamWriter writer(&text);
             list.Write(writer);
-            const QString signal = QStringLiteral("<Signal ip=\"%1\" sigId=\"1\"").arg(ip->Id());
+            // The signal's capture unit and data group tell apart the entries
+            // of a probe that sits in two data groups.
+            const QString signal =
+                QStringLiteral("<Signal ip=\"%1\" sigId=\"1\" captureUnit=\"%2\" dataGroup=\"%3\"")
+                    .arg(ip->Id())
+                    .arg(first->CaptureUnitName(), first->DataGroupName());
             const QString trigger = QStringLiteral("<Trigger enabled=\"true\" operation=\"6\" value1=\"\" "
                                                    "value1Radix=\"\" value2=\"\" value2Radix=\"\"/>");
             if (name == QLatin1String("TriggerSignals"))

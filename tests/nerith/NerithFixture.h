@@ -101,6 +101,20 @@ inline QStringList ViewMenuEntries(Nerith& window)
     return entries;
 }
 
+// The box that tells of tabs sharing a database's layout file.
+inline QString SharedLayoutText(const QStringList& tabs, const QString& database)
+{
+    QStringList quoted;
+    for (const QString& tab : tabs)
+        quoted << QStringLiteral("'%1'").arg(tab);
+    const QString last = quoted.takeLast();
+    return QStringLiteral("The tabs %1 and %2 show the same database '%3' and keep their layout in one file, '%4'. "
+                          "That file holds the layout of the tab changed last, and every tab of this database shows "
+                          "that layout when the project is opened again.")
+        .arg(quoted.join(QStringLiteral(", ")), last, database,
+             database.left(database.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".cfg"));
+}
+
 // Every tab opened for a file shows it, and every viewer's report has
 // renamed its tab.
 inline bool WaitLoaded(Nerith& window, int tabCount)

@@ -167,7 +167,9 @@ private Q_SLOTS:
         QVERIFY(w.window->DockManager()->findDockWidget(QStringLiteral("11")));
 
         Action(*w.window, "actionSave_Project")->trigger();
-        QCOMPARE(w.Boxes(), QStringList());
+        // Tabs a and a :2 share a's layout file: told as the project opened.
+        QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
+        QCOMPARE(w.Boxes(), QStringList{SharedLayoutText({"a", "a :2"}, p.File(QStringLiteral("a.sdf")))});
         const QByteArray written = ReadFile(p.File(QStringLiteral("p.ner")));
         const QList<QByteArray> lines = written.split('\n');
         QCOMPARE(lines.size(), 8);
@@ -351,7 +353,9 @@ private Q_SLOTS:
         QVERIFY(WaitLoaded(*w.window, 3));
         QCOMPARE(TabIds(*w.window), (QStringList{"3", "4", "7"}));
         QCOMPARE(TabNames(*w.window), (QStringList{"a", "b", "a :2"}));
-        QVERIFY(w.Boxes().isEmpty());
+        // Of the copies nothing is said; of the two tabs of a, once.
+        QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
+        QCOMPARE(w.Boxes(), QStringList{SharedLayoutText({"a", "a :2"}, p.File(QStringLiteral("a.sdf")))});
     }
 
     // A project names at most 1000 tabs: one that names more (here copies

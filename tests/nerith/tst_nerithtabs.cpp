@@ -62,7 +62,10 @@ private Q_SLOTS:
         // Each viewer reported the file its tab was opened for: both names stay.
         QCOMPARE(TabNames(*w.window), (QStringList{"foo", "foo :2"}));
         QCOMPARE(w.window->windowTitle(), QStringLiteral("Nerith"));
-        QCOMPARE(w.Boxes(), QStringList());
+        // The two tabs keep their layout in the database's one file: the
+        // user is told, once.
+        QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
+        QCOMPARE(w.Boxes(), QStringList{SharedLayoutText({"foo", "foo :2"}, foo)});
 
         // Closing foo and loading the file again: above the highest number.
         TabNamed(*w.window, QStringLiteral("foo"))->closeDockWidget();
@@ -70,6 +73,8 @@ private Q_SLOTS:
         Action(*w.window, "actionLoad_Project_or_Waves")->trigger();
         QVERIFY(WaitLoaded(*w.window, 2));
         QCOMPARE(TabNames(*w.window), (QStringList{"foo :2", "foo :3"}));
+        QVERIFY(ZarTest::WaitFor([&w] { return w.Boxes().size() == 2; }));
+        QCOMPARE(w.Boxes().last(), SharedLayoutText({"foo :2", "foo :3"}, foo));
     }
 
     // A second file chosen while the first is still loading keeps both tabs:

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProcess>
+#include <QSignalSpy>
 #include <qpa/qwindowsysteminterface.h>
 
 using namespace NerithTest;
@@ -287,6 +288,30 @@ private Q_SLOTS:
         QVERIFY(!w.window->isVisible());
         QCOMPARE(w.Seen(), QStringList());
         QVERIFY(!QFile::exists(project));
+    }
+
+    // Exit while a tab floats in a window of its own: that window goes
+    // too, so no window of the program is left shown (the floating window
+    // kept the program running; NerithExitTest runs the program).
+    void exitWithAFloatingTabLeavesNoWindow()
+    {
+        const QString folder = FreshFolder(QStringLiteral("floating"));
+        const QString foo = MakeSdf(folder + QStringLiteral("/foo.sdf"));
+        Window w;
+        QVERIFY(w.started);
+        w.Config().LoadSdf(foo);
+        QVERIFY(WaitLoaded(*w.window, 1));
+        AddButton(Tabs(*w.window).first()->dockAreaWidget())->click();
+        ads::CDockWidget* floating = TabNamed(*w.window, QStringLiteral("foo"));
+        floating->setFloating();
+        QVERIFY(ZarTest::WaitFor([&] { return floating->isFloating() && floating->window()->isVisible(); }));
+        QCOMPARE(w.window->DockManager()->floatingWidgets().size(), 1);
+        Action(*w.window, "actionExit")->trigger();
+        QVERIFY(!w.window->isVisible());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->metaObject()->className()));
+        // Hidden, not closed: the tab is still there.
+        QCOMPARE(TabNames(*w.window), (QStringList{"foo", "Empty"}));
     }
 
     // Closing the window while a tab still loads a database of many

@@ -297,7 +297,9 @@ private Q_SLOTS:
         QTest::newRow("trigger delay: a word") << "triggerDelay" << "x" << false;
         QTest::newRow("trigger delay: 2^31") << "triggerDelay" << "2147483648" << false;
         QTest::newRow("trigger counter: a word") << "triggerCounterValue" << "x" << false;
-        QTest::newRow("trigger counter: past 32 bits") << "triggerCounterValue" << "99999999999" << false;
+        // A 32-bit counter counts up to 2^32 itself: one more is refused.
+        QTest::newRow("trigger counter: past 2^32") << "triggerCounterValue" << "4294967297" << false;
+        QTest::newRow("trigger counter: far past 32 bits") << "triggerCounterValue" << "99999999999" << false;
         QTest::newRow("qualification counter: empty") << "qualificationCounterValue" << "" << false;
         QTest::newRow("condition offset: a word") << "offset" << "x" << false;
         QTest::newRow("condition width: negative") << "width" << "-1" << false;
