@@ -51,14 +51,13 @@ ZarRes HDummySignal::ReadXml(QXmlStreamReader& reader)
         ip = attributes.value(QStringLiteral("ip")).toInt();
     if (attributes.hasAttribute(QStringLiteral("sigId")))
         SetSigId(attributes.value(QStringLiteral("sigId")).toInt());
-    reader.readNext();
-    while (!reader.atEnd()) {
-        if (reader.isEndElement())
-            break;
-        if (reader.isStartElement() && reader.name() == QLatin1String("Trigger"))
-            ReadTrigger(reader);
-        reader.readNext();
-    }
+    // Up to the signal's own end: other children are skipped whole.
+    ReadChildElements(reader, [&](ZarRes&) {
+        if (reader.name() != QLatin1String("Trigger"))
+            return false;
+        ReadTrigger(reader);
+        return true;
+    });
     return ZarRes();
 }
 

@@ -202,8 +202,8 @@ private Q_SLOTS:
         QTest::newRow("mode that is no number gives Undefined")
             << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"abc\">" + unit + "</Halvern>" << 0 << 1;
         QTest::newRow("Probe mode") << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"2\"/>" << 2 << 0;
-        QTest::newRow("unknown element before Drunes ends the root")
-            << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"1\"><Extra/>" + unit + "</Halvern>" << 1 << 0;
+        QTest::newRow("unknown element before Drunes is skipped")
+            << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"1\"><Extra/>" + unit + "</Halvern>" << 1 << 1;
     }
     void filesReadWithoutEntries()
     {
