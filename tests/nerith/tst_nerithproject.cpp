@@ -304,6 +304,7 @@ private Q_SLOTS:
         ZarRes res = w.window->Manager()->Handle(cmd);
         QCOMPARE(res.Codes(), (QList<quint32>{0x82001001u, 0x82001002u}));
         QCOMPARE(res.MessagesText(true), QStringLiteral("Failed to open project file '%1'.\n"
+                                                        "No such file or directory\n"
                                                         "The selected project file '%1' is not valid.")
                                              .arg(missing));
         QCOMPARE(TabNames(*w.window), QStringList{"Empty"});

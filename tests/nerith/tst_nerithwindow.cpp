@@ -159,6 +159,7 @@ private Q_SLOTS:
         QVERIFY(w.started);
         QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
         QCOMPARE(w.Boxes(), QStringList{QStringLiteral("Failed to open project file '%1'.\n"
+                                                       "No such file or directory\n"
                                                        "The selected project file '%1' is not valid.")
                                             .arg(missing)});
         QCOMPARE(w.watcher.seen.first().title, QGuiApplication::applicationDisplayName());

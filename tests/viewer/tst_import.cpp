@@ -808,7 +808,8 @@ private Q_SLOTS:
         QString sdf;
         QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.rawi"), nullptr, &sdf), qint32(0x80050003u));
         QCOMPARE(watcher.Boxes().size(), 1);
-        QCOMPARE(watcher.Boxes()[0].text, QStringLiteral("Failed to open raw sample file %1/run.rawd.").arg(folder));
+        QCOMPARE(watcher.Boxes()[0].text,
+                 QStringLiteral("Failed to open raw sample file %1/run.rawd.\nNo such file or directory").arg(folder));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"run.rawi"});
     }
 };

@@ -2,6 +2,7 @@
 
 #include "VcdReader.h"
 
+#include "common/RegularFile.h"
 #include "common/ZarMsgBox.h"
 #include "common/ZarReplaceFiles.h"
 #include "common/ZarSaveFile.h"
@@ -24,10 +25,22 @@ QString ImportVcd::SdfNameOf(const QString& vcdFile)
 qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* errorText)
 {
     sdfName->clear();
-    if (!QFileInfo(fileName).isFile()) {
-        ZarMsgBox::information(DialogParent(), QStringLiteral("File Error"),
-                               QStringLiteral("File %1 not found.").arg(fileName));
-        return ImportCode::Failed;
+    // A dump that does not open for reading (the user may not read it) or
+    // is no regular file (a pipe, a device, a folder) is refused with the
+    // reason before anything is asked or written.
+    {
+        QFile dump;
+        QString why;
+        if (!ZarNameTaken(fileName)) {
+            ZarMsgBox::information(DialogParent(), QStringLiteral("File Error"),
+                                   QStringLiteral("File %1 not found.").arg(fileName));
+            return ImportCode::Failed;
+        }
+        if (!ZarOpenRegularFile(dump, fileName, QIODevice::NotOpen, &why)) {
+            ZarMsgBox::critical(DialogParent(), QStringLiteral("File Error"),
+                                ZarWithReason(QStringLiteral("File %1 could not be read.").arg(fileName), why));
+            return ImportCode::Failed;
+        }
     }
     QString sdf = SdfNameOf(fileName);
     const qint32 checked = CheckSdfFile(&sdf);
