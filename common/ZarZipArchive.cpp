@@ -1,6 +1,7 @@
 #include "ZarZipArchive.h"
 
 #include "GzipDecompress.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -56,9 +57,12 @@ ZarZipArchive::ZarZipArchive(const QString& path) : path(path)
 
 void ZarZipArchive::ReadDirectory()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("it cannot be opened");
+    // A pipe would hold the open until a writer came; a device has no size
+    // to find the directory by.
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
+        problem = QStringLiteral("it cannot be opened: %1").arg(why);
         return;
     }
     archiveSize = file.size();
@@ -172,9 +176,9 @@ QByteArray ZarZipArchive::Entry(const QString& name, qint64 maxBytes, QString* e
     if (info.size > maxBytes)
         return fail(QStringLiteral("\"%1\" is larger than %2 bytes").arg(name).arg(maxBytes));
 
-    QFile file(path);
+    QFile file;
     QByteArray header;
-    if (!file.open(QIODevice::ReadOnly) || !ReadAt(file, info.localHeaderOffset, LocalHeaderBytes, &header) ||
+    if (!ZarOpenRegularFile(file, path) || !ReadAt(file, info.localHeaderOffset, LocalHeaderBytes, &header) ||
         U32(header, 0) != LocalHeaderSignature)
         return fail(QStringLiteral("\"%1\" cannot be read").arg(name));
     const qint64 dataOffset = info.localHeaderOffset + LocalHeaderBytes + U16(header, 26) + U16(header, 28);

@@ -209,14 +209,18 @@ private Q_SLOTS:
                  qPrintable(LastMessage(result)));
         QVERIFY(LastMessage(result).endsWith(QStringLiteral("\nOffset : 19")));
 
-        // Too large to be a remapping file: refused before parsing, also
-        // from a device that never ends.
+        // Too large to be a remapping file: refused before parsing; a
+        // device that never ends, or a pipe, is refused as it opens.
         QByteArray big(RemapCfgFile::MaxFileBytes + 1, ' ');
         big[0] = '[';
         big[big.size() - 1] = ']';
         QCOMPARE(LastCode(file.Read(WriteFile(big))), quint32(RemapCode::InvalidJson));
-        if (QFile::exists(QStringLiteral("/dev/zero")))
-            QCOMPARE(LastCode(file.Read(QStringLiteral("/dev/zero"))), quint32(RemapCode::InvalidJson));
+        if (QFile::exists(QStringLiteral("/dev/zero"))) {
+            const ZarRes zero = file.Read(QStringLiteral("/dev/zero"));
+            QCOMPARE(LastCode(zero), quint32(RemapCode::FileNotFound));
+            QCOMPARE(LastMessage(zero), QStringLiteral("File /dev/zero could not be read: It is a character device, "
+                                                       "not a regular file."));
+        }
     }
 
     void goodFileReplaysOnTheCopy()
