@@ -62,6 +62,8 @@ void ZarZipArchive::ReadDirectory()
     QFile file;
     QString why;
     if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
         problem = QStringLiteral("it cannot be opened: %1").arg(why);
         return;
     }

@@ -56,15 +56,19 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     // An earlier database of the name, which the user agreed to replace,
     // stays until the new one is complete: the new one is written beside it
     // and renamed over it, which also replaces a read-only file in a folder
-    // that takes new files. A folder that does not is told now.
+    // that takes new files. A folder that does not is told now. What an
+    // import killed on the way left beside it goes first.
+    const QString kind = QStringLiteral("part");
+    ZarRemoveLeftParts(sdf, kind);
     QString written = sdf;
+    ZarHeldPart part;
     if (ZarNameTaken(sdf)) {
         QString why;
-        written = ZarNewFileBeside(sdf, QStringLiteral("part"), &why);
-        if (written.isEmpty()) {
+        if (!part.Take(sdf, kind, &why)) {
             TellNotReplaced(sdf, why);
             return ImportCode::Failed;
         }
+        written = part.WorkName();
     }
 
     VcdReader converter;

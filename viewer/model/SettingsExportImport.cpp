@@ -381,9 +381,11 @@ qint32 SettingsExportImport::Import()
         // Every bundle holds at least its note.
         if (!reader->IsSound() || reader->Names().isEmpty()) {
             // Why, where the archive could tell (a file that does not open,
-            // a pipe or a device, a damaged archive).
-            FileError(ZarWithReason(QStringLiteral("Failed read from file %1").arg(fileName),
-                                    reader->IsSound() ? QString() : reader->Problem()));
+            // a pipe or a device, a damaged archive), as a sentence.
+            QString why = reader->IsSound() ? QString() : reader->Problem();
+            if (!why.isEmpty())
+                why = why.left(1).toUpper() + why.mid(1) + QLatin1Char('.');
+            FileError(ZarWithReason(QStringLiteral("Failed read from file %1").arg(fileName), why));
             reader.reset();
         }
     }
