@@ -2,6 +2,7 @@
 // folder is refused at once with what it is (a pipe without a writer used
 // to hold the reader for ever in open()), a file that does not open with
 // the system's reason; a regular file reads whole up to a limit.
+#include "Unprivileged.h"
 #include "ZarTest.h"
 
 #include "common/RegularFile.h"
@@ -68,7 +69,10 @@ private Q_SLOTS:
             if (socketFd >= 0)
                 ::close(socketFd);
         });
-        if (kind == QLatin1String("file") || kind == QLatin1String("unreadable")) {
+        if (kind == QLatin1String("unreadable")) {
+            if (!ZarTest::MakeUnreadable(path))
+                QSKIP("No file can be made here that this process may not read.");
+        } else if (kind == QLatin1String("file")) {
             QVERIFY(Write(path, "<Cfg/>\n"));
         } else if (kind == QLatin1String("empty")) {
             QVERIFY(Write(path, QByteArray()));
@@ -93,11 +97,6 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(path));
         } else if (kind == QLatin1String("none")) {
             path.clear();
-        }
-        if (kind == QLatin1String("unreadable")) {
-            if (::geteuid() == 0)
-                QSKIP("File permissions do not bound root.");
-            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
         }
 
         QElapsedTimer clock;

@@ -38,6 +38,29 @@ inline QPair<QString, QStringList> Unprivileged(const QString& program, const QS
     return {QStringLiteral("unshare"), QStringList{QStringLiteral("--user"), program} + arguments};
 }
 
+// Puts at path a file that this process may not read, for the cases a test
+// runs in its own process: a file of mode 000 for a user other than root;
+// for root, whom no mode stops, a link to a file of the system's that only
+// takes writes (a kernel setting of mode 0200, which refuses root's reads
+// too). False when none can be made here.
+inline bool MakeUnreadable(const QString& path)
+{
+    if (::geteuid() != 0) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("kept from its reader\n") < 0)
+            return false;
+        file.close();
+        return QFile::setPermissions(path, QFileDevice::Permissions());
+    }
+    for (const char* candidate : {"/proc/sys/vm/compact_memory", "/proc/sys/net/ipv4/route/flush",
+                                  "/proc/sys/vm/drop_caches"}) {
+        QFile probe(QString::fromLatin1(candidate));
+        if (probe.exists() && !probe.open(QIODevice::ReadOnly) && probe.error() == QFileDevice::OpenError)
+            return QFile::link(probe.fileName(), path);
+    }
+    return false;
+}
+
 // A folder below the system's temporary folder that such a program reaches
 // (every user may read and search it; the test's scratch folder is root's
 // alone), removed with the object.
