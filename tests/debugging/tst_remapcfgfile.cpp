@@ -16,6 +16,8 @@
 
 using namespace RemapTestProject;
 
+#include <sys/stat.h>
+
 namespace {
 
 QString WriteFile(const QByteArray& bytes)
@@ -221,6 +223,16 @@ private Q_SLOTS:
             QCOMPARE(LastMessage(zero), QStringLiteral("File /dev/zero could not be read: It is a character device, "
                                                        "not a regular file."));
         }
+        // A pipe held the open until a writer came.
+        const QString pipe = ZarTest::ScratchDir() + QStringLiteral("/pipe.pcf");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        result = file.Read(pipe);
+        QCOMPARE(LastCode(result), quint32(RemapCode::FileNotFound));
+        QCOMPARE(LastMessage(result), QStringLiteral("File %1 could not be read: It is a pipe, not a regular file.")
+                                          .arg(pipe));
+        QCOMPARE(LastMessage(file.Read(ZarTest::ScratchDir())),
+                 QStringLiteral("File %1 could not be read: It is a folder, not a regular file.")
+                     .arg(ZarTest::ScratchDir()));
     }
 
     void goodFileReplaysOnTheCopy()
