@@ -1,5 +1,7 @@
 #include "DcSu.h"
 
+#include "common/RegularFile.h"
+#include "common/ZarSaveFile.h"
 #include "unitclient/DcErrorCodes.h"
 #include "unitclient/DcKhClient.h"
 
@@ -50,10 +52,14 @@ ZarRes DcSu::SendUpdateFile(const QString& path, bool dryRun)
         return res;
     }
     // Sent as it is now: what the page showed of it is not checked again.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Sent by its size: only a regular file, opened without waiting on a
+    // pipe.
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
         res.AddEntry(DcErr::UpdateFileNotReadable,
-                     QStringLiteral("System update file \"%1\" is not readable.").arg(path), ZarRes::SevError);
+                     ZarWithReason(QStringLiteral("System update file \"%1\" is not readable.").arg(path), why),
+                     ZarRes::SevError);
         return res;
     }
     if (!client) {

@@ -3,6 +3,7 @@
 #include "MemoryAllocationDialogs.h"
 #include "MemoryAllocationGraph.h"
 
+#include "common/RegularFile.h"
 #include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 #include "common/ZarMsgBox.h"
@@ -20,6 +21,10 @@
 #include <QPushButton>
 
 namespace {
+
+// A memory configuration names a few memories: no file of one comes near
+// this.
+constexpr qint64 MaxMemoryConfigBytes = qint64(16) * 1024 * 1024;
 
 const QString FileId = QStringLiteral("54d86e18-1201-11ec-82a8-0242ac130003");
 const QString Suffix = QStringLiteral("mcfg");
@@ -216,11 +221,21 @@ ZarRes MemoryAllocationUi::SaveConfiguration(const QString& path)
 ZarRes MemoryAllocationUi::LoadConfiguration(const QString& path)
 {
     ZarRes res;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Nothing to load where there is no file; what is there must be a
+    // regular file of a configuration's size (a device reads without end, a
+    // pipe holds the open).
+    if (!QFileInfo::exists(path))
         return res;
+    QByteArray bytes;
+    QString why;
+    if (!ZarReadRegularFile(path, MaxMemoryConfigBytes, &bytes, &why)) {
+        res.AddError(0x90020005u,
+                     ZarWithReason(QStringLiteral("Failed to open memory configuration file %1 for read.").arg(path),
+                                   why));
+        return res;
+    }
     QDomDocument document;
-    if (!ParseXmlWithinNesting(file.readAll(), &document)) {
+    if (!ParseXmlWithinNesting(bytes, &document)) {
         document.clear();
         res.AddError(0x90020005u, QStringLiteral("Failed to open memory configuration file %1 for read.").arg(path));
     }

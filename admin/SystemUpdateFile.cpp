@@ -1,5 +1,7 @@
 #include "SystemUpdateFile.h"
 
+#include "common/RegularFile.h"
+#include "common/ZarSaveFile.h"
 #include "common/ZarZipArchive.h"
 #include "unitclient/DcErrorCodes.h"
 
@@ -47,9 +49,13 @@ ZarRes ReadSystemUpdateFileInfo(SystemUpdateFileInfo& info, const QString& path)
         FailUpdateFile(res, DcErr::UpdateFileNotFound, "System update file \"%1\" not found.", path);
         return res;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FailUpdateFile(res, DcErr::UpdateFileNotReadable, "System update file \"%1\" is not readable.", path);
+    // A pipe would hold the open until a writer came, a device has no end.
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
+        res.AddEntry(DcErr::UpdateFileNotReadable,
+                     ZarWithReason(QStringLiteral("System update file \"%1\" is not readable.").arg(path), why),
+                     ZarRes::SevError);
         return res;
     }
     file.close();

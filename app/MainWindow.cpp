@@ -37,6 +37,7 @@
 #include "common/ZarGuiRequest.h"
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarSaveFile.h"
 #include "common/ZarStyle.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnitSettings.h"
@@ -577,8 +578,9 @@ void MainWindow::HandleCommandLine(const CommandLineArgs& args)
         if (res != 0 && !ZarMsgBox::guiEnabled()) {
             // Nobody reads the window's log: whoever started the program
             // learns it from the error output.
-            SayOnErrorOutput(
-                QStringLiteral("%1 (%2)").arg(ReturnMessages::Instance()->Text(res), args.ProjectFile()));
+            SayOnErrorOutput(ZarWithReason(
+                QStringLiteral("%1 (%2)").arg(ReturnMessages::Instance()->Text(res), args.ProjectFile()),
+                loadFailureReason));
         }
         // With no window, no Python API and no script, nothing could use
         // the program without its project: it ends, telling the failure.
@@ -715,6 +717,7 @@ bool MainWindow::ProjectChangeRefused(const QString& refused, bool quiet)
 
 quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool quiet, bool disconnectFirst)
 {
+    loadFailureReason.clear();
     // The work reads and writes the records that the load replaces.
     if (ProjectChangeRefused(chProject::OpenProjectRefused(), quiet))
         return ProjectInUse;
@@ -728,8 +731,12 @@ quint32 MainWindow::LoadProjectFile(const QString& path, bool addToRecent, bool 
     CfgDB loaded;
     const quint32 res = loaded.Load(absolutePath, quiet, false);
     if (res != 0) {
+        loadFailureReason = loaded.LoadFailureReason();
         if (!quiet)
-            logWindow->Log(ReturnMessages::Instance()->Text(res), ZarLog::Error, true);
+            logWindow->Log(ZarWithReason(QStringLiteral("%1 (%2)").arg(ReturnMessages::Instance()->Text(res),
+                                                                    absolutePath),
+                                         loadFailureReason),
+                           ZarLog::Error, true);
         QApplication::restoreOverrideCursor();
         return res;
     }

@@ -231,6 +231,8 @@ private:
     QPointer<StatusIndicators> statusIndicators;
     UserFeedback* userFeedback = nullptr;
     QString projectFilePath;
+    // Why the last project that did not open failed (CfgDB::LoadFailureReason).
+    QString loadFailureReason;
     // Shared with an insertion run, which may be left to end by itself
     // after the window went (RunInsertion::KeepRecordsWhileRunning).
     std::shared_ptr<CfgDB> projectRecord;

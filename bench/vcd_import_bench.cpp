@@ -44,6 +44,7 @@
 
 #include "VcdDumpFile.h"
 
+#include "common/ProgramStart.h"
 #include "common/ZarSaveFile.h"
 #include "sdf/SdfContentDigest.h"
 #include "viewer/importexport/VcdReader.h"
@@ -425,6 +426,9 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    // As every program starts: a write beyond the file size limit fails
+    // with its reason instead of ending the process without a word.
+    IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--import"))

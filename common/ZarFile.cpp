@@ -1,5 +1,7 @@
 #include "ZarFile.h"
 
+#include "RegularFile.h"
+
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -8,6 +10,18 @@
 ZarFileLocal::~ZarFileLocal()
 {
     QFileDevice::close();
+}
+
+void ZarFileLocal::close()
+{
+    QFileDevice::close();
+    if (QFile::fileName().isEmpty() && !name.isEmpty())
+        QFile::setFileName(name);
+}
+
+bool ZarFileLocal::OpenRegular(QString* why)
+{
+    return ZarOpenRegularFile(*this, name, QIODevice::NotOpen, why);
 }
 
 // ---------------------------------------------------------------------------

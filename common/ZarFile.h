@@ -29,24 +29,34 @@ class ZarFileLocal : public ZarFile, public QFile
 {
 public:
     ZarFileLocal() = default;
-    explicit ZarFileLocal(const QString& name) : QFile(name) {}
+    explicit ZarFileLocal(const QString& name) : QFile(name), name(name) {}
     ~ZarFileLocal() override;
 
-    QString fileName() const override { return QFile::fileName(); }
-    bool setFileName(const QString& name) override
+    // The name given, also once the file was opened by its descriptor
+    // (OpenRegular), which leaves QFile without one.
+    QString fileName() const override { return QFile::fileName().isEmpty() ? name : QFile::fileName(); }
+    bool setFileName(const QString& fileName) override
     {
-        QFile::setFileName(name);
+        QFile::setFileName(fileName);
+        name = fileName;
         return true;
     }
+    // Opens the named file for reading only when it is a regular file,
+    // without waiting on a pipe (ZarOpenRegularFile); false with why.
+    bool OpenRegular(QString* why);
     bool open(QIODevice::OpenMode mode) override { return QFile::open(mode); }
     qint64 size() const override { return QFile::size(); }
-    void close() override { QFileDevice::close(); }
+    // Closed, the file goes by its name again.
+    void close() override;
     bool exists() const override { return QFile::exists(); }
     bool remove() override { return QFile::remove(); }
     qint64 read(char* data, qint64 maxSize) override { return QIODevice::read(data, maxSize); }
     QByteArray readAll() override { return QIODevice::readAll(); }
     qint64 write(const char* data, qint64 size) override { return QIODevice::write(data, size); }
     uchar* map(qint64 offset, qint64 size) override { return QFileDevice::map(offset, size); }
+
+private:
+    QString name;
 };
 
 class ZarFileRemote : public QIODevice, public ZarFile

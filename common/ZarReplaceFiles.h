@@ -25,6 +25,47 @@ bool ZarNameTaken(const QString& path);
 // Empty, with the system's reason in why, when the folder takes no new file.
 QString ZarNewFileBeside(const QString& target, const QString& kind, QString* why = nullptr);
 
+// A part of a target's place held by this process: "<target>.<kind>-XXXXXX",
+// made empty beside target (exclusively) and locked for as long as it is
+// held. The lock is an advisory one on the file (flock), which the system
+// gives up when the process ends, however it ends (kill -9 too). The work
+// goes under names that begin with the part's name and a dot (WorkName(),
+// or a temporary folder "<Name()>.XXXXXX"), so that a later run of the same
+// target tells what a run that was killed left behind from what a run that
+// goes on writes (ZarRemoveLeftParts). The holder removes or puts in place
+// its work before it lets the part go.
+class ZarHeldPart
+{
+public:
+    ZarHeldPart() = default;
+    ~ZarHeldPart() { Release(); }
+    ZarHeldPart(const ZarHeldPart&) = delete;
+    ZarHeldPart& operator=(const ZarHeldPart&) = delete;
+
+    // Makes and holds a new part of target; false, with the system's
+    // reason, when the folder takes no new file.
+    bool Take(const QString& target, const QString& kind, QString* why = nullptr);
+    bool IsHeld() const { return fd >= 0; }
+    // The held file's name; empty while none is held.
+    QString Name() const { return name; }
+    // The name of the one file that the work writes: "<Name()>.new".
+    QString WorkName() const { return name.isEmpty() ? name : name + QStringLiteral(".new"); }
+    // Removes the held file and gives its lock up.
+    void Release();
+
+private:
+    int fd = -1;
+    QString name;
+};
+
+// Removes beside target what runs that ended without cleaning up (a kill, a
+// crash, a power cut) left of its parts: every "<target>.<kind>-XXXXXX" (six
+// letters or digits) whose lock no process holds, with everything whose
+// name begins with it and a dot (files, folders and links, never what a
+// link leads to). The parts of runs that go on, and names of other forms,
+// stay. How many names were removed.
+int ZarRemoveLeftParts(const QString& target, const QString& kind);
+
 // Gives file the permissions of the earlier file it is to replace, so that
 // the new file keeps what the user allowed the earlier one (read-only
 // stays read-only); nothing when there is no earlier file. Given only once

@@ -1,6 +1,7 @@
 #include "ZarZipArchive.h"
 
 #include "GzipDecompress.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -56,9 +57,14 @@ ZarZipArchive::ZarZipArchive(const QString& path) : path(path)
 
 void ZarZipArchive::ReadDirectory()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("it cannot be opened");
+    // A pipe would hold the open until a writer came; a device has no size
+    // to find the directory by.
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        problem = QStringLiteral("it cannot be opened: %1").arg(why);
         return;
     }
     archiveSize = file.size();
@@ -162,9 +168,8 @@ QString ZarZipArchive::Locate(const QString& name, QFile& file, EntryInfo* found
                   info.compressedSize <= info.size + info.size / 16 + 1024;
     if (!plausible)
         return QStringLiteral("the sizes given for \"%1\" do not fit the archive").arg(name);
-    file.setFileName(path);
     QByteArray header;
-    if (!file.open(QIODevice::ReadOnly) || !ReadAt(file, info.localHeaderOffset, LocalHeaderBytes, &header) ||
+    if (!ZarOpenRegularFile(file, path) || !ReadAt(file, info.localHeaderOffset, LocalHeaderBytes, &header) ||
         U32(header, 0) != LocalHeaderSignature)
         return QStringLiteral("\"%1\" cannot be read").arg(name);
     *dataOffset = info.localHeaderOffset + LocalHeaderBytes + U16(header, 26) + U16(header, 28);

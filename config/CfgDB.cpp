@@ -8,6 +8,7 @@
 
 #include "common/AppEdition.h"
 #include "common/AppPersistentSettings.h"
+#include "common/RegularFile.h"
 #include "common/UserFeedback.h"
 #include "common/ZarDbgCfg.h"
 #include "common/ZarLog.h"
@@ -176,29 +177,45 @@ void CfgDB::LogWarning(const QString& text) const
 
 quint32 CfgDB::Load(const QString& path, bool quiet, bool skipArchives)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Status(QStringLiteral("Failed to open project file \"%1\".").arg(path), 3000);
+    loadFailureReason.clear();
+    // Reading builds the whole tree in memory, several times the file's
+    // size: a file far larger than any project is refused before that. A
+    // device (/dev/zero has no size and reads without end) or a pipe (its
+    // open waits for a writer) is refused as it opens.
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, path, QIODevice::Text, &why)) {
+        loadFailureReason = why;
+        Status(ZarWithReason(QStringLiteral("Failed to open project file \"%1\".").arg(path), why), 3000);
         return ResultOpenRead;
     }
-    // Reading builds the whole tree in memory, several times the file's
-    // size: a file far larger than any project is refused before that.
-    if (file.size() > MaxFileBytes) {
-        Dialog(QStringLiteral("Project file error"),
-               QStringLiteral("The file holds %1 bytes; a project file holds at most %2 MiB.")
-                   .arg(file.size())
-                   .arg(MaxFileBytes / (1024 * 1024)),
-               DialogCritical);
+    const auto tooLarge = [&](qint64 size) {
+        loadFailureReason = QStringLiteral("The file holds %1 bytes; a project file holds at most %2 MiB.")
+                                .arg(size)
+                                .arg(MaxFileBytes / (1024 * 1024));
+        Dialog(QStringLiteral("Project file error"), loadFailureReason, DialogCritical);
         Status(QStringLiteral("Failed to read project file \"%1\".").arg(path), 3000);
         return ResultRead;
+    };
+    if (file.size() > MaxFileBytes)
+        return tooLarge(file.size());
+    // One byte past the limit tells a file that grew meanwhile.
+    const QByteArray text = file.read(qMin(file.size(), MaxFileBytes) + 1);
+    if (text.size() > MaxFileBytes)
+        return tooLarge(text.size());
+    if (file.error() != QFileDevice::NoError) {
+        loadFailureReason = file.errorString();
+        Status(ZarWithReason(QStringLiteral("Failed to read project file \"%1\".").arg(path), loadFailureReason),
+               3000);
+        return ResultRead;
     }
-    const QByteArray text = file.readAll();
     file.close();
     QDomDocument doc;
     QString parseError;
     int line = 0;
     int column = 0;
     if (!ParseXmlWithinNesting(text, &doc, &parseError, &line, &column)) {
+        loadFailureReason = QStringLiteral("%1 (line %2, column %3)").arg(parseError).arg(line).arg(column);
         Dialog(QStringLiteral("Project file error"),
                QStringLiteral("%1\n\nLine : %2\nColumn : %3\n").arg(parseError).arg(line).arg(column), DialogCritical);
         Status(QStringLiteral("Failed to read project file \"%1\".").arg(path), 3000);
@@ -218,10 +235,10 @@ quint32 CfgDB::Load(const QString& path, bool quiet, bool skipArchives)
         vendorName = vendor;
     }
     if (!vendorName.isEmpty() && vendorName != vendor) {
-        Dialog(QStringLiteral("Project file error"),
-               QStringLiteral("The project file is targeting ") + vendorName + QStringLiteral(" FPGAs, ") +
-                   QStringLiteral("but the application is targeting ") + vendor + QStringLiteral(" FPGAs."),
-               DialogCritical);
+        loadFailureReason = QStringLiteral("The project file is targeting ") + vendorName +
+                            QStringLiteral(" FPGAs, ") + QStringLiteral("but the application is targeting ") +
+                            vendor + QStringLiteral(" FPGAs.");
+        Dialog(QStringLiteral("Project file error"), loadFailureReason, DialogCritical);
         return ResultRead;
     }
 

@@ -89,6 +89,11 @@ public:
     // for another vendor's FPGAs). A file that cannot be opened or parsed
     // leaves the record as it was.
     quint32 Load(const QString& path, bool quiet = false, bool skipArchives = false);
+    // Why the last Load that failed did: the system's reason ("Permission
+    // denied"), what the file is instead of a regular file ("It is a pipe,
+    // not a regular file."), the parser's message with its place, or the
+    // vendor refusal; empty after a load that succeeded.
+    QString LoadFailureReason() const { return loadFailureReason; }
     // 0, 0x80010001 (cannot create) or 0x80010004 (writing failed). The file
     // is replaced only once completely written; a failure leaves an earlier
     // file as it was. Probes no capture unit uses are dropped first, from
@@ -201,6 +206,7 @@ private:
     QString vendorName;
     QString sessionTargetFolder;
     QString saveFailureReason;
+    QString loadFailureReason;
     QStringList works;
     int targetPlatform = PlatformUndefined;
     int flow = FlowNetlist;

@@ -3,11 +3,13 @@
 #include "DataProbesRemapping.h"
 #include "RemapCodes.h"
 
+#include "common/RegularFile.h"
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnits.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -58,13 +60,20 @@ ZarRes RemapCfgFile::Read(const QString& path)
 {
     ZarRes result;
     actions.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo::exists(path)) {
         RemapError(result, RemapCode::FileNotFound, QStringLiteral("File %1 not found.").arg(path));
         return result;
     }
-    // Read at most one byte past the limit: a device without an end (a
-    // pipe, /dev/zero) cannot keep the reader busy.
+    // Only a regular file: a pipe would hold the open until a writer came,
+    // a device (/dev/zero) would read without end.
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
+        RemapError(result, RemapCode::FileNotFound, QStringLiteral("File %1 could not be read: %2").arg(path, why));
+        return result;
+    }
+    // Read at most one byte past the limit: a file that grows while it is
+    // read cannot keep the reader busy.
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         RemapError(result, RemapCode::FileNotFound,

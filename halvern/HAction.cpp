@@ -55,8 +55,15 @@ void HActionEmit::EmitAction(HAction* action, bool wait)
         QTimer poll;
         poll.setInterval(1);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (semaphore.tryAcquire())
+            if (semaphore.tryAcquire()) {
                 loop.quit();
+                return;
+            }
+            // The queue may wait meanwhile for an action it hands this
+            // thread; an event it posted after the one that called here
+            // began is not always delivered by the nested loop (the window
+            // closed from a queued call waited for its save for ever).
+            QCoreApplication::sendPostedEvents();
         });
         poll.start();
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -177,8 +177,10 @@ void HActionHandler::LoadProject(HAction* action)
                    ZarLog::CriticalError);
     } else {
         projectOpen = true;
-        if (window)
+        if (window) {
+            window->LogToProject(request->fileName);
             window->AddRecentProject(request->fileName, project->GetMode());
+        }
         EnableProjectActions(true);
         Q_EMIT Log(QStringLiteral("Loaded project file '%1'.").arg(request->fileName));
     }

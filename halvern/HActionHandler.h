@@ -35,6 +35,10 @@ public:
     virtual void ApplyProjectMode() {}
     virtual void StartProbeMode() {}
     virtual void AddRecentProject(const QString& path, qint32 mode) { Q_UNUSED(path) Q_UNUSED(mode) }
+    // A project was read from path: the log goes to its HTML file from now
+    // on. Only then: a file of that name beside a project that is refused
+    // is the user's, not a log.
+    virtual void LogToProject(const QString& path) { Q_UNUSED(path) }
     // The run-capture page (index 2) was shown or left.
     virtual void OnCaptureTabSelected() {}
     virtual void OnCaptureTabLeft() {}

@@ -41,14 +41,11 @@ ZarRes HCaptureCfg::WriteXml(QXmlStreamWriter& writer) const
 
 ZarRes HCaptureCfg::ReadXml(QXmlStreamReader& reader)
 {
-    while (!reader.atEnd()) {
-        if (reader.isStartElement()) {
-            if (reader.name() == captureCfgTag)
-                ReadAttributes(reader);
-        } else if (reader.isEndElement()) {
-            break;
-        }
-        reader.readNext();
+    // The settings are the element's attributes; it is read up to its own
+    // end, whatever it holds.
+    if (reader.isStartElement() && reader.name() == captureCfgTag) {
+        ReadAttributes(reader);
+        reader.skipCurrentElement();
     }
     return ZarRes();
 }

@@ -9,7 +9,10 @@
 
 #include "common/CallerUuid.h"
 #include "common/GzipDecompress.h"
+#include "common/RegularFile.h"
 #include "common/RemoteFileIntf.h"
+#include "common/ZarSaveFile.h"
+#include "config/CfgDB.h"
 #include "unitclient/DcErrorMessages.h"
 
 #include <QFile>
@@ -405,14 +408,16 @@ ZarRes HDruneIntf::SendProjectFile(const QString& localPath, QString& remoteName
     ZarRes res;
     if (!HasChannel())
         return res;
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        res.AddEntry(0x83003007, QStringLiteral("Failed to open project file '%1'.").arg(localPath),
+    // Read whole, as the project reader takes it: a device or a pipe in its
+    // place is refused, not read without end.
+    QByteArray data;
+    QString why;
+    if (!ZarReadRegularFile(localPath, CfgDB::MaxFileBytes, &data, &why)) {
+        res.AddEntry(0x83003007,
+                     ZarWithReason(QStringLiteral("Failed to open project file '%1'.").arg(localPath), why),
                      ZarRes::SevError);
         return res;
     }
-    const QByteArray data = file.readAll();
-    file.close();
 
     grpc::ClientContext ctx;
     const HCallCanceller::Scope scope(&calls, ctx);

@@ -2,6 +2,7 @@
 
 #include "HalvernCfg.h"
 
+#include "common/ZarSaveFile.h"
 #include "config/CfgDB.h"
 #include "config/CfgDBCaptureUnit.h"
 #include "config/CfgDBCaptureUnits.h"
@@ -21,7 +22,10 @@ ZarRes Load(HIp* ip)
         ip->SetProjectLoaded(false);
         ip->SetProjectRead(false);
         if (!ip->ProjectFile().isEmpty())
-            res.AddEntry(ErrRead, QStringLiteral("Failed to read '%1.").arg(ip->ProjectFile()), ZarRes::SevError);
+            res.AddEntry(ErrRead,
+                         ZarWithReason(QStringLiteral("Failed to read '%1'.").arg(ip->ProjectFile()),
+                                       project.LoadFailureReason()),
+                         ZarRes::SevError);
         return res;
     }
     ip->ClearCaptureUnits();

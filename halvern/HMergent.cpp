@@ -9,6 +9,8 @@
 #include "HSession.h"
 #include "HalvernCfg.h"
 
+#include "common/RegularFile.h"
+#include "common/ZarSaveFile.h"
 #include "common/ZarThread.h"
 
 #include "Mergent.grpc.pb.h"
@@ -27,6 +29,10 @@ struct HMergentStub
 };
 
 namespace {
+
+// The fusion configuration is streamed whole; no configuration comes near
+// this (a file in its place that does is no configuration).
+constexpr qint64 MaxConfigurationBytes = qint64(256) * 1024 * 1024;
 
 QString MergentStatusText(const grpc::Status& status)
 {
@@ -146,13 +152,13 @@ ZarRes HMergentGrpc::LoadProjectFile(const QString& fileName)
     lastMessageCount = 0;
     if (!stub)
         return res;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        res.AddEntry(0x83004002, QStringLiteral("Failed to open project file '%1'.").arg(fileName), ZarRes::SevError);
+    QByteArray data;
+    QString why;
+    if (!ZarReadRegularFile(fileName, MaxConfigurationBytes, &data, &why)) {
+        res.AddEntry(0x83004002, ZarWithReason(QStringLiteral("Failed to open project file '%1'.").arg(fileName), why),
+                     ZarRes::SevError);
         return res;
     }
-    const QByteArray data = file.readAll();
-    file.close();
     const qint64 limitMs = SendLimitMs(data.size(), callLimitMs);
     MERGENT_CONTEXT(ctx, limitMs);
     mergentGrpc::Success reply;

@@ -241,19 +241,6 @@ void HIpList::Clear()
     signalList.Clear();
 }
 
-ZarRes HIpList::ReadIps(QXmlStreamReader& reader, const QString& projectFolder)
-{
-    ZarRes res;
-    while (!reader.atEnd() && !res.HasError()) {
-        if (reader.isEndElement())
-            break;
-        if (reader.isStartElement() && reader.name() == QLatin1String("IP"))
-            res = ReadIp(reader, projectFolder);
-        reader.readNext();
-    }
-    return res;
-}
-
 ZarRes HIpList::ReadIp(QXmlStreamReader& reader, const QString& projectFolder)
 {
     ZarRes res;
@@ -261,6 +248,8 @@ ZarRes HIpList::ReadIp(QXmlStreamReader& reader, const QString& projectFolder)
         return res;
     auto* ip = new HIp(true);
     res = ip->ReadXml(reader, projectFolder);
+    // Whatever a later version puts inside, the IP ends at its own end.
+    reader.skipCurrentElement();
     if (res.HasError())
         delete ip;
     else

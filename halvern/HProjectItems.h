@@ -177,9 +177,8 @@ public:
     const HSignalList& AllSignals() const { return signalList; }
     HSignalList& AllSignals() { return signalList; }
 
-    // With the reader on an "IP" start element: reads it (and stops at the
-    // first end element met).
-    ZarRes ReadIps(QXmlStreamReader& reader, const QString& projectFolder);
+    // With the reader on an "IP" start element: appends the IP it names and
+    // leaves the reader on its end element (elements inside it are skipped).
     ZarRes ReadIp(QXmlStreamReader& reader, const QString& projectFolder);
     ZarRes WriteIps(QXmlStreamWriter& writer, const QString& projectFolder) const;
 

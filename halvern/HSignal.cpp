@@ -64,14 +64,13 @@ ZarRes HDummySignal::ReadXml(QXmlStreamReader& reader)
     if (attributes.hasAttribute(QStringLiteral("captureUnit")) || attributes.hasAttribute(QStringLiteral("dataGroup")))
         SetGroupNames(attributes.value(QStringLiteral("captureUnit")).toString(),
                       attributes.value(QStringLiteral("dataGroup")).toString());
-    reader.readNext();
-    while (!reader.atEnd()) {
-        if (reader.isEndElement())
-            break;
-        if (reader.isStartElement() && reader.name() == QLatin1String("Trigger"))
-            ReadTrigger(reader);
-        reader.readNext();
-    }
+    // Up to the signal's own end: other children are skipped whole.
+    ReadChildElements(reader, [&](ZarRes&) {
+        if (reader.name() != QLatin1String("Trigger"))
+            return false;
+        ReadTrigger(reader);
+        return true;
+    });
     return ZarRes();
 }
 

@@ -31,7 +31,8 @@ ZarRes Trigger::Read(QXmlStreamReader& reader)
         value2 = attributes.value(QStringLiteral("value2")).toString();
     if (attributes.hasAttribute(QStringLiteral("value2Radix")))
         value2Radix = attributes.value(QStringLiteral("value2Radix")).toString();
-    reader.readNext();
+    // To the trigger's own end, whatever it holds.
+    reader.skipCurrentElement();
     return ZarRes();
 }
 

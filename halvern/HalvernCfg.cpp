@@ -3,6 +3,7 @@
 #include "HTrigger.h"
 #include "HXmlChildren.h"
 #include "HalvernSettings.h"
+#include "common/RegularFile.h"
 #include "common/ZarSaveFile.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ ZarRes HDrune::Read(QXmlStreamReader& reader, const QString& projectFolder)
     return ReadChildElements(reader, [&](ZarRes& read) {
         if (reader.name() != QLatin1String("IP"))
             return false;
-        read = ips.ReadIps(reader, projectFolder);
+        read = ips.ReadIp(reader, projectFolder);
         return true;
     });
 }
@@ -179,9 +180,13 @@ ZarRes HalvernCfg::Load()
 {
     Clear();
     ZarRes res;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        res.AddEntry(ErrOpenProject, QStringLiteral("Failed to open project file '%1'.").arg(fileName),
+    // A device would be read without end and a pipe would hold the open
+    // until a writer came: both are refused as they open, with the reason.
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, fileName, QIODevice::NotOpen, &why)) {
+        res.AddEntry(ErrOpenProject,
+                     ZarWithReason(QStringLiteral("Failed to open project file '%1'.").arg(fileName), why),
                      ZarRes::SevError);
         return res;
     }
@@ -241,27 +246,27 @@ ZarRes HalvernCfg::ReadRoot(QXmlStreamReader& reader)
     else
         mode = Drune;
     const QString folder = ProjectFolder();
-    while (!reader.atEnd() && !res.HasError()) {
-        reader.readNext();
-        if (reader.isEndElement())
-            break;
-        if (!reader.isStartElement())
-            continue;
+    // Each child is read up to its own end; one this program does not know
+    // is skipped whole, so that its end does not end the root (and a save
+    // does not write back half the project).
+    return ReadChildElements(reader, [&](ZarRes& read) {
         const QStringRef name = reader.name();
         if (name == QLatin1String("Drunes")) {
-            res = drunes.Read(reader, folder);
+            read = drunes.Read(reader, folder);
         } else if (name == QLatin1String("SelectedSignals")) {
-            res = selectedSignals.Read(reader);
+            read = selectedSignals.Read(reader);
         } else if (name == QLatin1String("TriggerSignals")) {
-            res = triggerSignals.Read(reader);
+            read = triggerSignals.Read(reader);
         } else if (name == QLatin1String("TriggerEquation")) {
             TriggerEquation::ReadElement(triggerEquation, reader);
             reader.skipCurrentElement();
         } else if (name == QLatin1String("CaptureCfg")) {
-            res = captureCfg.ReadXml(reader);
+            read = captureCfg.ReadXml(reader);
+        } else {
+            return false;
         }
-    }
-    return res;
+        return true;
+    });
 }
 
 ZarRes HalvernCfg::Save() const
@@ -293,7 +298,8 @@ ZarRes HalvernCfg::Save() const
     // replaces the previous project.
     QString why;
     if (!file.Commit(&why)) {
-        res.AddEntry(ErrOpenProject, QStringLiteral("Failed to open project file '%1'.\n%2").arg(fileName, why),
+        res.AddEntry(ErrOpenProject,
+                     ZarWithReason(QStringLiteral("Failed to write project file '%1'.").arg(fileName), why),
                      ZarRes::SevError);
     }
     return res;

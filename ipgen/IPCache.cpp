@@ -9,6 +9,7 @@
 #include "common/ReturnMessages.h"
 #include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
+#include "common/ZarReplaceFiles.h"
 #include "common/ZarSaveFile.h"
 #include "common/ZarTclWord.h"
 #include "config/CfgDBCoreInsertion.h"
@@ -490,8 +491,12 @@ int IPCacheXil::ExportNetlist()
 {
     // The entry is made whole in a hidden folder beside it and then put in
     // place in one step: a full disk or a failed command part way leaves no
-    // entry that a later run could take for a whole one.
-    QTemporaryDir staging(QStringLiteral("%1/.%2.part-XXXXXX").arg(ipVersionFolder, BaseName()));
+    // entry that a later run could take for a whole one. The folder belongs
+    // to a part this run holds: what a run killed on the way left of such
+    // folders goes first, those of a run that goes on stay.
+    const QString stagingTarget = QStringLiteral("%1/.%2").arg(ipVersionFolder, BaseName());
+    const QString kind = QStringLiteral("part");
+    ZarRemoveLeftParts(stagingTarget, kind);
     const auto failed = [this](int code) {
         Q_EMIT Log(ReturnMessages::Instance()->DetailText(quint32(code)), ZarLog::Warning, false);
         // The empty folder prepared for the entry goes too (an earlier
@@ -499,6 +504,10 @@ int IPCacheXil::ExportNetlist()
         QDir().rmdir(entryFolder);
         return code;
     };
+    ZarHeldPart part;
+    if (!part.Take(stagingTarget, kind))
+        return failed(CacheExportFailed);
+    QTemporaryDir staging(part.Name() + QStringLiteral(".XXXXXX"));
     if (!staging.isValid())
         return failed(CacheExportFailed);
     const QString base = QStringLiteral("%1/%2").arg(staging.path(), BaseName());

@@ -195,12 +195,14 @@ void RawWriterWorker::Run(const QString& fileName, quint32 sampleWidth)
                 // Unbuffered: the disk's refusal comes with the write, and
                 // its reason is on the file (a partial write was followed
                 // by a try for the rest).
+                // A write of which nothing reached the file answers -1:
+                // told as the none it is.
                 runResult.AddEntry(MgCode::OutputWrite,
                                    QStringLiteral("Failed to write to file '%1'.\n%2\n")
                                            .arg(rawdPath, rawd.FailureText()) +
-                                       QStringLiteral("Expected to write %1 bytes, but only written %2 bytes.")
+                                       QStringLiteral("Expected to write %1 bytes, but only %2 were written.")
                                            .arg(bytes)
-                                           .arg(written),
+                                           .arg(qMax<qint64>(written, 0)),
                                    ZarRes::SevError);
                 failed.store(true);
             } else {

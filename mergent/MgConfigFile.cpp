@@ -6,6 +6,7 @@
 #include "common/ZarSaveFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -195,13 +196,18 @@ void ReadOutput(QXmlStreamReader& r, MgOutputFileConfig* out, const QString& con
     }
 }
 
+QString ReadFailureText(const QString& configFile)
+{
+    return configFile.isEmpty() ? QStringLiteral("Failed to read configuration file.")
+                                : QStringLiteral("Failed to read configuration file '%1'.").arg(configFile);
+}
+
 // A document that does not read: what the parser met, and where. The whole
 // configuration is then unusable, also the part read before.
 ZarRes DamagedDocument(const QXmlStreamReader& r, const QString& configFile)
 {
     ZarRes res;
-    const QString what = configFile.isEmpty() ? QStringLiteral("Failed to read configuration file.")
-                                              : QStringLiteral("Failed to read configuration file '%1'.").arg(configFile);
+    const QString what = ReadFailureText(configFile);
     res.AddEntry(MgCode::ConfigRead,
                  QStringLiteral("%1\n%2 (line %3, column %4)")
                      .arg(what, r.errorString())
@@ -272,6 +278,18 @@ ZarRes MgConfigFile::ReadDocument(QXmlStreamReader& r, MgConfig* config, const Q
     // root say so; a well-formed document of another kind reads as empty.
     if (r.hasError())
         return DamagedDocument(r, configFile);
+    // This program writes none: a document type declaration (with its
+    // entities, which may name other files) makes the file another kind of
+    // document, which is refused by name rather than read as empty.
+    if (r.isDTD()) {
+        res.AddEntry(MgCode::ConfigRead,
+                     ZarWithReason(ReadFailureText(configFile),
+                                   QStringLiteral("It declares a document type (line %1), which a configuration "
+                                                  "file does not hold.")
+                                       .arg(r.lineNumber())),
+                     ZarRes::SevError);
+        return res;
+    }
     if (!r.isStartElement() || r.name() != QLatin1String("Mergent"))
         return res;
     const QXmlStreamAttributes root = r.attributes();
@@ -285,13 +303,17 @@ ZarRes MgConfigFile::ReadDocument(QXmlStreamReader& r, MgConfig* config, const Q
         if (!r.isStartElement())
             continue;
         if (r.name() == QLatin1String("InputFiles")) {
+            // Each input up to its end; an element this program does not
+            // know is skipped whole, so that the inputs after it are read.
             QList<MgInputConfig> inputs;
             while (r.readNextStartElement()) {
-                if (r.name() != QLatin1String("RawFile"))
-                    break;
-                inputs.append(ReadInput(r, configFile));
+                if (r.name() == QLatin1String("RawFile"))
+                    inputs.append(ReadInput(r, configFile));
+                else
+                    r.skipCurrentElement();
             }
             config->inputs = inputs;
+            continue;
         }
         if (r.isStartElement() && r.name() == QLatin1String("OutputFile")) {
             ReadOutput(r, &config->output, configFile);
@@ -316,16 +338,15 @@ ZarRes MgConfigFile::ReadDocument(QXmlStreamReader& r, MgConfig* config, const Q
 ZarRes MgConfigFile::ReadFile(const QString& path, MgConfig* config)
 {
     ZarRes res;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        res.AddEntry(MgCode::ConfigOpen, QStringLiteral("Failed to read configuration file '%1'.").arg(path),
-                     ZarRes::SevError);
-        return res;
-    }
-    // A device (/dev/zero, /dev/urandom) would be read without end.
+    // A device (/dev/zero, /dev/urandom) would be read without end, a pipe
+    // would hold the open until a writer came: both are refused as they
+    // open, as is a file that does not open, each with the reason.
+    QFile file;
     QString why;
-    if (!ZarIsRegularFile(file, &why)) {
-        res.AddEntry(MgCode::ConfigRead,
+    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
+        const QFileInfo info(path);
+        const bool notRegular = info.exists() && !info.isFile();
+        res.AddEntry(notRegular ? MgCode::ConfigRead : MgCode::ConfigOpen,
                      ZarWithReason(QStringLiteral("Failed to read configuration file '%1'.").arg(path), why),
                      ZarRes::SevError);
         return res;

@@ -21,11 +21,21 @@ bool OutputStage::Replaceable(const QString& target)
 
 QString OutputStage::Add(const QString& target, QString* why)
 {
-    const QString temporary = ZarNewFileBeside(target, QStringLiteral("part"), why);
-    if (temporary.isEmpty())
-        return temporary;
+    const QString kind = QStringLiteral("part");
+    ZarRemoveLeftParts(target, kind);
+    auto part = std::make_shared<ZarHeldPart>();
+    if (!part->Take(target, kind, why))
+        return QString();
+    const QString temporary = part->WorkName();
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (why)
+            *why = file.errorString();
+        return QString();
+    }
+    file.close();
     QMutexLocker locker(&lock);
-    entries.append(Entry{target, temporary});
+    entries.append(Entry{target, temporary, part});
     return temporary;
 }
 
@@ -60,6 +70,9 @@ bool OutputStage::Commit(QString* why)
         DiscardLocked();
         return false;
     }
+    // In place: the parts go.
+    for (const Entry& e : qAsConst(entries))
+        e.part->Release();
     for (const QString& path : qAsConst(obsolete)) {
         bool isTarget = false;
         for (const Entry& e : qAsConst(entries))
@@ -80,8 +93,10 @@ void OutputStage::Discard()
 
 void OutputStage::DiscardLocked()
 {
-    for (const Entry& e : qAsConst(entries))
+    for (const Entry& e : qAsConst(entries)) {
         QFile::remove(e.temporary);
+        e.part->Release();
+    }
     entries.clear();
     obsolete.clear();
 }

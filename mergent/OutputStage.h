@@ -12,12 +12,22 @@
 // The files are put in place in the order they were added, the last one
 // last; for a raw pair that is the data file, then the info file that
 // every reader opens first (see Commit).
+//
+// Each temporary file belongs to a part of its target that the run holds
+// ("<target>.part-XXXXXX", ZarHeldPart): the file itself is
+// "<target>.part-XXXXXX.new". A run killed on the way leaves them; the next
+// run of the same target removes them, and never those of a run that goes
+// on.
 #pragma once
 
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class ZarHeldPart;
 
 class OutputStage
 {
@@ -32,8 +42,9 @@ public:
     // way (a file, a link or nothing is replaced).
     static bool Replaceable(const QString& target);
 
-    // Makes a new empty file beside target ("<target>.part-XXXXXX") for the
-    // run to write in place of target, and returns its name. Empty, with the
+    // Makes a new empty file beside target ("<target>.part-XXXXXX.new") for
+    // the run to write in place of target, and returns its name; what runs
+    // killed on the way left of target's parts goes first. Empty, with the
     // system's reason in why, when no file can be made there. Any thread.
     QString Add(const QString& target, QString* why = nullptr);
     // A file to remove once the output is in place: an earlier output of
@@ -59,6 +70,7 @@ private:
     {
         QString target;
         QString temporary;
+        std::shared_ptr<ZarHeldPart> part;
     };
     void DiscardLocked();
 

@@ -25,10 +25,8 @@ ZarRes ReadStatusToRes(const RawCaptureFiles::InfoReadStatus& status, const QStr
         break;
     case RawCaptureFiles::InfoReadStatus::NotXml:
         res.AddEntry(MgCode::RawInfoRead,
-                     QStringLiteral("Raw data info file error:\n\n%1\n\nLine : %2\nColumn : %3\n")
-                         .arg(status.parserMessage)
-                         .arg(status.line)
-                         .arg(status.column),
+                     RawCaptureFiles::NotXmlText(
+                         QStringLiteral("Failed to read raw data info file '%1'.").arg(path), status),
                      ZarRes::SevError);
         break;
     case RawCaptureFiles::InfoReadStatus::WrongType:
@@ -153,15 +151,24 @@ ZarRes RawTiming::Read(const QString& filePath)
 {
     path = filePath;
     ZarRes res;
-    QFile file(filePath);
-    // Read whole: a device in its place would be read without end.
+    // Only a regular file: a device in its place would be read without
+    // end, and a pipe would hold the open until a writer came. The counter
+    // is in its first bytes, which are all that is read.
+    QFile file;
     QString why;
-    if (!file.open(QIODevice::ReadOnly) || !ZarIsRegularFile(file, &why)) {
+    if (!ZarOpenRegularFile(file, filePath, QIODevice::NotOpen, &why)) {
         res.AddEntry(MgCode::RawTimingRead, ZarWithReason(QStringLiteral("Failed to read file '%1'.").arg(filePath), why),
                      ZarRes::SevError);
         return res;
     }
-    return Parse(file.readAll());
+    const QByteArray bytes = file.read(4096);
+    if (file.error() != QFileDevice::NoError) {
+        res.AddEntry(MgCode::RawTimingRead,
+                     ZarWithReason(QStringLiteral("Failed to read file '%1'.").arg(filePath), file.errorString()),
+                     ZarRes::SevError);
+        return res;
+    }
+    return Parse(bytes);
 }
 
 ZarRes RawTiming::Parse(const QByteArray& bytes)

@@ -117,8 +117,9 @@ QList<FusionSignal> RawInputBytes::OutputSignals(quint32 base) const
 
 // ---------------------------------------------------------------------------
 
-RawdReaderWorker::RawdReaderWorker(QFile* file, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes)
-    : file(file), bytes(std::move(bytes)), recordBytes(recordBytes)
+RawdReaderWorker::RawdReaderWorker(QFile* file, const QString& path, QSharedPointer<const RawInputBytes> bytes,
+                                   quint32 recordBytes)
+    : file(file), path(path), bytes(std::move(bytes)), recordBytes(recordBytes)
 {
     buffer.resize(1024);
     for (auto it = this->bytes->ranges.cbegin(); it != this->bytes->ranges.cend(); ++it)
@@ -188,7 +189,7 @@ void RawdReaderWorker::Run()
             failure.AddEntry(MgCode::RawDataShort,
                              MgErrorMessage(MgCode::RawDataShort) +
                                  QStringLiteral("\nRaw data file '%1': %2 bytes asked at byte %3, %4 read.")
-                                     .arg(file->fileName())
+                                     .arg(path)
                                      .arg(want)
                                      .arg(at)
                                      .arg(got),
@@ -252,13 +253,13 @@ ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes>
 {
     ZarRes res;
     Q_EMIT Log(QStringLiteral("Opening input file '%1'").arg(path), ZarLog::Info, false);
-    file.setFileName(path);
     // Unbuffered: the records come in runs of megabytes.
     // Its size tells how many records it holds: a device in its place
-    // would hold any number.
+    // would hold any number, and a pipe would hold the open until a writer
+    // came.
     QString why;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !ZarIsRegularFile(file, &why)) {
-        file.close();
+    filePath = path;
+    if (!ZarOpenRegularFile(file, path, QIODevice::Unbuffered, &why)) {
         res.AddEntry(MgCode::RawDataOpen,
                      ZarWithReason(QStringLiteral("Failed to read raw data file '%1'.").arg(path), why),
                      ZarRes::SevError);
@@ -271,7 +272,7 @@ ZarRes RawdReader::Open(const QString& path, QSharedPointer<const RawInputBytes>
     if (!worker) {
         thread = new QThread(this);
         thread->setObjectName(QStringLiteral("RawdReaderThread"));
-        worker = new RawdReaderWorker(&file, bytes, recordBytes);
+        worker = new RawdReaderWorker(&file, filePath, bytes, recordBytes);
         worker->moveToThread(thread);
         connect(this, &RawdReader::RunWorker, worker, &RawdReaderWorker::Run);
         connect(worker, &RawdReaderWorker::Done, this, &RawdReader::Done, Qt::DirectConnection);
@@ -299,7 +300,7 @@ void RawdReader::Close()
         worker = nullptr;
         thread = nullptr;
     }
-    Q_EMIT Log(QStringLiteral("Closing input file '%1'").arg(file.fileName()), ZarLog::Info, false);
+    Q_EMIT Log(QStringLiteral("Closing input file '%1'").arg(filePath), ZarLog::Info, false);
     file.close();
 }
 

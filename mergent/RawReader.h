@@ -61,7 +61,10 @@ class RawdReaderWorker : public QObject
 public:
     static constexpr qint64 ReadBytes = qint64(4) << 20;
 
-    RawdReaderWorker(QFile* file, QSharedPointer<const RawInputBytes> bytes, quint32 recordBytes);
+    // path: the file's name, for what the worker reports (file is opened by
+    // its descriptor and has none).
+    RawdReaderWorker(QFile* file, const QString& path, QSharedPointer<const RawInputBytes> bytes,
+                     quint32 recordBytes);
 
     // Waits until the worker is idle, then hands it the request. position -1:
     // read on from where the file stands.
@@ -91,6 +94,7 @@ private:
     };
 
     QFile* file;
+    QString path;
     QSharedPointer<const RawInputBytes> bytes;
     quint32 recordBytes;
     QVector<Piece> pieces;  // the kept ranges, in order
@@ -122,7 +126,7 @@ public:
     void Close();
     // Whole records the file holds (from its size when opened).
     quint64 RecordsInFile() const { return records; }
-    QString Path() const { return file.fileName(); }
+    QString Path() const { return filePath; }
 
 Q_SIGNALS:
     void Done(quint32 samplesLeft);
@@ -130,6 +134,7 @@ Q_SIGNALS:
 
 private:
     QFile file;
+    QString filePath;
     QSharedPointer<const RawInputBytes> bytes;
     quint32 recordBytes = 0;
     quint64 position = 0;

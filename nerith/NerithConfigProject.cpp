@@ -4,6 +4,7 @@
 #include "NerithConfig.h"
 #include "NerithProjectFile.h"
 
+#include "common/RegularFile.h"
 #include "common/ZarSaveFile.h"
 #include "viewer/widgets/Syrinth.h"
 
@@ -67,9 +68,13 @@ ZarRes NerithConfig::ReadProject()
 {
     ZarRes res;
     const QString fileName = ProjectFile();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        AddNerithError(res, NerithCode::ProjectOpen, fileName);
+    // A pipe would hold the window until a writer came, a device would be
+    // read without end: both are refused as they open, with the reason.
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, fileName, QIODevice::NotOpen, &why)) {
+        res.AddEntry(NerithCode::ProjectOpen, ZarWithReason(NerithCodeText(NerithCode::ProjectOpen, fileName), why),
+                     ZarRes::SevError);
         CloseAllTabs(true);
         AddNerithError(res, NerithCode::ProjectInvalid, fileName);
         return res;

@@ -5,6 +5,7 @@
 #include "SdfSignalDefinition.h"
 #include "SdfTypes.h"
 #include "SignalDataBaseEncoderForSamples.h"
+#include "common/RegularFile.h"
 #include "common/RemoteFileIntf.h"
 #include "common/ZarSaveFile.h"
 #include "debugging/CaptureConfigDrune.h"
@@ -35,14 +36,14 @@ ZarRes RawDataInfo::Read(const QString& path)
     const RawCaptureFiles::InfoReadStatus status = RawCaptureFiles::ReadInfoFile(path, content);
     switch (status.outcome) {
     case RawCaptureFiles::InfoReadStatus::CannotOpen:
-        res.AddErrorCode(RawImportCode::InfoFileRead);
+        res.AddEntry(RawImportCode::InfoFileRead,
+                     ZarWithReason(QStringLiteral("Failed to read raw data info file '%1'.").arg(path), status.reason),
+                     ZarRes::SevError);
         return res;
     case RawCaptureFiles::InfoReadStatus::NotXml:
         res.AddEntry(RawImportCode::InfoFileRead,
-                     QStringLiteral("Raw data info file error:\n\n%1\n\nLine : %2\nColumn : %3\n")
-                         .arg(status.parserMessage)
-                         .arg(status.line)
-                         .arg(status.column),
+                     RawCaptureFiles::NotXmlText(QStringLiteral("Failed to read raw data info file '%1'.").arg(path),
+                                                 status),
                      ZarRes::SevError);
         return res;
     case RawCaptureFiles::InfoReadStatus::WrongType:
@@ -120,10 +121,14 @@ ZarRes EncodeRawSamples::Encode(quint32 value, const CaptureConfigDrune& capture
 
 void EncodeRawSamples::OpenRawFile(ZarRes& res)
 {
-    rawFile.setFileName(RawdFilePath(config->samplesFile));
-    if (!rawFile.open(QIODevice::ReadOnly)) {
+    // Its size tells how many rows it holds: a device in its place would
+    // hold any number, and a pipe would hold the open until a writer came.
+    const QString path = RawdFilePath(config->samplesFile);
+    QString why;
+    if (!ZarOpenRegularFile(rawFile, path, QIODevice::NotOpen, &why)) {
         res.AddEntry(RawImportCode::RawFileOpen,
-                     QStringLiteral("Failed to open raw sample file %1.").arg(rawFile.fileName()), ZarRes::SevError);
+                     ZarWithReason(QStringLiteral("Failed to open raw sample file %1.").arg(path), why),
+                     ZarRes::SevError);
         return;
     }
     const qint64 size = rawFile.size();
@@ -293,7 +298,7 @@ void EncodeRawSamples::EncodeSamples(ZarRes& res)
             res.AddEntry(RawImportCode::RawFileRead,
                          QStringLiteral("Failed to read from raw sample file.\nfile name : %1\nexpected size : "
                                         "%2\nreceived size : %3")
-                             .arg(rawFile.fileName())
+                             .arg(RawdFilePath(config->samplesFile))
                              .arg(wanted)
                              .arg(got),
                          ZarRes::SevError);
@@ -326,7 +331,7 @@ void EncodeRawSamples::CloseEncoder(ZarRes& res)
             // No file that the reader would refuse: the import is told.
             res.AddEntry(RawImportCode::SdfNotMade,
                          QStringLiteral("The raw sample file %1 holds %2 samples, too few for %3 captures.")
-                             .arg(rawFile.fileName())
+                             .arg(RawdFilePath(config->samplesFile))
                              .arg(encoder->SampleCount())
                              .arg(captures),
                          ZarRes::SevError);

@@ -42,8 +42,10 @@ QString FileReader::FileName() const
 int FileReader::Open(const SdfFile* sdf)
 {
     Close();
+    openFailure.clear();
     if (!sdf)
         return SdfResult::Failed;
+    ZarFileLocal* local = nullptr;
     if (auto* remote = dynamic_cast<const SdfFileRemote*>(sdf)) {
         if (!remote->Unit())
             return SdfResult::Failed;
@@ -51,9 +53,17 @@ int FileReader::Open(const SdfFile* sdf)
         connect(remoteFile, &ZarFileRemote::Log, this, &FileReader::Log);
         file.reset(remoteFile);
     } else {
-        file.reset(new ZarFileLocal);
+        local = new ZarFileLocal;
+        file.reset(local);
     }
-    if (!file->setFileName(sdf->FileName()) || sdf->FileName().isEmpty() || !file->open(QIODevice::ReadOnly)) {
+    if (!file->setFileName(sdf->FileName()) || sdf->FileName().isEmpty()) {
+        Close();
+        return SdfResult::Failed;
+    }
+    // A local pipe would hold the open until a writer came, and a device
+    // has no size to read by: both are refused as they open, as is a file
+    // the user may not read, each with the reason.
+    if (local ? !local->OpenRegular(&openFailure) : !file->open(QIODevice::ReadOnly)) {
         Close();
         return SdfResult::Failed;
     }

@@ -34,6 +34,11 @@ public:
     bool IsOpen() const { return file != nullptr; }
 
     QString FileName() const;
+    // Why the last Open failed before anything was read, for a local file
+    // that does not open for reading or is no regular file (the system's
+    // reason, or what it is: "It is a pipe, not a regular file."); empty
+    // otherwise.
+    QString OpenFailure() const { return openFailure; }
     int HeaderEnd() const { return headerEnd; }
     SdfReadWindow* Window() const { return window.get(); }
     ZarFile* File() const { return file.get(); }
@@ -46,6 +51,7 @@ private:
     int CheckBlocks() const;
 
     std::unique_ptr<ZarFile> file;
+    QString openFailure;
     std::unique_ptr<SdfReadWindow> window;
     int headerEnd = 0;
     SdfSignalTable* table;

@@ -29,17 +29,25 @@ InfoReadStatus ReadInfoFile(const QString& path, InfoContent& content)
 {
     content.Clear();
     InfoReadStatus status;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || !ZarIsRegularFile(file, &status.reason)) {
+    QByteArray bytes;
+    if (!ZarReadRegularFile(path, MaxInfoFileBytes, &bytes, &status.reason, QIODevice::Text)) {
         status.outcome = InfoReadStatus::CannotOpen;
         return status;
     }
     QDomDocument document;
-    if (!ParseXmlWithinNesting(file.readAll(), &document, &status.parserMessage, &status.line, &status.column)) {
+    if (!ParseXmlWithinNesting(bytes, &document, &status.parserMessage, &status.line, &status.column)) {
         status.outcome = InfoReadStatus::NotXml;
         return status;
     }
     return ReadInfoDocument(document, content);
+}
+
+QString NotXmlText(const QString& what, const InfoReadStatus& status)
+{
+    return QStringLiteral("%1\n%2 (line %3, column %4)")
+        .arg(what, status.parserMessage)
+        .arg(status.line)
+        .arg(status.column);
 }
 
 InfoReadStatus ReadInfoDocument(const QDomDocument& document, InfoContent& content)

@@ -74,8 +74,10 @@ struct InfoReadStatus
     enum Outcome { Ok, CannotOpen, NotXml, WrongType };
 
     Outcome outcome = Ok;
-    // CannotOpen: why, when the file opened but is no regular file (a
-    // device would be read without end); empty otherwise.
+    // CannotOpen: why: the system's reason for a file that does not open,
+    // what the file is instead of a regular file (a device would be read
+    // without end, a pipe would hold the open until a writer came), or that
+    // it is larger than any info file.
     QString reason;
     // NotXml: what the XML parser said, and where.
     QString parserMessage;
@@ -86,8 +88,13 @@ struct InfoReadStatus
 };
 
 // Reads an info file into content (cleared first). A file that is not a
-// regular file is not read: CannotOpen, with the reason.
+// regular file, or larger than MaxInfoFileBytes, is not read: CannotOpen,
+// with the reason.
 InfoReadStatus ReadInfoFile(const QString& path, InfoContent& content);
+// An info file names each signal on a line: no capture comes near this.
+constexpr qint64 MaxInfoFileBytes = qint64(256) * 1024 * 1024;
+// The text of a NotXml status: "<what>\n<parser message> (line L, column C)".
+QString NotXmlText(const QString& what, const InfoReadStatus& status);
 // Reads a parsed info document into content (cleared first): checks the
 // type, then takes the signals and the capture values. With a wrong type
 // nothing is taken.

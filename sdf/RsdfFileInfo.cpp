@@ -1,5 +1,6 @@
 #include "RsdfFileInfo.h"
 
+#include "common/RegularFile.h"
 #include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 #include "common/ZarMsgBox.h"
@@ -28,13 +29,14 @@ int RsdfFileInfo::Read(const QString& path)
     const QString ioError = QStringLiteral("File I/O Error");
     if (!QFileInfo::exists(path))
         return RsdfFailure(ioError, QStringLiteral("File %1 does not exist.").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return RsdfFailure(ioError, QStringLiteral("Failed to read file %1.").arg(path));
+    // A pointer file is a few lines: a pipe, a device or a file larger than
+    // any pointer is refused with the reason.
+    QByteArray bytes;
+    QString why;
+    if (!ZarReadRegularFile(path, MaxFileBytes, &bytes, &why))
+        return RsdfFailure(ioError, ZarWithReason(QStringLiteral("Failed to read file %1.").arg(path), why));
     uuid = FileType;
     filePath.clear();
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     QDomDocument document;
     if (!ParseXmlWithinNesting(bytes, &document))

@@ -19,6 +19,9 @@ class RsdfFileInfo
 public:
     // The file-type identifier.
     static const QUuid FileType;
+    // A pointer file names one database in a few lines; Read refuses a
+    // larger file as no pointer.
+    static constexpr qint64 MaxFileBytes = qint64(1) << 20;
 
     RsdfFileInfo();
 

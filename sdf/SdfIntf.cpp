@@ -39,6 +39,7 @@ int SdfIntf::Open(SdfFile* file)
     cursor.foldingLevel = 0;
 
     const int result = decoder->Open(sdfFile);
+    openFailure = result != 0 ? decoder->OpenFailure() : QString();
     if (result != 0) {
         delete decoder;
         decoder = nullptr;

@@ -40,6 +40,10 @@ public:
     int Reopen();
     void Close();
     bool IsOpen() const { return decoder != nullptr; }
+    // Why the last Open failed before the file was read: a local file that
+    // does not open for reading ("Permission denied") or is no regular file
+    // ("It is a pipe, not a regular file."); empty otherwise.
+    QString OpenFailure() const { return openFailure; }
 
     void Lock(const bool& holdCache);
     void Unlock();
@@ -148,6 +152,7 @@ private:
     int SwapBusLocal(quint32 busId, quint32& swappedBusId, std::atomic<quint8>* progress);
 
     SignalDataBaseDecoder* decoder = nullptr;
+    QString openFailure;
     QRecursiveMutex mutex;
     SdfFile* sdfFile = nullptr;
     CfgFile* cfgFile = nullptr;

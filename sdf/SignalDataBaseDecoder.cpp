@@ -69,6 +69,11 @@ QString SignalDataBaseDecoder::FileName() const
     return reader->FileName();
 }
 
+QString SignalDataBaseDecoder::OpenFailure() const
+{
+    return reader->OpenFailure();
+}
+
 int SignalDataBaseDecoder::HeaderEnd() const
 {
     return reader->HeaderEnd();

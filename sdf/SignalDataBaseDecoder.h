@@ -40,6 +40,8 @@ public:
 
     int Open(const SdfFile* file);
     QString FileName() const;
+    // Why the last Open failed before the file was read (FileReader).
+    QString OpenFailure() const;
     int HeaderEnd() const;
     bool IsRemote() const;
 

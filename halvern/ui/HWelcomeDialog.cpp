@@ -5,7 +5,6 @@
 #include "halvern/HProjectActions.h"
 #include "halvern/HRecentProjects.h"
 
-#include "common/ZarLogWidget.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -255,8 +254,7 @@ void HRecentProjectsMenu::OpenRecentFile()
     modeName.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
     project->SetFileName(data[0]);
     project->SetMode(ModeFromName(modeName));
-    if (logWidget && !project->HtmlFileName().isEmpty())
-        logWidget->SetLogFile(true, project->HtmlFileName(), false, 0);
+    // The log moves to the project's HTML file once the handler read it.
     auto* action = new HAHalvernProject;
     action->load = true;
     action->fileName = data[0];

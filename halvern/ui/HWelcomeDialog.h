@@ -17,7 +17,6 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QToolButton;
-class ZarLogWidget;
 
 class HWelcomeDialog : public QDialog
 {
@@ -78,9 +77,6 @@ class HRecentProjectsMenu : public QMenu
 public:
     explicit HRecentProjectsMenu(HalvernCfg* project, QWidget* parent = nullptr);
 
-    // Where the log goes once a project is chosen (its HTML log file).
-    void SetLogWidget(ZarLogWidget* widget) { logWidget = widget; }
-
 Q_SIGNALS:
     void Action(HAction* action);
 
@@ -89,6 +85,5 @@ public Q_SLOTS:
 
 private:
     HalvernCfg* project;
-    ZarLogWidget* logWidget = nullptr;
     HActionEmit* emitter;
 };

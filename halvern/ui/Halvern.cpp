@@ -67,7 +67,6 @@ Halvern::Halvern(QCommandLineParser* parser, QWidget* parent)
         form->signals_tabWidget->setCurrentIndex(HalvernForm::SystemConfigurationTab);
     }
     form->druneSelection_widget->SetProject(&project);
-    recentProjectsMenu->SetLogWidget(form->logging_widget);
 
     runCapturePage = qobject_cast<HRunCaptureWidget*>(form->verticalLayout_6->itemAt(0)->widget());
     capture->SetSyrinthWrapper(runCapturePage->SyrinthWrapper());

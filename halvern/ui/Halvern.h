@@ -122,6 +122,7 @@ private:
     void SetProjectTitle(const QString& path) override;
     void StartProbeMode() override;
     void AddRecentProject(const QString& path, qint32 mode) override;
+    void LogToProject(const QString& path) override;
     void OnCaptureTabSelected() override;
     void OnCaptureTabLeft() override;
     void ApplyWidgets(const QList<QPair<qint32, bool>>& items) override;

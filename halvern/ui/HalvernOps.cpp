@@ -289,6 +289,11 @@ void Halvern::AddRecentProject(const QString& path, qint32 mode)
     ::AddRecentProject(path, mode);
 }
 
+void Halvern::LogToProject(const QString& path)
+{
+    LogToProjectFile(path);
+}
+
 void Halvern::OnCaptureTabSelected()
 {
     ShowTriggerPanelInRunCapture();

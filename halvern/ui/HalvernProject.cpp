@@ -126,8 +126,9 @@ void Halvern::QueueProjectAction(bool load, bool save, bool saveAs, bool close, 
 
 void Halvern::LoadProjectFile(const QString& file, bool wait)
 {
+    // The log moves to the project's HTML file once the project is read
+    // (LogToProject).
     project.SetFileName(file);
-    LogToProjectFile();
     QueueProjectAction(true, false, false, false, file, project.GetMode(), wait);
 }
 
@@ -214,7 +215,6 @@ void Halvern::RunWelcomeDialog()
             project.SetFileName(path);
             project.SetMode(recentMode);
             ApplyProjectMode();
-            LogToProjectFile();
             QueueProjectAction(true, false, false, false, path, recentMode, true);
         }
     }

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 QList<quint32> Sizes(const MemoryAllocationUi& ui)
@@ -286,6 +288,17 @@ private Q_SLOTS:
         QVERIFY(!ui.LoadConfiguration(path).HasError());
         QCOMPARE(Sizes(ui), (QList<quint32>{10, 20, 30}));
         QVERIFY(ui.LoadConfiguration(folder.filePath(QStringLiteral("none.mcfg"))).IsEmpty());
+        QCOMPARE(Sizes(ui), (QList<quint32>{10, 20, 30}));
+        // A pipe (its open held the panel) or a device is refused with the
+        // reason, and changes nothing.
+        const QString pipe = folder.filePath(QStringLiteral("pipe.mcfg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const ZarRes refused = ui.LoadConfiguration(pipe);
+        QCOMPARE(refused.Codes(), QList<quint32>{0x90020005u});
+        QCOMPARE(refused.Entry(0).text, QStringLiteral("Failed to open memory configuration file %1 for read.\n"
+                                                       "It is a pipe, not a regular file. (ERROR : 0x90020005)")
+                                            .arg(pipe));
+        QVERIFY(ui.LoadConfiguration(QStringLiteral("/dev/zero")).HasError());
         QCOMPARE(Sizes(ui), (QList<quint32>{10, 20, 30}));
     }
 

@@ -25,6 +25,8 @@
 
 using namespace AdminFixture;
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int MiB = 1024 * 1024;
@@ -167,6 +169,14 @@ private Q_SLOTS:
         const QString missing = ZarTest::ScratchDir() + QStringLiteral("/missing.duf");
         QTest::newRow("no such file") << missing << DcErr::UpdateFileNotFound
                                       << QStringLiteral("System update file \"%1\" not found.").arg(missing);
+        // A pipe held the page until a writer came.
+        const QString pipe = ZarTest::ScratchDir() + QStringLiteral("/pipe.duf");
+        QFile::remove(pipe);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QTest::newRow("a pipe") << pipe << DcErr::UpdateFileNotReadable
+                                << QStringLiteral("System update file \"%1\" is not readable.\n"
+                                                  "It is a pipe, not a regular file.")
+                                       .arg(pipe);
         const QString noIndex = WriteZip(QStringLiteral("noindex.duf"), {{QStringLiteral("payload.bin"), "x"}});
         QTest::newRow("zip without index.xml") << noIndex << 0x90070003u
                                                << QStringLiteral("System update file \"%1\" is corrupted.").arg(noIndex);

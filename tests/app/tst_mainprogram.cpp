@@ -10,7 +10,11 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "UnknownElements.h"
+#include "Unprivileged.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -18,6 +22,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -390,6 +396,128 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("Failed to read project file. (%1)").arg(path).toLocal8Bit()),
                  run.err.constData());
+    }
+
+    // A project that is no regular file, that the user may not read or
+    // that declares entities it must not expand is refused within seconds
+    // with the reason on the error output (a device was read to 2 GB and
+    // aborted the program, a pipe held it without a word before the script
+    // could run), and stands as it was.
+    void projectsThatDoNotOpenAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");  // %1: the project's path
+        const QString open = QStringLiteral("Failed to open project file in read mode. (%1)\n");
+        const QString read = QStringLiteral("Failed to read project file. (%1)\n");
+        QTest::newRow("/dev/zero") << "/dev/zero" << open + "It is a character device, not a regular file.";
+        QTest::newRow("a link to /dev/zero") << "zero" << open + "It is a character device, not a regular file.";
+        QTest::newRow("a pipe") << "fifo" << open + "It is a pipe, not a regular file.";
+        QTest::newRow("a folder") << "folder" << open + "It is a folder, not a regular file.";
+        QTest::newRow("a file the user may not read") << "unreadable" << open + "Permission denied";
+        QTest::newRow("an entity that expands without end")
+            << "bomb" << read + "Entity expands to more characters than the entity expansion limit.";
+        QTest::newRow("an external entity in an attribute")
+            << "external" << read + "Reference to external entity 'e' in attribute value.";
+    }
+    void projectsThatDoNotOpenAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        if (kind == QLatin1String("unreadable") && !ZarTest::CanRunUnprivileged())
+            QSKIP("File permissions do not bound root, and no user namespace can be made here.");
+        ZarTest::ReachableFolder folder;
+        QVERIFY(folder.IsValid());
+        QString path = folder.Path() + QStringLiteral("/board.dpf");
+        const QByteArray head = "<?xml version=\"1.0\"?>\n";
+        const QByteArray root = "<Cfg VendorName=\"AMD\" TargetPlatform=\"Drune\" Flow=\"0\"";
+        if (kind.startsWith(QLatin1Char('/'))) {
+            path = kind;
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QByteArray text = head + root + "/>\n";
+            if (kind == QLatin1String("bomb")) {
+                QByteArray entities = "<!ENTITY a \"aaaaaaaaaa\">";
+                for (char name = 'b'; name <= 'h'; ++name)
+                    entities += "<!ENTITY " + QByteArray(1, name) + " \"" +
+                                QByteArray("&" + QByteArray(1, char(name - 1)) + ";").repeated(10) + "\">";
+                text = head + "<!DOCTYPE Cfg [" + entities + "]>\n" + root + " Flow=\"&h;\"/>\n";
+                text.replace(" Flow=\"0\"", "");
+            } else if (kind == QLatin1String("external")) {
+                text = head + "<!DOCTYPE Cfg [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n" + root +
+                       " Uuid=\"&e;\"/>\n";
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+            file.close();
+            if (kind == QLatin1String("unreadable"))
+                QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        }
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder.Path());
+
+        const QStringList arguments{QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-project"),
+                                    path};
+        const auto start = kind == QLatin1String("unreadable")
+                               ? ZarTest::Unprivileged(Program(QStringLiteral("DruneClient")), arguments)
+                               : qMakePair(Program(QStringLiteral("DruneClient")), arguments);
+        QElapsedTimer clock;
+        clock.start();
+        const Run run = RunToEnd(start.first, start.second, 30000);
+        QVERIFY2(run.finished, run.err.constData());
+        QVERIFY2(clock.elapsed() < 20000, "the refusal took longer than a start");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(said.arg(path).toLocal8Bit()), run.err.constData());
+        QCOMPARE(ZarTest::FolderTree(folder.Path()), before);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Elements the program does not know, at every level of a project
+    // (a later version's, a hand-made file's), are skipped whole: the
+    // project saved after the load holds everything it would hold without
+    // them.
+    void unknownElementsAtEveryLevelAreSkippedWhole()
+    {
+        QFile full(ZarTest::SourceDir() + QStringLiteral("/tests/fuzz/corpus-project/full.dpf"));
+        QVERIFY(full.open(QIODevice::ReadOnly));
+        const QByteArray clean = full.readAll();
+        const int depth = ZarTest::XmlDepth(clean);
+        QVERIFY(depth >= 5);
+
+        QTemporaryDir folder;
+        const QString script = folder.filePath(QStringLiteral("save.tcl"));
+        const auto saved = [&](const QByteArray& project, const QString& name) {
+            const QString path = folder.filePath(name + QStringLiteral(".dpf"));
+            const QString copy = folder.filePath(name + QStringLiteral("-saved.dpf"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(project) != project.size())
+                return QByteArray("(not written)");
+            file.close();
+            QFile tcl(script);
+            tcl.open(QIODevice::WriteOnly);
+            tcl.write(QStringLiteral("save_project {%1}\nexit\n").arg(copy).toUtf8());
+            tcl.close();
+            const Run run = RunToEnd(Program(QStringLiteral("DruneClient")),
+                                     {QStringLiteral("-ui_mode"), QStringLiteral("headless"),
+                                      QStringLiteral("-project"), path, QStringLiteral("-source"), script});
+            QFile result(copy);
+            if (!run.finished || run.exitCode != 0 || !result.open(QIODevice::ReadOnly))
+                return QByteArray("(not saved) ") + run.err;
+            return result.readAll();
+        };
+        const QString expected = ZarTest::CanonicalXml(saved(clean, QStringLiteral("clean")));
+        QVERIFY2(expected.startsWith(QLatin1String("Cfg ")), qPrintable(expected));
+
+        // At each level, an unknown element with a child named like a
+        // probe, first and last among its siblings.
+        for (int level = 2; level <= depth + 1; ++level) {
+            const QByteArray project = ZarTest::WithUnknownElementsAt(clean, level, QStringLiteral("Probe"));
+            QVERIFY(project.contains("ZzUnknown"));
+            QCOMPARE(ZarTest::CanonicalXml(saved(project, QStringLiteral("level%1").arg(level))), expected);
+        }
     }
 
     void shippedPartIsKnown_data()

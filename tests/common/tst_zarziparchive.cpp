@@ -62,7 +62,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("problem");
         const QByteArray sound = TestZip::Archive({Member("index.xml", Text)});
-        QTest::newRow("no file") << QByteArray() << "it cannot be opened";
+        QTest::newRow("no file") << QByteArray() << "it cannot be opened: No such file or directory";
         QTest::newRow("no zip") << QByteArray("just some text, long enough to hold an end record") << "it is not a zip archive";
         QTest::newRow("too short for an end record") << sound.right(21) << "it is not a zip archive";
         // The sizes that once made Qt's zip reader loop for ever or allocate

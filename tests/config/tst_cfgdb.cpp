@@ -444,7 +444,10 @@ private Q_SLOTS:
 
         const QString missing = Scratch(QStringLiteral("missing.dpf"));
         QCOMPARE(project.Load(missing), OpenReadFailed);
-        QCOMPARE(SpyTexts(status, 0), QStringList(QStringLiteral("Failed to open project file \"%1\".").arg(missing)));
+        QCOMPARE(SpyTexts(status, 0), QStringList(QStringLiteral("Failed to open project file \"%1\".\n"
+                                                                "No such file or directory")
+                                                     .arg(missing)));
+        QCOMPARE(project.LoadFailureReason(), QStringLiteral("No such file or directory"));
         QCOMPARE(status.at(0).at(1).toInt(), 3000);
 
         const QString broken = Scratch(QStringLiteral("broken.dpf"));

@@ -16,6 +16,8 @@
 
 using namespace RemapTestProject;
 
+#include <sys/stat.h>
+
 namespace {
 
 QString WriteFile(const QByteArray& bytes)
@@ -220,14 +222,28 @@ private Q_SLOTS:
             QVERIFY2(offset >= 0 && offset <= cut, qPrintable(QStringLiteral("%1 of %2").arg(offset).arg(cut)));
         }
 
-        // Too large to be a remapping file: refused before parsing, also
-        // from a device that never ends.
+        // Too large to be a remapping file: refused before parsing; a
+        // device that never ends, or a pipe, is refused as it opens.
         QByteArray big(RemapCfgFile::MaxFileBytes + 1, ' ');
         big[0] = '[';
         big[big.size() - 1] = ']';
         QCOMPARE(LastCode(file.Read(WriteFile(big))), quint32(RemapCode::InvalidJson));
-        if (QFile::exists(QStringLiteral("/dev/zero")))
-            QCOMPARE(LastCode(file.Read(QStringLiteral("/dev/zero"))), quint32(RemapCode::InvalidJson));
+        if (QFile::exists(QStringLiteral("/dev/zero"))) {
+            const ZarRes zero = file.Read(QStringLiteral("/dev/zero"));
+            QCOMPARE(LastCode(zero), quint32(RemapCode::FileNotFound));
+            QCOMPARE(LastMessage(zero), QStringLiteral("File /dev/zero could not be read: It is a character device, "
+                                                       "not a regular file."));
+        }
+        // A pipe held the open until a writer came.
+        const QString pipe = ZarTest::ScratchDir() + QStringLiteral("/pipe.pcf");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        result = file.Read(pipe);
+        QCOMPARE(LastCode(result), quint32(RemapCode::FileNotFound));
+        QCOMPARE(LastMessage(result), QStringLiteral("File %1 could not be read: It is a pipe, not a regular file.")
+                                          .arg(pipe));
+        QCOMPARE(LastMessage(file.Read(ZarTest::ScratchDir())),
+                 QStringLiteral("File %1 could not be read: It is a folder, not a regular file.")
+                     .arg(ZarTest::ScratchDir()));
     }
 
     void goodFileReplaysOnTheCopy()

@@ -280,7 +280,8 @@ private Q_SLOTS:
         QString remote = QStringLiteral("kept");
         ZarRes res = intf->SendProjectFile(QStringLiteral("/nonexistent/p.zar"), remote);
         QCOMPARE(res.Codes(), QList<quint32>({0x83003007u}));
-        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to open project file '/nonexistent/p.zar'."));
+        QCOMPARE(res.Entry(0).text,
+                 QStringLiteral("Failed to open project file '/nonexistent/p.zar'.\nNo such file or directory"));
         QCOMPARE(remote, QStringLiteral("kept"));
 
         QTemporaryDir dir;

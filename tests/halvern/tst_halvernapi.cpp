@@ -321,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(!reply.success());
         QCOMPARE(reply.errcode(), HalvernCfg::ErrOpenProject);
         QCOMPARE(QString::fromStdString(reply.errmsg()),
-                 QStringLiteral("Failed to open project file '%1'.\nFile too large").arg(path));
+                 QStringLiteral("Failed to write project file '%1'.\nFile too large").arg(path));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.hvn"});

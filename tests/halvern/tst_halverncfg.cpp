@@ -1,6 +1,7 @@
 // The project document and its file (.hvn) as the project handlers load and
 // save it, on whole, damaged and foreign files, and the unit accounts.
 
+#include "UnknownElements.h"
 #include "ZarTest.h"
 
 #include "common/ZarSaveFile.h"
@@ -119,6 +120,39 @@ private Q_SLOTS:
         QCOMPARE(cfg.CaptureCfg()->LengthText(), QStringLiteral("12.5us"));
     }
 
+    // An element Halvern does not know, at any level (a later version's,
+    // a hand-made file's), is skipped whole, also when it holds elements
+    // named like known ones: the save after the load writes the sample as
+    // it was (the first unknown child used to end the read of the root,
+    // and the save wrote the loss back).
+    void unknownElementsAreSkippedWhole_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("childName");
+        for (int level = 2; level <= ZarTest::XmlDepth(SampleProject()) + 1; ++level) {
+            for (const char* child : {"Signal", "Drune", "IP", "Trigger"})
+                QTest::addRow("level %d, holding %s", level, child) << level << QString::fromLatin1(child);
+        }
+    }
+    void unknownElementsAreSkippedWhole()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, childName);
+        const QString folder = Folder(QStringLiteral("unknown"));
+        const QByteArray project = ZarTest::WithUnknownElementsAt(SampleProject(), level, childName, 2);
+        QVERIFY(project.contains("ZzUnknown"));
+        HalvernCfg cfg;
+        cfg.SetFileName(WriteFile(folder + QStringLiteral("/p.hvn"), project));
+        QVERIFY(cfg.Load().IsEmpty());
+        QVERIFY(cfg.Save().IsEmpty());
+        QCOMPARE(QString::fromUtf8(ReadFile(cfg.FileName())).split(QLatin1Char('\n')),
+                 QString::fromUtf8(SampleProject()).split(QLatin1Char('\n')));
+        // Known-looking children of unknown elements were not taken.
+        QCOMPARE(cfg.Drunes().All().size(), 2);
+        QCOMPARE(IpNames(cfg), (QStringList{"a", "b"}));
+        QCOMPARE(cfg.SelectedSignals().Count(), 1);
+    }
+
     void saveThenLoadGivesTheSameFile()
     {
         const QString folder = Folder(QStringLiteral("roundtrip"));
@@ -202,8 +236,8 @@ private Q_SLOTS:
         QTest::newRow("mode that is no number gives Undefined")
             << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"abc\">" + unit + "</Halvern>" << 0 << 1;
         QTest::newRow("Probe mode") << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"2\"/>" << 2 << 0;
-        QTest::newRow("unknown element before Drunes ends the root")
-            << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"1\"><Extra/>" + unit + "</Halvern>" << 1 << 0;
+        QTest::newRow("unknown element before Drunes is skipped")
+            << "<Halvern uuid=\"" + uuid.toLatin1() + "\" mode=\"1\"><Extra/>" + unit + "</Halvern>" << 1 << 1;
     }
     void filesReadWithoutEntries()
     {

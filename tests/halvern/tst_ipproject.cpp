@@ -87,7 +87,8 @@ private Q_SLOTS:
         ip.SetProjectFile(dir.filePath(QStringLiteral("missing.dpf")));
         ZarRes res = HIpProject::Load(&ip);
         QCOMPARE(res.Codes(), QList<quint32>({HIpProject::ErrRead}));
-        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to read '%1.").arg(ip.ProjectFile()));
+        QCOMPARE(res.Entry(0).text,
+                 QStringLiteral("Failed to read '%1'.\nNo such file or directory").arg(ip.ProjectFile()));
         QVERIFY(ip.CaptureUnits().isEmpty());
         QVERIFY(!ip.IsProjectRead());
         // An empty path fails silently and stays unread.

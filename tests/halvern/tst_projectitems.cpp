@@ -59,7 +59,7 @@ private Q_SLOTS:
         QXmlStreamReader reader(QStringLiteral("<IP id=\"7\" name=\"x\"/>"));
         ToFirstElement(reader);
         HIpList list(true);
-        QVERIFY(list.ReadIps(reader, QStringLiteral("/p")).IsEmpty());
+        QVERIFY(list.ReadIp(reader, QStringLiteral("/p")).IsEmpty());
         QCOMPARE(list.Items().first()->Id(), 7);
         HIp next(true);
         HIp after(true);
@@ -68,7 +68,7 @@ private Q_SLOTS:
         // A smaller id read later does not lower the counter.
         QXmlStreamReader older(QStringLiteral("<IP id=\"2\"/>"));
         ToFirstElement(older);
-        list.ReadIps(older, QStringLiteral("/p"));  // its record took 10 before reading 2
+        list.ReadIp(older, QStringLiteral("/p"));  // its record took 10 before reading 2
         QCOMPARE(HIp(true).Id(), 11);
     }
 };
@@ -83,7 +83,7 @@ private Q_SLOTS:
         ToFirstElement(reader);
         HIpList list(true);
         const qint32 before = HIp(true).Id();
-        list.ReadIps(reader, QStringLiteral("/p"));
+        list.ReadIp(reader, QStringLiteral("/p"));
         const HIp* ip = list.Items().first();
         QCOMPARE(ip->Id(), before + 1);
         QVERIFY(ip->Name().isEmpty());

@@ -3,6 +3,7 @@
 #include "FileSizeLimit.h"
 #include "IpGenTestSupport.h"
 
+#include "common/ZarReplaceFiles.h"
 #include "ipgen/IPCache.h"
 
 #include <QDomDocument>
@@ -340,6 +341,41 @@ private Q_SLOTS:
         }
         QCOMPARE(CacheFolders(c), QStringList{"rams"});
         QCOMPARE(c.cache.LookupNetlist(), QString());
+    }
+
+    // A store killed on the way leaves its staging folder (with the part it
+    // held, and an earlier entry it had set aside); an earlier program left
+    // bare staging folders. The next store of the version removes them all,
+    // and keeps the staging of a store that goes on in another process.
+    void stagingLeftByAKilledStoreGoes()
+    {
+        Cache c(QStringLiteral("2023.8"));
+        c.cache.SetConstraintsFile(c.Constraints());
+        QCOMPARE(c.cache.Store(), 0);
+        const QString version = c.cache.IpVersionFolder();
+        const QString entry = QFileInfo(c.cache.EntryFolder()).fileName();
+        const auto folderWithNetlist = [](const QString& path) {
+            QDir().mkpath(path);
+            QFile file(path + QStringLiteral("/zri_top.edf"));
+            return file.open(QIODevice::WriteOnly) && file.write("netlist") == 7;
+        };
+        QVERIFY(folderWithNetlist(version + QStringLiteral("/.zri_top.part-Ab12Cd")));
+        QFile killed(version + QStringLiteral("/.zri_top.part-k1ll3d"));
+        QVERIFY(killed.open(QIODevice::WriteOnly));
+        killed.close();
+        QVERIFY(folderWithNetlist(version + QStringLiteral("/.zri_top.part-k1ll3d.Xy12ab")));
+        QVERIFY(folderWithNetlist(version + QStringLiteral("/.zri_top.part-k1ll3d.Xy12ab.earlier")));
+        ZarHeldPart running;
+        QVERIFY(running.Take(version + QStringLiteral("/.zri_top"), QStringLiteral("part")));
+        QVERIFY(folderWithNetlist(running.Name() + QStringLiteral(".Zz98yx")));
+        const QString held = QFileInfo(running.Name()).fileName();
+
+        QCOMPARE(c.cache.Store(), 0);
+        QStringList expected{entry, "rams", held + QStringLiteral(".Zz98yx")};
+        expected.sort();
+        QCOMPARE(CacheFolders(c), expected);
+        QVERIFY(QFileInfo::exists(running.Name()));
+        QCOMPARE(c.cache.LookupNetlist(), c.cache.EntryFolder() + QStringLiteral("/zri_top.edf"));
     }
 
     // Entries cut short by an earlier program (a netlist without its key or

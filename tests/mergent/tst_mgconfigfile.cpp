@@ -201,7 +201,8 @@ private Q_SLOTS:
         const QString missing = dir + QStringLiteral("/missing.mgc");
         const ZarRes res = MgConfigFile::ReadFile(missing, &config);
         QCOMPARE(res.Codes(), QList<quint32>{MgCode::ConfigOpen});
-        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to read configuration file '%1'.").arg(missing));
+        QCOMPARE(res.Entry(0).text,
+                 QStringLiteral("Failed to read configuration file '%1'.\nNo such file or directory").arg(missing));
         QVERIFY(config == Sample());
         const ZarRes write = MgConfigFile::WriteFile(dir + QStringLiteral("/no/such/folder/x.mgc"), config);
         QCOMPARE(write.Codes(), QList<quint32>{MgCode::ConfigOpen});

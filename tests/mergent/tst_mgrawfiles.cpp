@@ -88,13 +88,15 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("code");
         QTest::addColumn<QString>("textStart");
         QTest::newRow("missing file") << QByteArray() << 0x81002001u << "Failed to read file '";
-        QTest::newRow("not XML") << QByteArray("<RawDataInfo") << 0x81002001u << "Raw data info file error:\n\n";
+        QTest::newRow("not XML") << QByteArray("<RawDataInfo") << 0x81002001u
+                                 << "Failed to read raw data info file '%1'.\nPremature end of document. (line 1, column ";
         QTest::newRow("foreign uuid") << QByteArray("<RawDataInfo Uuid=\"{00000000-1b1f-4852-9de5-1849e0804fd0}\"/>")
                                       << 0x81002002u << "Raw data info file is not valid. (ERROR : 0x81002002)";
         // Kept inputs of the fuzz target: the first exhausted the parser's
         // stack, the second (214 bytes) asked for a hundred million items.
         QTest::newRow("30,000 nested elements") << FuzzInput("deep-nesting.rawi") << 0x81002001u
-                                                << "Raw data info file error:\n\nElements nested more than 64 levels deep";
+                                                << "Failed to read raw data info file '%1'.\nElements nested more than 64 "
+                                                   "levels deep (line 1, column ";
         QTest::newRow("a width of 100,000,000") << FuzzInput("width-100000000.rawi") << 0x81002002u
                                                 << "Raw data info file '%1' describes signal 'a' of 100000000 bits; a "
                                                    "signal has at most 65536.";

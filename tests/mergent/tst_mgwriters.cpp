@@ -1,4 +1,5 @@
 #include "MgTestUtil.h"
+#include "FileSizeLimit.h"
 #include "RenameFault.h"
 #include "ZarTest.h"
 
@@ -327,6 +328,51 @@ private Q_SLOTS:
         QCOMPARE(info.recordBytes, 2u);
         QCOMPARE(info.capture.samplesPerCapture, 2u);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/other.rawd")));
+    }
+
+    // A full disk (a file size limit) stops the data file's write: the
+    // failure tells the system's reason and how many bytes reached the file,
+    // none when the limit stood at the start (the write answered -1), and
+    // the run leaves no file.
+    void rawWriterOnAFullDiskSaysWhatWasWritten_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("written");
+        QTest::newRow("nothing reached the file") << 0 << 0;
+        QTest::newRow("a part reached the file") << 3 << 3;
+    }
+    void rawWriterOnAFullDiskSaysWhatWasWritten()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, written);
+        const QString dir = ZarTest::ScratchDir() + QStringLiteral("/rawfull%1").arg(limit);
+        QVERIFY(QDir().mkpath(dir));
+        SampleBufferPool pool;
+        pool.Reset(2);
+        RawWriter writer;
+        OutputStage stage;
+        FusionCaptureSettings settings;
+        settings.nrOfCaptures = 1;
+        settings.samplesPerCapture = 2;
+        QVERIFY(writer.Open(&pool, {Sig("x", 16, 0)}, settings, dir + QStringLiteral("/fused.sdf"), 2, &stage)
+                    .IsEmpty());
+        {
+            ZarTest::FileSizeLimit full(limit);
+            SampleBuffer* b = pool.AcquireFree();
+            std::fill(b->data.begin(), b->data.begin() + 4, uchar(0x5A));
+            b->level = 2;
+            b->last = true;
+            pool.Commit();
+            writer.WaitDone();
+        }
+        const ZarRes res = writer.RunResult();
+        QCOMPARE(res.Codes(), QList<quint32>{0x81003008u});
+        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to write to file '%1/fused.rawd'.\nFile too large\n"
+                                                   "Expected to write 4 bytes, but only %2 were written.")
+                                        .arg(dir)
+                                        .arg(written));
+        stage.Discard();
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void rawOutputThatCannotBeReplaced()

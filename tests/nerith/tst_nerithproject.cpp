@@ -3,6 +3,7 @@
 // foreign files.
 #include "FileSizeLimit.h"
 #include "NerithFixture.h"
+#include "UnknownElements.h"
 
 #include "nerith/NerithCodes.h"
 #include "nerith/NerithCommandLine.h"
@@ -123,6 +124,51 @@ private Q_SLOTS:
         // Every restored area has its button.
         for (ads::CDockAreaWidget* area : w.window->DockManager()->openedDockAreas())
             QVERIFY(AddButton(area));
+    }
+
+    // Elements Nerith does not know, at each level of its project file, are
+    // passed over: the tabs and the layout open as without them, and the
+    // project saved after the load holds the same tabs and layout.
+    void unknownElementsAtEveryLevelArePassedOver()
+    {
+        const ProjectFolder p(QStringLiteral("unknown"));
+        const QString project = p.File(QStringLiteral("clean.ner"));
+        {
+            Window w;
+            QVERIFY(w.started);
+            for (const char* name : {"data/foo.sdf", "bar.sdf"})
+                w.Config().LoadSdf(MakeSdf(p.File(QString::fromLatin1(name))));
+            QVERIFY(WaitLoaded(*w.window, 2));
+            w.window->DockManager()->addDockWidget(ads::RightDockWidgetArea, TabNamed(*w.window, "bar"),
+                                                   TabNamed(*w.window, "foo")->dockAreaWidget());
+            w.AnswerFileDialog(project);
+            Action(*w.window, "actionSave_Project_As")->trigger();
+            QCOMPARE(w.Boxes(), QStringList());
+        }
+        const QByteArray clean = ReadFile(project);
+        // The project as a load and a save give it back: the reference.
+        const auto reopenedAndSaved = [&](const QString& path, QStringList* layout) {
+            NerithSettings::SetProjectFile(QString());
+            Window w(NerithOptions{true, path});
+            if (!w.started || !WaitLoaded(*w.window, 2))
+                return QByteArray("(not opened)");
+            *layout = Layout(*w.window);
+            Action(*w.window, "actionSave_Project")->trigger();
+            if (!w.Boxes().isEmpty())
+                return w.Boxes().join(QLatin1Char('\n')).toUtf8();
+            return ReadFile(path);
+        };
+        QStringList cleanLayout;
+        const QByteArray expected = reopenedAndSaved(project, &cleanLayout);
+        QVERIFY2(expected.contains("<Syrinth tabName=\"foo\""), expected.constData());
+        for (int level = 2; level <= ZarTest::XmlDepth(clean) + 1; ++level) {
+            const QString changed = p.File(QStringLiteral("level%1.ner").arg(level));
+            QVERIFY(WriteFile(changed, ZarTest::WithUnknownElementsAt(clean, level, QStringLiteral("Other"), 2)));
+            QVERIFY(ReadFile(changed).contains("ZzUnknown"));
+            QStringList layout;
+            QCOMPARE(reopenedAndSaved(changed, &layout), expected);
+            QCOMPARE(layout, cleanLayout);
+        }
     }
 
     // Stored relative to the project's folder, the files are found again
@@ -306,6 +352,7 @@ private Q_SLOTS:
         ZarRes res = w.window->Manager()->Handle(cmd);
         QCOMPARE(res.Codes(), (QList<quint32>{0x82001001u, 0x82001002u}));
         QCOMPARE(res.MessagesText(true), QStringLiteral("Failed to open project file '%1'.\n"
+                                                        "No such file or directory\n"
                                                         "The selected project file '%1' is not valid.")
                                              .arg(missing));
         QCOMPARE(TabNames(*w.window), QStringList{"Empty"});

@@ -1,6 +1,7 @@
 // The main window and the program as a user starts them: the form, the
 // command line, the File commands and the About dialog.
 #include "NerithFixture.h"
+#include "Unprivileged.h"
 
 #include "nerith/About.h"
 #include "nerith/NerithCmd.h"
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <qpa/qwindowsysteminterface.h>
+
+#include <sys/stat.h>
 
 using namespace NerithTest;
 
@@ -151,6 +154,57 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(path), written);
     }
 
+    // A project or a database named on the command line that is no regular
+    // file, or that the user may not read, is refused at once with the
+    // reason (a pipe held the program before it showed a window, and an
+    // unreadable database was called corrupted); one empty tab is left, and
+    // what stands at the name stays as it was.
+    void startedWithAFileThatDoesNotOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("box");  // %1: the file
+        const QString project = QStringLiteral("Failed to open project file '%1'.\n%2\n"
+                                               "The selected project file '%1' is not valid.");
+        const QString database = QStringLiteral("Failed to read file %1.\n%2");
+        const QString pipe = QStringLiteral("It is a pipe, not a regular file.");
+        const QString device = QStringLiteral("It is a character device, not a regular file.");
+        const QString folder = QStringLiteral("It is a folder, not a regular file.");
+        const QString denied = QStringLiteral("Permission denied");
+        QTest::newRow("a project that is a pipe") << "p.ner" << "fifo" << project.arg("%1", pipe);
+        QTest::newRow("a project that leads to /dev/zero") << "p.ner" << "zero" << project.arg("%1", device);
+        QTest::newRow("a project that is a folder") << "p.ner" << "folder" << project.arg("%1", folder);
+        QTest::newRow("a project the user may not read") << "p.ner" << "unreadable" << project.arg("%1", denied);
+        QTest::newRow("a database that is a pipe") << "foo.sdf" << "fifo" << database.arg("%1", pipe);
+        QTest::newRow("a database that leads to /dev/zero") << "foo.sdf" << "zero" << database.arg("%1", device);
+        QTest::newRow("a database that is a folder") << "foo.sdf" << "folder" << database.arg("%1", folder);
+        QTest::newRow("a database the user may not read") << "foo.sdf" << "unreadable" << database.arg("%1", denied);
+    }
+    void startedWithAFileThatDoesNotOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, box);
+        const QString folder = FreshFolder(QStringLiteral("notafile"));
+        const QString path = folder + QLatin1Char('/') + name;
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (!ZarTest::MakeUnreadable(path))
+            QSKIP("No file can be made here that this process may not read.");
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder);
+        Window w(NerithOptions{true, path});
+        QVERIFY(w.started);
+        QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
+        QCOMPARE(w.Boxes(), QStringList{box.arg(path)});
+        QVERIFY(ZarTest::WaitFor([&w] { return TabNames(*w.window) == QStringList{"Empty"}; }));
+        QCOMPARE(w.window->windowTitle(), QStringLiteral("Nerith"));
+        QCOMPARE(ZarTest::FolderTree(folder), before);
+    }
+
     // The box with both texts, then one empty tab; the missing name is
     // remembered and the next Save Project writes there.
     void startedWithAMissingProject()
@@ -160,6 +214,7 @@ private Q_SLOTS:
         QVERIFY(w.started);
         QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }));
         QCOMPARE(w.Boxes(), QStringList{QStringLiteral("Failed to open project file '%1'.\n"
+                                                       "No such file or directory\n"
                                                        "The selected project file '%1' is not valid.")
                                             .arg(missing)});
         QCOMPARE(w.watcher.seen.first().title, QGuiApplication::applicationDisplayName());

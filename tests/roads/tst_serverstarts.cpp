@@ -30,6 +30,8 @@
 #include <QTcpServer>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 
@@ -37,9 +39,24 @@ namespace {
 
 constexpr int LimitBytes = 8192;
 
+// A program of bin/, or of another folder of the build ("bench/...").
 QString Program(const QString& name)
 {
-    return ZarTest::BinaryDir() + QStringLiteral("/bin/") + name;
+    return ZarTest::BinaryDir() + (name.contains(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral("/bin/")) +
+           name;
+}
+
+// A dump of one signal with many changes: its database is larger than the
+// limit.
+QString WriteDump(const QString& folder)
+{
+    QByteArray text = "$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
+                      "$enddefinitions $end\n";
+    for (int step = 0; step < 20000; ++step)
+        text += '#' + QByteArray::number(step * 10) + '\n' + QByteArray::number(step % 2) + "!\n";
+    const QString path = folder + QStringLiteral("/dump.vcd");
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
 }
 
 // How a start is expected to go on.
@@ -355,6 +372,19 @@ private Q_SLOTS:
             << int(Ending::FusionService) << 0 << "Mergent" + notKept << false << none;
         QTest::newRow("no home: Nerith help")
             << "Nerith" << QStringList{"--help"} << true << exits << 0 << "Nerith" + notKept << false << none;
+        // The VCD import's benchmark, one import as its cases run it: the
+        // same start-up and the same checks of its input as the programs.
+        const QString bench = QStringLiteral("bench/vcd_import_bench")
+        QTest::newRow("VCD import bench imports") << bench << QStringList{"--import", "@vcd@", "out.sdf"} << false
+                                                  << exits << 0 << QString() << false << own;
+        QTest::newRow("VCD import bench beyond the limit ends with its error")
+            << bench << QStringList{"--import", "@vcd@", "out.sdf"} << true << exits << 1 << "\nFile too large" << false << own;
+        QTest::newRow("VCD import bench refuses /dev/zero")
+            << bench << QStringList{"--import", "/dev/zero", "out.sdf"} << true << exits << 1
+            << "It is a character device, not a regular file." << false << own;
+        QTest::newRow("VCD import bench refuses a pipe")
+            << bench << QStringList{"--import", "@fifo@", "out.sdf"} << true << exits << 1
+            << "It is a pipe, not a regular file." << false << own;
     }
 
     void start()
@@ -368,6 +398,8 @@ private Q_SLOTS:
         QFETCH(bool, displayGone);
         QFETCH(int, home);
 
+        if (!QFileInfo::exists(Program(program)))
+            QSKIP("Built without the benchmarks.");
         static int count = 0;
         const QString folder = ZarTest::ScratchDir() + QStringLiteral("/start%1").arg(++count);
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/run")));
@@ -387,6 +419,14 @@ private Q_SLOTS:
                 const QString cfg = WriteFusionConfig(folder);
                 QVERIFY(!cfg.isEmpty());
                 argument.replace(QStringLiteral("@cfg@"), cfg);
+            }
+            if (argument == QLatin1String("@vcd@")) {
+                argument = WriteDump(folder);
+                QVERIFY(!argument.isEmpty());
+            }
+            if (argument == QLatin1String("@fifo@")) {
+                argument = folder + QStringLiteral("/pipe.vcd");
+                QCOMPARE(::mkfifo(QFile::encodeName(argument).constData(), 0600), 0);
             }
             argument.replace(QStringLiteral("@uuid@"), report.Name());
             argument.replace(QStringLiteral("@port@"), QString::number(port));

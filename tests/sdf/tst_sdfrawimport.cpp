@@ -190,7 +190,8 @@ private Q_SLOTS:
         QCOMPARE(run.result.Count(), 1);
         QCOMPARE(run.result.Entry(0).code, 0x80050003u);
         QCOMPARE(run.result.Entry(0).text,
-                 QStringLiteral("Failed to open raw sample file %1.").arg(folder + QStringLiteral("/run.rawd")));
+                 QStringLiteral("Failed to open raw sample file %1.\nNo such file or directory")
+                     .arg(folder + QStringLiteral("/run.rawd")));
         QVERIFY(run.stopped);
         QVERIFY(!QFile::exists(folder + QStringLiteral("/run.sdf.tmp")));
     }
@@ -446,12 +447,13 @@ private Q_SLOTS:
         QTest::newRow("no uuid") << QByteArray("<RawDataInfo>" + signalsXml + "</RawDataInfo>") << 0x8004000Au
                                  << QStringLiteral("Raw data info file is not valid. (ERROR : 0x8004000a)");
         QTest::newRow("not XML") << QByteArray("<RawDataInfo Uuid=\"x\"><Signals>") << 0x80040009u
-                                 << QStringLiteral("Raw data info file error:\n\n");
+                                 << QStringLiteral("Failed to read raw data info file '%1'.\nPremature end of document. "
+                                                   "(line 1, column ");
         // Once exhausted the parser's stack.
         QTest::newRow("30,000 nested elements")
             << FuzzInput(QStringLiteral("fuzz-rawi/deep-nesting.rawi")) << 0x80040009u
-            << QStringLiteral("Raw data info file error:\n\nElements nested more than 64 levels deep\n\nLine : 1\n"
-                              "Column : ");
+            << QStringLiteral("Failed to read raw data info file '%1'.\nElements nested more than 64 levels deep "
+                              "(line 1, column ");
     }
 
     void readInfo()
@@ -467,7 +469,8 @@ private Q_SLOTS:
             QCOMPARE(res.Count(), 1);
             QCOMPARE(res.Entry(0).code, code);
             QCOMPARE(res.Entry(0).severity, 4);
-            QVERIFY2(res.Entry(0).text.startsWith(text), qPrintable(res.Entry(0).text));
+            QVERIFY2(res.Entry(0).text.startsWith(text.contains(QLatin1String("%1")) ? text.arg(path) : text),
+                     qPrintable(res.Entry(0).text));
             QVERIFY(info.signalList.isEmpty());
             return;
         }
@@ -492,7 +495,8 @@ private Q_SLOTS:
         const ZarRes res = info.Read(Path(QStringLiteral("no-such.rawi")));
         QCOMPARE(res.Count(), 1);
         QCOMPARE(res.Entry(0).code, 0x80040009u);
-        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to read raw data info file. (ERROR : 0x80040009)"));
+        QCOMPARE(res.Entry(0).text, QStringLiteral("Failed to read raw data info file '%1'.\nNo such file or directory")
+                                        .arg(Path(QStringLiteral("no-such.rawi"))));
     }
 
     // The layout as the fusion tool reads it: Gaps move the signals, the

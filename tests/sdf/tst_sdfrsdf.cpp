@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <sys/stat.h>
+
 using namespace SdfTestUtil;
 
 class SdfRsdfTest : public QObject
@@ -113,6 +115,35 @@ private Q_SLOTS:
         RsdfFileInfo info;
         QCOMPARE(info.Read(path), -1);
         QCOMPARE(messages, QStringList{QStringLiteral("File %1 does not exist.").arg(path)});
+    }
+
+    // A pointer that is no regular file is refused with the reason, at
+    // once: a pipe held the viewer until a writer came, a device was read
+    // whole without end.
+    void readRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a pipe") << "fifo" << "It is a pipe, not a regular file.";
+        QTest::newRow("a link to /dev/zero") << "zero" << "It is a character device, not a regular file.";
+        QTest::newRow("larger than any pointer") << "large" << "It holds more than 1048576 bytes.";
+    }
+    void readRefusesWhatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString name = QStringLiteral("odd-%1.rsdf").arg(kind);
+        const QString path = Path(name);
+        QFile::remove(path);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            QCOMPARE(Write(name, QByteArray(RsdfFileInfo::MaxFileBytes + 1, ' ')), path);
+        RsdfFileInfo info;
+        QCOMPARE(info.Read(path), -1);
+        QCOMPARE(messages, QStringList{QStringLiteral("Failed to read file %1.\n%2").arg(path, reason)});
     }
 
     void writeRefused()

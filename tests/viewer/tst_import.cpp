@@ -26,9 +26,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <functional>
 #include <memory>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ImportTestUtil;
@@ -553,6 +558,137 @@ private Q_SLOTS:
         QCOMPARE(watcher.Boxes().size(), 0);
     }
 
+    // A dump or a raw capture file that is no regular file, or that the
+    // user may not read, is refused at once with the reason, as the viewer
+    // opens it (a process of its own: a pipe held the open for ever, a
+    // device was read without end), and nothing is written beside it.
+    void inputsThatAreNoFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("opened");  // the file opened: run.vcd or run.rawi
+        QTest::addColumn<QString>("file");    // what is put in place: its name in the folder
+        QTest::addColumn<QString>("kind");    // fifo, zero (a link to /dev/zero), folder, unreadable
+        QTest::addColumn<QString>("box");     // %1: the folder
+        const QString vcdRead = QStringLiteral("File %1/run.vcd could not be read.\\n");
+        QTest::newRow("a dump that is a pipe")
+            << "run.vcd" << "run.vcd" << "fifo" << vcdRead + "It is a pipe, not a regular file.";
+        QTest::newRow("a dump that leads to /dev/zero")
+            << "run.vcd" << "run.vcd" << "zero" << vcdRead + "It is a character device, not a regular file.";
+        QTest::newRow("a dump that is a folder")
+            << "run.vcd" << "run.vcd" << "folder" << vcdRead + "It is a folder, not a regular file.";
+        QTest::newRow("a dump the user may not read")
+            << "run.vcd" << "run.vcd" << "unreadable" << vcdRead + "Permission denied";
+        const QString infoRead = QStringLiteral("Failed to read raw data info file '%1/run.rawi'.\\n");
+        QTest::newRow("a raw data info file that is a pipe")
+            << "run.rawi" << "run.rawi" << "fifo" << infoRead + "It is a pipe, not a regular file.";
+        QTest::newRow("a raw data info file that leads to /dev/zero")
+            << "run.rawi" << "run.rawi" << "zero" << infoRead + "It is a character device, not a regular file.";
+        QTest::newRow("a raw data info file the user may not read")
+            << "run.rawi" << "run.rawi" << "unreadable" << infoRead + "Permission denied";
+        const QString samplesRead = QStringLiteral("Failed to open raw sample file %1/run.rawd.\\n");
+        QTest::newRow("a raw sample file that is a pipe")
+            << "run.rawi" << "run.rawd" << "fifo" << samplesRead + "It is a pipe, not a regular file.";
+        QTest::newRow("a raw sample file that leads to /dev/zero")
+            << "run.rawi" << "run.rawd" << "zero" << samplesRead + "It is a character device, not a regular file.";
+        QTest::newRow("a raw sample file the user may not read")
+            << "run.rawi" << "run.rawd" << "unreadable" << samplesRead + "Permission denied";
+    }
+    void inputsThatAreNoFilesAreRefused()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, box);
+        // Unreadable only for another user: root runs the import in a user
+        // namespace of its own, in a folder that user reaches.
+        const bool root = ::geteuid() == 0;
+        if (kind == QLatin1String("unreadable") && root) {
+            QProcess probe;
+            probe.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("true")});
+            if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                QSKIP("File permissions do not bound root, and no user namespace can be made here.");
+        }
+        QTemporaryDir own(QDir::tempPath() + QStringLiteral("/zarinputs-XXXXXX"));
+        QVERIFY(own.isValid());
+        const QString folder = own.path();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                  QFile::ExeGroup));
+        if (opened == QLatin1String("run.vcd"))
+            QVERIFY(WriteFile(folder + QStringLiteral("/run.vcd"), SmallVcd));
+        else
+            QVERIFY(WriteRawCapture(folder, {RawCaptureFiles::SignalField{QStringLiteral("count"), 16, 0, 0}}, 1,
+                                    QByteArray(8, '\x11')));
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QVERIFY(QFile::setPermissions(folder + QLatin1Char('/') + name,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+        const QString path = folder + QLatin1Char('/') + file;
+        if (kind != QLatin1String("unreadable"))
+            QVERIFY(QFile::remove(path));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder);
+
+        const QString program = ZarTest::BinaryDir() + QStringLiteral("/tests/viewer_importalone");
+        const QString input = folder + QLatin1Char('/') + opened;
+        QProcess child;
+        if (kind == QLatin1String("unreadable") && root)
+            child.start(QStringLiteral("unshare"), {QStringLiteral("--user"), program, input});
+        else
+            child.start(program, {input});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString answer = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        QVERIFY2(answer.startsWith(QStringLiteral("result -1\nsdf \n")) ||
+                     answer.startsWith(QStringLiteral("result %1\nsdf \n").arg(qint32(0x80050003u))) ||
+                     answer.startsWith(QStringLiteral("result %1\nsdf \n").arg(qint32(0x80040009u))),
+                 qPrintable(answer));
+        QVERIFY2(answer.endsWith(QStringLiteral("box ") + box.arg(folder)), qPrintable(answer));
+        QCOMPARE(ZarTest::FolderTree(folder), before);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // An import killed (kill -9) while it converts over an earlier
+    // database leaves its part beside it; the next import of the dump
+    // removes it and puts its database in place, with nothing beside it.
+    void partsOfAKilledImportGoWithTheNextImport()
+    {
+        const QString folder = Folder(QStringLiteral("killedimport"));
+        const QString vcd = folder + QStringLiteral("/run.vcd");
+        const QString sdf = folder + QStringLiteral("/run.sdf");
+        QVERIFY(WriteFile(vcd, BigVcd()));
+        QVERIFY(WriteFile(sdf, "the earlier database"));
+        const auto parts = [&] {
+            return QDir(folder).entryList({QStringLiteral("*.part-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        };
+        const QString program = ZarTest::BinaryDir() + QStringLiteral("/tests/viewer_importalone");
+        QProcess killed;
+        killed.start(program, {vcd});
+        QVERIFY(killed.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (parts().isEmpty() && killed.state() == QProcess::Running && clock.elapsed() < 60000)
+            QThread::usleep(200);
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished(10000));
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!parts().isEmpty(), "the import ended before it was killed");
+        QCOMPARE(ReadFile(sdf), QByteArray("the earlier database"));
+
+        QProcess next;
+        next.start(program, {vcd});
+        QVERIFY(next.waitForFinished(120000));
+        QCOMPARE(QString::fromUtf8(next.readAllStandardOutput()).trimmed(), QStringLiteral("result 0\nsdf %1").arg(sdf));
+        QCOMPARE(parts(), QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"run.sdf", "run.vcd"}));
+    }
+
     void missingDumpIsTold()
     {
         const QString folder = Folder(QStringLiteral("nodump"));
@@ -808,7 +944,8 @@ private Q_SLOTS:
         QString sdf;
         QCOMPARE(ImportWaveFile(folder + QStringLiteral("/run.rawi"), nullptr, &sdf), qint32(0x80050003u));
         QCOMPARE(watcher.Boxes().size(), 1);
-        QCOMPARE(watcher.Boxes()[0].text, QStringLiteral("Failed to open raw sample file %1/run.rawd.").arg(folder));
+        QCOMPARE(watcher.Boxes()[0].text,
+                 QStringLiteral("Failed to open raw sample file %1/run.rawd.\nNo such file or directory").arg(folder));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"run.rawi"});
     }
 };

@@ -6,6 +6,10 @@
 #include "viewer/model/KeyMap.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +67,33 @@ private Q_SLOTS:
         QVERIFY(!set->CheckConflicts());
         QVERIFY(!map.SetAt(1));
         QVERIFY(!map.SetAt(-1));
+    }
+
+    // A shortcut file that is no regular file is not read (a pipe held
+    // every viewer's start until a writer came, a device read lines without
+    // end): the built-in set alone, at once, and the file stays.
+    void aShortcutFileThatIsNoFileIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a pipe") << "fifo";
+        QTest::newRow("a link to /dev/zero") << "zero";
+        QTest::newRow("a folder") << "folder";
+    }
+    void aShortcutFileThatIsNoFileIsPassedOver()
+    {
+        QFETCH(QString, kind);
+        const QString path = FreshUserFile();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            QVERIFY(QDir().mkpath(path));
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(QFileInfo(path).absolutePath());
+        const KeyMap map(path);
+        QCOMPARE(SetNames(map), QStringList{"Default"});
+        QCOMPARE(ZarTest::FolderTree(QFileInfo(path).absolutePath()), before);
     }
 
     void keyPressesOfTheBuiltInSet_data()

@@ -13,6 +13,8 @@
 #include <QtGui/private/qzipreader_p.h>
 #include <QtGui/private/qzipwriter_p.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -337,26 +339,48 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(KeyMap::UserFilePath()), UserSets);
     }
 
+    // A bundle that does not read says why, at once: a pipe in its place
+    // no longer holds the import until a writer comes, a device is not read
+    // without end; the file stays as it was.
     void unreadableBundles_data()
     {
-        QTest::addColumn<QByteArray>("content");  // empty: no file at all
-        QTest::newRow("no zip at all") << QByteArray("this is not a settings bundle");
-        QTest::newRow("an empty file") << QByteArray("");
-        QTest::newRow("missing") << QByteArray();
+        QTest::addColumn<QByteArray>("content");  // null: no file at all
+        QTest::addColumn<QString>("kind");         // what stands at the name instead of a file
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no zip at all") << QByteArray("this is not a settings bundle") << "" << "It is not a zip archive.";
+        QTest::newRow("an empty file") << QByteArray("") << "" << "It is not a zip archive.";
+        QTest::newRow("missing") << QByteArray() << "" << "It cannot be opened: No such file or directory.";
+        QTest::newRow("a pipe") << QByteArray() << "fifo" << "It cannot be opened: It is a pipe, not a regular file.";
+        QTest::newRow("a link to /dev/zero")
+            << QByteArray() << "zero" << "It cannot be opened: It is a character device, not a regular file.";
+        QTest::newRow("a folder") << QByteArray() << "folder"
+                                  << "It cannot be opened: It is a folder, not a regular file.";
     }
     void unreadableBundles()
     {
         QFETCH(QByteArray, content);
-        user.fileName = FreshPath("unreadable-%1.sef");
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString folder = FreshPath("unreadable-%1");
+        QVERIFY(QDir().mkpath(folder));
+        user.fileName = folder + QStringLiteral("/settings.sef");
         if (!content.isNull())
             QVERIFY(WriteFile(user.fileName, content));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(user.fileName).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), user.fileName));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(user.fileName));
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder);
         settings->SetDefaultWaveHeight(40);
         SettingsExportImport bundle(settings.get(), &waves, &user);
         // Even an accepted dialog imports nothing.
         QCOMPARE(bundle.Import(), 0);
-        QCOMPARE(user.boxes, QStringList{"File Error: Failed read from file " + user.fileName});
+        QCOMPARE(user.boxes, QStringList{"File Error: Failed read from file " + user.fileName + "\n" + reason});
         QVERIFY(!user.dialogs.first().readable);
         QCOMPARE(settings->DefaultWaveHeight(), 40);
+        QCOMPARE(ZarTest::FolderTree(folder), before);
     }
 
     void aMemberClaimingGiantSizeMakesTheBundleUnreadable()
@@ -390,8 +414,9 @@ private Q_SLOTS:
         const QString global = "File Error: Failed to read Global.cfg file.";
         QTest::newRow("a list of 2^31-1 values") << "list-2g.sef" << true << -1 << global;
         QTest::newRow("30,000 nested lists") << "nested-lists.sef" << true << -1 << global;
-        QTest::newRow("compressed size 0xFFFFFFFF") << "note-compressed-ffffffff.sef" << false << 0
-                                                    << "File Error: Failed read from file %1";
+        QTest::newRow("compressed size 0xFFFFFFFF")
+            << "note-compressed-ffffffff.sef" << false << 0
+            << "File Error: Failed read from file %1\nThe sizes given for \"Note.txt\" do not fit the archive.";
         QTest::newRow("16 bytes inflating to 8 MiB") << "member-inflates-big.sef" << true << -1 << global;
     }
     void damagedBundlesAreRefused()

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QtGui/private/qzipreader_p.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -344,10 +346,33 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.sef"});
     }
 
+    // A bundle that does not read imports nothing and says why, at once: a
+    // pipe chosen in its place (its open used to wait for a writer) and a
+    // device (read without end) too. What stands at the name stays.
+    void anUnreadableBundleImportsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a damaged bundle") << "damaged" << "It is not a zip archive.";
+        QTest::newRow("a pipe") << "fifo" << "It cannot be opened: It is a pipe, not a regular file.";
+        QTest::newRow("a link to /dev/zero")
+            << "zero" << "It cannot be opened: It is a character device, not a regular file.";
+    }
     void anUnreadableBundleImportsNothing()
     {
-        const QString bundle = FreshPath("damaged-%1.sef");
-        QVERIFY(WriteFile(bundle, "PK but nothing of a zip"));
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        // In a folder of its own, which the window writes nothing into.
+        const QString folder = FreshPath("unreadable-%1");
+        QVERIFY(QDir().mkpath(folder));
+        const QString bundle = folder + QStringLiteral("/settings.sef");
+        if (kind == QLatin1String("damaged"))
+            QVERIFY(WriteFile(bundle, "PK but nothing of a zip"));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(bundle).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bundle));
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder);
         settings->SetDefaultWaveHeight(30);
         Syrinth window(nullptr, settings.get());
         ModalWatcher watcher;
@@ -363,13 +388,14 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return watcher.seen.size() == 3; }));
         QCOMPARE(watcher.Classes(), (QStringList{"QFileDialog", "QMessageBox", "SettingsExportImportDialog"}));
         QCOMPARE(watcher.seen[1].title, QStringLiteral("File Error"));
-        QCOMPARE(watcher.seen[1].text, "Failed read from file " + bundle);
+        QCOMPARE(watcher.seen[1].text, "Failed read from file " + bundle + "\n" + reason);
         QCOMPARE(enabled, (QMap<QString, bool>{{"globalSetting_checkBox", false},
                                                {"wavesConfiguration_checkBox", false},
                                                {"shortcuts_checkBox", false},
                                                {"note", false},
                                                {"action", false}}));
         QCOMPARE(settings->DefaultWaveHeight(), 30);
+        QCOMPARE(ZarTest::FolderTree(folder), before);
     }
 
     // The settings bundle fuzz target's kept inputs, which once aborted the
@@ -384,7 +410,9 @@ private Q_SLOTS:
         const QString global = QStringLiteral("Failed to read Global.cfg file.");
         QTest::newRow("a list of 2^31-1 values") << "list-2g.sef" << global;
         QTest::newRow("30,000 nested lists") << "nested-lists.sef" << global;
-        QTest::newRow("compressed size 0xFFFFFFFF") << "note-compressed-ffffffff.sef" << "Failed read from file %1";
+        QTest::newRow("compressed size 0xFFFFFFFF")
+            << "note-compressed-ffffffff.sef"
+            << "Failed read from file %1\nThe sizes given for \"Note.txt\" do not fit the archive.";
         QTest::newRow("16 bytes inflating to 8 MiB") << "member-inflates-big.sef" << global;
     }
     void damagedBundlesAreRefusedWithAMessage()

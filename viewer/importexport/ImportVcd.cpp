@@ -2,6 +2,7 @@
 
 #include "VcdReader.h"
 
+#include "common/RegularFile.h"
 #include "common/ZarMsgBox.h"
 #include "common/ZarReplaceFiles.h"
 #include "common/ZarSaveFile.h"
@@ -24,10 +25,22 @@ QString ImportVcd::SdfNameOf(const QString& vcdFile)
 qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* errorText)
 {
     sdfName->clear();
-    if (!QFileInfo(fileName).isFile()) {
-        ZarMsgBox::information(DialogParent(), QStringLiteral("File Error"),
-                               QStringLiteral("File %1 not found.").arg(fileName));
-        return ImportCode::Failed;
+    // A dump that does not open for reading (the user may not read it) or
+    // is no regular file (a pipe, a device, a folder) is refused with the
+    // reason before anything is asked or written.
+    {
+        QFile dump;
+        QString why;
+        if (!ZarNameTaken(fileName)) {
+            ZarMsgBox::information(DialogParent(), QStringLiteral("File Error"),
+                                   QStringLiteral("File %1 not found.").arg(fileName));
+            return ImportCode::Failed;
+        }
+        if (!ZarOpenRegularFile(dump, fileName, QIODevice::NotOpen, &why)) {
+            ZarMsgBox::critical(DialogParent(), QStringLiteral("File Error"),
+                                ZarWithReason(QStringLiteral("File %1 could not be read.").arg(fileName), why));
+            return ImportCode::Failed;
+        }
     }
     QString sdf = SdfNameOf(fileName);
     const qint32 checked = CheckSdfFile(&sdf);
@@ -43,15 +56,19 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     // An earlier database of the name, which the user agreed to replace,
     // stays until the new one is complete: the new one is written beside it
     // and renamed over it, which also replaces a read-only file in a folder
-    // that takes new files. A folder that does not is told now.
+    // that takes new files. A folder that does not is told now. What an
+    // import killed on the way left beside it goes first.
+    const QString kind = QStringLiteral("part");
+    ZarRemoveLeftParts(sdf, kind);
     QString written = sdf;
+    ZarHeldPart part;
     if (ZarNameTaken(sdf)) {
         QString why;
-        written = ZarNewFileBeside(sdf, QStringLiteral("part"), &why);
-        if (written.isEmpty()) {
+        if (!part.Take(sdf, kind, &why)) {
             TellNotReplaced(sdf, why);
             return ImportCode::Failed;
         }
+        written = part.WorkName();
     }
 
     VcdReader converter;

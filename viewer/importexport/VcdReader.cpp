@@ -2,6 +2,7 @@
 
 #include "VcdSdfEncoder.h"
 
+#include "common/RegularFile.h"
 #include "sdf/EncoderPools.h"
 #include "sdf/SdfSignalDefinition.h"
 #include "sdf/SdfTypes.h"
@@ -80,10 +81,12 @@ const VcdDigits vcdDigits;
 class VcdTokenSource
 {
 public:
-    bool Open(const QString& name)
+    // False, with why, for a file that does not open for reading or is no
+    // regular file: a pipe would hold the open until a writer came, a
+    // device (/dev/zero) would be read without end.
+    bool Open(const QString& name, QString* why)
     {
-        file.setFileName(name);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!ZarOpenRegularFile(file, name, QIODevice::NotOpen, why))
             return false;
         // One byte more: a blank after the bytes read ends every word scan.
         // Not zeroed: only what is read is ever touched.
@@ -851,8 +854,9 @@ public:
     explicit VcdConversion(VcdReader& reader) : reader(reader) {}
 
     int Run();
-    // Why the database could not be made, as the system gave it.
-    QString FailureReason() const { return encoder.FailureReason(); }
+    // Why the dump could not be read or the database not be made, as the
+    // system gave it.
+    QString FailureReason() const { return openFailure.isEmpty() ? encoder.FailureReason() : openFailure; }
 
 private:
     enum Reason { SyntaxError, TimeBackwards, TimeTooLarge, RealValue, StringValue };
@@ -880,6 +884,7 @@ private:
 
     VcdReader& reader;
     VcdTokenSource source;
+    QString openFailure;
     std::unique_ptr<VcdHeader> header{new VcdHeader};
     bool endOfDefinitions = false;
     bool sawTimeScale = false;
@@ -930,7 +935,7 @@ bool VcdConversion::NextWord(const char*& begin, const char*& end)
 int VcdConversion::Run()
 {
     Q_EMIT reader.ProgressValue(0);
-    if (!source.Open(reader.vcdFileName))
+    if (!source.Open(reader.vcdFileName, &openFailure))
         return -1;
     const qint64 size = source.Size();
     for (int i = 0; i < 100; ++i)

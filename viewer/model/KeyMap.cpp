@@ -1,5 +1,6 @@
 #include "KeyMap.h"
 
+#include "common/RegularFile.h"
 #include "common/ZarSaveFile.h"
 
 #include <QDir>
@@ -198,8 +199,10 @@ void KeyMap::Load()
 {
     Clear();
     LoadDefaults();
-    QFile file(userFile);
-    if (!userFile.isEmpty() && file.exists() && file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Only a regular file: a pipe would hold the viewer until a writer came,
+    // a device would be read line by line without end.
+    QFile file;
+    if (!userFile.isEmpty() && ZarOpenRegularFile(file, userFile, QIODevice::Text))
         ParseInto(file, false);
 }
 

@@ -3,6 +3,7 @@
 #include "KeyMap.h"
 #include "SyrinthPersistentSettings.h"
 #include "UserAction.h"
+#include "common/RegularFile.h"
 #include "common/ZarFile.h"
 #include "common/ZarSaveFile.h"
 #include "common/ZarZipArchive.h"
@@ -329,15 +330,18 @@ qint32 SettingsExportImport::WriteWaveCfg(QZipWriter& writer)
 
 qint32 SettingsExportImport::WriteShortcuts(QZipWriter& writer)
 {
-    QFile file(KeyMap::UserFilePath());
+    const QString path = KeyMap::UserFilePath();
     // Without a file of their own the user has the built-in sets only.
-    if (!file.exists())
+    if (!QFile::exists(path))
         return 0;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        FileError(QStringLiteral("Failed to read file %1").arg(file.fileName()));
+    // No larger than the import takes back, and never a pipe or a device.
+    QByteArray bytes;
+    QString why;
+    if (!ZarReadRegularFile(path, MaxMemberBytes, &bytes, &why, QIODevice::Text)) {
+        FileError(ZarWithReason(QStringLiteral("Failed to read file %1").arg(path), why));
         return -1;
     }
-    writer.addFile(ShortcutsMember, file.readAll());
+    writer.addFile(ShortcutsMember, bytes);
     return 0;
 }
 
@@ -376,7 +380,12 @@ qint32 SettingsExportImport::Import()
         reader = std::make_unique<ZarZipArchive>(fileName);
         // Every bundle holds at least its note.
         if (!reader->IsSound() || reader->Names().isEmpty()) {
-            FileError(QStringLiteral("Failed read from file %1").arg(fileName));
+            // Why, where the archive could tell (a file that does not open,
+            // a pipe or a device, a damaged archive), as a sentence.
+            QString why = reader->IsSound() ? QString() : reader->Problem();
+            if (!why.isEmpty())
+                why = why.left(1).toUpper() + why.mid(1) + QLatin1Char('.');
+            FileError(ZarWithReason(QStringLiteral("Failed read from file %1").arg(fileName), why));
             reader.reset();
         }
     }

@@ -128,7 +128,10 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
     // A local file the reader could not read: empty, or cut short.
     const QFileInfo local(file && dynamic_cast<SdfFileLocal*>(file) ? file->FileName() : QString());
     const qint64 localSize = !local.filePath().isEmpty() && local.isFile() ? local.size() : -1;
-    const int result = WaveOpenResult(sdf.Open(file), localSize);
+    const int opened = sdf.Open(file);
+    // A file that did not open (the user may not read it, it is a pipe or a
+    // device) is no damaged database: it says why, and is told as such.
+    const int result = sdf.OpenFailure().isEmpty() ? WaveOpenResult(opened, localSize) : opened;
     if (result != 0) {
         sdf.Close();
         return result;

@@ -84,6 +84,9 @@ public:
     // and the configuration is empty.
     // progress receives the progress of replayed derived signals.
     int Load(SdfFile* file, std::atomic<quint8>* progress = nullptr);
+    // Why the last Load gave -1 for a file that did not open for reading
+    // (SdfIntf::OpenFailure); empty otherwise.
+    QString OpenFailure() const { return sdf.OpenFailure(); }
     // Closes the database after storing a pending configuration write; the
     // configuration is emptied.
     void Close();

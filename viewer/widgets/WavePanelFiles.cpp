@@ -10,6 +10,7 @@
 #include "common/UnitConnectionStatus.h"
 #include "common/ZarGuiRequest.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarSaveFile.h"
 #include "sdf/RsdfFileInfo.h"
 #include "sdf/SdfFile.h"
 
@@ -104,8 +105,10 @@ void WavePanel::TellOpenRefusal(qint32 result, const QString& fileName)
                                 .arg(fileName));
         break;
     default:
-        // A file that could not be read at all: every refusal tells the user.
-        ZarMsgBox::critical(this, tr("File Error"), tr("Failed to read file %1.").arg(fileName));
+        // A file that could not be read at all: every refusal tells the user,
+        // with the reason when the file did not open.
+        ZarMsgBox::critical(this, tr("File Error"),
+                            ZarWithReason(tr("Failed to read file %1.").arg(fileName), database->OpenFailure()));
         break;
     }
 }

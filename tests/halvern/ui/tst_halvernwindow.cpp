@@ -3,6 +3,8 @@
 // trigger panel's move to the run-capture page and the saved window state;
 // and the program itself, headless, closed through its API.
 
+#include "UnknownElements.h"
+#include "Unprivileged.h"
 #include "ZarTest.h"
 
 #include "halvern/HalvernApi.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
@@ -48,7 +51,11 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -474,6 +481,212 @@ private Q_SLOTS:
                                      .arg(path)),
                  qPrintable(errors));
         QVERIFY2(errors.contains(reason), qPrintable(errors));
+    }
+
+    // A project file, or an IP's design project, that is no regular file,
+    // that the user may not read or that declares entities is refused within
+    // seconds with the reason on the error output (a pipe held the program:
+    // Close answered and it ran on), the API goes on answering and Close
+    // ends the program. A file the user keeps beside a refused project
+    // under its log's name (board.html) is not touched: the log moves
+    // there only once a project was read.
+    void projectsThatDoNotOpenAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("ipProject");  // the IP's design project is the file that does not open
+        QTest::addColumn<QString>("said");     // %1: the file that does not open
+        const QString load = QStringLiteral("Failed to load project file '%1'.\nFailed to open project file '%1'.\n");
+        const QString ip = QStringLiteral("Failed to read '%1'.\n");
+        QTest::newRow("a link to /dev/zero") << "zero" << false << load + "It is a character device, not a regular file.";
+        QTest::newRow("a pipe") << "fifo" << false << load + "It is a pipe, not a regular file.";
+        QTest::newRow("a folder") << "folder" << false << load + "It is a folder, not a regular file.";
+        QTest::newRow("a file the user may not read") << "unreadable" << false << load + "Permission denied";
+        QTest::newRow("a document type declaration")
+            << "dtd" << false
+            << "Invalid project file '%1'.\nIt holds no Halvern project: its document does not begin with a "
+               "\"Halvern\" element.";
+        QTest::newRow("an IP's design project that leads to /dev/zero")
+            << "zero" << true << ip + "It is a character device, not a regular file.";
+        QTest::newRow("an IP's design project that is a pipe") << "fifo" << true << ip + "It is a pipe, not a regular file.";
+        // The close used to wait for ever when a project with an IP whose
+        // design project did not read was closed through the API.
+        QTest::newRow("an IP's design project that is missing")
+            << "missing" << true << ip + "No such file or directory";
+    }
+    void projectsThatDoNotOpenAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, ipProject);
+        QFETCH(QString, said);
+        if (kind == QLatin1String("unreadable") && !ZarTest::CanRunUnprivileged())
+            QSKIP("File permissions do not bound root, and no user namespace can be made here.");
+        ZarTest::ReachableFolder reachable;
+        QVERIFY(reachable.IsValid());
+        const QString folder = reachable.Path();
+        const QString project = folder + QStringLiteral("/board.hvn");
+        const QString design = folder + QStringLiteral("/design.dpf");
+        const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<Halvern uuid=\"60939832-0928-4271-a0db-16a51cba5eb3\" mode=\"1\">\n"
+                                "  <Drunes><All><Drune name=\"u1\" ipAddress=\"127.0.0.1\"/></All>\n"
+                                "  <Selected><Drune name=\"u1\" ipAddress=\"127.0.0.1\">"
+                                "<IP id=\"3\" name=\"a\" projectFile=\"design.dpf\" slot=\"1\" connector=\"2\"/>"
+                                "</Drune></Selected></Drunes>\n</Halvern>\n";
+        const QString refused = ipProject ? design : project;
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        if (ipProject)
+            QVERIFY(write(project, text));
+        if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), refused));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(refused).constData(), 0644), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(refused));
+        else if (kind == QLatin1String("unreadable"))
+            QVERIFY(write(refused, text) && QFile::setPermissions(refused, QFileDevice::Permissions()));
+        else if (kind == QLatin1String("dtd"))
+            QVERIFY(write(refused, QByteArray(text).replace("?>\n", "?>\n<!DOCTYPE Halvern [<!ENTITY e \"x\">]>\n")));
+        const QByteArray notes = "My notes on the board, not a log.\n";
+        QVERIFY(write(folder + QStringLiteral("/board.html"), notes));
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(folder);
+
+        const quint16 port = FreePort();
+        const QStringList arguments{"--headless", "--port", QString::number(port), "--file", project};
+        const auto start = kind == QLatin1String("unreadable")
+                               ? ZarTest::Unprivileged(ZarTest::BinaryDir() + "/bin/Halvern", arguments)
+                               : qMakePair(ZarTest::BinaryDir() + "/bin/Halvern", arguments);
+        QProcess program;
+        program.start(start.first, start.second);
+        QVERIFY(program.waitForStarted());
+        QByteArray errors;
+        const QString expected = said.arg(refused);
+        QVERIFY2(ZarTest::WaitFor(
+                     [&] {
+                         errors += program.readAllStandardError();
+                         return QString::fromLocal8Bit(errors).contains(expected) ||
+                                program.state() == QProcess::NotRunning;
+                     },
+                     20000),
+                 errors.constData());
+        QVERIFY2(program.state() == QProcess::Running, errors.constData());
+        auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+            QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), grpc::InsecureChannelCredentials()));
+        halvernApiGrpc::Value ping;
+        ping.set_value(7);
+        halvernApiGrpc::Value pong;
+        {
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+            QVERIFY(stub->Ping(&context, ping, &pong).ok());
+            QCOMPARE(pong.value(), 7);
+        }
+        halvernApiGrpc::Success reply;
+        {
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+            QVERIFY(stub->Close(&context, {}, &reply).ok());
+        }
+        QVERIFY2(program.waitForFinished(30000), (errors + program.readAllStandardError()).constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        if (ipProject) {
+            // The project itself was read: its log is where it belongs.
+            QVERIFY(ZarTest::FolderTree(folder).value(QStringLiteral("/board.html")) != notes);
+        } else {
+            QCOMPARE(ZarTest::FolderTree(folder), before);
+        }
+        QFile::setPermissions(refused, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Elements Halvern does not know, at every level of its project file
+    // at once, are skipped whole: the project saved after the load (through
+    // the API, as a script saves it) holds everything it holds without them
+    // (an unknown element used to end the read of the root, and the save
+    // wrote the loss back). Each level alone: HalvernCfgTest.
+    void unknownElementsAtEveryLevelAreSkippedWhole()
+    {
+        ZarTest::ReachableFolder reachable;
+        const QString folder = reachable.Path();
+        QFile design(ZarTest::SourceDir() + QStringLiteral("/tests/fuzz/corpus-project/full.dpf"));
+        QVERIFY(design.copy(folder + QStringLiteral("/a.dpf")) && design.copy(folder + QStringLiteral("/c.dpf")));
+        const QByteArray clean =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Halvern uuid=\"60939832-0928-4271-a0db-16a51cba5eb3\" mode=\"1\">\n"
+            "  <Drunes>\n"
+            "    <All><Drune name=\"u1\" ipAddress=\"127.0.0.1\"/><Drune name=\"u2\" ipAddress=\"::1\"/></All>\n"
+            "    <Selected>\n"
+            "      <Drune name=\"u1\" ipAddress=\"127.0.0.1\">"
+            "<IP id=\"3\" name=\"a\" projectFile=\"a.dpf\" slot=\"1\" connector=\"2\"/></Drune>\n"
+            "      <Drune name=\"u2\" ipAddress=\"::1\">"
+            "<IP id=\"5\" name=\"c\" projectFile=\"c.dpf\" slot=\"2\" connector=\"1\"/></Drune>\n"
+            "    </Selected>\n"
+            "  </Drunes>\n"
+            "  <SelectedSignals><Signal ip=\"3\" sigId=\"1\"/><Signal ip=\"5\" sigId=\"2\"/></SelectedSignals>\n"
+            "  <TriggerSignals><Signal ip=\"3\" sigId=\"1\">"
+            "<Trigger enabled=\"true\" operation=\"6\" value1=\"1\" value1Radix=\"hex\" value2=\"0\" "
+            "value2Radix=\"hex\"/></Signal></TriggerSignals>\n"
+            "  <TriggerEquation equation=\"1\"/>\n"
+            "  <CaptureCfg captureMode=\"1\" nrOfCaptures=\"4\" captureScale=\"Log\" captureLength=\"12.5\" "
+            "captureUnit=\"us\" triggerPosition=\"50\"/>\n"
+            "</Halvern>\n";
+        // Each project loaded by a program of its own and saved through its
+        // API under another name; the programs run side by side (each takes
+        // seconds to end).
+        const auto saved = [&](const QList<QByteArray>& projects) {
+            QList<QByteArray> results;
+            std::vector<std::unique_ptr<QProcess>> programs;
+            QList<quint16> ports;
+            for (int i = 0; i < projects.size(); ++i) {
+                const QString path = folder + QStringLiteral("/p%1.hvn").arg(i);
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(projects[i]);
+                file.close();
+                ports << FreePort();
+                programs.push_back(std::make_unique<QProcess>());
+                programs.back()->start(ZarTest::BinaryDir() + "/bin/Halvern",
+                                       {"--headless", "--port", QString::number(ports.last()), "--file", path});
+            }
+            for (int i = 0; i < projects.size(); ++i) {
+                const QString copy = folder + QStringLiteral("/p%1-saved.hvn").arg(i);
+                auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(grpc::CreateChannel(
+                    QStringLiteral("127.0.0.1:%1").arg(ports[i]).toStdString(), grpc::InsecureChannelCredentials()));
+                halvernApiGrpc::SaveProjectRequest request;
+                request.set_filename(copy.toStdString());
+                halvernApiGrpc::Success reply;
+                const bool answered = ZarTest::WaitFor(
+                    [&] {
+                        grpc::ClientContext context;
+                        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(2));
+                        return stub->SaveProject(&context, request, &reply).ok();
+                    },
+                    20000);
+                grpc::ClientContext context;
+                context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+                halvernApiGrpc::Success closed;
+                stub->Close(&context, {}, &closed);
+                QFile result(copy);
+                results << (answered && reply.success() && result.open(QIODevice::ReadOnly)
+                                ? result.readAll()
+                                : "(not saved) " + QByteArray::fromStdString(reply.errmsg()));
+            }
+            for (const auto& program : programs)
+                program->waitForFinished(30000);
+            return results;
+        };
+        const int depth = ZarTest::XmlDepth(clean);
+        QByteArray project = clean;
+        for (int level = 2; level <= depth + 1; ++level)
+            project = ZarTest::WithUnknownElementsAt(project, level, QStringLiteral("Signal"), 2);
+        QVERIFY(project.count("ZzUnknown") > 20);
+        const QList<QByteArray> results = saved({clean, project});
+        const QString expected = ZarTest::CanonicalXml(results.at(0));
+        // Every part of the file came back.
+        for (const char* part : {"id=3 name=a projectFile=a.dpf", "Signal ip=5 sigId=2", "Trigger enabled=true",
+                                 "TriggerEquation equation=1", "captureLength=12.5"})
+            QVERIFY2(expected.contains(QLatin1String(part)), qPrintable(expected));
+        QCOMPARE(ZarTest::CanonicalXml(results.at(1)), expected);
     }
 
     // A second Halvern (here the test's own API object) cannot serve the

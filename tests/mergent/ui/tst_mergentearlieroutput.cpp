@@ -12,10 +12,17 @@
 #include "mergent/MgResultCodes.h"
 #include "mergent/ui/MgMainWindow.h"
 #include "mergent/ui/OutputGenerationWidget.h"
+#include "sdf/SdfContentDigest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include <limits>
 #include <memory>
@@ -101,6 +108,83 @@ private Q_SLOTS:
         QVERIFY2(run.err.trimmed().endsWith("Generation failed"), run.Both().constData());
         QVERIFY2(!run.Both().contains("aborted"), run.Both().constData());
         QCOMPARE(Snapshot(), before);
+    }
+
+    // A run killed (kill -9) while it writes leaves the parts of its output
+    // beside the earlier output, which stays whole; the next run of the
+    // same output removes them and puts its output in place, with nothing
+    // left beside it.
+    void partsOfAKilledRunGoWithTheNextRun_data()
+    {
+        QTest::addColumn<bool>("rawPair");
+        QTest::newRow("signal database") << false;
+        QTest::newRow("raw pair") << true;
+    }
+    void partsOfAKilledRunGoWithTheNextRun()
+    {
+        QFETCH(bool, rawPair);
+        // Captures of millions of samples: the run writes long enough to be
+        // killed on the way.
+        RawCapturePlan a;
+        a.signalList = {{QStringLiteral("cnt"), 8, 0}};
+        a.samplesPerCapture = 4000000;
+        RawCapturePlan b;
+        b.signalList = {{QStringLiteral("data"), 12, 0}};
+        b.samplesPerCapture = 3000000;
+        QByteArray recordsA(int(a.samplesPerCapture) * 2, '\0');
+        for (int n = 0; n < int(a.samplesPerCapture); ++n)
+            recordsA[2 * n] = char(n & 0xFF);
+        QByteArray recordsB(int(b.samplesPerCapture) * 2, '\0');
+        for (int n = 0; n < int(b.samplesPerCapture); ++n) {
+            recordsB[2 * n] = char((n * 3) & 0xFF);
+            recordsB[2 * n + 1] = char(((n * 3) >> 8) & 0x0F);
+        }
+        pathA = WriteCapture(dir + QStringLiteral("/bigA"), a, recordsA, 1000);
+        pathB = WriteCapture(dir + QStringLiteral("/bigB"), b, recordsB, 1100);
+        QVERIFY(!pathA.isEmpty() && !pathB.isEmpty());
+        const QString cfg = WriteConfig(rawPair, false);
+        Run run = RunMergent({QStringLiteral("--project"), cfg});
+        QVERIFY2(run.finished && run.exitCode == 0, run.Both().constData());
+        const QMap<QString, QByteArray> fused = Snapshot();
+        // A database's blocks lie in the order its encoder's threads end
+        // them: two encodings compare by what they hold.
+        const QString sdf = dir + QStringLiteral("/out.sdf");
+        SdfContentDigest fusedDigest;
+        QVERIFY(rawPair || fusedDigest.Compute(sdf));
+        const auto parts = [this] {
+            return QDir(dir).entryList({QStringLiteral("*.part-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        };
+
+        QProcess killed;
+        StartMergent(killed, {QStringLiteral("--project"), cfg});
+        QVERIFY(killed.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (parts().isEmpty() && killed.state() == QProcess::Running && clock.elapsed() < 60000)
+            QThread::usleep(200);
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished(10000));
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!parts().isEmpty(), "the run ended before it was killed");
+        // The earlier output is whole; only the parts are new.
+        QMap<QString, QByteArray> left = Snapshot();
+        for (const QString& name : parts())
+            left.remove(name);
+        QCOMPARE(left, fused);
+
+        run = RunMergent({QStringLiteral("--project"), cfg});
+        QVERIFY2(run.finished && run.exitCode == 0, run.Both().constData());
+        QCOMPARE(parts(), QStringList());
+        QMap<QString, QByteArray> again = Snapshot();
+        QCOMPARE(again.keys(), fused.keys());
+        if (!rawPair) {
+            SdfContentDigest digest;
+            QVERIFY(digest.Compute(sdf));
+            QCOMPARE(digest.values, fusedDigest.values);
+            again.remove(QStringLiteral("out.sdf"));
+            again.insert(QStringLiteral("out.sdf"), fused.value(QStringLiteral("out.sdf")));
+        }
+        QCOMPARE(again, fused);
     }
 
     // The window: a run to the end, then one that is aborted as it starts,

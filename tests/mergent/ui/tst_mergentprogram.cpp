@@ -125,8 +125,9 @@ private Q_SLOTS:
         QVERIFY2(!lines.isEmpty(), run.Both().constData());
         QCOMPARE(lines.last(), QStringLiteral("Error : Generation failed"));
         // The reading's refusal is told on the console, as a headless run
-        // tells every box.
-        QVERIFY2(run.err.contains("Critical error : Raw data info file") && run.err.contains(reason.toUtf8()),
+        // tells every box, naming the file.
+        QVERIFY2(run.err.contains("Critical error : ") && run.err.contains(("'" + pathB + "'").toUtf8()) &&
+                     run.err.contains(reason.toUtf8()),
                  run.Both().constData());
         QVERIFY(!QFile::exists(dir + QStringLiteral("/out.sdf")));
     }

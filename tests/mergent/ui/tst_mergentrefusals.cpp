@@ -7,6 +7,7 @@
 // of the folder (the home with the remembered settings among them) as it
 // was, byte for byte.
 #include "MgProgramRun.h"
+#include "Unprivileged.h"
 
 #include "common/ZarMsgBox.h"
 #include "mergent/MgResultCodes.h"
@@ -22,6 +23,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace MgTestUtil;
@@ -136,7 +138,20 @@ private Q_SLOTS:
                                                      "It is a character device, not a regular file."};
         QTest::newRow("a link to /dev/zero")
             << "link" << "@cfg@" << QStringList{cannot.arg("@cfg@"), "It is a character device, not a regular file."};
-        QTest::newRow("a folder") << "" << "@dir@/unitA.rawi.d" << QStringList{cannot.arg("@dir@/unitA.rawi.d")};
+        QTest::newRow("a folder") << "" << "@dir@/unitA.rawi.d"
+                                  << QStringList{cannot.arg("@dir@/unitA.rawi.d"), "It is a folder, not a regular file."};
+        // A pipe held the open until a writer came, and the first SIGTERM
+        // did not end the program.
+        QTest::newRow("a pipe") << "fifo" << "@cfg@" << QStringList{cannot.arg("@cfg@"), "It is a pipe, not a regular file."};
+        QTest::newRow("a file the user may not read")
+            << "unreadable" << "@cfg@" << QStringList{cannot.arg("@cfg@"), "Permission denied"};
+        // Read as empty, these said "No output signals selected."
+        const QString declared =
+            QStringLiteral("It declares a document type (line 2), which a configuration file does not hold.");
+        QTest::newRow("an entity declaration") << "dtd" << "@cfg@" << QStringList{cannot.arg("@cfg@"), declared};
+        QTest::newRow("an external entity") << "external" << "@cfg@" << QStringList{cannot.arg("@cfg@"), declared};
+        QTest::newRow("NUL bytes in an attribute")
+            << "nul" << "@cfg@" << QStringList{cannot.arg("@cfg@"), "Unexpected ''. (line 4, column "};
     }
     void configurationsThatDoNotReadAreRefused()
     {
@@ -160,6 +175,20 @@ private Q_SLOTS:
                                                              "da9cf284-1b1f-4852-9de5-1849e0804fd0")));
         else if (damage == QLatin1String("link"))
             QVERIFY(QFile::remove(cfg) && QFile::link(QStringLiteral("/dev/zero"), cfg));
+        else if (damage == QLatin1String("fifo"))
+            QVERIFY(QFile::remove(cfg) && ::mkfifo(QFile::encodeName(cfg).constData(), 0600) == 0);
+        else if (damage == QLatin1String("unreadable")) {
+            QVERIFY(QFile::remove(cfg));
+            if (!ZarTest::MakeUnreadable(cfg))
+                QSKIP("No file can be made here that this process may not read.");
+        } else if (damage == QLatin1String("dtd"))
+            QVERIFY(WriteFile(cfg, QByteArray(whole).replace("?>\n", "?>\n<!DOCTYPE Mergent [<!ENTITY a \"A\">]>\n")));
+        else if (damage == QLatin1String("external"))
+            QVERIFY(WriteFile(cfg, QByteArray(whole)
+                                       .replace("?>\n", "?>\n<!DOCTYPE Mergent [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n")
+                                       .replace("label=\"A\"", "label=\"&e;\"")));
+        else if (damage == QLatin1String("nul"))
+            QVERIFY(WriteFile(cfg, QByteArray(whole).replace("title=\"File 1\"", QByteArray("title=\"F\0le\"", 12))));
         const QMap<QString, QByteArray> before = ZarTest::FolderTree(dir);
 
         const auto place = [&](QString text) {
@@ -226,6 +255,23 @@ private Q_SLOTS:
             << "rawd" << "/dev/zero" << true << QStringList{"Could not use file %1: it is not a regular file."};
         QTest::newRow("raw timing file, aligned on clocks")
             << "rawt" << "/dev/urandom" << true << QStringList{"Could not use file %1: it is not a regular file."};
+        // A pipe held the open until a writer came (and the first SIGTERM
+        // was taken for an abort); a folder and a file the user may not
+        // read gave no reason.
+        const QString pipe = QStringLiteral("It is a pipe, not a regular file.");
+        QTest::newRow("raw data info file, a pipe")
+            << "rawi" << "fifo" << false << QStringList{"Failed to read file '%1'.", pipe};
+        QTest::newRow("raw data file, a pipe")
+            << "rawd" << "fifo" << false << QStringList{"Failed to read raw data file '%1'.", pipe};
+        QTest::newRow("raw data file, a folder")
+            << "rawd" << "folder" << false
+            << QStringList{"Failed to read raw data file '%1'.", "It is a folder, not a regular file."};
+        QTest::newRow("raw data file the user may not read")
+            << "rawd" << "unreadable" << false << QStringList{"Failed to read raw data file '%1'.", "Permission denied"};
+        QTest::newRow("raw data info file the user may not read")
+            << "rawi" << "unreadable" << false << QStringList{"Failed to read file '%1'.", "Permission denied"};
+        QTest::newRow("raw data file, a pipe, aligned on clocks")
+            << "rawd" << "fifo" << true << QStringList{"Could not use file %1: it is not a regular file."};
     }
     void captureFilesThatAreDevicesAreRefused()
     {
@@ -237,7 +283,16 @@ private Q_SLOTS:
         Run run = RunMergent({QStringLiteral("--project"), cfg}, work, 0, home);
         QVERIFY2(run.finished && run.exitCode == 0, run.Both().constData());
         const QString file = pathB.left(pathB.size() - 4) + extension;
-        QVERIFY(QFile::remove(file) && QFile::link(device, file));
+        QVERIFY(QFile::remove(file));
+        if (device == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (device == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(file));
+        else if (device == QLatin1String("unreadable")) {
+            if (!ZarTest::MakeUnreadable(file))
+                QSKIP("No file can be made here that this process may not read.");
+        } else
+            QVERIFY(QFile::link(device, file));
         const QMap<QString, QByteArray> before = ZarTest::FolderTree(dir);
 
         run = RunMergent({QStringLiteral("--project"), cfg}, work, 0, home);

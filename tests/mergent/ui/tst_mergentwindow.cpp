@@ -6,6 +6,7 @@
 #include "FileSizeLimit.h"
 #include "MgProgramRun.h"
 #include "MgWindowDriver.h"
+#include "UnknownElements.h"
 
 #include "common/ZarLogWidget.h"
 #include "common/ZarMsgBox.h"
@@ -322,6 +323,41 @@ private Q_SLOTS:
             QVERIFY(!MgConfigFile::ReadFile(cfg, &read).HasError());
             QCOMPARE(read.inputs.size(), 2);
         }
+    }
+
+    // Elements the window does not know, at each level of a configuration,
+    // are skipped whole, also one holding an input's element: the window
+    // saves the configuration it would save without them (an unknown
+    // element among the inputs used to lose every input after it).
+    void unknownElementsAtEveryLevelAreSkippedWhole_data()
+    {
+        QTest::addColumn<int>("level");
+        for (int level = 2; level <= 5; ++level)
+            QTest::addRow("level %d", level) << level;
+    }
+    void unknownElementsAtEveryLevelAreSkippedWhole()
+    {
+        QFETCH(int, level);
+        MgConfig config = BothFused({pathA, pathB}, dir + QStringLiteral("/out.sdf"));
+        config.inputs[0].master = true;
+        config.inputs[1].offsetValue = QStringLiteral("12");
+        config.output.useRange = true;
+        config.output.firstSample = QStringLiteral("10");
+        config.output.lastSample = QStringLiteral("200");
+        const auto savedByTheWindow = [](const QString& path) {
+            MgMainWindow window;
+            if (window.LoadConfigFile(path).HasError())
+                return QByteArray("(not loaded)");
+            window.Action("action_SaveConfig")->trigger();
+            return ReadAll(path);
+        };
+        const QByteArray clean = savedByTheWindow(Write(dir + QStringLiteral("/clean.mgc"), config));
+        QVERIFY2(clean.count("<RawFile") == 2 && clean.contains("samples=\"10-200\""), clean.constData());
+        QCOMPARE(ZarTest::XmlDepth(clean), 4);
+        const QString changed = dir + QStringLiteral("/changed.mgc");
+        QVERIFY(WriteFile(changed, ZarTest::WithUnknownElementsAt(clean, level, QStringLiteral("RawFile"), 2)));
+        QVERIFY(ReadAll(changed).contains("ZzUnknown"));
+        QCOMPARE(savedByTheWindow(changed), clean);
     }
 
     // Save on a full disk (a file size limit below the file's size): the
