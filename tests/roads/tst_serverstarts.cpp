@@ -374,11 +374,12 @@ private Q_SLOTS:
             << "Nerith" << QStringList{"--help"} << true << exits << 0 << "Nerith" + notKept << false << none;
         // The VCD import's benchmark, one import as its cases run it: the
         // same start-up and the same checks of its input as the programs.
-        const QString bench = QStringLiteral("bench/vcd_import_bench")
+        const QString bench = QStringLiteral("bench/vcd_import_bench");
         QTest::newRow("VCD import bench imports") << bench << QStringList{"--import", "@vcd@", "out.sdf"} << false
                                                   << exits << 0 << QString() << false << own;
         QTest::newRow("VCD import bench beyond the limit ends with its error")
-            << bench << QStringList{"--import", "@vcd@", "out.sdf"} << true << exits << 1 << "\nFile too large" << false << own;
+            << bench << QStringList{"--import", "@vcd@", "out.sdf"} << true << exits << 1 << "\nFile too large"
+            << false << own;
         QTest::newRow("VCD import bench refuses /dev/zero")
             << bench << QStringList{"--import", "/dev/zero", "out.sdf"} << true << exits << 1
             << "It is a character device, not a regular file." << false << own;
