@@ -683,7 +683,7 @@ private Q_SLOTS:
         const QList<QByteArray> results = saved({clean, project});
         const QString expected = ZarTest::CanonicalXml(results.at(0));
         // Every part of the file came back.
-        for (const char* part : {"id=3 name=a projectFile=a.dpf", "Signal ip=5 sigId=2", "Trigger enabled=true",
+        for (const char* part : {"id=3 name=a projectFile=a.dpf", "dataGroup=extra ip=5 sigId=2", "Trigger enabled=true",
                                  "TriggerEquation equation=1", "captureLength=12.5"})
             QVERIFY2(expected.contains(QLatin1String(part)), qPrintable(expected));
         QCOMPARE(ZarTest::CanonicalXml(results.at(1)), expected);
