@@ -9,6 +9,8 @@
 
 #include <QMutex>
 
+#include <chrono>
+
 #include <google/protobuf/descriptor.h>
 #include <grpcpp/grpcpp.h>
 
@@ -280,8 +282,11 @@ HalvernApi::HalvernApi(QObject* parent) : QObject(parent), service(new HalvernAp
 
 HalvernApi::~HalvernApi()
 {
+    // Without a deadline the shut-down waits for every client to drop its
+    // connection: a script that asked Close and holds its channel kept the
+    // program for seconds. Calls queued before the close have run by now.
     if (server)
-        server->Shutdown();
+        server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(500));
 }
 
 bool HalvernApi::AllInterfaces()
