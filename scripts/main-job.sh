@@ -45,9 +45,13 @@ if [ -f /dev/stderr ]; then exec 2>>/dev/stderr; fi
 # Whatever this job started ends with it.
 started=()
 stop_started() {
-  local pid
+  local pid children
   for pid in "${started[@]}"; do
+    # What a started wrapper started in turn (xvfb-run's X server and the
+    # program) ends with it: a wrapper that is stopped leaves its children.
+    children=$(cat /proc/"$pid"/task/*/children 2>/dev/null || true)
     kill "$pid" 2>/dev/null || true
+    [ -n "$children" ] && kill $children 2>/dev/null || true
   done
 }
 trap stop_started EXIT
@@ -131,6 +135,32 @@ run_program() {
   wait "$!" || code=$?
   return "$code"
 }
+
+# Whether the X display that DISPLAY names can be opened (an ssh session whose
+# forwarding ended, or a closed Xvfb, leaves DISPLAY naming a display that is
+# gone): asked of the X library the program itself uses.
+display_opens() {
+  command -v python3 >/dev/null || return 0
+  python3 - <<'PY' 2>/dev/null
+import ctypes, sys
+try:
+    x11 = ctypes.CDLL("libX11.so.6")
+except OSError:
+    sys.exit(0)
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+x11.XCloseDisplay(display)
+PY
+}
+
+if [ -n "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] && ! display_opens; then
+  echo "The display $DISPLAY cannot be opened." >&2
+  unset DISPLAY
+fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
   run_program "$build/bin/$program" "${args[@]}" "$@"

@@ -47,16 +47,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("earlierProject");
         QTest::addColumn<QString>("awaited");
         QTest::addColumn<bool>("captured");
+        // DISPLAY naming a display that is gone (an ssh session whose
+        // forwarding ended): the job runs the window on a virtual one.
+        QTest::addColumn<bool>("displayGone");
         // Without ZAR_DEMO_PASSWORD the demo unit's own password is used.
         QTest::newRow("a fresh start captures") << QString() << false
                                                 << "Demo: capture done: the Design Debugging page shows its waves"
-                                                << true;
+                                                << true << false;
         QTest::newRow("a project from an earlier run is kept and used")
             << QString() << true
-            << "Demo: capture done: the Design Debugging page shows its waves" << true;
+            << "Demo: capture done: the Design Debugging page shows its waves" << true << false;
+        QTest::newRow("a display that is gone: the window runs under Xvfb")
+            << QString() << false << "Demo: capture done: the Design Debugging page shows its waves" << true << true;
         QTest::newRow("a wrong password is refused and never shown")
             << QStringLiteral("Not-The-Password-4711") << false
-            << "Demo: Logging in to the unit at 127.0.0.1 as demo failed:" << false;
+            << "Demo: Logging in to the unit at 127.0.0.1 as demo failed:" << false << false;
     }
 
     void demoCapturesAtStart()
@@ -65,6 +70,7 @@ private Q_SLOTS:
         QFETCH(bool, earlierProject);
         QFETCH(QString, awaited);
         QFETCH(bool, captured);
+        QFETCH(bool, displayGone);
         QTemporaryDir scratch(ZarTest::ScratchDir() + QStringLiteral("/mainjob-XXXXXX"));
         const QString demo = scratch.filePath(QStringLiteral("demo"));
         const QString project = demo + QStringLiteral("/demo-project.dpf");
@@ -82,7 +88,13 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString gone = displayGone ? ZarTest::GoneDisplay() : QString();
+        if (displayGone) {
+            environment.insert(QStringLiteral("DISPLAY"), gone);
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        } else {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
         environment.insert(QStringLiteral("ZAR_BUILD_DIR"), ZarTest::BinaryDir());
         environment.insert(QStringLiteral("ZAR_DEMO_DIR"), demo);
         environment.remove(QStringLiteral("ZAR_DEMO_PASSWORD"));
@@ -105,6 +117,10 @@ private Q_SLOTS:
             120000);
         QVERIFY2(output.contains(awaited), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("Stand-in capture unit on 127.0.0.1 (dmt=")), qPrintable(output));
+        if (displayGone) {
+            QVERIFY2(output.contains(QStringLiteral("The display %1 cannot be opened.").arg(gone)), qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("running DruneClient under Xvfb")), qPrintable(output));
+        }
 
         const QString database = demo + QStringLiteral("/unit/home/sessions/session_1/demo-project/cu0_dg0.sdf");
         if (captured) {
