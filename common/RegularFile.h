@@ -6,8 +6,17 @@
 
 #include <QString>
 
+class QFile;
 class QFileDevice;
 
 // True for an open regular file. False otherwise, with why naming what it
 // is instead ("It is a character device, not a regular file.").
 bool ZarIsRegularFile(const QFileDevice& file, QString* why = nullptr);
+
+// Opens the file at path for reading, without waiting (a pipe with no writer
+// would block an ordinary open until one comes), and only when what was
+// opened is a regular file; the check is made on the open file, so a link
+// to a device is refused too. False otherwise, with file left closed and
+// why telling the reason (the system's, "Permission denied", or what the
+// file is instead, as ZarIsRegularFile says it).
+bool ZarOpenRegularFile(QFile& file, const QString& path, QString* why = nullptr);

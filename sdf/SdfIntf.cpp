@@ -27,25 +27,36 @@ QString SdfIntf::WaveConfigPath(const QString& sdfPath)
 
 int SdfIntf::Open(SdfFile* file)
 {
+    // The new file is opened beside the one open now, which stays open when
+    // the new one does not: a failed open closes nothing.
+    auto* opened = new SignalDataBaseDecoder;
+    connect(opened, &SignalDataBaseDecoder::Log, this, &SdfIntf::Log);
+    const int result = opened->Open(file);
+    if (result != 0) {
+        delete opened;
+        if (file == sdfFile)
+            return result;
+        if (decoder) {
+            delete file;
+            return result;
+        }
+        // Nothing open: the file is kept for a Reopen once it reads.
+        delete sdfFile;
+        sdfFile = file;
+        delete cfgFile;
+        cfgFile = nullptr;
+        return result;
+    }
+    QMutexLocker lock(&mutex);
+    delete decoder;
+    decoder = opened;
     delete cfgFile;
     cfgFile = nullptr;
     if (file != sdfFile) {
         delete sdfFile;
         sdfFile = file;
     }
-    delete decoder;
-    decoder = new SignalDataBaseDecoder;
-    connect(decoder, &SignalDataBaseDecoder::Log, this, &SdfIntf::Log);
     cursor.foldingLevel = 0;
-
-    const int result = decoder->Open(sdfFile);
-    if (result != 0) {
-        delete decoder;
-        decoder = nullptr;
-        delete cfgFile;
-        cfgFile = nullptr;
-        return result;
-    }
     if (!sdfFile->FileName().isEmpty()) {
         if (auto* remote = dynamic_cast<SdfFileRemote*>(sdfFile))
             cfgFile = new CfgFileRemote(remote->Unit());
@@ -53,9 +64,9 @@ int SdfIntf::Open(SdfFile* file)
             cfgFile = new CfgFileLocal;
         cfgFile->SetFileName(WaveConfigPath(sdfFile->FileName()));
         // A local configuration that does not match the file's signals is
-        // deleted here, so the viewer builds a fresh one instead of showing
-        // waves of the wrong signals. One on the unit is not checked.
-        if (dynamic_cast<CfgFileLocal*>(cfgFile)) {
+        // set aside here, so the viewer builds a fresh one instead of
+        // showing waves of the wrong signals. One on the unit is not checked.
+        if (checkWaveConfig && dynamic_cast<CfgFileLocal*>(cfgFile)) {
             CfgSignalList signalList;
             for (const SdfSignal* signal : decoder->Signals())
                 signalList.append(CfgSignalEntry(signal->id, signal->name, quint32(qMax(signal->width, 0))));

@@ -2,8 +2,11 @@
 
 #include "SyrinthPersistentSettings.h"
 
+#include "sdf/CfgFileReader.h"
+
 #include <QDomElement>
 #include <QStringList>
+#include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -20,23 +23,63 @@ QString BoolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// Attribute readers of the tree: a value that is no number reads as 0.
-quint32 UIntAttribute(const QDomElement& element, const QString& name)
+}  // namespace
+
+CfgAttributes::~CfgAttributes() = default;
+
+bool CfgDomAttributes::Has(QLatin1String name) const
+{
+    return element.hasAttribute(name);
+}
+
+QString CfgDomAttributes::Text(QLatin1String name) const
+{
+    return element.attribute(name);
+}
+
+quint32 CfgDomAttributes::UInt(QLatin1String name) const
 {
     return element.attribute(name).toUInt();
 }
 
-quint64 UInt64Attribute(const QDomElement& element, const QString& name)
+qint32 CfgDomAttributes::Int(QLatin1String name) const
+{
+    return element.attribute(name).toInt();
+}
+
+quint64 CfgDomAttributes::UInt64(QLatin1String name) const
 {
     return element.attribute(name).toULongLong();
 }
 
-bool FlagAttribute(const QDomElement& element, const QString& name)
+bool CfgStreamAttributes::Has(QLatin1String name) const
 {
-    return element.attribute(name).toInt() != 0;
+    return attributes.hasAttribute(name);
 }
 
-}  // namespace
+QString CfgStreamAttributes::Text(QLatin1String name) const
+{
+    if (names && name == QLatin1String("Name"))
+        return names->name;
+    if (names && name == QLatin1String("SdfName") && attributes.hasAttribute(name))
+        return names->sdfName;
+    return attributes.value(name).toString();
+}
+
+quint32 CfgStreamAttributes::UInt(QLatin1String name) const
+{
+    return attributes.value(name).toUInt();
+}
+
+qint32 CfgStreamAttributes::Int(QLatin1String name) const
+{
+    return attributes.value(name).toInt();
+}
+
+quint64 CfgStreamAttributes::UInt64(QLatin1String name) const
+{
+    return attributes.value(name).toULongLong();
+}
 
 QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects, CfgObjectSet* allOut)
 {
@@ -350,15 +393,25 @@ void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& rec
         writer.writeEndElement();
 }
 
+void CfgObject::ReadAttributes(const CfgAttributes& attributes)
+{
+    SetName(attributes.Text(QLatin1String("Name")));
+    if (attributes.Has(QLatin1String("Height")))
+        height = attributes.UInt(QLatin1String("Height"));
+    if (attributes.Has(QLatin1String("Expanded")))
+        expanded = attributes.Int(QLatin1String("Expanded")) != 0;
+    if (attributes.Has(QLatin1String("NameColor")))
+        CfgColorFromText(attributes.Text(QLatin1String("NameColor")), nameColor);
+}
+
 void CfgObject::ReadAttributes(const QDomElement& element)
 {
-    SetName(element.attribute(QStringLiteral("Name")));
-    if (element.hasAttribute(QStringLiteral("Height")))
-        height = UIntAttribute(element, QStringLiteral("Height"));
-    if (element.hasAttribute(QStringLiteral("Expanded")))
-        expanded = FlagAttribute(element, QStringLiteral("Expanded"));
-    if (element.hasAttribute(QStringLiteral("NameColor")))
-        CfgColorFromText(element.attribute(QStringLiteral("NameColor")), nameColor);
+    ReadAttributes(CfgDomAttributes(element));
+    if (objectType != Wave)
+        return;
+    const QDomElement analog = element.firstChildElement(QStringLiteral("Analog"));
+    if (!analog.isNull())
+        static_cast<WaveCfg*>(this)->ReadAnalogAttributes(CfgDomAttributes(analog));
 }
 
 QString CfgObject::DumpFields(const QString& title, int indent) const
@@ -704,35 +757,35 @@ void WaveCfg::FillRecord(CfgRecord& record) const
     record.analogSettings.CopyFrom(analogSettings);
 }
 
-void WaveCfg::ReadAttributes(const QDomElement& element)
+void WaveCfg::ReadAttributes(const CfgAttributes& attributes)
 {
-    CfgObject::ReadAttributes(element);
+    CfgObject::ReadAttributes(attributes);
     objectType = Wave;
-    signalId = UIntAttribute(element, QStringLiteral("SignalId"));
-    SetWidth(element.hasAttribute(QStringLiteral("Width")) ? UIntAttribute(element, QStringLiteral("Width")) : 1);
-    sdfName = element.hasAttribute(QStringLiteral("SdfName")) ? element.attribute(QStringLiteral("SdfName")) : name;
-    if (element.hasAttribute(QStringLiteral("Radix")))
-        radix = element.attribute(QStringLiteral("Radix")).toInt();
-    if (element.hasAttribute(QStringLiteral("Analog")))
-        analog = FlagAttribute(element, QStringLiteral("Analog"));
-    if (element.hasAttribute(QStringLiteral("SwappedBus")))
-        swappedBus = FlagAttribute(element, QStringLiteral("SwappedBus"));
-    if (element.hasAttribute(QStringLiteral("ValueColor")))
-        CfgColorFromText(element.attribute(QStringLiteral("ValueColor")), valueColor);
-    if (element.hasAttribute(QStringLiteral("WaveColor")))
-        CfgColorFromText(element.attribute(QStringLiteral("WaveColor")), waveColor);
+    signalId = attributes.UInt(QLatin1String("SignalId"));
+    SetWidth(attributes.Has(QLatin1String("Width")) ? attributes.UInt(QLatin1String("Width")) : 1);
+    sdfName = attributes.Has(QLatin1String("SdfName")) ? attributes.Text(QLatin1String("SdfName")) : name;
+    if (attributes.Has(QLatin1String("Radix")))
+        radix = attributes.Int(QLatin1String("Radix"));
+    if (attributes.Has(QLatin1String("Analog")))
+        analog = attributes.Int(QLatin1String("Analog")) != 0;
+    if (attributes.Has(QLatin1String("SwappedBus")))
+        swappedBus = attributes.Int(QLatin1String("SwappedBus")) != 0;
+    if (attributes.Has(QLatin1String("ValueColor")))
+        CfgColorFromText(attributes.Text(QLatin1String("ValueColor")), valueColor);
+    if (attributes.Has(QLatin1String("WaveColor")))
+        CfgColorFromText(attributes.Text(QLatin1String("WaveColor")), waveColor);
+}
 
-    const QDomElement analogElement = element.firstChildElement(QStringLiteral("Analog"));
-    if (!analogElement.isNull()) {
-        if (analogElement.hasAttribute(QStringLiteral("RangeAutomatic")))
-            analogSettings.rangeAutomatic = FlagAttribute(analogElement, QStringLiteral("RangeAutomatic"));
-        if (analogElement.hasAttribute(QStringLiteral("RangeMinimum")))
-            analogSettings.rangeMinimum = UInt64Attribute(analogElement, QStringLiteral("RangeMinimum"));
-        if (analogElement.hasAttribute(QStringLiteral("RangeMaximum")))
-            analogSettings.rangeMaximum = UInt64Attribute(analogElement, QStringLiteral("RangeMaximum"));
-        if (analogElement.hasAttribute(QStringLiteral("Radix")))
-            analogSettings.radix = analogElement.attribute(QStringLiteral("Radix")).toInt();
-    }
+void WaveCfg::ReadAnalogAttributes(const CfgAttributes& attributes)
+{
+    if (attributes.Has(QLatin1String("RangeAutomatic")))
+        analogSettings.rangeAutomatic = attributes.Int(QLatin1String("RangeAutomatic")) != 0;
+    if (attributes.Has(QLatin1String("RangeMinimum")))
+        analogSettings.rangeMinimum = attributes.UInt64(QLatin1String("RangeMinimum"));
+    if (attributes.Has(QLatin1String("RangeMaximum")))
+        analogSettings.rangeMaximum = attributes.UInt64(QLatin1String("RangeMaximum"));
+    if (attributes.Has(QLatin1String("Radix")))
+        analogSettings.radix = attributes.Int(QLatin1String("Radix"));
 }
 
 QString WaveCfg::Dump(int indent) const
@@ -782,9 +835,9 @@ CfgObject* SeparatorCfg::Clone() const
     return clone;
 }
 
-void SeparatorCfg::ReadAttributes(const QDomElement& element)
+void SeparatorCfg::ReadAttributes(const CfgAttributes& attributes)
 {
-    CfgObject::ReadAttributes(element);
+    CfgObject::ReadAttributes(attributes);
     objectType = Separator;
 }
 
@@ -800,9 +853,9 @@ CfgObject* GroupCfg::Clone() const
     return clone;
 }
 
-void GroupCfg::ReadAttributes(const QDomElement& element)
+void GroupCfg::ReadAttributes(const CfgAttributes& attributes)
 {
-    CfgObject::ReadAttributes(element);
+    CfgObject::ReadAttributes(attributes);
     objectType = Group;
 }
 

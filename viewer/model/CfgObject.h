@@ -24,10 +24,63 @@
 #include <vector>
 
 class QDomElement;
+class QXmlStreamAttributes;
 class QXmlStreamWriter;
 class SyrinthPersistentSettings;
 struct CfgRecord;
+struct CfgWaveNames;
 class CfgObjectSet;
+
+// The attributes of one element of the .cfg file as the objects read them,
+// from a parsed document or from the file as it is streamed. Numbers read
+// as the tree has always read them: absent, or no number, gives 0.
+class CfgAttributes
+{
+public:
+    virtual ~CfgAttributes();
+    virtual bool Has(QLatin1String name) const = 0;
+    // Empty when absent.
+    virtual QString Text(QLatin1String name) const = 0;
+    virtual quint32 UInt(QLatin1String name) const = 0;
+    virtual qint32 Int(QLatin1String name) const = 0;
+    virtual quint64 UInt64(QLatin1String name) const = 0;
+};
+
+// Those of an element of a parsed document.
+class CfgDomAttributes : public CfgAttributes
+{
+public:
+    explicit CfgDomAttributes(const QDomElement& element) : element(element) {}
+    bool Has(QLatin1String name) const override;
+    QString Text(QLatin1String name) const override;
+    quint32 UInt(QLatin1String name) const override;
+    qint32 Int(QLatin1String name) const override;
+    quint64 UInt64(QLatin1String name) const override;
+
+private:
+    const QDomElement& element;
+};
+
+// Those of an element of the streamed file. The Name and SdfName of a wave
+// come from names when given: the texts the check read, shared rather than
+// copied once more.
+class CfgStreamAttributes : public CfgAttributes
+{
+public:
+    CfgStreamAttributes(const QXmlStreamAttributes& attributes, const CfgWaveNames* names)
+        : attributes(attributes), names(names)
+    {
+    }
+    bool Has(QLatin1String name) const override;
+    QString Text(QLatin1String name) const override;
+    quint32 UInt(QLatin1String name) const override;
+    qint32 Int(QLatin1String name) const override;
+    quint64 UInt64(QLatin1String name) const override;
+
+private:
+    const QXmlStreamAttributes& attributes;
+    const CfgWaveNames* names;
+};
 
 // What the objects of one tree share; owned by the tree's owner.
 struct CfgTree
@@ -103,7 +156,12 @@ public:
     virtual void CopyFrom(const CfgObject& other);
     // What the file keeps of this object (its children not included).
     virtual void FillRecord(CfgRecord& record) const;
-    virtual void ReadAttributes(const QDomElement& element);
+    // The attributes of the object's element (a wave's Analog element is
+    // read apart, ReadAnalogAttributes).
+    virtual void ReadAttributes(const CfgAttributes& attributes);
+    // The same from a parsed element; a wave reads its first Analog child
+    // too.
+    void ReadAttributes(const QDomElement& element);
     virtual QString Dump(int indent) const;
     // A new object of the same kind in cleared state, without a tree.
     virtual CfgObject* CreateEmpty() const;
@@ -236,7 +294,10 @@ public:
 
     CfgObject* Clone() const override;
     void Clear() override;
-    void ReadAttributes(const QDomElement& element) override;
+    using CfgObject::ReadAttributes;
+    void ReadAttributes(const CfgAttributes& attributes) override;
+    // The attributes of the wave's Analog element.
+    void ReadAnalogAttributes(const CfgAttributes& attributes);
     void FillRecord(CfgRecord& record) const override;
     QString Dump(int indent) const override;
     CfgObject* CreateEmpty() const override;
@@ -293,7 +354,8 @@ class SeparatorCfg : public CfgObject
 public:
     explicit SeparatorCfg(CfgTree* tree = nullptr) : CfgObject(tree) {}
     CfgObject* Clone() const override;
-    void ReadAttributes(const QDomElement& element) override;
+    using CfgObject::ReadAttributes;
+    void ReadAttributes(const CfgAttributes& attributes) override;
     QString Dump(int indent) const override;
 };
 
@@ -302,7 +364,8 @@ class GroupCfg : public CfgObject
 public:
     explicit GroupCfg(CfgTree* tree = nullptr) : CfgObject(tree) {}
     CfgObject* Clone() const override;
-    void ReadAttributes(const QDomElement& element) override;
+    using CfgObject::ReadAttributes;
+    void ReadAttributes(const CfgAttributes& attributes) override;
     QString Dump(int indent) const override;
 };
 

@@ -11,6 +11,7 @@
 #include "common/ZarGuiRequest.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QThread>
@@ -110,6 +111,9 @@ WaveSampleRange StoredSampleRange(quint64 storedFirst, quint64 storedLast, quint
 WaveDataBase::WaveDataBase(const SyrinthPersistentSettings* settings, QObject* parent)
     : QObject(parent), cfg(std::make_unique<WavesCfg>(&sdf, settings))
 {
+    // The configuration is checked as it is read (ReadWavesCfg): the file
+    // is read once.
+    sdf.SetWaveConfigCheck(false);
 }
 
 WaveDataBase::~WaveDataBase()
@@ -124,25 +128,65 @@ QString WaveDataBase::FileName() const
 
 int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
 {
-    Close();
     // A local file the reader could not read: empty, or cut short.
     const QFileInfo local(file && dynamic_cast<SdfFileLocal*>(file) ? file->FileName() : QString());
     const qint64 localSize = !local.filePath().isEmpty() && local.isFile() ? local.size() : -1;
+    // The open database stays open until the new one has opened: a file
+    // that does not open leaves the viewer as it was. The same file loaded
+    // again goes first, so two of it are never held at once.
+    cfg->FlushPendingWrite();
+    if (file && sdf.IsOpen() && FileName() == file->FileName())
+        Close();
     const int result = WaveOpenResult(sdf.Open(file), localSize);
     if (result != 0) {
-        sdf.Close();
+        if (!sdf.IsOpen())
+            cfg->Reset(true);
         return result;
     }
+    cfg->HoldWrites(false);
+    cfg->Reset(true);
     cfg->SetSdfUnit(sdf.Unit());
     if (cfg->CfgFileExists()) {
-        if (ReadWavesCfg(progress) != 0)
+        CfgFileFate fate;
+        if (ReadWavesCfg(progress, &fate) != 0)
             InitWavesCfgFromSdf();
+        TellCfgFate(fate);
         Q_EMIT ShowProgressBusDialog(QString(), false);
     } else {
         InitWavesCfgFromSdf();
     }
     Finish();
     return 0;
+}
+
+void WaveDataBase::TellCfgFate(const CfgFileFate& fate)
+{
+    QString text;
+    switch (fate.outcome) {
+    case CfgFileReader::Unreadable:
+        // Whatever stands there stays: no store writes over it.
+        cfg->HoldWrites(true);
+        text = tr("The saved wave layout could not be read: %1 It is left as it is, and changes to the layout are "
+                  "not saved.")
+                   .arg(fate.reason);
+        break;
+    case CfgFileReader::Refused:
+        if (!fate.setAsideAs.isEmpty()) {
+            text = tr("The saved wave layout could not be used: %1 It was set aside as %2.")
+                       .arg(fate.reason, QDir::toNativeSeparators(fate.setAsideAs));
+        } else if (!fate.setAsideFailure.isEmpty()) {
+            cfg->HoldWrites(true);
+            text = tr("The saved wave layout could not be used: %1 It could not be set aside (%2), so changes to "
+                      "the layout are not saved.")
+                       .arg(fate.reason, fate.setAsideFailure);
+        } else {
+            text = tr("The saved wave layout could not be used: %1").arg(fate.reason);
+        }
+        break;
+    default:
+        return;
+    }
+    Q_EMIT CfgNotice(text);
 }
 
 void WaveDataBase::Close()
@@ -190,7 +234,7 @@ void WaveDataBase::InitWavesCfgFromSdf()
     cfg->Shared().nextId = objectId;
 }
 
-int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress)
+int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress, CfgFileFate* fate)
 {
     std::atomic<quint8> ownProgress{0};
     if (!progress)
@@ -201,8 +245,10 @@ int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress)
     connect(&tracker, &WavePanelTrackProgress::UpdateProgress, this, &WaveDataBase::UpdateProgress,
             Qt::DirectConnection);
     tracker.Start(progress);
-    const int result = reader.Read(progress);
+    const int result = reader.Read(progress, true, &cancelLoad);
     tracker.Stop();
+    if (fate)
+        *fate = reader.Fate();
     return result;
 }
 

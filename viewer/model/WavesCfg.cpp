@@ -2,18 +2,19 @@
 
 #include "SyrinthPersistentSettings.h"
 #include "viewer/painting/TextWidthCache.h"
-#include "common/XmlNesting.h"
 #include "common/ZarFile.h"
 #include "sdf/CfgFile.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QSet>
+#include <QXmlStreamAttributes>
 
 #include <algorithm>
 
@@ -367,7 +368,7 @@ bool WavesCfg::CfgFileExists()
 int WavesCfg::StoreCfgFile(bool waitDone)
 {
     QMutexLocker lock(&fileLock);
-    if (sdf && sdf->WaveConfigFile())
+    if (sdf && sdf->WaveConfigFile() && !writesHeld)
         writeCache.Store(this, waitDone);
     return 0;
 }
@@ -375,7 +376,7 @@ int WavesCfg::StoreCfgFile(bool waitDone)
 void WavesCfg::StoreCfgGlobals()
 {
     QMutexLocker lock(&fileLock);
-    if (sdf && sdf->WaveConfigFile())
+    if (sdf && sdf->WaveConfigFile() && !writesHeld)
         writeCache.StoreGlobals(this);
 }
 
@@ -384,94 +385,239 @@ void WavesCfg::FlushPendingWrite()
     writeCache.Flush();
 }
 
-int WavesCfg::ReadCfgFile()
+// Builds the rows, hidden waves, actions and global values of a .cfg file
+// as the reader hands its elements over, apart from the configuration: it
+// takes them only once the whole file has read.
+class WavesCfg::TreeBuilder : public CfgElementSink
 {
-    QMutexLocker lock(&fileLock);
-    writeCache.Flush();
-    std::unique_ptr<ZarFile> handle = OpenCfgFile(nullptr);
-    if (!handle || !handle->open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray bytes = handle->readAll();
-    handle->close();
-    handle.reset();
-    QDomDocument document;
-    if (bytes.isEmpty() || !ParseXmlWithinNesting(bytes, &document))
-        return -1;
+public:
+    explicit TreeBuilder(WavesCfg& cfg) : cfg(cfg), actionDocument(QStringLiteral("SdbCfg")) {}
+    ~TreeBuilder() override
+    {
+        qDeleteAll(top);
+        qDeleteAll(hidden);
+    }
 
-    QMutexLocker treeLock(&cfgLock);
-    sdf->Lock(false);
-    Reset(true);
-    nrOfSamples = sdf->NrOfSamples();
-    nrOfCaptures = sdf->NrOfCaptures();
-    samplesPerCapture = sdf->SamplesPerCapture();
-    triggerPosition = sdf->TriggerPosition();
-    sdfUnit = sdf->Unit();
-    viewerUnit = sdfUnit;
-    sdf->Unlock();
+    void Start(const QStringRef& name, const QXmlStreamAttributes& attributes, const CfgWaveNames* names) override;
+    void End() override { frames.pop_back(); }
+    // Into the configuration, which is reset first; the builder keeps
+    // nothing.
+    void Commit();
+    bool WavesRead() const { return wavesRead; }
 
+private:
+    enum class Kind { Skip, ActionList, HiddenList, HiddenWave, Object };
+    struct Frame
+    {
+        Kind kind;
+        CfgObject* object;  // the object or hidden wave
+        bool analogRead;    // its first Analog element is read
+    };
+    CfgObject* NewObject(const QStringRef& tag, const QXmlStreamAttributes& attributes, const CfgWaveNames* names,
+                         CfgObject* enclosing);
+    void ReadGlobal(const QXmlStreamAttributes& attributes);
+
+    WavesCfg& cfg;
+    std::vector<Frame> frames;
+    QVector<CfgObject*> top;
+    QVector<WaveCfg*> hidden;
+    QDomDocument actionDocument;
+    QVector<QDomElement> actionLists;
     quint32 nextId = 1;
     bool wavesRead = false;
-    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
-         element = element.nextSiblingElement()) {
-        const QString tag = element.tagName();
-        if (tag == QLatin1String("Global")) {
-            if (element.hasAttribute(QStringLiteral("ShortSignalNames")))
-                shortSignalNames = element.attribute(QStringLiteral("ShortSignalNames")).toInt() != 0;
-            if (element.hasAttribute(QStringLiteral("FirstSample")))
-                firstSample = element.attribute(QStringLiteral("FirstSample")).toULongLong();
-            if (element.hasAttribute(QStringLiteral("LastSample")))
-                lastSample = element.attribute(QStringLiteral("LastSample")).toULongLong();
-            if (element.hasAttribute(QStringLiteral("ViewerUnit")))
-                viewerUnit = element.attribute(QStringLiteral("ViewerUnit"));
-        } else if (tag == QLatin1String("SdfActionList")) {
-            actions.ReadXml(element);
-        } else if (tag == QLatin1String("HiddenWaves")) {
-            hiddenWaves.ReadXml(nextId, element);
-            wavesRead = true;
-        } else if (tag == QLatin1String("Wave") || tag == QLatin1String("Separator") ||
-                   tag == QLatin1String("Group")) {
-            ReadObject(element, this, nextId, wavesRead);
-        }
-    }
-    UpdateDisplayList();
-    UpdateTextWidths();
-    return wavesRead ? 0 : -1;
+    bool hasShortNames = false, hasFirst = false, hasLast = false, hasUnit = false;
+    bool shortNames = false;
+    quint64 first = 0, last = 0;
+    QString unit;
+};
+
+void WavesCfg::TreeBuilder::ReadGlobal(const QXmlStreamAttributes& attributes)
+{
+    if ((hasShortNames = attributes.hasAttribute(QLatin1String("ShortSignalNames"))))
+        shortNames = attributes.value(QLatin1String("ShortSignalNames")).toInt() != 0;
+    if ((hasFirst = attributes.hasAttribute(QLatin1String("FirstSample"))))
+        first = attributes.value(QLatin1String("FirstSample")).toULongLong();
+    if ((hasLast = attributes.hasAttribute(QLatin1String("LastSample"))))
+        last = attributes.value(QLatin1String("LastSample")).toULongLong();
+    if ((hasUnit = attributes.hasAttribute(QLatin1String("ViewerUnit"))))
+        unit = attributes.value(QLatin1String("ViewerUnit")).toString();
 }
 
-void WavesCfg::ReadObject(const QDomElement& element, CfgObject* enclosing, quint32& nextId, bool& wavesRead)
+CfgObject* WavesCfg::TreeBuilder::NewObject(const QStringRef& tag, const QXmlStreamAttributes& attributes,
+                                            const CfgWaveNames* names, CfgObject* enclosing)
 {
-    const QString tag = element.tagName();
+    // The root's level is -1: a top-level object is at 0.
+    const qint32 enclosingLevel = enclosing ? enclosing->Level() : -1;
     CfgObject* object = nullptr;
     if (tag == QLatin1String("Separator")) {
-        object = new SeparatorCfg(&shared);
-        object->SetParent(enclosing);
+        object = new SeparatorCfg(&cfg.shared);
+        object->SetParent(enclosing ? enclosing : &cfg);
         object->SetLevel(0);  // separators are never indented
     } else if (tag == QLatin1String("Group")) {
-        object = new GroupCfg(&shared);
-        object->SetParent(enclosing);
-        object->SetLevel(enclosing->Level() + 1);
+        object = new GroupCfg(&cfg.shared);
+        object->SetParent(enclosing ? enclosing : &cfg);
+        object->SetLevel(enclosingLevel + 1);
     } else {
         // A Wave, or any element inside a Wave but its Analog settings.
-        object = new WaveCfg(&shared);
-        object->SetParent(enclosing == this ? nullptr : enclosing);
-        object->SetLevel(enclosing->Level() + 1);
+        object = new WaveCfg(&cfg.shared);
+        object->SetParent(enclosing);
+        object->SetLevel(enclosingLevel + 1);
         wavesRead = true;
     }
     object->SetId(nextId++);
-    object->ReadAttributes(element);
-    enclosing->AddChild(object);
+    object->ReadAttributes(CfgStreamAttributes(attributes, names));
+    if (enclosing)
+        enclosing->AddChild(object);
+    else
+        top.append(object);
+    return object;
+}
 
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        const QString childTag = child.tagName();
-        if (object->Type() == Wave) {
-            if (childTag != QLatin1String("Analog"))
-                ReadObject(child, object, nextId, wavesRead);
-        } else if (object->Type() == Group) {
-            if (childTag == QLatin1String("Wave") || childTag == QLatin1String("Separator") ||
-                childTag == QLatin1String("Group"))
-                ReadObject(child, object, nextId, wavesRead);
+void WavesCfg::TreeBuilder::Start(const QStringRef& name, const QXmlStreamAttributes& attributes,
+                                  const CfgWaveNames* names)
+{
+    Frame frame{Kind::Skip, nullptr, false};
+    if (frames.empty()) {
+        // What the root holds; anything else is passed over whole.
+        if (name == QLatin1String("Global")) {
+            ReadGlobal(attributes);
+        } else if (name == QLatin1String("SdfActionList")) {
+            actionLists.append(actionDocument.createElement(QStringLiteral("SdfActionList")));
+            frame.kind = Kind::ActionList;
+        } else if (name == QLatin1String("HiddenWaves")) {
+            // Each such element replaces the list.
+            qDeleteAll(hidden);
+            hidden.clear();
+            wavesRead = true;
+            frame.kind = Kind::HiddenList;
+        } else if (name == QLatin1String("Wave") || name == QLatin1String("Separator") ||
+                   name == QLatin1String("Group")) {
+            frame.kind = Kind::Object;
+            frame.object = NewObject(name, attributes, names, nullptr);
         }
+        frames.push_back(frame);
+        return;
     }
+    Frame& holder = frames.back();
+    switch (holder.kind) {
+    case Kind::Skip:
+        break;
+    case Kind::ActionList:
+        if (name == QLatin1String("SdfAction")) {
+            QDomElement action = actionDocument.createElement(QStringLiteral("SdfAction"));
+            for (const QXmlStreamAttribute& attribute : attributes)
+                action.setAttribute(attribute.name().toString(), attribute.value().toString());
+            actionLists.last().appendChild(action);
+        }
+        break;
+    case Kind::HiddenList:
+        if (name == QLatin1String("Wave")) {
+            auto* wave = new WaveCfg(&cfg.shared);
+            wave->SetId(nextId++);
+            wave->SetParent(nullptr);
+            wave->SetLevel(0);
+            wave->ReadAttributes(CfgStreamAttributes(attributes, names));
+            hidden.append(wave);
+            frame = {Kind::HiddenWave, wave, false};
+        }
+        break;
+    case Kind::HiddenWave:
+    case Kind::Object:
+        if (holder.object->Type() == Wave && name == QLatin1String("Analog")) {
+            if (!holder.analogRead)
+                static_cast<WaveCfg*>(holder.object)->ReadAnalogAttributes(CfgStreamAttributes(attributes, nullptr));
+            holder.analogRead = true;
+        } else if (holder.kind == Kind::HiddenWave) {
+            // A hidden wave keeps no members.
+        } else if (holder.object->Type() == Wave) {
+            // Every other element inside a Wave is a member wave.
+            frame = {Kind::Object, NewObject(QStringRef(), attributes, names, holder.object), false};
+        } else if (holder.object->Type() == Group &&
+                   (name == QLatin1String("Wave") || name == QLatin1String("Separator") ||
+                    name == QLatin1String("Group"))) {
+            frame = {Kind::Object, NewObject(name, attributes, names, holder.object), false};
+        }
+        break;
+    }
+    frames.push_back(frame);
+}
+
+void WavesCfg::TreeBuilder::Commit()
+{
+    QMutexLocker treeLock(&cfg.cfgLock);
+    SdfIntf* sdf = cfg.sdf;
+    sdf->Lock(false);
+    cfg.Reset(true);
+    cfg.nrOfSamples = sdf->NrOfSamples();
+    cfg.nrOfCaptures = sdf->NrOfCaptures();
+    cfg.samplesPerCapture = sdf->SamplesPerCapture();
+    cfg.triggerPosition = sdf->TriggerPosition();
+    cfg.sdfUnit = sdf->Unit();
+    cfg.viewerUnit = cfg.sdfUnit;
+    sdf->Unlock();
+    if (hasShortNames)
+        cfg.shortSignalNames = shortNames;
+    if (hasFirst)
+        cfg.firstSample = first;
+    if (hasLast)
+        cfg.lastSample = last;
+    if (hasUnit)
+        cfg.viewerUnit = unit;
+    // The reset started the counter again: it stays above every id read.
+    cfg.shared.nextId = std::max(cfg.shared.nextId, nextId);
+    for (CfgObject* object : qAsConst(top))
+        cfg.AddChild(object);
+    top.clear();
+    cfg.hiddenWaves.Replace(hidden);
+    hidden.clear();
+    for (const QDomElement& list : qAsConst(actionLists))
+        cfg.actions.ReadXml(list);
+}
+
+int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const std::atomic<bool>* cancel,
+                          std::atomic<quint8>* progress)
+{
+    QMutexLocker lock(&fileLock);
+    writeCache.Flush();
+    CfgFileFate own;
+    CfgFileFate& told = fate ? *fate : own;
+    told = CfgFileFate();
+    std::unique_ptr<ZarFile> handle = OpenCfgFile(nullptr);
+    if (!handle || !sdf)
+        return -1;
+    TreeBuilder builder(*this);
+    CfgFileReader reader;
+    CfgFileReader::Result read;
+    const bool local = dynamic_cast<ZarFileLocal*>(handle.get()) != nullptr;
+    if (local) {
+        SdfIntf* database = sdf;
+        const CfgSignalSource signalSource = [database](const std::function<void(quint32, const QString&, quint32)>& visit) {
+            database->Lock(false);
+            for (const SdfSignal* signal : database->Signals())
+                visit(signal->id, signal->name, quint32(qMax(signal->width, 0)));
+            database->Unlock();
+        };
+        read = reader.Read(check ? &signalSource : nullptr, handle->fileName(), &builder, cancel, progress);
+    } else {
+        // A file on the unit comes whole; it is not checked.
+        if (!handle->exists() || !handle->open(QIODevice::ReadOnly))
+            return -1;
+        QByteArray bytes = handle->readAll();
+        handle->close();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        read = reader.Read(nullptr, buffer, handle->fileName(), &builder, cancel, progress);
+    }
+    told.outcome = read.outcome;
+    told.reason = read.reason;
+    if (read.outcome == CfgFileReader::Refused && check && local)
+        told.setAsideAs = CfgFileReader::SetAside(handle->fileName(), &told.setAsideFailure);
+    if (read.outcome != CfgFileReader::Passed)
+        return -1;
+    builder.Commit();
+    UpdateDisplayList();
+    UpdateTextWidths();
+    return builder.WavesRead() ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -561,7 +707,10 @@ int WavesCfg::AddMissingWaves(bool* changed)
     for (int pass = 0; pass < 2; ++pass) {
         for (const SdfSignal* signal : definitions) {
             const bool member = signal->parentId != 0;
-            if (member != (pass == 1) || map.contains(signal->id))
+            // A hidden wave is the user's: the signal is not missing (a row
+            // added for it would be written among the hidden waves alone,
+            // or, inside a bus, show a member the user took out).
+            if (member != (pass == 1) || map.contains(signal->id) || hiddenWaves.Contains(signal->id))
                 continue;
             WaveCfg* wave = NewSignalWave(*signal, NextId());
             if (changed)

@@ -20,6 +20,8 @@
 #include "WaveSearchHistory.h"
 #include "WavesCfgWriteCache.h"
 
+#include "sdf/CfgFileReader.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QRecursiveMutex>
@@ -35,6 +37,17 @@ class QDomElement;
 class SdfIntf;
 class SdfSignal;
 class ZarFile;
+
+// What became of the .cfg file a read looked at: the reader's outcome and
+// its reason, and for a file that did not fit, where it was set aside
+// (empty when it could not be moved, setAsideFailure then says why).
+struct CfgFileFate
+{
+    CfgFileReader::Outcome outcome = CfgFileReader::Absent;
+    QString reason;
+    QString setAsideAs;
+    QString setAsideFailure;
+};
 
 // It is also what the settings bundle exports and imports.
 class WavesCfg : public RootCfg, public SettingsBundleWaves
@@ -116,8 +129,20 @@ public:
 
     // The file.
     bool CfgFileExists();
-    // 0 when the file was read and held a wave or hidden waves, else -1.
-    int ReadCfgFile();
+    // 0 when the file was read and held a wave or hidden waves, else -1. The
+    // file is read once, streamed; the configuration is replaced only when
+    // the whole file read (else it stays as it was). With check, a local
+    // file is checked against the database's signals as it is read, and one
+    // that does not fit is set aside (CfgFileReader::SetAside). fate, when
+    // given, tells what became of the file; cancel stops the read once set;
+    // progress receives the per cent read.
+    int ReadCfgFile(bool check = false, CfgFileFate* fate = nullptr, const std::atomic<bool>* cancel = nullptr,
+                    std::atomic<quint8>* progress = nullptr);
+    // While held (a file that could not be read stands in the file's place,
+    // and must stay as it is), stores write nothing; a new read or a reset
+    // of the file's hold lets them write again.
+    void HoldWrites(bool hold) { writesHeld = hold; }
+    bool WritesHeld() const { return writesHeld; }
     // Hands the configuration to the write cache: written 5 s after the
     // last store, or before returning with waitDone. Always 0.
     int StoreCfgFile(bool waitDone);
@@ -157,7 +182,8 @@ private:
     int DropRenamedWaves(bool* changed);
     int AddMissingWaves(bool* changed);
     int DropInvalidActions(bool* changed);
-    void ReadObject(const QDomElement& element, CfgObject* enclosing, quint32& nextId, bool& wavesRead);
+    class TreeBuilder;
+    friend class TreeBuilder;
     // Every wave row and every wave directly below a row, by signal id.
     QHash<quint32, WaveCfg*> WavesBySignal() const;
     // Takes the objects out of the tree and deletes them.
@@ -191,5 +217,6 @@ private:
     mutable bool displayIndexValid = false;
     QVector<CfgObject*> visibleObjects;
     QMutex fileLock;
+    std::atomic<bool> writesHeld{false};
     WavesCfgWriteCache writeCache;
 };

@@ -16,6 +16,14 @@
 
 namespace {
 
+// at moves past the record there and the records of everything inside it.
+void SkipRecords(const std::vector<CfgRecord>& records, size_t& at)
+{
+    const int children = records[at++].children;
+    for (int i = 0; i < children; ++i)
+        SkipRecords(records, at);
+}
+
 // Writes the element and its contents with the attributes in name order,
 // so that a file changes only where the configuration did.
 void WriteSorted(QXmlStreamWriter& writer, const QDomElement& element)
@@ -36,6 +44,65 @@ void WriteSorted(QXmlStreamWriter& writer, const QDomElement& element)
         WriteSorted(writer, child);
     if (!empty)
         writer.writeEndElement();
+}
+
+// The ids of the named waves directly inside the wave whose record stands
+// at at; at moves past the wave and everything inside it.
+QVector<quint32> NamedMemberIds(const std::vector<CfgRecord>& records, size_t& at)
+{
+    const CfgRecord& wave = records[at++];
+    QVector<quint32> ids;
+    for (int i = 0; i < wave.children; ++i) {
+        const CfgRecord& member = records[at];
+        if (member.wave && !member.name.isEmpty())
+            ids.append(member.signalId);
+        SkipRecords(records, at);
+    }
+    return ids;
+}
+
+// The waves of the records from at on as the check walks them (see
+// CfgWaveIndex); at moves past the object and everything inside it.
+void IndexRecords(const std::vector<CfgRecord>& records, size_t& at, bool hidden, CfgWaveIndex& index)
+{
+    const CfgRecord& record = records[at];
+    if (!record.wave) {
+        ++at;
+        for (int i = 0; i < record.children; ++i)
+            IndexRecords(records, at, hidden, index);
+        return;
+    }
+    // A wave in no other wave: it, then each of its named members.
+    const bool named = !record.name.isEmpty();
+    size_t inside = at;
+    const QVector<quint32> members = NamedMemberIds(records, inside);
+    if (named)
+        index.Add(record.signalId, hidden, members);
+    ++at;
+    for (int i = 0; i < record.children; ++i) {
+        const CfgRecord& member = records[at];
+        size_t below = at;
+        const QVector<quint32> ids = member.wave ? NamedMemberIds(records, below) : QVector<quint32>();
+        if (named && member.wave && !member.name.isEmpty())
+            index.Add(member.signalId, hidden, ids);
+        SkipRecords(records, at);
+    }
+}
+
+CfgActionRecord RecordOf(const SdfAction& action)
+{
+    CfgActionRecord record;
+    if (dynamic_cast<const SdfActionCreateBus*>(&action))
+        record.kind = CfgActionRecord::CreateBus;
+    else if (dynamic_cast<const SdfActionSplitBus*>(&action))
+        record.kind = CfgActionRecord::SplitBus;
+    else if (dynamic_cast<const SdfActionExpandBus*>(&action))
+        record.kind = CfgActionRecord::ExpandBus;
+    else if (dynamic_cast<const SdfActionSwapBus*>(&action))
+        record.kind = CfgActionRecord::SwapBus;
+    record.srcIds = action.SourceIds();
+    record.dstIds = action.TargetIds();
+    return record;
 }
 
 }  // namespace
@@ -213,6 +280,16 @@ void WavesCfgWriteCache::CopyTree(WavesCfg* root, Snapshot& into)
     into.displayRevision = root->DisplayRevision();
 }
 
+CfgWaveIndex WavesCfgWriteCache::WavesIndexOf(const Snapshot& snapshot)
+{
+    CfgWaveIndex index;
+    for (size_t at = 0; at < snapshot.objects.size();)
+        IndexRecords(snapshot.objects, at, false, index);
+    for (size_t at = 0; at < snapshot.hiddenWaves.size();)
+        IndexRecords(snapshot.hiddenWaves, at, true, index);
+    return index;
+}
+
 QByteArray WavesCfgWriteCache::Document(const Snapshot& snapshot, QByteArray* rows)
 {
     QByteArray bytes;
@@ -236,10 +313,17 @@ QByteArray WavesCfgWriteCache::Document(const Snapshot& snapshot, QByteArray* ro
     if (snapshot.rowsKept) {
         bytes.append(snapshot.keptRows);
     } else {
-        if (snapshot.actions) {
+        if (snapshot.actions && !snapshot.actions->IsEmpty()) {
             QDomDocument document(QStringLiteral("SdbCfg"));
             QDomElement holder = document.createElement(QStringLiteral("Root"));
-            snapshot.actions->WriteXml(document, holder);
+            // An action whose waves the file no longer holds as the check
+            // wants them (a bus row deleted with its group, a member taken
+            // out of a bus) is left out: a file with it would be refused
+            // when it is opened again, and the layout with it. The database
+            // keeps the signal the action made.
+            const CfgWaveIndex index = WavesIndexOf(snapshot);
+            snapshot.actions->WriteXml(document, holder,
+                                       [&index](const SdfAction* action) { return index.ActionRefusal(RecordOf(*action)).isEmpty(); });
             for (QDomElement list = holder.firstChildElement(); !list.isNull(); list = list.nextSiblingElement())
                 WriteSorted(writer, list);
         }

@@ -23,6 +23,8 @@
 
 #include "CfgObject.h"
 
+#include "sdf/CfgFileReader.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -113,6 +115,8 @@ private:
     static void CopyGlobals(WavesCfg* root, Snapshot& into);
     // The file's bytes; rows gets what follows the global values.
     static QByteArray Document(const Snapshot& snapshot, QByteArray* rows);
+    // The waves the snapshot writes, as the check of the file sees them.
+    static CfgWaveIndex WavesIndexOf(const Snapshot& snapshot);
     static bool WriteBytes(ZarFile* file, const QByteArray& bytes);
 
     mutable QRecursiveMutex mutex;

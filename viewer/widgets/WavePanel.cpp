@@ -42,6 +42,10 @@ void ConnectDataBase(WavePanel* panel, WaveDataBase* database)
 {
     QObject::connect(database, &WaveDataBase::ShowProgressBusDialog, panel, &WavePanel::ShowProgressBusDialog);
     QObject::connect(database, &WaveDataBase::UpdateProgress, panel, &WavePanel::UpdateProgress);
+    // The window's log (Nerith's status bar) tells of a saved layout that
+    // could not be used.
+    QObject::connect(database, &WaveDataBase::CfgNotice, panel,
+                     [panel](const QString& text) { Q_EMIT panel->Log(text, ZarLog::Warning, false); });
 }
 
 }  // namespace
