@@ -31,6 +31,10 @@
 // Usage: wavecfg_bench [--signals N,...] [--cases NAME,...] [--limit S]
 //   --limit S  a case still running after S seconds is stopped (default
 //              600) and its unfinished steps printed as "-"
+// For a profiler, one case alone on a database of one's own:
+//        wavecfg_bench --database N PATH   (writes the database of N signals)
+//        wavecfg_bench --case NAME PATH    (write-shown and write-hidden write
+//                                           the two .cfg files beside it)
 
 #include "bench/BenchSupport.h"
 #include "bench/PeakMemory.h"
@@ -413,6 +417,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("--case"))
         return RunCase(args[1], args[2]);
+    if (args.size() == 3 && args[0] == QLatin1String("--database"))
+        return WriteManySignals(args[2], args[1].toInt(), false) ? 0 : 1;
     QList<int> counts = {10000, 100000, 1000000};
     int limitS = 600;
     QStringList cases = {QStringLiteral("open"),     QStringLiteral("shown"),   QStringLiteral("hidden"),

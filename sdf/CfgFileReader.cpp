@@ -13,7 +13,7 @@ CfgElementSink::~CfgElementSink() = default;
 
 namespace {
 
-// How many tokens pass between two looks at the cancel flag and the
+// How many tokens pass between two looks at the stop question and the
 // progress.
 constexpr int CfgTokensPerLook = 4096;
 
@@ -96,8 +96,8 @@ class CfgScan
 {
 public:
     CfgScan(QIODevice& device, const QString& path, bool checked, CfgElementSink* sink,
-            const std::atomic<bool>* cancel, std::atomic<quint8>* progress, QList<CfgActionRecord>& actions)
-        : xml(&device), device(device), path(path), checked(checked), sink(sink), cancel(cancel),
+            const CfgReadStop& stop, std::atomic<quint8>* progress, QList<CfgActionRecord>& actions)
+        : xml(&device), device(device), path(path), checked(checked), sink(sink), stop(stop),
           progress(progress), actions(actions)
     {
     }
@@ -130,7 +130,7 @@ private:
     const QString path;
     const bool checked;
     CfgElementSink* sink;
-    const std::atomic<bool>* cancel;
+    const CfgReadStop& stop;
     std::atomic<quint8>* progress;
     QList<CfgActionRecord>& actions;
 
@@ -140,7 +140,6 @@ private:
     CfgWaveIndex index;
     std::vector<CfgFirstWave> firsts;
     QString duplicateError;
-    bool cancelled = false;
 };
 
 bool CfgScan::Prologue(QString& error)
@@ -182,22 +181,38 @@ bool CfgScan::Prologue(QString& error)
 
 bool CfgScan::ReadWaveAttributes(const QXmlStreamAttributes& attributes, CfgOpenWave& wave, QString& error)
 {
-    if (attributes.hasAttribute(QLatin1String("SignalId"))) {
-        const QStringRef text = attributes.value(QLatin1String("SignalId"));
+    // One pass over the element's attributes: a million waves each have a
+    // few.
+    const QXmlStreamAttribute* signalId = nullptr;
+    const QXmlStreamAttribute* name = nullptr;
+    const QXmlStreamAttribute* width = nullptr;
+    const QXmlStreamAttribute* sdfName = nullptr;
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringRef attributeName = attribute.qualifiedName();
+        if (attributeName == QLatin1String("SignalId"))
+            signalId = signalId ? signalId : &attribute;
+        else if (attributeName == QLatin1String("Name"))
+            name = name ? name : &attribute;
+        else if (attributeName == QLatin1String("Width"))
+            width = width ? width : &attribute;
+        else if (attributeName == QLatin1String("SdfName"))
+            sdfName = sdfName ? sdfName : &attribute;
+    }
+    if (signalId) {
+        const QStringRef text = signalId->value();
         if (!ParseCfgId(text, wave.signalId) && checked) {
             error = QStringLiteral("Invalid SignalId '%1' in Wave.").arg(text.toString());
             return false;
         }
     }
-    wave.names.name = attributes.value(QLatin1String("Name")).toString();
-    const QStringRef width = attributes.value(QLatin1String("Width"));
-    if (!width.isEmpty() && !ParseCfgId(width, wave.width) && checked) {
-        error = QStringLiteral("Invalid Width '%1' in Wave.").arg(width.toString());
+    if (name)
+        wave.names.name = name->value().toString();
+    const QStringRef widthText = width ? width->value() : QStringRef();
+    if (!widthText.isEmpty() && !ParseCfgId(widthText, wave.width) && checked) {
+        error = QStringLiteral("Invalid Width '%1' in Wave.").arg(widthText.toString());
         return false;
     }
-    wave.names.sdfName = attributes.hasAttribute(QLatin1String("SdfName"))
-                             ? attributes.value(QLatin1String("SdfName")).toString()
-                             : wave.names.name;
+    wave.names.sdfName = sdfName ? sdfName->value().toString() : wave.names.name;
     wave.named = !wave.names.name.isEmpty();
     return true;
 }
@@ -433,7 +448,7 @@ CfgFileReader::Result CfgScan::Run(const CfgSignalSource* signals)
         xml.readNext();
         if (++tokens == CfgTokensPerLook) {
             tokens = 0;
-            if (cancel && cancel->load()) {
+            if (stop && stop()) {
                 result.outcome = CfgFileReader::Cancelled;
                 return result;
             }
@@ -647,7 +662,7 @@ bool CfgFileReader::Check(const CfgSignalList& signalList, const QString& path, 
 }
 
 CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, const QString& path, CfgElementSink* sink,
-                                          const std::atomic<bool>* cancel, std::atomic<quint8>* progress)
+                                          const CfgReadStop& stop, std::atomic<quint8>* progress)
 {
     actions.clear();
     Result result;
@@ -674,7 +689,7 @@ CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, const 
                             .arg(MaxFileBytes);
         return result;
     }
-    result = Read(signals, file, cfgPath, sink, cancel, progress);
+    result = Read(signals, file, cfgPath, sink, stop, progress);
     // A read that stopped on the file rather than on what it holds.
     if (file.error() != QFileDevice::NoError && result.outcome == Refused) {
         result.outcome = Unreadable;
@@ -684,10 +699,10 @@ CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, const 
 }
 
 CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, QIODevice& device, const QString& path,
-                                          CfgElementSink* sink, const std::atomic<bool>* cancel,
+                                          CfgElementSink* sink, const CfgReadStop& stop,
                                           std::atomic<quint8>* progress)
 {
     actions.clear();
-    CfgScan scan(device, path, signals != nullptr, sink, cancel, progress, actions);
+    CfgScan scan(device, path, signals != nullptr, sink, stop, progress, actions);
     return scan.Run(signals);
 }

@@ -42,6 +42,9 @@ struct CfgSignalEntry
 
 using CfgSignalList = QList<CfgSignalEntry>;
 
+// Asked now and then while a file is read: true stops the read.
+using CfgReadStop = std::function<bool()>;
+
 // The signals of the database, handed one by one to visit(id, name, width)
 // in the database's order: a database of a million signals need not be
 // copied into a list for its check.
@@ -151,16 +154,16 @@ public:
     // The read itself: the local file at the .cfg path of path, opened
     // without waiting and only when it is a regular file; checked against
     // the signals when some are given; each element handed to sink when
-    // one is given. cancel, when given, stops the read once it is set;
-    // progress, when given, receives the per cent read.
+    // one is given. stop, when given, is asked now and then: true ends the
+    // read (Cancelled); progress, when given, receives the per cent read.
     Result Read(const CfgSignalSource* signals, const QString& path, CfgElementSink* sink = nullptr,
-                const std::atomic<bool>* cancel = nullptr, std::atomic<quint8>* progress = nullptr);
+                const CfgReadStop& stop = CfgReadStop(), std::atomic<quint8>* progress = nullptr);
     // The same from a device open for reading (a file on the unit, read
     // whole), named path in the messages. Without signals, neither the
     // document type nor the root element's name is asked for: only a
     // document that reads.
     Result Read(const CfgSignalSource* signals, QIODevice& device, const QString& path,
-                CfgElementSink* sink = nullptr, const std::atomic<bool>* cancel = nullptr,
+                CfgElementSink* sink = nullptr, const CfgReadStop& stop = CfgReadStop(),
                 std::atomic<quint8>* progress = nullptr);
 
     // The action records of the last file read, in document order.

@@ -122,12 +122,13 @@ private Q_SLOTS:
         wave.SetWidth(width);
         // Through the writer of the file: the row's record, streamed.
         std::vector<CfgRecord> records(1);
-        wave.FillRecord(records.front());
+        const CfgRecordDefaults defaults(nullptr);
+        wave.FillRecord(records.front(), defaults);
         QByteArray bytes;
         QXmlStreamWriter writer(&bytes);
         writer.writeStartElement(QStringLiteral("Root"));
         size_t index = 0;
-        WriteCfgRecords(writer, records, index, CfgRecordDefaults(nullptr));
+        WriteCfgRecords(writer, records, index, defaults);
         writer.writeEndElement();
         QDomDocument document;
         QVERIFY(document.setContent(bytes));

@@ -52,33 +52,51 @@ quint64 CfgDomAttributes::UInt64(QLatin1String name) const
     return element.attribute(name).toULongLong();
 }
 
+const QXmlStreamAttribute* CfgStreamAttributes::Find(QLatin1String name) const
+{
+    // An element has a few attributes, most of another length than the one
+    // asked for: a read of a million rows asks a dozen times each.
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringRef attributeName = attribute.qualifiedName();
+        if (attributeName.size() == name.size() && attributeName == name)
+            return &attribute;
+    }
+    return nullptr;
+}
+
 bool CfgStreamAttributes::Has(QLatin1String name) const
 {
-    return attributes.hasAttribute(name);
+    return Find(name) != nullptr;
 }
 
 QString CfgStreamAttributes::Text(QLatin1String name) const
 {
     if (names && name == QLatin1String("Name"))
         return names->name;
-    if (names && name == QLatin1String("SdfName") && attributes.hasAttribute(name))
+    const QXmlStreamAttribute* attribute = Find(name);
+    if (!attribute)
+        return QString();
+    if (names && name == QLatin1String("SdfName"))
         return names->sdfName;
-    return attributes.value(name).toString();
+    return attribute->value().toString();
 }
 
 quint32 CfgStreamAttributes::UInt(QLatin1String name) const
 {
-    return attributes.value(name).toUInt();
+    const QXmlStreamAttribute* attribute = Find(name);
+    return attribute ? attribute->value().toUInt() : 0;
 }
 
 qint32 CfgStreamAttributes::Int(QLatin1String name) const
 {
-    return attributes.value(name).toInt();
+    const QXmlStreamAttribute* attribute = Find(name);
+    return attribute ? attribute->value().toInt() : 0;
 }
 
 quint64 CfgStreamAttributes::UInt64(QLatin1String name) const
 {
-    return attributes.value(name).toULongLong();
+    const QXmlStreamAttribute* attribute = Find(name);
+    return attribute ? attribute->value().toULongLong() : 0;
 }
 
 QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects, CfgObjectSet* allOut)
@@ -300,13 +318,22 @@ void CfgObject::CopyFrom(const CfgObject& other)
     indentLevel = other.indentLevel;
 }
 
-void CfgObject::FillRecord(CfgRecord& record) const
+void CfgObject::FillRecord(CfgRecord& record, const CfgRecordDefaults&) const
 {
     record.type = objectType;
     record.name = name;
     record.height = height;
     record.expanded = expanded;
-    record.nameColor = nameColor;
+    if (nameColor != QColor(Qt::white)) {
+        record.style = std::make_unique<CfgRecordStyle>();
+        record.style->nameColor = nameColor;
+    }
+}
+
+const CfgAnalogWave& CfgRecord::AnalogSettings() const
+{
+    static const CfgAnalogWave defaults;
+    return style ? style->analogSettings : defaults;
 }
 
 namespace {
@@ -334,8 +361,8 @@ CfgRecordElement::CfgRecordElement(const CfgRecord& record, const CfgRecordDefau
         attributes.append({QStringLiteral("Height"), QString::number(record.height)});
     if (record.expanded)
         attributes.append({QStringLiteral("Expanded"), QString::number(1)});
-    if (record.nameColor != QColor(Qt::white))
-        attributes.append({QStringLiteral("NameColor"), CfgColorText(record.nameColor)});
+    if (record.NameColor() != QColor(Qt::white))
+        attributes.append({QStringLiteral("NameColor"), CfgColorText(record.NameColor())});
     if (record.wave) {
         attributes.append({QStringLiteral("SignalId"), QString::number(record.signalId)});
         if (record.width > 1)
@@ -348,11 +375,11 @@ CfgRecordElement::CfgRecordElement(const CfgRecord& record, const CfgRecordDefau
             attributes.append({QStringLiteral("Analog"), QString::number(1)});
         if (record.swappedBus)
             attributes.append({QStringLiteral("SwappedBus"), QString::number(1)});
-        if (record.valueColor != QColor(Qt::white))
-            attributes.append({QStringLiteral("ValueColor"), CfgColorText(record.valueColor)});
-        if (record.waveColor != defaults.waveColor)
-            attributes.append({QStringLiteral("WaveColor"), CfgColorText(record.waveColor)});
-        const CfgAnalogWave& analog = record.analogSettings;
+        if (record.ValueColor() != QColor(Qt::white))
+            attributes.append({QStringLiteral("ValueColor"), CfgColorText(record.ValueColor())});
+        if (record.WaveColor(defaults) != defaults.waveColor)
+            attributes.append({QStringLiteral("WaveColor"), CfgColorText(record.WaveColor(defaults))});
+        const CfgAnalogWave& analog = record.AnalogSettings();
         hasAnalog = analog.Differs(CfgAnalogWave());
         if (hasAnalog) {
             if (!analog.rangeAutomatic)
@@ -742,9 +769,9 @@ void WaveCfg::CopyFrom(const WaveCfg& other)
     analogSettings.CopyFrom(other.analogSettings);
 }
 
-void WaveCfg::FillRecord(CfgRecord& record) const
+void WaveCfg::FillRecord(CfgRecord& record, const CfgRecordDefaults& defaults) const
 {
-    CfgObject::FillRecord(record);
+    CfgObject::FillRecord(record, defaults);
     record.wave = true;
     record.signalId = signalId;
     record.width = widthInBits;
@@ -752,9 +779,16 @@ void WaveCfg::FillRecord(CfgRecord& record) const
     record.radix = radix;
     record.analog = analog;
     record.swappedBus = swappedBus;
-    record.valueColor = valueColor;
-    record.waveColor = waveColor;
-    record.analogSettings.CopyFrom(analogSettings);
+    if (record.style || valueColor != QColor(Qt::white) || waveColor != defaults.waveColor ||
+        analogSettings.Differs(CfgAnalogWave())) {
+        if (!record.style) {
+            record.style = std::make_unique<CfgRecordStyle>();
+            record.style->nameColor = nameColor;
+        }
+        record.style->valueColor = valueColor;
+        record.style->waveColor = waveColor;
+        record.style->analogSettings.CopyFrom(analogSettings);
+    }
 }
 
 void WaveCfg::ReadAttributes(const CfgAttributes& attributes)

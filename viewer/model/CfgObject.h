@@ -21,13 +21,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class QDomElement;
+class QXmlStreamAttribute;
 class QXmlStreamAttributes;
 class QXmlStreamWriter;
 class SyrinthPersistentSettings;
 struct CfgRecord;
+struct CfgRecordDefaults;
 struct CfgWaveNames;
 class CfgObjectSet;
 
@@ -78,6 +81,8 @@ public:
     quint64 UInt64(QLatin1String name) const override;
 
 private:
+    const QXmlStreamAttribute* Find(QLatin1String name) const;
+
     const QXmlStreamAttributes& attributes;
     const CfgWaveNames* names;
 };
@@ -154,8 +159,9 @@ public:
     // the other's (an object owns its children); the tree, the parent and
     // the name width stay.
     virtual void CopyFrom(const CfgObject& other);
-    // What the file keeps of this object (its children not included).
-    virtual void FillRecord(CfgRecord& record) const;
+    // What the file keeps of this object (its children not included);
+    // defaults are those the file leaves out.
+    virtual void FillRecord(CfgRecord& record, const CfgRecordDefaults& defaults) const;
     // The attributes of the object's element (a wave's Analog element is
     // read apart, ReadAnalogAttributes).
     virtual void ReadAttributes(const CfgAttributes& attributes);
@@ -298,7 +304,7 @@ public:
     void ReadAttributes(const CfgAttributes& attributes) override;
     // The attributes of the wave's Analog element.
     void ReadAnalogAttributes(const CfgAttributes& attributes);
-    void FillRecord(CfgRecord& record) const override;
+    void FillRecord(CfgRecord& record, const CfgRecordDefaults& defaults) const override;
     QString Dump(int indent) const override;
     CfgObject* CreateEmpty() const override;
     // The base assignment and every wave field.
@@ -369,33 +375,6 @@ public:
     QString Dump(int indent) const override;
 };
 
-// What the .cfg file keeps of one object, apart from the tree: a plain
-// copy that the configuration's writer takes of every row when a change is
-// stored, and writes from later on (a copy of the objects themselves would
-// cost far more for a list of a million rows). FillRecord sets its fields.
-struct CfgRecord
-{
-    qint32 type = CfgObject::Undefined;
-    QString name;
-    quint32 height = 18;
-    bool expanded = false;
-    QColor nameColor;
-    // The wave fields count only for a wave row.
-    bool wave = false;
-    quint32 signalId = 0;
-    quint32 width = 0;
-    QString sdfName;
-    qint32 radix = WaveCfg::Hexadecimal;
-    bool analog = false;
-    bool swappedBus = false;
-    QColor valueColor;
-    QColor waveColor;
-    CfgAnalogWave analogSettings;
-    // How many records of direct children follow this one (each followed
-    // by its own).
-    int children = 0;
-};
-
 // The values an attribute of the file is left out for, which the rows of a
 // tree take by default.
 struct CfgRecordDefaults
@@ -403,6 +382,47 @@ struct CfgRecordDefaults
     explicit CfgRecordDefaults(const CfgTree* tree);
     quint32 height;
     QColor waveColor;
+};
+
+// The colours and analog settings of a record, kept only where one of them
+// differs from a new row's: most rows of a long list have none.
+struct CfgRecordStyle
+{
+    QColor nameColor;
+    QColor valueColor;
+    QColor waveColor;
+    CfgAnalogWave analogSettings;
+};
+
+// What the .cfg file keeps of one object, apart from the tree: a plain
+// copy that the configuration's writer takes of every row when a change is
+// stored, and writes from later on (a copy of the objects themselves would
+// cost far more for a list of a million rows). FillRecord sets its fields.
+struct CfgRecord
+{
+    QString name;
+    // The wave fields count only for a wave row.
+    QString sdfName;
+    // Null: a white name and value, the default wave colour, the default
+    // analog settings.
+    std::unique_ptr<CfgRecordStyle> style;
+    qint32 type = CfgObject::Undefined;
+    quint32 height = 18;
+    quint32 signalId = 0;
+    quint32 width = 0;
+    qint32 radix = WaveCfg::Hexadecimal;
+    // How many records of direct children follow this one (each followed
+    // by its own).
+    int children = 0;
+    bool expanded = false;
+    bool wave = false;
+    bool analog = false;
+    bool swappedBus = false;
+
+    QColor NameColor() const { return style ? style->nameColor : QColor(Qt::white); }
+    QColor ValueColor() const { return style ? style->valueColor : QColor(Qt::white); }
+    QColor WaveColor(const CfgRecordDefaults& defaults) const { return style ? style->waveColor : defaults.waveColor; }
+    const CfgAnalogWave& AnalogSettings() const;
 };
 
 // The element of one record as the file has it: its attributes in name

@@ -137,8 +137,19 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
     cfg->FlushPendingWrite();
     if (file && sdf.IsOpen() && FileName() == file->FileName())
         Close();
+    // The configuration file is read while the database opens.
+    std::unique_ptr<WavesCfg::FileRead> preread;
+    if (!local.filePath().isEmpty()) {
+        const QString cfgPath = SdfIntf::WaveConfigPath(local.filePath());
+        if (QFileInfo::exists(cfgPath))
+            preread = std::make_unique<WavesCfg::FileRead>(*cfg, cfgPath, [this] { return cancelLoad.load(); },
+                                                           progress);
+    }
     const int result = WaveOpenResult(sdf.Open(file), localSize);
+    if (preread)
+        preread->Opened(result == 0);
     if (result != 0) {
+        preread.reset();
         if (!sdf.IsOpen())
             cfg->Reset(true);
         return result;
@@ -148,7 +159,7 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
     cfg->SetSdfUnit(sdf.Unit());
     if (cfg->CfgFileExists()) {
         CfgFileFate fate;
-        if (ReadWavesCfg(progress, &fate) != 0)
+        if (ReadWavesCfg(progress, &fate, preread.get()) != 0)
             InitWavesCfgFromSdf();
         TellCfgFate(fate);
         Q_EMIT ShowProgressBusDialog(QString(), false);
@@ -234,7 +245,7 @@ void WaveDataBase::InitWavesCfgFromSdf()
     cfg->Shared().nextId = objectId;
 }
 
-int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress, CfgFileFate* fate)
+int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress, CfgFileFate* fate, WavesCfg::FileRead* preread)
 {
     std::atomic<quint8> ownProgress{0};
     if (!progress)
@@ -245,7 +256,7 @@ int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress, CfgFileFate* fate)
     connect(&tracker, &WavePanelTrackProgress::UpdateProgress, this, &WaveDataBase::UpdateProgress,
             Qt::DirectConnection);
     tracker.Start(progress);
-    const int result = reader.Read(progress, true, &cancelLoad);
+    const int result = reader.Read(progress, true, [this] { return cancelLoad.load(); }, preread);
     tracker.Stop();
     if (fate)
         *fate = reader.Fate();

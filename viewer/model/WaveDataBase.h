@@ -103,7 +103,8 @@ public:
     // Reads the .cfg file of the open database; 0 on success. Its progress
     // goes out as UpdateProgress every 100 ms while it runs; fate, when
     // given, tells what became of the file.
-    int ReadWavesCfg(std::atomic<quint8>* progress = nullptr, CfgFileFate* fate = nullptr);
+    int ReadWavesCfg(std::atomic<quint8>* progress = nullptr, CfgFileFate* fate = nullptr,
+                     WavesCfg::FileRead* preread = nullptr);
     // The range to show, from the configuration's stored range.
     WaveSampleRange SampleRange() const;
 

@@ -17,6 +17,10 @@
 #include <QXmlStreamAttributes>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 WavesCfg::WavesCfg(SdfIntf* sdf, const SyrinthPersistentSettings* settings, QObject* parent)
     : sdf(sdf), actions(sdf), hiddenWaves(this, sdf)
@@ -574,8 +578,99 @@ void WavesCfg::TreeBuilder::Commit()
         cfg.actions.ReadXml(list);
 }
 
-int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const std::atomic<bool>* cancel,
-                          std::atomic<quint8>* progress)
+namespace {
+
+// The signals of the database as the check asks for them.
+CfgSignalSource SignalsOf(SdfIntf* database)
+{
+    return [database](const std::function<void(quint32, const QString&, quint32)>& visit) {
+        database->Lock(false);
+        for (const SdfSignal* signal : database->Signals())
+            visit(signal->id, signal->name, quint32(qMax(signal->width, 0)));
+        database->Unlock();
+    };
+}
+
+}  // namespace
+
+struct WavesCfg::FileRead::Work
+{
+    Work(WavesCfg& cfg, const QString& path, const CfgReadStop& stop, std::atomic<quint8>* progress)
+        : cfg(cfg), path(path), stop(stop), progress(progress), builder(cfg)
+    {
+    }
+
+    void Run()
+    {
+        // The check against the signals comes once the whole file is read:
+        // by then the database has mostly opened.
+        const CfgSignalSource waitForSignals = [this](const std::function<void(quint32, const QString&, quint32)>& visit) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return opened >= 0; });
+                if (opened == 0)
+                    return;
+            }
+            SignalsOf(cfg.sdf)(visit);
+        };
+        const CfgReadStop stopped = [this] { return abandoned.load() || (stop && stop()); };
+        result = reader.Read(&waitForSignals, path, &builder, stopped, progress);
+    }
+    void Tell(bool databaseOpened)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (opened < 0)
+                opened = databaseOpened ? 1 : 0;
+        }
+        if (!databaseOpened)
+            abandoned = true;
+        changed.notify_all();
+    }
+    void Join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    WavesCfg& cfg;
+    const QString path;
+    const CfgReadStop stop;
+    std::atomic<quint8>* progress;
+    TreeBuilder builder;
+    CfgFileReader reader;
+    CfgFileReader::Result result;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int opened = -1;
+    std::atomic<bool> abandoned{false};
+    std::thread thread;
+};
+
+WavesCfg::FileRead::FileRead(WavesCfg& cfg, const QString& cfgPath, const CfgReadStop& stop,
+                             std::atomic<quint8>* progress)
+    : work(std::make_unique<Work>(cfg, cfgPath, stop, progress))
+{
+    Work* running = work.get();
+    work->thread = std::thread([running] {
+        pthread_setname_np(pthread_self(), "WavesCfgReader");
+        running->Run();
+    });
+}
+
+WavesCfg::FileRead::~FileRead()
+{
+    work->Tell(false);
+    work->Join();
+}
+
+void WavesCfg::FileRead::Opened(bool opened)
+{
+    work->Tell(opened);
+}
+
+int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const CfgReadStop& stop, std::atomic<quint8>* progress,
+                          FileRead* read)
 {
     QMutexLocker lock(&fileLock);
     writeCache.Flush();
@@ -585,53 +680,79 @@ int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const std::atomic<bool>
     std::unique_ptr<ZarFile> handle = OpenCfgFile(nullptr);
     if (!handle || !sdf)
         return -1;
-    TreeBuilder builder(*this);
-    CfgFileReader reader;
-    CfgFileReader::Result read;
     const bool local = dynamic_cast<ZarFileLocal*>(handle.get()) != nullptr;
-    if (local) {
-        SdfIntf* database = sdf;
-        const CfgSignalSource signalSource = [database](const std::function<void(quint32, const QString&, quint32)>& visit) {
-            database->Lock(false);
-            for (const SdfSignal* signal : database->Signals())
-                visit(signal->id, signal->name, quint32(qMax(signal->width, 0)));
-            database->Unlock();
-        };
-        read = reader.Read(check ? &signalSource : nullptr, handle->fileName(), &builder, cancel, progress);
-    } else {
-        // A file on the unit comes whole; it is not checked.
-        if (!handle->exists() || !handle->open(QIODevice::ReadOnly))
+    std::unique_ptr<TreeBuilder> ownBuilder;
+    TreeBuilder* builder = nullptr;
+    CfgFileReader::Result result;
+    if (read) {
+        read->work->Join();
+        if (read->work->opened != 1)
             return -1;
-        QByteArray bytes = handle->readAll();
-        handle->close();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        read = reader.Read(nullptr, buffer, handle->fileName(), &builder, cancel, progress);
+        builder = &read->work->builder;
+        result = read->work->result;
+        check = true;
+    } else {
+        ownBuilder = std::make_unique<TreeBuilder>(*this);
+        builder = ownBuilder.get();
+        CfgFileReader reader;
+        if (local) {
+            const CfgSignalSource signalSource = SignalsOf(sdf);
+            result = reader.Read(check ? &signalSource : nullptr, handle->fileName(), builder, stop, progress);
+        } else {
+            // A file on the unit comes whole; it is not checked.
+            if (!handle->exists() || !handle->open(QIODevice::ReadOnly))
+                return -1;
+            QByteArray bytes = handle->readAll();
+            handle->close();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            result = reader.Read(nullptr, buffer, handle->fileName(), builder, stop, progress);
+        }
     }
-    told.outcome = read.outcome;
-    told.reason = read.reason;
-    if (read.outcome == CfgFileReader::Refused && check && local)
+    told.outcome = result.outcome;
+    told.reason = result.reason;
+    if (result.outcome == CfgFileReader::Refused && check && local)
         told.setAsideAs = CfgFileReader::SetAside(handle->fileName(), &told.setAsideFailure);
-    if (read.outcome != CfgFileReader::Passed)
+    if (result.outcome != CfgFileReader::Passed)
         return -1;
-    builder.Commit();
+    builder->Commit();
     UpdateDisplayList();
     UpdateTextWidths();
-    return builder.WavesRead() ? 0 : -1;
+    return builder->WavesRead() ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------
 // Reconciling with the database
 
-QHash<quint32, WaveCfg*> WavesCfg::WavesBySignal() const
+WaveCfg* WavesCfg::SignalWaves::value(quint32 signalId) const
 {
-    QHash<quint32, WaveCfg*> map;
+    if (signalId < dense.size() && dense[signalId])
+        return dense[signalId];
+    return sparse.value(signalId);
+}
+
+void WavesCfg::SignalWaves::Add(WaveCfg* wave)
+{
+    const quint32 id = wave->SignalId();
+    if (value(id))
+        return;
+    ++count;
+    // Signal ids are given from 1 on: they lie near the count of rows.
+    if (quint64(id) < 4 * quint64(count) + 65536) {
+        if (id >= dense.size())
+            dense.resize(std::max<size_t>(size_t(id) + 1, dense.size() * 2), nullptr);
+        dense[id] = wave;
+    } else {
+        sparse.insert(id, wave);
+    }
+}
+
+WavesCfg::SignalWaves WavesCfg::WavesBySignal() const
+{
+    SignalWaves map;
     auto add = [&map](CfgObject* object) {
-        if (object->Type() == Wave) {
-            auto* wave = static_cast<WaveCfg*>(object);
-            if (!map.contains(wave->SignalId()))
-                map.insert(wave->SignalId(), wave);
-        }
+        if (object->Type() == Wave)
+            map.Add(static_cast<WaveCfg*>(object));
     };
     for (CfgObject* object : displayList) {
         add(object);
@@ -654,26 +775,34 @@ int WavesCfg::CheckAgainstSdf(bool* changed)
 {
     if (!sdf)
         return -1;
-    int result = DropRenamedWaves(changed);
+    // The rows' waves by signal, looked up by both steps: made again only
+    // when the first took rows out.
+    SignalWaves map = WavesBySignal();
+    bool dropped = false;
+    int result = DropRenamedWaves(map, &dropped);
+    if (dropped) {
+        if (changed)
+            *changed = true;
+        map = WavesBySignal();
+    }
     if (result == 0)
-        result = AddMissingWaves(changed);
+        result = AddMissingWaves(map, changed);
     if (result == 0)
         result = DropInvalidActions(changed);
     return result;
 }
 
-int WavesCfg::DropRenamedWaves(bool* changed)
+int WavesCfg::DropRenamedWaves(const SignalWaves& map, bool* changed)
 {
-    const QHash<quint32, WaveCfg*> map = WavesBySignal();
     QList<CfgObject*> renamed;
     for (const SdfSignal* signal : sdf->Signals()) {
         WaveCfg* wave = map.value(signal->id);
         if (!wave || (signal->kind != 1 && signal->kind != 2) || signal->name == wave->SdfName())
             continue;
-        if (!renamed.contains(wave))
-            renamed.append(wave);
+        renamed.append(wave);
     }
     if (!renamed.isEmpty()) {
+        // A wave is found by one signal only, so each comes once.
         if (changed)
             *changed = true;
         DetachObjects(renamed);
@@ -697,10 +826,9 @@ WaveCfg* WavesCfg::NewSignalWave(const SdfSignal& signal, quint32 objectId)
     return wave;
 }
 
-int WavesCfg::AddMissingWaves(bool* changed)
+int WavesCfg::AddMissingWaves(const SignalWaves& map, bool* changed)
 {
     QMutexLocker lock(&cfgLock);
-    const QHash<quint32, WaveCfg*> map = WavesBySignal();
     const QVector<SdfSignal*> definitions = sdf->Signals();
     bool added = false;
     // Buses before their members, so that a member finds its bus's row.
@@ -743,8 +871,10 @@ int WavesCfg::AddMissingWaves(bool* changed)
 
 int WavesCfg::DropInvalidActions(bool* changed)
 {
+    if (actions.IsEmpty())
+        return 0;
     // The rows stay as they are meanwhile: their waves are looked up once.
-    const QHash<quint32, WaveCfg*> shown = WavesBySignal();
+    const SignalWaves shown = WavesBySignal();
     auto findWave = [this, &shown](quint32 id) {
         WaveCfg* wave = shown.value(id);
         return wave ? wave : hiddenWaves.Find(id);
@@ -782,7 +912,9 @@ int WavesCfg::ReplayActions(std::atomic<quint8>* progress, bool* changed)
         return -1;
     QList<SdfAction*> all;
     actions.CollectActions(all);
-    const QHash<quint32, WaveCfg*> shown = WavesBySignal();
+    if (all.isEmpty())
+        return actions.ApplyAll(progress, changed);
+    const SignalWaves shown = WavesBySignal();
     for (SdfAction* action : qAsConst(all)) {
         auto* create = dynamic_cast<SdfActionCreateBus*>(action);
         if (!create)

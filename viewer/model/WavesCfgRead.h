@@ -26,8 +26,11 @@ public:
     // 0, or the first non-zero result of a step. progress receives the
     // progress of the read and of the replayed actions. With check, the
     // file is checked against the database's signals as it is read (and set
-    // aside when it does not fit); cancel stops the read once set.
-    int Read(std::atomic<quint8>* progress = nullptr, bool check = false, const std::atomic<bool>* cancel = nullptr);
+    // aside when it does not fit); stop is asked now and then whether to
+    // give up. With read, the first read takes the rows of that read (begun
+    // while the database opened).
+    int Read(std::atomic<quint8>* progress = nullptr, bool check = false, const CfgReadStop& stop = CfgReadStop(),
+             WavesCfg::FileRead* read = nullptr);
     // What became of the file at the first read.
     const CfgFileFate& Fate() const { return fate; }
 

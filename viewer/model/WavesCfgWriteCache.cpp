@@ -114,6 +114,7 @@ WavesCfgWriteCache::WavesCfgWriteCache(QObject* parent) : QObject(parent)
     connect(&timer, &QTimer::timeout, this, &WavesCfgWriteCache::WriteLater);
     connect(this, &WavesCfgWriteCache::RequestStartTimer, this, &WavesCfgWriteCache::StartTimer);
     connect(this, &WavesCfgWriteCache::RequestStopTimer, this, &WavesCfgWriteCache::StopTimer);
+    connect(this, &WavesCfgWriteCache::RequestWriteLater, this, &WavesCfgWriteCache::WriteLater);
 }
 
 WavesCfgWriteCache::~WavesCfgWriteCache()
@@ -170,11 +171,24 @@ void WavesCfgWriteCache::StoreGlobals(WavesCfg* root)
     QMutexLocker lock(&mutex);
     const bool rowsAtHand =
         (pending && pending->file) || (!pending && hasKeptRows && keptRevision == root->DisplayRevision());
+    Q_EMIT RequestStopTimer();
     if (!rowsAtHand) {
-        Store(root, false);
+        // The rows are copied once the list has stood still for the delay
+        // (TakeDeferredRows), not now: a copy of a million rows would hold
+        // up the key or the zoom that moved the range.
+        SdfIntf* sdf = root->Sdf();
+        int error = 0;
+        std::unique_ptr<ZarFile> file = sdf && sdf->WaveConfigFile() ? root->OpenCfgFile(&error) : nullptr;
+        pending.reset();
+        if (!file)
+            return;
+        pending = std::make_unique<Snapshot>();
+        pending->file = std::move(file);
+        pending->deferredRoot = root;
+        CopyGlobals(root, *pending);
+        Q_EMIT RequestStartTimer();
         return;
     }
-    Q_EMIT RequestStopTimer();
     if (!pending) {
         SdfIntf* sdf = root->Sdf();
         int error = 0;
@@ -244,14 +258,14 @@ void WavesCfgWriteCache::CopyGlobals(WavesCfg* root, Snapshot& into)
 namespace {
 
 // The records of the object and everything inside it, the object first.
-void AppendRecords(const CfgObject* object, std::vector<CfgRecord>& records)
+void AppendRecords(const CfgObject* object, std::vector<CfgRecord>& records, const CfgRecordDefaults& defaults)
 {
     records.emplace_back();
     CfgRecord& record = records.back();
-    object->FillRecord(record);
+    object->FillRecord(record, defaults);
     record.children = object->Children().size();
     for (const CfgObject* child : object->Children())
-        AppendRecords(child, records);
+        AppendRecords(child, records, defaults);
 }
 
 }  // namespace
@@ -268,13 +282,13 @@ void WavesCfgWriteCache::CopyTree(WavesCfg* root, Snapshot& into)
         // A wave that is also hidden is written among the hidden waves only.
         if (object->Type() == CfgObject::Wave && hidden.Find(static_cast<const WaveCfg*>(object)->SignalId()))
             continue;
-        AppendRecords(object, into.objects);
+        AppendRecords(object, into.objects, *into.defaults);
     }
     // A hidden wave is written without the rows inside it.
     into.hiddenWaves.reserve(size_t(hidden.Count()));
     for (const WaveCfg* wave : hidden.Waves()) {
         into.hiddenWaves.emplace_back();
-        wave->FillRecord(into.hiddenWaves.back());
+        wave->FillRecord(into.hiddenWaves.back(), *into.defaults);
     }
     into.rowsCopy = ++copies;
     into.displayRevision = root->DisplayRevision();
@@ -359,6 +373,29 @@ bool WavesCfgWriteCache::WriteBytes(ZarFile* file, const QByteArray& bytes)
     return written;
 }
 
+void WavesCfgWriteCache::SetDeferredRowsRequest(std::function<void()> request)
+{
+    QMutexLocker lock(&mutex);
+    deferredRowsRequest = std::move(request);
+}
+
+bool WavesCfgWriteCache::TakeDeferredRows()
+{
+    QMutexLocker lock(&mutex);
+    if (!pending || !pending->deferredRoot)
+        return false;
+    WavesCfg* root = pending->deferredRoot;
+    pending->deferredRoot = nullptr;
+    CopyTree(root, *pending);
+    return true;
+}
+
+void WavesCfgWriteCache::WriteSoon()
+{
+    if (TakeDeferredRows())
+        Q_EMIT RequestWriteLater();
+}
+
 void WavesCfgWriteCache::WriteThread()
 {
     QMutexLocker writing(&writeLock);
@@ -367,6 +404,9 @@ void WavesCfgWriteCache::WriteThread()
         QMutexLocker lock(&mutex);
         if (!pending || !pending->file)
             return;
+        // Rows not copied yet are copied here, by whoever asks for the write
+        // now (a flush, a close).
+        TakeDeferredRows();
         snapshot = std::move(pending);
     }
     // The configuration and the cache are free meanwhile: a store goes on
@@ -401,6 +441,15 @@ void WavesCfgWriteCache::WriteLater()
     QMutexLocker lock(&mutex);
     if (!pending)
         return;
+    if (pending->deferredRoot) {
+        // The rows are copied where the list is edited, which then asks for
+        // the write (WriteSoon); without anyone to ask, here.
+        if (deferredRowsRequest) {
+            deferredRowsRequest();
+            return;
+        }
+        TakeDeferredRows();
+    }
     QThread* writer = QThread::create([this] { WriteThread(); });
     writer->setObjectName(QStringLiteral("WavesCfgWriter"));
     writer->setParent(this);

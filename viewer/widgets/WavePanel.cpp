@@ -46,6 +46,12 @@ void ConnectDataBase(WavePanel* panel, WaveDataBase* database)
     // could not be used.
     QObject::connect(database, &WaveDataBase::CfgNotice, panel,
                      [panel](const QString& text) { Q_EMIT panel->Log(text, ZarLog::Warning, false); });
+    // Rows a store of the range alone left uncopied are copied where the
+    // list is edited, once the timer runs out.
+    database->Cfg().WriteCache().SetDeferredRowsRequest([panel] {
+        Q_EMIT panel->UserActionEvent(
+            new UserAction(UserActionSource::Window, UserActionType::StoreWavesAndRefresh, UserActionThread::Worker));
+    });
 }
 
 }  // namespace
