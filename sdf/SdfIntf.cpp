@@ -81,6 +81,18 @@ int SdfIntf::Reopen()
     return Open(sdfFile);
 }
 
+int SdfIntf::ReadAddedSignals()
+{
+    QMutexLocker lock(&mutex);
+    if (!decoder)
+        return Reopen();
+    // A database of a million signals opens in a second: a bus edit's signal
+    // is read alone.
+    if (!decoder->IsRemote() && decoder->ReadAppended() == 0)
+        return 0;
+    return Reopen();
+}
+
 void SdfIntf::Close()
 {
     delete decoder;

@@ -45,6 +45,10 @@ public:
     // that the file is read once.
     void SetWaveConfigCheck(bool check) { checkWaveConfig = check; }
     int Reopen();
+    // After a bus edit made a new signal: the open file's new signals are
+    // read (a local file: only what the edit appended; else the file is
+    // opened again). 0, or the result of opening again.
+    int ReadAddedSignals();
     void Close();
     bool IsOpen() const { return decoder != nullptr; }
 

@@ -39,6 +39,8 @@ public:
     ~SignalDataBaseDecoder() override;
 
     int Open(const SdfFile* file);
+    // The sections appended to the open file since (FileReader::ReadAppended).
+    int ReadAppended();
     QString FileName() const;
     int HeaderEnd() const;
     bool IsRemote() const;
