@@ -4,6 +4,7 @@
 #include "WavesCfgFixture.h"
 
 #include "sdf/CfgFileReader.h"
+#include "viewer/model/CfgTextWriter.h"
 #include "sdf/SdfSignal.h"
 #include "viewer/model/WavesCfg.h"
 
@@ -125,11 +126,11 @@ private Q_SLOTS:
         const CfgRecordDefaults defaults(nullptr);
         wave.FillRecord(records.front(), defaults);
         QByteArray bytes;
-        QXmlStreamWriter writer(&bytes);
-        writer.writeStartElement(QStringLiteral("Root"));
+        CfgTextWriter writer(bytes);
+        writer.StartElement(QLatin1String("Root"));
         size_t index = 0;
         WriteCfgRecords(writer, records, index, defaults);
-        writer.writeEndElement();
+        writer.EndDocument();
         QDomDocument document;
         QVERIFY(document.setContent(bytes));
         QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("Wave")).attribute(QStringLiteral("Width")),

@@ -1,5 +1,6 @@
 #include "CfgObject.h"
 
+#include "CfgTextWriter.h"
 #include "SyrinthPersistentSettings.h"
 
 #include "sdf/CfgFileReader.h"
@@ -7,7 +8,6 @@
 #include <QDomElement>
 #include <QStringList>
 #include <QXmlStreamAttributes>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -336,88 +336,91 @@ const CfgAnalogWave& CfgRecord::AnalogSettings() const
     return style ? style->analogSettings : defaults;
 }
 
-namespace {
-
-void WriteAttributeList(QXmlStreamWriter& writer, const QVector<QPair<QString, QString>>& attributes)
-{
-    for (const auto& attribute : attributes)
-        writer.writeAttribute(attribute.first, attribute.second);
-}
-
-}  // namespace
-
 CfgRecordDefaults::CfgRecordDefaults(const CfgTree* tree)
     : height(quint32(tree ? tree->DefaultHeight() : CfgTree().DefaultHeight())),
       waveColor(tree ? tree->DefaultWaveColor() : CfgTree().DefaultWaveColor())
 {
 }
 
-CfgRecordElement::CfgRecordElement(const CfgRecord& record, const CfgRecordDefaults& defaults)
+namespace {
+
+// The element name of a type as the writer takes it.
+QLatin1String TagOf(qint32 type)
 {
-    // A value equal to a new object's is left out; a reader takes the
-    // default back.
-    attributes.append({QStringLiteral("Name"), record.name});
-    if (record.height != defaults.height)
-        attributes.append({QStringLiteral("Height"), QString::number(record.height)});
-    if (record.expanded)
-        attributes.append({QStringLiteral("Expanded"), QString::number(1)});
-    if (record.NameColor() != QColor(Qt::white))
-        attributes.append({QStringLiteral("NameColor"), CfgColorText(record.NameColor())});
-    if (record.wave) {
-        attributes.append({QStringLiteral("SignalId"), QString::number(record.signalId)});
-        if (record.width > 1)
-            attributes.append({QStringLiteral("Width"), QString::number(record.width)});
-        if (!record.sdfName.isEmpty() && record.sdfName != record.name)
-            attributes.append({QStringLiteral("SdfName"), record.sdfName});
-        if (record.radix != WaveCfg::Hexadecimal)
-            attributes.append({QStringLiteral("Radix"), QString::number(record.radix)});
-        if (record.analog)
-            attributes.append({QStringLiteral("Analog"), QString::number(1)});
-        if (record.swappedBus)
-            attributes.append({QStringLiteral("SwappedBus"), QString::number(1)});
-        if (record.ValueColor() != QColor(Qt::white))
-            attributes.append({QStringLiteral("ValueColor"), CfgColorText(record.ValueColor())});
-        if (record.WaveColor(defaults) != defaults.waveColor)
-            attributes.append({QStringLiteral("WaveColor"), CfgColorText(record.WaveColor(defaults))});
-        const CfgAnalogWave& analog = record.AnalogSettings();
-        hasAnalog = analog.Differs(CfgAnalogWave());
-        if (hasAnalog) {
-            if (!analog.rangeAutomatic)
-                analogAttributes.append({QStringLiteral("RangeAutomatic"), QString::number(0)});
-            if (analog.rangeMinimum != 0)
-                analogAttributes.append({QStringLiteral("RangeMinimum"), QString::number(analog.rangeMinimum)});
-            if (analog.rangeMaximum != 0)
-                analogAttributes.append({QStringLiteral("RangeMaximum"), QString::number(analog.rangeMaximum)});
-            if (analog.radix != 2)
-                analogAttributes.append({QStringLiteral("Radix"), QString::number(analog.radix)});
-        }
+    switch (type) {
+    case CfgObject::Wave:
+        return QLatin1String("Wave");
+    case CfgObject::Separator:
+        return QLatin1String("Separator");
+    case CfgObject::Group:
+        return QLatin1String("Group");
+    case CfgObject::WithHierarchy:
+        return QLatin1String("WithHierarchy");
+    case CfgObject::AnyType:
+        return QLatin1String("AnyType");
+    default:
+        return QLatin1String("Undefined");
     }
-    // The file lists a element's attributes in name order, so that it
-    // changes only where the configuration did.
-    std::sort(attributes.begin(), attributes.end());
-    std::sort(analogAttributes.begin(), analogAttributes.end());
 }
 
-void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
+}  // namespace
+
+void WriteCfgRecords(CfgTextWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
                      const CfgRecordDefaults& defaults)
 {
+    static const QColor white(Qt::white);
+    static const CfgAnalogWave defaultAnalog;
     const CfgRecord& record = records[index++];
-    const CfgRecordElement written(record, defaults);
-    const QString tag = CfgObject::TypeName(record.type);
-    const bool empty = !written.hasAnalog && record.children == 0;
+    const CfgAnalogWave& analog = record.AnalogSettings();
+    const bool hasAnalog = record.wave && analog.Differs(defaultAnalog);
+    const QLatin1String tag = TagOf(record.type);
+    const bool empty = !hasAnalog && record.children == 0;
     if (empty)
-        writer.writeEmptyElement(tag);
+        writer.EmptyElement(tag);
     else
-        writer.writeStartElement(tag);
-    WriteAttributeList(writer, written.attributes);
-    if (written.hasAnalog) {
-        writer.writeEmptyElement(QStringLiteral("Analog"));
-        WriteAttributeList(writer, written.analogAttributes);
+        writer.StartElement(tag);
+    // The attributes in name order, so that a file changes only where the
+    // configuration did; a value equal to a new object's is left out, and a
+    // reader takes the default back.
+    if (record.wave && record.analog)
+        writer.Attribute(QLatin1String("Analog"), quint64(1));
+    if (record.expanded)
+        writer.Attribute(QLatin1String("Expanded"), quint64(1));
+    if (record.height != defaults.height)
+        writer.Attribute(QLatin1String("Height"), quint64(record.height));
+    writer.Attribute(QLatin1String("Name"), record.name);
+    if (record.NameColor() != white)
+        writer.Attribute(QLatin1String("NameColor"), CfgColorText(record.NameColor()));
+    if (record.wave) {
+        if (record.radix != WaveCfg::Hexadecimal)
+            writer.Attribute(QLatin1String("Radix"), QString::number(record.radix));
+        if (!record.sdfName.isEmpty() && record.sdfName != record.name)
+            writer.Attribute(QLatin1String("SdfName"), record.sdfName);
+        writer.Attribute(QLatin1String("SignalId"), quint64(record.signalId));
+        if (record.swappedBus)
+            writer.Attribute(QLatin1String("SwappedBus"), quint64(1));
+        if (record.ValueColor() != white)
+            writer.Attribute(QLatin1String("ValueColor"), CfgColorText(record.ValueColor()));
+        if (record.WaveColor(defaults) != defaults.waveColor)
+            writer.Attribute(QLatin1String("WaveColor"), CfgColorText(record.WaveColor(defaults)));
+        if (record.width > 1)
+            writer.Attribute(QLatin1String("Width"), quint64(record.width));
+    }
+    if (hasAnalog) {
+        writer.EmptyElement(QLatin1String("Analog"));
+        if (analog.radix != 2)
+            writer.Attribute(QLatin1String("Radix"), QString::number(analog.radix));
+        if (!analog.rangeAutomatic)
+            writer.Attribute(QLatin1String("RangeAutomatic"), quint64(0));
+        if (analog.rangeMaximum != 0)
+            writer.Attribute(QLatin1String("RangeMaximum"), quint64(analog.rangeMaximum));
+        if (analog.rangeMinimum != 0)
+            writer.Attribute(QLatin1String("RangeMinimum"), quint64(analog.rangeMinimum));
     }
     for (int i = 0; i < record.children; ++i)
         WriteCfgRecords(writer, records, index, defaults);
     if (!empty)
-        writer.writeEndElement();
+        writer.EndElement();
 }
 
 void CfgObject::ReadAttributes(const CfgAttributes& attributes)

@@ -27,7 +27,7 @@
 class QDomElement;
 class QXmlStreamAttribute;
 class QXmlStreamAttributes;
-class QXmlStreamWriter;
+class CfgTextWriter;
 class SyrinthPersistentSettings;
 struct CfgRecord;
 struct CfgRecordDefaults;
@@ -425,19 +425,9 @@ struct CfgRecord
     const CfgAnalogWave& AnalogSettings() const;
 };
 
-// The element of one record as the file has it: its attributes in name
-// order, and those of its Analog element (hasAnalog: one is written).
-struct CfgRecordElement
-{
-    CfgRecordElement(const CfgRecord& record, const CfgRecordDefaults& defaults);
-    QVector<QPair<QString, QString>> attributes;
-    bool hasAnalog = false;
-    QVector<QPair<QString, QString>> analogAttributes;
-};
-
 // Writes records[index] and the records of its children after it as
 // elements; index moves past what was written.
-void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
+void WriteCfgRecords(CfgTextWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
                      const CfgRecordDefaults& defaults);
 
 // A set of objects for edits of many rows: the pointers sorted once, looked

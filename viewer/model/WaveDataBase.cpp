@@ -145,29 +145,50 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
             preread = std::make_unique<WavesCfg::FileRead>(*cfg, cfgPath, [this] { return cancelLoad.load(); },
                                                            progress);
     }
-    const int result = WaveOpenResult(sdf.Open(file), localSize);
+    const int result = cancelLoad ? int(WaveOpenCancelled) : WaveOpenResult(sdf.Open(file), localSize);
     if (preread)
-        preread->Opened(result == 0);
+        preread->Opened(result == 0 && !cancelLoad);
     if (result != 0) {
         preread.reset();
         if (!sdf.IsOpen())
             cfg->Reset(true);
         return result;
     }
+    // The viewer closes: the load ends here, and nothing is written.
+    auto cancelled = [this] {
+        if (!cancelLoad)
+            return false;
+        sdf.Close();
+        cfg->Reset(true);
+        return true;
+    };
+    if (cancelled())
+        return WaveOpenCancelled;
     cfg->HoldWrites(false);
     cfg->Reset(true);
     cfg->SetSdfUnit(sdf.Unit());
     if (cfg->CfgFileExists()) {
         CfgFileFate fate;
-        if (ReadWavesCfg(progress, &fate, preread.get()) != 0)
+        const int read = ReadWavesCfg(progress, &fate, preread.get());
+        preread.reset();
+        if (cancelled())
+            return WaveOpenCancelled;
+        if (read != 0)
             InitWavesCfgFromSdf();
         TellCfgFate(fate);
         Q_EMIT ShowProgressBusDialog(QString(), false);
     } else {
         InitWavesCfgFromSdf();
     }
+    if (cancelled())
+        return WaveOpenCancelled;
     Finish();
     return 0;
+}
+
+void WaveDataBase::CancelLoad()
+{
+    cancelLoad = true;
 }
 
 void WaveDataBase::TellCfgFate(const CfgFileFate& fate)

@@ -47,6 +47,9 @@ WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples);
 // of the spacing; a wave of the old default colour gets the new one.
 void ApplyWaveDefaults(WavesCfg& cfg, const DefaultWaveSettings& old, const DefaultWaveSettings& now);
 
+// A load given up because the viewer closes (WaveDataBase::CancelLoad).
+constexpr int WaveOpenCancelled = -70;
+
 // The outcome of opening a database as the viewer tells it: 0, -10 not a
 // signal database, -20 damaged, -30 of a newer version, or -1 could not be
 // read at all (missing, or on a unit that stopped answering). The reader's
@@ -91,6 +94,10 @@ public:
     // Closes the database after storing a pending configuration write; the
     // configuration is emptied.
     void Close();
+    // The viewer closes: a load that runs, or comes, ends as soon as it can
+    // (WaveOpenCancelled), with nothing open and nothing written. Any
+    // thread; for good.
+    void CancelLoad();
 
     // Deletes the open database's .cfg file through the database's own
     // configuration handle (on the unit for a database there), opens the

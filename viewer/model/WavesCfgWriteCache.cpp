@@ -1,5 +1,6 @@
 #include "WavesCfgWriteCache.h"
 
+#include "CfgTextWriter.h"
 #include "SdfAction.h"
 #include "WavesCfg.h"
 #include "common/ZarFile.h"
@@ -10,9 +11,9 @@
 #include <QDomElement>
 #include <QMutexLocker>
 #include <QThread>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -26,24 +27,27 @@ void SkipRecords(const std::vector<CfgRecord>& records, size_t& at)
 
 // Writes the element and its contents with the attributes in name order,
 // so that a file changes only where the configuration did.
-void WriteSorted(QXmlStreamWriter& writer, const QDomElement& element)
+void WriteSorted(CfgTextWriter& writer, const QDomElement& element)
 {
     const bool empty = element.firstChildElement().isNull();
+    const QByteArray tag = element.tagName().toLatin1();
     if (empty)
-        writer.writeEmptyElement(element.tagName());
+        writer.EmptyElement(QLatin1String(tag));
     else
-        writer.writeStartElement(element.tagName());
+        writer.StartElement(QLatin1String(tag));
     const QDomNamedNodeMap map = element.attributes();
     QVector<QPair<QString, QString>> attributes;
     for (int i = 0; i < map.count(); ++i)
         attributes.append({map.item(i).nodeName(), map.item(i).nodeValue()});
     std::sort(attributes.begin(), attributes.end());
-    for (const auto& attribute : qAsConst(attributes))
-        writer.writeAttribute(attribute.first, attribute.second);
+    for (const auto& attribute : qAsConst(attributes)) {
+        const QByteArray name = attribute.first.toLatin1();
+        writer.Attribute(QLatin1String(name), attribute.second);
+    }
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
         WriteSorted(writer, child);
     if (!empty)
-        writer.writeEndElement();
+        writer.EndElement();
 }
 
 // The ids of the named waves directly inside the wave whose record stands
@@ -307,20 +311,21 @@ CfgWaveIndex WavesCfgWriteCache::WavesIndexOf(const Snapshot& snapshot)
 QByteArray WavesCfgWriteCache::Document(const Snapshot& snapshot, QByteArray* rows)
 {
     QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(1);
-    writer.writeDTD(QStringLiteral("<!DOCTYPE SdbCfg>"));
-    writer.writeStartElement(QStringLiteral("Root"));
-    writer.writeEmptyElement(QStringLiteral("Global"));
+    if (!snapshot.rowsKept)
+        bytes.reserve(int(std::min<size_t>(size_t(INT_MAX / 2),
+                                           (snapshot.objects.size() + snapshot.hiddenWaves.size()) * 48 + 4096)));
+    CfgTextWriter writer(bytes);
+    writer.DocumentType(QLatin1String("<!DOCTYPE SdbCfg>"));
+    writer.StartElement(QLatin1String("Root"));
+    writer.EmptyElement(QLatin1String("Global"));
     // In name order, as every element's.
     if (snapshot.firstSample != 0)
-        writer.writeAttribute(QStringLiteral("FirstSample"), QString::number(qulonglong(snapshot.firstSample)));
+        writer.Attribute(QLatin1String("FirstSample"), quint64(snapshot.firstSample));
     if (snapshot.lastSample != 0 && snapshot.lastSample != snapshot.nrOfSamples - 1)
-        writer.writeAttribute(QStringLiteral("LastSample"), QString::number(qulonglong(snapshot.lastSample)));
-    writer.writeAttribute(QStringLiteral("ShortSignalNames"), QString::number(snapshot.shortSignalNames ? 1 : 0));
+        writer.Attribute(QLatin1String("LastSample"), quint64(snapshot.lastSample));
+    writer.Attribute(QLatin1String("ShortSignalNames"), quint64(snapshot.shortSignalNames ? 1 : 0));
     if (!snapshot.viewerUnit.isEmpty())
-        writer.writeAttribute(QStringLiteral("ViewerUnit"), snapshot.viewerUnit);
+        writer.Attribute(QLatin1String("ViewerUnit"), snapshot.viewerUnit);
     // The writer closes an element only when the next one starts: what
     // comes from here on depends on the rows alone.
     const int rowsFrom = bytes.size();
@@ -336,26 +341,27 @@ QByteArray WavesCfgWriteCache::Document(const Snapshot& snapshot, QByteArray* ro
             // when it is opened again, and the layout with it. The database
             // keeps the signal the action made.
             const CfgWaveIndex index = WavesIndexOf(snapshot);
-            snapshot.actions->WriteXml(document, holder,
-                                       [&index](const SdfAction* action) { return index.ActionRefusal(RecordOf(*action)).isEmpty(); });
+            snapshot.actions->WriteXml(document, holder, [&index](const SdfAction* action) {
+                return index.ActionRefusal(RecordOf(*action)).isEmpty();
+            });
             for (QDomElement list = holder.firstChildElement(); !list.isNull(); list = list.nextSiblingElement())
                 WriteSorted(writer, list);
         }
         for (size_t index = 0; index < snapshot.objects.size();)
             WriteCfgRecords(writer, snapshot.objects, index, *snapshot.defaults);
         if (!snapshot.hiddenWaves.empty()) {
-            writer.writeStartElement(QStringLiteral("HiddenWaves"));
+            writer.StartElement(QLatin1String("HiddenWaves"));
             for (size_t index = 0; index < snapshot.hiddenWaves.size();)
                 WriteCfgRecords(writer, snapshot.hiddenWaves, index, *snapshot.defaults);
-            writer.writeEndElement();
+            writer.EndElement();
         }
-        writer.writeEndElement();
-        writer.writeEndDocument();
+        writer.EndElement();
+        writer.EndDocument();
+        if (rows)
+            *rows = bytes.mid(rowsFrom);
     }
-    if (rows)
-        *rows = bytes.mid(rowsFrom);
     if (bytes.startsWith('\n'))
-        bytes.remove(0, 1);  // the writer's line break before the document type
+        bytes.remove(0, 1);  // the line break before the document type
     return bytes;
 }
 

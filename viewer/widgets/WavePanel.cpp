@@ -402,6 +402,8 @@ void WavePanel::WaitIdle()
 void WavePanel::BeginClose()
 {
     markers->Freeze();
+    // A load that runs ends now rather than after a million rows.
+    database->CancelLoad();
 }
 
 void WavePanel::StopHandling()

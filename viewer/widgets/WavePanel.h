@@ -86,6 +86,7 @@ public:
         OpenPointerUnreadable = -40,
         OpenOtherUnit = -50,      // a pointer file to another unit than the connected one
         OpenImportUnavailable = -60,
+        OpenCancelled = -70,      // the viewer closed during the load (WaveOpenCancelled)
     };
 
     explicit WavePanel(QWidget* parent = nullptr);
