@@ -130,6 +130,21 @@ ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer,
         *logged = true;
         ShowLogLine(text);
     });
+    // The open and the read of a long list take seconds: the status bar
+    // tells how far they are, and the line goes once they are over (a line
+    // of the log shown meanwhile stays).
+    auto statusShown = std::make_shared<QString>();
+    connect(viewer, &Syrinth::StatusText, this, [this, statusShown](const QString& text) {
+        auto* window = qobject_cast<QMainWindow*>(dockManager->window());
+        if (!window)
+            return;
+        if (!text.isEmpty()) {
+            window->statusBar()->showMessage(text);
+        } else if (!statusShown->isEmpty() && window->statusBar()->currentMessage() == *statusShown) {
+            window->statusBar()->clearMessage();
+        }
+        *statusShown = text;
+    });
 
     dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);
     dock->setTabToolTip(toolTip);

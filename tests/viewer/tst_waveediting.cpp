@@ -265,17 +265,19 @@ private Q_SLOTS:
         f.promptAnswer = "sep";
         f.Select({"G"});
         QVERIFY(f.Act(new UserAction(UserActionSource::WaveArea, UserActionType::AddSeparator, UserActionThread::Gui)));
-        QCOMPARE(f.Rows(), QString("data G .sep .a .b c nib"));
+        // A separator is never indented, inside a group too, as the file
+        // reads it back.
+        QCOMPARE(f.Rows(), QString("data G sep .a .b c nib"));
 
         f.promptAnswer.clear();
         QVERIFY(f.Act(new UserAction(UserActionSource::WaveArea, UserActionType::AddSeparator, UserActionThread::Gui)));
-        QCOMPARE(f.Rows(), QString("data G .sep .a .b c nib"));
+        QCOMPARE(f.Rows(), QString("data G sep .a .b c nib"));
 
         f.Select({"data"});
         auto* split = new UserActionWaveGroup(UserActionSource::WaveArea, UserActionType::WaveGroup, UserActionThread::Gui);
         split->split = true;
         QVERIFY(f.Act(split));
-        QCOMPARE(f.Rows(), QString("data G .sep .a .b c nib"));
+        QCOMPARE(f.Rows(), QString("data G sep .a .b c nib"));
 
         f.Select({"G"});
         split = new UserActionWaveGroup(UserActionSource::WaveArea, UserActionType::WaveGroup, UserActionThread::Gui);

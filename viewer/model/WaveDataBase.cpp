@@ -128,6 +128,30 @@ QString WaveDataBase::FileName() const
 
 int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
 {
+    // The status line tells of the open and of the read of the layout,
+    // which for a long list take seconds; it is cleared once they are over.
+    const QString shownName = file ? QFileInfo(file->FileName()).fileName() : QString();
+    Q_EMIT LoadStatus(tr("Opening %1...").arg(shownName));
+    std::atomic<quint8> ownProgress{0};
+    if (!progress)
+        progress = &ownProgress;
+    WavePanelTrackProgress readTracker;
+    connect(&readTracker, &WavePanelTrackProgress::UpdateProgress, this,
+            [this, shownName](qint8 done) {
+                if (done > 0)
+                    Q_EMIT LoadStatus(tr("Reading the wave layout of %1: %2%").arg(shownName).arg(int(done)));
+            },
+            Qt::DirectConnection);
+    struct StatusEnd
+    {
+        WaveDataBase* base;
+        WavePanelTrackProgress& tracker;
+        ~StatusEnd()
+        {
+            tracker.Stop();
+            Q_EMIT base->LoadStatus(QString());
+        }
+    } statusEnd{this, readTracker};
     // A local file the reader could not read: empty, or cut short.
     const QFileInfo local(file && dynamic_cast<SdfFileLocal*>(file) ? file->FileName() : QString());
     const qint64 localSize = !local.filePath().isEmpty() && local.isFile() ? local.size() : -1;
@@ -141,9 +165,11 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
     std::unique_ptr<WavesCfg::FileRead> preread;
     if (!local.filePath().isEmpty()) {
         const QString cfgPath = SdfIntf::WaveConfigPath(local.filePath());
-        if (QFileInfo::exists(cfgPath))
+        if (QFileInfo::exists(cfgPath)) {
             preread = std::make_unique<WavesCfg::FileRead>(*cfg, cfgPath, [this] { return cancelLoad.load(); },
                                                            progress);
+            readTracker.Start(progress);
+        }
     }
     const int result = cancelLoad ? int(WaveOpenCancelled) : WaveOpenResult(sdf.Open(file), localSize);
     if (preread)

@@ -122,6 +122,10 @@ Q_SIGNALS:
     // The saved layout could not be used or read, and why (for the status
     // line); from the thread that loads.
     void CfgNotice(QString text);
+    // What a load is doing, for the status line ("Opening run.sdf...",
+    // "Reading the wave layout of run.sdf: 40%"); empty once it is over.
+    // From the thread that loads and from a thread of its own.
+    void LoadStatus(QString text);
 
 private:
     // Tells what became of a .cfg file that did not read, and keeps stores

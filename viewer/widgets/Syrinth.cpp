@@ -172,6 +172,7 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
     connect(panel, &WavePanel::DataBaseLoaded, this, &Syrinth::DataBaseLoaded);
     connect(panel, &WavePanel::ConnectDrune, this, &Syrinth::ConnectDrune);
     connect(panel, &WavePanel::Log, this, &Syrinth::Log);
+    connect(panel, &WavePanel::StatusText, this, &Syrinth::StatusText);
     panel->Attach(settings, locker.get(), waitCursor.get());
     importer = std::make_unique<SyrinthImporter>(this);
     panel->SetImporter(importer.get());

@@ -83,6 +83,9 @@ Q_SIGNALS:
     void DataBaseChanged(QString filename, bool remote);
     void DataBaseLoaded(bool success);
     void DefaultSettingsChanged(void* source);
+    // What a load is doing ("Opening run.sdf...", "Reading the wave layout
+    // of run.sdf: 40%"), for the host's status line; empty once it is over.
+    void StatusText(QString text);
     // Answered synchronously by the host through the pointer.
     void RequestDefaultExportFolder(QString* folder);
     void RequestDefaultSdfFile(QString* sdfFile);

@@ -46,6 +46,7 @@ void ConnectDataBase(WavePanel* panel, WaveDataBase* database)
     // could not be used.
     QObject::connect(database, &WaveDataBase::CfgNotice, panel,
                      [panel](const QString& text) { Q_EMIT panel->Log(text, ZarLog::Warning, false); });
+    QObject::connect(database, &WaveDataBase::LoadStatus, panel, &WavePanel::StatusText);
     // Rows a store of the range alone left uncopied are copied where the
     // list is edited, once the timer runs out.
     database->Cfg().WriteCache().SetDeferredRowsRequest([panel] {

@@ -312,6 +312,9 @@ Q_SIGNALS:
     void ShowProgressBusDialog(QString text, bool show);
     // Per cent of a long operation for the busy dialog; -1 busy.
     void UpdateProgress(qint8 progress);
+    // What a load is doing, for the host's status line; empty once it is
+    // over. GUI thread.
+    void StatusText(QString text);
 
 public Q_SLOTS:
     // GUI thread: shows (or relabels) the busy dialog, or deletes it.
