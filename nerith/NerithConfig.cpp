@@ -131,19 +131,34 @@ ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer,
         ShowLogLine(text);
     });
     // The open and the read of a long list take seconds: the status bar
-    // tells how far they are, and the line goes once they are over (a line
-    // of the log shown meanwhile stays).
-    auto statusShown = std::make_shared<QString>();
-    connect(viewer, &Syrinth::StatusText, this, [this, statusShown](const QString& text) {
+    // tells how far they are, and shows again what it showed before once
+    // they are over (the lines of an import that made the file); a line of
+    // the log shown meanwhile stays.
+    struct LoadLine
+    {
+        QString shown;   // the line of the load, while it shows
+        QString before;  // the line it took the place of
+    };
+    auto load = std::make_shared<LoadLine>();
+    connect(viewer, &Syrinth::StatusText, this, [this, load](const QString& text) {
         auto* window = qobject_cast<QMainWindow*>(dockManager->window());
         if (!window)
             return;
+        QStatusBar* bar = window->statusBar();
         if (!text.isEmpty()) {
-            window->statusBar()->showMessage(text);
-        } else if (!statusShown->isEmpty() && window->statusBar()->currentMessage() == *statusShown) {
-            window->statusBar()->clearMessage();
+            if (load->shown.isEmpty())
+                load->before = bar->currentMessage();
+            bar->showMessage(text);
+            load->shown = text;
+            return;
         }
-        *statusShown = text;
+        if (!load->shown.isEmpty() && bar->currentMessage() == load->shown) {
+            if (load->before.isEmpty())
+                bar->clearMessage();
+            else
+                bar->showMessage(load->before);
+        }
+        *load = LoadLine();
     });
 
     dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);

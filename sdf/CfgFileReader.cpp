@@ -267,13 +267,19 @@ bool CfgScan::StartElement(QString& error)
     const CfgWaveNames* names = nullptr;
     switch (mode) {
     case Mode::Scan:
-        // Every element is passed over, its contents scanned: a Wave in
-        // no other Wave, wherever it lies, is a wave of its own.
+        // The elements of the format are passed over, their contents
+        // scanned: a Wave in no other Wave, in a group or among the hidden
+        // waves, is a wave of its own. An element the format does not know
+        // is skipped whole, as the rows' reader skips it: what it holds is
+        // no part of the layout.
         if (name == QLatin1String("SdfActionList")) {
             frame.mode = Mode::Actions;
         } else if (name == QLatin1String("HiddenWaves")) {
             frame.hiddenList = true;
             ++hiddenLists;
+        } else if (name != QLatin1String("Wave") && name != QLatin1String("Group") &&
+                   name != QLatin1String("Global") && name != QLatin1String("Separator")) {
+            frame.mode = Mode::Skip;
         } else if (name == QLatin1String("Wave")) {
             openWaves.emplace_back();
             CfgOpenWave& wave = openWaves.back();
@@ -286,16 +292,14 @@ bool CfgScan::StartElement(QString& error)
         }
         break;
     case Mode::Actions:
-        // The actions at any depth inside the list.
-        if (name == QLatin1String("SdfAction")) {
-            if (checked && !ReadAction(attributes, error))
-                return false;
-            frame.mode = Mode::Skip;
-        }
+        // The actions of the list; anything else in it is skipped whole.
+        if (name == QLatin1String("SdfAction") && checked && !ReadAction(attributes, error))
+            return false;
+        frame.mode = Mode::Skip;
         break;
     case Mode::Wave:
-        // A Wave at any depth inside a Wave is a member of the innermost
-        // one; the analog settings hold none.
+        // A Wave inside a Wave is a member of it; the analog settings hold
+        // none, and an element the format does not know is skipped whole.
         if (name == QLatin1String("Wave")) {
             const bool hidden = openWaves.back().hidden;
             openWaves.emplace_back();
@@ -305,7 +309,7 @@ bool CfgScan::StartElement(QString& error)
                 return false;
             names = &wave.names;
             frame.opensWave = true;
-        } else if (name == QLatin1String("Analog")) {
+        } else {
             frame.mode = Mode::Skip;
         }
         break;

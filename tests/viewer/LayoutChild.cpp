@@ -1,10 +1,12 @@
 // A viewer window (the one Nerith shows in a tab) in a process of its own,
 // for the cases that end the program and open its database again: opens
 // the database given and prints what the viewer shows of it, then ends.
-//   LayoutChild <database> <settings file>
+//   LayoutChild <database> <settings file> [edit]
 // Lines: "OPENED 0|1", "LAYOUT <line>" per line of LayoutLines, "LOG <line>"
 // per line the window logged (the notices of a layout it set aside or could
-// not read).
+// not read). With edit, the first row is then renamed "edited" and the
+// layout stored at once, as any edit stores it (written unless the file
+// must stay as it is).
 #include "LayoutDump.h"
 
 #include "viewer/model/SyrinthPersistentSettings.h"
@@ -57,6 +59,13 @@ int main(int argc, char** argv)
             Say(QStringLiteral("LAYOUT ") + line);
         for (const QString& line : qAsConst(logged))
             Say(QStringLiteral("LOG ") + line);
+        if (argc > 3 && QByteArray(argv[3]) == "edit") {
+            WavesCfg& cfg = panel->DataBaseState().Cfg();
+            if (!cfg.Children().isEmpty())
+                cfg.Children().first()->SetName(QStringLiteral("edited"));
+            cfg.StoreCfgFile(true);
+            Say(QStringLiteral("EDITED"));
+        }
         result = success ? 0 : 1;
     }
     return result;

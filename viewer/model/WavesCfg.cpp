@@ -462,7 +462,6 @@ CfgObject* WavesCfg::TreeBuilder::NewObject(const QStringRef& tag, const QXmlStr
         object->SetParent(enclosing ? enclosing : &cfg);
         object->SetLevel(enclosingLevel + 1);
     } else {
-        // A Wave, or any element inside a Wave but its Analog settings.
         object = new WaveCfg(&cfg.shared);
         object->SetParent(enclosing);
         object->SetLevel(enclosingLevel + 1);
@@ -533,9 +532,10 @@ void WavesCfg::TreeBuilder::Start(const QStringRef& name, const QXmlStreamAttrib
             holder.analogRead = true;
         } else if (holder.kind == Kind::HiddenWave) {
             // A hidden wave keeps no members.
-        } else if (holder.object->Type() == Wave) {
-            // Every other element inside a Wave is a member wave.
-            frame = {Kind::Object, NewObject(QStringRef(), attributes, names, holder.object), false};
+        } else if (holder.object->Type() == Wave && name == QLatin1String("Wave")) {
+            // A member wave; an element the format does not know is skipped
+            // whole.
+            frame = {Kind::Object, NewObject(name, attributes, names, holder.object), false};
         } else if (holder.object->Type() == Group &&
                    (name == QLatin1String("Wave") || name == QLatin1String("Separator") ||
                     name == QLatin1String("Group"))) {
