@@ -23,7 +23,14 @@
 //   closebus    the same 0.1 s after a Ctrl+Alt+B on 8 rows;
 //   firstkey    the first key after the open without a .cfg file (I, zoom
 //               in, on the waves), then a second one;
-//   firstkeycfg the same after the open with the .cfg of every row.
+//   firstkeycfg the same after the open with the .cfg of every row;
+//   busreopen   with the .cfg of every row: a bus of 8 rows made and split
+//               again, 1,000 rows (a quarter of a shorter list) cut and
+//               pasted at the top, the window closed (the program's end);
+//               then a new process opens the database again: its open
+//               time, and whether it shows the layout the first left
+//               ("layout-same");
+//   deletereopen the same after Ctrl+A and Del of every row.
 // Each open also gives "answer": the longest time the window's thread did
 // not serve its events during the open (a menu clicked meanwhile opens
 // that late at most).
@@ -51,6 +58,7 @@
 #include "viewer/widgets/WaveView.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -101,6 +109,40 @@ private:
     QElapsedTimer last;
     double longest = 0;
 };
+
+// What the layout holds, depth first, with the hidden waves, as a hash: the
+// same after a reopen when the file kept it.
+void Digest(QCryptographicHash& hash, const CfgObject* object)
+{
+    QString line = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                       .arg(object->Type())
+                       .arg(object->Name())
+                       .arg(object->Level())
+                       .arg(object->Expanded() ? 1 : 0)
+                       .arg(object->Height())
+                       .arg(object->NameColor().name(QColor::HexArgb))
+                       .arg(object->Children().size());
+    if (object->Type() == CfgObject::Wave) {
+        const auto* wave = static_cast<const WaveCfg*>(object);
+        line += QStringLiteral("|%1|%2|%3|%4").arg(wave->SignalId()).arg(wave->Width()).arg(wave->Radix())
+                    .arg(wave->SwappedBus() ? 1 : 0);
+    }
+    hash.addData(line.toUtf8());
+    for (const CfgObject* child : object->Children())
+        Digest(hash, child);
+}
+
+QString LayoutDigest(WavesCfg& cfg)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const CfgObject* object : cfg.Children())
+        Digest(hash, object);
+    for (const WaveCfg* wave : cfg.HiddenWaves().Waves()) {
+        hash.addData("hidden");
+        Digest(hash, wave);
+    }
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
 
 // The viewer window on one database, and the inputs of a user.
 class Window
@@ -204,6 +246,7 @@ public:
     }
 
     int Rows() const { return panel->DataBaseState().Cfg().DisplayList().size(); }
+    QString Layout() const { return LayoutDigest(panel->DataBaseState().Cfg()); }
 
     void WriteConfiguration() { panel->DataBaseState().Cfg().FlushPendingWrite(); }
     void StoreConfiguration() { panel->DataBaseState().Cfg().StoreCfgFile(true); }
@@ -280,6 +323,43 @@ int RunCase(const QString& name, const QString& path)
 
     if (name == QLatin1String("open") || name == QLatin1String("shown") || name == QLatin1String("hidden"))
         return 0;
+    if (name == QLatin1String("reopen")) {
+        std::printf("layout %s\n", qPrintable(w.Layout()));
+        return 0;
+    }
+    if (name == QLatin1String("busedit") || name == QLatin1String("deleteedit")) {
+        timer.restart();
+        if (name == QLatin1String("deleteedit")) {
+            if (!w.Click(27) || !w.Key(w.Names(), Qt::Key_A, Qt::ControlModifier) ||
+                !w.Key(w.Names(), Qt::Key_Delete) || w.Rows() != 0)
+                return 1;
+        } else {
+            const int moved = std::min(1000, rows / 4);
+            if (!w.SelectRows(10, BusWidth) ||
+                !w.Key(w.Names(), Qt::Key_B, Qt::ControlModifier | Qt::AltModifier) ||
+                w.Rows() != rows - BusWidth + 1)
+                return 1;
+            const int bus = w.RowEndingWith(QStringLiteral("[%1..0]").arg(BusWidth - 1));
+            if (bus < 0 || !w.SelectRows(bus, 1) ||
+                !w.Key(w.Names(), Qt::Key_B, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier) ||
+                w.Rows() != rows)
+                return 1;
+            // A block cut from further down (it goes at the paste) and pasted
+            // at the first row.
+            if (!w.SelectRows(rows / 2, moved) || !w.Key(w.Names(), Qt::Key_X, Qt::ControlModifier) ||
+                !w.Click(9) || !w.Key(w.Names(), Qt::Key_V, Qt::ControlModifier) || w.Rows() != rows ||
+                w.RowEndingWith(QStringLiteral("/top/m%1/s%2").arg(rows / 2 / 100).arg(rows / 2 % 100)) > moved)
+                return 1;
+        }
+        Print("edit", Seconds(timer));
+        std::printf("layout %s\n", qPrintable(w.Layout()));
+        // The program's end: the window goes, and with it the layout is
+        // written.
+        timer.restart();
+        w.Close();
+        Print("end", Seconds(timer));
+        return 0;
+    }
     if (name == QLatin1String("firstkey") || name == QLatin1String("firstkeycfg")) {
         QWidget* waves = w.Waves();
         timer.restart();
@@ -367,7 +447,30 @@ int RunAll(const QList<int>& counts, const QStringList& cases, int limitS)
                                     : written.value("shown");
             if (!cfg.isEmpty() && !QFile::copy(cfg, cfgPath))
                 return 1;
-            const ChildRun run = RunSelf({QStringLiteral("--case"), name, path}, limitS);
+            const bool reopen = name == QLatin1String("busreopen") || name == QLatin1String("deletereopen");
+            ChildRun run = RunSelf({QStringLiteral("--case"), reopen ? name.left(name.size() - 6) + "edit" : name, path},
+                                   limitS);
+            if (reopen && run.ended) {
+                // The layout the first process left, and what a second one
+                // opens; its open is the "reopen" step.
+                const ChildRun again = RunSelf({QStringLiteral("--case"), QStringLiteral("reopen"), path}, limitS);
+                auto layoutOf = [](const QByteArray& out) {
+                    for (const QByteArray& line : out.split('\n'))
+                        if (line.startsWith("layout "))
+                            return line.mid(7);
+                    return QByteArray();
+                };
+                const QByteArray left = layoutOf(run.out);
+                const bool same = !left.isEmpty() && left == layoutOf(again.out);
+                QByteArray steps;
+                for (const QByteArray& line : again.out.split('\n'))
+                    if (line.startsWith("step open "))
+                        steps += "step reopen " + line.mid(10) + "\n";
+                run.out += steps + (same ? "step cfg-layout-same 0 0\n" : "step cfg-layout-differs 0 0\n");
+                run.ended = again.ended;
+                run.timedOut = run.timedOut || again.timedOut;
+                run.peakMiB = std::max(run.peakMiB, again.peakMiB);
+            }
             QStringList order;
             QMap<QString, Step> steps;
             for (const QByteArray& line : run.out.split('\n')) {
@@ -423,7 +526,8 @@ int main(int argc, char** argv)
     int limitS = 600;
     QStringList cases = {QStringLiteral("open"),     QStringLiteral("shown"),   QStringLiteral("hidden"),
                          QStringLiteral("bus"),      QStringLiteral("close"),   QStringLiteral("closebus"),
-                         QStringLiteral("firstkey"), QStringLiteral("firstkeycfg")};
+                         QStringLiteral("firstkey"), QStringLiteral("firstkeycfg"), QStringLiteral("busreopen"),
+                         QStringLiteral("deletereopen")};
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--signals")) {
             counts.clear();
