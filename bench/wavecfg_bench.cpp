@@ -32,8 +32,8 @@
 //               ("layout-same");
 //   deletereopen the same after Ctrl+A and Del of every row.
 // Each open also gives "answer": the longest time the window's thread did
-// not serve its events during the open (a menu clicked meanwhile opens
-// that late at most).
+// not serve its events from the open's start until the rows are drawn (a
+// menu clicked meanwhile opens that late at most).
 //
 // Usage: wavecfg_bench [--signals N,...] [--cases NAME,...] [--limit S]
 //   --limit S  a case still running after S seconds is stopped (default
@@ -169,10 +169,12 @@ public:
     {
         AnswerWatch watch;
         StartOpen(path);
-        const bool opened = Await([&] { return done; }, InputLimitMs) && success;
+        const bool opened = Await([&] { return done; }, InputLimitMs) && success && Settle();
+        // Up to the rows drawn: what the window does once the database is
+        // open counts too.
         if (answer)
             *answer = watch.Longest();
-        return opened && Settle();
+        return opened;
     }
 
     // Deletes the window as its host does when it closes.

@@ -131,34 +131,10 @@ ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer,
         ShowLogLine(text);
     });
     // The open and the read of a long list take seconds: the status bar
-    // tells how far they are, and shows again what it showed before once
-    // they are over (the lines of an import that made the file); a line of
-    // the log shown meanwhile stays.
-    struct LoadLine
-    {
-        QString shown;   // the line of the load, while it shows
-        QString before;  // the line it took the place of
-    };
-    auto load = std::make_shared<LoadLine>();
-    connect(viewer, &Syrinth::StatusText, this, [this, load](const QString& text) {
+    // tells how far they are; a line of the log shown meanwhile stays.
+    viewer->ShowStatusIn([this]() -> QStatusBar* {
         auto* window = qobject_cast<QMainWindow*>(dockManager->window());
-        if (!window)
-            return;
-        QStatusBar* bar = window->statusBar();
-        if (!text.isEmpty()) {
-            if (load->shown.isEmpty())
-                load->before = bar->currentMessage();
-            bar->showMessage(text);
-            load->shown = text;
-            return;
-        }
-        if (!load->shown.isEmpty() && bar->currentMessage() == load->shown) {
-            if (load->before.isEmpty())
-                bar->clearMessage();
-            else
-                bar->showMessage(load->before);
-        }
-        *load = LoadLine();
+        return window ? window->statusBar() : nullptr;
     });
 
     dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);

@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -408,4 +409,33 @@ qint32 Syrinth::ImportSettings()
 void Syrinth::CloseWindow()
 {
     close();
+}
+
+void Syrinth::ShowStatusIn(std::function<QStatusBar*()> statusBar)
+{
+    struct LoadLine
+    {
+        QString shown;   // the line of the load, while it shows
+        QString before;  // the line it took the place of
+    };
+    auto load = std::make_shared<LoadLine>();
+    connect(this, &Syrinth::StatusText, this, [load, statusBar](const QString& text) {
+        QStatusBar* bar = statusBar ? statusBar() : nullptr;
+        if (!bar)
+            return;
+        if (!text.isEmpty()) {
+            if (load->shown.isEmpty())
+                load->before = bar->currentMessage();
+            bar->showMessage(text);
+            load->shown = text;
+            return;
+        }
+        if (!load->shown.isEmpty() && bar->currentMessage() == load->shown) {
+            if (load->before.isEmpty())
+                bar->clearMessage();
+            else
+                bar->showMessage(load->before);
+        }
+        *load = LoadLine();
+    });
 }

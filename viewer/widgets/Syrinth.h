@@ -27,6 +27,7 @@ class RemoteFileIntf;
 class ScriptCmdHandler;
 class SyrinthPersistentSettings;
 class UserActionHandler;
+class QStatusBar;
 class UnitConnectionStatus;
 class UserActionQueue;
 class WaitCursor;
@@ -77,6 +78,12 @@ public:
     void OtherViewerSettingsChanged(void* source);
 
     SyrinthPersistentSettings* Settings() const { return settings; }
+
+    // Shows what a load is doing (StatusText) in the status bar the host
+    // gives when a line comes (its main window's; none: not shown), and
+    // what that bar showed before once the load is over. A line the host
+    // shows meanwhile stays.
+    void ShowStatusIn(std::function<QStatusBar*()> statusBar);
 
 Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
