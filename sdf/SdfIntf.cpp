@@ -27,7 +27,16 @@ QString SdfIntf::WaveConfigPath(const QString& sdfPath)
 
 int SdfIntf::Open(SdfFile* file)
 {
-    // The new file is opened beside the one open now, which stays open when
+    // The same file again (Reopen): it is read anew, and what no longer
+    // reads (a file removed or damaged meanwhile) leaves nothing open.
+    if (file && file == sdfFile) {
+        QMutexLocker lock(&mutex);
+        delete decoder;
+        decoder = nullptr;
+        delete cfgFile;
+        cfgFile = nullptr;
+    }
+    // Another file is opened beside the one open now, which stays open when
     // the new one does not: a failed open closes nothing.
     auto* opened = new SignalDataBaseDecoder;
     connect(opened, &SignalDataBaseDecoder::Log, this, &SdfIntf::Log);

@@ -424,8 +424,14 @@ void Syrinth::ShowStatusIn(std::function<QStatusBar*()> statusBar)
         if (!bar)
             return;
         if (!text.isEmpty()) {
-            if (load->shown.isEmpty())
+            if (load->shown.isEmpty()) {
                 load->before = bar->currentMessage();
+            } else if (bar->currentMessage() != load->shown) {
+                // A line of the host's came meanwhile (the notice of a
+                // layout set aside): a late step of the read does not
+                // cover it.
+                return;
+            }
             bar->showMessage(text);
             load->shown = text;
             return;
