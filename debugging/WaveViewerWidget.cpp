@@ -11,7 +11,9 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 WaveViewerWidget::WaveViewerWidget(QWidget* parent) : FloatingWidget(parent)
@@ -73,6 +75,12 @@ WaveViewerWidget::WaveViewerWidget(QWidget* parent) : FloatingWidget(parent)
     viewerLayout->addWidget(viewer);
 
     connect(viewer, &Syrinth::Log, this, &WaveViewerWidget::ZarLog);
+    // A long list opens in seconds: the program's status bar tells how far
+    // it is (none while the viewer floats in a window of its own).
+    viewer->ShowStatusIn([this]() -> QStatusBar* {
+        auto* main = qobject_cast<QMainWindow*>(window());
+        return main && main != viewer ? main->statusBar() : nullptr;
+    });
     connect(viewer, &Syrinth::RequestDefaultExportFolder, this, &WaveViewerWidget::DefaultExportFolder,
             Qt::DirectConnection);
     connect(viewer, &Syrinth::RequestDefaultSdfFile, this, &WaveViewerWidget::DefaultSdfFile, Qt::DirectConnection);

@@ -4,7 +4,8 @@
 # after its capture), Kernwell with the demo project, Halvern, Nerith with
 # the demonstration's capture, Mergent, and the stand-in unit's own output;
 # Halvern after a capture over two stand-in units, with the merged waves
-# (the multi-unit road's window test takes that picture).
+# (the multi-unit road's window test takes that picture); the viewer's name
+# column and marker bar (its case of names and markers takes those).
 # Needs the build (build/bin), Xvfb (xvfb-run), xdotool and ImageMagick
 # (import, convert), which scripts/install-deps.sh installs.
 #
@@ -168,5 +169,14 @@ QT_QPA_PLATFORM=xcb "$build/tests/tst_multiunitroad" MultiUnitRoadWindowTest cap
   >"$work/halvern.out" 2>&1 || { tail -40 "$work/halvern.out" >&2; exit 1; }
 convert "$build/roads/halvern-merged-waves.png" -resize '1280x800>' -colors 256 PNG8:docs/halvern.png
 echo "docs/halvern.png: $(stat -c %s docs/halvern.png) bytes"
+
+# The viewer's name column and marker bar at the default font: the
+# viewer's case of names and markers keeps its pictures on this X server.
+ZAR_PICTURE_DIR="$work/viewer" QT_QPA_PLATFORM=xcb "$build/tests/tst_viewer" NamesAndMarkersTest \
+  >"$work/viewer.out" 2>&1 || { tail -40 "$work/viewer.out" >&2; exit 1; }
+for picture in names markers; do
+  convert "$work/viewer/$picture.png" -colors 256 "PNG8:docs/viewer-$picture.png"
+  echo "docs/viewer-$picture.png: $(stat -c %s "docs/viewer-$picture.png") bytes"
+done
 
 rm -rf "$work"

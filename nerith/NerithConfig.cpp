@@ -133,6 +133,12 @@ ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer,
         *logged = true;
         ShowLogLine(text);
     });
+    // The open and the read of a long list take seconds: the status bar
+    // tells how far they are; a line of the log shown meanwhile stays.
+    viewer->ShowStatusIn([this]() -> QStatusBar* {
+        auto* window = qobject_cast<QMainWindow*>(dockManager->window());
+        return window ? window->statusBar() : nullptr;
+    });
 
     dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);
     dock->setTabToolTip(toolTip);

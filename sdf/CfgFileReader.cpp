@@ -1,14 +1,21 @@
 #include "CfgFileReader.h"
 
+#include "common/RegularFile.h"
 #include "common/XmlNesting.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <QXmlStreamReader>
 
+#include <memory>
+
+CfgElementSink::~CfgElementSink() = default;
+
 namespace {
+
+// How many tokens pass between two looks at the stop question and the
+// progress.
+constexpr int CfgTokensPerLook = 4096;
 
 // Steps to the next token that is not blank text or a comment.
 void NextSignificantToken(QXmlStreamReader& xml)
@@ -18,7 +25,7 @@ void NextSignificantToken(QXmlStreamReader& xml)
     } while (!xml.atEnd() && (xml.isComment() || (xml.isCharacters() && xml.isWhitespace())));
 }
 
-bool ParseCfgId(const QString& text, quint32& id)
+bool ParseCfgId(const QStringRef& text, quint32& id)
 {
     bool ok = false;
     id = text.toUInt(&ok);
@@ -27,14 +34,14 @@ bool ParseCfgId(const QString& text, quint32& id)
 
 // An id from the single attribute, else a list from the plural one; every
 // part of a list must be a number, an empty part too.
-bool ReadCfgIds(const QXmlStreamAttributes& attributes, const QString& single, const QString& plural,
+bool ReadCfgIds(const QXmlStreamAttributes& attributes, QLatin1String single, QLatin1String plural,
                 QVector<quint32>& ids, QString& bad)
 {
     if (attributes.hasAttribute(single)) {
-        const QString text = attributes.value(single).toString();
+        const QStringRef text = attributes.value(single);
         quint32 id = 0;
         if (!ParseCfgId(text, id)) {
-            bad = text;
+            bad = text.toString();
             return false;
         }
         ids.append(id);
@@ -42,10 +49,10 @@ bool ReadCfgIds(const QXmlStreamAttributes& attributes, const QString& single, c
     }
     if (!attributes.hasAttribute(plural))
         return true;
-    for (const QString& part : attributes.value(plural).toString().split(QLatin1Char(','))) {
+    for (const QStringRef& part : attributes.value(plural).split(QLatin1Char(','))) {
         quint32 id = 0;
         if (!ParseCfgId(part, id)) {
-            bad = part;
+            bad = part.toString();
             return false;
         }
         ids.append(id);
@@ -53,96 +60,90 @@ bool ReadCfgIds(const QXmlStreamAttributes& attributes, const QString& single, c
     return true;
 }
 
-// The first wave of each signal id in the flat list, looked up by id: the
-// checks ask once per action and per signal.
-QHash<quint32, const CfgWaveRecord*> FirstWaveOfEachId(const QList<const CfgWaveRecord*>& flat)
+// A Wave element being read for the check, until its end.
+struct CfgOpenWave
 {
-    QHash<quint32, const CfgWaveRecord*> first;
-    first.reserve(flat.size());
-    for (const CfgWaveRecord* wave : flat) {
-        if (!first.contains(wave->signalId))
-            first.insert(wave->signalId, wave);
+    quint32 signalId = 0;
+    quint32 width = 1;
+    CfgWaveNames names;
+    bool named = false;
+    bool hidden = false;
+    // The ids of its named direct members.
+    QVector<quint32> memberIds;
+    // Of a wave in no other wave: its named direct members, which follow it
+    // in the order the checks walk.
+    struct Member
+    {
+        quint32 signalId;
+        quint32 width;
+        CfgWaveNames names;
+        QVector<quint32> memberIds;
+    };
+    std::vector<Member> members;
+};
+
+// What the checks keep of the first wave of each signal id.
+struct CfgFirstWave
+{
+    QString name;
+    QString sdfName;
+    quint32 width;
+};
+
+// One read of a configuration file: the token scan of the check, with
+// every element handed to the sink as it goes.
+class CfgScan
+{
+public:
+    CfgScan(QIODevice& device, const QString& path, bool checked, CfgElementSink* sink,
+            const CfgReadStop& stop, std::atomic<quint8>* progress, QList<CfgActionRecord>& actions)
+        : xml(&device), device(device), path(path), checked(checked), sink(sink), stop(stop),
+          progress(progress), actions(actions)
+    {
     }
-    return first;
-}
 
-bool HasMemberWithId(const CfgWaveRecord& wave, quint32 id)
+    CfgFileReader::Result Run(const CfgSignalSource* signals);
+
+private:
+    enum class Mode { Scan, Actions, Wave, Skip };
+    struct Frame
+    {
+        Mode mode;
+        bool hiddenList;  // a HiddenWaves element
+        bool opensWave;   // its end ends the innermost open wave
+    };
+
+    bool Prologue(QString& error);
+    // false when the read must stop (error set, or cancelled).
+    bool StartElement(QString& error);
+    void EndElement();
+    bool ReadWaveAttributes(const QXmlStreamAttributes& attributes, CfgOpenWave& wave, QString& error);
+    bool ReadAction(const QXmlStreamAttributes& attributes, QString& error);
+    // The wave (in no other wave) and its members, in the checks' order.
+    void Flatten(CfgOpenWave& wave);
+    void AddFlat(quint32 signalId, quint32 width, const CfgWaveNames& names, bool hidden,
+                 const QVector<quint32>& memberIds);
+    bool CheckAgainstSdf(const CfgSignalSource& signals, QString& error) const;
+
+    QXmlStreamReader xml;
+    QIODevice& device;
+    const QString path;
+    const bool checked;
+    CfgElementSink* sink;
+    const CfgReadStop& stop;
+    std::atomic<quint8>* progress;
+    QList<CfgActionRecord>& actions;
+
+    std::vector<Frame> frames;
+    int hiddenLists = 0;
+    std::vector<CfgOpenWave> openWaves;
+    CfgWaveIndex index;
+    std::vector<CfgFirstWave> firsts;
+    QString duplicateError;
+};
+
+bool CfgScan::Prologue(QString& error)
 {
-    for (const CfgWaveRecord& member : wave.members) {
-        if (member.signalId == id)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-QString CfgFileReader::CfgPath(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cfg");
-}
-
-bool CfgFileReader::ReadAndCheck(const CfgSignalList& signalList, const QString& path, QString* error)
-{
-    const bool ok = Check(signalList, path, error);
-    if (!ok)
-        QFile::remove(CfgPath(path));
-    return ok;
-}
-
-bool CfgFileReader::Check(const CfgSignalList& signalList, const QString& path, QString* error)
-{
-    waves.clear();
-    actions.clear();
-    if (!QFileInfo::exists(path))
-        return true;
-
-    QString text;
-    bool ok = ReadFile(path, text);
-    if (ok) {
-        // Top-level waves, each followed by its direct members.
-        QList<const CfgWaveRecord*> flat;
-        for (const CfgWaveRecord& wave : qAsConst(waves)) {
-            flat.append(&wave);
-            for (const CfgWaveRecord& member : wave.members)
-                flat.append(&member);
-        }
-        ok = CheckDuplicateIds(flat, text) && CheckActions(flat, text) && CheckAgainstSdf(signalList, flat, text);
-    }
-    if (error)
-        *error = text;
-    return ok;
-}
-
-bool CfgFileReader::ReadFile(const QString& given, QString& error)
-{
-    waves.clear();
-    actions.clear();
-    if (given.isEmpty())
-        return true;
-    const QString path = CfgPath(given);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("Could not open file '%1'.").arg(path);
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    // Members of a wave are read by a call per level: a file nested deeper
-    // than any layout is refused before it could exhaust the stack.
-    qint64 line = 0;
-    qint64 column = 0;
-    QString streamError;
-    if (!XmlNestingWithin(bytes, MaxXmlNesting, &line, &column, &streamError) && streamError.isEmpty()) {
-        error = QStringLiteral("File '%1' nests elements more than %2 levels deep (line %3, column %4).")
-                    .arg(path)
-                    .arg(MaxXmlNesting)
-                    .arg(line)
-                    .arg(column);
-        return false;
-    }
-    QXmlStreamReader xml(bytes);
     xml.readNext();
     if (xml.atEnd()) {
         error = QStringLiteral("File '%1' is empty.").arg(path);
@@ -151,6 +152,17 @@ bool CfgFileReader::ReadFile(const QString& given, QString& error)
     if (xml.tokenType() != QXmlStreamReader::StartDocument)
         return false;
     NextSignificantToken(xml);
+    if (!checked) {
+        // Only a document that reads: its first element is the root,
+        // whatever its name.
+        while (!xml.atEnd() && !xml.isStartElement())
+            NextSignificantToken(xml);
+        if (!xml.isStartElement()) {
+            error = QStringLiteral("File '%1' is empty.").arg(path);
+            return false;
+        }
+        return true;
+    }
     if (xml.tokenType() != QXmlStreamReader::DTD) {
         error = QStringLiteral("No document type section found in file '%1' is empty.").arg(path);
         return false;
@@ -164,35 +176,294 @@ bool CfgFileReader::ReadFile(const QString& given, QString& error)
         error = QStringLiteral("No Root element found in file '%1' is empty.").arg(path);
         return false;
     }
+    return true;
+}
 
-    // Every Wave outside another Wave is a top-level record, inside groups
-    // and hidden waves too; other elements are passed over, their contents
-    // scanned.
+bool CfgScan::ReadWaveAttributes(const QXmlStreamAttributes& attributes, CfgOpenWave& wave, QString& error)
+{
+    // One pass over the element's attributes: a million waves each have a
+    // few.
+    const QXmlStreamAttribute* signalId = nullptr;
+    const QXmlStreamAttribute* name = nullptr;
+    const QXmlStreamAttribute* width = nullptr;
+    const QXmlStreamAttribute* sdfName = nullptr;
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringRef attributeName = attribute.qualifiedName();
+        if (attributeName == QLatin1String("SignalId"))
+            signalId = signalId ? signalId : &attribute;
+        else if (attributeName == QLatin1String("Name"))
+            name = name ? name : &attribute;
+        else if (attributeName == QLatin1String("Width"))
+            width = width ? width : &attribute;
+        else if (attributeName == QLatin1String("SdfName"))
+            sdfName = sdfName ? sdfName : &attribute;
+    }
+    if (signalId) {
+        const QStringRef text = signalId->value();
+        if (!ParseCfgId(text, wave.signalId) && checked) {
+            error = QStringLiteral("Invalid SignalId '%1' in Wave.").arg(text.toString());
+            return false;
+        }
+    }
+    if (name)
+        wave.names.name = name->value().toString();
+    const QStringRef widthText = width ? width->value() : QStringRef();
+    if (!widthText.isEmpty() && !ParseCfgId(widthText, wave.width) && checked) {
+        error = QStringLiteral("Invalid Width '%1' in Wave.").arg(widthText.toString());
+        return false;
+    }
+    wave.names.sdfName = sdfName ? sdfName->value().toString() : wave.names.name;
+    wave.named = !wave.names.name.isEmpty();
+    return true;
+}
+
+bool CfgScan::ReadAction(const QXmlStreamAttributes& attributes, QString& error)
+{
+    CfgActionRecord action;
+    QString bad;
+    if (!ReadCfgIds(attributes, QLatin1String("SrcId"), QLatin1String("SrcIds"), action.srcIds, bad)) {
+        error = QStringLiteral("Invalid SrcId '%1' in SdfAction.").arg(bad);
+        return false;
+    }
+    if (!ReadCfgIds(attributes, QLatin1String("DstId"), QLatin1String("DstIds"), action.dstIds, bad)) {
+        error = QStringLiteral("Invalid DstId '%1' in SdfAction.").arg(bad);
+        return false;
+    }
+    if (attributes.hasAttribute(QLatin1String("Type"))) {
+        const QStringRef type = attributes.value(QLatin1String("Type"));
+        if (type == QLatin1String("CreateBus"))
+            action.kind = CfgActionRecord::CreateBus;
+        else if (type == QLatin1String("ExpandBus"))
+            action.kind = CfgActionRecord::ExpandBus;
+        else if (type == QLatin1String("SplitBus"))
+            action.kind = CfgActionRecord::SplitBus;
+        else if (type == QLatin1String("SwapBus"))
+            action.kind = CfgActionRecord::SwapBus;
+        else {
+            error = QStringLiteral("Invalid action '%1' for SdfACtion.").arg(type.toString());
+            return false;
+        }
+    }
+    if (!action.srcIds.isEmpty() && !action.dstIds.isEmpty())
+        actions.append(action);
+    return true;
+}
+
+bool CfgScan::StartElement(QString& error)
+{
+    // The root element is level 1; the frames hold what lies inside it.
+    if (int(frames.size()) + 2 > MaxXmlNesting) {
+        error = QStringLiteral("File '%1' nests elements more than %2 levels deep (line %3, column %4).")
+                    .arg(path)
+                    .arg(MaxXmlNesting)
+                    .arg(xml.lineNumber())
+                    .arg(xml.columnNumber());
+        return false;
+    }
+    const Mode mode = frames.empty() ? Mode::Scan : frames.back().mode;
+    const QStringRef name = xml.name();
+    const QXmlStreamAttributes attributes = xml.attributes();
+    Frame frame{mode, false, false};
+    const CfgWaveNames* names = nullptr;
+    switch (mode) {
+    case Mode::Scan:
+        // The elements of the format are passed over, their contents
+        // scanned: a Wave in no other Wave, in a group or among the hidden
+        // waves, is a wave of its own. An element the format does not know
+        // is skipped whole, as the rows' reader skips it: what it holds is
+        // no part of the layout.
+        if (name == QLatin1String("SdfActionList")) {
+            frame.mode = Mode::Actions;
+        } else if (name == QLatin1String("HiddenWaves")) {
+            frame.hiddenList = true;
+            ++hiddenLists;
+        } else if (name != QLatin1String("Wave") && name != QLatin1String("Group") &&
+                   name != QLatin1String("Global") && name != QLatin1String("Separator")) {
+            frame.mode = Mode::Skip;
+        } else if (name == QLatin1String("Wave")) {
+            openWaves.emplace_back();
+            CfgOpenWave& wave = openWaves.back();
+            wave.hidden = hiddenLists > 0;
+            if (!ReadWaveAttributes(attributes, wave, error))
+                return false;
+            names = &wave.names;
+            frame.mode = Mode::Wave;
+            frame.opensWave = true;
+        }
+        break;
+    case Mode::Actions:
+        // The actions of the list; anything else in it is skipped whole.
+        if (name == QLatin1String("SdfAction") && checked && !ReadAction(attributes, error))
+            return false;
+        frame.mode = Mode::Skip;
+        break;
+    case Mode::Wave:
+        // A Wave inside a Wave is a member of it; the analog settings hold
+        // none, and an element the format does not know is skipped whole.
+        if (name == QLatin1String("Wave")) {
+            const bool hidden = openWaves.back().hidden;
+            openWaves.emplace_back();
+            CfgOpenWave& wave = openWaves.back();
+            wave.hidden = hidden;
+            if (!ReadWaveAttributes(attributes, wave, error))
+                return false;
+            names = &wave.names;
+            frame.opensWave = true;
+        } else {
+            frame.mode = Mode::Skip;
+        }
+        break;
+    case Mode::Skip:
+        break;
+    }
+    frames.push_back(frame);
+    if (sink)
+        sink->Start(name, attributes, names);
+    return true;
+}
+
+void CfgScan::EndElement()
+{
+    if (frames.empty())
+        return;  // the root's end
+    const Frame frame = frames.back();
+    frames.pop_back();
+    if (sink)
+        sink->End();
+    if (frame.hiddenList)
+        --hiddenLists;
+    if (!frame.opensWave)
+        return;
+    CfgOpenWave wave = std::move(openWaves.back());
+    openWaves.pop_back();
+    if (openWaves.empty()) {
+        if (wave.named)
+            Flatten(wave);
+        return;
+    }
+    // A wave without a name is no member.
+    if (!wave.named)
+        return;
+    CfgOpenWave& holder = openWaves.back();
+    holder.memberIds.append(wave.signalId);
+    if (openWaves.size() == 1)
+        holder.members.push_back({wave.signalId, wave.width, std::move(wave.names), std::move(wave.memberIds)});
+}
+
+void CfgScan::Flatten(CfgOpenWave& wave)
+{
+    if (!checked)
+        return;
+    AddFlat(wave.signalId, wave.width, wave.names, wave.hidden, wave.memberIds);
+    for (const CfgOpenWave::Member& member : wave.members)
+        AddFlat(member.signalId, member.width, member.names, wave.hidden, member.memberIds);
+}
+
+void CfgScan::AddFlat(quint32 signalId, quint32 width, const CfgWaveNames& names, bool hidden,
+                      const QVector<quint32>& memberIds)
+{
+    if (index.Add(signalId, hidden, memberIds)) {
+        firsts.push_back({names.name, names.sdfName, width});
+        return;
+    }
+    // A later wave of the same signal: the first one that differs in name
+    // or width is the check's answer.
+    if (!duplicateError.isEmpty())
+        return;
+    const CfgFirstWave& earlier = firsts[size_t(index.IndexOf(signalId))];
+    QString text;
+    if (names.sdfName != earlier.sdfName) {
+        text = QStringLiteral("SignalId %1 found multiple times with different signal names ('%2' and '%3').")
+                   .arg(signalId)
+                   .arg(names.sdfName, earlier.sdfName);
+    }
+    if (width != earlier.width) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += QStringLiteral("SignalId %1 found multiple times with different signal widths (%2 and %3).")
+                    .arg(signalId)
+                    .arg(width)
+                    .arg(earlier.width);
+    }
+    duplicateError = text;
+}
+
+bool CfgScan::CheckAgainstSdf(const CfgSignalSource& signals, QString& error) const
+{
+    QString text;
+    // Which waves show a signal of the database or the target of an action.
+    std::vector<char> known(size_t(index.Count()), 0);
+    signals([&](quint32 id, const QString& name, quint32 width) {
+        const int at = index.IndexOf(id);
+        if (at < 0)
+            return;
+        known[size_t(at)] = 1;
+        const CfgFirstWave& wave = firsts[size_t(at)];
+        if (wave.sdfName != name) {
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            text += QStringLiteral("The names of wave with Id %1 do not match ('%2' vs '%3').")
+                        .arg(id)
+                        .arg(name, wave.sdfName);
+        }
+        if (wave.width != width) {
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            text += QStringLiteral("The widths of wave with Id %1 do not match ('%2' vs '%3').")
+                        .arg(id)
+                        .arg(width)
+                        .arg(wave.width);
+        }
+    });
+    if (!text.isEmpty()) {
+        error = text;
+        return false;
+    }
+    for (const CfgActionRecord& action : actions) {
+        for (quint32 id : action.dstIds) {
+            const int at = index.IndexOf(id);
+            if (at >= 0)
+                known[size_t(at)] = 1;
+        }
+    }
+    for (int i = 0; i < index.Count(); ++i) {
+        if (!known[size_t(i)]) {
+            error = QStringLiteral("The configuration file defines a wave with unkown ID %1.").arg(index.SignalIdAt(i));
+            return false;
+        }
+    }
+    return true;
+}
+
+CfgFileReader::Result CfgScan::Run(const CfgSignalSource* signals)
+{
+    CfgFileReader::Result result;
+    QString error;
+    auto refused = [&result, &error] {
+        result.outcome = CfgFileReader::Refused;
+        result.reason = error;
+        return result;
+    };
+    if (!Prologue(error))
+        return refused();
+    const qint64 size = device.isSequential() ? 0 : device.size();
+    int tokens = 0;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("SdfActionList")) {
-            int depth = 0;
-            while (!xml.atEnd()) {
-                xml.readNext();
-                if (xml.isEndElement() && depth-- == 0)
-                    break;
-                if (!xml.isStartElement())
-                    continue;
-                if (xml.name() == QLatin1String("SdfAction")) {
-                    if (!ReadAction(xml, error))
-                        return false;
-                } else {
-                    ++depth;
-                }
+        if (++tokens == CfgTokensPerLook) {
+            tokens = 0;
+            if (stop && stop()) {
+                result.outcome = CfgFileReader::Cancelled;
+                return result;
             }
-        } else if (xml.name() == QLatin1String("Wave")) {
-            CfgWaveRecord wave;
-            if (!ReadWave(xml, wave, error))
-                return false;
-            if (!wave.name.isEmpty())
-                waves.append(wave);
+            if (progress && size > 0)
+                progress->store(quint8(std::min<qint64>(99, device.pos() * 100 / size)));
+        }
+        if (xml.isStartElement()) {
+            if (!StartElement(error))
+                return refused();
+        } else if (xml.isEndElement()) {
+            EndElement();
         }
     }
     if (xml.hasError()) {
@@ -200,236 +471,245 @@ bool CfgFileReader::ReadFile(const QString& given, QString& error)
                     .arg(path, xml.errorString())
                     .arg(xml.lineNumber())
                     .arg(xml.columnNumber());
+        return refused();
+    }
+    if (progress)
+        progress->store(100);
+    if (checked) {
+        if (!duplicateError.isEmpty()) {
+            error = duplicateError;
+            return refused();
+        }
+        for (const CfgActionRecord& action : qAsConst(actions)) {
+            error = index.ActionRefusal(action);
+            if (!error.isEmpty())
+                return refused();
+        }
+        for (CfgActionRecord& action : actions) {
+            if (action.kind != CfgActionRecord::CreateBus)
+                continue;
+            const int at = index.IndexOf(action.dstIds.first());
+            if (at >= 0)
+                action.busName = firsts[size_t(at)].name;
+        }
+        if (signals && !CheckAgainstSdf(*signals, error))
+            return refused();
+    }
+    result.outcome = CfgFileReader::Passed;
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The waves as the action checks see them
+
+int CfgWaveIndex::IndexOf(quint32 signalId) const
+{
+    if (signalId < dense.size() && dense[signalId] >= 0)
+        return dense[signalId];
+    const auto found = sparse.constFind(signalId);
+    return found == sparse.constEnd() ? -1 : found.value();
+}
+
+quint32 CfgWaveIndex::SignalIdAt(int at) const
+{
+    return entries[size_t(at)].signalId;
+}
+
+bool CfgWaveIndex::Add(quint32 signalId, bool hidden, const QVector<quint32>& members)
+{
+    const int at = IndexOf(signalId);
+    if (at >= 0) {
+        Entry& entry = entries[size_t(at)];
+        if (!entry.shown && !hidden) {
+            entry.shown = true;
+            entry.members = members;
+        }
         return false;
+    }
+    const int next = int(entries.size());
+    Entry entry;
+    entry.signalId = signalId;
+    entry.shown = !hidden;
+    if (!hidden)
+        entry.members = members;
+    entries.push_back(std::move(entry));
+    // Ids are given from 1 on: they lie near the count of the entries.
+    const quint64 limit = 4 * quint64(entries.size()) + 65536;
+    if (signalId < limit) {
+        if (signalId >= dense.size())
+            dense.resize(std::max<size_t>(size_t(signalId) + 1, dense.size() * 2), -1);
+        dense[signalId] = next;
+    } else {
+        sparse.insert(signalId, next);
     }
     return true;
 }
 
-bool CfgFileReader::ReadWave(QXmlStreamReader& xml, CfgWaveRecord& wave, QString& error)
+QString CfgWaveIndex::ActionRefusal(const CfgActionRecord& action) const
 {
-    const QXmlStreamAttributes attributes = xml.attributes();
-    if (attributes.hasAttribute(QLatin1String("SignalId"))) {
-        const QString text = attributes.value(QLatin1String("SignalId")).toString();
-        if (!ParseCfgId(text, wave.signalId)) {
-            error = QStringLiteral("Invalid SignalId '%1' in Wave.").arg(text);
+    if (action.srcIds.isEmpty() || action.dstIds.isEmpty())
+        return QString();
+    const quint32 source = action.srcIds.first();
+    const quint32 target = action.dstIds.first();
+    // A bus that only hidden waves show passes: they are kept without their
+    // members.
+    auto lacksMember = [this](quint32 bus, const QVector<quint32>& ids, quint32* missing) {
+        const Entry& entry = entries[size_t(IndexOf(bus))];
+        if (!entry.shown)
             return false;
-        }
-    }
-    wave.name = attributes.value(QLatin1String("Name")).toString();
-    const QString width = attributes.value(QLatin1String("Width")).toString();
-    if (!width.isEmpty() && !ParseCfgId(width, wave.width)) {
-        error = QStringLiteral("Invalid Width '%1' in Wave.").arg(width);
-        return false;
-    }
-    wave.sdfName = attributes.hasAttribute(QLatin1String("SdfName"))
-                       ? attributes.value(QLatin1String("SdfName")).toString()
-                       : wave.name;
-
-    int depth = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement()) {
-            if (depth-- == 0)
+        for (quint32 id : ids) {
+            if (!entry.members.contains(id)) {
+                *missing = id;
                 return true;
-            continue;
+            }
         }
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("Wave")) {
-            CfgWaveRecord member;
-            if (!ReadWave(xml, member, error))
-                return false;
-            if (!member.name.isEmpty())
-                wave.members.append(member);
-        } else if (xml.name() == QLatin1String("Analog")) {
-            xml.skipCurrentElement();
-        } else {
-            ++depth;
-        }
-    }
-    return true;  // an unfinished document is reported by the caller
-}
-
-bool CfgFileReader::ReadAction(QXmlStreamReader& xml, QString& error)
-{
-    const QXmlStreamAttributes attributes = xml.attributes();
-    CfgActionRecord action;
-    QString bad;
-    if (!ReadCfgIds(attributes, QStringLiteral("SrcId"), QStringLiteral("SrcIds"), action.srcIds, bad)) {
-        error = QStringLiteral("Invalid SrcId '%1' in SdfAction.").arg(bad);
         return false;
-    }
-    if (!ReadCfgIds(attributes, QStringLiteral("DstId"), QStringLiteral("DstIds"), action.dstIds, bad)) {
-        error = QStringLiteral("Invalid DstId '%1' in SdfAction.").arg(bad);
-        return false;
-    }
-    if (attributes.hasAttribute(QLatin1String("Type"))) {
-        static const QHash<QString, int> kinds = {{QStringLiteral("CreateBus"), CfgActionRecord::CreateBus},
-                                                  {QStringLiteral("ExpandBus"), CfgActionRecord::ExpandBus},
-                                                  {QStringLiteral("SplitBus"), CfgActionRecord::SplitBus},
-                                                  {QStringLiteral("SwapBus"), CfgActionRecord::SwapBus}};
-        const QString type = attributes.value(QLatin1String("Type")).toString();
-        if (!kinds.contains(type)) {
-            error = QStringLiteral("Invalid action '%1' for SdfACtion.").arg(type);
-            return false;
+    };
+    quint32 missing = 0;
+    switch (action.kind) {
+    case CfgActionRecord::CreateBus:
+        if (!Contains(target))
+            return QStringLiteral("Could not find the wave with DstId %1 for 'CreateBus' action.").arg(target);
+        if (lacksMember(target, action.srcIds, &missing))
+            return QStringLiteral("The bus created with DstId %1 has at least on missing SrcId (%2).")
+                .arg(target)
+                .arg(missing);
+        break;
+    case CfgActionRecord::ExpandBus:
+        if (!Contains(source))
+            return QStringLiteral("Could not find the wave with SrcId %1 for 'ExpandBus' action.").arg(source);
+        if (lacksMember(source, action.dstIds, &missing))
+            return QStringLiteral("The bus expanded with SrcId %1 has at least one missing DstId (%2).")
+                .arg(source)
+                .arg(missing);
+        break;
+    case CfgActionRecord::SplitBus:
+        if (!Contains(source))
+            return QStringLiteral("The source bus split with SrcId %1 is missing.").arg(source);
+        for (quint32 id : action.dstIds) {
+            if (!Contains(id))
+                return QStringLiteral("The bus split with SrcId %1 has at least one missing DstId (%2).")
+                    .arg(source)
+                    .arg(id);
         }
-        action.kind = kinds.value(type);
+        break;
+    case CfgActionRecord::SwapBus:
+        if (!Contains(source))
+            return QStringLiteral("The source bus swapped with SrcId %1 is missing.").arg(source);
+        if (!Contains(target))
+            return QStringLiteral("The bus swapped with SrcId %1 is missing its DstId (%2).").arg(source).arg(target);
+        break;
+    default:
+        break;
     }
-    xml.skipCurrentElement();
-    if (!action.srcIds.isEmpty() && !action.dstIds.isEmpty())
-        actions.append(action);
-    return true;
+    return QString();
 }
 
-bool CfgFileReader::CheckDuplicateIds(const QList<const CfgWaveRecord*>& flat, QString& error) const
+// ---------------------------------------------------------------------------
+// The reader
+
+QString CfgFileReader::CfgPath(const QString& path)
 {
-    QHash<quint32, const CfgWaveRecord*> first;
-    for (const CfgWaveRecord* wave : flat) {
-        const CfgWaveRecord* earlier = first.value(wave->signalId);
-        if (!earlier) {
-            first.insert(wave->signalId, wave);
-            continue;
-        }
-        QString text;
-        if (wave->sdfName != earlier->sdfName) {
-            text = QStringLiteral("SignalId %1 found multiple times with different signal names ('%2' and '%3').")
-                       .arg(wave->signalId)
-                       .arg(wave->sdfName, earlier->sdfName);
-        }
-        if (wave->width != earlier->width) {
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            text += QStringLiteral("SignalId %1 found multiple times with different signal widths (%2 and %3).")
-                        .arg(wave->signalId)
-                        .arg(wave->width)
-                        .arg(earlier->width);
-        }
-        if (!text.isEmpty()) {
-            error = text;
-            return false;
-        }
-    }
-    return true;
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".cfg");
 }
 
-bool CfgFileReader::CheckActions(const QList<const CfgWaveRecord*>& flat, QString& error)
+CfgSignalSource CfgFileReader::SourceOf(const CfgSignalList& signalList)
 {
-    const QHash<quint32, const CfgWaveRecord*> firstWaves = FirstWaveOfEachId(flat);
-    auto firstWave = [&firstWaves](quint32 id) { return firstWaves.value(id); };
-    auto anyWave = [&firstWaves](quint32 id) { return firstWaves.contains(id); };
-    for (const CfgActionRecord& action : qAsConst(actions)) {
-        const quint32 source = action.srcIds.first();
-        const quint32 target = action.dstIds.first();
-        switch (action.kind) {
-        case CfgActionRecord::CreateBus: {
-            const CfgWaveRecord* bus = firstWave(target);
-            if (!bus) {
-                error = QStringLiteral("Could not find the wave with DstId %1 for 'CreateBus' action.").arg(target);
-                return false;
-            }
-            for (quint32 id : action.srcIds) {
-                if (!HasMemberWithId(*bus, id)) {
-                    error = QStringLiteral("The bus created with DstId %1 has at least on missing SrcId (%2).")
-                                .arg(target)
-                                .arg(id);
-                    return false;
-                }
-            }
-            break;
-        }
-        case CfgActionRecord::ExpandBus: {
-            const CfgWaveRecord* bus = firstWave(source);
-            if (!bus) {
-                error = QStringLiteral("Could not find the wave with SrcId %1 for 'ExpandBus' action.").arg(source);
-                return false;
-            }
-            for (quint32 id : action.dstIds) {
-                if (!HasMemberWithId(*bus, id)) {
-                    error = QStringLiteral("The bus expanded with SrcId %1 has at least one missing DstId (%2).")
-                                .arg(source)
-                                .arg(id);
-                    return false;
-                }
-            }
-            break;
-        }
-        case CfgActionRecord::SplitBus:
-            if (!anyWave(source)) {
-                error = QStringLiteral("The source bus split with SrcId %1 is missing.").arg(source);
-                return false;
-            }
-            for (quint32 id : action.dstIds) {
-                if (!anyWave(id)) {
-                    error = QStringLiteral("The bus split with SrcId %1 has at least one missing DstId (%2).")
-                                .arg(source)
-                                .arg(id);
-                    return false;
-                }
-            }
-            break;
-        case CfgActionRecord::SwapBus:
-            if (!anyWave(source)) {
-                error = QStringLiteral("The source bus swapped with SrcId %1 is missing.").arg(source);
-                return false;
-            }
-            if (!anyWave(target)) {
-                error = QStringLiteral("The bus swapped with SrcId %1 is missing its DstId (%2).").arg(source).arg(target);
-                return false;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    for (CfgActionRecord& action : actions) {
-        if (action.kind != CfgActionRecord::CreateBus)
-            continue;
-        if (const CfgWaveRecord* bus = firstWave(action.dstIds.first()))
-            action.busName = bus->name;
-    }
-    return true;
+    return [&signalList](const std::function<void(quint32, const QString&, quint32)>& visit) {
+        for (const CfgSignalEntry& signal : signalList)
+            visit(signal.id, signal.name, signal.width);
+    };
 }
 
-bool CfgFileReader::CheckAgainstSdf(const CfgSignalList& signalList, const QList<const CfgWaveRecord*>& flat,
-                                    QString& error) const
+QString CfgFileReader::SetAside(const QString& cfgPath, QString* why)
 {
-    QString text;
-    QSet<quint32> known;
-    const QHash<quint32, const CfgWaveRecord*> firstWaves = FirstWaveOfEachId(flat);
-    for (const CfgSignalEntry& signal : signalList) {
-        known.insert(signal.id);
-        const CfgWaveRecord* wave = firstWaves.value(signal.id);
-        if (!wave)
-            continue;
-        if (wave->sdfName != signal.name) {
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            text += QStringLiteral("The names of wave with Id %1 do not match ('%2' vs '%3').")
-                        .arg(signal.id)
-                        .arg(signal.name, wave->sdfName);
+    QString target = cfgPath + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n) {
+        if (n > 1000) {
+            if (why)
+                *why = QStringLiteral("Too many earlier layouts are set aside beside it.");
+            return QString();
         }
-        if (wave->width != signal.width) {
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            text += QStringLiteral("The widths of wave with Id %1 do not match ('%2' vs '%3').")
-                        .arg(signal.id)
-                        .arg(signal.width)
-                        .arg(wave->width);
-        }
+        target = cfgPath + QStringLiteral(".bad.%1").arg(n);
     }
-    if (!text.isEmpty()) {
-        error = text;
-        return false;
+    QFile file(cfgPath);
+    if (!file.rename(target)) {
+        if (why)
+            *why = file.errorString();
+        return QString();
     }
-    for (const CfgActionRecord& action : actions) {
-        for (quint32 id : action.dstIds)
-            known.insert(id);
+    return target;
+}
+
+bool CfgFileReader::ReadAndCheck(const CfgSignalList& signalList, const QString& path, QString* error)
+{
+    const CfgSignalSource source = SourceOf(signalList);
+    const Result result = Read(&source, path);
+    // Set aside rather than deleted: the user's layout, should it be one.
+    if (result.outcome == Refused)
+        SetAside(CfgPath(path));
+    if (error)
+        *error = result.reason;
+    return result.Fits();
+}
+
+bool CfgFileReader::Check(const CfgSignalList& signalList, const QString& path, QString* error)
+{
+    const CfgSignalSource source = SourceOf(signalList);
+    const Result result = Read(&source, path);
+    if (error)
+        *error = result.reason;
+    return result.Fits();
+}
+
+CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, const QString& path, CfgElementSink* sink,
+                                          const CfgReadStop& stop, std::atomic<quint8>* progress)
+{
+    actions.clear();
+    Result result;
+    if (path.isEmpty())
+        return result;
+    const QString cfgPath = CfgPath(path);
+    const QFileInfo info(cfgPath);
+    // A link to nothing is no file either.
+    if (!info.exists())
+        return result;
+    QFile file;
+    QString why;
+    if (!ZarOpenRegularFile(file, cfgPath, QIODevice::NotOpen, &why)) {
+        result.outcome = Unreadable;
+        // The reason ends a sentence: what the viewer does about it follows.
+        if (!why.endsWith(QLatin1Char('.')))
+            why += QLatin1Char('.');
+        result.reason = QStringLiteral("Could not open file '%1': %2").arg(cfgPath, why);
+        return result;
     }
-    for (const CfgWaveRecord* wave : flat) {
-        if (!known.contains(wave->signalId)) {
-            error = QStringLiteral("The configuration file defines a wave with unkown ID %1.").arg(wave->signalId);
-            return false;
-        }
+    if (file.size() > MaxFileBytes) {
+        result.outcome = Unreadable;
+        result.reason = QStringLiteral("File '%1' is %2 bytes long, more than the %3 bytes a wave configuration "
+                                       "may have.")
+                            .arg(cfgPath)
+                            .arg(file.size())
+                            .arg(MaxFileBytes);
+        return result;
     }
-    return true;
+    result = Read(signals, file, cfgPath, sink, stop, progress);
+    // A read that stopped on the file rather than on what it holds.
+    if (file.error() != QFileDevice::NoError && result.outcome == Refused) {
+        result.outcome = Unreadable;
+        result.reason = QStringLiteral("Could not read file '%1': %2").arg(cfgPath, file.errorString());
+    }
+    return result;
+}
+
+CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, QIODevice& device, const QString& path,
+                                          CfgElementSink* sink, const CfgReadStop& stop,
+                                          std::atomic<quint8>* progress)
+{
+    actions.clear();
+    CfgScan scan(device, path, signals != nullptr, sink, stop, progress, actions);
+    return scan.Run(signals);
 }

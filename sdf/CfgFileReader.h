@@ -1,19 +1,33 @@
 // The consistency check of a wave configuration file (.cfg, document type
-// SdbCfg) against the signals of its signal database: the file is read a
-// second way, token by token, into wave and action records, and compared
-// with the database's signal list. A file that fails the check is deleted,
-// so that the viewer builds a fresh configuration instead of showing waves
-// of the wrong signals. A file that passes gives its derived-signal action
-// records, which a producer of a new database (the raw sample conversion)
-// recreates in it. It lives below the viewer because the signal database
-// side runs it.
+// SdbCfg) against the signals of its signal database: the file is read
+// token by token, its waves and actions are compared with each other and
+// with the database's signal list. A file that was read and does not fit
+// belongs to another database (or was damaged) and is set aside as
+// "<name>.cfg.bad", so that the viewer builds a fresh configuration instead
+// of showing waves of the wrong signals, and the user's layout is not lost;
+// a file that could not be read at all (no right to read it, a device, a
+// pipe or a folder in its place) is left as it is. A file that passes gives
+// its derived-signal action records, which a producer of a new database
+// (the raw sample conversion) recreates in it. It lives below the viewer
+// because the signal database side runs it.
+//
+// The same read can hand every element to a builder (CfgElementSink): the
+// viewer builds its rows while the file is checked, so the file is read
+// once.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVector>
 
-class QXmlStreamReader;
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class QIODevice;
+class QStringRef;
+class QXmlStreamAttributes;
 
 // One signal of the database as the check sees it.
 struct CfgSignalEntry
@@ -28,16 +42,14 @@ struct CfgSignalEntry
 
 using CfgSignalList = QList<CfgSignalEntry>;
 
-// A Wave element: its name, the database signal's name (SdfName, else the
-// name), width, signal id and its member waves in order.
-struct CfgWaveRecord
-{
-    QString name;
-    QString sdfName;
-    quint32 width = 1;
-    quint32 signalId = 0;
-    QList<CfgWaveRecord> members;
-};
+// Asked now and then while a file is read: true stops the read.
+using CfgReadStop = std::function<bool()>;
+
+// The signals of the database, handed one by one to visit(id, name, width)
+// in the database's order: a database of a million signals need not be
+// copied into a list for its check.
+using CfgSignalSource =
+    std::function<void(const std::function<void(quint32 id, const QString& name, quint32 width)>& visit)>;
 
 // An SdfAction element.
 struct CfgActionRecord
@@ -50,34 +62,124 @@ struct CfgActionRecord
     QString busName;  // CreateBus: the Name of the wave that shows the bus
 };
 
+// The waves of a file as the action checks see them: every named Wave
+// element that lies in no other Wave element (at the top, in groups, among
+// the hidden waves), each followed by its named direct members, in document
+// order. Of each signal id it keeps whether a wave shows it, and the member
+// ids of the first such wave that is not a hidden one: hidden waves are
+// written without their members, so only a shown bus can be asked for its
+// members. The writer of the file asks the same questions of what it is
+// about to write.
+class CfgWaveIndex
+{
+public:
+    // The next wave of that order; members: the ids of its named direct
+    // members. False when the id was there already.
+    bool Add(quint32 signalId, bool hidden, const QVector<quint32>& members);
+    bool Contains(quint32 signalId) const { return IndexOf(signalId) >= 0; }
+    // The place of the id in the order of first appearance; -1 when none.
+    int IndexOf(quint32 signalId) const;
+    int Count() const { return int(entries.size()); }
+    quint32 SignalIdAt(int at) const;
+    // Why the action does not fit the waves (the check's own words), empty
+    // when it does.
+    QString ActionRefusal(const CfgActionRecord& action) const;
+
+private:
+    struct Entry
+    {
+        quint32 signalId = 0;
+        bool shown = false;
+        QVector<quint32> members;  // of the first shown wave of the id
+    };
+    std::vector<Entry> entries;
+    // By signal id: a plain array while the ids stay near the count of
+    // entries (a hash costs an allocation for each of a million), else a
+    // hash.
+    std::vector<int> dense;
+    QHash<quint32, int> sparse;
+};
+
+// The names a Wave element gives: its Name, and the database signal's name
+// (its SdfName, else the Name), read once for the check and for the builder.
+struct CfgWaveNames
+{
+    QString name;
+    QString sdfName;
+};
+
+// Builds something of the file while it is read and checked.
+class CfgElementSink
+{
+public:
+    virtual ~CfgElementSink();
+    // Each element inside the root element, in document order: Start with
+    // its name and attributes (names given for a "Wave" element that the
+    // check reads as a wave), End once the element and everything inside it
+    // has been read.
+    virtual void Start(const QStringRef& name, const QXmlStreamAttributes& attributes, const CfgWaveNames* names) = 0;
+    virtual void End() = 0;
+};
+
 class CfgFileReader
 {
 public:
+    // The largest file read: a layout of ten million rows is about 500 MB.
+    static constexpr qint64 MaxFileBytes = qint64(1) << 30;
+
+    enum Outcome {
+        Absent,      // no local file at the path
+        Passed,      // read, and it fits the signals
+        Unreadable,  // could not be read (rights, I/O, not a regular file, too large): left as it is
+        Refused,     // read, and it does not fit
+        Cancelled,   // the read was asked to stop
+    };
+    struct Result
+    {
+        Outcome outcome = Absent;
+        // Why the file could not be read or does not fit (the texts of the
+        // check); empty otherwise.
+        QString reason;
+        bool Fits() const { return outcome == Absent || outcome == Passed; }
+    };
+
     // True when no local file exists at the path, or when the file passes.
-    // A failing file is deleted; its reason goes to error when asked.
+    // A file read that fails is set aside (SetAside); one that could not be
+    // read stays. The reason goes to error when asked.
     bool ReadAndCheck(const CfgSignalList& signalList, const QString& path, QString* error = nullptr);
     // As ReadAndCheck, but a failing file stays where it is: for a caller
     // whose signal list belongs to a file that does not exist yet.
     bool Check(const CfgSignalList& signalList, const QString& path, QString* error = nullptr);
 
+    // The read itself: the local file at the .cfg path of path, opened
+    // without waiting and only when it is a regular file; checked against
+    // the signals when some are given; each element handed to sink when
+    // one is given. stop, when given, is asked now and then: true ends the
+    // read (Cancelled); progress, when given, receives the per cent read.
+    Result Read(const CfgSignalSource* signals, const QString& path, CfgElementSink* sink = nullptr,
+                const CfgReadStop& stop = CfgReadStop(), std::atomic<quint8>* progress = nullptr);
+    // The same from a device open for reading (a file on the unit, read
+    // whole), named path in the messages. Without signals, neither the
+    // document type nor the root element's name is asked for: only a
+    // document that reads.
+    Result Read(const CfgSignalSource* signals, QIODevice& device, const QString& path,
+                CfgElementSink* sink = nullptr, const CfgReadStop& stop = CfgReadStop(),
+                std::atomic<quint8>* progress = nullptr);
+
     // The action records of the last file read, in document order.
     const QList<CfgActionRecord>& Actions() const { return actions; }
-    // The top-level wave records of the last file read.
-    const QList<CfgWaveRecord>& Waves() const { return waves; }
 
     // The path of the .cfg file for a given path: its folder, its complete
     // base name and ".cfg".
     static QString CfgPath(const QString& path);
+    // Moves a configuration that does not fit out of the way, to
+    // "<path>.bad" (or "<path>.bad.2", ... when one is there already, so an
+    // earlier one is kept too). The path it now has; empty, with why, when
+    // it could not be moved (it is then left where it is).
+    static QString SetAside(const QString& cfgPath, QString* why = nullptr);
+
+    static CfgSignalSource SourceOf(const CfgSignalList& signalList);
 
 private:
-    bool ReadFile(const QString& path, QString& error);
-    bool ReadWave(QXmlStreamReader& xml, CfgWaveRecord& wave, QString& error);
-    bool ReadAction(QXmlStreamReader& xml, QString& error);
-    bool CheckDuplicateIds(const QList<const CfgWaveRecord*>& flat, QString& error) const;
-    bool CheckActions(const QList<const CfgWaveRecord*>& flat, QString& error);
-    bool CheckAgainstSdf(const CfgSignalList& signalList, const QList<const CfgWaveRecord*>& flat,
-                         QString& error) const;
-
-    QList<CfgWaveRecord> waves;
     QList<CfgActionRecord> actions;
 };

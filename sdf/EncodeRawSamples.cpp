@@ -219,10 +219,15 @@ void EncodeRawSamples::ApplyWaveConfig(const CfgSignalList& signalList)
     // database this encoding may replace: it is left to go with that
     // database, once the new file has taken its place, so that a failed or
     // cancelled encoding or a failed rename leaves both as they were.
-    if (!reader.Check(signalList, cfgPath)) {
+    const CfgSignalSource source = CfgFileReader::SourceOf(signalList);
+    const CfgFileReader::Result checked = reader.Read(&source, cfgPath);
+    if (checked.outcome == CfgFileReader::Refused) {
         staleWaveConfig = cfgPath;
         return;
     }
+    // One that could not be read is left as it is, and gives no actions.
+    if (!checked.Fits())
+        return;
     const QMap<int, SdfSignalDefinition*>& defined = definitions->Map();
     auto free = [&defined](const QVector<quint32>& ids) {
         for (int i = 0; i < ids.size(); ++i) {

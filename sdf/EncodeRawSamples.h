@@ -7,8 +7,8 @@
 // probes' widths and the padding rounded up to whole 16-bit words. The
 // conversion writes "<samplesFile>.tmp", carries the bus edits of the wave
 // configuration beside the samples file over into it (one that does not
-// fit the probes is named by StaleWaveConfig, for the caller to remove once
-// the new file is in place), and ends every encoding, failed or not, with a
+// fit the probes is named by StaleWaveConfig, for the caller to set aside
+// once the new file is in place), and ends every encoding, failed or not, with a
 // CcCmdEncodingStartStop whose stop flag is set; the import then renames
 // the output.
 #pragma once
@@ -109,8 +109,9 @@ public:
     quint8 Run() const;
     // The wave configuration beside the samples file when it does not fit
     // the signals of the last encoding (empty when it fits or there is
-    // none). It describes the database the new file replaces: the caller
-    // removes it once the new file is in place, never before.
+    // none; one that could not be read is left alone). It describes the
+    // database the new file replaces: the caller sets it aside
+    // (CfgFileReader::SetAside) once the new file is in place, never before.
     QString StaleWaveConfig() const { return staleWaveConfig; }
 
 Q_SIGNALS:

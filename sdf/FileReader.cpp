@@ -11,6 +11,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 const char* const FileTypeUuid = "48889c38-d468-11e9-bb65-2a2ae2dbcce4";
 }
@@ -97,6 +99,37 @@ int FileReader::Open(const SdfFile* sdf)
         return SdfResult::NotSignalDatabase;
     }
     return 0;
+}
+
+int FileReader::ReadAppended()
+{
+    if (!file || !window || !headerDecoder)
+        return SdfResult::Failed;
+    const QVector<quint64> known = headerDecoder->indexOffsets;
+    window->UpdateFileSize();
+    int result = headerDecoder->Decode();
+    if (result != 0)
+        return result;
+    const QVector<quint64>& now = headerDecoder->indexOffsets;
+    // Only sections added after those read: anything else is another file.
+    if (now.size() < known.size() || !std::equal(known.cbegin(), known.cend(), now.cbegin()))
+        return SdfResult::Failed;
+    const int before = table->Ids().size();
+    for (int i = known.size(); i < now.size() && result == 0; ++i)
+        result = indexDecoder->Decode(now[i]);
+    if (result != 0)
+        return result;
+    const QVector<quint32>& ids = table->Ids();
+    for (int i = before; i < ids.size(); ++i) {
+        if (!index->HasRawBlocks(ids[i]))
+            return SdfResult::Corrupt;
+    }
+    index->ComputeLevels();
+    result = infoDecoder->Decode(headerDecoder->infoOffset);
+    if (result == 0)
+        result = CheckBlocks();
+    headerEnd = headerDecoder->headerEnd;
+    return result;
 }
 
 int FileReader::ReadIndexSections()

@@ -30,6 +30,12 @@ public:
     // NotSignalDatabase, Corrupt (also while still being written),
     // NewerFormat, or one of the damaged-header codes.
     int Open(const SdfFile* file);
+    // After the open file was appended to (a bus edit writes a new index
+    // section and adds the header's entry for it): reads the header again
+    // and only the index sections that are new, into the same tables. A
+    // code of SdfResult; on a failure the tables may hold part of it, and
+    // the file must be opened again.
+    int ReadAppended();
     void Close();
     bool IsOpen() const { return file != nullptr; }
 

@@ -27,26 +27,48 @@ QString SdfIntf::WaveConfigPath(const QString& sdfPath)
 
 int SdfIntf::Open(SdfFile* file)
 {
+    // The same file again (Reopen): it is read anew, and what no longer
+    // reads (a file removed or damaged meanwhile) leaves nothing open.
+    if (file && file == sdfFile) {
+        QMutexLocker lock(&mutex);
+        delete decoder;
+        decoder = nullptr;
+        delete cfgFile;
+        cfgFile = nullptr;
+    }
+    // Another file is opened beside the one open now, which stays open when
+    // the new one does not: a failed open closes nothing.
+    auto* opened = new SignalDataBaseDecoder;
+    connect(opened, &SignalDataBaseDecoder::Log, this, &SdfIntf::Log);
+    const int result = opened->Open(file);
+    // A file that did not open (the user may not read it, it is a pipe or a
+    // device) says why, apart from a damaged one.
+    openFailure = result != 0 ? opened->OpenFailure() : QString();
+    if (result != 0) {
+        delete opened;
+        if (file == sdfFile)
+            return result;
+        if (decoder) {
+            delete file;
+            return result;
+        }
+        // Nothing open: the file is kept for a Reopen once it reads.
+        delete sdfFile;
+        sdfFile = file;
+        delete cfgFile;
+        cfgFile = nullptr;
+        return result;
+    }
+    QMutexLocker lock(&mutex);
+    delete decoder;
+    decoder = opened;
     delete cfgFile;
     cfgFile = nullptr;
     if (file != sdfFile) {
         delete sdfFile;
         sdfFile = file;
     }
-    delete decoder;
-    decoder = new SignalDataBaseDecoder;
-    connect(decoder, &SignalDataBaseDecoder::Log, this, &SdfIntf::Log);
     cursor.foldingLevel = 0;
-
-    const int result = decoder->Open(sdfFile);
-    openFailure = result != 0 ? decoder->OpenFailure() : QString();
-    if (result != 0) {
-        delete decoder;
-        decoder = nullptr;
-        delete cfgFile;
-        cfgFile = nullptr;
-        return result;
-    }
     if (!sdfFile->FileName().isEmpty()) {
         if (auto* remote = dynamic_cast<SdfFileRemote*>(sdfFile))
             cfgFile = new CfgFileRemote(remote->Unit());
@@ -54,9 +76,9 @@ int SdfIntf::Open(SdfFile* file)
             cfgFile = new CfgFileLocal;
         cfgFile->SetFileName(WaveConfigPath(sdfFile->FileName()));
         // A local configuration that does not match the file's signals is
-        // deleted here, so the viewer builds a fresh one instead of showing
-        // waves of the wrong signals. One on the unit is not checked.
-        if (dynamic_cast<CfgFileLocal*>(cfgFile)) {
+        // set aside here, so the viewer builds a fresh one instead of
+        // showing waves of the wrong signals. One on the unit is not checked.
+        if (checkWaveConfig && dynamic_cast<CfgFileLocal*>(cfgFile)) {
             CfgSignalList signalList;
             for (const SdfSignal* signal : decoder->Signals())
                 signalList.append(CfgSignalEntry(signal->id, signal->name, quint32(qMax(signal->width, 0))));
@@ -69,6 +91,18 @@ int SdfIntf::Open(SdfFile* file)
 int SdfIntf::Reopen()
 {
     return Open(sdfFile);
+}
+
+int SdfIntf::ReadAddedSignals()
+{
+    QMutexLocker lock(&mutex);
+    if (!decoder)
+        return Reopen();
+    // A database of a million signals opens in a second: a bus edit's signal
+    // is read alone.
+    if (!decoder->IsRemote() && decoder->ReadAppended() == 0)
+        return 0;
+    return Reopen();
 }
 
 void SdfIntf::Close()

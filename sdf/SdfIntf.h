@@ -35,9 +35,20 @@ public:
     // Takes the file object over. A code of SdfResult (sdf/SdfResult.h):
     // Ok, or the reader's failure. A named file gets its wave configuration
     // handle (WaveConfigFile); a local .cfg file that fails the check
-    // against the file's signals (CfgFileReader) is deleted.
+    // against the file's signals (CfgFileReader) is set aside, unless the
+    // check is off. A file that does not open leaves the file open before
+    // open (the new file object is deleted); with none open, the file
+    // object is kept for Reopen.
     int Open(SdfFile* file);
+    // Whether Open checks the wave configuration file (on unless turned
+    // off): a viewer that checks the file as it reads it turns it off, so
+    // that the file is read once.
+    void SetWaveConfigCheck(bool check) { checkWaveConfig = check; }
     int Reopen();
+    // After a bus edit made a new signal: the open file's new signals are
+    // read (a local file: only what the edit appended; else the file is
+    // opened again). 0, or the result of opening again.
+    int ReadAddedSignals();
     void Close();
     bool IsOpen() const { return decoder != nullptr; }
     // Why the last Open failed before the file was read: a local file that
@@ -157,4 +168,5 @@ private:
     SdfFile* sdfFile = nullptr;
     CfgFile* cfgFile = nullptr;
     SdfCursor cursor;
+    bool checkWaveConfig = true;
 };

@@ -32,6 +32,11 @@ qint64 SdfReadWindow::ReadAt(qint64 offset, qint64 length, uchar* buffer) const
     return done;
 }
 
+void SdfReadWindow::UpdateFileSize()
+{
+    fileSize = file ? file->size() : -1;
+}
+
 SdfReadWindow::~SdfReadWindow()
 {
     Unmap();

@@ -41,6 +41,8 @@ public:
     qint64 Remaining() const { return remaining; }
     bool AtEnd() const { return atEnd; }
     qint64 FileSize() const { return fileSize; }
+    // Takes the file's size again (it was appended to).
+    void UpdateFileSize();
     ZarFile* File() const { return file; }
 
 private:

@@ -64,6 +64,11 @@ int SignalDataBaseDecoder::Open(const SdfFile* file)
     return reader->Open(file);
 }
 
+int SignalDataBaseDecoder::ReadAppended()
+{
+    return reader->ReadAppended();
+}
+
 QString SignalDataBaseDecoder::FileName() const
 {
     return reader->FileName();

@@ -39,6 +39,8 @@ public:
     ~SignalDataBaseDecoder() override;
 
     int Open(const SdfFile* file);
+    // The sections appended to the open file since (FileReader::ReadAppended).
+    int ReadAppended();
     QString FileName() const;
     // Why the last Open failed before the file was read (FileReader).
     QString OpenFailure() const;

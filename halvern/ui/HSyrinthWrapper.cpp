@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
@@ -79,6 +81,12 @@ void HSyrinthWrapper::SetUpViewer()
             *folder = QFileInfo(project).absolutePath();
     });
     connect(viewer, &Syrinth::Log, this, &HSyrinthWrapper::Log);
+    // A long merged list opens in seconds: Halvern's status bar tells how
+    // far it is.
+    viewer->ShowStatusIn([this]() -> QStatusBar* {
+        auto* main = qobject_cast<QMainWindow*>(window());
+        return main && main != viewer ? main->statusBar() : nullptr;
+    });
     viewer->SetMenuBarVisible(false);
 }
 

@@ -31,7 +31,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -349,6 +351,30 @@ private Q_SLOTS:
         panel.DefaultExportFolder(&exportFolder);
         QCOMPARE(exportFolder, folder.path());
         QCOMPARE(panel.Title(), QStringLiteral("Wave Viewer"));
+    }
+
+    // The open of a database in the program's viewer tells how far it is in
+    // the program's status bar, and gives back what the bar showed before
+    // once it is over.
+    void theOpenSpeaksInTheProgramsStatusBar()
+    {
+        const QString path = folder.filePath(QStringLiteral("status.sdf"));
+        const QVector<SdfProducerTestUtil::FixtureSignal> layout = {{1, 1, "clk", 1, 0}, {2, 1, "en", 1, 1}};
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(path, layout, 1, QByteArray(100, '\1')), 0);
+        QMainWindow main;
+        auto* panel = new WaveViewerWidget(&main);
+        main.setCentralWidget(panel);
+        main.statusBar()->showMessage(QStringLiteral("Connected"));
+        QStringList shown;
+        connect(main.statusBar(), &QStatusBar::messageChanged, this,
+                [&shown](const QString& text) { shown << text; });
+        bool done = false;
+        bool success = false;
+        panel->Viewer()->LoadSdfFile(path, &done, &success);
+        QVERIFY(ZarTest::WaitFor([&] { return done; }));
+        QVERIFY(success);
+        QVERIFY(ZarTest::WaitFor([&] { return main.statusBar()->currentMessage() == QStringLiteral("Connected"); }));
+        QVERIFY2(shown.contains(QStringLiteral("Opening status.sdf...")), qPrintable(shown.join(QLatin1Char('|'))));
     }
 
     void databaseChangesReachTheRecord()

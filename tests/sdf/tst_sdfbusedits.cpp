@@ -262,6 +262,52 @@ private Q_SLOTS:
         QCOMPARE(Read(path), before);
     }
 
+    // The signals an edit adds, read alone (ReadAddedSignals), are what
+    // opening the file again gives: the same definitions in the same order,
+    // levels and values; and edits on top of them read alike.
+    void addedSignalsReadAsAReopenReadsThem_data()
+    {
+        QTest::addColumn<QStringList>("edits");
+        QTest::newRow("expand") << QStringList{"expand"};
+        QTest::newRow("create") << QStringList{"create"};
+        QTest::newRow("swap") << QStringList{"swap"};
+        QTest::newRow("a bus of the bits of an expanded bus") << QStringList{"expand", "create bits"};
+    }
+    void addedSignalsReadAsAReopenReadsThem()
+    {
+        QFETCH(QStringList, edits);
+        const QString path = Fixture(QStringLiteral("added-%1.sdf").arg(QTest::currentDataTag()).replace(' ', '-'));
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QVector<quint32> bits;
+        for (const QString& edit : qAsConst(edits)) {
+            bool modified = false;
+            quint32 made = 0;
+            if (edit == QLatin1String("expand"))
+                QCOMPARE(sdf.ExpandBus(1, bits, nullptr, &modified), 0);
+            else if (edit == QLatin1String("create"))
+                QCOMPARE(sdf.CreateBus({4, 3, 2}, made, QStringLiteral("abc[2..0]"), nullptr, &modified), 0);
+            else if (edit == QLatin1String("swap"))
+                QCOMPARE(sdf.SwapBus(5, made, nullptr, &modified), 0);
+            else
+                QCOMPARE(sdf.CreateBus(bits.mid(0, 3), made, QStringLiteral("low"), nullptr, &modified), 0);
+            QVERIFY(modified);
+            QCOMPARE(sdf.ReadAddedSignals(), 0);
+        }
+        SdfIntf fresh;
+        QCOMPARE(fresh.Open(new SdfFileLocal(path)), 0);
+        QStringList read, reopened;
+        for (const SdfSignal* signal : sdf.Signals())
+            read << Describe(signal) + QStringLiteral(" levels %1").arg(sdf.FoldingLevels(signal->id));
+        for (const SdfSignal* signal : fresh.Signals())
+            reopened << Describe(signal) + QStringLiteral(" levels %1").arg(fresh.FoldingLevels(signal->id));
+        QCOMPARE(read, reopened);
+        QVERIFY(read.size() > Layout.size());
+        QCOMPARE(sdf.NrOfSamples(), fresh.NrOfSamples());
+        for (const SdfSignal* signal : fresh.Signals())
+            QCOMPARE(Changes(sdf, signal->id), Changes(fresh, signal->id));
+    }
+
     void refused_data()
     {
         QTest::addColumn<int>("edit");  // 0 create, 1 expand, 2 swap

@@ -234,7 +234,9 @@ private Q_SLOTS:
         QCOMPARE(t.Rows(), QString("t G .in"));
     }
 
-    void deleteHidesTheWaveAndDeletesGroupsWithTheirWaves()
+    // A deleted group goes, and the waves inside it are hidden with it: read
+    // again, the layout would otherwise show their signals anew.
+    void deleteHidesTheWaveAndTheWavesOfADeletedGroup()
     {
         Tree t;
         WaveCfg* a = t.Wave("a", 1);
@@ -243,7 +245,8 @@ private Q_SLOTS:
         t.reorder.RemoveObjects({a, group}, true, false);
         QCOMPARE(t.Rows(), QString(""));
         QVERIFY(t.cfg.HiddenWaves().Contains(1));
-        QVERIFY(!t.cfg.HiddenWaves().Contains(2));
+        QVERIFY(t.cfg.HiddenWaves().Contains(2));
+        QVERIFY(!t.cfg.HiddenWaves().ContainsName(QStringLiteral("G")));
     }
 
     void aPasteAfterADeleteNeverReachesTheDeletedWave()
@@ -316,12 +319,13 @@ private Q_SLOTS:
             << alreadyHidden << true << false << QString("b | hidden b hidden:2 d:4");
         QTest::newRow("a signal hidden already, dropped: its row stays")
             << alreadyHidden << true << true << QString("b | hidden d:4");
-        QTest::newRow("a wave of a collapsed group still shows its signal") << BuildTree([](Tree& t) {
+        QTest::newRow("a wave of a collapsed group shows its signal, and is hidden with its group")
+            << BuildTree([](Tree& t) {
             GroupCfg* group = t.Group("G", nullptr, false);
             t.Wave("x", 5, group);
             t.Wave("y", 5);
             return QStringList{"y", "G"};
-        }) << true << false << QString(" | hidden ");
+        }) << true << false << QString(" | hidden x:5");
         QTest::newRow("a bus and a member of it: the bus goes, hidden with its members") << BuildTree([](Tree& t) {
             WaveCfg* bus = t.Wave("bus", 10, nullptr, 2);
             bus->SetExpanded(true);
@@ -329,7 +333,7 @@ private Q_SLOTS:
             t.Wave("bus[0]", 12, bus);
             t.Wave("z", 13);
             return QStringList{"bus", "bus[0]"};
-        }) << true << false << QString("z | hidden bus:10");
+        }) << true << false << QString("z | hidden bus:10 bus[1]:11 bus[0]:12");
         QTest::newRow("everything, groups and separators among the waves") << BuildTree([](Tree& t) {
             t.Wave("w1", 1);
             GroupCfg* group = t.Group("G", nullptr, true);
@@ -339,7 +343,7 @@ private Q_SLOTS:
             t.Wave("w2", 3);
             t.Wave("w3", 1);
             return QStringList{"w1", "G", "w2", "w3"};
-        }) << true << false << QString(" | hidden w2:3 w3:1");
+        }) << true << false << QString(" | hidden g1:2 w2:3 w3:1");
     }
     void removingTogetherEqualsRemovingOneByOne()
     {

@@ -1,6 +1,7 @@
 #include "ZarTest.h"
 
 #include "MenuEntry.h"
+#include "WavesCfgFixture.h"
 #include "tests/app/ModalWatcher.h"
 
 #include "viewer/importexport/SdfExportDialog.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -204,6 +206,32 @@ private Q_SLOTS:
         QCOMPARE(clicked, 20);
         window->QueueLoadSdfFile(ZarTest::ScratchDir() + "/missing.sdf");
         window.reset();
+    }
+
+    // Closed while it reads the saved layout of a long list: the read ends
+    // there, and the file is left byte for byte (a load that ran to its end
+    // would write it anew: it lacks rows of two of the signals).
+    void closedDuringALoadTheLayoutIsLeftAsItWas()
+    {
+        const QString database = LongListSdf(400000);
+        QVERIFY(!database.isEmpty());
+        const QString cfg = SdfIntf::WaveConfigPath(database);
+        const QByteArray before = ReadFile(cfg);
+        // The files of the database (the layout's staging files among them).
+        const QStringList pattern{QFileInfo(database).completeBaseName() + QStringLiteral(".*"),
+                                  QStringLiteral(".") + QFileInfo(database).completeBaseName() + QStringLiteral("*")};
+        const QStringList files = QDir(QFileInfo(database).path()).entryList(pattern, QDir::Files | QDir::Hidden);
+        SyrinthPersistentSettings settings(SettingsFile());
+        auto window = std::make_unique<Syrinth>(nullptr, &settings);
+        QStringList status;
+        connect(window.get(), &Syrinth::StatusText, this, [&status](const QString& text) { status << text; });
+        window->QueueLoadSdfFile(database);
+        QVERIFY(ZarTest::WaitFor([&status] {
+            return !status.isEmpty() && status.last().startsWith(QLatin1String("Reading the wave layout of "));
+        }));
+        window.reset();
+        QCOMPARE(ReadFile(cfg), before);
+        QCOMPARE(QDir(QFileInfo(database).path()).entryList(pattern, QDir::Files | QDir::Hidden), files);
     }
 
     void withoutSharedSettingsTheWindowKeepsItsOwn()

@@ -146,6 +146,23 @@ private Q_SLOTS:
                          "Rename+ Set Height+ Copy+ Add Separator+ Make Group+ Find Signal+"));
     }
 
+    // A bus is made of the selected waves: a separator or a group among
+    // them is passed over.
+    void twoSingleBitsAndASeparator()
+    {
+        Rows r;
+        r.Wave("a", 1);
+        auto* separator = new SeparatorCfg(&r.cfg.Shared());
+        separator->SetType(CfgObject::Separator);
+        separator->SetId(separator->NextId());
+        separator->SetName("s");
+        separator->SetSelected(true);
+        r.cfg.AddChild(separator);
+        r.Wave("b", 1);
+        WaveContextMenu menu(nullptr, &r.cfg, nullptr);
+        QCOMPARE(States(&menu, {"Create Bus", "Binary"}), QString("Create Bus+ Binary-"));
+    }
+
     void busesOfTwoWidthsAndMembersOfOneBus()
     {
         Rows r;

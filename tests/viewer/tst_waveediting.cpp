@@ -150,6 +150,29 @@ private Q_SLOTS:
         QCOMPARE(f.Rows(), QString("data a b c nib"));
     }
 
+    // Separators and groups among the selection are passed over: the bus
+    // is made of the selected waves, and they stay where they were.
+    void createBusPassesOverSeparatorsAndGroups()
+    {
+        EditFixture f;
+        f.settings.SetBusSignalOrderShowDialog(false);
+        f.promptAnswer = "G";
+        f.Select({"nib"});
+        auto* make = new UserActionWaveGroup(UserActionSource::WaveArea, UserActionType::WaveGroup, UserActionThread::Gui);
+        make->make = true;
+        QVERIFY(f.Act(make));
+        f.promptAnswer = "sep";
+        f.Select({"a"});
+        QVERIFY(f.Act(new UserAction(UserActionSource::WaveArea, UserActionType::AddSeparator, UserActionThread::Gui)));
+        QCOMPARE(f.Rows(), QString("data a sep b c G .nib"));
+        const int signalsBefore = f.SignalCount();
+        f.Select({"a", "sep", "b", "c", "G"});
+        QVERIFY(f.Bus(true, false, false));
+        QCOMPARE(f.SignalCount(), signalsBefore + 1);
+        QCOMPARE(f.Rows(), QString("data a[2..0] sep G .nib"));
+        QCOMPARE(static_cast<WaveCfg*>(f.Row("a[2..0]"))->ChildSignalIds(), (QVector<quint32>{2, 3, 4}));
+    }
+
     void createBusTakesTheSwappedOrderWithoutTheDialog()
     {
         EditFixture f;
@@ -265,17 +288,19 @@ private Q_SLOTS:
         f.promptAnswer = "sep";
         f.Select({"G"});
         QVERIFY(f.Act(new UserAction(UserActionSource::WaveArea, UserActionType::AddSeparator, UserActionThread::Gui)));
-        QCOMPARE(f.Rows(), QString("data G .sep .a .b c nib"));
+        // A separator is never indented, inside a group too, as the file
+        // reads it back.
+        QCOMPARE(f.Rows(), QString("data G sep .a .b c nib"));
 
         f.promptAnswer.clear();
         QVERIFY(f.Act(new UserAction(UserActionSource::WaveArea, UserActionType::AddSeparator, UserActionThread::Gui)));
-        QCOMPARE(f.Rows(), QString("data G .sep .a .b c nib"));
+        QCOMPARE(f.Rows(), QString("data G sep .a .b c nib"));
 
         f.Select({"data"});
         auto* split = new UserActionWaveGroup(UserActionSource::WaveArea, UserActionType::WaveGroup, UserActionThread::Gui);
         split->split = true;
         QVERIFY(f.Act(split));
-        QCOMPARE(f.Rows(), QString("data G .sep .a .b c nib"));
+        QCOMPARE(f.Rows(), QString("data G sep .a .b c nib"));
 
         f.Select({"G"});
         split = new UserActionWaveGroup(UserActionSource::WaveArea, UserActionType::WaveGroup, UserActionThread::Gui);

@@ -16,10 +16,12 @@
 #include "viewer/widgets/WavePanel.h"
 #include "viewer/painting/WaveRulerImage.h"
 #include "viewer/widgets/WaveView.h"
+#include "viewer/model/WavePanelRefresh.h"
 #include "viewer/model/WavesCfg.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace {
@@ -92,6 +94,18 @@ struct LabelFixture
     WavePanel panel;
     QVector<QPair<qint32, qint32>> actions;
 };
+
+// The same colours in every pixel (the unused byte of 32-bit pixels aside).
+bool SamePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixelColor(x, y) != b.pixelColor(x, y))
+                return false;
+    return true;
+}
 
 // The leftmost x in rows y0..y1 holding a pixel of the colour, -1 if none.
 int FirstX(const QImage& image, int y0, int y1, const QColor& colour)
@@ -170,7 +184,7 @@ private Q_SLOTS:
     {
         LabelFixture f;
         QVERIFY(f.Open(NewFixture({"a", "wide_signal_name", "b"})));
-        const QImage column = f.NameColumn();
+        const QImage column = f.NameColumn().convertToFormat(QImage::Format_RGB32);
         const QColor white(Qt::white);
         // Row 1 (y 18..35) holds text from x 20 on; the short names of rows
         // 0 and 2 end long before the wide one does.
@@ -240,6 +254,83 @@ private Q_SLOTS:
         QCOMPARE(f.Name(0)->Offset(), 10);
         auto* value = static_cast<WaveLabel*>(f.panel.ValueView()->Labels().at(0));
         QCOMPARE(value->Offset(), 0);
+    }
+
+    // A name is drawn in the viewer's font, the one its width is measured
+    // in: the letters as that font lays them out (at the objects' own 10
+    // pixels "/s000/sig0" read "/s000/s ig0"); and a name indented in a
+    // group, scrolled fully into sight, shows whole, clear of the column's
+    // edge (the scroll range once fell 10 pixels short of it).
+    void namesAreDrawnWholeInTheViewersFont()
+    {
+        LabelFixture f;
+        QVERIFY(f.Open(NewFixture({"/s000/sig0", "/top/m12/s34/a_long_name_that_does_not_fit", "data"})));
+        WavesCfg& cfg = f.panel.DataBaseState().Cfg();
+        // The long name inside a group: one level in, its text 40 pixels in.
+        {
+            WaveRefreshLocker lock(f.panel.RefreshEngine());
+            auto* group = new GroupCfg(&cfg.Shared());
+            group->SetType(CfgObject::Group);
+            group->SetId(group->NextId());
+            group->SetName(QStringLiteral("G"));
+            group->SetExpanded(true);
+            group->SetLevel(0);
+            CfgObject* wave = cfg.TakeById(cfg.Children().at(1)->Id());
+            wave->SetParent(group);
+            wave->SetLevel(1);
+            group->AddChild(wave);
+            cfg.InsertChild(1, group);
+            cfg.UpdateDisplayList();
+        }
+        f.panel.ColumnSplitter()->setSizes({90, 50, 660});
+        QVERIFY(ZarTest::WaitFor([&] { return f.panel.NameView()->width() == 90; }));
+        f.Refresh(26);
+        QScrollBar* bar = f.panel.NameView()->HScrollbar();
+        QVERIFY(ZarTest::WaitFor([&] { return bar->maximum() > 0; }));
+
+        // The first name as the font draws it, at the label's text x.
+        const QFont font = f.settings.Font();
+        const QColor text = f.settings.TextColor(QColor(Qt::white));
+        const QColor background = f.settings.BackgroundColor().isValid() ? f.settings.BackgroundColor() : QColor(Qt::black);
+        auto drawn = [&](const QString& name, int x, int width) {
+            QImage image(width, RowHeight, QImage::Format_RGB32);
+            image.fill(background);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(text);
+            painter.drawText(QRect(x, 0, width * 4, RowHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
+            return image;
+        };
+        const QImage column = f.NameColumn().convertToFormat(QImage::Format_RGB32);
+        WaveLabel* first = f.Name(0);
+        QVERIFY(first);
+        const int x0 = first->TextX();
+        const QImage shown = column.copy(x0, 0, 60, RowHeight);
+        QVERIFY(SamePixels(shown, drawn(QStringLiteral("/s000/sig0"), 0, 60)));
+
+        // Scrolled to its end: the indented name's last letter shows, with
+        // room after it.
+        const QString name = QStringLiteral("/top/m12/s34/a_long_name_that_does_not_fit");
+        const QFontMetrics metrics(font);
+        bar->setValue(bar->maximum());
+        f.Refresh(20);
+        const QImage scrolled = f.NameColumn().convertToFormat(QImage::Format_RGB32);
+        const CfgObject* row = cfg.DisplayList().at(2);
+        QCOMPARE(row->Name(), name);
+        const QImage whole = drawn(name, 0, metrics.horizontalAdvance(name) + 8);
+        int inkRight = -1;
+        for (int x = 0; x < whole.width(); ++x)
+            for (int y = 0; y < RowHeight; ++y)
+                if (whole.pixelColor(x, y) == text)
+                    inkRight = x;
+        QVERIFY(inkRight > 0);
+        const int columnWidth = f.panel.NameView()->Drawing()->width();
+        // Where the name's end lies in the column now: its text x (one
+        // level in), less the scroll, plus the ink's end.
+        const int end = 40 - bar->value() + inkRight;
+        QVERIFY2(end < columnWidth - 1, qPrintable(QStringLiteral("%1 of %2").arg(end).arg(columnWidth)));
+        const QImage tail = scrolled.copy(end - 20, row->VerticalOffset(), 21, RowHeight);
+        QVERIFY(SamePixels(tail, whole.copy(inkRight - 20, 0, 21, RowHeight)));
     }
 
     void wideColumnCannotScroll()

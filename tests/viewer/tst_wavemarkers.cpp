@@ -25,6 +25,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -178,6 +181,25 @@ struct CaptureBar
     WavesCfg cfg;
     WaveCaptures bar;
 };
+
+// The pixels of the colour in the image, cut to where they lie: the ink of
+// a text, to compare with the same text drawn freely.
+QImage Ink(const QImage& image, const QColor& colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QRect bounds;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (rgb.pixelColor(x, y) == colour)
+                bounds |= QRect(x, y, 1, 1);
+    QImage ink(bounds.size(), QImage::Format_Mono);
+    ink.fill(0);
+    for (int y = 0; y < bounds.height(); ++y)
+        for (int x = 0; x < bounds.width(); ++x)
+            if (rgb.pixelColor(bounds.left() + x, bounds.top() + y) == colour)
+                ink.setPixel(x, y, 1);
+    return ink;
+}
 
 bool AllBlack(const QImage& image)
 {
@@ -378,6 +400,48 @@ private Q_SLOTS:
             grey = grey || HasColour(image, box.right() + 5, box.right() + 15, y, Qt::lightGray);
         QVERIFY(grey);
         QCOMPARE(top->TimeText(), QString("0.200 ns"));
+    }
+
+    // Each box holds its whole time, the letters as the bar's font lays them
+    // out from a whole pixel (drawn into a box a few pixels short of it, or
+    // centred on a fraction of a pixel, "0.585 ns" read "0.333 ns" or
+    // "0 .585 ns"), and the box stays inside the bar at either end.
+    void theMarkerBoxesShowTheirWholeTime()
+    {
+        MarkerPanel f;
+        QVERIFY(f.PlaceMarkers({585, 0, 999}));
+        f.panel.RepaintAll();
+        const QVector<WaveMarker*> markers = f.Bar()->Markers();
+        QVERIFY(ZarTest::WaitFor([&] {
+            QApplication::processEvents();
+            return std::all_of(markers.begin(), markers.end(),
+                               [](WaveMarker* m) { return !m->Pointer()->BoxRect().isEmpty(); });
+        }));
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(11);
+        font.setStyleStrategy(QFont::NoAntialias);
+        for (WaveMarker* marker : markers) {
+            WaveMarkerPointer* pointer = marker->Pointer();
+            const QString text = pointer->TimeText();
+            const QRect box = pointer->BoxRect();
+            QVERIFY2(box.left() >= 0 && box.right() < pointer->width(), qPrintable(text));
+            const bool current = marker == f.Bar()->CurrentMarker();
+            const QColor colour = current ? QColor(Qt::yellow) : QColor(Qt::darkYellow);
+            // Inside the frame only the text is drawn.
+            const QImage inside = pointer->grab().toImage().copy(box.adjusted(1, 1, 0, 0));
+            QImage free(200, 30, QImage::Format_RGB32);
+            free.fill(Qt::black);
+            {
+                QPainter painter(&free);
+                painter.setFont(font);
+                painter.setPen(colour);
+                painter.drawText(QPoint(10, 20), text);
+            }
+            QCOMPARE(Ink(inside, colour), Ink(free, colour));
+        }
+        QCOMPARE(markers.at(1)->Pointer()->BoxRect().left(), 0);
+        // The frame, one pixel right of the rectangle, on the bar's last.
+        QCOMPARE(markers.at(2)->Pointer()->BoxRect().right() + 1, markers.at(2)->Pointer()->width() - 1);
     }
 
     void keysWalkFromMarkerToMarker()

@@ -233,7 +233,9 @@ private Q_SLOTS:
         QCOMPARE(WaveOpenResult(reader, size), shown);
     }
 
-    void failedLoadLeavesNothingOpen_data()
+    // Opening a file that does not open changes nothing: the database open
+    // before stays open with its rows.
+    void aFailedLoadKeepsTheDatabaseOpenBefore_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("result");
@@ -242,7 +244,7 @@ private Q_SLOTS:
         QTest::newRow("damaged") << QByteArray("plain text, no database\n").repeated(20) << -20;
         QTest::newRow("empty") << QByteArray("(empty)") << -10;
     }
-    void failedLoadLeavesNothingOpen()
+    void aFailedLoadKeepsTheDatabaseOpenBefore()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, result);
@@ -252,10 +254,19 @@ private Q_SLOTS:
             QVERIFY(WriteFile(path, bytes == OtherType ? OtherTypeFile() : bytes == "(empty)" ? QByteArray() : bytes));
         WaveDataBase base;
         QCOMPARE(base.Load(new SdfFileLocal(good)), 0);
+        const QVector<CfgObject*> rows = base.Cfg().DisplayList();
         QCOMPARE(base.Load(new SdfFileLocal(path)), result);
-        QVERIFY(!base.IsOpen());
-        QVERIFY(base.FileName().isEmpty());
-        QVERIFY(base.Cfg().DisplayList().isEmpty());
+        QVERIFY(base.IsOpen());
+        QCOMPARE(base.FileName(), good);
+        QCOMPARE(base.Cfg().DisplayList(), rows);
+        QCOMPARE(base.Sdf().Signals().size(), 5);
+
+        // With nothing open before, nothing is open after.
+        WaveDataBase fresh;
+        QCOMPARE(fresh.Load(new SdfFileLocal(path)), result);
+        QVERIFY(!fresh.IsOpen());
+        QVERIFY(fresh.FileName().isEmpty());
+        QVERIFY(fresh.Cfg().DisplayList().isEmpty());
     }
 
     // Through the panel, as File > Load reaches it.

@@ -4,6 +4,7 @@
 #include "WavesCfgFixture.h"
 
 #include "sdf/CfgFileReader.h"
+#include "viewer/model/CfgTextWriter.h"
 #include "sdf/SdfSignal.h"
 #include "viewer/model/WavesCfg.h"
 
@@ -122,13 +123,14 @@ private Q_SLOTS:
         wave.SetWidth(width);
         // Through the writer of the file: the row's record, streamed.
         std::vector<CfgRecord> records(1);
-        wave.FillRecord(records.front());
+        const CfgRecordDefaults defaults(nullptr);
+        wave.FillRecord(records.front(), defaults);
         QByteArray bytes;
-        QXmlStreamWriter writer(&bytes);
-        writer.writeStartElement(QStringLiteral("Root"));
+        CfgTextWriter writer(bytes);
+        writer.StartElement(QLatin1String("Root"));
         size_t index = 0;
-        WriteCfgRecords(writer, records, index, CfgRecordDefaults(nullptr));
-        writer.writeEndElement();
+        WriteCfgRecords(writer, records, index, defaults);
+        writer.EndDocument();
         QDomDocument document;
         QVERIFY(document.setContent(bytes));
         QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("Wave")).attribute(QStringLiteral("Width")),
@@ -149,10 +151,11 @@ private Q_SLOTS:
         QTest::newRow("a separator in a group has level 0, a wave one more than the group")
             << QByteArray(" <Group Name=\"g\"><Separator Name=\"s\"/><Wave Name=\"a\" SignalId=\"2\"/></Group>\n") << 0
             << QStringLiteral("g#1@0 s#2@0 a#3@1");
-        QTest::newRow("elements in a wave are members, its Analog is not")
+        // Unknown elements are skipped whole, inside a wave too.
+        QTest::newRow("waves in a wave are members, its Analog and unknown elements are not")
             << QByteArray(" <Wave Name=\"data\" SignalId=\"1\" Width=\"8\"><Analog Radix=\"3\"/>"
                           "<Wave Name=\"a\" SignalId=\"2\"/><Member Name=\"b\" SignalId=\"3\"/></Wave>\n")
-            << 0 << QStringLiteral("data#1@0 a#2@1 b#3@1");
+            << 0 << QStringLiteral("data#1@0 a#2@1");
         QTest::newRow("hidden waves last take ids above the rows")
             << QByteArray(" <Wave Name=\"a\" SignalId=\"2\"/>\n <Group Name=\"g\"/>\n"
                           " <HiddenWaves><Wave Name=\"b\" SignalId=\"3\"/><Other/><Wave Name=\"c\" SignalId=\"4\"/>"

@@ -6,12 +6,14 @@
 
 #include "tests/sdf/FakeRemoteFile.h"
 #include "sdf/SdfSignal.h"
+#include "viewer/model/CfgTextWriter.h"
 #include "viewer/model/WavesCfg.h"
 #include "viewer/model/WavesCfgRead.h"
 #include "viewer/model/WavesCfgWriteCache.h"
 
 #include <QSignalSpy>
 #include <QThread>
+#include <QXmlStreamWriter>
 
 #include <memory>
 
@@ -133,6 +135,81 @@ class WavesCfgStorageTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The file's own writer lays out and escapes what Qt's stream writer
+    // does with the file's formatting (the form every earlier file has):
+    // names of every kind of character, nested, empty and ended elements.
+    void theTextWriterWritesWhatTheStreamWriterWrites_data()
+    {
+        QTest::addColumn<QString>("name");
+        QString controls;
+        for (ushort c = 1; c < 0x20; ++c)
+            controls += QChar(c);
+        controls += QChar(0x7F);
+        controls += QChar(0xFFFE);
+        controls += QChar(0xFFFF);
+        QString plane;
+        for (int c = 1; c < 0x10000; ++c)
+            plane += QChar(ushort(c));
+        QTest::newRow("plain") << QStringLiteral("/top/m12/s34");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("quotes and entities") << QStringLiteral("a\"b&c<d>e'f&amp;");
+        QTest::newRow("tab, line feed, carriage return") << QStringLiteral("a\tb\nc\rd");
+        QTest::newRow("control characters and non-characters") << controls;
+        QTest::newRow("beyond ASCII") << QString::fromUtf8("é ü ß µs 漢字");
+        QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"bus \U0001F600 [3..0]");
+        QTest::newRow("every character of the basic plane") << plane;
+    }
+    void theTextWriterWritesWhatTheStreamWriterWrites()
+    {
+        QFETCH(QString, name);
+        QString text;
+        QXmlStreamWriter qt(&text);
+        qt.setAutoFormatting(true);
+        qt.setAutoFormattingIndent(1);
+        QByteArray bytes;
+        CfgTextWriter ours(bytes);
+        qt.writeDTD(QStringLiteral("<!DOCTYPE SdbCfg>"));
+        ours.DocumentType(QLatin1String("<!DOCTYPE SdbCfg>"));
+        qt.writeStartElement(QStringLiteral("Root"));
+        ours.StartElement(QLatin1String("Root"));
+        qt.writeEmptyElement(QStringLiteral("Global"));
+        ours.EmptyElement(QLatin1String("Global"));
+        qt.writeAttribute(QStringLiteral("FirstSample"), QString::number(18446744073709551615ull));
+        ours.Attribute(QLatin1String("FirstSample"), quint64(18446744073709551615ull));
+        qt.writeStartElement(QStringLiteral("Group"));
+        ours.StartElement(QLatin1String("Group"));
+        qt.writeAttribute(QStringLiteral("Name"), name);
+        ours.Attribute(QLatin1String("Name"), name);
+        qt.writeStartElement(QStringLiteral("Wave"));
+        ours.StartElement(QLatin1String("Wave"));
+        qt.writeAttribute(QStringLiteral("Name"), name);
+        ours.Attribute(QLatin1String("Name"), name);
+        qt.writeEmptyElement(QStringLiteral("Analog"));
+        ours.EmptyElement(QLatin1String("Analog"));
+        qt.writeAttribute(QStringLiteral("Radix"), QStringLiteral("3"));
+        ours.Attribute(QLatin1String("Radix"), QLatin1String("3"));
+        qt.writeEmptyElement(QStringLiteral("Wave"));
+        ours.EmptyElement(QLatin1String("Wave"));
+        qt.writeAttribute(QStringLiteral("SdfName"), name + name);
+        ours.Attribute(QLatin1String("SdfName"), name + name);
+        qt.writeEndElement();
+        ours.EndElement();
+        qt.writeEndElement();
+        ours.EndElement();
+        // Started and ended with nothing inside.
+        qt.writeStartElement(QStringLiteral("HiddenWaves"));
+        ours.StartElement(QLatin1String("HiddenWaves"));
+        qt.writeEndElement();
+        ours.EndElement();
+        qt.writeStartElement(QStringLiteral("SdfActionList"));
+        ours.StartElement(QLatin1String("SdfActionList"));
+        qt.writeEmptyElement(QStringLiteral("SdfAction"));
+        ours.EmptyElement(QLatin1String("SdfAction"));
+        qt.writeEndDocument();
+        ours.EndDocument();
+        QCOMPARE(bytes, text.toUtf8());
+    }
+
     // Stores within the delay restart it; one write, of the last state.
     void storesWithinTheDelayGiveOneWriteOfTheLastState()
     {

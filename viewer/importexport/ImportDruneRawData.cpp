@@ -2,6 +2,7 @@
 
 #include "common/ZarMsgBox.h"
 #include "common/ZarRes.h"
+#include "sdf/CfgFileReader.h"
 #include "sdf/EncodeRawSamples.h"
 
 #include <QCoreApplication>
@@ -106,10 +107,11 @@ qint32 ImportDruneRawData::Import(const QString& fileName, QString* sdfName, QSt
     if (renamed != 0)
         return renamed;
     // The wave configuration of the database just replaced, which the new
-    // signals do not fit, goes now and not before: until this moment that
-    // database was still in place.
+    // signals do not fit, is set aside now and not before: until this
+    // moment that database was still in place. Set aside, not deleted: it
+    // is the user's layout of that database.
     if (!encode.StaleWaveConfig().isEmpty())
-        QFile::remove(encode.StaleWaveConfig());
+        CfgFileReader::SetAside(encode.StaleWaveConfig());
     *sdfName = config.samplesFile;
     return renamed;
 }

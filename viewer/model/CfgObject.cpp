@@ -1,10 +1,13 @@
 #include "CfgObject.h"
 
+#include "CfgTextWriter.h"
 #include "SyrinthPersistentSettings.h"
+
+#include "sdf/CfgFileReader.h"
 
 #include <QDomElement>
 #include <QStringList>
-#include <QXmlStreamWriter>
+#include <QXmlStreamAttributes>
 
 #include <algorithm>
 
@@ -20,23 +23,81 @@ QString BoolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// Attribute readers of the tree: a value that is no number reads as 0.
-quint32 UIntAttribute(const QDomElement& element, const QString& name)
+}  // namespace
+
+CfgAttributes::~CfgAttributes() = default;
+
+bool CfgDomAttributes::Has(QLatin1String name) const
+{
+    return element.hasAttribute(name);
+}
+
+QString CfgDomAttributes::Text(QLatin1String name) const
+{
+    return element.attribute(name);
+}
+
+quint32 CfgDomAttributes::UInt(QLatin1String name) const
 {
     return element.attribute(name).toUInt();
 }
 
-quint64 UInt64Attribute(const QDomElement& element, const QString& name)
+qint32 CfgDomAttributes::Int(QLatin1String name) const
+{
+    return element.attribute(name).toInt();
+}
+
+quint64 CfgDomAttributes::UInt64(QLatin1String name) const
 {
     return element.attribute(name).toULongLong();
 }
 
-bool FlagAttribute(const QDomElement& element, const QString& name)
+const QXmlStreamAttribute* CfgStreamAttributes::Find(QLatin1String name) const
 {
-    return element.attribute(name).toInt() != 0;
+    // An element has a few attributes, most of another length than the one
+    // asked for: a read of a million rows asks a dozen times each.
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringRef attributeName = attribute.qualifiedName();
+        if (attributeName.size() == name.size() && attributeName == name)
+            return &attribute;
+    }
+    return nullptr;
 }
 
-}  // namespace
+bool CfgStreamAttributes::Has(QLatin1String name) const
+{
+    return Find(name) != nullptr;
+}
+
+QString CfgStreamAttributes::Text(QLatin1String name) const
+{
+    if (names && name == QLatin1String("Name"))
+        return names->name;
+    const QXmlStreamAttribute* attribute = Find(name);
+    if (!attribute)
+        return QString();
+    if (names && name == QLatin1String("SdfName"))
+        return names->sdfName;
+    return attribute->value().toString();
+}
+
+quint32 CfgStreamAttributes::UInt(QLatin1String name) const
+{
+    const QXmlStreamAttribute* attribute = Find(name);
+    return attribute ? attribute->value().toUInt() : 0;
+}
+
+qint32 CfgStreamAttributes::Int(QLatin1String name) const
+{
+    const QXmlStreamAttribute* attribute = Find(name);
+    return attribute ? attribute->value().toInt() : 0;
+}
+
+quint64 CfgStreamAttributes::UInt64(QLatin1String name) const
+{
+    const QXmlStreamAttribute* attribute = Find(name);
+    return attribute ? attribute->value().toULongLong() : 0;
+}
 
 QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects, CfgObjectSet* allOut)
 {
@@ -257,24 +318,23 @@ void CfgObject::CopyFrom(const CfgObject& other)
     indentLevel = other.indentLevel;
 }
 
-void CfgObject::FillRecord(CfgRecord& record) const
+void CfgObject::FillRecord(CfgRecord& record, const CfgRecordDefaults&) const
 {
     record.type = objectType;
     record.name = name;
     record.height = height;
     record.expanded = expanded;
-    record.nameColor = nameColor;
+    if (nameColor != QColor(Qt::white)) {
+        record.style = std::make_unique<CfgRecordStyle>();
+        record.style->nameColor = nameColor;
+    }
 }
 
-namespace {
-
-void WriteAttributeList(QXmlStreamWriter& writer, const QVector<QPair<QString, QString>>& attributes)
+const CfgAnalogWave& CfgRecord::AnalogSettings() const
 {
-    for (const auto& attribute : attributes)
-        writer.writeAttribute(attribute.first, attribute.second);
+    static const CfgAnalogWave defaults;
+    return style ? style->analogSettings : defaults;
 }
-
-}  // namespace
 
 CfgRecordDefaults::CfgRecordDefaults(const CfgTree* tree)
     : height(quint32(tree ? tree->DefaultHeight() : CfgTree().DefaultHeight())),
@@ -282,83 +342,106 @@ CfgRecordDefaults::CfgRecordDefaults(const CfgTree* tree)
 {
 }
 
-CfgRecordElement::CfgRecordElement(const CfgRecord& record, const CfgRecordDefaults& defaults)
+namespace {
+
+// The element name of a type as the writer takes it.
+QLatin1String TagOf(qint32 type)
 {
-    // A value equal to a new object's is left out; a reader takes the
-    // default back.
-    attributes.append({QStringLiteral("Name"), record.name});
-    if (record.height != defaults.height)
-        attributes.append({QStringLiteral("Height"), QString::number(record.height)});
-    if (record.expanded)
-        attributes.append({QStringLiteral("Expanded"), QString::number(1)});
-    if (record.nameColor != QColor(Qt::white))
-        attributes.append({QStringLiteral("NameColor"), CfgColorText(record.nameColor)});
-    if (record.wave) {
-        attributes.append({QStringLiteral("SignalId"), QString::number(record.signalId)});
-        if (record.width > 1)
-            attributes.append({QStringLiteral("Width"), QString::number(record.width)});
-        if (!record.sdfName.isEmpty() && record.sdfName != record.name)
-            attributes.append({QStringLiteral("SdfName"), record.sdfName});
-        if (record.radix != WaveCfg::Hexadecimal)
-            attributes.append({QStringLiteral("Radix"), QString::number(record.radix)});
-        if (record.analog)
-            attributes.append({QStringLiteral("Analog"), QString::number(1)});
-        if (record.swappedBus)
-            attributes.append({QStringLiteral("SwappedBus"), QString::number(1)});
-        if (record.valueColor != QColor(Qt::white))
-            attributes.append({QStringLiteral("ValueColor"), CfgColorText(record.valueColor)});
-        if (record.waveColor != defaults.waveColor)
-            attributes.append({QStringLiteral("WaveColor"), CfgColorText(record.waveColor)});
-        const CfgAnalogWave& analog = record.analogSettings;
-        hasAnalog = analog.Differs(CfgAnalogWave());
-        if (hasAnalog) {
-            if (!analog.rangeAutomatic)
-                analogAttributes.append({QStringLiteral("RangeAutomatic"), QString::number(0)});
-            if (analog.rangeMinimum != 0)
-                analogAttributes.append({QStringLiteral("RangeMinimum"), QString::number(analog.rangeMinimum)});
-            if (analog.rangeMaximum != 0)
-                analogAttributes.append({QStringLiteral("RangeMaximum"), QString::number(analog.rangeMaximum)});
-            if (analog.radix != 2)
-                analogAttributes.append({QStringLiteral("Radix"), QString::number(analog.radix)});
-        }
+    switch (type) {
+    case CfgObject::Wave:
+        return QLatin1String("Wave");
+    case CfgObject::Separator:
+        return QLatin1String("Separator");
+    case CfgObject::Group:
+        return QLatin1String("Group");
+    case CfgObject::WithHierarchy:
+        return QLatin1String("WithHierarchy");
+    case CfgObject::AnyType:
+        return QLatin1String("AnyType");
+    default:
+        return QLatin1String("Undefined");
     }
-    // The file lists a element's attributes in name order, so that it
-    // changes only where the configuration did.
-    std::sort(attributes.begin(), attributes.end());
-    std::sort(analogAttributes.begin(), analogAttributes.end());
 }
 
-void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
+}  // namespace
+
+void WriteCfgRecords(CfgTextWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
                      const CfgRecordDefaults& defaults)
 {
+    static const QColor white(Qt::white);
+    static const CfgAnalogWave defaultAnalog;
     const CfgRecord& record = records[index++];
-    const CfgRecordElement written(record, defaults);
-    const QString tag = CfgObject::TypeName(record.type);
-    const bool empty = !written.hasAnalog && record.children == 0;
+    const CfgAnalogWave& analog = record.AnalogSettings();
+    const bool hasAnalog = record.wave && analog.Differs(defaultAnalog);
+    const QLatin1String tag = TagOf(record.type);
+    const bool empty = !hasAnalog && record.children == 0;
     if (empty)
-        writer.writeEmptyElement(tag);
+        writer.EmptyElement(tag);
     else
-        writer.writeStartElement(tag);
-    WriteAttributeList(writer, written.attributes);
-    if (written.hasAnalog) {
-        writer.writeEmptyElement(QStringLiteral("Analog"));
-        WriteAttributeList(writer, written.analogAttributes);
+        writer.StartElement(tag);
+    // The attributes in name order, so that a file changes only where the
+    // configuration did; a value equal to a new object's is left out, and a
+    // reader takes the default back.
+    if (record.wave && record.analog)
+        writer.Attribute(QLatin1String("Analog"), quint64(1));
+    if (record.expanded)
+        writer.Attribute(QLatin1String("Expanded"), quint64(1));
+    if (record.height != defaults.height)
+        writer.Attribute(QLatin1String("Height"), quint64(record.height));
+    writer.Attribute(QLatin1String("Name"), record.name);
+    if (record.NameColor() != white)
+        writer.Attribute(QLatin1String("NameColor"), CfgColorText(record.NameColor()));
+    if (record.wave) {
+        if (record.radix != WaveCfg::Hexadecimal)
+            writer.Attribute(QLatin1String("Radix"), QString::number(record.radix));
+        if (!record.sdfName.isEmpty() && record.sdfName != record.name)
+            writer.Attribute(QLatin1String("SdfName"), record.sdfName);
+        writer.Attribute(QLatin1String("SignalId"), quint64(record.signalId));
+        if (record.swappedBus)
+            writer.Attribute(QLatin1String("SwappedBus"), quint64(1));
+        if (record.ValueColor() != white)
+            writer.Attribute(QLatin1String("ValueColor"), CfgColorText(record.ValueColor()));
+        if (record.WaveColor(defaults) != defaults.waveColor)
+            writer.Attribute(QLatin1String("WaveColor"), CfgColorText(record.WaveColor(defaults)));
+        if (record.width > 1)
+            writer.Attribute(QLatin1String("Width"), quint64(record.width));
+    }
+    if (hasAnalog) {
+        writer.EmptyElement(QLatin1String("Analog"));
+        if (analog.radix != 2)
+            writer.Attribute(QLatin1String("Radix"), QString::number(analog.radix));
+        if (!analog.rangeAutomatic)
+            writer.Attribute(QLatin1String("RangeAutomatic"), quint64(0));
+        if (analog.rangeMaximum != 0)
+            writer.Attribute(QLatin1String("RangeMaximum"), quint64(analog.rangeMaximum));
+        if (analog.rangeMinimum != 0)
+            writer.Attribute(QLatin1String("RangeMinimum"), quint64(analog.rangeMinimum));
     }
     for (int i = 0; i < record.children; ++i)
         WriteCfgRecords(writer, records, index, defaults);
     if (!empty)
-        writer.writeEndElement();
+        writer.EndElement();
+}
+
+void CfgObject::ReadAttributes(const CfgAttributes& attributes)
+{
+    SetName(attributes.Text(QLatin1String("Name")));
+    if (attributes.Has(QLatin1String("Height")))
+        height = attributes.UInt(QLatin1String("Height"));
+    if (attributes.Has(QLatin1String("Expanded")))
+        expanded = attributes.Int(QLatin1String("Expanded")) != 0;
+    if (attributes.Has(QLatin1String("NameColor")))
+        CfgColorFromText(attributes.Text(QLatin1String("NameColor")), nameColor);
 }
 
 void CfgObject::ReadAttributes(const QDomElement& element)
 {
-    SetName(element.attribute(QStringLiteral("Name")));
-    if (element.hasAttribute(QStringLiteral("Height")))
-        height = UIntAttribute(element, QStringLiteral("Height"));
-    if (element.hasAttribute(QStringLiteral("Expanded")))
-        expanded = FlagAttribute(element, QStringLiteral("Expanded"));
-    if (element.hasAttribute(QStringLiteral("NameColor")))
-        CfgColorFromText(element.attribute(QStringLiteral("NameColor")), nameColor);
+    ReadAttributes(CfgDomAttributes(element));
+    if (objectType != Wave)
+        return;
+    const QDomElement analog = element.firstChildElement(QStringLiteral("Analog"));
+    if (!analog.isNull())
+        static_cast<WaveCfg*>(this)->ReadAnalogAttributes(CfgDomAttributes(analog));
 }
 
 QString CfgObject::DumpFields(const QString& title, int indent) const
@@ -689,9 +772,9 @@ void WaveCfg::CopyFrom(const WaveCfg& other)
     analogSettings.CopyFrom(other.analogSettings);
 }
 
-void WaveCfg::FillRecord(CfgRecord& record) const
+void WaveCfg::FillRecord(CfgRecord& record, const CfgRecordDefaults& defaults) const
 {
-    CfgObject::FillRecord(record);
+    CfgObject::FillRecord(record, defaults);
     record.wave = true;
     record.signalId = signalId;
     record.width = widthInBits;
@@ -699,40 +782,47 @@ void WaveCfg::FillRecord(CfgRecord& record) const
     record.radix = radix;
     record.analog = analog;
     record.swappedBus = swappedBus;
-    record.valueColor = valueColor;
-    record.waveColor = waveColor;
-    record.analogSettings.CopyFrom(analogSettings);
+    if (record.style || valueColor != QColor(Qt::white) || waveColor != defaults.waveColor ||
+        analogSettings.Differs(CfgAnalogWave())) {
+        if (!record.style) {
+            record.style = std::make_unique<CfgRecordStyle>();
+            record.style->nameColor = nameColor;
+        }
+        record.style->valueColor = valueColor;
+        record.style->waveColor = waveColor;
+        record.style->analogSettings.CopyFrom(analogSettings);
+    }
 }
 
-void WaveCfg::ReadAttributes(const QDomElement& element)
+void WaveCfg::ReadAttributes(const CfgAttributes& attributes)
 {
-    CfgObject::ReadAttributes(element);
+    CfgObject::ReadAttributes(attributes);
     objectType = Wave;
-    signalId = UIntAttribute(element, QStringLiteral("SignalId"));
-    SetWidth(element.hasAttribute(QStringLiteral("Width")) ? UIntAttribute(element, QStringLiteral("Width")) : 1);
-    sdfName = element.hasAttribute(QStringLiteral("SdfName")) ? element.attribute(QStringLiteral("SdfName")) : name;
-    if (element.hasAttribute(QStringLiteral("Radix")))
-        radix = element.attribute(QStringLiteral("Radix")).toInt();
-    if (element.hasAttribute(QStringLiteral("Analog")))
-        analog = FlagAttribute(element, QStringLiteral("Analog"));
-    if (element.hasAttribute(QStringLiteral("SwappedBus")))
-        swappedBus = FlagAttribute(element, QStringLiteral("SwappedBus"));
-    if (element.hasAttribute(QStringLiteral("ValueColor")))
-        CfgColorFromText(element.attribute(QStringLiteral("ValueColor")), valueColor);
-    if (element.hasAttribute(QStringLiteral("WaveColor")))
-        CfgColorFromText(element.attribute(QStringLiteral("WaveColor")), waveColor);
+    signalId = attributes.UInt(QLatin1String("SignalId"));
+    SetWidth(attributes.Has(QLatin1String("Width")) ? attributes.UInt(QLatin1String("Width")) : 1);
+    sdfName = attributes.Has(QLatin1String("SdfName")) ? attributes.Text(QLatin1String("SdfName")) : name;
+    if (attributes.Has(QLatin1String("Radix")))
+        radix = attributes.Int(QLatin1String("Radix"));
+    if (attributes.Has(QLatin1String("Analog")))
+        analog = attributes.Int(QLatin1String("Analog")) != 0;
+    if (attributes.Has(QLatin1String("SwappedBus")))
+        swappedBus = attributes.Int(QLatin1String("SwappedBus")) != 0;
+    if (attributes.Has(QLatin1String("ValueColor")))
+        CfgColorFromText(attributes.Text(QLatin1String("ValueColor")), valueColor);
+    if (attributes.Has(QLatin1String("WaveColor")))
+        CfgColorFromText(attributes.Text(QLatin1String("WaveColor")), waveColor);
+}
 
-    const QDomElement analogElement = element.firstChildElement(QStringLiteral("Analog"));
-    if (!analogElement.isNull()) {
-        if (analogElement.hasAttribute(QStringLiteral("RangeAutomatic")))
-            analogSettings.rangeAutomatic = FlagAttribute(analogElement, QStringLiteral("RangeAutomatic"));
-        if (analogElement.hasAttribute(QStringLiteral("RangeMinimum")))
-            analogSettings.rangeMinimum = UInt64Attribute(analogElement, QStringLiteral("RangeMinimum"));
-        if (analogElement.hasAttribute(QStringLiteral("RangeMaximum")))
-            analogSettings.rangeMaximum = UInt64Attribute(analogElement, QStringLiteral("RangeMaximum"));
-        if (analogElement.hasAttribute(QStringLiteral("Radix")))
-            analogSettings.radix = analogElement.attribute(QStringLiteral("Radix")).toInt();
-    }
+void WaveCfg::ReadAnalogAttributes(const CfgAttributes& attributes)
+{
+    if (attributes.Has(QLatin1String("RangeAutomatic")))
+        analogSettings.rangeAutomatic = attributes.Int(QLatin1String("RangeAutomatic")) != 0;
+    if (attributes.Has(QLatin1String("RangeMinimum")))
+        analogSettings.rangeMinimum = attributes.UInt64(QLatin1String("RangeMinimum"));
+    if (attributes.Has(QLatin1String("RangeMaximum")))
+        analogSettings.rangeMaximum = attributes.UInt64(QLatin1String("RangeMaximum"));
+    if (attributes.Has(QLatin1String("Radix")))
+        analogSettings.radix = attributes.Int(QLatin1String("Radix"));
 }
 
 QString WaveCfg::Dump(int indent) const
@@ -782,9 +872,9 @@ CfgObject* SeparatorCfg::Clone() const
     return clone;
 }
 
-void SeparatorCfg::ReadAttributes(const QDomElement& element)
+void SeparatorCfg::ReadAttributes(const CfgAttributes& attributes)
 {
-    CfgObject::ReadAttributes(element);
+    CfgObject::ReadAttributes(attributes);
     objectType = Separator;
 }
 
@@ -800,9 +890,9 @@ CfgObject* GroupCfg::Clone() const
     return clone;
 }
 
-void GroupCfg::ReadAttributes(const QDomElement& element)
+void GroupCfg::ReadAttributes(const CfgAttributes& attributes)
 {
-    CfgObject::ReadAttributes(element);
+    CfgObject::ReadAttributes(attributes);
     objectType = Group;
 }
 

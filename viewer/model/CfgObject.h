@@ -21,13 +21,71 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class QDomElement;
-class QXmlStreamWriter;
+class QXmlStreamAttribute;
+class QXmlStreamAttributes;
+class CfgTextWriter;
 class SyrinthPersistentSettings;
 struct CfgRecord;
+struct CfgRecordDefaults;
+struct CfgWaveNames;
 class CfgObjectSet;
+
+// The attributes of one element of the .cfg file as the objects read them,
+// from a parsed document or from the file as it is streamed. Numbers read
+// as the tree has always read them: absent, or no number, gives 0.
+class CfgAttributes
+{
+public:
+    virtual ~CfgAttributes();
+    virtual bool Has(QLatin1String name) const = 0;
+    // Empty when absent.
+    virtual QString Text(QLatin1String name) const = 0;
+    virtual quint32 UInt(QLatin1String name) const = 0;
+    virtual qint32 Int(QLatin1String name) const = 0;
+    virtual quint64 UInt64(QLatin1String name) const = 0;
+};
+
+// Those of an element of a parsed document.
+class CfgDomAttributes : public CfgAttributes
+{
+public:
+    explicit CfgDomAttributes(const QDomElement& element) : element(element) {}
+    bool Has(QLatin1String name) const override;
+    QString Text(QLatin1String name) const override;
+    quint32 UInt(QLatin1String name) const override;
+    qint32 Int(QLatin1String name) const override;
+    quint64 UInt64(QLatin1String name) const override;
+
+private:
+    const QDomElement& element;
+};
+
+// Those of an element of the streamed file. The Name and SdfName of a wave
+// come from names when given: the texts the check read, shared rather than
+// copied once more.
+class CfgStreamAttributes : public CfgAttributes
+{
+public:
+    CfgStreamAttributes(const QXmlStreamAttributes& attributes, const CfgWaveNames* names)
+        : attributes(attributes), names(names)
+    {
+    }
+    bool Has(QLatin1String name) const override;
+    QString Text(QLatin1String name) const override;
+    quint32 UInt(QLatin1String name) const override;
+    qint32 Int(QLatin1String name) const override;
+    quint64 UInt64(QLatin1String name) const override;
+
+private:
+    const QXmlStreamAttribute* Find(QLatin1String name) const;
+
+    const QXmlStreamAttributes& attributes;
+    const CfgWaveNames* names;
+};
 
 // What the objects of one tree share; owned by the tree's owner.
 struct CfgTree
@@ -101,9 +159,15 @@ public:
     // the other's (an object owns its children); the tree, the parent and
     // the name width stay.
     virtual void CopyFrom(const CfgObject& other);
-    // What the file keeps of this object (its children not included).
-    virtual void FillRecord(CfgRecord& record) const;
-    virtual void ReadAttributes(const QDomElement& element);
+    // What the file keeps of this object (its children not included);
+    // defaults are those the file leaves out.
+    virtual void FillRecord(CfgRecord& record, const CfgRecordDefaults& defaults) const;
+    // The attributes of the object's element (a wave's Analog element is
+    // read apart, ReadAnalogAttributes).
+    virtual void ReadAttributes(const CfgAttributes& attributes);
+    // The same from a parsed element; a wave reads its first Analog child
+    // too.
+    void ReadAttributes(const QDomElement& element);
     virtual QString Dump(int indent) const;
     // A new object of the same kind in cleared state, without a tree.
     virtual CfgObject* CreateEmpty() const;
@@ -236,8 +300,11 @@ public:
 
     CfgObject* Clone() const override;
     void Clear() override;
-    void ReadAttributes(const QDomElement& element) override;
-    void FillRecord(CfgRecord& record) const override;
+    using CfgObject::ReadAttributes;
+    void ReadAttributes(const CfgAttributes& attributes) override;
+    // The attributes of the wave's Analog element.
+    void ReadAnalogAttributes(const CfgAttributes& attributes);
+    void FillRecord(CfgRecord& record, const CfgRecordDefaults& defaults) const override;
     QString Dump(int indent) const override;
     CfgObject* CreateEmpty() const override;
     // The base assignment and every wave field.
@@ -293,7 +360,8 @@ class SeparatorCfg : public CfgObject
 public:
     explicit SeparatorCfg(CfgTree* tree = nullptr) : CfgObject(tree) {}
     CfgObject* Clone() const override;
-    void ReadAttributes(const QDomElement& element) override;
+    using CfgObject::ReadAttributes;
+    void ReadAttributes(const CfgAttributes& attributes) override;
     QString Dump(int indent) const override;
 };
 
@@ -302,35 +370,9 @@ class GroupCfg : public CfgObject
 public:
     explicit GroupCfg(CfgTree* tree = nullptr) : CfgObject(tree) {}
     CfgObject* Clone() const override;
-    void ReadAttributes(const QDomElement& element) override;
+    using CfgObject::ReadAttributes;
+    void ReadAttributes(const CfgAttributes& attributes) override;
     QString Dump(int indent) const override;
-};
-
-// What the .cfg file keeps of one object, apart from the tree: a plain
-// copy that the configuration's writer takes of every row when a change is
-// stored, and writes from later on (a copy of the objects themselves would
-// cost far more for a list of a million rows). FillRecord sets its fields.
-struct CfgRecord
-{
-    qint32 type = CfgObject::Undefined;
-    QString name;
-    quint32 height = 18;
-    bool expanded = false;
-    QColor nameColor;
-    // The wave fields count only for a wave row.
-    bool wave = false;
-    quint32 signalId = 0;
-    quint32 width = 0;
-    QString sdfName;
-    qint32 radix = WaveCfg::Hexadecimal;
-    bool analog = false;
-    bool swappedBus = false;
-    QColor valueColor;
-    QColor waveColor;
-    CfgAnalogWave analogSettings;
-    // How many records of direct children follow this one (each followed
-    // by its own).
-    int children = 0;
 };
 
 // The values an attribute of the file is left out for, which the rows of a
@@ -342,19 +384,50 @@ struct CfgRecordDefaults
     QColor waveColor;
 };
 
-// The element of one record as the file has it: its attributes in name
-// order, and those of its Analog element (hasAnalog: one is written).
-struct CfgRecordElement
+// The colours and analog settings of a record, kept only where one of them
+// differs from a new row's: most rows of a long list have none.
+struct CfgRecordStyle
 {
-    CfgRecordElement(const CfgRecord& record, const CfgRecordDefaults& defaults);
-    QVector<QPair<QString, QString>> attributes;
-    bool hasAnalog = false;
-    QVector<QPair<QString, QString>> analogAttributes;
+    QColor nameColor;
+    QColor valueColor;
+    QColor waveColor;
+    CfgAnalogWave analogSettings;
+};
+
+// What the .cfg file keeps of one object, apart from the tree: a plain
+// copy that the configuration's writer takes of every row when a change is
+// stored, and writes from later on (a copy of the objects themselves would
+// cost far more for a list of a million rows). FillRecord sets its fields.
+struct CfgRecord
+{
+    QString name;
+    // The wave fields count only for a wave row.
+    QString sdfName;
+    // Null: a white name and value, the default wave colour, the default
+    // analog settings.
+    std::unique_ptr<CfgRecordStyle> style;
+    qint32 type = CfgObject::Undefined;
+    quint32 height = 18;
+    quint32 signalId = 0;
+    quint32 width = 0;
+    qint32 radix = WaveCfg::Hexadecimal;
+    // How many records of direct children follow this one (each followed
+    // by its own).
+    int children = 0;
+    bool expanded = false;
+    bool wave = false;
+    bool analog = false;
+    bool swappedBus = false;
+
+    QColor NameColor() const { return style ? style->nameColor : QColor(Qt::white); }
+    QColor ValueColor() const { return style ? style->valueColor : QColor(Qt::white); }
+    QColor WaveColor(const CfgRecordDefaults& defaults) const { return style ? style->waveColor : defaults.waveColor; }
+    const CfgAnalogWave& AnalogSettings() const;
 };
 
 // Writes records[index] and the records of its children after it as
 // elements; index moves past what was written.
-void WriteCfgRecords(QXmlStreamWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
+void WriteCfgRecords(CfgTextWriter& writer, const std::vector<CfgRecord>& records, size_t& index,
                      const CfgRecordDefaults& defaults);
 
 // A set of objects for edits of many rows: the pointers sorted once, looked

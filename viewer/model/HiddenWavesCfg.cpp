@@ -235,3 +235,12 @@ void HiddenWavesCfg::ReadXml(quint32& nextId, const QDomElement& element)
     }
     Reindex();
 }
+
+void HiddenWavesCfg::Replace(const QVector<WaveCfg*>& read)
+{
+    Clear();
+    waves.reserve(read.size());
+    for (WaveCfg* wave : read)
+        waves.append(wave);
+    Reindex();
+}

@@ -57,6 +57,8 @@ public:
     // Replaces the list by the "Wave" children of a HiddenWaves element,
     // numbered from nextId on (which is advanced).
     void ReadXml(quint32& nextId, const QDomElement& element);
+    // Replaces the list by the waves read (taken over), in their order.
+    void Replace(const QVector<WaveCfg*>& read);
 
 private:
     struct Entry

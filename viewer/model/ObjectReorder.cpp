@@ -75,7 +75,12 @@ QVector<CfgObject*> ObjectReorder::TopMost(const QVector<CfgObject*>& objects)
 void ObjectReorder::FixLevels(const QList<CfgObject*>& objects)
 {
     for (CfgObject* object : objects) {
-        object->SetLevel(object->Parent() ? object->Parent()->Level() + 1 : 0);
+        // A separator is never indented, as the file reads it back: inside
+        // a group too, so that the layout is the same once read again.
+        if (object->Type() == CfgObject::Separator)
+            object->SetLevel(0);
+        else
+            object->SetLevel(object->Parent() ? object->Parent()->Level() + 1 : 0);
         FixLevels(object->Children());
     }
 }
@@ -292,6 +297,20 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The waves inside the object (the object itself not), depth first.
+void InnerWaves(const CfgObject* object, QVector<WaveCfg*>& waves)
+{
+    for (CfgObject* child : object->Children()) {
+        if (IsWave(child))
+            waves.append(static_cast<WaveCfg*>(child));
+        InnerWaves(child, waves);
+    }
+}
+
+}  // namespace
+
 void ObjectReorder::RemoveObjects(QVector<CfgObject*> objects, bool hide, bool dropHidden)
 {
     // The objects are taken out of the tree together, in one pass, but each
@@ -305,9 +324,14 @@ void ObjectReorder::RemoveObjects(QVector<CfgObject*> objects, bool hide, bool d
     SignalTable table;
     if (hide) {
         QVector<quint32> removed;
-        for (const CfgObject* object : top)
+        QVector<WaveCfg*> inner;
+        for (const CfgObject* object : top) {
             if (IsWave(object))
                 removed.append(static_cast<const WaveCfg*>(object)->SignalId());
+            InnerWaves(object, inner);
+        }
+        for (const WaveCfg* wave : qAsConst(inner))
+            removed.append(wave->SignalId());
         table = SignalTable(cfg->FindableSignals(), removed);
     }
     auto forget = [&table](quint32 signalId) {
@@ -317,6 +341,27 @@ void ObjectReorder::RemoveObjects(QVector<CfgObject*> objects, bool hide, bool d
     QVector<CfgObject*> leaving;
     QVector<CfgObject*> deleted;
     QVector<WaveCfg*> hidden;
+    // The waves inside what the user deletes (the members of a bus, which a
+    // hidden bus keeps no longer, the waves of a group) are hidden too when
+    // no wave of their signals is left, each right after what held it: the
+    // layout read again would otherwise show their signals anew.
+    auto hideInner = [&](const CfgObject* object) {
+        QVector<WaveCfg*> inner;
+        InnerWaves(object, inner);
+        for (const WaveCfg* wave : qAsConst(inner)) {
+            SignalTable::Entry* entry = table.Find(wave->SignalId());
+            if (!entry || entry->findable > 0 || entry->hidden || hiddenWaves.Contains(wave->SignalId()))
+                continue;
+            auto* copy = static_cast<WaveCfg*>(wave->Clone());
+            const QList<CfgObject*> members = copy->Children();
+            qDeleteAll(copy->TakeObjects(QVector<CfgObject*>(members.cbegin(), members.cend())));
+            copy->SetParent(nullptr);
+            copy->SetLevel(0);
+            copy->SetSelected(false);
+            hidden.append(copy);
+            entry->hidden = copy;
+        }
+    };
     leaving.reserve(top.size());
     for (CfgObject* object : top) {
         SignalTable::Entry* entry = nullptr;
@@ -346,9 +391,11 @@ void ObjectReorder::RemoveObjects(QVector<CfgObject*> objects, bool hide, bool d
             auto* wave = static_cast<WaveCfg*>(object);
             hidden.append(wave);
             entry->hidden = wave;
-            continue;
+        } else {
+            deleted.append(object);
         }
-        deleted.append(object);
+        if (hide)
+            hideInner(object);
     }
     // Everything given leaves (the common case): its set serves as is.
     CfgObjectSet leavingSet;

@@ -388,10 +388,14 @@ void SdfActionTree::ReadXml(const QDomElement& element)
     BuildTree(actions);
 }
 
-void SdfActionTree::WriteXml(QDomDocument& document, QDomElement& parent) const
+void SdfActionTree::WriteXml(QDomDocument& document, QDomElement& parent,
+                             const std::function<bool(const SdfAction*)>& keep) const
 {
     QList<SdfAction*> actions;
     CollectActions(actions);
+    if (keep)
+        actions.erase(std::remove_if(actions.begin(), actions.end(), [&keep](const SdfAction* action) { return !keep(action); }),
+                      actions.end());
     if (actions.isEmpty())
         return;
     QDomElement list = document.createElement(QStringLiteral("SdfActionList"));

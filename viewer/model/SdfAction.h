@@ -203,7 +203,9 @@ public:
     // Replaces nothing: adds the actions of an SdfActionList element.
     void ReadXml(const QDomElement& element);
     // An "SdfActionList" element with every action, when there is any.
-    void WriteXml(QDomDocument& document, QDomElement& parent) const;
+    // keep, when given, picks the actions written; no element when none is.
+    void WriteXml(QDomDocument& document, QDomElement& parent,
+                  const std::function<bool(const SdfAction*)>& keep = nullptr) const;
     // Places the actions (taken over) in the tree: producers first, each
     // below the producer of its highest source; actions whose sources
     // cannot be found are deleted.

@@ -11,6 +11,7 @@
 #include "common/ZarGuiRequest.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QThread>
@@ -110,6 +111,9 @@ WaveSampleRange StoredSampleRange(quint64 storedFirst, quint64 storedLast, quint
 WaveDataBase::WaveDataBase(const SyrinthPersistentSettings* settings, QObject* parent)
     : QObject(parent), cfg(std::make_unique<WavesCfg>(&sdf, settings))
 {
+    // The configuration is checked as it is read (ReadWavesCfg): the file
+    // is read once.
+    sdf.SetWaveConfigCheck(false);
 }
 
 WaveDataBase::~WaveDataBase()
@@ -124,28 +128,130 @@ QString WaveDataBase::FileName() const
 
 int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
 {
-    Close();
+    // The status line tells of the open and of the read of the layout,
+    // which for a long list take seconds; it is cleared once they are over.
+    const QString shownName = file ? QFileInfo(file->FileName()).fileName() : QString();
+    Q_EMIT LoadStatus(tr("Opening %1...").arg(shownName));
+    std::atomic<quint8> ownProgress{0};
+    if (!progress)
+        progress = &ownProgress;
+    WavePanelTrackProgress readTracker;
+    connect(&readTracker, &WavePanelTrackProgress::UpdateProgress, this,
+            [this, shownName](qint8 done) {
+                if (done > 0)
+                    Q_EMIT LoadStatus(tr("Reading the wave layout of %1: %2%").arg(shownName).arg(int(done)));
+            },
+            Qt::DirectConnection);
+    struct StatusEnd
+    {
+        WaveDataBase* base;
+        WavePanelTrackProgress& tracker;
+        ~StatusEnd()
+        {
+            tracker.Stop();
+            Q_EMIT base->LoadStatus(QString());
+        }
+    } statusEnd{this, readTracker};
     // A local file the reader could not read: empty, or cut short.
     const QFileInfo local(file && dynamic_cast<SdfFileLocal*>(file) ? file->FileName() : QString());
     const qint64 localSize = !local.filePath().isEmpty() && local.isFile() ? local.size() : -1;
-    const int opened = sdf.Open(file);
-    // A file that did not open (the user may not read it, it is a pipe or a
-    // device) is no damaged database: it says why, and is told as such.
-    const int result = sdf.OpenFailure().isEmpty() ? WaveOpenResult(opened, localSize) : opened;
+    // The open database stays open until the new one has opened: a file
+    // that does not open leaves the viewer as it was. The same file loaded
+    // again goes first, so two of it are never held at once.
+    cfg->FlushPendingWrite();
+    if (file && sdf.IsOpen() && FileName() == file->FileName())
+        Close();
+    // The configuration file is read while the database opens.
+    std::unique_ptr<WavesCfg::FileRead> preread;
+    if (!local.filePath().isEmpty()) {
+        const QString cfgPath = SdfIntf::WaveConfigPath(local.filePath());
+        if (QFileInfo::exists(cfgPath)) {
+            preread = std::make_unique<WavesCfg::FileRead>(*cfg, cfgPath, [this] { return cancelLoad.load(); },
+                                                           progress);
+            readTracker.Start(progress);
+        }
+    }
+    int result = WaveOpenCancelled;
+    if (!cancelLoad) {
+        const int opened = sdf.Open(file);
+        // A file that did not open (the user may not read it, it is a pipe
+        // or a device) is no damaged database: it says why, and is told as
+        // such.
+        result = sdf.OpenFailure().isEmpty() ? WaveOpenResult(opened, localSize) : opened;
+    }
+    if (preread)
+        preread->Opened(result == 0 && !cancelLoad);
     if (result != 0) {
-        sdf.Close();
+        preread.reset();
+        if (!sdf.IsOpen())
+            cfg->Reset(true);
         return result;
     }
+    // The viewer closes: the load ends here, and nothing is written.
+    auto cancelled = [this] {
+        if (!cancelLoad)
+            return false;
+        sdf.Close();
+        cfg->Reset(true);
+        return true;
+    };
+    if (cancelled())
+        return WaveOpenCancelled;
+    cfg->HoldWrites(false);
+    cfg->Reset(true);
     cfg->SetSdfUnit(sdf.Unit());
     if (cfg->CfgFileExists()) {
-        if (ReadWavesCfg(progress) != 0)
+        CfgFileFate fate;
+        const int read = ReadWavesCfg(progress, &fate, preread.get());
+        preread.reset();
+        if (cancelled())
+            return WaveOpenCancelled;
+        if (read != 0)
             InitWavesCfgFromSdf();
+        TellCfgFate(fate);
         Q_EMIT ShowProgressBusDialog(QString(), false);
     } else {
         InitWavesCfgFromSdf();
     }
+    if (cancelled())
+        return WaveOpenCancelled;
     Finish();
     return 0;
+}
+
+void WaveDataBase::CancelLoad()
+{
+    cancelLoad = true;
+}
+
+void WaveDataBase::TellCfgFate(const CfgFileFate& fate)
+{
+    QString text;
+    switch (fate.outcome) {
+    case CfgFileReader::Unreadable:
+        // Whatever stands there stays: no store writes over it.
+        cfg->HoldWrites(true);
+        text = tr("The saved wave layout could not be read: %1 It is left as it is, and changes to the layout are "
+                  "not saved.")
+                   .arg(fate.reason);
+        break;
+    case CfgFileReader::Refused:
+        if (!fate.setAsideAs.isEmpty()) {
+            text = tr("The saved wave layout could not be used: %1 It was set aside as %2.")
+                       .arg(fate.reason, QDir::toNativeSeparators(fate.setAsideAs));
+        } else if (!fate.setAsideFailure.isEmpty()) {
+            cfg->HoldWrites(true);
+            text = tr("The saved wave layout could not be used: %1 It could not be set aside (%2), so changes to "
+                      "the layout are not saved.")
+                       .arg(fate.reason, fate.setAsideFailure);
+        } else {
+            text = tr("The saved wave layout could not be used: %1").arg(fate.reason);
+        }
+        break;
+    default:
+        return;
+    }
+    Q_EMIT CfgNotice(text);
 }
 
 void WaveDataBase::Close()
@@ -193,7 +299,7 @@ void WaveDataBase::InitWavesCfgFromSdf()
     cfg->Shared().nextId = objectId;
 }
 
-int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress)
+int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress, CfgFileFate* fate, WavesCfg::FileRead* preread)
 {
     std::atomic<quint8> ownProgress{0};
     if (!progress)
@@ -204,8 +310,10 @@ int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress)
     connect(&tracker, &WavePanelTrackProgress::UpdateProgress, this, &WaveDataBase::UpdateProgress,
             Qt::DirectConnection);
     tracker.Start(progress);
-    const int result = reader.Read(progress);
+    const int result = reader.Read(progress, true, [this] { return cancelLoad.load(); }, preread);
     tracker.Stop();
+    if (fate)
+        *fate = reader.Fate();
     return result;
 }
 

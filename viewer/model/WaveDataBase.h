@@ -47,6 +47,9 @@ WaveSampleRange WidenToThreeSamples(WaveSampleRange range, quint64 nrOfSamples);
 // of the spacing; a wave of the old default colour gets the new one.
 void ApplyWaveDefaults(WavesCfg& cfg, const DefaultWaveSettings& old, const DefaultWaveSettings& now);
 
+// A load given up because the viewer closes (WaveDataBase::CancelLoad).
+constexpr int WaveOpenCancelled = -70;
+
 // The outcome of opening a database as the viewer tells it: 0, -10 not a
 // signal database, -20 damaged, -30 of a newer version, or -1 could not be
 // read at all (missing, or on a unit that stopped answering). The reader's
@@ -76,13 +79,17 @@ public:
     QString FileName() const;
     bool IsOpen() const { return sdf.IsOpen(); }
 
-    // Closes the open database, then opens file (taken over) and brings its
-    // configuration: the .cfg file when it reads, else rows built from the
-    // signals; then the stored range is fitted. The result of opening
+    // Opens file (taken over) in place of the open database and brings its
+    // configuration: the .cfg file when it reads (checked as it is read; one
+    // that does not fit is set aside, one that cannot be read is left alone
+    // and not written over, CfgNotice telling either), else rows built from
+    // the signals; then the stored range is fitted. The result of opening
     // (WaveOpenResult): 0, -1 missing or unreadable, -10 not a signal
-    // database, -20 corrupt, -30 newer version; on failure nothing is open
-    // and the configuration is empty.
-    // progress receives the progress of replayed derived signals.
+    // database, -20 corrupt, -30 newer version; on failure the database open
+    // before stays open with its configuration (the same file loaded again
+    // is closed first: nothing is open then).
+    // progress receives the progress of the read and of replayed derived
+    // signals.
     int Load(SdfFile* file, std::atomic<quint8>* progress = nullptr);
     // Why the last Load gave -1 for a file that did not open for reading
     // (SdfIntf::OpenFailure); empty otherwise.
@@ -90,6 +97,10 @@ public:
     // Closes the database after storing a pending configuration write; the
     // configuration is emptied.
     void Close();
+    // The viewer closes: a load that runs, or comes, ends as soon as it can
+    // (WaveOpenCancelled), with nothing open and nothing written. Any
+    // thread; for good.
+    void CancelLoad();
 
     // Deletes the open database's .cfg file through the database's own
     // configuration handle (on the unit for a database there), opens the
@@ -100,8 +111,10 @@ public:
     // database (definitions derived from another signal get none).
     void InitWavesCfgFromSdf();
     // Reads the .cfg file of the open database; 0 on success. Its progress
-    // goes out as UpdateProgress every 100 ms while it runs.
-    int ReadWavesCfg(std::atomic<quint8>* progress = nullptr);
+    // goes out as UpdateProgress every 100 ms while it runs; fate, when
+    // given, tells what became of the file.
+    int ReadWavesCfg(std::atomic<quint8>* progress = nullptr, CfgFileFate* fate = nullptr,
+                     WavesCfg::FileRead* preread = nullptr);
     // The range to show, from the configuration's stored range.
     WaveSampleRange SampleRange() const;
 
@@ -109,11 +122,23 @@ Q_SIGNALS:
     void ShowProgressBusDialog(QString text, bool show);
     // Per cent of a configuration read; from a thread of its own.
     void UpdateProgress(qint8 progress);
+    // The saved layout could not be used or read, and why (for the status
+    // line); from the thread that loads.
+    void CfgNotice(QString text);
+    // What a load is doing, for the status line ("Opening run.sdf...",
+    // "Reading the wave layout of run.sdf: 40%"); empty once it is over.
+    // From the thread that loads and from a thread of its own.
+    void LoadStatus(QString text);
 
 private:
+    // Tells what became of a .cfg file that did not read, and keeps stores
+    // off one that must stay as it is.
+    void TellCfgFate(const CfgFileFate& fate);
     // After a successful open or a rebuild: the flat list and text widths.
     void Finish();
 
     SdfIntf sdf;
     std::unique_ptr<WavesCfg> cfg;
+    // Set to end a read that runs (the viewer closes).
+    std::atomic<bool> cancelLoad{false};
 };

@@ -2,20 +2,25 @@
 
 #include "SyrinthPersistentSettings.h"
 #include "viewer/painting/TextWidthCache.h"
-#include "common/XmlNesting.h"
 #include "common/ZarFile.h"
 #include "sdf/CfgFile.h"
 #include "sdf/SdfFile.h"
 #include "sdf/SdfIntf.h"
 #include "sdf/SdfSignal.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QSet>
+#include <QXmlStreamAttributes>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 WavesCfg::WavesCfg(SdfIntf* sdf, const SyrinthPersistentSettings* settings, QObject* parent)
     : sdf(sdf), actions(sdf), hiddenWaves(this, sdf)
@@ -367,7 +372,7 @@ bool WavesCfg::CfgFileExists()
 int WavesCfg::StoreCfgFile(bool waitDone)
 {
     QMutexLocker lock(&fileLock);
-    if (sdf && sdf->WaveConfigFile())
+    if (sdf && sdf->WaveConfigFile() && !writesHeld)
         writeCache.Store(this, waitDone);
     return 0;
 }
@@ -375,7 +380,7 @@ int WavesCfg::StoreCfgFile(bool waitDone)
 void WavesCfg::StoreCfgGlobals()
 {
     QMutexLocker lock(&fileLock);
-    if (sdf && sdf->WaveConfigFile())
+    if (sdf && sdf->WaveConfigFile() && !writesHeld)
         writeCache.StoreGlobals(this);
 }
 
@@ -384,108 +389,370 @@ void WavesCfg::FlushPendingWrite()
     writeCache.Flush();
 }
 
-int WavesCfg::ReadCfgFile()
+// Builds the rows, hidden waves, actions and global values of a .cfg file
+// as the reader hands its elements over, apart from the configuration: it
+// takes them only once the whole file has read.
+class WavesCfg::TreeBuilder : public CfgElementSink
 {
-    QMutexLocker lock(&fileLock);
-    writeCache.Flush();
-    std::unique_ptr<ZarFile> handle = OpenCfgFile(nullptr);
-    if (!handle || !handle->open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray bytes = handle->readAll();
-    handle->close();
-    handle.reset();
-    QDomDocument document;
-    if (bytes.isEmpty() || !ParseXmlWithinNesting(bytes, &document))
-        return -1;
+public:
+    explicit TreeBuilder(WavesCfg& cfg) : cfg(cfg), actionDocument(QStringLiteral("SdbCfg")) {}
+    ~TreeBuilder() override
+    {
+        qDeleteAll(top);
+        qDeleteAll(hidden);
+    }
 
-    QMutexLocker treeLock(&cfgLock);
-    sdf->Lock(false);
-    Reset(true);
-    nrOfSamples = sdf->NrOfSamples();
-    nrOfCaptures = sdf->NrOfCaptures();
-    samplesPerCapture = sdf->SamplesPerCapture();
-    triggerPosition = sdf->TriggerPosition();
-    sdfUnit = sdf->Unit();
-    viewerUnit = sdfUnit;
-    sdf->Unlock();
+    void Start(const QStringRef& name, const QXmlStreamAttributes& attributes, const CfgWaveNames* names) override;
+    void End() override { frames.pop_back(); }
+    // Into the configuration, which is reset first; the builder keeps
+    // nothing.
+    void Commit();
+    bool WavesRead() const { return wavesRead; }
 
+private:
+    enum class Kind { Skip, ActionList, HiddenList, HiddenWave, Object };
+    struct Frame
+    {
+        Kind kind;
+        CfgObject* object;  // the object or hidden wave
+        bool analogRead;    // its first Analog element is read
+    };
+    CfgObject* NewObject(const QStringRef& tag, const QXmlStreamAttributes& attributes, const CfgWaveNames* names,
+                         CfgObject* enclosing);
+    void ReadGlobal(const QXmlStreamAttributes& attributes);
+
+    WavesCfg& cfg;
+    std::vector<Frame> frames;
+    QVector<CfgObject*> top;
+    QVector<WaveCfg*> hidden;
+    QDomDocument actionDocument;
+    QVector<QDomElement> actionLists;
     quint32 nextId = 1;
     bool wavesRead = false;
-    for (QDomElement element = document.documentElement().firstChildElement(); !element.isNull();
-         element = element.nextSiblingElement()) {
-        const QString tag = element.tagName();
-        if (tag == QLatin1String("Global")) {
-            if (element.hasAttribute(QStringLiteral("ShortSignalNames")))
-                shortSignalNames = element.attribute(QStringLiteral("ShortSignalNames")).toInt() != 0;
-            if (element.hasAttribute(QStringLiteral("FirstSample")))
-                firstSample = element.attribute(QStringLiteral("FirstSample")).toULongLong();
-            if (element.hasAttribute(QStringLiteral("LastSample")))
-                lastSample = element.attribute(QStringLiteral("LastSample")).toULongLong();
-            if (element.hasAttribute(QStringLiteral("ViewerUnit")))
-                viewerUnit = element.attribute(QStringLiteral("ViewerUnit"));
-        } else if (tag == QLatin1String("SdfActionList")) {
-            actions.ReadXml(element);
-        } else if (tag == QLatin1String("HiddenWaves")) {
-            hiddenWaves.ReadXml(nextId, element);
-            wavesRead = true;
-        } else if (tag == QLatin1String("Wave") || tag == QLatin1String("Separator") ||
-                   tag == QLatin1String("Group")) {
-            ReadObject(element, this, nextId, wavesRead);
-        }
-    }
-    UpdateDisplayList();
-    UpdateTextWidths();
-    return wavesRead ? 0 : -1;
+    bool hasShortNames = false, hasFirst = false, hasLast = false, hasUnit = false;
+    bool shortNames = false;
+    quint64 first = 0, last = 0;
+    QString unit;
+};
+
+void WavesCfg::TreeBuilder::ReadGlobal(const QXmlStreamAttributes& attributes)
+{
+    if ((hasShortNames = attributes.hasAttribute(QLatin1String("ShortSignalNames"))))
+        shortNames = attributes.value(QLatin1String("ShortSignalNames")).toInt() != 0;
+    if ((hasFirst = attributes.hasAttribute(QLatin1String("FirstSample"))))
+        first = attributes.value(QLatin1String("FirstSample")).toULongLong();
+    if ((hasLast = attributes.hasAttribute(QLatin1String("LastSample"))))
+        last = attributes.value(QLatin1String("LastSample")).toULongLong();
+    if ((hasUnit = attributes.hasAttribute(QLatin1String("ViewerUnit"))))
+        unit = attributes.value(QLatin1String("ViewerUnit")).toString();
 }
 
-void WavesCfg::ReadObject(const QDomElement& element, CfgObject* enclosing, quint32& nextId, bool& wavesRead)
+CfgObject* WavesCfg::TreeBuilder::NewObject(const QStringRef& tag, const QXmlStreamAttributes& attributes,
+                                            const CfgWaveNames* names, CfgObject* enclosing)
 {
-    const QString tag = element.tagName();
+    // The root's level is -1: a top-level object is at 0.
+    const qint32 enclosingLevel = enclosing ? enclosing->Level() : -1;
     CfgObject* object = nullptr;
     if (tag == QLatin1String("Separator")) {
-        object = new SeparatorCfg(&shared);
-        object->SetParent(enclosing);
+        object = new SeparatorCfg(&cfg.shared);
+        object->SetParent(enclosing ? enclosing : &cfg);
         object->SetLevel(0);  // separators are never indented
     } else if (tag == QLatin1String("Group")) {
-        object = new GroupCfg(&shared);
-        object->SetParent(enclosing);
-        object->SetLevel(enclosing->Level() + 1);
+        object = new GroupCfg(&cfg.shared);
+        object->SetParent(enclosing ? enclosing : &cfg);
+        object->SetLevel(enclosingLevel + 1);
     } else {
-        // A Wave, or any element inside a Wave but its Analog settings.
-        object = new WaveCfg(&shared);
-        object->SetParent(enclosing == this ? nullptr : enclosing);
-        object->SetLevel(enclosing->Level() + 1);
+        object = new WaveCfg(&cfg.shared);
+        object->SetParent(enclosing);
+        object->SetLevel(enclosingLevel + 1);
         wavesRead = true;
     }
     object->SetId(nextId++);
-    object->ReadAttributes(element);
-    enclosing->AddChild(object);
+    object->ReadAttributes(CfgStreamAttributes(attributes, names));
+    if (enclosing)
+        enclosing->AddChild(object);
+    else
+        top.append(object);
+    return object;
+}
 
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        const QString childTag = child.tagName();
-        if (object->Type() == Wave) {
-            if (childTag != QLatin1String("Analog"))
-                ReadObject(child, object, nextId, wavesRead);
-        } else if (object->Type() == Group) {
-            if (childTag == QLatin1String("Wave") || childTag == QLatin1String("Separator") ||
-                childTag == QLatin1String("Group"))
-                ReadObject(child, object, nextId, wavesRead);
+void WavesCfg::TreeBuilder::Start(const QStringRef& name, const QXmlStreamAttributes& attributes,
+                                  const CfgWaveNames* names)
+{
+    Frame frame{Kind::Skip, nullptr, false};
+    if (frames.empty()) {
+        // What the root holds; anything else is passed over whole.
+        if (name == QLatin1String("Global")) {
+            ReadGlobal(attributes);
+        } else if (name == QLatin1String("SdfActionList")) {
+            actionLists.append(actionDocument.createElement(QStringLiteral("SdfActionList")));
+            frame.kind = Kind::ActionList;
+        } else if (name == QLatin1String("HiddenWaves")) {
+            // Each such element replaces the list.
+            qDeleteAll(hidden);
+            hidden.clear();
+            wavesRead = true;
+            frame.kind = Kind::HiddenList;
+        } else if (name == QLatin1String("Wave") || name == QLatin1String("Separator") ||
+                   name == QLatin1String("Group")) {
+            frame.kind = Kind::Object;
+            frame.object = NewObject(name, attributes, names, nullptr);
+        }
+        frames.push_back(frame);
+        return;
+    }
+    Frame& holder = frames.back();
+    switch (holder.kind) {
+    case Kind::Skip:
+        break;
+    case Kind::ActionList:
+        if (name == QLatin1String("SdfAction")) {
+            QDomElement action = actionDocument.createElement(QStringLiteral("SdfAction"));
+            for (const QXmlStreamAttribute& attribute : attributes)
+                action.setAttribute(attribute.name().toString(), attribute.value().toString());
+            actionLists.last().appendChild(action);
+        }
+        break;
+    case Kind::HiddenList:
+        if (name == QLatin1String("Wave")) {
+            auto* wave = new WaveCfg(&cfg.shared);
+            wave->SetId(nextId++);
+            wave->SetParent(nullptr);
+            wave->SetLevel(0);
+            wave->ReadAttributes(CfgStreamAttributes(attributes, names));
+            hidden.append(wave);
+            frame = {Kind::HiddenWave, wave, false};
+        }
+        break;
+    case Kind::HiddenWave:
+    case Kind::Object:
+        if (holder.object->Type() == Wave && name == QLatin1String("Analog")) {
+            if (!holder.analogRead)
+                static_cast<WaveCfg*>(holder.object)->ReadAnalogAttributes(CfgStreamAttributes(attributes, nullptr));
+            holder.analogRead = true;
+        } else if (holder.kind == Kind::HiddenWave) {
+            // A hidden wave keeps no members.
+        } else if (holder.object->Type() == Wave && name == QLatin1String("Wave")) {
+            // A member wave; an element the format does not know is skipped
+            // whole.
+            frame = {Kind::Object, NewObject(name, attributes, names, holder.object), false};
+        } else if (holder.object->Type() == Group &&
+                   (name == QLatin1String("Wave") || name == QLatin1String("Separator") ||
+                    name == QLatin1String("Group"))) {
+            frame = {Kind::Object, NewObject(name, attributes, names, holder.object), false};
+        }
+        break;
+    }
+    frames.push_back(frame);
+}
+
+void WavesCfg::TreeBuilder::Commit()
+{
+    QMutexLocker treeLock(&cfg.cfgLock);
+    SdfIntf* sdf = cfg.sdf;
+    sdf->Lock(false);
+    cfg.Reset(true);
+    cfg.nrOfSamples = sdf->NrOfSamples();
+    cfg.nrOfCaptures = sdf->NrOfCaptures();
+    cfg.samplesPerCapture = sdf->SamplesPerCapture();
+    cfg.triggerPosition = sdf->TriggerPosition();
+    cfg.sdfUnit = sdf->Unit();
+    cfg.viewerUnit = cfg.sdfUnit;
+    sdf->Unlock();
+    if (hasShortNames)
+        cfg.shortSignalNames = shortNames;
+    if (hasFirst)
+        cfg.firstSample = first;
+    if (hasLast)
+        cfg.lastSample = last;
+    if (hasUnit)
+        cfg.viewerUnit = unit;
+    // The reset started the counter again: it stays above every id read.
+    cfg.shared.nextId = std::max(cfg.shared.nextId, nextId);
+    for (CfgObject* object : qAsConst(top))
+        cfg.AddChild(object);
+    top.clear();
+    cfg.hiddenWaves.Replace(hidden);
+    hidden.clear();
+    for (const QDomElement& list : qAsConst(actionLists))
+        cfg.actions.ReadXml(list);
+}
+
+namespace {
+
+// The signals of the database as the check asks for them.
+CfgSignalSource SignalsOf(SdfIntf* database)
+{
+    return [database](const std::function<void(quint32, const QString&, quint32)>& visit) {
+        database->Lock(false);
+        for (const SdfSignal* signal : database->Signals())
+            visit(signal->id, signal->name, quint32(qMax(signal->width, 0)));
+        database->Unlock();
+    };
+}
+
+}  // namespace
+
+struct WavesCfg::FileRead::Work
+{
+    Work(WavesCfg& cfg, const QString& path, const CfgReadStop& stop, std::atomic<quint8>* progress)
+        : cfg(cfg), path(path), stop(stop), progress(progress), builder(cfg)
+    {
+    }
+
+    void Run()
+    {
+        // The check against the signals comes once the whole file is read:
+        // by then the database has mostly opened.
+        const CfgSignalSource waitForSignals = [this](const std::function<void(quint32, const QString&, quint32)>& visit) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return opened >= 0; });
+                if (opened == 0)
+                    return;
+            }
+            SignalsOf(cfg.sdf)(visit);
+        };
+        const CfgReadStop stopped = [this] { return abandoned.load() || (stop && stop()); };
+        result = reader.Read(&waitForSignals, path, &builder, stopped, progress);
+    }
+    void Tell(bool databaseOpened)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (opened < 0)
+                opened = databaseOpened ? 1 : 0;
+        }
+        if (!databaseOpened)
+            abandoned = true;
+        changed.notify_all();
+    }
+    void Join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    WavesCfg& cfg;
+    const QString path;
+    const CfgReadStop stop;
+    std::atomic<quint8>* progress;
+    TreeBuilder builder;
+    CfgFileReader reader;
+    CfgFileReader::Result result;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int opened = -1;
+    std::atomic<bool> abandoned{false};
+    std::thread thread;
+};
+
+WavesCfg::FileRead::FileRead(WavesCfg& cfg, const QString& cfgPath, const CfgReadStop& stop,
+                             std::atomic<quint8>* progress)
+    : work(std::make_unique<Work>(cfg, cfgPath, stop, progress))
+{
+    Work* running = work.get();
+    work->thread = std::thread([running] {
+        pthread_setname_np(pthread_self(), "WavesCfgReader");
+        running->Run();
+    });
+}
+
+WavesCfg::FileRead::~FileRead()
+{
+    work->Tell(false);
+    work->Join();
+}
+
+void WavesCfg::FileRead::Opened(bool opened)
+{
+    work->Tell(opened);
+}
+
+int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const CfgReadStop& stop, std::atomic<quint8>* progress,
+                          FileRead* read)
+{
+    QMutexLocker lock(&fileLock);
+    writeCache.Flush();
+    CfgFileFate own;
+    CfgFileFate& told = fate ? *fate : own;
+    told = CfgFileFate();
+    std::unique_ptr<ZarFile> handle = OpenCfgFile(nullptr);
+    if (!handle || !sdf)
+        return -1;
+    const bool local = dynamic_cast<ZarFileLocal*>(handle.get()) != nullptr;
+    std::unique_ptr<TreeBuilder> ownBuilder;
+    TreeBuilder* builder = nullptr;
+    CfgFileReader::Result result;
+    if (read) {
+        read->work->Join();
+        if (read->work->opened != 1)
+            return -1;
+        builder = &read->work->builder;
+        result = read->work->result;
+        check = true;
+    } else {
+        ownBuilder = std::make_unique<TreeBuilder>(*this);
+        builder = ownBuilder.get();
+        CfgFileReader reader;
+        if (local) {
+            const CfgSignalSource signalSource = SignalsOf(sdf);
+            result = reader.Read(check ? &signalSource : nullptr, handle->fileName(), builder, stop, progress);
+        } else {
+            // A file on the unit comes whole; it is not checked.
+            if (!handle->exists() || !handle->open(QIODevice::ReadOnly))
+                return -1;
+            QByteArray bytes = handle->readAll();
+            handle->close();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            result = reader.Read(nullptr, buffer, handle->fileName(), builder, stop, progress);
         }
     }
+    told.outcome = result.outcome;
+    told.reason = result.reason;
+    if (result.outcome == CfgFileReader::Refused && check && local)
+        told.setAsideAs = CfgFileReader::SetAside(handle->fileName(), &told.setAsideFailure);
+    if (result.outcome != CfgFileReader::Passed)
+        return -1;
+    builder->Commit();
+    UpdateDisplayList();
+    UpdateTextWidths();
+    return builder->WavesRead() ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------
 // Reconciling with the database
 
-QHash<quint32, WaveCfg*> WavesCfg::WavesBySignal() const
+WaveCfg* WavesCfg::SignalWaves::value(quint32 signalId) const
 {
-    QHash<quint32, WaveCfg*> map;
+    if (signalId < dense.size() && dense[signalId])
+        return dense[signalId];
+    return sparse.value(signalId);
+}
+
+void WavesCfg::SignalWaves::Add(WaveCfg* wave)
+{
+    const quint32 id = wave->SignalId();
+    if (value(id))
+        return;
+    ++count;
+    // Signal ids are given from 1 on: they lie near the count of rows.
+    if (quint64(id) < 4 * quint64(count) + 65536) {
+        if (id >= dense.size())
+            dense.resize(std::max<size_t>(size_t(id) + 1, dense.size() * 2), nullptr);
+        dense[id] = wave;
+    } else {
+        sparse.insert(id, wave);
+    }
+}
+
+WavesCfg::SignalWaves WavesCfg::WavesBySignal() const
+{
+    SignalWaves map;
     auto add = [&map](CfgObject* object) {
-        if (object->Type() == Wave) {
-            auto* wave = static_cast<WaveCfg*>(object);
-            if (!map.contains(wave->SignalId()))
-                map.insert(wave->SignalId(), wave);
-        }
+        if (object->Type() == Wave)
+            map.Add(static_cast<WaveCfg*>(object));
     };
     for (CfgObject* object : displayList) {
         add(object);
@@ -508,26 +775,34 @@ int WavesCfg::CheckAgainstSdf(bool* changed)
 {
     if (!sdf)
         return -1;
-    int result = DropRenamedWaves(changed);
+    // The rows' waves by signal, looked up by both steps: made again only
+    // when the first took rows out.
+    SignalWaves map = WavesBySignal();
+    bool dropped = false;
+    int result = DropRenamedWaves(map, &dropped);
+    if (dropped) {
+        if (changed)
+            *changed = true;
+        map = WavesBySignal();
+    }
     if (result == 0)
-        result = AddMissingWaves(changed);
+        result = AddMissingWaves(map, changed);
     if (result == 0)
         result = DropInvalidActions(changed);
     return result;
 }
 
-int WavesCfg::DropRenamedWaves(bool* changed)
+int WavesCfg::DropRenamedWaves(const SignalWaves& map, bool* changed)
 {
-    const QHash<quint32, WaveCfg*> map = WavesBySignal();
     QList<CfgObject*> renamed;
     for (const SdfSignal* signal : sdf->Signals()) {
         WaveCfg* wave = map.value(signal->id);
         if (!wave || (signal->kind != 1 && signal->kind != 2) || signal->name == wave->SdfName())
             continue;
-        if (!renamed.contains(wave))
-            renamed.append(wave);
+        renamed.append(wave);
     }
     if (!renamed.isEmpty()) {
+        // A wave is found by one signal only, so each comes once.
         if (changed)
             *changed = true;
         DetachObjects(renamed);
@@ -551,17 +826,19 @@ WaveCfg* WavesCfg::NewSignalWave(const SdfSignal& signal, quint32 objectId)
     return wave;
 }
 
-int WavesCfg::AddMissingWaves(bool* changed)
+int WavesCfg::AddMissingWaves(const SignalWaves& map, bool* changed)
 {
     QMutexLocker lock(&cfgLock);
-    const QHash<quint32, WaveCfg*> map = WavesBySignal();
     const QVector<SdfSignal*> definitions = sdf->Signals();
     bool added = false;
     // Buses before their members, so that a member finds its bus's row.
     for (int pass = 0; pass < 2; ++pass) {
         for (const SdfSignal* signal : definitions) {
             const bool member = signal->parentId != 0;
-            if (member != (pass == 1) || map.contains(signal->id))
+            // A hidden wave is the user's: the signal is not missing (a row
+            // added for it would be written among the hidden waves alone,
+            // or, inside a bus, show a member the user took out).
+            if (member != (pass == 1) || map.contains(signal->id) || hiddenWaves.Contains(signal->id))
                 continue;
             WaveCfg* wave = NewSignalWave(*signal, NextId());
             if (changed)
@@ -594,8 +871,10 @@ int WavesCfg::AddMissingWaves(bool* changed)
 
 int WavesCfg::DropInvalidActions(bool* changed)
 {
+    if (actions.IsEmpty())
+        return 0;
     // The rows stay as they are meanwhile: their waves are looked up once.
-    const QHash<quint32, WaveCfg*> shown = WavesBySignal();
+    const SignalWaves shown = WavesBySignal();
     auto findWave = [this, &shown](quint32 id) {
         WaveCfg* wave = shown.value(id);
         return wave ? wave : hiddenWaves.Find(id);
@@ -633,7 +912,9 @@ int WavesCfg::ReplayActions(std::atomic<quint8>* progress, bool* changed)
         return -1;
     QList<SdfAction*> all;
     actions.CollectActions(all);
-    const QHash<quint32, WaveCfg*> shown = WavesBySignal();
+    if (all.isEmpty())
+        return actions.ApplyAll(progress, changed);
+    const SignalWaves shown = WavesBySignal();
     for (SdfAction* action : qAsConst(all)) {
         auto* create = dynamic_cast<SdfActionCreateBus*>(action);
         if (!create)

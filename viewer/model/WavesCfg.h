@@ -20,6 +20,8 @@
 #include "WaveSearchHistory.h"
 #include "WavesCfgWriteCache.h"
 
+#include "sdf/CfgFileReader.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QRecursiveMutex>
@@ -35,6 +37,17 @@ class QDomElement;
 class SdfIntf;
 class SdfSignal;
 class ZarFile;
+
+// What became of the .cfg file a read looked at: the reader's outcome and
+// its reason, and for a file that did not fit, where it was set aside
+// (empty when it could not be moved, setAsideFailure then says why).
+struct CfgFileFate
+{
+    CfgFileReader::Outcome outcome = CfgFileReader::Absent;
+    QString reason;
+    QString setAsideAs;
+    QString setAsideFailure;
+};
 
 // It is also what the settings bundle exports and imports.
 class WavesCfg : public RootCfg, public SettingsBundleWaves
@@ -116,8 +129,44 @@ public:
 
     // The file.
     bool CfgFileExists();
-    // 0 when the file was read and held a wave or hidden waves, else -1.
-    int ReadCfgFile();
+    // 0 when the file was read and held a wave or hidden waves, else -1. The
+    // file is read once, streamed; the configuration is replaced only when
+    // the whole file read (else it stays as it was). With check, a local
+    // file is checked against the database's signals as it is read, and one
+    // that does not fit is set aside (CfgFileReader::SetAside). fate, when
+    // given, tells what became of the file; stop is asked now and then
+    // whether to give up; progress receives the per cent read. With read,
+    // the rows of that read (begun while the database opened) are taken.
+    class FileRead;
+    int ReadCfgFile(bool check = false, CfgFileFate* fate = nullptr, const CfgReadStop& stop = CfgReadStop(),
+                    std::atomic<quint8>* progress = nullptr, FileRead* read = nullptr);
+    // A read of the local .cfg file of a database still being opened, on a
+    // thread of its own, so that the file is read while the database opens:
+    // the rows are built apart from the configuration, and the check
+    // against the database's signals waits until Opened tells whether the
+    // database opened. ReadCfgFile(true, ..., read) then takes the rows.
+    class FileRead
+    {
+    public:
+        FileRead(WavesCfg& cfg, const QString& cfgPath, const CfgReadStop& stop, std::atomic<quint8>* progress);
+        // Stops a read still running and waits for it.
+        ~FileRead();
+        FileRead(const FileRead&) = delete;
+        FileRead& operator=(const FileRead&) = delete;
+        // The database opened (its signals may be read), or it did not (the
+        // read stops, and gives nothing).
+        void Opened(bool opened);
+
+    private:
+        friend class WavesCfg;
+        struct Work;
+        std::unique_ptr<Work> work;
+    };
+    // While held (a file that could not be read stands in the file's place,
+    // and must stay as it is), stores write nothing; a new read or a reset
+    // of the file's hold lets them write again.
+    void HoldWrites(bool hold) { writesHeld = hold; }
+    bool WritesHeld() const { return writesHeld; }
     // Hands the configuration to the write cache: written 5 s after the
     // last store, or before returning with waitDone. Always 0.
     int StoreCfgFile(bool waitDone);
@@ -154,12 +203,29 @@ private:
 
     // The three steps of CheckAgainstSdf: rows whose signal was renamed go,
     // signals without a row get one, actions whose signals have no row go.
-    int DropRenamedWaves(bool* changed);
-    int AddMissingWaves(bool* changed);
+    class SignalWaves;
+    int DropRenamedWaves(const SignalWaves& map, bool* changed);
+    int AddMissingWaves(const SignalWaves& map, bool* changed);
     int DropInvalidActions(bool* changed);
-    void ReadObject(const QDomElement& element, CfgObject* enclosing, quint32& nextId, bool& wavesRead);
-    // Every wave row and every wave directly below a row, by signal id.
-    QHash<quint32, WaveCfg*> WavesBySignal() const;
+    class TreeBuilder;
+    friend class TreeBuilder;
+    // The first wave of each signal among the rows and the waves directly
+    // below a row, by signal id: an array while the ids stay near the count
+    // of rows (a hash of a million entries costs an allocation for each),
+    // else a hash.
+    class SignalWaves
+    {
+    public:
+        WaveCfg* value(quint32 signalId) const;
+        bool contains(quint32 signalId) const { return value(signalId) != nullptr; }
+        void Add(WaveCfg* wave);
+
+    private:
+        std::vector<WaveCfg*> dense;
+        QHash<quint32, WaveCfg*> sparse;
+        size_t count = 0;
+    };
+    SignalWaves WavesBySignal() const;
     // Takes the objects out of the tree and deletes them.
     void DetachObjects(const QList<CfgObject*>& objects);
     // The display list changed: its index and revision follow.
@@ -191,5 +257,6 @@ private:
     mutable bool displayIndexValid = false;
     QVector<CfgObject*> visibleObjects;
     QMutex fileLock;
+    std::atomic<bool> writesHeld{false};
     WavesCfgWriteCache writeCache;
 };

@@ -9,10 +9,10 @@ WavesCfgRead::WavesCfgRead(SdfIntf* sdf, const SdfFile* file, WavesCfg* root, QO
             Qt::DirectConnection);
 }
 
-int WavesCfgRead::Read(std::atomic<quint8>* progress)
+int WavesCfgRead::Read(std::atomic<quint8>* progress, bool check, const CfgReadStop& stop, WavesCfg::FileRead* read)
 {
     bool changed = false;
-    int result = root->ReadCfgFile();
+    int result = root->ReadCfgFile(check, &fate, stop, progress, read);
     if (result == 0)
         result = root->CheckAgainstSdf(&changed);
     if (result == 0)
@@ -24,7 +24,7 @@ int WavesCfgRead::Read(std::atomic<quint8>* progress)
     if (result == 0) {
         result = root->StoreCfgFile(true);
         if (result == 0)
-            result = root->ReadCfgFile();
+            result = root->ReadCfgFile(check, nullptr, stop);
     }
     if (result != 0)
         return result;

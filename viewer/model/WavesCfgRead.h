@@ -5,6 +5,8 @@
 // fresh configuration from the database instead.
 #pragma once
 
+#include "WavesCfg.h"
+
 #include <QObject>
 #include <QString>
 
@@ -12,7 +14,6 @@
 
 class SdfFile;
 class SdfIntf;
-class WavesCfg;
 
 class WavesCfgRead : public QObject
 {
@@ -23,8 +24,15 @@ public:
     WavesCfgRead(SdfIntf* sdf, const SdfFile* file, WavesCfg* root, QObject* parent = nullptr);
 
     // 0, or the first non-zero result of a step. progress receives the
-    // progress of the replayed actions.
-    int Read(std::atomic<quint8>* progress = nullptr);
+    // progress of the read and of the replayed actions. With check, the
+    // file is checked against the database's signals as it is read (and set
+    // aside when it does not fit); stop is asked now and then whether to
+    // give up. With read, the first read takes the rows of that read (begun
+    // while the database opened).
+    int Read(std::atomic<quint8>* progress = nullptr, bool check = false, const CfgReadStop& stop = CfgReadStop(),
+             WavesCfg::FileRead* read = nullptr);
+    // What became of the file at the first read.
+    const CfgFileFate& Fate() const { return fate; }
 
 Q_SIGNALS:
     void ShowProgressBusDialog(QString text, bool show);
@@ -33,4 +41,5 @@ private:
     SdfIntf* sdf;
     const SdfFile* file;
     WavesCfg* root;
+    CfgFileFate fate;
 };

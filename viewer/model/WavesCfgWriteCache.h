@@ -23,6 +23,8 @@
 
 #include "CfgObject.h"
 
+#include "sdf/CfgFileReader.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,7 +57,18 @@ public:
     // else (re)starts the timer.
     void Store(WavesCfg* root, bool wait);
     // The same when only the global values changed since the last store.
+    // Without rows at hand (nothing written yet since the open), the rows
+    // are copied only once the timer runs out: through the deferred-rows
+    // request when one is set (the owner copies them where the list is
+    // edited, with WriteSoon), else there; a flush copies them itself.
     void StoreGlobals(WavesCfg* root);
+    // Called (in the timer's thread) when the rows of a pending snapshot are
+    // still to be copied.
+    void SetDeferredRowsRequest(std::function<void()> request);
+    // Copies the rows a pending snapshot still lacks and has the snapshot
+    // written on a thread of its own; nothing when none lacks them. Where
+    // the list is edited (the tree is read).
+    void WriteSoon();
     // Writes a pending snapshot at once, once a timed write that runs has
     // ended.
     void Flush();
@@ -75,6 +89,7 @@ public:
 Q_SIGNALS:
     void RequestStartTimer();
     void RequestStopTimer();
+    void RequestWriteLater();
 
 public Q_SLOTS:
     // Writes what is pending, on the calling thread.
@@ -102,17 +117,24 @@ private:
         // Which copy of the rows it holds (the count of copies taken).
         quint64 rowsCopy = 0;
         quint64 displayRevision = 0;
+        // Its rows are still to be copied from this configuration.
+        WavesCfg* deferredRoot = nullptr;
     };
 
     // The timer ran out: the write goes to a thread of its own.
     void WriteLater();
     void TakeSnapshot(WavesCfg* root);
+    // The rows of a pending snapshot that lacks them; false when none does.
+    // Under the mutex.
+    bool TakeDeferredRows();
     // Records of the configuration's rows and hidden waves, a copy of its
     // actions, and its global values.
     void CopyTree(WavesCfg* root, Snapshot& into);
     static void CopyGlobals(WavesCfg* root, Snapshot& into);
     // The file's bytes; rows gets what follows the global values.
     static QByteArray Document(const Snapshot& snapshot, QByteArray* rows);
+    // The waves the snapshot writes, as the check of the file sees them.
+    static CfgWaveIndex WavesIndexOf(const Snapshot& snapshot);
     static bool WriteBytes(ZarFile* file, const QByteArray& bytes);
 
     mutable QRecursiveMutex mutex;
@@ -130,5 +152,6 @@ private:
     int writes = 0;
     // The timed writes still running.
     QVector<QThread*> writers;
+    std::function<void()> deferredRowsRequest;
     QTimer timer;
 };

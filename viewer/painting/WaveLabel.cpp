@@ -99,6 +99,18 @@ const QImage* WaveLabel::SingleBitIcon()
 void WaveLabel::SetObject(CfgObject* object)
 {
     SetCfg(object);
+    if (hasViewerFont)
+        SetFont(viewerFont);
+}
+
+void WaveLabel::SetColourSource(const SyrinthPersistentSettings* source)
+{
+    settings = source;
+    hasViewerFont = settings != nullptr;
+    if (!hasViewerFont)
+        return;
+    viewerFont = settings->Font();
+    SetFont(viewerFont);
 }
 
 QString WaveLabel::Text() const
@@ -117,11 +129,22 @@ QString WaveLabel::ShownText(bool shortNames) const
 
 void WaveLabel::SetIndent(int indent)
 {
-    textX = indent;
     if (icon) {
         iconX = indent;
-        textX = indent + 20;
+        indent += 20;
     }
+    PlaceText(indent);
+}
+
+void WaveLabel::PlaceText(int x)
+{
+    if (x == textX)
+        return;
+    textX = x;
+    // A label moved in or out of a group keeps its renderings otherwise,
+    // and showed its name where it stood before.
+    QMutexLocker lock(labelLock);
+    imageCache.ReleaseAll();
 }
 
 void WaveLabel::Draw(int newOffset, int newWidth, int height, bool shortNames)
@@ -187,14 +210,16 @@ void WaveLabel::DrawText(bool shortNames)
         QMutexLocker lock(labelLock);
         bool wasCurrent = false;
         if (const QImage* cached = imageCache.FindLabelImage(shown, key, textColour, selected, &wasCurrent)) {
-            painter->drawImage(-offset, 0, *cached);
-            SetDirty(true);
+            DrawRendering(*cached);
             return;
         }
     }
     // The stored rendering is made at offset 0, so that a horizontal
-    // scroll only shifts it.
-    QImage rendering(image->size(), QImage::Format_RGB32);
+    // scroll only shifts it; it holds the whole text, which a rendering of
+    // the view's width cut off where the column ended, so that the end of
+    // a long name never came into sight.
+    const int textWidth = QFontMetrics(font).horizontalAdvance(shown);
+    QImage rendering(std::max(image->width(), textX + textWidth + 8), image->height(), QImage::Format_RGB32);
     {
         QPainter p(&rendering);
         p.fillRect(rendering.rect(), background);
@@ -202,12 +227,22 @@ void WaveLabel::DrawText(bool shortNames)
             p.fillRect(rendering.rect(), SelectionTint());
         p.setFont(font);
         p.setPen(textColour);
-        p.drawText(QRect(textX, 0, rendering.width(), rendering.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p.drawText(QRect(textX, 0, rendering.width() - textX, rendering.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   shown);
     }
     {
         QMutexLocker lock(labelLock);
         imageCache.StoreLabelImage(shown, key, textColour, selected, rendering);
     }
+    DrawRendering(rendering);
+}
+
+void WaveLabel::DrawRendering(const QImage& rendering)
+{
+    // Scrolled past the rendering's end, the row shows its background: the
+    // image holds the text drawn before otherwise.
+    if (rendering.width() - offset < image->width())
+        painter->fillRect(image->rect(), QColor(rendering.pixel(rendering.width() - 1, 0)));
     painter->drawImage(-offset, 0, rendering);
     SetDirty(true);
 }
@@ -255,9 +290,9 @@ void WaveExpandableLabel::ChooseIcon()
 
 void WaveExpandableLabel::SetIndent(int indent)
 {
-    // The arrow is not chosen yet: the text goes 20 pixels right of it.
+    // The text goes 20 pixels right of the arrow, chosen or not yet.
     iconX = indent;
-    WaveLabel::SetIndent(indent + 20);
+    PlaceText(indent + 20);
 }
 
 void WaveExpandableLabel::Draw(int newOffset, int newWidth, int height, bool shortNames)
@@ -279,9 +314,15 @@ QString WaveNameExpandable::Text() const
 // ---------------------------------------------------------------------------
 // Separators and groups
 
+void WaveSeparator::SetIndent(int)
+{
+    // Never indented: its text at 20, between its lines.
+    PlaceText(20);
+}
+
 void WaveSeparator::Draw(int newOffset, int newWidth, int height, bool shortNames)
 {
-    WaveLabel::SetIndent(20);
+    PlaceText(20);
     WaveLabel::Draw(newOffset, newWidth, height, shortNames);
     DrawLines();
 }
@@ -317,7 +358,7 @@ void WaveSeparator::DrawLines()
 void WaveGroup::SetIndent(int indent)
 {
     groupIconX = indent;
-    WaveLabel::SetIndent(indent + 20);
+    PlaceText(indent + 20);
 }
 
 void WaveGroup::Repaint(int newOffset, bool shortNames)

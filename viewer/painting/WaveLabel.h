@@ -40,9 +40,11 @@ public:
     const QImage* Icon() const { return icon; }
     WaveImageCache& ImageCache() { return imageCache; }
 
-    // Where the colours come from (the panel's settings, not owned); none
-    // gives white text on black.
-    void SetColourSource(const SyrinthPersistentSettings* source) { settings = source; }
+    // Where the colours and the font come from (the panel's settings, not
+    // owned): the text is drawn in the viewer's font, in which its width is
+    // measured (WavesCfg::UpdateTextWidths). None gives white text on black
+    // in the objects' own font.
+    void SetColourSource(const SyrinthPersistentSettings* source);
     // In the wave column, separator and group rows are blank: an image of
     // the view's width and the row's height in the background colour.
     void DrawBlank(const WavePaintStyle& style);
@@ -58,6 +60,9 @@ public:
 protected:
     void Resize(int width, int height);
     void DrawText(bool shortNames);
+    void DrawRendering(const QImage& rendering);
+    // Where the text starts; its renderings go when it moves.
+    void PlaceText(int x);
     QColor TextColourOf(const QColor& colour) const;
     QColor Background() const;
 
@@ -67,6 +72,9 @@ protected:
     const QImage* icon = nullptr;
     WaveImageCache imageCache;
     const SyrinthPersistentSettings* settings = nullptr;
+    // The viewer's font, which the object's own gives way to.
+    QFont viewerFont;
+    bool hasViewerFont = false;
 };
 
 class WaveName : public WaveLabel
@@ -101,6 +109,7 @@ class WaveSeparator : public WaveLabel
 public:
     using WaveLabel::WaveLabel;
     int Kind() const override { return 4; }
+    void SetIndent(int indent) override;
     void Draw(int offset, int width, int height, bool shortNames) override;
     void Repaint(int offset, bool shortNames) override;
     QColor Color() const override;

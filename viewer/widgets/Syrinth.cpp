@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -172,6 +173,7 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
     connect(panel, &WavePanel::DataBaseLoaded, this, &Syrinth::DataBaseLoaded);
     connect(panel, &WavePanel::ConnectDrune, this, &Syrinth::ConnectDrune);
     connect(panel, &WavePanel::Log, this, &Syrinth::Log);
+    connect(panel, &WavePanel::StatusText, this, &Syrinth::StatusText);
     panel->Attach(settings, locker.get(), waitCursor.get());
     importer = std::make_unique<SyrinthImporter>(this);
     panel->SetImporter(importer.get());
@@ -407,4 +409,39 @@ qint32 Syrinth::ImportSettings()
 void Syrinth::CloseWindow()
 {
     close();
+}
+
+void Syrinth::ShowStatusIn(std::function<QStatusBar*()> statusBar)
+{
+    struct LoadLine
+    {
+        QString shown;   // the line of the load, while it shows
+        QString before;  // the line it took the place of
+    };
+    auto load = std::make_shared<LoadLine>();
+    connect(this, &Syrinth::StatusText, this, [load, statusBar](const QString& text) {
+        QStatusBar* bar = statusBar ? statusBar() : nullptr;
+        if (!bar)
+            return;
+        if (!text.isEmpty()) {
+            if (load->shown.isEmpty()) {
+                load->before = bar->currentMessage();
+            } else if (bar->currentMessage() != load->shown) {
+                // A line of the host's came meanwhile (the notice of a
+                // layout set aside): a late step of the read does not
+                // cover it.
+                return;
+            }
+            bar->showMessage(text);
+            load->shown = text;
+            return;
+        }
+        if (!load->shown.isEmpty() && bar->currentMessage() == load->shown) {
+            if (load->before.isEmpty())
+                bar->clearMessage();
+            else
+                bar->showMessage(load->before);
+        }
+        *load = LoadLine();
+    });
 }

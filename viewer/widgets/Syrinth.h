@@ -27,6 +27,7 @@ class RemoteFileIntf;
 class ScriptCmdHandler;
 class SyrinthPersistentSettings;
 class UserActionHandler;
+class QStatusBar;
 class UnitConnectionStatus;
 class UserActionQueue;
 class WaitCursor;
@@ -78,11 +79,20 @@ public:
 
     SyrinthPersistentSettings* Settings() const { return settings; }
 
+    // Shows what a load is doing (StatusText) in the status bar the host
+    // gives when a line comes (its main window's; none: not shown), and
+    // what that bar showed before once the load is over. A line the host
+    // shows meanwhile stays.
+    void ShowStatusIn(std::function<QStatusBar*()> statusBar);
+
 Q_SIGNALS:
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
     void DataBaseChanged(QString filename, bool remote);
     void DataBaseLoaded(bool success);
     void DefaultSettingsChanged(void* source);
+    // What a load is doing ("Opening run.sdf...", "Reading the wave layout
+    // of run.sdf: 40%"), for the host's status line; empty once it is over.
+    void StatusText(QString text);
     // Answered synchronously by the host through the pointer.
     void RequestDefaultExportFolder(QString* folder);
     void RequestDefaultSdfFile(QString* sdfFile);

@@ -22,6 +22,10 @@ WaveSelectionSummary SummarizeSelection(const QVector<CfgObject*>& selected)
         const quint32 width = wave ? static_cast<const WaveCfg*>(object)->Width() : 0;
         summary.allWaves = summary.allWaves && wave;
         summary.allSingleBits = summary.allSingleBits && wave && width == 1;
+        if (wave) {
+            ++summary.waves;
+            summary.wavesSingleBits = summary.wavesSingleBits && width == 1;
+        }
         summary.allBusesOfOneWidth = summary.allBusesOfOneWidth && wave && width >= 2 && first &&
                                      width == first->Width();
         if (wave && object->Parent() && object->Parent()->Type() == CfgObject::Wave)
@@ -103,7 +107,8 @@ void WaveContextMenu::Build(const SyrinthPersistentSettings* settings, const QSt
     addSeparator();
 
     auto* bus = new QMenu(tr("Bus"), this);
-    AddEntry(bus, tr("Create Bus"), "SC_BUS_CREATE", BusCreate, s.count > 1 && s.allWaves && s.allSingleBits);
+    // Separators and groups among the selection are passed over.
+    AddEntry(bus, tr("Create Bus"), "SC_BUS_CREATE", BusCreate, s.waves > 1 && s.wavesSingleBits);
     const bool oneBus = s.count == 1 && s.allWaves && s.allBusesOfOneWidth;
     AddEntry(bus, tr("Split Bus"), "SC_BUS_SPLIT", BusSplit, oneBus);
     AddEntry(bus, tr("Swap Bus"), "SC_BUS_SWAP", BusSwap, oneBus);

@@ -23,6 +23,10 @@ struct WaveSelectionSummary
     int count = 0;
     bool allWaves = false;
     bool allSingleBits = false;
+    // The waves among the objects (separators and groups left out), and
+    // whether each of them is a single bit: what a bus is made of.
+    int waves = 0;
+    bool wavesSingleBits = true;
     bool anyBusMember = false;
     bool allBusesOfOneWidth = false;
     bool singleGroup = false;

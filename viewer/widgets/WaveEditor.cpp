@@ -289,8 +289,8 @@ void WaveEditor::RunBusOperation(const QString& text, const std::function<SdfAct
     Q_EMIT panel->ShowProgressBusDialog(text, true);
     panel->SetFeatureLock(UiFeatureWaveList, true);
     WavesCfg& cfg = Cfg();
-    cfg.FlushPendingWrite();
     bool newSignal = false;
+    bool reopened = true;
     {
         WaveRefreshLocker lock(*panel->refresher);
         SdfAction* action = makeAction();
@@ -310,21 +310,29 @@ void WaveEditor::RunBusOperation(const QString& text, const std::function<SdfAct
             // An edit the database had already made adds no signal.
             newSignal = succeeded && modified;
         }
-        if (succeeded)
+        // The database is opened again so that the new signal reads; the
+        // rows in memory are the layout, and stay (the file is not read
+        // again).
+        if (newSignal)
+            reopened = panel->database->Sdf().ReadAddedSignals() == 0;
+        if (succeeded && reopened)
             change(action);
         else
             change(nullptr);
-        if (newSignal)
+        if (newSignal && reopened)
             cfg.Actions().BuildTree({action});
         else
             delete action;
     }
     Q_EMIT panel->ShowProgressBusDialog(QString(), false);
+    // Written 5 s later on a thread of its own, as after every other edit.
     cfg.StoreCfgFile(false);
-    cfg.FlushPendingWrite();
-    if (newSignal) {
-        // Refresh 1 (or a failure) releases the lock.
+    if (!reopened) {
+        // The database changed and no longer opens: loaded again as any
+        // file is (a failure or refresh 1 releases the lock).
         panel->Reload(false);
+    } else if (newSignal) {
+        panel->Refresh(1);
     } else {
         panel->SetFeatureLock(UiFeatureWaveList, false);
         panel->Refresh(refreshKind);
@@ -334,14 +342,19 @@ void WaveEditor::RunBusOperation(const QString& text, const std::function<SdfAct
 void WaveEditor::CreateBus()
 {
     WavesCfg& cfg = Cfg();
-    const QVector<CfgObject*> selected = cfg.SelectedObjects();
-    // A bus is made of single bits: other rows have no one bit to give.
+    // The selected waves: separators and groups among the selection are
+    // passed over. A bus is made of single bits: a wider wave has no one
+    // bit to give.
+    QVector<CfgObject*> selected;
+    for (CfgObject* object : cfg.SelectedObjects()) {
+        if (!IsWave(object))
+            continue;
+        if (static_cast<const WaveCfg*>(object)->Width() != 1)
+            return;
+        selected.append(object);
+    }
     if (selected.size() < 2)
         return;
-    for (const CfgObject* object : selected) {
-        if (!IsWave(object) || static_cast<const WaveCfg*>(object)->Width() != 1)
-            return;
-    }
     QVector<CfgObject*> members = selected;
     QString busName;
     bool apply = false;

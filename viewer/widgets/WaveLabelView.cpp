@@ -68,15 +68,15 @@ void WaveLabelView::HScrollBarChangedSlot(int value)
 
 void WaveLabelView::UpdateMaxTextWidth()
 {
+    // Room after the text, so that the end of the widest one scrolled into
+    // sight stands clear of the column's edge.
+    constexpr int Margin = 4;
     int widest = 0;
     for (const CfgObject* row : MeasuredRows()) {
-        int indent = std::max(row->Level(), 0) * 20 + 10;
-        if (row->Type() == CfgObject::Wave && static_cast<const WaveCfg*>(row)->Width() > 1)
-            indent += 20;
         // A measured width tells a text is there, without a copy of it.
         const int textWidth = LabelTextWidth(row);
         if (textWidth > 0 || !LabelText(row).isEmpty())
-            widest = std::max(widest, indent + textWidth);
+            widest = std::max(widest, LabelTextX(row) + textWidth + Margin);
     }
     if (widest != widestText) {
         widestText = widest;
@@ -130,6 +130,9 @@ void WaveLabelView::Refresh(bool recomputeWidths, bool forceRedraw)
             }
             label->SetObject(row);
             label->SetWidth(width);
+            // Moved in or out of a group since it was drawn.
+            if (kind == NameView)
+                label->SetIndent(std::max(row->Level(), 0) * 20);
             if (!widthChanged && label->ImageHeight() == height && !row->Redraw())
                 label->Repaint(offset, shortNames);
             else
@@ -242,6 +245,15 @@ QString WaveNameView::LabelText(const CfgObject* row) const
 int WaveNameView::LabelTextWidth(const CfgObject* row) const
 {
     return row->NameWidth();
+}
+
+int WaveNameView::LabelTextX(const CfgObject* row) const
+{
+    // As the labels lay themselves out: a separator's text at 20, every
+    // other text 20 pixels right of its icon, which stands at the indent.
+    if (row->Type() == CfgObject::Separator)
+        return 20;
+    return std::max(row->Level(), 0) * 20 + 20;
 }
 
 QVector<CfgObject*> WaveNameView::MeasuredRows()

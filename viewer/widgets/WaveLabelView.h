@@ -58,6 +58,9 @@ protected:
     virtual WaveLabel* CreateLabel(CfgObject* row) = 0;
     virtual QString LabelText(const CfgObject* row) const = 0;
     virtual int LabelTextWidth(const CfgObject* row) const = 0;
+    // Where the row's label starts its text (WaveLabel::SetIndent lays it
+    // out); 0 unless the column indents.
+    virtual int LabelTextX(const CfgObject* row) const { return 0; }
     virtual void HScrollBarChangedSlot(int value);
     virtual bool ShortNames() const { return false; }
     // The rows whose texts set the widest text, their widths measured.
@@ -106,6 +109,7 @@ protected:
     WaveLabel* CreateLabel(CfgObject* row) override;
     QString LabelText(const CfgObject* row) const override;
     int LabelTextWidth(const CfgObject* row) const override;
+    int LabelTextX(const CfgObject* row) const override;
     void HScrollBarChangedSlot(int value) override;
     bool ShortNames() const override { return ShortSignalNames(); }
     // Every row of the display list.

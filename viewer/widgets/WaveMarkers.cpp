@@ -76,7 +76,6 @@ WaveMarkerPointer::WaveMarkerPointer(const quint64& sample, const bool& locked, 
 {
     font.setPixelSize(11);
     font.setStyleStrategy(QFont::NoAntialias);
-    widths.SetFont(font);
     setFixedHeight(MarkerRowHeight);
 }
 
@@ -137,12 +136,15 @@ void WaveMarkerPointer::DrawDistance(QPainter& painter, const QRect& segment, qu
         painter.drawLine(right, half, right - 4, height - 5);
     }
     const QString text = formatter.FormatText(distance);
-    const int textWidth = widths.TextWidth(text);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int textWidth = metrics.horizontalAdvance(text);
     if (textWidth >= segment.width() - 10)
         return;
     const QRect patch(left + (segment.width() - textWidth) / 2, 1, textWidth, segment.height());
     painter.fillRect(patch, background);
-    painter.drawText(patch, Qt::AlignCenter, text);
+    // From a whole pixel, as the box's time.
+    painter.drawText(QPoint(patch.left(), patch.top() + (patch.height() + metrics.ascent() - metrics.descent()) / 2),
+                     text);
 }
 
 void WaveMarkerPointer::paintEvent(QPaintEvent* event)
@@ -158,9 +160,13 @@ void WaveMarkerPointer::paintEvent(QPaintEvent* event)
     painter.drawLine(0, 0, width(), 0);
 
     const QString text = TimeText();
-    const int b = widths.TextWidth(QStringLiteral("M%1M").arg(text));
-    const int t = widths.TextWidth(text);
+    // The widths of the text as it is drawn: the sum of its characters'
+    // widths falls short of the text laid out, which a box of that width
+    // then clipped ("85" read "35").
     painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int b = metrics.horizontalAdvance(QStringLiteral("M%1M").arg(text));
+    const int t = metrics.horizontalAdvance(text);
 
     // The neighbours among the markers below this one.
     const WaveMarkerInfo* left = nullptr;
@@ -210,9 +216,16 @@ void WaveMarkerPointer::paintEvent(QPaintEvent* event)
         bool isCurrent = false;
         Q_EMIT IsCurrent(isCurrent);
         painter.setPen(MarkerPen(cfg, isCurrent, locked, 1));
-        boxRect = QRect(sampleX - b / 2, 1, b, h - 2);
+        // Centred on the marker, but kept inside the bar: a marker near
+        // either end shows its whole box.
+        const int boxLeft = std::max(0, std::min(sampleX - b / 2, width() - 1 - b));
+        boxRect = QRect(boxLeft, 1, b, h - 2);
+        // Over the distance line that a box moved from its marker covers.
+        painter.fillRect(boxRect, MarkerBackground(cfg));
         painter.drawRect(boxRect);
-        painter.drawText(QRect(sampleX - t / 2, 2, t, h - 4), Qt::AlignCenter, text);
+        // From a whole pixel: a text centred in a box lands on a fraction,
+        // and its unsmoothed letters then sit unevenly ("0 .585").
+        painter.drawText(QPoint(boxLeft + (b - t) / 2, (h + metrics.ascent() - metrics.descent()) / 2), text);
     }
 }
 

@@ -14,7 +14,6 @@
 // the database's file name and brought back afterwards.
 #pragma once
 
-#include "viewer/painting/TextWidthCache.h"
 #include "viewer/painting/WaveRulerImage.h"
 
 #include <QMap>
@@ -124,7 +123,6 @@ private:
     bool hidden = true;
     QRect drawingRect;
     QVector<WaveMarkerInfo> following;
-    TextWidthCache widths;
     WaveRulerImage formatter;
     WavesCfg* cfg = nullptr;
 };

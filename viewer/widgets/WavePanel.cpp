@@ -42,6 +42,17 @@ void ConnectDataBase(WavePanel* panel, WaveDataBase* database)
 {
     QObject::connect(database, &WaveDataBase::ShowProgressBusDialog, panel, &WavePanel::ShowProgressBusDialog);
     QObject::connect(database, &WaveDataBase::UpdateProgress, panel, &WavePanel::UpdateProgress);
+    // The window's log (Nerith's status bar) tells of a saved layout that
+    // could not be used.
+    QObject::connect(database, &WaveDataBase::CfgNotice, panel,
+                     [panel](const QString& text) { Q_EMIT panel->Log(text, ZarLog::Warning, false); });
+    QObject::connect(database, &WaveDataBase::LoadStatus, panel, &WavePanel::StatusText);
+    // Rows a store of the range alone left uncopied are copied where the
+    // list is edited, once the timer runs out.
+    database->Cfg().WriteCache().SetDeferredRowsRequest([panel] {
+        Q_EMIT panel->UserActionEvent(
+            new UserAction(UserActionSource::Window, UserActionType::StoreWavesAndRefresh, UserActionThread::Worker));
+    });
 }
 
 }  // namespace
@@ -392,6 +403,8 @@ void WavePanel::WaitIdle()
 void WavePanel::BeginClose()
 {
     markers->Freeze();
+    // A load that runs ends now rather than after a million rows.
+    database->CancelLoad();
 }
 
 void WavePanel::StopHandling()

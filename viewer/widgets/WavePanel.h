@@ -86,6 +86,7 @@ public:
         OpenPointerUnreadable = -40,
         OpenOtherUnit = -50,      // a pointer file to another unit than the connected one
         OpenImportUnavailable = -60,
+        OpenCancelled = -70,      // the viewer closed during the load (WaveOpenCancelled)
     };
 
     explicit WavePanel(QWidget* parent = nullptr);
@@ -311,6 +312,9 @@ Q_SIGNALS:
     void ShowProgressBusDialog(QString text, bool show);
     // Per cent of a long operation for the busy dialog; -1 busy.
     void UpdateProgress(qint8 progress);
+    // What a load is doing, for the host's status line; empty once it is
+    // over. GUI thread.
+    void StatusText(QString text);
 
 public Q_SLOTS:
     // GUI thread: shows (or relabels) the busy dialog, or deletes it.

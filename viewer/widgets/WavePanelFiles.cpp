@@ -90,6 +90,9 @@ qint32 WavePanel::OpenLocalSdf(const QString& fileName)
 void WavePanel::TellOpenRefusal(qint32 result, const QString& fileName)
 {
     switch (result) {
+    case OpenCancelled:
+        // The viewer closes: no box for that.
+        break;
     case OpenNotSdf:
         ZarMsgBox::critical(this, tr("Invalid File"), tr("File %1 isn't a valid signal database file.").arg(fileName));
         break;

@@ -208,6 +208,11 @@ bool WavePanelUah::Dispatch(UserAction* action)
         return true;
     }
     case UserActionType::StoreWavesAndRefresh:
+        // The write cache's timer found rows still to copy.
+        if (source == UserActionSource::Window) {
+            panel->DataBaseState().Cfg().WriteCache().WriteSoon();
+            return true;
+        }
         if (source != UserActionSource::NameColumn)
             return false;
         panel->DataBaseState().Cfg().StoreCfgFile(false);

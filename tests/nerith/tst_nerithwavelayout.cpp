@@ -1,0 +1,134 @@
+// The saved wave layout of a database opened in a tab of the docking
+// viewer, as a user meets it: one that does not fit is set aside and the
+// status bar says why; one that cannot be read is left and the status bar
+// says so; a database that does not open leaves the tab showing the one it
+// showed, under its name.
+#include "NerithFixture.h"
+
+#include "viewer/widgets/WavePanel.h"
+
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using namespace NerithTest;
+
+namespace {
+
+QToolButton* LoadButton(Syrinth* viewer)
+{
+    for (QToolButton* button : viewer->findChildren<QToolButton*>()) {
+        if (button->toolTip() == QLatin1String("Load signal database"))
+            return button;
+    }
+    return nullptr;
+}
+
+void LoadThroughTheViewer(Window& w, Syrinth* viewer, const QString& file)
+{
+    w.AnswerFileDialog(file);
+    QToolButton* load = LoadButton(viewer);
+    QVERIFY(load);
+    load->click();
+}
+
+QStringList Rows(Syrinth* viewer)
+{
+    QStringList rows;
+    for (const CfgObject* object : viewer->findChild<WavePanel*>()->DataBaseState().Cfg().DisplayList())
+        rows << object->Name();
+    return rows;
+}
+
+}  // namespace
+
+class NerithWaveLayoutTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { NerithSettings::SetProjectFile(QString()); }
+
+    void aLayoutThatDoesNotFitIsSetAsideAndTheStatusBarSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("layout");
+        QTest::addColumn<QString>("said");  // %1 the .cfg file
+        QTest::newRow("another database's layout")
+            << QByteArray("<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"other\" SignalId=\"2\"/>\n</Root>\n")
+            << "The saved wave layout could not be used: The names of wave with Id 2 do not match ('a' vs 'other'). "
+               "It was set aside as %1.bad.";
+        QTest::newRow("a pipe") << QByteArray("pipe")
+                                << "The saved wave layout could not be read: Could not open file '%1': It is a pipe, "
+                                   "not a regular file. It is left as it is, and changes to the layout are not saved.";
+    }
+    void aLayoutThatDoesNotFitIsSetAsideAndTheStatusBarSaysWhy()
+    {
+        QFETCH(QByteArray, layout);
+        QFETCH(QString, said);
+        const QString folder = FreshFolder(QStringLiteral("layout"));
+        const QString database = MakeSdf(folder + QStringLiteral("/run.sdf"));
+        QVERIFY(!database.isEmpty());
+        const QString cfg = folder + QStringLiteral("/run.cfg");
+        if (layout == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(cfg).constData(), 0644), 0);
+        } else {
+            QFile file(cfg);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(layout) == layout.size());
+        }
+        Window w;
+        QVERIFY(w.started);
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        LoadThroughTheViewer(w, viewer, database);
+        QVERIFY(ZarTest::WaitFor([viewer] { return !viewer->DataBase().isEmpty(); }, 30000));
+        QStatusBar* bar = w.window->statusBar();
+        QVERIFY2(ZarTest::WaitFor([&] { return bar->currentMessage() == said.arg(cfg); }),
+                 qPrintable(bar->currentMessage()));
+        // The layout made from the database shows.
+        QCOMPARE(Rows(viewer), (QStringList{"data", "a", "b", "c", "nib"}));
+        QCOMPARE(w.Boxes(), QStringList());
+        if (layout == "pipe") {
+            struct stat status;
+            QCOMPARE(::lstat(QFile::encodeName(cfg).constData(), &status), 0);
+            QVERIFY(S_ISFIFO(status.st_mode));
+        } else {
+            QVERIFY(!QFile::exists(cfg));
+            QFile aside(cfg + QStringLiteral(".bad"));
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), layout);
+        }
+    }
+
+    // A damaged database opened in a tab that shows one: a box says why,
+    // and the tab goes on showing the database it showed, under its name.
+    void aDatabaseThatDoesNotOpenLeavesTheTabAsItWas()
+    {
+        const QString folder = FreshFolder(QStringLiteral("failedopen"));
+        const QString good = MakeSdf(folder + QStringLiteral("/good.sdf"));
+        const QString damaged = folder + QStringLiteral("/damaged.sdf");
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("plain text, no database\n").repeated(20));
+        file.close();
+        Window w;
+        QVERIFY(w.started);
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        LoadThroughTheViewer(w, viewer, good);
+        QVERIFY(ZarTest::WaitFor([viewer, &good] { return viewer->DataBase() == good; }, 30000));
+        QVERIFY(ZarTest::WaitFor([&w] { return TabNames(*w.window) == QStringList{"good"}; }));
+        const QStringList rows = Rows(viewer);
+        QVERIFY(!rows.isEmpty());
+
+        w.watcher.On(QStringLiteral("QMessageBox"), [](QDialog* dialog) { dialog->done(QMessageBox::Ok); });
+        LoadThroughTheViewer(w, viewer, damaged);
+        QVERIFY(ZarTest::WaitFor([&w] { return !w.Boxes().isEmpty(); }, 30000));
+        QCOMPARE(w.Boxes(), QStringList{QStringLiteral("Database file %1 is corrupted and can't be read.").arg(damaged)});
+        QVERIFY(!viewer->LoadPending());
+        QCOMPARE(viewer->DataBase(), good);
+        QCOMPARE(Rows(viewer), rows);
+        QCOMPARE(TabNames(*w.window), QStringList{"good"});
+    }
+};
+
+ZAR_TEST(NerithWaveLayoutTest)
+#include "tst_nerithwavelayout.moc"
