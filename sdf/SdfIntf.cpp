@@ -10,6 +10,8 @@
 #include "SdfSignal.h"
 #include "SignalDataBaseDecoder.h"
 
+#include <QFileInfo>
+
 SdfIntf::SdfIntf(QObject* parent) : QObject(parent) {}
 
 SdfIntf::~SdfIntf()
@@ -55,7 +57,9 @@ int SdfIntf::Open(SdfFile* file)
         // A local configuration that does not match the file's signals is
         // deleted here, so the viewer builds a fresh one instead of showing
         // waves of the wrong signals. One on the unit is not checked.
-        if (dynamic_cast<CfgFileLocal*>(cfgFile)) {
+        if (dynamic_cast<CfgFileLocal*>(cfgFile) && QFileInfo::exists(cfgFile->FileName())) {
+            // Without the file there is nothing to check (a list of a
+            // million signals would be made for nothing).
             CfgSignalList signalList;
             for (const SdfSignal* signal : decoder->Signals())
                 signalList.append(CfgSignalEntry(signal->id, signal->name, quint32(qMax(signal->width, 0))));

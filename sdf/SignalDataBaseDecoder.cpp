@@ -501,7 +501,7 @@ bool SignalDataBaseDecoder::ValuesAtLocal(const QVector<quint32>& ids, quint64 t
     wanted.reserve(size_t(ids.size()));
     std::vector<bool> found(size_t(ids.size()), false);
     for (int i = 0; i < ids.size(); ++i) {
-        const QVector<SdfBlockEntry>* list = blockIndex->Find(ids.at(i), 0);
+        const SdfBlockList* list = blockIndex->Find(ids.at(i), 0);
         if (!list || list->isEmpty() || !signalTable->Find(ids.at(i)))
             continue;
         const auto it = std::lower_bound(list->cbegin(), list->cend(), timestamp,
