@@ -6,6 +6,7 @@
 #include "SdfBlockCache.h"
 #include "SdfBlockIndex.h"
 #include "SdfFile.h"
+#include "SdfMergedChanges.h"
 #include "SdfRangeReader.h"
 #include "SdfSignal.h"
 #include "SignalDataBaseDecoder.h"
@@ -304,6 +305,11 @@ bool SdfIntf::IsRemote() const
 std::unique_ptr<SdfRangeReader> SdfIntf::RangeReader(quint32 id, quint8 level, quint64 first, quint64 end)
 {
     return decoder ? decoder->RangeReader(id, level, first, end) : nullptr;
+}
+
+std::unique_ptr<SdfMergedChanges> SdfIntf::MergedChanges(const QVector<quint32>& ids, const QVector<int>& cellBytes)
+{
+    return decoder ? decoder->MergedChanges(ids, cellBytes) : nullptr;
 }
 
 bool SdfIntf::Decode(QVector<DecodeCriteria*>& criteria)
