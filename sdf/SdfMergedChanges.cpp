@@ -21,8 +21,12 @@ constexpr qint64 MergedScanPiece = qint64(1) << 20;
 // The widest window of time, and below how many changes a window is sorted
 // by comparison rather than by digits.
 constexpr quint64 MergedMaxSpan = quint64(1) << 44;
+// The changes a window takes, about, when the budget allows more: so that
+// the window's changes, their sorted copy and their lines stay in the
+// processor's caches.
+constexpr double MergedWindowChanges = 262144;
 constexpr size_t MergedFewChanges = 4096;
-constexpr int MergedDigitBits = 11;
+constexpr int MergedDigitBits = 16;
 // A last block of at most this many bytes is read whole when its signal is
 // positioned, and its changes taken at once (while the budget's share for
 // them lasts).
@@ -258,6 +262,7 @@ void SdfMergedChanges::Start(quint64 firstSample, quint64 lastSample)
     quietValues.clear();
     // Not touched until used: only the bytes read take memory.
     arena.reset(new uchar[size_t(arenaBytes)]);
+    changes.reserve(maxChanges);
     arenaUsed = 0;
     for (Column& column : columns) {
         column.block = 0;
@@ -475,6 +480,59 @@ bool SdfMergedChanges::TakeColumn(quint32 k, quint64 until)
             continue;
         }
         readMore = false;
+        if (avail > entryMax) {
+            // Whole entries at hand: taken without a bound to check, the
+            // column's place kept in registers meanwhile.
+            const quint64 blockFirst = block.firstTimestamp;
+            const qint64 cell = qint64(column.cell);
+            quint32 at = column.at;
+            quint32 left = column.left;
+            quint64 lastTaken = column.lastTaken;
+            bool taken = column.flags & Column::Taken;
+            bool beyond = false;
+            bool full = false;
+            // Into the room reserved for the window's changes.
+            const size_t had = changes.size();
+            changes.resize(std::max(had, maxChanges));
+            Change* out = changes.data() + had;
+            Change* const outEnd = changes.data() + maxChanges;
+            const uchar* const base = arena.get();
+            while (left > 0 && avail > entryMax) {
+                quint64 delta = 0;
+                const int n = SdfIntCode::DecodeWhole(p, delta);
+                const quint64 time = blockFirst + delta;
+                if (time > until) {
+                    column.next = time;
+                    beyond = true;
+                    break;
+                }
+                if (!(taken && time <= lastTaken)) {
+                    if (out == outEnd) {
+                        full = true;
+                        break;
+                    }
+                    *out++ = {time, index, quint32(p + n - base)};
+                    lastTaken = time;
+                    taken = true;
+                }
+                const qint64 size = n + cell;
+                p += size;
+                avail -= size;
+                at += quint32(size);
+                --left;
+            }
+            changes.resize(size_t(out - changes.data()));
+            if (full)
+                return false;
+            column.at = at;
+            column.left = left;
+            column.lastTaken = lastTaken;
+            if (taken)
+                column.flags |= Column::Taken;
+            if (beyond)
+                return true;
+            continue;
+        }
         quint64 delta = 0;
         const int n = SdfIntCode::Decode(p, avail, delta);
         if (n <= 0) {
@@ -766,9 +824,14 @@ void SdfMergedChanges::SortChanges(std::vector<Change>& changes, quint64 t0)
         return;
     }
     sorted.resize(changes.size());
-    constexpr quint64 mask = (quint64(1) << MergedDigitBits) - 1;
+    // As few passes as digits of up to 16 bits allow: a window of up to
+    // 65536 times in one.
+    const int bits = 64 - qCountLeadingZeroBits(widest);
+    const int passes = (bits + MergedDigitBits - 1) / MergedDigitBits;
+    const int digitBits = (bits + passes - 1) / passes;
+    const quint64 mask = (quint64(1) << digitBits) - 1;
     std::vector<size_t> counts(size_t(mask) + 2);
-    for (int shift = 0; shift < 64 && (widest >> shift) != 0; shift += MergedDigitBits) {
+    for (int shift = 0; shift < bits; shift += digitBits) {
         std::fill(counts.begin(), counts.end(), 0);
         for (const Change& change : changes)
             ++counts[size_t(((change.time - t0) >> shift) & mask) + 1];
@@ -963,13 +1026,15 @@ bool SdfMergedChanges::Next(const Change*& begin, const Change*& end)
         }
         SortWindow(t0);
         MergeQuiet(until, std::numeric_limits<quint32>::max());
-        // The next window as wide as about half the budget takes, from what
-        // this one took: at most four times as wide. (The columns a window
-        // touches stop growing once all of them change in it.)
-        const double fill =
-            std::max({double(changes.size()) / double(maxChanges), double(arenaUsed) / double(arenaBytes), 1.0 / 8});
-        if (fill < 0.5 && until < last)
-            span = std::min<quint64>(MergedMaxSpan, quint64(double(span) * std::min(4.0, 0.5 / fill)));
+        // The next window as wide as takes about the changes a window
+        // should hold (MergedWindowChanges, half the budget's room at most)
+        // and half its bytes, from what this one took: at most four times as
+        // wide, at least half. (The columns a window touches
+        // stop growing once all of them change in it.)
+        const double wanted = std::min(double(maxChanges) / 2, double(MergedWindowChanges));
+        const double fill = std::max({double(changes.size()) / wanted, double(arenaUsed) / (double(arenaBytes) / 2), 1.0 / 4});
+        if (until < last)
+            span = std::clamp<quint64>(quint64(double(span) * std::clamp(1.0 / fill, 0.5, 4.0)), 1, MergedMaxSpan);
         if (changes.empty())
             continue;
         begin = changes.data();

@@ -57,6 +57,9 @@ public:
     // place in the list given, and where its value lies (Value).
     struct Change
     {
+        // Left unset: room for a window's changes is made without writing it.
+        Change() {}
+        Change(quint64 time, quint32 column, quint32 value) : time(time), column(column), value(value) {}
         quint64 time;
         quint32 column;
         quint32 value;  // NoValue: none in force

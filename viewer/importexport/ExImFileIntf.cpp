@@ -495,6 +495,29 @@ void ExImFileIntfVcd::ValueLine(int index, const uchar* value)
     used -= 8 - length;
 }
 
+void ExImFileIntfVcd::ChangeLines(const SdfMergedChanges& merged, const SdfMergedChanges::Change* begin,
+                                  const SdfMergedChanges::Change* end, quint64 shift)
+{
+    for (const SdfMergedChanges::Change* c = begin; c != end; ++c) {
+        const quint64 sample = c->time + shift;
+        if (!timeWritten || sample != lastTime)
+            TimeLine(sample);
+        const size_t index = c->column;
+        const uchar* value = merged.Value(*c);
+        const quint32 width = widths[index];
+        const size_t length = codeLengths[index];
+        if (width == 1) {
+            char* at = Room(10);
+            at[0] = (value[0] & 1) ? '1' : '0';
+            std::memcpy(at + 1, &codes[index], 8);
+            at[1 + length] = '\n';
+            used -= 8 - length;
+        } else {
+            ValueLine(int(index), value);
+        }
+    }
+}
+
 void ExImFileIntfVcd::TimeLine(quint64 sampleNr)
 {
     char digits[24];

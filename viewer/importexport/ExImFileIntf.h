@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include "common/ZarSaveFile.h"
+#include "sdf/SdfMergedChanges.h"
 
 #include <QHash>
 #include <QString>
@@ -211,6 +212,11 @@ public:
     void EndDumpVars();
     void TimeLine(quint64 sampleNr);
     void ValueLine(int index, const uchar* value);
+    // The lines of a run of changes in time order (SdfMergedChanges), the
+    // change at time t written at sample t + shift: a time line before the
+    // first of each sample.
+    void ChangeLines(const SdfMergedChanges& merged, const SdfMergedChanges::Change* begin,
+                     const SdfMergedChanges::Change* end, quint64 shift);
 
     // "1ps" for 0; a unit of exactly 1, 10 or 100 of a time unit (the only
     // forms every VCD reader takes) in that form, from 1fs up to 1s; any

@@ -215,17 +215,11 @@ void ExImSdfWriter::ExportChanges(SdfMergedChanges& merged, quint64 first, quint
         if (dumpVars)
             vcd->EndDumpVars();
         writer->SetSampleNr(numberBase + 1);
-        bool any = false;
-        quint64 time = first;
+        // Each sample after the range's first is written once (a time line
+        // of a sample written before is not repeated).
         while (!abort.load() && merged.Next(begin, end)) {
-            for (const SdfMergedChanges::Change* c = begin; c != end; ++c) {
-                if (!any || c->time != time) {
-                    time = c->time;
-                    any = true;
-                    vcd->TimeLine(numberBase + time - first);
-                }
-                vcd->ValueLine(int(c->column), merged.Value(*c));
-            }
+            vcd->ChangeLines(merged, begin, end, numberBase - first);
+            const quint64 time = (end - 1)->time;
             writer->SetSampleNr(numberBase + time - first + 1);
             passed.store(passedBefore + time + 1 - first);
         }
