@@ -12,7 +12,7 @@ int SdfHandOnValues(const SdfSignalDefinitions& definitions)
 {
     constexpr qint64 budget = qint64(32) << 20;
     qint64 entryBytes = 0;
-    for (const SdfSignalDefinition* definition : definitions.Map())
+    for (const SdfSignalDefinition* definition : definitions.All())
         entryBytes += definition->ValueBytes() + 4;
     if (entryBytes == 0)
         return 65536;
