@@ -68,7 +68,7 @@ void SdfBlockSink::Put(const SdfSignalDefinition* definition, int level, quint64
         writer->WriteBlock(block);
         return;
     }
-    if (run.size + size > RunBytes)
+    if (run.size + size > RunBytes || blocks.size() >= RunBlocks)
         Flush();
     run.Reserve(size);
     std::memcpy(run.End(), data, size_t(size));

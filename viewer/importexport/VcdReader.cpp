@@ -40,15 +40,24 @@ constexpr qint64 VcdMaxBatchBytes = qint64(12) << 20;
 constexpr qint64 VcdMinBatchBytes = qint64(64) << 10;
 // Words of a header command kept (no command we read needs more).
 constexpr int VcdKeptWords = 8;
-// What a declaration holds beside its texts, about: records, hash and list
-// nodes, allocation overheads.
-constexpr qint64 VcdScopeBytes = 96;
-constexpr qint64 VcdVarBytes = 128;
+// What the declarations hold beside their lists, about: each bit select
+// (its map node with the allocation's own bytes) and each bus of them (its
+// entry in the index of the buses by name).
 constexpr qint64 VcdBitBytes = 64;
-// What a signal holds from the setup to the end, beside its name and value
-// bytes: its definition, state, code entry, the encoder's per-signal
-// records and its block index entry.
-constexpr qint64 VcdSignalBytes = 480;
+constexpr qint64 VcdBusIndexBytes = 96;
+// What a signal holds beside its name and value bytes: from the setup to
+// the end, its definition and its state and value width; while the signals
+// are made, its code's entry; from then on, the encoder's records of it
+// and, written, its raw block's entry in the new file's index (sorted when
+// the file is finished). Measured at a million signals.
+constexpr qint64 VcdSignalBytes = 72;
+constexpr qint64 VcdCodeBytes = 48;
+constexpr qint64 VcdEncodedSignalBytes = 28 + 48;
+// A name of that many characters, as the signal's definition keeps it.
+constexpr qint64 VcdNameBytes(qint64 length)
+{
+    return 2 * length + 40;
+}
 // The share of the bound (one part in this many) that the encoding state of
 // all signals may take at most when each signal keeps it from batch to
 // batch; beyond it the encoder spills the changes to a temporary file.
@@ -424,20 +433,18 @@ struct VcdVar
     bool event = false;
 };
 
-// One variable after the walk, in signal order.
-struct VcdFlatVar
-{
-    QString fullName;
-    int var;
-};
-
 class VcdHeader
 {
 public:
     VcdHeader() { scopes.push_back(VcdScope{Store("ROOT")}); }
 
-    // Bytes held, about.
-    qint64 HeldBytes() const { return held; }
+    // Bytes held, about: the lists as allocated, and what bit selects add.
+    qint64 HeldBytes() const
+    {
+        return held + qint64(text.capacity()) + qint64(scopes.capacity() * sizeof(VcdScope)) +
+               qint64(vars.capacity() * sizeof(VcdVar)) + qint64(stack.capacity() * sizeof(int)) +
+               qint64(buses.capacity() * sizeof(QMap<int, VcdCodeKey>));
+    }
     int VarCount() const { return int(vars.size()); }
     const VcdVar& Var(int index) const { return vars[size_t(index)]; }
     QByteArray Text(const VcdText& t) const { return QByteArray::fromRawData(text.data() + t.offset, int(t.length)); }
@@ -452,7 +459,6 @@ public:
         VcdChain(parent.firstChild, parent.lastChild, scopes, &VcdScope::nextSibling, index);
         stack.push_back(current);
         current = index;
-        held += VcdScopeBytes + name.size();
     }
     // The path of the current scope ("/top/sub"; empty at the root).
     QByteArray CurrentPath() const
@@ -483,7 +489,6 @@ public:
         var.width = width;
         var.event = event;
         Append(var);
-        held += VcdVarBytes + name.size();
     }
     // The bit selects of one name in one scope form one variable.
     void AddBit(const QByteArray& name, const VcdCodeKey& code, int bit)
@@ -499,9 +504,9 @@ public:
             buses.back().insert(bit, code);
             busIndex.insert(qMakePair(current, QByteArray(name.constData(), name.size())), int(vars.size()));
             Append(var);
-            held += VcdVarBytes + 2 * name.size();
+            held += VcdBusIndexBytes + name.size();
         }
-        held += VcdBitBytes + qint64(sizeof(VcdCodeKey));
+        held += VcdBitBytes;
     }
 
     // The bytes the full names of all variables take as texts.
@@ -514,19 +519,17 @@ public:
         return bytes;
     }
 
-    // Every variable with its full name ("%1/%2": the scope's path, the
-    // variable's name), in signal order.
-    void Flatten(std::vector<VcdFlatVar>& out) const
+    // Every variable in signal order: visit(variable, full name), the name
+    // "%1/%2" (the scope's path, the variable's name) valid during the call.
+    template <class Visit>
+    void ForEachVar(Visit visit) const
     {
-        QByteArray full;
+        std::vector<char> full;
         Walk([&](int var, const std::vector<char>& path, const VcdText& name) {
-            full.resize(int(path.size() + 1 + name.length));
-            if (!path.empty())
-                std::memcpy(full.data(), path.data(), path.size());
-            full[int(path.size())] = '/';
-            if (name.length > 0)
-                std::memcpy(full.data() + path.size() + 1, text.data() + name.offset, name.length);
-            out.push_back({QString::fromLatin1(full), var});
+            full.assign(path.begin(), path.end());
+            full.push_back('/');
+            full.insert(full.end(), text.data() + name.offset, text.data() + name.offset + name.length);
+            visit(var, full);
         });
     }
 
@@ -615,14 +618,46 @@ public:
         return hasher.Key(code.constData(), code.constData() + code.size());
     }
 
+    // Room for that many codes.
+    void Reserve(qint64 count)
+    {
+        targets.reserve(size_t(count));
+        heads.reserve(size_t(count));
+        tails.reserve(size_t(count));
+    }
+
+    // Codes that read as numbers (Seal) go by number into the table from the
+    // first on, while the numbers lie close together: the hash table then
+    // holds the others only. A number far from the rest sends them all into
+    // the hash table (Seal may bring them back).
     void Add(const VcdCodeKey& code, quint32 signal, qint32 bit)
     {
-        int index = Find(code);
-        if (index < 0) {
-            index = int(heads.size());
-            heads.push_back(-1);
-            tails.push_back(-1);
-            Insert(code, index);
+        int index = -1;
+        quint32 number = 0;
+        bool numbered = byNumber && !code.hashed && NumberOfKey(code.first, number);
+        if (numbered && qint64(number) >= qint64(direct.size()) && qint64(number) > 4 * inDirect + 4096) {
+            Unnumber();
+            numbered = false;
+        }
+        if (numbered) {
+            if (number >= direct.size())
+                direct.resize(std::max<size_t>(size_t(number) + 1, direct.size() + direct.size() / 2), -1);
+            index = direct[number];
+            if (index < 0) {
+                index = int(heads.size());
+                heads.push_back(-1);
+                tails.push_back(-1);
+                direct[number] = index;
+                ++inDirect;
+            }
+        } else {
+            index = Find(code);
+            if (index < 0) {
+                index = int(heads.size());
+                heads.push_back(-1);
+                tails.push_back(-1);
+                Insert(code, index);
+            }
         }
         // Appended at the end of the code's chain, kept by its last target:
         // targets in signal order, however many variables share the code.
@@ -644,6 +679,13 @@ public:
     // scattered. Codes of other shapes stay in the hash table.
     void Seal()
     {
+        if (byNumber) {
+            // The numbered codes are in the table already.
+            while (!direct.empty() && direct.back() < 0)
+                direct.pop_back();
+            direct.shrink_to_fit();
+            return;
+        }
         qint64 numbered = 0;
         quint32 largest = 0;
         const auto each = [this](auto visit) {
@@ -701,6 +743,41 @@ public:
 
 private:
     static size_t Slot(quint64 key, size_t mask) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask; }
+
+    // The number of a packed code (VcdCodeHasher::Pack), as Number reads it.
+    static bool NumberOfKey(quint64 key, quint32& number)
+    {
+        char bytes[8];
+        int length = 0;
+        for (; key != 0 && length < 8; key >>= 8)
+            bytes[length++] = char(key & 0xFF);
+        return length > 0 && Number(bytes, bytes + length, number);
+    }
+    // The packed code of a number: its digits 1 to 94, the lowest first.
+    static quint64 KeyOfNumber(quint32 number)
+    {
+        quint64 key = 0;
+        for (int shift = 0; number > 0; shift += 8) {
+            const quint32 digit = (number - 1) % 94 + 1;
+            key |= quint64(digit + 32) << shift;
+            number = (number - digit) / 94;
+        }
+        return key;
+    }
+    // The codes found by number go into the hash table.
+    void Unnumber()
+    {
+        byNumber = false;
+        for (size_t number = 0; number < direct.size(); ++number) {
+            if (direct[number] >= 0) {
+                VcdCodeKey key;
+                key.first = KeyOfNumber(quint32(number));
+                Insert(key, direct[number]);
+            }
+        }
+        std::vector<qint32>().swap(direct);
+        inDirect = 0;
+    }
 
     // A code of one to four printable characters (! to ~) as a number, its
     // first character the lowest digit, digits 1 to 94 (so that "!" and
@@ -780,7 +857,9 @@ private:
     QHash<VcdCodeKey, int> longCodes;
     std::vector<qint32> heads;  // by code index: its first target
     std::vector<qint32> tails;  // by code index: its last target
-    std::vector<qint32> direct;  // code number -> code index, -1 for none (Seal)
+    std::vector<qint32> direct;  // code number -> code index, -1 for none
+    bool byNumber = true;        // numbered codes go into direct as they come
+    qint64 inDirect = 0;         // codes in direct
     std::vector<VcdTarget> targets;
 };
 
@@ -902,6 +981,8 @@ private:
     VcdChangeBatch batch;
     qint64 batchBytes = VcdMaxBatchBytes;
     qint64 batchShare = 0;  // of held: the batches and the encoder's threads
+    qint64 stepBytesCounted = 0;  // of batchShare: the time step a batch may pass its size by
+    qint64 batchOverrun = 0;      // beyond that, the most a batch handed over passed it by
     int batches = 0;        // handed to the encoder before the last
 
     SdfSignalDefinitions definitions;
@@ -1116,52 +1197,61 @@ int VcdConversion::SetUp()
     // names for every variable inside.
     if (OverLimit(header->HeldBytes() + header->NameBytes()))
         return RefuseMemory(QStringLiteral("the names of %1 variables").arg(header->VarCount()));
-    std::vector<VcdFlatVar> flat;
-    flat.reserve(size_t(header->VarCount()));
-    header->Flatten(flat);
 
     const int threads = std::max(1, SdfEncoderThreadCount());
     batchBytes = std::clamp(reader.memoryLimit / 16, VcdMinBatchBytes, VcdMaxBatchBytes);
+    const auto widthOf = [this](const VcdVar& var) {
+        // A bus of bit selects reaches up to its highest bit, so that
+        // "data [7]" ... "data [4]" alone still land on bits 7 to 4.
+        return var.bus >= 0 ? header->Bits(var).lastKey() + 1 : var.width;
+    };
     qint64 signalBytes = 0;
     qint64 busBytes = 0;
     qint64 stepBytes = 0;
     qint64 busyBytes = 0;
-    for (const VcdFlatVar& entry : flat) {
-        const VcdVar& var = header->Var(entry.var);
-        const int width = var.bus >= 0 ? header->Bits(var).lastKey() + 1 : var.width;
-        signalBytes += VcdSignalBytes + 2 * entry.fullName.size();
-        busBytes += var.bus >= 0 ? (width + 7) / 8 : 0;
-        stepBytes += VcdChangeBatch::BytesOf((width + 7) / 8);
-        busyBytes += VcdSdfEncoder::BusyStateBytesOf((width + 7) / 8);
-        widestBytes = std::max(widestBytes, (width + 7) / 8);
-    }
-    // From here on: the signals, two batches (each may pass its size by one
-    // time step in which every signal changes) and the encoder's sorted
-    // copy of one, the encoder's threads at work on the widest values, and
-    // the values being read.
-    batchShare = 3 * (batchBytes + stepBytes) + batchBytes / 2 + threads * VcdSdfEncoder::WorkBytesOf(widestBytes);
-    const qint64 fixed = signalBytes + busBytes + batchShare + 4 * qint64(widestBytes);
-    if (OverLimit(fixed))
-        return RefuseMemory(QStringLiteral("%1 signals of up to %2 bits").arg(flat.size()).arg(widestBytes * 8));
+    qint64 count = 0;
+    header->ForEachVar([&](int index, const std::vector<char>& name) {
+        const VcdVar& var = header->Var(index);
+        const int bytes = (widthOf(var) + 7) / 8;
+        signalBytes += VcdSignalBytes + VcdNameBytes(qint64(name.size()));
+        busBytes += var.bus >= 0 ? bytes : 0;
+        stepBytes += VcdChangeBatch::BytesOf(bytes);
+        busyBytes += VcdSdfEncoder::BusyStateBytesOf(bytes);
+        widestBytes = std::max(widestBytes, bytes);
+        ++count;
+    });
+    // While the signals are made: the declarations, the signals and the
+    // codes' table. From then on: the signals with the encoder's records of
+    // them, three batches' worth (two batches and the encoder's sorted copy
+    // of one; the batch being filled may pass its size by one time step in
+    // which every signal changes, and one handed over beyond its size is
+    // counted then, HandBatch), the encoder's threads at work on the widest
+    // values, and the values being read.
+    batchShare = 3 * batchBytes + stepBytes + batchBytes / 2 + threads * VcdSdfEncoder::WorkBytesOf(widestBytes);
+    stepBytesCounted = stepBytes;
+    const qint64 making = header->HeldBytes() + signalBytes + count * VcdCodeBytes;
+    const qint64 fixed = signalBytes + count * VcdEncodedSignalBytes + busBytes + batchShare + 4 * qint64(widestBytes);
+    if (OverLimit(std::max(making, fixed)))
+        return RefuseMemory(QStringLiteral("%1 signals of up to %2 bits").arg(count).arg(widestBytes * 8));
     // Signals whose state through a long dump could take more than this
     // share of the bound go through the encoder's temporary file when the
     // dump takes more than one batch, so that their state is held only a
     // group at a time.
     encoder.SetSpill(busyBytes > reader.memoryLimit / VcdSpillShare);
 
-    states.resize(flat.size());
-    valueBytes.resize(flat.size());
+    states.resize(size_t(count));
+    valueBytes.resize(size_t(count));
     busValues.assign(size_t(busBytes), 0);
+    codes.Reserve(count);
     size_t busOffset = 0;
-    for (size_t i = 0; i < flat.size(); ++i) {
-        const VcdVar& var = header->Var(flat[i].var);
+    quint32 i = 0;
+    header->ForEachVar([&](int index, const std::vector<char>& name) {
+        const VcdVar& var = header->Var(index);
         const bool bitSelects = var.bus >= 0;
-        // A bus of bit selects reaches up to its highest bit, so that
-        // "data [7]" ... "data [4]" alone still land on bits 7 to 4.
-        const int width = bitSelects ? header->Bits(var).lastKey() + 1 : var.width;
+        const int width = widthOf(var);
         SdfSignalDefinition definition;
         definition.kind = !bitSelects && width == 1 ? 1 : 2;
-        definition.name = flat[i].fullName;
+        definition.name = QString::fromLatin1(name.data(), int(name.size()));
         definition.SetWidth(width);
         definition.id = definitions.NextId();
         definitions.Add(definition);
@@ -1173,19 +1263,20 @@ int VcdConversion::SetUp()
             busOffset += size_t(valueBytes[i]);
             const QMap<int, VcdCodeKey>& bits = header->Bits(var);
             for (auto it = bits.cbegin(); it != bits.cend(); ++it)
-                codes.Add(it.value(), quint32(i), it.key());
+                codes.Add(it.value(), i, it.key());
         } else {
             if (var.event)
                 state.flags |= VcdSignalState::Event;
-            codes.Add(var.code, quint32(i), -1);
+            codes.Add(var.code, i, -1);
         }
-    }
+        ++i;
+    });
     codes.Seal();
     // The declarations have done their work.
-    flat.clear();
-    flat.shrink_to_fit();
     header.reset();
-    held = source.HeldBytes() + fixed + codes.HeldBytes();
+    // The codes' table (freed before the encoder finishes) takes less than
+    // what the finished signals take.
+    held = source.HeldBytes() + fixed;
 
     valueBuffer.assign(size_t(widestBytes), 0);
     maskedValue.assign(size_t(widestBytes), 0);
@@ -1440,6 +1531,16 @@ void VcdConversion::CommitTouched()
 // would pass the bound.
 int VcdConversion::HandBatch()
 {
+    // A batch beyond its size by more than a time step counted for it: the
+    // batch and the encoder's sorted copy of it take the rest.
+    const qint64 beyond = batch.Bytes() - batchBytes - stepBytesCounted;
+    if (beyond > batchOverrun) {
+        const qint64 more = 2 * (beyond - batchOverrun);
+        if (OverLimit(more))
+            return RefuseMemory(QStringLiteral("a time step of %1 MB of changes").arg((batch.Bytes() >> 20) + 1));
+        held += more;
+        batchOverrun = beyond;
+    }
     if (encoder.Spills()) {
         // The changes go to the encoder's temporary file: nothing is held
         // per signal, a little per batch.
@@ -1448,7 +1549,8 @@ int VcdConversion::HandBatch()
         inBatch.clear();
         const qint64 more = encoder.SpillBytesPerBatch();
         if (OverLimit(more))
-            return RefuseMemory(QStringLiteral("the bookkeeping of %1 batches of changes").arg(batches));
+            return RefuseMemory(QStringLiteral("the bookkeeping of %1 batches of changes in the temporary file")
+                                    .arg(batches + 1));
         held += more;
     } else {
         qint64 more = 0;
@@ -1543,7 +1645,6 @@ int VcdConversion::Finish()
     // What only the reading needed goes before the encoding from the
     // temporary file, which may then take what the bound leaves beside the
     // signals' definitions.
-    held -= codes.HeldBytes();
     codes = VcdCodeTable();
     std::vector<VcdSignalState>().swap(states);
     std::vector<uchar>().swap(busValues);
