@@ -370,6 +370,48 @@ private Q_SLOTS:
         QCOMPARE(ChangesExport(sdf, columns, ranges, folder, qint64(256) << 10, format, radix), every);
     }
 
+    // A name holding a comma (an escaped identifier of Icarus Verilog) or a
+    // quote is quoted in the CSV's header, its quotes doubled, so that every
+    // row reads as as many fields as the header; other names are as before.
+    void csvNamesQuoted()
+    {
+        const QString folder = OutputFolder(QStringLiteral("changes-quoted"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/names.vcd"),
+                          "$scope module top $end\n$var wire 1 ! \\a,b $end\n$var wire 1 \" q\"x $end\n"
+                          "$var wire 4 # plain $end\n$upscope $end\n$enddefinitions $end\n#0\n1!\n0\"\nb11 #\n"
+                          "#3\n0!\n"));
+        const QString path = Imported(folder + QStringLiteral("/names.vcd"));
+        QVERIFY(!path.isEmpty());
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QVector<const SdfSignal*> columns;
+        for (const SdfSignal* signal : sdf.Signals())
+            columns.append(signal);
+        for (int format : {0, 1}) {
+            const QByteArray csv = ChangesExport(sdf, columns, {{0, 3}}, folder, 0, format, 1);
+            const QList<QByteArray> lines = csv.split('\n');
+            QCOMPARE(lines.value(0), QByteArray("# Sample Nr,\"/top/\\a,b\",\"/top/q\"\"x\",/top/plain"));
+            QCOMPARE(lines.value(1), QByteArray("# -,1,1,4"));
+            QCOMPARE(lines.value(4), QByteArray("0,1,0,03"));
+            // Fields as a CSV reader splits them: outside quotes, at commas.
+            const auto fields = [](const QByteArray& line) {
+                int count = 1;
+                bool quoted = false;
+                for (char c : line) {
+                    if (c == '"')
+                        quoted = !quoted;
+                    else if (c == ',' && !quoted)
+                        ++count;
+                }
+                return count;
+            };
+            for (const QByteArray& line : lines) {
+                if (!line.isEmpty())
+                    QCOMPARE(fields(line), 4);
+            }
+        }
+    }
+
     // A signal whose first value comes after the start of a range is x up to
     // it, in the $dumpvars block and in the CSV's cells.
     void lateStartersAreX()

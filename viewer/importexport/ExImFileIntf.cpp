@@ -172,6 +172,20 @@ ExImFileIntfCsv::ExImFileIntfCsv() : decimal(std::make_unique<DecimalConverter>(
 
 ExImFileIntfCsv::~ExImFileIntfCsv() = default;
 
+QString ExImFileIntfCsv::CsvField(const QString& text)
+{
+    // As CSV readers take it: a field that holds the separator, a quote or
+    // a line end in quotes, its quotes doubled; every other field as it is.
+    for (const QChar c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            QString quoted = text;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            return QLatin1Char('"') + quoted + QLatin1Char('"');
+        }
+    }
+    return text;
+}
+
 QString ExImFileIntfCsv::FilePath() const
 {
     return PathWithExtension(QStringLiteral("csv"));
@@ -185,7 +199,7 @@ qint32 ExImFileIntfCsv::Open(bool forWriting)
     const ExImSignalList& list = settings->signalList;
     QStringList names, widths, radixes;
     for (int i = 0; i < list.Count(); ++i) {
-        names << list.At(i)->name;
+        names << CsvField(list.At(i)->name);
         widths << QString::number(list.At(i)->width);
         radixes << ExImRadixName(list.At(i)->radix);
     }

@@ -177,6 +177,8 @@ public:
 
     // The text of a value in the radix; x digits without a value.
     QString ValueText(const ExImSignal& signal);
+    // A field of a row: quoted when it holds a comma, a quote or a line end.
+    static QString CsvField(const QString& text);
     // The signal's next cells are the text of this value (not kept), as if
     // it was handed in and written: for a walk whose values go before the
     // row is written.

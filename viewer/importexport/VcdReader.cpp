@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QVector>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -29,6 +31,9 @@ constexpr int VcdMaxBitIndex = VcdMaxWidth - 1;
 // The encoder keeps times in 56 bits.
 constexpr quint64 VcdMaxTime = (quint64(1) << 56) - 1;
 constexpr qint64 VcdReadChunk = qint64(4) << 20;
+// A compressed dump is read a megabyte at a time; the inflater's state.
+constexpr qint64 VcdCompressedChunk = qint64(1) << 20;
+constexpr qint64 VcdInflaterBytes = qint64(64) << 10;
 // A longer word is refused: no value, code or name comes near it.
 constexpr qint64 VcdMaxWord = qint64(16) << 20;
 // A line shown in an error text is cut there.
@@ -89,6 +94,12 @@ const VcdDigits vcdDigits;
 class VcdTokenSource
 {
 public:
+    ~VcdTokenSource()
+    {
+        if (gzip)
+            inflateEnd(&stream);
+    }
+
     bool Open(const QString& name)
     {
         file.setFileName(name);
@@ -98,16 +109,31 @@ public:
         // Not zeroed: only what is read is ever touched.
         Allocate(size_t(VcdReadChunk) + 1);
         buffer[0] = ' ';
+        // A dump compressed by gzip is read through the inflater.
+        const QByteArray magic = file.peek(4);
+        compression = CompressionOf(magic);
+        if (magic.startsWith("\x1f\x8b")) {
+            stream = z_stream();
+            if (inflateInit2(&stream, 15 + 16) != Z_OK)
+                return false;
+            gzip = true;
+            compressed.reset(new char[size_t(VcdCompressedChunk)]);
+        }
         return true;
     }
     qint64 Size() const { return file.size(); }
-    // Bytes of the file read as words and white space so far.
-    qint64 Position() const { return bufferOffset + qint64(pos); }
+    // Bytes of the file read as words and white space so far (of a gzip
+    // file, its compressed bytes).
+    qint64 Position() const { return gzip ? file.pos() - qint64(stream.avail_in) : bufferOffset + qint64(pos); }
     bool ReadFailed() const { return readFailed; }
     // A word longer than VcdMaxWord ended the reading.
     bool TooLong() const { return tooLong; }
     // Bytes the reader holds.
-    qint64 HeldBytes() const { return qint64(bufferSize); }
+    qint64 HeldBytes() const { return qint64(bufferSize) + (gzip ? VcdCompressedChunk + VcdInflaterBytes : 0); }
+    // The compression the file begins with ("gzip", "bzip2", ...); empty
+    // for none known.
+    QString Compression() const { return compression; }
+    bool Inflated() const { return gzip; }
 
     bool Next(const char*& begin, const char*& end)
     {
@@ -241,7 +267,7 @@ private:
         bufferOffset += qint64(keep);
         pos -= keep;
         fill -= keep;
-        const qint64 got = file.read(buffer.get() + fill, qint64(bufferSize - 1 - fill));
+        const qint64 got = ReadInput(buffer.get() + fill, qint64(bufferSize - 1 - fill));
         if (got > 0)
             fill += size_t(got);
         buffer[fill] = ' ';
@@ -254,7 +280,69 @@ private:
         return true;
     }
 
+    static QString CompressionOf(const QByteArray& magic)
+    {
+        if (magic.startsWith("\x1f\x8b"))
+            return QStringLiteral("gzip");
+        if (magic.startsWith("BZh"))
+            return QStringLiteral("bzip2");
+        if (magic.startsWith("\xfd" "7zX"))
+            return QStringLiteral("xz");
+        if (magic.startsWith("\x28\xb5\x2f\xfd"))
+            return QStringLiteral("zstd");
+        if (magic.startsWith("PK\x03\x04"))
+            return QStringLiteral("zip");
+        return QString();
+    }
+
+    // Up to max bytes of the dump: the file's, or inflated from it. -1 when
+    // the file cannot be read, or its compressed stream is damaged or ends
+    // early (after the bytes it gave).
+    qint64 ReadInput(char* to, qint64 max)
+    {
+        if (!gzip)
+            return file.read(to, max);
+        if (inputFailed)
+            return -1;
+        stream.next_out = reinterpret_cast<Bytef*>(to);
+        stream.avail_out = uInt(std::min<qint64>(max, qint64(1) << 30));
+        const uInt wanted = stream.avail_out;
+        while (stream.avail_out > 0 && !streamEnded) {
+            if (stream.avail_in == 0) {
+                const qint64 got = file.read(compressed.get(), VcdCompressedChunk);
+                if (got <= 0) {
+                    // Before the stream's end: damaged or cut short.
+                    inputFailed = true;
+                    break;
+                }
+                stream.next_in = reinterpret_cast<Bytef*>(compressed.get());
+                stream.avail_in = uInt(got);
+            }
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                // gzip files may hold several members one after the other.
+                if (stream.avail_in == 0 && file.atEnd())
+                    streamEnded = true;
+                else if (inflateReset(&stream) != Z_OK)
+                    inputFailed = true;
+                continue;
+            }
+            if (result != Z_OK) {
+                inputFailed = true;
+                break;
+            }
+        }
+        const qint64 given = qint64(wanted - stream.avail_out);
+        return given > 0 || !inputFailed ? given : -1;
+    }
+
     QFile file;
+    QString compression;
+    bool gzip = false;
+    z_stream stream = {};
+    std::unique_ptr<char[]> compressed;
+    bool streamEnded = false;
+    bool inputFailed = false;
     std::unique_ptr<char[]> buffer;
     size_t bufferSize = 0;
     qint64 bufferOffset = 0;
@@ -934,7 +1022,7 @@ public:
     QString FailureReason() const { return encoder.FailureReason(); }
 
 private:
-    enum Reason { SyntaxError, TimeBackwards, TimeTooLarge, RealValue, StringValue };
+    enum Reason { SyntaxError, TimeBackwards, TimeTooLarge, RealValue, StringValue, LateDeclaration };
 
     bool Aborted() const { return reader.aborted.load(std::memory_order_relaxed); }
     bool NextWord(const char*& begin, const char*& end);
@@ -1026,7 +1114,9 @@ int VcdConversion::Run()
         return Aborted() ? 0 : result;
     result = ReadBody();
     if (result == 0 && source.ReadFailed())
-        return Refuse(QStringLiteral("The file could not be read to its end.\nLine nr is : %1").arg(source.Line()));
+        return Refuse(QStringLiteral("The file could not be read to its end%1.\nLine nr is : %2")
+                          .arg(source.Inflated() ? QStringLiteral(": its gzip stream is damaged or cut short") : QString())
+                          .arg(source.Line()));
     if (result == 0 && source.TooLong())
         return RefuseMemory(QStringLiteral("a word longer than %1 MB").arg(VcdMaxWord >> 20));
     // A refused file is not finished: the new database is discarded.
@@ -1053,10 +1143,15 @@ int VcdConversion::ReadHeader()
     while (!endOfDefinitions && !Aborted() && NextWord(begin, end)) {
         // A dump begins with a command ($date, $timescale, $scope ...);
         // anything else is another kind of file, not read any further.
-        if (first && *begin != '$')
+        if (first && *begin != '$') {
+            // A compressed dump that is not read here is named as such.
+            if (!source.Compression().isEmpty() && !source.Inflated())
+                return Refuse(QStringLiteral("File %1 is not imported: it is compressed (%2); decompress it first.")
+                                  .arg(reader.vcdFileName, source.Compression()));
             return Refuse(QStringLiteral("File %1 is not a value change dump: it does not begin with a "
                                          "declaration command.")
                               .arg(reader.vcdFileName));
+        }
         first = false;
         const int length = int(end - begin);
         if (length == 4 && std::memcmp(begin, "$end", 4) == 0) {
@@ -1083,6 +1178,10 @@ int VcdConversion::ReadHeader()
         return 0;
     if (source.TooLong())
         return RefuseMemory(QStringLiteral("a word longer than %1 MB").arg(VcdMaxWord >> 20));
+    if (source.ReadFailed())
+        return Refuse(QStringLiteral("File %1 could not be read to its end%2.")
+                          .arg(reader.vcdFileName, source.Inflated() ? QStringLiteral(": its gzip stream is damaged or cut short")
+                                                                      : QString()));
     if (first)
         return Refuse(QStringLiteral("File %1 is not a value change dump: it is empty.").arg(reader.vcdFileName));
     if (!endOfDefinitions)
@@ -1171,8 +1270,16 @@ int VcdConversion::VarCommand(const VcdCommand& words)
         }
         if (bit > VcdMaxBitIndex)
             return RefuseWidth(name, QStringLiteral("selects bit %1, beyond").arg(bit));
-        if (bit < 0)
-            return 0;  // not a bit of any bus we could hold
+        if (bit < 0) {
+            // Not a bit of any bus a signal holds: refused here rather than
+            // its values taken for those of an unknown code.
+            const QByteArray full = header->CurrentPath() + '/' + name;
+            const QByteArray shown = full.size() > 200 ? "..." + full.right(200) : full;
+            return Refuse(QStringLiteral("File %1 is not imported: variable %2 selects bit %3, below the bit 0 of "
+                                         "a signal.")
+                              .arg(reader.vcdFileName, QString::fromLatin1(shown))
+                              .arg(bit));
+        }
         header->AddBit(name, code, int(bit));
         return 0;
     }
@@ -1312,6 +1419,10 @@ int VcdConversion::ReadBody()
             // $dumpvars, $dumpall, $dumpon and $dumpoff only frame values;
             // any other command ($comment ...) is passed over up to $end.
             const QByteArray keyword = QByteArray::fromRawData(begin, int(end - begin));
+            // A declaration among the changes would leave its code unknown
+            // and fail at its first value: named where it stands.
+            if (keyword == "$var")
+                return Fail(LateDeclaration);
             if (keyword != "$end" && !keyword.startsWith("$dump")) {
                 do {
                     if (!NextWord(begin, end))
@@ -1581,6 +1692,11 @@ int VcdConversion::HandBatch()
 
 int VcdConversion::Fail(Reason reason, bool previousWord)
 {
+    // Text cut short by a failed read is not the dump's fault.
+    if (source.ReadFailed())
+        return Refuse(QStringLiteral("The file could not be read to its end%1.\nLine nr is : %2")
+                          .arg(source.Inflated() ? QStringLiteral(": its gzip stream is damaged or cut short") : QString())
+                          .arg(source.Line(previousWord)));
     QString why;
     switch (reason) {
     case TimeBackwards:
@@ -1597,6 +1713,9 @@ int VcdConversion::Fail(Reason reason, bool previousWord)
         break;
     case SyntaxError:
         why = QStringLiteral("Syntax error.\n");
+        break;
+    case LateDeclaration:
+        why = QStringLiteral("Variables must be declared before $enddefinitions.\n");
         break;
     }
     reader.errorText = why + QStringLiteral("Line nr is : %1\nLine content is : %2")
