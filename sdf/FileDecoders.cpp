@@ -26,7 +26,17 @@ int FileDecoder::ReadTag(quint8& tag)
 int FileDecoder::ReadCode(quint64& value, int fieldBytes, int* byteCount)
 {
     quint64 v = 0;
-    const int n = SdfIntCode::Decode(window->Cursor(), window->Remaining(), v, fieldBytes);
+    int n = 0;
+    const uchar* p = window->Cursor();
+    if (p && window->Remaining() > SdfIntCode::MaxLength) {
+        // A whole code at hand (an index section of a million signals reads
+        // millions of them).
+        n = SdfIntCode::DecodeWhole(p, v);
+        if (fieldBytes < 8 && (v >> (8 * fieldBytes)) != 0)
+            n = -1;
+    } else {
+        n = SdfIntCode::Decode(p, window->Remaining(), v, fieldBytes);
+    }
     if (n <= 0)
         return SdfResult::Corrupt;
     if (window->Advance(n) != 0)
