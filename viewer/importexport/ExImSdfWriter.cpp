@@ -37,7 +37,7 @@ void ExImSdfWriter::SetOutput(int format, const QString& outputFolder, const QSt
 void ExImSdfWriter::SetSignals(const QVector<const SdfSignal*>& definitions)
 {
     columns.clear();
-    columns.reserve(definitions.size());
+    columns.reserve(size_t(definitions.size()));
     // Ids seen by number when they are numbered closely (as producers number
     // them), else in a set.
     quint32 largest = 0;
@@ -58,7 +58,7 @@ void ExImSdfWriter::SetSignals(const QVector<const SdfSignal*>& definitions)
                 continue;
             taken.insert(signal->id);
         }
-        columns.append({signal->id, signal->name, quint32(qMax(0, signal->width))});
+        columns.push_back({signal->id, signal, quint32(qMax(0, signal->width))});
     }
 }
 
@@ -86,9 +86,9 @@ void ExImSdfWriter::PrepareSignals(ExImSignalReaders* readers)
     if (readers)
         readers->Clear();
     quint32 offset = 0;
-    for (const Column& column : qAsConst(columns)) {
+    for (const Column& column : columns) {
         ExImSignal& signal = settings.signalList.Add();
-        signal.name = column.name;
+        signal.name = column.signal->name;
         signal.SetWidth(column.width);
         signal.bitOffset = offset;
         signal.radix = radix;
@@ -305,13 +305,13 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
     // goes through the database's cursor.
     QVector<quint32> ids;
     QVector<int> cellBytes;
-    for (const Column& column : qAsConst(columns)) {
+    for (const Column& column : columns) {
         ids.append(column.id);
         cellBytes.append(int((column.width + 7) / 8));
     }
     std::unique_ptr<SdfMergedChanges> merged = sdf->MergedChanges(ids, cellBytes);
     if (merged)
-        merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(columns.size()));
+        merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(int(columns.size())));
     ExImSignalReaders readers;
     readers.SetSdf(sdf);
     PrepareSignals(merged ? nullptr : &readers);

@@ -37,6 +37,8 @@ public:
     void SetOutput(int format, const QString& outputFolder, const QString& fileName, int radix,
                    bool withTimestamp = false);
     // The signals in column order; a signal listed twice is written once.
+    // They are the database's own, and stay valid until Run has written
+    // them (the database stays open, as Run needs it anyway).
     void SetSignals(const QVector<const SdfSignal*>& definitions);
 
     // Writes the ranges (checked against the database by the caller) under
@@ -81,13 +83,15 @@ private:
     bool withTimestamp = false;
     qint64 memoryBudget = 0;
     QString readError;
+    // The signals by their definitions, which the open database keeps (a
+    // copy of a million names would cost more than the export's walk).
     struct Column
     {
         quint32 id;
-        QString name;
+        const SdfSignal* signal;
         quint32 width;
     };
-    QVector<Column> columns;
+    std::vector<Column> columns;
     // Sample numbers continue across ranges (VCD) or restart (CSV).
     quint64 numberBase = 0;
     quint64 rangeFirst = 0;
