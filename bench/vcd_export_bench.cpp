@@ -5,7 +5,7 @@
 // export's writer (ExImSdfWriter, as the viewer's dialog and the unit's
 // export run it) and the FST file is written back as VCD by fst2vcd, each
 // in a process of its own, so that its wall-clock time and peak resident
-// memory are its own.
+// memory are its own (the peak as GNU time reports it, when installed).
 //
 // Cases:
 //   N:STEPS                 N 1-bit signals over STEPS time steps, all 0 at
@@ -143,9 +143,21 @@ struct Measured
 };
 
 // A program run in a process of its own, its output to /dev/null.
+// Where GNU time writes the peak memory of a measured program, when it is
+// installed: the peak a process started from this one reports counts this
+// one's memory from before it ran its program, time's is only its own.
+QString timeTool;
+QString peakFile;
+
 Measured RunProcess(const QString& program, const QStringList& arguments)
 {
-    std::vector<QByteArray> words{QFile::encodeName(program)};
+    std::vector<QByteArray> words;
+    if (!timeTool.isEmpty()) {
+        for (const QString& word : {timeTool, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile,
+                                    QStringLiteral("--")})
+            words.push_back(QFile::encodeName(word));
+    }
+    words.push_back(QFile::encodeName(program));
     for (const QString& argument : arguments)
         words.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
@@ -172,6 +184,13 @@ Measured RunProcess(const QString& program, const QStringList& arguments)
     m.seconds = double(timer.nsecsElapsed()) / 1e9;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.peakMiB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    if (!timeTool.isEmpty()) {
+        QFile peak(peakFile);
+        bool read = false;
+        const double kib = peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().split('\n').last().toDouble(&read) : 0;
+        if (read)
+            m.peakMiB = kib / 1024.0;
+    }
     return m;
 }
 
@@ -253,6 +272,8 @@ int main(int argc, char** argv)
     if (!tmp.isValid())
         return Usage();
     const QString self = QCoreApplication::applicationFilePath();
+    timeTool = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? QStringLiteral("/usr/bin/time") : QString();
+    peakFile = tmp.filePath(QStringLiteral("peak.txt"));
     const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
     const QString fst2vcd = QStandardPaths::findExecutable(QStringLiteral("fst2vcd"));
     const bool peer = !vcd2fst.isEmpty() && !fst2vcd.isEmpty();
