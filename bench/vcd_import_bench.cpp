@@ -1,6 +1,7 @@
 // VCD import speed and memory beside vcd2fst (gtkwave's converter, when
 // installed), both converting the same file, each in a process of its own
-// so that its wall-clock time and peak resident memory are its own.
+// so that its wall-clock time and peak resident memory are its own (the
+// peak as GNU time reports it, when installed).
 //
 // The busy case (the default): a synthetic value change dump of 40 1-bit
 // signals and 8 32-bit buses, about 30 % of them changing at each of some
@@ -166,9 +167,22 @@ struct Measured
     double peakMiB = 0;
 };
 
+// Where GNU time writes the peak memory of a measured program, when it is
+// installed: the peak a process started from this one reports counts this
+// one's memory from before it ran its program (the many-signal dumps are
+// written here), time's is only its own.
+QString timeTool;
+QString peakFile;
+
 Measured RunProcess(const QString& program, const QStringList& arguments)
 {
-    std::vector<QByteArray> words{QFile::encodeName(program)};
+    std::vector<QByteArray> words;
+    if (!timeTool.isEmpty()) {
+        for (const QString& word : {timeTool, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile,
+                                    QStringLiteral("--")})
+            words.push_back(QFile::encodeName(word));
+    }
+    words.push_back(QFile::encodeName(program));
     for (const QString& argument : arguments)
         words.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
@@ -196,6 +210,13 @@ Measured RunProcess(const QString& program, const QStringList& arguments)
     m.seconds = double(timer.nsecsElapsed()) / 1e9;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.peakMiB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    if (!timeTool.isEmpty()) {
+        QFile peak(peakFile);
+        bool read = false;
+        const double kib = peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().split('\n').last().toDouble(&read) : 0;
+        if (read)
+            m.peakMiB = kib / 1024.0;
+    }
     return m;
 }
 
@@ -364,6 +385,8 @@ int main(int argc, char** argv)
     if (!tmp.isValid() || megabytes <= 0)
         return Usage();
     const QString self = QCoreApplication::applicationFilePath();
+    timeTool = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? QStringLiteral("/usr/bin/time") : QString();
+    peakFile = tmp.filePath(QStringLiteral("peak.txt"));
     const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
     const QString sdf = tmp.filePath(QStringLiteral("synthetic.sdf"));
     const QString fst = tmp.filePath(QStringLiteral("synthetic.fst"));
