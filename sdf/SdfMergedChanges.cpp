@@ -19,14 +19,14 @@ constexpr qint64 MergedAlone = qint64(256) << 10;
 // What a scan for the value in force reads at a time.
 constexpr qint64 MergedScanPiece = qint64(1) << 20;
 // The widest window of time, and below how many changes a window is sorted
-// by comparison rather than by digits.
+// by comparison rather than by digits (of up to this many bits a pass).
 constexpr quint64 MergedMaxSpan = quint64(1) << 44;
+constexpr size_t MergedFewChanges = 4096;
+constexpr int MergedDigitBits = 16;
 // The changes a window takes, about, when the budget allows more: so that
 // the window's changes, their sorted copy and their lines stay in the
 // processor's caches.
 constexpr double MergedWindowChanges = 262144;
-constexpr size_t MergedFewChanges = 4096;
-constexpr int MergedDigitBits = 16;
 // A last block of at most this many bytes is read whole when its signal is
 // positioned, and its changes taken at once (while the budget's share for
 // them lasts).
@@ -809,21 +809,21 @@ void SdfMergedChanges::SortWindow(quint64 t0)
     SortChanges(changes, t0);
 }
 
-void SdfMergedChanges::SortChanges(std::vector<Change>& changes, quint64 t0)
+void SdfMergedChanges::SortChanges(std::vector<Change>& list, quint64 t0)
 {
-    if (changes.size() < 2)
+    if (list.size() < 2)
         return;
     quint64 widest = 0;
-    for (const Change& change : changes)
+    for (const Change& change : list)
         widest = std::max(widest, change.time - t0);
     if (widest == 0)
         return;
-    if (changes.size() < MergedFewChanges) {
-        std::stable_sort(changes.begin(), changes.end(),
+    if (list.size() < MergedFewChanges) {
+        std::stable_sort(list.begin(), list.end(),
                          [](const Change& a, const Change& b) { return a.time < b.time; });
         return;
     }
-    sorted.resize(changes.size());
+    sorted.resize(list.size());
     // As few passes as digits of up to 16 bits allow: a window of up to
     // 65536 times in one.
     const int bits = 64 - qCountLeadingZeroBits(widest);
@@ -833,13 +833,13 @@ void SdfMergedChanges::SortChanges(std::vector<Change>& changes, quint64 t0)
     std::vector<size_t> counts(size_t(mask) + 2);
     for (int shift = 0; shift < bits; shift += digitBits) {
         std::fill(counts.begin(), counts.end(), 0);
-        for (const Change& change : changes)
+        for (const Change& change : list)
             ++counts[size_t(((change.time - t0) >> shift) & mask) + 1];
         for (size_t d = 1; d < counts.size(); ++d)
             counts[d] += counts[d - 1];
-        for (const Change& change : changes)
+        for (const Change& change : list)
             sorted[counts[size_t(((change.time - t0) >> shift) & mask)]++] = change;
-        changes.swap(sorted);
+        list.swap(sorted);
     }
 }
 
