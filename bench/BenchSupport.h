@@ -105,7 +105,7 @@ inline bool WriteManySignals(const QString& path, int count, bool siblings)
     {
         SdfBlockSink sink(&writer);
         const uchar block[] = {0x10, 0x00, 0x1A, 0x01};  // 0 at 0, 1 at 10
-        for (const SdfSignalDefinition* d : definitions.Map())
+        for (const SdfSignalDefinition* d : definitions.All())
             sink.Put(d, 0, 0, 2, block, sizeof block);
     }
     SdfSectionFlags flags;

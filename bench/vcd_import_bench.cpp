@@ -1,6 +1,7 @@
 // VCD import speed and memory beside vcd2fst (gtkwave's converter, when
 // installed), both converting the same file, each in a process of its own
-// so that its wall-clock time and peak resident memory are its own.
+// so that its wall-clock time and peak resident memory are its own (the
+// peak as GNU time reports it, when installed).
 //
 // The busy case (the default): a synthetic value change dump of 40 1-bit
 // signals and 8 32-bit buses, about 30 % of them changing at each of some
@@ -11,8 +12,9 @@
 // N 1-bit signals in scopes of 100, all set at time 0, then 10 time steps
 // in each of which a tenth of them toggle. N:STEPS:PERCENT gives the dump a
 // length: STEPS time steps in each of which each signal toggles with a
-// chance of PERCENT in a hundred (100: all of them). Prints the seconds and
-// peak memory of both.
+// chance of PERCENT in a hundred (100: all of them); N:STEPS:PERCENT:WIDTH
+// makes the signals WIDTH bits wide, each toggle a value of random bits
+// (bench/VcdDumps.h). Prints the seconds and peak memory of both.
 //
 // The sibling-scopes case (--scopes N): N scopes side by side, each
 // declaring one variable, all of them sharing one identifier code, and a
@@ -28,13 +30,13 @@
 // with it.
 //
 // Usage: vcd_import_bench [--runs N] [MB] [FOLDER]
-//        vcd_import_bench [--runs N] --signals N[:STEPS:PERCENT][,...] [FOLDER]
+//        vcd_import_bench [--runs N] --signals N[:STEPS:PERCENT[:WIDTH]][,...] [FOLDER]
 //        vcd_import_bench [--runs N] --scopes N [FOLDER]
 //        vcd_import_bench [--runs N] --codes N:LENGTH [FOLDER]
 //        vcd_import_bench [--runs N] --vcd FILE      (an existing dump instead)
 //        vcd_import_bench --import VCD SDF           (one import, as the cases run it)
 //        vcd_import_bench --digest SDF               (the digests of a database's content)
-//        vcd_import_bench --write VCD N[:STEPS:PERCENT] | --write VCD scopes:N | --write VCD codes:N:LENGTH
+//        vcd_import_bench --write VCD N[:STEPS:PERCENT[:WIDTH]] | --write VCD scopes:N | --write VCD codes:N:LENGTH
 //                         | --write VCD busy:MB
 //                                                    (only writes that dump, to compare builds on it)
 //
@@ -43,6 +45,7 @@
 // value digests are equal, however their blocks are cut and ordered.
 
 #include "VcdDumpFile.h"
+#include "VcdDumps.h"
 
 #include "common/ProgramStart.h"
 #include "common/ZarSaveFile.h"
@@ -67,28 +70,6 @@
 
 namespace {
 
-struct Random
-{
-    quint64 state = 0x9E3779B97F4A7C15ull;
-    quint32 Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return quint32(state >> 16);
-    }
-};
-
-QByteArray Code(int index)
-{
-    QByteArray code;
-    do {
-        code += char(33 + index % 94);
-        index /= 94;
-    } while (index > 0);
-    return code;
-}
-
 bool WriteVcd(const QString& path, qint64 targetBytes, quint64& steps)
 {
     QFile file(path);
@@ -99,19 +80,19 @@ bool WriteVcd(const QString& path, qint64 targetBytes, quint64& steps)
     QByteArray text = "$date\n  today\n$end\n$version\n  vcd_import_bench\n$end\n$timescale 1ns $end\n"
                       "$scope module top $end\n";
     for (int i = 0; i < Bits; ++i)
-        text += "$var wire 1 " + Code(i) + " bit" + QByteArray::number(i) + " $end\n";
+        text += "$var wire 1 " + VcdBenchCode(i) + " bit" + QByteArray::number(i) + " $end\n";
     text += "$scope module core $end\n";
     for (int i = 0; i < Buses; ++i)
-        text += "$var wire 32 " + Code(Bits + i) + " bus" + QByteArray::number(i) + " [31:0] $end\n";
+        text += "$var wire 32 " + VcdBenchCode(Bits + i) + " bus" + QByteArray::number(i) + " [31:0] $end\n";
     text += "$upscope $end\n$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
     for (int i = 0; i < Bits; ++i)
-        text += "0" + Code(i) + "\n";
+        text += "0" + VcdBenchCode(i) + "\n";
     for (int i = 0; i < Buses; ++i)
-        text += "b0 " + Code(Bits + i) + "\n";
+        text += "b0 " + VcdBenchCode(Bits + i) + "\n";
     text += "$end\n";
 
     // As simulators dump: a line only where the value changes.
-    Random random;
+    VcdBenchRandom random;
     bool bit[Bits] = {};
     qint64 written = 0;
     steps = 0;
@@ -123,12 +104,12 @@ bool WriteVcd(const QString& path, qint64 targetBytes, quint64& steps)
         for (int i = 0; i < Bits; ++i) {
             if (random.Next() % 100 < 30) {
                 bit[i] = !bit[i];
-                text += (bit[i] ? '1' : '0') + Code(i) + '\n';
+                text += (bit[i] ? '1' : '0') + VcdBenchCode(i) + '\n';
             }
         }
         for (int i = 0; i < Buses; ++i) {
             if (random.Next() % 100 < 30)
-                text += 'b' + QByteArray::number(random.Next(), 2) + ' ' + Code(Bits + i) + '\n';
+                text += 'b' + QByteArray::number(random.Next(), 2) + ' ' + VcdBenchCode(Bits + i) + '\n';
         }
         if (text.size() > (1 << 20)) {
             if (file.write(text) != text.size())
@@ -140,122 +121,10 @@ bool WriteVcd(const QString& path, qint64 targetBytes, quint64& steps)
     return file.write(text) == text.size();
 }
 
-// A dump of many 1-bit signals: how many, and over how many time steps
-// each toggles with what chance (steps 0: the short shape, ten steps in
-// each of which a different tenth toggles).
-struct ManySignals
-{
-    int count = 0;
-    int steps = 0;
-    int percent = 0;
-    int codeLength = 0;  // 0: the short codes simulators write
-
-    QString Name() const
-    {
-        return steps == 0 ? QString::number(count)
-                          : QStringLiteral("%1, %2 steps, %3 % changing").arg(count).arg(steps).arg(percent);
-    }
-};
-
-// "N" (the short shape) or "N:STEPS:PERCENT"; false when it is neither.
-bool ParseManySignals(const QString& text, ManySignals& dump)
-{
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 1 && parts.size() != 3)
-        return false;
-    bool ok = false;
-    dump.count = parts[0].toInt(&ok);
-    if (!ok || dump.count <= 0)
-        return false;
-    if (parts.size() == 1)
-        return true;
-    bool stepsOk = false;
-    bool percentOk = false;
-    dump.steps = parts[1].toInt(&stepsOk);
-    dump.percent = parts[2].toInt(&percentOk);
-    return stepsOk && percentOk && dump.steps >= 0 && dump.percent > 0 && dump.percent <= 100;
-}
-
 // "N:LENGTH" of --codes: the short dump with codes of LENGTH characters.
 bool ParseLongCodes(const QString& text, ManySignals& dump)
 {
     return ParseCountPair(text, dump.count, dump.codeLength);
-}
-
-// N 1-bit signals in scopes of 100, all 0 at time 0, then the steps.
-bool WriteManySignalsVcd(const QString& path, const ManySignals& dump)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const int signalCount = dump.count;
-    QByteArray text = "$date\n  today\n$end\n$version\n  vcd_import_bench\n$end\n$timescale 1ns $end\n"
-                      "$scope module top $end\n";
-    auto flush = [&file, &text](bool always) {
-        if (!always && text.size() < (1 << 20))
-            return true;
-        const bool ok = file.write(text) == text.size();
-        text.clear();
-        return ok;
-    };
-    std::vector<QByteArray> codes(static_cast<size_t>(signalCount));
-    for (int i = 0; i < signalCount; ++i) {
-        if (dump.codeLength > 0) {
-            const QByteArray end = '_' + QByteArray::number(i);
-            codes[size_t(i)] = QByteArray(std::max(0, dump.codeLength - end.size()), 'q') + end;
-        } else {
-            codes[size_t(i)] = Code(i);
-        }
-        if (i % 100 == 0)
-            text += "$scope module m" + QByteArray::number(i / 100) + " $end\n";
-        text += "$var wire 1 " + codes[size_t(i)] + " s" + QByteArray::number(i % 100) + " $end\n";
-        if (i % 100 == 99 || i + 1 == signalCount)
-            text += "$upscope $end\n";
-        if (!flush(false))
-            return false;
-    }
-    text += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
-    for (int i = 0; i < signalCount; ++i) {
-        text += "0" + codes[size_t(i)] + "\n";
-        if (!flush(false))
-            return false;
-    }
-    text += "$end\n";
-    std::vector<bool> bit(static_cast<size_t>(signalCount), false);
-    auto toggle = [&](int i) {
-        bit[size_t(i)] = !bit[size_t(i)];
-        text += (bit[size_t(i)] ? '1' : '0') + codes[size_t(i)] + '\n';
-        return flush(false);
-    };
-    if (dump.steps == 0) {
-        for (int step = 1; step <= 10; ++step) {
-            text += '#' + QByteArray::number(step * 10) + '\n';
-            for (int i = step % 10; i < signalCount; i += 10) {
-                if (!toggle(i))
-                    return false;
-            }
-        }
-        return flush(true);
-    }
-    // Gaps between the signals that toggle of 1 to 2 * 100 / PERCENT - 1,
-    // so that PERCENT in a hundred toggle at each step on average.
-    Random random;
-    const int widest = std::max(1, 2 * 100 / std::max(1, dump.percent) - 1);
-    for (int step = 1; step <= dump.steps; ++step) {
-        text += '#' + QByteArray::number(step * 10) + '\n';
-        if (dump.percent >= 100) {
-            for (int i = 0; i < signalCount; ++i) {
-                if (!toggle(i))
-                    return false;
-            }
-            continue;
-        }
-        for (qint64 i = random.Next() % quint32(widest); i < signalCount; i += 1 + random.Next() % quint32(widest)) {
-            if (!toggle(int(i)))
-                return false;
-        }
-    }
-    return flush(true);
 }
 
 // N scopes side by side, one variable each, all sharing the code "!"; the
@@ -299,9 +168,22 @@ struct Measured
     double peakMiB = 0;
 };
 
+// Where GNU time writes the peak memory of a measured program, when it is
+// installed: the peak a process started from this one reports counts this
+// one's memory from before it ran its program (the many-signal dumps are
+// written here), time's is only its own.
+QString timeTool;
+QString peakFile;
+
 Measured RunProcess(const QString& program, const QStringList& arguments)
 {
-    std::vector<QByteArray> words{QFile::encodeName(program)};
+    std::vector<QByteArray> words;
+    if (!timeTool.isEmpty()) {
+        for (const QString& word : {timeTool, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile,
+                                    QStringLiteral("--")})
+            words.push_back(QFile::encodeName(word));
+    }
+    words.push_back(QFile::encodeName(program));
     for (const QString& argument : arguments)
         words.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
@@ -329,6 +211,13 @@ Measured RunProcess(const QString& program, const QStringList& arguments)
     m.seconds = double(timer.nsecsElapsed()) / 1e9;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.peakMiB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    if (!timeTool.isEmpty()) {
+        QFile peak(peakFile);
+        bool read = false;
+        const double kib = peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().split('\n').last().toDouble(&read) : 0;
+        if (read)
+            m.peakMiB = kib / 1024.0;
+    }
     return m;
 }
 
@@ -416,7 +305,7 @@ bool Compare(const QString& self, const QString& vcd2fst, const QString& vcd, co
 int Usage()
 {
     std::fprintf(stderr, "usage: vcd_import_bench [--runs N] [MB] [FOLDER]"
-                         " | [--runs N] --signals N[:STEPS:PERCENT][,...] [FOLDER] | [--runs N] --scopes N [FOLDER]"
+                         " | [--runs N] --signals N[:STEPS:PERCENT[:WIDTH]][,...] [FOLDER] | [--runs N] --scopes N [FOLDER]"
                          " | [--runs N] --codes N:LENGTH [FOLDER]"
                          " | [--runs N] --vcd FILE | --import VCD SDF | --digest SDF\n");
     return 2;
@@ -500,6 +389,8 @@ int main(int argc, char** argv)
     if (!tmp.isValid() || megabytes <= 0)
         return Usage();
     const QString self = QCoreApplication::applicationFilePath();
+    timeTool = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? QStringLiteral("/usr/bin/time") : QString();
+    peakFile = tmp.filePath(QStringLiteral("peak.txt"));
     const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
     const QString sdf = tmp.filePath(QStringLiteral("synthetic.sdf"));
     const QString fst = tmp.filePath(QStringLiteral("synthetic.fst"));

@@ -228,10 +228,10 @@ void EncodeRawSamples::ApplyWaveConfig(const CfgSignalList& signalList)
     // One that could not be read is left as it is, and gives no actions.
     if (!checked.Fits())
         return;
-    const QMap<int, SdfSignalDefinition*>& defined = definitions->Map();
+    const SdfSignalDefinitions& defined = *definitions;
     auto free = [&defined](const QVector<quint32>& ids) {
         for (int i = 0; i < ids.size(); ++i) {
-            if (ids[i] == 0 || ids[i] > quint32(INT_MAX) || defined.contains(int(ids[i])) ||
+            if (ids[i] == 0 || ids[i] > quint32(INT_MAX) || defined.Find(int(ids[i])) ||
                 ids.indexOf(ids[i]) != i)
                 return false;
         }
@@ -261,7 +261,7 @@ void EncodeRawSamples::ApplyWaveConfig(const CfgSignalList& signalList)
                 bus.AddMember(int(id));
             definitions->Add(bus);
         } else if (action.kind == CfgActionRecord::ExpandBus || action.kind == CfgActionRecord::SplitBus) {
-            SdfSignalDefinition* bus = defined.value(int(action.srcIds.first()));
+            SdfSignalDefinition* bus = definitions->Edit(int(action.srcIds.first()));
             // A bus that has its members already (a created bus, or one
             // expanded before) is not expanded again.
             if (!bus || !bus->Members().isEmpty() || action.dstIds.size() != bus->Width() || !free(action.dstIds))

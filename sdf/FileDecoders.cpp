@@ -26,7 +26,17 @@ int FileDecoder::ReadTag(quint8& tag)
 int FileDecoder::ReadCode(quint64& value, int fieldBytes, int* byteCount)
 {
     quint64 v = 0;
-    const int n = SdfIntCode::Decode(window->Cursor(), window->Remaining(), v, fieldBytes);
+    int n = 0;
+    const uchar* p = window->Cursor();
+    if (p && window->Remaining() > SdfIntCode::MaxLength) {
+        // A whole code at hand (an index section of a million signals reads
+        // millions of them).
+        n = SdfIntCode::DecodeWhole(p, v);
+        if (fieldBytes < 8 && (v >> (8 * fieldBytes)) != 0)
+            n = -1;
+    } else {
+        n = SdfIntCode::Decode(p, window->Remaining(), v, fieldBytes);
+    }
     if (n <= 0)
         return SdfResult::Corrupt;
     if (window->Advance(n) != 0)
@@ -161,7 +171,7 @@ int FileHeaderDecoder::Decode()
 // ---------------------------------------------------------------------------
 
 FileIndexDecoder::FileIndexDecoder(SdfReadWindow* window, SdfSignalTable* table, SdfBlockIndex* index)
-    : FileDecoder(window), definitions(window, table), blocks(window, index)
+    : FileDecoder(window), table(table), definitions(window, table), blocks(window, index)
 {
 }
 
@@ -184,6 +194,12 @@ int FileIndexDecoder::Decode(quint64 offset)
             res = definitions.Decode();
             break;
         case 2:
+            // Every signal has raw blocks: room for their lists at once, so
+            // that the index does not grow by copying itself.
+            if (!reserved) {
+                blocks.Reserve(size_t(table->Ids().size()));
+                reserved = true;
+            }
             res = blocks.Decode();
             break;
         case 3: {
@@ -258,6 +274,11 @@ int FileIndexDecoderSignalDefinitions::Decode()
     return 0;
 }
 
+void FileIndexDecoderSignalsBlock::Reserve(size_t lists)
+{
+    index->Reserve(lists);
+}
+
 int FileIndexDecoderSignalsBlock::Decode()
 {
     quint32 id = 0;
@@ -272,18 +293,15 @@ int FileIndexDecoderSignalsBlock::Decode()
     // count can make us reserve.
     if (count > quint64(window->Remaining()) / 4)
         return SdfResult::Corrupt;
-    QVector<SdfBlockEntry>& list = index->ListFor(id, level);
-    list.reserve(list.size() + int(count));
+    // The index puts each list in order of first timestamps.
+    list.resize(size_t(count));
     for (quint64 i = 0; i < count; ++i) {
-        SdfBlockEntry entry;
+        SdfBlockEntry& entry = list[size_t(i)];
         if (ReadCode(entry.offset) != 0 || ReadCode(entry.length) != 0 || ReadCode(entry.firstTimestamp) != 0 ||
             ReadCode(entry.entryCount) != 0)
             return SdfResult::Corrupt;
-        list.append(entry);
     }
-    std::sort(list.begin(), list.end(), [](const SdfBlockEntry& a, const SdfBlockEntry& b) {
-        return a.firstTimestamp < b.firstTimestamp;
-    });
+    index->AddList(id, level, list.data(), int(count));
     return 0;
 }
 

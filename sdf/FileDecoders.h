@@ -5,8 +5,12 @@
 
 #include "SdfResult.h"
 
+#include "SdfTypes.h"
+
 #include <QVector>
 #include <QtGlobal>
+
+#include <vector>
 
 class SdfReadWindow;
 class SdfSignalTable;
@@ -76,9 +80,11 @@ public:
     {
     }
     int Decode();
+    void Reserve(size_t lists);
 
 private:
     SdfBlockIndex* index;
+    std::vector<SdfBlockEntry> list;  // the blocks of one record, reused
 };
 
 class FileIndexDecoder : public FileDecoder
@@ -89,8 +95,10 @@ public:
     int Decode(quint64 offset);
 
 private:
+    SdfSignalTable* table;
     FileIndexDecoderSignalDefinitions definitions;
     FileIndexDecoderSignalsBlock blocks;
+    bool reserved = false;
 };
 
 class FileInfoDecoder : public FileDecoder

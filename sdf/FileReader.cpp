@@ -142,12 +142,11 @@ int FileReader::ReadIndexSections()
         if (result != 0)
             break;
     }
+    index->Seal();
     for (quint32 id : table->Ids()) {
         if (!index->HasRawBlocks(id))
             return SdfResult::Corrupt;
     }
-    if (result == 0)
-        index->ComputeLevels();
     return result;
 }
 
@@ -157,18 +156,21 @@ int FileReader::ReadIndexSections()
 int FileReader::CheckBlocks() const
 {
     const quint64 fileSize = quint64(window->FileSize());
-    const auto& lists = index->Lists();
-    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
-        const quint32 id = quint32(it.key() & 0xFFFFFFFFu);
-        const int level = int(it.key() >> 32);
+    int result = 0;
+    index->ForEach([&](quint64 key, const SdfBlockList& list) {
+        if (result != 0)
+            return;
+        const quint32 id = quint32(key & 0xFFFFFFFFu);
+        const int level = int(key >> 32);
         const SdfSignal* signal = table->Find(id);
         const qint64 cellSize = signal ? BlockDecoder::CellSizeFor(level, quint32(signal->width)) : 0;
-        for (const SdfBlockEntry& block : it.value()) {
-            if (block.entryCount == 0 || block.offset > fileSize || block.length > fileSize - block.offset)
-                return SdfResult::Corrupt;
-            if (qint64(block.length) < qint64(block.entryCount) * (1 + cellSize))
-                return SdfResult::Corrupt;
+        for (const SdfBlockEntry& block : list) {
+            if (block.entryCount == 0 || block.offset > fileSize || block.length > fileSize - block.offset ||
+                qint64(block.length) < qint64(block.entryCount) * (1 + cellSize)) {
+                result = SdfResult::Corrupt;
+                return;
+            }
         }
-    }
-    return 0;
+    });
+    return result;
 }

@@ -78,7 +78,7 @@ int InputSignalsEncoder::Open(const QString& fileName, const SdfSignalDefinition
     int index = 0;
     // Round robin in definition order, so that each thread gets its share
     // of the signals whatever their ids.
-    for (const SdfSignalDefinition* definition : definitions->Map()) {
+    for (const SdfSignalDefinition* definition : definitions->All()) {
         Signal& s = signalState[size_t(index)];
         Worker& w = *workers[size_t(index % workerCount)];
         s.worker = index % workerCount;

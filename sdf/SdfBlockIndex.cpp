@@ -2,42 +2,217 @@
 
 #include <algorithm>
 
+namespace {
+
+inline size_t BlockIndexSlot(quint64 key, size_t mask)
+{
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> 29) & mask;
+}
+
+}  // namespace
+
 void SdfBlockIndex::Clear()
 {
-    lists.clear();
+    std::vector<SdfBlockEntry>().swap(entries);
+    std::vector<Range>().swap(ranges);
+    std::vector<quint32>().swap(firsts);
+    std::vector<Slot>().swap(slots);
+    std::vector<qint32>().swap(raw);
+    std::fill(std::begin(largestId), std::end(largestId), -1);
+    hashed = false;
+    joined = false;
+    sealed = false;
     levels.clear();
     positions.clear();
     currentKey = 0;
     currentList = nullptr;
 }
 
-QVector<SdfBlockEntry>& SdfBlockIndex::ListFor(quint32 signalId, int level)
+int SdfBlockIndex::RangeOf(quint64 key) const
 {
-    return lists[Key(signalId, level)];
+    // Raw lists of signals numbered closely are found by number.
+    if ((key >> 32) == 0 && !raw.empty())
+        return key < raw.size() ? raw[size_t(key)] : -1;
+    if (slots.empty())
+        return -1;
+    const size_t mask = slots.size() - 1;
+    for (size_t slot = BlockIndexSlot(key, mask);; slot = (slot + 1) & mask) {
+        if (slots[slot].range < 0)
+            return -1;
+        if (slots[slot].key == key)
+            return slots[slot].range;
+    }
 }
 
-const QVector<SdfBlockEntry>* SdfBlockIndex::Find(quint32 signalId, int level) const
+// Makes the range findable by its key (the first range of a key only);
+// the table has room.
+void SdfBlockIndex::Place(int range)
 {
-    auto it = lists.constFind(Key(signalId, level));
-    return it == lists.constEnd() ? nullptr : &it.value();
+    const quint64 key = ranges[size_t(range)].key;
+    const size_t mask = slots.size() - 1;
+    size_t slot = BlockIndexSlot(key, mask);
+    while (slots[slot].range >= 0)
+        slot = (slot + 1) & mask;
+    slots[slot] = {key, qint32(range)};
+}
+
+// The table for the ranges not found by number: at least twice as many
+// slots as ranges, each key's first range in it.
+void SdfBlockIndex::Hash(size_t count)
+{
+    size_t size = 64;
+    while (size < 2 * count)
+        size *= 2;
+    slots.assign(size, Slot{0, -1});
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        const quint64 key = ranges[r].key;
+        if (((key >> 32) != 0 || raw.empty()) && RangeOf(key) < 0)
+            Place(int(r));
+    }
+}
+
+void SdfBlockIndex::Reserve(size_t lists)
+{
+    if (lists > ranges.capacity()) {
+        ranges.reserve(lists);
+        firsts.reserve(lists);
+        entries.reserve(lists);
+    }
+}
+
+void SdfBlockIndex::AddList(quint32 signalId, int level, const SdfBlockEntry* blocks, int count)
+{
+    const quint64 key = Key(signalId, level);
+    if (sealed || !raw.empty()) {
+        // Added to after sealing: every key in the table again.
+        std::vector<qint32>().swap(raw);
+        Hash(ranges.size() * 2 + 64);
+        hashed = true;
+    }
+    // Producers write the lists of each level by rising signal: a list
+    // beyond the largest signal of its level so far is new, the others are
+    // looked up (in a table made once the first is met).
+    bool known = false;
+    const bool rising = level >= 0 && level < MaxLevels && qint64(signalId) > largestId[level];
+    if (!rising) {
+        if (!hashed) {
+            Hash(ranges.size() * 2 + 64);
+            hashed = true;
+        }
+        known = RangeOf(key) >= 0;
+    }
+    if (level >= 0 && level < MaxLevels)
+        largestId[level] = std::max(largestId[level], qint64(signalId));
+    ranges.push_back({key, SdfBlockList()});
+    ranges.back().list.count = count;
+    firsts.push_back(quint32(entries.size()));
+    entries.insert(entries.end(), blocks, blocks + count);
+    if (known) {
+        joined = true;
+    } else if (hashed) {
+        if (ranges.size() * 2 > slots.size())
+            Hash(ranges.size() * 2);
+        else
+            Place(int(ranges.size() - 1));
+    }
+    sealed = false;
+}
+
+void SdfBlockIndex::Seal()
+{
+    if (joined) {
+        // The lists of one key (from several index sections) become one, in
+        // the place of its first.
+        QHash<quint64, QVector<int>> parts;
+        QVector<quint64> order;
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            QVector<int>& list = parts[ranges[r].key];
+            if (list.isEmpty())
+                order.append(ranges[r].key);
+            list.append(int(r));
+        }
+        std::vector<SdfBlockEntry> merged;
+        merged.reserve(entries.size());
+        std::vector<Range> joinedRanges;
+        std::vector<quint32> joinedFirsts;
+        for (quint64 key : qAsConst(order)) {
+            joinedFirsts.push_back(quint32(merged.size()));
+            int count = 0;
+            for (int r : parts.value(key)) {
+                const SdfBlockEntry* from = entries.data() + firsts[size_t(r)];
+                merged.insert(merged.end(), from, from + ranges[size_t(r)].list.count);
+                count += ranges[size_t(r)].list.count;
+            }
+            joinedRanges.push_back({key, SdfBlockList()});
+            joinedRanges.back().list.count = count;
+        }
+        entries.swap(merged);
+        ranges.swap(joinedRanges);
+        firsts.swap(joinedFirsts);
+        joined = false;
+    }
+    // The raw lists by number when the signals are numbered closely (as
+    // producers number them 1, 2, 3 ...), the rest in the table.
+    size_t rawCount = 0;
+    for (const Range& range : ranges)
+        rawCount += (range.key >> 32) == 0 ? 1 : 0;
+    std::vector<qint32>().swap(raw);
+    if (rawCount > 0 && largestId[0] >= 0 && quint64(largestId[0]) <= 2 * rawCount + 1024) {
+        raw.assign(size_t(largestId[0]) + 1, -1);
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            const quint64 key = ranges[r].key;
+            if ((key >> 32) == 0 && key < raw.size() && raw[size_t(key)] < 0)
+                raw[size_t(key)] = qint32(r);
+        }
+    }
+    Hash(ranges.size() - (raw.empty() ? 0 : rawCount));
+    hashed = true;
+    levels.clear();
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        Range& range = ranges[r];
+        SdfBlockEntry* begin = entries.data() + firsts[r];
+        SdfBlockEntry* end = begin + range.list.count;
+        const auto byFirst = [](const SdfBlockEntry& a, const SdfBlockEntry& b) {
+            return a.firstTimestamp < b.firstTimestamp;
+        };
+        if (!std::is_sorted(begin, end, byFirst))
+            std::stable_sort(begin, end, byFirst);
+        range.list.data = begin;
+        // Only levels above 0 are kept: Level gives 0 for the others, and a
+        // file of many quiet signals has summary levels for few of them.
+        const quint32 id = quint32(range.key & 0xFFFFFFFFu);
+        const quint8 level = quint8(range.key >> 32);
+        if (level > 0 && level > levels.value(id, 0))
+            levels[id] = level;
+    }
+    std::vector<quint32>().swap(firsts);
+    sealed = true;
+}
+
+const SdfBlockList* SdfBlockIndex::Find(quint32 signalId, int level) const
+{
+    if (!sealed)
+        return nullptr;
+    const int range = RangeOf(Key(signalId, level));
+    return range < 0 ? nullptr : &ranges[size_t(range)].list;
 }
 
 bool SdfBlockIndex::HasRawBlocks(quint32 signalId) const
 {
-    return lists.contains(Key(signalId, 0));
+    return Find(signalId, 0) != nullptr;
 }
 
-void SdfBlockIndex::ComputeLevels()
+QHash<quint64, QVector<SdfBlockEntry>> SdfBlockIndex::Lists() const
 {
-    levels.clear();
-    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
-        const quint32 id = quint32(it.key() & 0xFFFFFFFFu);
-        const quint8 level = quint8(it.key() >> 32);
-        if (level > levels.value(id, 0))
-            levels[id] = level;
-        else if (!levels.contains(id))
-            levels.insert(id, level);
+    QHash<quint64, QVector<SdfBlockEntry>> lists;
+    lists.reserve(int(ranges.size()));
+    for (const Range& range : ranges) {
+        QVector<SdfBlockEntry>& list = lists[range.key];
+        list.reserve(range.list.size());
+        for (const SdfBlockEntry& entry : range.list)
+            list.append(entry);
     }
+    return lists;
 }
 
 const SdfBlockEntry* SdfBlockIndex::FindBlock(const SdfCursor& cursor)
@@ -46,7 +221,7 @@ const SdfBlockEntry* SdfBlockIndex::FindBlock(const SdfCursor& cursor)
     currentList = Find(cursor.signalId, cursor.foldingLevel);
     if (!currentList)
         return nullptr;
-    const QVector<SdfBlockEntry>& list = *currentList;
+    const SdfBlockList& list = *currentList;
     // The list is sorted by first timestamp: the first block at or after the
     // cursor is found by halving, which matters for signals of thousands of
     // blocks positioned on every look-up.
@@ -114,7 +289,7 @@ QVector<const SdfBlockEntry*> SdfBlockIndex::BlocksAround(const SdfCursor& curso
 void SdfBlockIndex::BlocksInRange(DecodeCriteria& criterion) const
 {
     criterion.blocks.clear();
-    const QVector<SdfBlockEntry>* list = Find(criterion.signalId, criterion.foldingLevel);
+    const SdfBlockList* list = Find(criterion.signalId, criterion.foldingLevel);
     if (!list || list->isEmpty())
         return;
     const quint64 first = criterion.firstTimestamp;

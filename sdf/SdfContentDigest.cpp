@@ -66,7 +66,7 @@ bool SdfContentDigest::Compute(const QString& path)
         if (!signal)
             continue;
         for (int level = 0; level <= 16; ++level) {
-            const QVector<SdfBlockEntry>* list = decoder.BlockIndex()->Find(id, level);
+            const SdfBlockList* list = decoder.BlockIndex()->Find(id, level);
             if (!list)
                 continue;
             const int cell = int(BlockDecoder::CellSizeFor(level, quint32(signal->width)));

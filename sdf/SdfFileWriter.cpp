@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -134,21 +135,21 @@ public:
     explicit Output(QIODevice* device) : device(device)
     {
         if (device)
-            buffer.reserve(size_t(IndexLargestChunk));
+            buffer.reset(new uchar[size_t(IndexLargestChunk)]);
     }
     void Append(const void* data, qint64 n)
     {
         size += n;
         if (!device)
             return;
-        if (qint64(buffer.size()) + n > IndexLargestChunk)
+        if (used + n > IndexLargestChunk)
             Flush();
         if (n > IndexLargestChunk) {
             ok = ok && WriteAll(device, data, n);
             return;
         }
-        const auto* bytes = static_cast<const uchar*>(data);
-        buffer.insert(buffer.end(), bytes, bytes + n);
+        std::memcpy(buffer.get() + used, data, size_t(n));
+        used += n;
     }
     void Byte(uchar byte) { Append(&byte, 1); }
     bool Code(quint64 value, int fieldBytes)
@@ -158,18 +159,41 @@ public:
         Append(code, n);
         return n > 0;
     }
+    // A name as Latin-1, as QString::toLatin1 gives it ("?" for a character
+    // beyond), without a copy made for it.
+    void Latin1(const QString& text)
+    {
+        const qint64 n = text.size();
+        size += n;
+        if (!device)
+            return;
+        const QChar* chars = text.constData();
+        for (qint64 from = 0; from < n;) {
+            if (used == IndexLargestChunk)
+                Flush();
+            const qint64 piece = std::min(n - from, IndexLargestChunk - used);
+            uchar* out = buffer.get() + used;
+            for (qint64 i = 0; i < piece; ++i) {
+                const ushort c = chars[from + i].unicode();
+                out[i] = c > 0xFF ? uchar('?') : uchar(c);
+            }
+            used += piece;
+            from += piece;
+        }
+    }
     bool Flush()
     {
-        if (device && !buffer.empty())
-            ok = ok && WriteAll(device, buffer.data(), qint64(buffer.size()));
-        buffer.clear();
+        if (device && used > 0)
+            ok = ok && WriteAll(device, buffer.get(), used);
+        used = 0;
         return ok;
     }
     qint64 Size() const { return size; }
 
 private:
     QIODevice* device;
-    std::vector<uchar> buffer;
+    std::unique_ptr<uchar[]> buffer;
+    qint64 used = 0;
     qint64 size = 0;
     bool ok = true;
 };
@@ -213,7 +237,7 @@ int SdfIndexBuilder::Content(Output& out, const std::vector<Ref>& refs) const
     out.Byte(1);
     ok = ok && out.Code(quint64(definitions ? definitions->Count() : 0), 4);
     if (definitions) {
-        for (const SdfSignalDefinition* d : definitions->Map()) {
+        for (const SdfSignalDefinition* d : definitions->All()) {
             ok = ok && out.Code(quint32(d->id), 4) && out.Code(quint32(d->kind), 4);
             if (d->kind & 0x14)
                 ok = ok && out.Code(quint32(d->relatedId), 4);
@@ -222,9 +246,8 @@ int SdfIndexBuilder::Content(Output& out, const std::vector<Ref>& refs) const
                 for (int member : d->Members())
                     ok = ok && out.Code(quint32(member), 4);
             }
-            const QByteArray name = d->name.toLatin1();
-            ok = ok && out.Code(quint64(name.size()), 4);
-            out.Append(name.constData(), name.size());
+            ok = ok && out.Code(quint64(d->name.size()), 4);
+            out.Latin1(d->name);
         }
     }
     for (size_t first = 0; first < refs.size();) {
@@ -263,7 +286,22 @@ int SdfIndexBuilder::Write(QIODevice* device)
                 at += SdfIntCode::Length(chunk[at]);
         }
     }
-    std::sort(refs.begin(), refs.end());
+    // By key, the log's order kept within a key: by the key's digits, as a
+    // file of a million signals has a million keys.
+    if (!std::is_sorted(refs.begin(), refs.end())) {
+        std::vector<Ref> sorted(refs.size());
+        std::vector<size_t> counts(65537);
+        for (int shift = 0; shift < 40; shift += 16) {
+            std::fill(counts.begin(), counts.end(), 0);
+            for (const Ref& ref : refs)
+                ++counts[size_t((ref.key >> shift) & 0xFFFF) + 1];
+            for (size_t d = 1; d < counts.size(); ++d)
+                counts[d] += counts[d - 1];
+            for (const Ref& ref : refs)
+                sorted[counts[size_t((ref.key >> shift) & 0xFFFF)]++] = ref;
+            refs.swap(sorted);
+        }
+    }
     // Measured first: the section's length precedes its content.
     Output measure(nullptr);
     if (Content(measure, refs) != 0)

@@ -6,9 +6,12 @@
 #include "SdfBlockCache.h"
 #include "SdfBlockIndex.h"
 #include "SdfFile.h"
+#include "SdfMergedChanges.h"
 #include "SdfRangeReader.h"
 #include "SdfSignal.h"
 #include "SignalDataBaseDecoder.h"
+
+#include <QFileInfo>
 
 SdfIntf::SdfIntf(QObject* parent) : QObject(parent) {}
 
@@ -78,7 +81,9 @@ int SdfIntf::Open(SdfFile* file)
         // A local configuration that does not match the file's signals is
         // set aside here, so the viewer builds a fresh one instead of
         // showing waves of the wrong signals. One on the unit is not checked.
-        if (checkWaveConfig && dynamic_cast<CfgFileLocal*>(cfgFile)) {
+        if (checkWaveConfig && dynamic_cast<CfgFileLocal*>(cfgFile) && QFileInfo::exists(cfgFile->FileName())) {
+            // Without the file there is nothing to check (a list of a
+            // million signals would be made for nothing).
             CfgSignalList signalList;
             for (const SdfSignal* signal : decoder->Signals())
                 signalList.append(CfgSignalEntry(signal->id, signal->name, quint32(qMax(signal->width, 0))));
@@ -335,6 +340,11 @@ bool SdfIntf::IsRemote() const
 std::unique_ptr<SdfRangeReader> SdfIntf::RangeReader(quint32 id, quint8 level, quint64 first, quint64 end)
 {
     return decoder ? decoder->RangeReader(id, level, first, end) : nullptr;
+}
+
+std::unique_ptr<SdfMergedChanges> SdfIntf::MergedChanges(const QVector<quint32>& ids, const QVector<int>& cellBytes)
+{
+    return decoder ? decoder->MergedChanges(ids, cellBytes) : nullptr;
 }
 
 bool SdfIntf::Decode(QVector<DecodeCriteria*>& criteria)

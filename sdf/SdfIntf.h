@@ -21,6 +21,7 @@ class SdfFile;
 class SdfSignal;
 class CfgFile;
 class SdfBusEditIntf;
+class SdfMergedChanges;
 class SdfRangeReader;
 class SignalValue;
 class SignalDataBaseDecoder;
@@ -107,6 +108,12 @@ public:
     // another thread (SdfRangeReader): it stays valid while this lock is
     // held. Null for an unknown signal or one without blocks.
     std::unique_ptr<SdfRangeReader> RangeReader(quint32 id, quint8 level, quint64 first, quint64 end);
+    // The changes of the signals of ids merged in time order, read straight
+    // from a local file (sdf/SdfMergedChanges.h), for a walk under this lock;
+    // cellBytes: the value bytes the caller takes for each signal (a signal
+    // whose values have other widths gives none). Null for a file on the
+    // unit.
+    std::unique_ptr<SdfMergedChanges> MergedChanges(const QVector<quint32>& ids, const QVector<int>& cellBytes);
 
     const SdfFile* File() const { return sdfFile; }
     const CfgFile* WaveConfigFile() const { return cfgFile; }

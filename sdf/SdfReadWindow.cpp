@@ -81,12 +81,3 @@ int SdfReadWindow::Seek(qint64 offset)
     return 0;
 }
 
-int SdfReadWindow::Advance(qint64 n)
-{
-    if (n < 0 || n > remaining)
-        return -1;
-    cursor += n;
-    position += n;
-    remaining -= n;
-    return 0;
-}

@@ -27,7 +27,15 @@ public:
     // file. 0, or -1 when the offset lies beyond the file or mapping fails.
     int Seek(qint64 offset);
     // Moves on by n bytes of the current mapping; -1 when fewer remain.
-    int Advance(qint64 n);
+    int Advance(qint64 n)
+    {
+        if (n < 0 || n > remaining)
+            return -1;
+        cursor += n;
+        position += n;
+        remaining -= n;
+        return 0;
+    }
 
     // Reads length bytes at offset into buffer without moving the window:
     // the bytes read (short at the end of the file), or -1 when the file is

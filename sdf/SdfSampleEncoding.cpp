@@ -54,7 +54,7 @@ QVector<double> SdfSampleLayout::SignalWork(const SdfSignalDefinitions& definiti
 {
     QVector<double> work;
     work.reserve(definitions.Count());
-    for (const SdfSignalDefinition* d : definitions.Map()) {
+    for (const SdfSignalDefinition* d : definitions.All()) {
         const int word = d->BitOffset() / 64;
         const double changes = word < activity.size() ? activity[word] * d->Width() : 0.0;
         work.append(d->Width() / 64.0 + WorkOfChange * changes);
@@ -76,7 +76,7 @@ SdfSampleLayout::SdfSampleLayout(const SdfSignalDefinitions& definitions, int sa
 {
     const int words = (sampleBytes + 7) / 8;
     QVector<qint64> offsets;
-    for (const SdfSignalDefinition* d : definitions.Map()) {
+    for (const SdfSignalDefinition* d : definitions.All()) {
         Field f;
         f.byteOffset = d->ByteOffset();
         f.shift = d->Shift();

@@ -1,5 +1,7 @@
 #include "SdfSignal.h"
 
+#include <algorithm>
+
 SdfSignal::~SdfSignal()
 {
     qDeleteAll(members);
@@ -29,28 +31,43 @@ SdfSignalTable::~SdfSignalTable()
 
 void SdfSignalTable::Clear()
 {
-    qDeleteAll(signalMap);
-    signalMap.clear();
+    for (const auto& entry : topLevel)
+        delete entry.second;
+    std::vector<std::pair<quint32, SdfSignal*>>().swap(topLevel);
     ids.clear();
     definitions.clear();
+}
+
+SdfSignal* SdfSignalTable::TopLevel(quint32 id) const
+{
+    if (!topLevel.empty() && topLevel.back().first == id)
+        return topLevel.back().second;
+    const auto it = std::lower_bound(topLevel.cbegin(), topLevel.cend(), id,
+                                     [](const std::pair<quint32, SdfSignal*>& entry, quint32 key) { return entry.first < key; });
+    return it != topLevel.cend() && it->first == id ? it->second : nullptr;
 }
 
 void SdfSignalTable::Add(SdfSignal* signal)
 {
     SdfSignal* kept = signal;
-    SdfSignal* parent = signal->parentId != 0 ? signalMap.value(signal->parentId) : nullptr;
+    SdfSignal* parent = signal->parentId != 0 ? TopLevel(signal->parentId) : nullptr;
     if (parent) {
         kept = parent->AddMember(signal);
+    } else if (topLevel.empty() || topLevel.back().first < signal->id) {
+        topLevel.emplace_back(signal->id, signal);
     } else {
         // A definition whose parent was not read before it stands on its
         // own. An id defined twice keeps its first definition, so that no
         // pointer handed out before is freed.
-        auto it = signalMap.find(signal->id);
-        if (it != signalMap.end()) {
+        const auto it = std::lower_bound(topLevel.begin(), topLevel.end(), signal->id,
+                                         [](const std::pair<quint32, SdfSignal*>& entry, quint32 key) {
+                                             return entry.first < key;
+                                         });
+        if (it != topLevel.end() && it->first == signal->id) {
             delete signal;
-            kept = it.value();
+            kept = it->second;
         } else {
-            signalMap.insert(signal->id, signal);
+            topLevel.insert(it, {signal->id, signal});
         }
     }
     ids.append(kept->id);
@@ -66,10 +83,10 @@ SdfSignal* SdfSignalTable::Find(quint32 id) const
         if (placed->id == id && placed->parentId == 0)
             return placed;
     }
-    if (SdfSignal* top = signalMap.value(id))
+    if (SdfSignal* top = TopLevel(id))
         return top;
-    for (SdfSignal* top : signalMap) {
-        if (SdfSignal* member = top->members.value(id))
+    for (const auto& entry : topLevel) {
+        if (SdfSignal* member = entry.second->members.value(id))
             return member;
     }
     return nullptr;

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
+#include <vector>
+
 class SdfSignal
 {
 public:
@@ -57,10 +60,15 @@ public:
 
     const QVector<quint32>& Ids() const { return ids; }
     const QVector<SdfSignal*>& Definitions() const { return definitions; }
-    const QMap<quint32, SdfSignal*>& TopLevel() const { return signalMap; }
 
 private:
-    QMap<quint32, SdfSignal*> signalMap;  // owned
+    // The top-level signal of that id, or null.
+    SdfSignal* TopLevel(quint32 id) const;
+
+    // The top-level signals (owned) by id, in rising order: producers write
+    // them in that order, so each comes at the end; a file of a million
+    // signals holds no tree of nodes.
+    std::vector<std::pair<quint32, SdfSignal*>> topLevel;
     QVector<quint32> ids;
     QVector<SdfSignal*> definitions;
 };

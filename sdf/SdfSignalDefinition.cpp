@@ -1,5 +1,7 @@
 #include "SdfSignalDefinition.h"
 
+#include <algorithm>
+
 void SdfSignalDefinition::SetWidth(int bits)
 {
     width = bits;
@@ -14,20 +16,32 @@ void SdfSignalDefinition::SetBitOffset(int bit)
     shift = bit % 8;
 }
 
-SdfSignalDefinitions::~SdfSignalDefinitions()
-{
-    qDeleteAll(map);
-}
+SdfSignalDefinitions::~SdfSignalDefinitions() = default;
 
 bool SdfSignalDefinitions::Add(const SdfSignalDefinition& definition)
 {
     // Producers add in ascending id order: placed at the end at once.
-    if (map.isEmpty() || definition.id > map.lastKey()) {
-        map.insert(map.constEnd(), definition.id, new SdfSignalDefinition(definition));
+    if (ordered.empty() || definition.id > ordered.back()->id) {
+        stored.push_back(definition);
+        ordered.push_back(&stored.back());
+        numbered = numbered && definition.id == int(ordered.size());
         return true;
     }
-    if (map.contains(definition.id))
+    const auto at = std::lower_bound(ordered.begin(), ordered.end(), definition.id,
+                                     [](const SdfSignalDefinition* d, int id) { return d->id < id; });
+    if (at != ordered.end() && (*at)->id == definition.id)
         return false;
-    map.insert(definition.id, new SdfSignalDefinition(definition));
+    stored.push_back(definition);
+    ordered.insert(at, &stored.back());
+    numbered = false;
     return true;
+}
+
+const SdfSignalDefinition* SdfSignalDefinitions::Find(int id) const
+{
+    if (numbered)
+        return id >= 1 && id <= int(ordered.size()) ? ordered[size_t(id - 1)] : nullptr;
+    const auto at = std::lower_bound(ordered.begin(), ordered.end(), id,
+                                     [](const SdfSignalDefinition* d, int wanted) { return d->id < wanted; });
+    return at != ordered.end() && (*at)->id == id ? *at : nullptr;
 }

@@ -4,9 +4,11 @@
 // the writer stores in the file's signal definitions.
 #pragma once
 
-#include <QMap>
 #include <QString>
 #include <QVector>
+
+#include <deque>
+#include <vector>
 
 class SdfSignalDefinition
 {
@@ -41,7 +43,8 @@ private:
 };
 
 // Definitions by id, enumerated in ascending id order by every stage of the
-// encoder and by the writer. Owns copies of what is added.
+// encoder and by the writer. Owns copies of what is added, kept in blocks
+// (a definition is not an allocation of its own) at stable addresses.
 class SdfSignalDefinitions
 {
 public:
@@ -54,11 +57,19 @@ public:
     // taken already.
     bool Add(const SdfSignalDefinition& definition);
     // The count plus 1: producers number their signals 1, 2, 3 ...
-    int NextId() const { return map.size() + 1; }
-    const SdfSignalDefinition* Find(int id) const { return map.value(id); }
-    int Count() const { return map.size(); }
-    const QMap<int, SdfSignalDefinition*>& Map() const { return map; }
+    int NextId() const { return int(ordered.size()) + 1; }
+    const SdfSignalDefinition* Find(int id) const;
+    // The stored definition, to change (a bus given its members); it stays
+    // where it is as others are added.
+    SdfSignalDefinition* Edit(int id) { return const_cast<SdfSignalDefinition*>(Find(id)); }
+    int Count() const { return int(ordered.size()); }
+    // Every definition in ascending id order.
+    const std::vector<const SdfSignalDefinition*>& All() const { return ordered; }
 
 private:
-    QMap<int, SdfSignalDefinition*> map;
+    std::deque<SdfSignalDefinition> stored;
+    std::vector<const SdfSignalDefinition*> ordered;
+    // Every id is its place plus 1 (as producers number them): found by
+    // place.
+    bool numbered = true;
 };

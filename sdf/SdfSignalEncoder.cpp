@@ -12,7 +12,7 @@ int SdfHandOnValues(const SdfSignalDefinitions& definitions)
 {
     constexpr qint64 budget = qint64(32) << 20;
     qint64 entryBytes = 0;
-    for (const SdfSignalDefinition* definition : definitions.Map())
+    for (const SdfSignalDefinition* definition : definitions.All())
         entryBytes += definition->ValueBytes() + 4;
     if (entryBytes == 0)
         return 65536;
@@ -68,7 +68,7 @@ void SdfBlockSink::Put(const SdfSignalDefinition* definition, int level, quint64
         writer->WriteBlock(block);
         return;
     }
-    if (run.size + size > RunBytes)
+    if (run.size + size > RunBytes || blocks.size() >= RunBlocks)
         Flush();
     run.Reserve(size);
     std::memcpy(run.End(), data, size_t(size));

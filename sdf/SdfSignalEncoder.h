@@ -70,8 +70,10 @@ private:
 class SdfBlockSink
 {
 public:
-    // Bytes gathered before they are written.
+    // Bytes gathered before they are written, and blocks (small blocks of
+    // many quiet signals would otherwise gather a long list of them).
     static constexpr qint64 RunBytes = qint64(1) << 20;
+    static constexpr int RunBlocks = 16384;
 
     explicit SdfBlockSink(SdfFileWriter* writer) : writer(writer) {}
     SdfBlockSink(const SdfBlockSink&) = delete;

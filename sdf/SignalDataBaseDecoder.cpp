@@ -5,6 +5,7 @@
 #include "SdfBlockCache.h"
 #include "SdfBlockIndex.h"
 #include "SdfFile.h"
+#include "SdfMergedChanges.h"
 #include "SdfRangeReader.h"
 #include "SdfReadWindow.h"
 #include "SdfSignal.h"
@@ -338,6 +339,26 @@ std::unique_ptr<SdfRangeReader> SignalDataBaseDecoder::RangeReader(quint32 signa
     return std::make_unique<SdfRangeReader>(blocks, std::move(view), cellSize, first, end);
 }
 
+std::unique_ptr<SdfMergedChanges> SignalDataBaseDecoder::MergedChanges(const QVector<quint32>& ids,
+                                                                       const QVector<int>& cellBytes)
+{
+    SdfReadWindow* window = reader->Window();
+    if (!window || !window->CanReadAt() || cellBytes.size() != ids.size())
+        return nullptr;
+    std::vector<SdfMergedChanges::Source> sources(size_t(ids.size()));
+    for (int i = 0; i < ids.size(); ++i) {
+        const SdfSignal* signal = signalTable->Find(ids.at(i));
+        const SdfBlockList* list = blockIndex->Find(ids.at(i), 0);
+        if (!signal || !list || list->isEmpty())
+            continue;
+        const int cell = int(BlockDecoder::CellSizeFor(0, quint32(std::max(signal->width, 0))));
+        if (cell != cellBytes.at(i))
+            continue;
+        sources[size_t(i)] = {list->constData(), list->size(), cell};
+    }
+    return std::make_unique<SdfMergedChanges>(window, std::move(sources), fileInfo->nrOfSamples);
+}
+
 void SignalDataBaseDecoder::SelectBlocks(DecodeCriteria& criterion) const
 {
     blockIndex->BlocksInRange(criterion);
@@ -511,7 +532,7 @@ bool SignalDataBaseDecoder::ValuesAtLocal(const QVector<quint32>& ids, quint64 t
     wanted.reserve(size_t(ids.size()));
     std::vector<bool> found(size_t(ids.size()), false);
     for (int i = 0; i < ids.size(); ++i) {
-        const QVector<SdfBlockEntry>* list = blockIndex->Find(ids.at(i), 0);
+        const SdfBlockList* list = blockIndex->Find(ids.at(i), 0);
         if (!list || list->isEmpty() || !signalTable->Find(ids.at(i)))
             continue;
         const auto it = std::lower_bound(list->cbegin(), list->cend(), timestamp,

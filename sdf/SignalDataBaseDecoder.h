@@ -22,6 +22,7 @@ class SdfSignalTable;
 class SdfBlockCache;
 class SdfBlockIndex;
 class SdfDecodedBlock;
+class SdfMergedChanges;
 class SdfRangeReader;
 class SdfValueArray;
 class FileReader;
@@ -88,6 +89,8 @@ public:
     // without blocks at that level. A file on the unit is read from the
     // cache: decode the range first (SdfIntf::Decode), under the same lock.
     std::unique_ptr<SdfRangeReader> RangeReader(quint32 signalId, int level, quint64 first, quint64 end);
+    // As SdfIntf::MergedChanges: null for a file on the unit.
+    std::unique_ptr<SdfMergedChanges> MergedChanges(const QVector<quint32>& ids, const QVector<int>& cellBytes);
 
     SdfBlockCache* Cache() const { return cache.get(); }
     SdfBlockIndex* BlockIndex() const { return blockIndex.get(); }

@@ -21,7 +21,7 @@ int SignalDataBaseEncoderForSamples::SamplesPerBufferFor(const SdfSignalDefiniti
 {
     // Each change takes a slot: an 8-byte header and the value.
     qint64 worstPerSample = 0;
-    for (const SdfSignalDefinition* d : definitions.Map())
+    for (const SdfSignalDefinition* d : definitions.All())
         worstPerSample += 8 + d->ValueBytes();
     if (worstPerSample == 0)
         return SamplesPerBuffer;
@@ -38,7 +38,7 @@ bool SignalDataBaseEncoderForSamples::DefinitionsFit() const
     if (!definitions || sampleBytes <= 0)
         return false;
     const qint64 sampleBits = qint64(sampleBytes) * 8;
-    for (const SdfSignalDefinition* d : definitions->Map()) {
+    for (const SdfSignalDefinition* d : definitions->All()) {
         if (d->Width() < 1 || quint32(d->Width()) > FileIndexDecoderSignalDefinitions::MaxWidth || d->BitOffset() < 0 ||
             qint64(d->BitOffset()) + d->Width() > sampleBits)
             return false;
@@ -78,7 +78,7 @@ int SignalDataBaseEncoderForSamples::Open(bool append)
     currentBuffer->firstSample = 0;
     encoders.clear();
     encoders.reserve(size_t(definitions->Count()));
-    for (const SdfSignalDefinition* definition : definitions->Map())
+    for (const SdfSignalDefinition* definition : definitions->All())
         encoders.emplace_back(definition);
     // The groups and threads wait for the first buffer, whose work they are
     // measured on.

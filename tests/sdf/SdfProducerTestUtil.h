@@ -98,7 +98,7 @@ inline QVector<quint32> RawBlockCounts(const QString& path, quint32 id)
     QVector<quint32> counts;
     if (decoder.Open(&file) != 0)
         return counts;
-    if (const QVector<SdfBlockEntry>* blocks = decoder.BlockIndex()->Find(id, 0)) {
+    if (const SdfBlockList* blocks = decoder.BlockIndex()->Find(id, 0)) {
         for (const SdfBlockEntry& b : *blocks)
             counts.append(b.entryCount);
     }

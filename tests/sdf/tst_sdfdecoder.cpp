@@ -8,6 +8,8 @@
 #include "sdf/SignalDataBaseDecoder.h"
 #include "sdf/SignalValue.h"
 
+#include <vector>
+
 using namespace SdfTestUtil;
 
 namespace {
@@ -244,12 +246,14 @@ private Q_SLOTS:
         QFETCH(quint64, timestamp);
         QFETCH(int, found);
         SdfBlockIndex index;
-        QVector<SdfBlockEntry>& list = index.ListFor(7, 0);
+        std::vector<SdfBlockEntry> list;
         for (quint64 first : firsts) {
             SdfBlockEntry entry;
             entry.firstTimestamp = first;
-            list.append(entry);
+            list.push_back(entry);
         }
+        index.AddList(7, 0, list.data(), int(list.size()));
+        index.Seal();
         const SdfBlockEntry* block = index.FindBlock(Cursor(7, timestamp));
         if (found < 0) {
             QVERIFY(!block);
@@ -299,6 +303,96 @@ private Q_SLOTS:
         c.lastTimestamp = last;
         decoder.SelectBlocks(c);
         QCOMPARE(Firsts(c), blocks);
+    }
+
+    // The index as the reader fills it: lists by signal and level, each in
+    // order of first timestamps whatever the order of its blocks, two lists
+    // of one signal and level (from two index sections) joined, signals
+    // numbered closely or far apart, in rising order or not.
+    void blockIndexLists_data()
+    {
+        QTest::addColumn<QList<QVector<quint64>>>("added");  // id, level, then the firsts
+        QTest::addColumn<QList<QVector<quint64>>>("found");  // id, level, then the firsts found
+        QTest::addColumn<QList<QVector<quint64>>>("missing");  // id, level
+        using L = QList<QVector<quint64>>;
+        QTest::newRow("numbered closely")
+            << L{{1, 0, 0, 50}, {2, 0, 0}, {2, 1, 0}, {3, 0, 7}} << L{{1, 0, 0, 50}, {2, 0, 0}, {2, 1, 0}, {3, 0, 7}}
+            << L{{4, 0}, {0, 0}, {1, 1}, {3, 2}};
+        QTest::newRow("numbered far apart") << L{{7, 0, 1}, {1000000000, 0, 2}, {4000000000u, 0, 3}}
+                                            << L{{7, 0, 1}, {1000000000, 0, 2}, {4000000000u, 0, 3}}
+                                            << L{{8, 0}, {999999999, 0}};
+        QTest::newRow("falling ids") << L{{3, 0, 30}, {2, 0, 20}, {1, 0, 10}} << L{{1, 0, 10}, {2, 0, 20}, {3, 0, 30}}
+                                     << L{{4, 0}};
+        QTest::newRow("blocks out of order") << L{{1, 0, 30, 10, 20}} << L{{1, 0, 10, 20, 30}} << L{};
+        QTest::newRow("one list in two sections")
+            << L{{5, 0, 10, 40}, {6, 0, 1}, {5, 1, 0}, {5, 0, 20}} << L{{5, 0, 10, 20, 40}, {6, 0, 1}, {5, 1, 0}}
+            << L{{5, 2}};
+        QTest::newRow("two sections of numbered signals")
+            << L{{1, 0, 0}, {2, 0, 0}, {1, 0, 9}, {3, 0, 0}} << L{{1, 0, 0, 9}, {2, 0, 0}, {3, 0, 0}} << L{};
+    }
+
+    void blockIndexLists()
+    {
+        QFETCH(QList<QVector<quint64>>, added);
+        QFETCH(QList<QVector<quint64>>, found);
+        QFETCH(QList<QVector<quint64>>, missing);
+        SdfBlockIndex index;
+        for (const QVector<quint64>& list : added) {
+            std::vector<SdfBlockEntry> blocks;
+            for (int i = 2; i < list.size(); ++i) {
+                SdfBlockEntry block;
+                block.firstTimestamp = list.at(i);
+                block.entryCount = quint32(i);
+                blocks.push_back(block);
+            }
+            index.AddList(quint32(list.at(0)), int(list.at(1)), blocks.data(), int(blocks.size()));
+        }
+        index.Seal();
+        for (const QVector<quint64>& list : found) {
+            const SdfBlockList* blocks = index.Find(quint32(list.at(0)), int(list.at(1)));
+            QVERIFY2(blocks, qPrintable(QStringLiteral("signal %1, level %2").arg(list.at(0)).arg(list.at(1))));
+            QVector<quint64> firsts;
+            for (const SdfBlockEntry& block : *blocks)
+                firsts.append(block.firstTimestamp);
+            QCOMPARE(firsts, list.mid(2));
+            if (list.at(1) > 0)
+                QVERIFY(index.Level(quint32(list.at(0))) >= int(list.at(1)));
+        }
+        for (const QVector<quint64>& list : missing)
+            QVERIFY(!index.Find(quint32(list.at(0)), int(list.at(1))));
+        int lists = 0;
+        index.ForEach([&lists](quint64, const SdfBlockList&) { ++lists; });
+        QCOMPARE(lists, found.size());
+        QCOMPARE(index.Lists().size(), found.size());
+    }
+
+    // Signals come in file order; each id is found, the first definition
+    // of an id kept, a member found under its bus.
+    void signalTable()
+    {
+        SdfSignalTable table;
+        const auto make = [](quint32 id, quint32 parent, const char* name) {
+            auto* signal = new SdfSignal;
+            signal->id = id;
+            signal->parentId = parent;
+            signal->kind = parent ? SdfSignal::KindBitOfVector : SdfSignal::KindBit;
+            signal->name = QString::fromLatin1(name);
+            return signal;
+        };
+        table.Add(make(5, 0, "five"));
+        table.Add(make(3, 0, "three"));
+        table.Add(make(9, 0, "nine"));
+        table.Add(make(3, 0, "three again"));
+        table.Add(make(12, 9, "member of nine"));
+        table.Add(make(1, 0, "one"));
+        QCOMPARE(table.Find(5)->name, QStringLiteral("five"));
+        QCOMPARE(table.Find(3)->name, QStringLiteral("three"));
+        QCOMPARE(table.Find(9)->name, QStringLiteral("nine"));
+        QCOMPARE(table.Find(1)->name, QStringLiteral("one"));
+        QCOMPARE(table.Find(12)->name, QStringLiteral("member of nine"));
+        QVERIFY(!table.Find(4));
+        QCOMPARE(table.Ids(), (QVector<quint32>{5, 3, 9, 3, 12, 1}));
+        QCOMPARE(table.Definitions().at(3)->name, QStringLiteral("three"));
     }
 
     void noSignals()

@@ -530,7 +530,7 @@ private Q_SLOTS:
         QCOMPARE(bus[1].timestamp, quint64(16));
         QCOMPARE(bus[1].low, Cell(0x00FF, 2));
         QCOMPARE(bus[1].high, Cell(0x0100, 2));
-        const QVector<SdfBlockEntry>* bits = decoder.BlockIndex()->Find(2, 1);
+        const SdfBlockList* bits = decoder.BlockIndex()->Find(2, 1);
         QVERIFY(bits && !bits->isEmpty());
         const QByteArray bytes = Read(path).mid(int(bits->first().offset), 2);
         QCOMPARE(bytes.toHex(), QByteArray("1006"));

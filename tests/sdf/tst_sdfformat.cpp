@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(signalList.at(0)->width, 1);
         QCOMPARE(signalList.at(0)->name, QStringLiteral("clk"));
 
-        const QVector<SdfBlockEntry>* blocks = sdf.Decoder()->BlockIndex()->Find(1, 0);
+        const SdfBlockList* blocks = sdf.Decoder()->BlockIndex()->Find(1, 0);
         QVERIFY(blocks);
         QCOMPARE(blocks->size(), 1);
         QCOMPARE(blocks->at(0).offset, quint64(1024));
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(sdf.Open(new SdfFileLocal(Path(QStringLiteral("two.sdf")))), 0);
         QCOMPARE(sdf.Decoder()->SignalIds(), (QVector<quint32>{1, 2}));
         QCOMPARE(sdf.Decoder()->LastSignalId(), 2);
-        const QVector<SdfBlockEntry>* blocks = sdf.Decoder()->BlockIndex()->Find(1, 0);
+        const SdfBlockList* blocks = sdf.Decoder()->BlockIndex()->Find(1, 0);
         QVERIFY(blocks);
         QCOMPARE(blocks->size(), 2);
         QCOMPARE(blocks->at(0).firstTimestamp, quint64(0));

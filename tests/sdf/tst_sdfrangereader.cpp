@@ -108,7 +108,7 @@ QVector<Range> RangesOf(SdfIntf& sdf, quint32 id, quint8 level)
     QVector<Range> ranges = {{0, Samples - 1},      {0, 0},         {7, 7},
                              {12345, 12345 + 400}, {Samples - 100, Samples + 100},
                              {Samples + 5, Samples + 50}};
-    const QVector<SdfBlockEntry>* blocks = sdf.Decoder()->BlockIndex()->Find(id, level);
+    const SdfBlockList* blocks = sdf.Decoder()->BlockIndex()->Find(id, level);
     if (blocks && blocks->size() > 1) {
         const quint64 edge = blocks->at(1).firstTimestamp;
         ranges.append({edge, edge + 3000});

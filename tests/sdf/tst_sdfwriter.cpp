@@ -424,13 +424,13 @@ private Q_SLOTS:
         QCOMPARE(decoder.Open(&file), 0);
         QCOMPARE(decoder.Signals().size(), Signals);
         for (int id : {1, 2, 1500, Signals}) {
-            const QVector<SdfBlockEntry>* raw = decoder.BlockIndex()->Find(quint32(id), 0);
+            const SdfBlockList* raw = decoder.BlockIndex()->Find(quint32(id), 0);
             QVERIFY(raw);
             QCOMPARE(raw->size(), 2);
             QCOMPARE(raw->at(0).firstTimestamp, quint64(0));
             QCOMPARE(raw->at(1).firstTimestamp, quint64(50));
             QVERIFY(raw->at(1).offset < raw->at(0).offset);  // written first
-            const QVector<SdfBlockEntry>* folded = decoder.BlockIndex()->Find(quint32(id), 1);
+            const SdfBlockList* folded = decoder.BlockIndex()->Find(quint32(id), 1);
             QCOMPARE(folded != nullptr, id % 2 == 0);
         }
         SdfIntf sdf;

@@ -137,14 +137,93 @@ QByteArray EverySignalExport(SdfIntf& sdf, const QVector<const SdfSignal*>& colu
 }
 
 QByteArray ChangesExport(SdfIntf& sdf, const QVector<const SdfSignal*>& columns, const QList<SampleRange>& ranges,
-                         const QString& folder)
+                         const QString& folder, qint64 budget = 0, int format = 2, int radix = 1)
 {
     ExImSdfWriter writer(&sdf);
-    writer.SetOutput(2, folder, QStringLiteral("changes"), 1);
+    writer.SetOutput(format, folder, QStringLiteral("changes"), radix);
     writer.SetSignals(columns);
+    writer.SetMemoryBudget(budget);
     const std::atomic<bool> abort{false};
     return writer.Run(ranges, abort) == 0 ? ReadFile(writer.FilePath()) : QByteArray("not written");
 }
+
+// The CSV export by the walk over every signal at every sample, as it was
+// before the walk by changes: each range numbered from 0; every sample's
+// row (format 0) or the rows of the samples where a signal changes (1).
+QByteArray EverySignalCsv(SdfIntf& sdf, const QVector<const SdfSignal*>& columns, const QList<SampleRange>& ranges,
+                          const QString& folder, int format, int radix)
+{
+    ExImSettings settings;
+    settings.format = format;
+    settings.outputFolder = folder;
+    settings.fileName = QStringLiteral("every");
+    ExImSignalReaders readers;
+    readers.SetSdf(&sdf);
+    for (const SdfSignal* column : columns) {
+        auto signal = std::make_unique<ExImSignal>();
+        signal->name = column->name;
+        signal->SetWidth(quint32(qMax(0, column->width)));
+        signal->radix = radix;
+        readers.Add(column->id, signal.get());
+        settings.signalList.Append(std::move(signal));
+    }
+    ExImDataSignals data;
+    data.SetData(&settings);
+    ExImFileIntfCsv writer;
+    writer.SetData(&settings);
+    writer.SetFileName(false);
+    if (writer.Open(true) != 0)
+        return "not opened";
+    bool holdCache = false;
+    sdf.Lock(holdCache);
+    sdf.SetFoldingLevel(0);
+    for (const SampleRange& range : ranges) {
+        const quint64 first = quint64(range.first);
+        const quint64 last = quint64(range.End());
+        settings.signalList.ForgetValues();
+        readers.StartAll(first, last);
+        for (quint64 position = first;;) {
+            readers.UpdateAll(position);
+            writer.SetSampleNr(position - first);
+            writer.WriteSample(&data);
+            readers.AdvanceAll(position);
+            quint64 next;
+            if (!readers.NextChange(next) || next > last)
+                next = last + 1;
+            for (quint64 s = position + 1; format == 0 && s < next; ++s) {
+                writer.SetSampleNr(s - first);
+                writer.WriteSample(&data);
+            }
+            if (next > last)
+                break;
+            position = next;
+        }
+    }
+    sdf.Unlock();
+    return writer.Flush(0) ? ReadFile(writer.FilePath()) : QByteArray("not written");
+}
+
+// Signals whose first value comes late (x up to it), and one without any.
+const char* const LateStarters =
+    "$timescale 1ns $end\n"
+    "$scope module top $end\n"
+    "$var wire 1 ! early $end\n"
+    "$var wire 1 \" late $end\n"
+    "$var wire 4 # bus [3:0] $end\n"
+    "$upscope $end\n"
+    "$enddefinitions $end\n"
+    "#0\n"
+    "0!\n"
+    "#20\n"
+    "1!\n"
+    "1\"\n"
+    "#35\n"
+    "b1010 #\n"
+    "#50\n"
+    "0\"\n"
+    "b11 #\n"
+    "#80\n"
+    "1!\n";
 
 }  // namespace
 
@@ -173,6 +252,9 @@ private Q_SLOTS:
         QVERIFY(WriteFile(folder + QStringLiteral("/rates.vcd"), ManyRates(3000, 400)));
         databases.insert(QStringLiteral("3000 signals at 7 rates"), Imported(folder + QStringLiteral("/rates.vcd")));
         QVERIFY(!databases.value(QStringLiteral("3000 signals at 7 rates")).isEmpty());
+        QVERIFY(WriteFile(folder + QStringLiteral("/late.vcd"), LateStarters));
+        databases.insert(QStringLiteral("late starters"), Imported(folder + QStringLiteral("/late.vcd")));
+        QVERIFY(!databases.value(QStringLiteral("late starters")).isEmpty());
 
         const QString iverilog = QStandardPaths::findExecutable(QStringLiteral("iverilog"));
         const QString vvp = QStandardPaths::findExecutable(QStringLiteral("vvp"));
@@ -192,12 +274,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("database");
         QTest::addColumn<bool>("whole");     // else several ranges, one of them a single sample
         QTest::addColumn<bool>("reversed");  // the signals in the other order
+        QTest::addColumn<qint64>("budget");  // of the walk by changes; 0: the export's
         for (auto it = databases.cbegin(); it != databases.cend(); ++it) {
             for (bool whole : {true, false}) {
                 for (bool reversed : {false, true}) {
-                    QTest::addRow("%s, %s, %s", qPrintable(it.key()), whole ? "whole file" : "several ranges",
-                                  reversed ? "reversed" : "in order")
-                        << it.key() << whole << reversed;
+                    for (qint64 budget : {qint64(0), qint64(256) << 10})
+                        QTest::addRow("%s, %s, %s, %s", qPrintable(it.key()), whole ? "whole file" : "several ranges",
+                                      reversed ? "reversed" : "in order", budget ? "small budget" : "export's budget")
+                            << it.key() << whole << reversed << budget;
                 }
             }
         }
@@ -208,6 +292,7 @@ private Q_SLOTS:
         QFETCH(QString, database);
         QFETCH(bool, whole);
         QFETCH(bool, reversed);
+        QFETCH(qint64, budget);
         const QString path = databases.value(database);
         if (path.isEmpty())
             QSKIP("Icarus Verilog (iverilog, vvp) is not installed");
@@ -224,10 +309,124 @@ private Q_SLOTS:
                                                 : QList<SampleRange>{{n / 5, n / 2}, {n / 2 + 1 + n / 7, n - 1}, {n / 3, -1}};
         const QString folder = OutputFolder(QStringLiteral("changes-same"));
         const QByteArray every = EverySignalExport(sdf, columns, ranges, folder);
-        const QByteArray changes = ChangesExport(sdf, columns, ranges, folder);
+        const QByteArray changes = ChangesExport(sdf, columns, ranges, folder, budget);
         QVERIFY(every.startsWith("$date "));
         QVERIFY(every.contains("$dumpvars\n"));
         QCOMPARE(AfterDate(changes), AfterDate(every));
+    }
+
+    // The CSV files too, of every sample and of the transitions, in three
+    // radixes: the rows of the walk by changes are those of the walk over
+    // every signal.
+    void csvSameAsEverySignal_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("radix");
+        QTest::addColumn<bool>("whole");
+        for (auto it = databases.cbegin(); it != databases.cend(); ++it) {
+            // Every sample's row of a dump of thousands of signals, or of
+            // millions of samples (times in ps), is long: the transitions
+            // only for them.
+            SdfIntf sdf;
+            const bool long_ = !it.value().isEmpty() && sdf.Open(new SdfFileLocal(it.value())) == 0 &&
+                               (sdf.Signals().size() > 1000 || sdf.NrOfSamples() > 100000);
+            for (int format : {0, 1}) {
+                for (int radix : {0, 1, 2}) {
+                    for (bool whole : {true, false}) {
+                        if (long_ && (format == 0 || radix != 1))
+                            continue;
+                        QTest::addRow("%s, %s, radix %d, %s", qPrintable(it.key()),
+                                      format == 0 ? "every sample" : "transitions", radix,
+                                      whole ? "whole file" : "several ranges")
+                            << it.key() << format << radix << whole;
+                    }
+                }
+            }
+        }
+    }
+
+    void csvSameAsEverySignal()
+    {
+        QFETCH(QString, database);
+        QFETCH(int, format);
+        QFETCH(int, radix);
+        QFETCH(bool, whole);
+        const QString path = databases.value(database);
+        if (path.isEmpty())
+            QSKIP("Icarus Verilog (iverilog, vvp) is not installed");
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QVector<const SdfSignal*> columns;
+        for (const SdfSignal* signal : sdf.Signals())
+            columns.append(signal);
+        const qint64 n = qint64(sdf.NrOfSamples());
+        const QList<SampleRange> ranges = whole ? QList<SampleRange>{{0, n - 1}}
+                                                : QList<SampleRange>{{n / 5, n / 2}, {n / 3, -1}, {n - 1 - n / 7, n - 1}};
+        const QString folder = OutputFolder(QStringLiteral("changes-csv"));
+        const QByteArray every = EverySignalCsv(sdf, columns, ranges, folder, format, radix);
+        QVERIFY(every.startsWith("# Sample Nr,"));
+        QCOMPARE(ChangesExport(sdf, columns, ranges, folder, 0, format, radix), every);
+        QCOMPARE(ChangesExport(sdf, columns, ranges, folder, qint64(256) << 10, format, radix), every);
+    }
+
+    // A name holding a comma (an escaped identifier of Icarus Verilog) or a
+    // quote is quoted in the CSV's header, its quotes doubled, so that every
+    // row reads as as many fields as the header; other names are as before.
+    void csvNamesQuoted()
+    {
+        const QString folder = OutputFolder(QStringLiteral("changes-quoted"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/names.vcd"),
+                          "$scope module top $end\n$var wire 1 ! \\a,b $end\n$var wire 1 \" q\"x $end\n"
+                          "$var wire 4 # plain $end\n$upscope $end\n$enddefinitions $end\n#0\n1!\n0\"\nb11 #\n"
+                          "#3\n0!\n"));
+        const QString path = Imported(folder + QStringLiteral("/names.vcd"));
+        QVERIFY(!path.isEmpty());
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        QVector<const SdfSignal*> columns;
+        for (const SdfSignal* signal : sdf.Signals())
+            columns.append(signal);
+        for (int format : {0, 1}) {
+            const QByteArray csv = ChangesExport(sdf, columns, {{0, 3}}, folder, 0, format, 1);
+            const QList<QByteArray> lines = csv.split('\n');
+            QCOMPARE(lines.value(0), QByteArray("# Sample Nr,\"/top/\\a,b\",\"/top/q\"\"x\",/top/plain"));
+            QCOMPARE(lines.value(1), QByteArray("# -,1,1,4"));
+            QCOMPARE(lines.value(4), QByteArray("0,1,0,03"));
+            // Fields as a CSV reader splits them: outside quotes, at commas.
+            const auto fields = [](const QByteArray& line) {
+                int count = 1;
+                bool quoted = false;
+                for (char c : line) {
+                    if (c == '"')
+                        quoted = !quoted;
+                    else if (c == ',' && !quoted)
+                        ++count;
+                }
+                return count;
+            };
+            for (const QByteArray& line : lines) {
+                if (!line.isEmpty())
+                    QCOMPARE(fields(line), 4);
+            }
+        }
+    }
+
+    // A signal whose first value comes after the start of a range is x up to
+    // it, in the $dumpvars block and in the CSV's cells.
+    void lateStartersAreX()
+    {
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(databases.value(QStringLiteral("late starters")))), 0);
+        QVector<const SdfSignal*> columns;
+        for (const SdfSignal* signal : sdf.Signals())
+            columns.append(signal);
+        const QString folder = OutputFolder(QStringLiteral("changes-late"));
+        const QByteArray vcd = ChangesExport(sdf, columns, {{0, 90}}, folder);
+        QVERIFY2(vcd.contains("$dumpvars\n0a\nxb\nbxxxx c\n$end\n"), vcd.constData());
+        QVERIFY2(vcd.contains("#20\n1a\n1b\n#35\nb1010 c\n"), vcd.constData());
+        const QByteArray csv = ChangesExport(sdf, columns, {{0, 90}}, folder, 0, 1, 1);
+        QVERIFY2(csv.contains("\n0,0,x,x\n20,1,1,x\n35,1,1,0a\n"), csv.constData());
     }
 
     // The dumps are worth comparing on: the simulator's holds its 48

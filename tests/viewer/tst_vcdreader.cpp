@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <zlib.h>
+
 using namespace ImportTestUtil;
 
 namespace {
@@ -78,6 +80,23 @@ Converted Convert(const QString& name, const QByteArray& vcd, qint64 memoryLimit
         return c;
     }
     return ConvertFile(vcdPath, folder + QStringLiteral("/out.sdf"), memoryLimit);
+}
+
+// The bytes as one gzip member.
+QByteArray Gzip(const QByteArray& bytes)
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
 }
 
 qint64 TimeUnitsPerSecond(const QString& sdfPath)
@@ -403,6 +422,11 @@ private Q_SLOTS:
             << QByteArray(OneBitAndFourBits) + "#72057594037927936\n"
             << "Time values of 2^56 or more are not supported.\nLine nr is : 6\nLine content is : "
                "#72057594037927936";
+        // Named where it stands, not at the first value of its code.
+        QTest::newRow("variable declared after $enddefinitions")
+            << QByteArray(OneBitAndFourBits) + "#0\n1!\n$var wire 1 & late $end\n#5\n1&\n"
+            << "Variables must be declared before $enddefinitions.\nLine nr is : 8\nLine content is : $var wire 1 & "
+               "late $end";
     }
 
     void refused()
@@ -413,6 +437,62 @@ private Q_SLOTS:
         QCOMPARE(c.result, -1);
         QCOMPARE(c.errorText, errorText);
         QVERIFY(!QFile::exists(c.sdf));
+    }
+
+    // A bit select below bit 0 is refused with its variable, rather than
+    // its values later taken for those of an unknown code.
+    void negativeBitSelectRefused()
+    {
+        const Converted c = Convert(QStringLiteral("negativebit"),
+                                    "$scope module top $end\n$var wire 1 ! d [0] $end\n$var wire 1 \" d [-1] $end\n"
+                                    "$upscope $end\n$enddefinitions $end\n#0\n1!\n0\"\n");
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.errorText, QStringLiteral("File %1/in.vcd is not imported: variable /top/d selects bit -1, below "
+                                             "the bit 0 of a signal.")
+                                  .arg(Folder(QStringLiteral("negativebit"))));
+        QVERIFY(!QFile::exists(c.sdf));
+    }
+
+    // A dump compressed by gzip is read as the same dump uncompressed, in one
+    // member or two; one cut short or damaged is refused as such, with no
+    // database left; one of another compression is named.
+    void compressedDumps()
+    {
+        const QString folder = Folder(QStringLiteral("compressed"));
+        QByteArray vcd = QByteArray(OneBitAndFourBits) + "#0\n1!\nb1010 #\n";
+        for (int t = 1; t < 3000; ++t)
+            vcd += '#' + QByteArray::number(t * 10) + (t % 2 ? "\n0!\nb11 #\n" : "\n1!\nb1100 #\n");
+        const Converted plain = Convert(QStringLiteral("compressed"), vcd);
+        QCOMPARE(plain.result, 0);
+        const QByteArray gzip = Gzip(vcd);
+        const QByteArray members = Gzip(vcd.left(5000)) + Gzip(vcd.mid(5000));
+        QVERIFY(gzip.startsWith("\x1f\x8b"));
+        for (const QByteArray& bytes : {gzip, members}) {
+            QVERIFY(WriteFile(folder + QStringLiteral("/gz.vcd"), bytes));
+            const Converted c = ConvertFile(folder + QStringLiteral("/gz.vcd"), folder + QStringLiteral("/gz.sdf"));
+            QCOMPARE(c.errorText, QString());
+            QCOMPARE(c.result, 0);
+            QCOMPARE(Dump(c.sdf), Dump(plain.sdf));
+        }
+        // Its check sum wrong: every byte inflates, the stream does not end well.
+        QByteArray damaged = gzip;
+        damaged[damaged.size() - 6] = char(damaged[damaged.size() - 6] ^ 0x55);
+        for (const QByteArray& bytes : {gzip.left(gzip.size() / 2), damaged, gzip.left(12)}) {
+            QFile::remove(folder + QStringLiteral("/cut.sdf"));
+            QVERIFY(WriteFile(folder + QStringLiteral("/cut.vcd"), bytes));
+            const Converted c = ConvertFile(folder + QStringLiteral("/cut.vcd"), folder + QStringLiteral("/cut.sdf"));
+            QCOMPARE(c.result, -1);
+            QVERIFY2(c.errorText.contains(QStringLiteral("could not be read to its end: its gzip stream is damaged or "
+                                                         "cut short")),
+                     qPrintable(c.errorText));
+            QVERIFY(!QFile::exists(c.sdf));
+        }
+        QVERIFY(WriteFile(folder + QStringLiteral("/bz.vcd"), QByteArray("BZh91AY&SY") + QByteArray(100, '\x7f')));
+        const Converted bzip2 = ConvertFile(folder + QStringLiteral("/bz.vcd"), folder + QStringLiteral("/bz.sdf"));
+        QCOMPARE(bzip2.result, -1);
+        QCOMPARE(bzip2.errorText,
+                 QStringLiteral("File %1/bz.vcd is not imported: it is compressed (bzip2); decompress it first.")
+                     .arg(folder));
     }
 
     void missingFileFails()

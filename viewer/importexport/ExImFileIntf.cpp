@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cstring>
+
 QString ExImRadixName(int radix)
 {
     switch (radix) {
@@ -20,18 +22,28 @@ QString ExImRadixName(int radix)
 void ExImSignalList::Append(std::unique_ptr<ExImSignal> signal)
 {
     totalWidth += signal->width;
-    signals.push_back(std::move(signal));
+    order.push_back(signal.get());
+    owned.push_back(std::move(signal));
+}
+
+ExImSignal& ExImSignalList::Add()
+{
+    added.emplace_back();
+    order.push_back(&added.back());
+    return added.back();
 }
 
 void ExImSignalList::Clear()
 {
-    signals.clear();
+    std::vector<ExImSignal*>().swap(order);
+    std::vector<std::unique_ptr<ExImSignal>>().swap(owned);
+    std::deque<ExImSignal>().swap(added);
     totalWidth = 0;
 }
 
 void ExImSignalList::ForgetValues()
 {
-    for (const auto& signal : signals) {
+    for (ExImSignal* signal : order) {
         signal->value = nullptr;
         signal->changed = false;
         signal->lastText.clear();
@@ -160,6 +172,20 @@ ExImFileIntfCsv::ExImFileIntfCsv() : decimal(std::make_unique<DecimalConverter>(
 
 ExImFileIntfCsv::~ExImFileIntfCsv() = default;
 
+QString ExImFileIntfCsv::CsvField(const QString& text)
+{
+    // As CSV readers take it: a field that holds the separator, a quote or
+    // a line end in quotes, its quotes doubled; every other field as it is.
+    for (const QChar c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            QString quoted = text;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            return QLatin1Char('"') + quoted + QLatin1Char('"');
+        }
+    }
+    return text;
+}
+
 QString ExImFileIntfCsv::FilePath() const
 {
     return PathWithExtension(QStringLiteral("csv"));
@@ -173,7 +199,7 @@ qint32 ExImFileIntfCsv::Open(bool forWriting)
     const ExImSignalList& list = settings->signalList;
     QStringList names, widths, radixes;
     for (int i = 0; i < list.Count(); ++i) {
-        names << list.At(i)->name;
+        names << CsvField(list.At(i)->name);
         widths << QString::number(list.At(i)->width);
         radixes << ExImRadixName(list.At(i)->radix);
     }
@@ -238,6 +264,15 @@ QString ExImFileIntfCsv::ValueText(const ExImSignal& signal)
     }
 }
 
+void ExImFileIntfCsv::TakeValue(ExImSignal& signal, const uchar* value)
+{
+    signal.value = value;
+    signal.lastText = ValueText(signal);
+    // The text stands for the value from here on: its bytes may go.
+    signal.value = nullptr;
+    signal.changed = false;
+}
+
 qint32 ExImFileIntfCsv::WriteSample(ExImData* data)
 {
     ExImSignalList* list = static_cast<ExImDataSignals*>(data)->Signals();
@@ -263,11 +298,42 @@ qint32 ExImFileIntfCsv::WriteSample(ExImData* data)
 // ---------------------------------------------------------------------------
 // VCD
 
+namespace {
+
+// The eight binary digits of each byte, the top bit first.
+struct ExImBinaryDigits
+{
+    char digits[256][8];
+    ExImBinaryDigits()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int bit = 0; bit < 8; ++bit)
+                digits[byte][bit] = ((byte >> (7 - bit)) & 1) ? '1' : '0';
+        }
+    }
+};
+const ExImBinaryDigits exImBinaryDigits;
+
+// A number's decimal digits at the end of buffer (20 bytes): where they begin.
+char* ExImDecimal(quint64 value, char* end)
+{
+    char* p = end;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return p;
+}
+
+}  // namespace
+
 ExImFileIntfVcd::~ExImFileIntfVcd()
 {
     // Reaches the file only while it is still open.
-    if (sampleCounter == 0 && file.isOpen())
-        stream << "#0\n";
+    if (sampleCounter == 0 && file.isOpen()) {
+        Put("#0\n", 3);
+        WriteOut();
+    }
 }
 
 QString ExImFileIntfVcd::FilePath() const
@@ -326,45 +392,182 @@ QString ExImFileIntfVcd::DateLine(const QDateTime& moment)
         .arg(moment.toString(QStringLiteral("yyyy/M/d")), moment.toString(QStringLiteral("HH:mm:ss")));
 }
 
+void ExImFileIntfVcd::WriteOut()
+{
+    // A failed write is seen when the file is put in place.
+    if (used > 0 && file.isOpen())
+        file.write(out.data(), qint64(used));
+    used = 0;
+}
+
 qint32 ExImFileIntfVcd::Open(bool forWriting)
 {
     firstSample = true;
     timeWritten = false;
+    used = 0;
     const qint32 res = ExImFileIntf::Open(forWriting);
     if (res != 0 || !forWriting)
         return res;
-    stream << DateLine(QDateTime::currentDateTime());
-    stream << VersionLine();
-    stream << "$timescale " << TimeScaleText(settings->timeUnitsPerSecond) << " $end\n";
-    stream << "$scope module DUT $end\n";
-    idCodes.clear();
+    out.resize(size_t(1) << 20);
+    Put(DateLine(QDateTime::currentDateTime()).toUtf8());
+    Put(VersionLine().toUtf8());
+    Put(QStringLiteral("$timescale %1 $end\n").arg(TimeScaleText(settings->timeUnitsPerSecond)).toUtf8());
+    Put("$scope module DUT $end\n", 23);
     const ExImSignalList& list = settings->signalList;
-    for (int i = 0; i < list.Count(); ++i) {
-        const QString code = IdCode(quint32(i));
-        idCodes.insert(i, code);
-        stream << "$var wire " << list.At(i)->width << " " << code << " " << list.At(i)->name << " $end\n";
+    const size_t count = size_t(list.Count());
+    codes.assign(count, 0);
+    codeLengths.assign(count, 0);
+    widths.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        // The code as IdCode makes it: a + index mod 26 in front, on while
+        // the index is 26 or more.
+        char letters[8];
+        int length = 0;
+        for (quint32 n = quint32(i);;) {
+            letters[7 - length++] = char('a' + n % 26);
+            if (n < 26)
+                break;
+            n /= 26;
+        }
+        quint64 packed = 0;
+        std::memcpy(&packed, letters + 8 - length, size_t(length));
+        codes[i] = packed;
+        codeLengths[i] = quint8(length);
+        const ExImSignal& signal = *list.At(int(i));
+        widths[i] = signal.width;
+        char digits[24];
+        const char* width = ExImDecimal(signal.width, digits + sizeof digits);
+        const size_t widthLength = size_t(digits + sizeof digits - width);
+        Put("$var wire ", 10);
+        Put(width, widthLength);
+        *Room(1) = ' ';
+        Put(letters + 8 - length, size_t(length));
+        *Room(1) = ' ';
+        PutText(signal.name);
+        Put(" $end\n", 6);
     }
-    stream << "$upscope $end\n";
-    stream << "$enddefinitions $end\n\n";
+    Put("$upscope $end\n", 14);
+    Put("$enddefinitions $end\n\n", 22);
     return 0;
+}
+
+// The UTF-8 bytes of a text, a plain ASCII one without a conversion.
+void ExImFileIntfVcd::PutText(const QString& text)
+{
+    const QChar* chars = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        if (chars[i].unicode() >= 0x80) {
+            Put(text.toUtf8());
+            return;
+        }
+    }
+    char* to = Room(size_t(size));
+    for (int i = 0; i < size; ++i)
+        to[i] = char(chars[i].unicode());
+}
+
+void ExImFileIntfVcd::PutValue(quint32 width, const uchar* value)
+{
+    char* p = Room(size_t(width) + 2);
+    *p++ = 'b';
+    if (!value) {
+        std::memset(p, 'x', width);
+        p += width;
+    } else {
+        // The top byte holds the bits the width leaves, the others eight.
+        const quint32 bytes = (width + 7) / 8;
+        const int topBits = int((width - 1) % 8) + 1;
+        std::memcpy(p, exImBinaryDigits.digits[value[bytes - 1]] + 8 - topBits, size_t(topBits));
+        p += topBits;
+        for (quint32 i = bytes - 1; i-- > 0;) {
+            std::memcpy(p, exImBinaryDigits.digits[value[i]], 8);
+            p += 8;
+        }
+    }
+    *p = ' ';
+}
+
+void ExImFileIntfVcd::ValueLine(int index, const uchar* value)
+{
+    const quint32 width = widths[size_t(index)];
+    // The code's eight bytes at once, its length counted.
+    const size_t length = codeLengths[size_t(index)];
+    if (width < 2) {
+        // A signal without value bytes reads 0.
+        char* at = Room(10);
+        at[0] = !value ? 'x' : (width == 1 && (value[0] & 1)) ? '1' : '0';
+        std::memcpy(at + 1, &codes[size_t(index)], 8);
+        at[1 + length] = '\n';
+        used -= 8 - length;
+        return;
+    }
+    PutValue(width, value);
+    char* at = Room(9);
+    std::memcpy(at, &codes[size_t(index)], 8);
+    at[length] = '\n';
+    used -= 8 - length;
+}
+
+void ExImFileIntfVcd::ChangeLines(const SdfMergedChanges& merged, const SdfMergedChanges::Change* begin,
+                                  const SdfMergedChanges::Change* end, quint64 shift)
+{
+    for (const SdfMergedChanges::Change* c = begin; c != end; ++c) {
+        const quint64 sample = c->time + shift;
+        if (!timeWritten || sample != lastTime)
+            TimeLine(sample);
+        const size_t index = c->column;
+        const uchar* value = merged.Value(*c);
+        const quint32 width = widths[index];
+        const size_t length = codeLengths[index];
+        if (width == 1) {
+            char* at = Room(10);
+            at[0] = (value[0] & 1) ? '1' : '0';
+            std::memcpy(at + 1, &codes[index], 8);
+            at[1 + length] = '\n';
+            used -= 8 - length;
+        } else {
+            ValueLine(int(index), value);
+        }
+    }
+}
+
+void ExImFileIntfVcd::TimeLine(quint64 sampleNr)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    *--end = '\n';
+    char* begin = ExImDecimal(sampleNr, end);
+    *--begin = '#';
+    Put(begin, int(digits + sizeof digits - begin));
+    timeWritten = true;
+    lastTime = sampleNr;
+}
+
+void ExImFileIntfVcd::BeginDumpVars()
+{
+    Put("$dumpvars\n", 10);
+}
+
+void ExImFileIntfVcd::EndDumpVars()
+{
+    Put("$end\n\n", 6);
+    firstSample = false;
 }
 
 void ExImFileIntfVcd::WriteValueLine(int index, ExImSignal& signal)
 {
-    const QString code = idCodes.value(index);
+    ValueLine(index, signal.value);
+    // The text of the line, as the record keeps it.
     QString text;
     if (signal.width < 2) {
         text = signal.value ? QString::number(signal.value[0] & 1) : QStringLiteral("x");
-        stream << text << code << "\n";
+    } else if (!signal.value) {
+        text = QString(int(signal.width), QLatin1Char('x'));
     } else {
-        if (!signal.value) {
-            text = QString(int(signal.width), QLatin1Char('x'));
-        } else {
-            text.reserve(int(signal.width));
-            for (int bit = int(signal.width) - 1; bit >= 0; --bit)
-                text += ((signal.value[bit / 8] >> (bit % 8)) & 1) ? QLatin1Char('1') : QLatin1Char('0');
-        }
-        stream << "b" << text << " " << code << "\n";
+        text.reserve(int(signal.width));
+        for (int bit = int(signal.width) - 1; bit >= 0; --bit)
+            text += ((signal.value[bit / 8] >> (bit % 8)) & 1) ? QLatin1Char('1') : QLatin1Char('0');
     }
     signal.lastText = text;
     signal.changed = false;
@@ -375,11 +578,10 @@ qint32 ExImFileIntfVcd::WriteSample(ExImData* data)
     ExImSignalList* list = static_cast<ExImDataSignals*>(data)->Signals();
     const int count = list ? list->Count() : 0;
     if (firstSample) {
-        stream << "$dumpvars\n";
+        BeginDumpVars();
         for (int i = 0; i < count; ++i)
             WriteValueLine(i, *list->At(i));
-        stream << "$end\n\n";
-        firstSample = false;
+        EndDumpVars();
     } else {
         bool timeLine = false;
         for (int i = 0; i < count; ++i)
@@ -404,10 +606,8 @@ void ExImFileIntfVcd::WriteChange(int index, ExImSignal& signal, bool& timeLine)
     if (!signal.changed)
         return;
     if (!timeLine) {
-        stream << "#" << sampleCounter << "\n";
+        TimeLine(sampleCounter);
         timeLine = true;
-        timeWritten = true;
-        lastTime = sampleCounter;
     }
     WriteValueLine(index, signal);
 }
@@ -417,10 +617,8 @@ bool ExImFileIntfVcd::Flush(quint64 last)
     // The closing time line marks the end of the dump, unless a line of that
     // time was written already. The $dumpvars block carries no time line, so
     // an export of one sample still ends with "#0".
-    if (file.isOpen() && (!timeWritten || last > lastTime)) {
-        stream << "#" << last << "\n";
-        timeWritten = true;
-        lastTime = last;
-    }
+    if (file.isOpen() && (!timeWritten || last > lastTime))
+        TimeLine(last);
+    WriteOut();
     return ExImFileIntf::Flush(last);
 }

@@ -8,11 +8,14 @@
 
 #include <QDateTime>
 #include "common/ZarSaveFile.h"
+#include "sdf/SdfMergedChanges.h"
 
 #include <QHash>
 #include <QString>
 #include <QTextStream>
 
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -56,16 +59,23 @@ public:
 
     // Takes the signal over and adds its width to the totals.
     void Append(std::unique_ptr<ExImSignal> signal);
+    // A new signal at the end, kept with the others of its kind in blocks
+    // (a list of a million signals is not a million allocations); the
+    // caller sets it up (SetWidth) and then counts its width (Counted).
+    ExImSignal& Add();
+    void Counted(const ExImSignal& signal) { totalWidth += signal.width; }
     void Clear();
     // Every signal without a value and without a text written.
     void ForgetValues();
-    int Count() const { return int(signals.size()); }
-    ExImSignal* At(int index) const { return signals[std::size_t(index)].get(); }
+    int Count() const { return int(order.size()); }
+    ExImSignal* At(int index) const { return order[std::size_t(index)]; }
     quint32 TotalWidth() const { return totalWidth; }
     quint32 TotalBytes() const { return (totalWidth + 7) / 8; }
 
 private:
-    std::vector<std::unique_ptr<ExImSignal>> signals;
+    std::vector<ExImSignal*> order;
+    std::vector<std::unique_ptr<ExImSignal>> owned;  // those appended
+    std::deque<ExImSignal> added;                    // those added
     quint32 totalWidth = 0;
 };
 
@@ -167,6 +177,12 @@ public:
 
     // The text of a value in the radix; x digits without a value.
     QString ValueText(const ExImSignal& signal);
+    // A field of a row: quoted when it holds a comma, a quote or a line end.
+    static QString CsvField(const QString& text);
+    // The signal's next cells are the text of this value (not kept), as if
+    // it was handed in and written: for a walk whose values go before the
+    // row is written.
+    void TakeValue(ExImSignal& signal, const uchar* value);
 
 private:
     std::unique_ptr<DecimalConverter> decimal;
@@ -186,6 +202,24 @@ public:
     // others.
     qint32 WriteChanges(ExImData* data, const std::vector<int>& changed);
 
+    // The same bytes from values handed in one by one, for a walk by
+    // changes (ExImSdfWriter), without the signal records' values and
+    // texts: whether the next sample is the file's first (the $dumpvars
+    // block, which BeginDumpVars opens and EndDumpVars closes, holds every
+    // signal in list order); then a time line before the values of each
+    // later sample (TimeLine), and the value line of each signal that
+    // changed (ValueLine; null: no value, x digits).
+    bool AtFirstSample() const { return firstSample; }
+    void BeginDumpVars();
+    void EndDumpVars();
+    void TimeLine(quint64 sampleNr);
+    void ValueLine(int index, const uchar* value);
+    // The lines of a run of changes in time order (SdfMergedChanges), the
+    // change at time t written at sample t + shift: a time line before the
+    // first of each sample.
+    void ChangeLines(const SdfMergedChanges& merged, const SdfMergedChanges::Change* begin,
+                     const SdfMergedChanges::Change* end, quint64 shift);
+
     // "1ps" for 0; a unit of exactly 1, 10 or 100 of a time unit (the only
     // forms every VCD reader takes) in that form, from 1fs up to 1s; any
     // other unit as its time in fs, ps, ns or us ("8ns", "2000us").
@@ -202,8 +236,34 @@ private:
     // The value line of a signal that changed, after the sample's time line
     // when it is the first.
     void WriteChange(int index, ExImSignal& signal, bool& timeLine);
+    // The bytes go out in pieces of about a megabyte: Room gives the place
+    // of size more bytes, which then count as written.
+    char* Room(size_t size)
+    {
+        if (used + size > out.size()) {
+            WriteOut();
+            if (size > out.size())
+                out.resize(size);
+        }
+        char* at = out.data() + used;
+        used += size;
+        return at;
+    }
+    void Put(const char* bytes, size_t size) { std::memcpy(Room(size), bytes, size); }
+    void Put(const QByteArray& bytes) { Put(bytes.constData(), size_t(bytes.size())); }
+    void WriteOut();
+    void PutText(const QString& text);
+    // "b", the value digits of a signal of a width of 2 or more (its bits
+    // from the top one down, x digits without a value) and a blank.
+    void PutValue(quint32 width, const uchar* value);
 
-    QHash<int, QString> idCodes;
+    // By signal index: the identifier code (up to 8 letters, the first in
+    // the lowest byte) with its length, and the width.
+    std::vector<quint64> codes;
+    std::vector<quint8> codeLengths;
+    std::vector<quint32> widths;
+    std::vector<char> out;
+    size_t used = 0;
     bool firstSample = false;
     // The last "#" line written, so that the closing line is not repeated.
     bool timeWritten = false;

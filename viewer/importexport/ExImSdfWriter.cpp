@@ -1,9 +1,14 @@
 #include "ExImSdfWriter.h"
 
 #include "sdf/SdfIntf.h"
+#include "sdf/SdfMergedChanges.h"
 #include "sdf/SdfSignal.h"
 
 #include <QSet>
+
+#include <algorithm>
+
+#include <vector>
 
 ExImSdfWriter::ExImSdfWriter(SdfIntf* sdf) : sdf(sdf)
 {
@@ -32,12 +37,28 @@ void ExImSdfWriter::SetOutput(int format, const QString& outputFolder, const QSt
 void ExImSdfWriter::SetSignals(const QVector<const SdfSignal*>& definitions)
 {
     columns.clear();
+    columns.reserve(size_t(definitions.size()));
+    // Ids seen by number when they are numbered closely (as producers number
+    // them), else in a set.
+    quint32 largest = 0;
+    for (const SdfSignal* signal : definitions)
+        largest = signal ? qMax(largest, signal->id) : largest;
+    const bool byNumber = qint64(largest) <= 4 * qint64(definitions.size()) + 1024;
+    std::vector<bool> seen(byNumber ? size_t(largest) + 1 : 0, false);
     QSet<quint32> taken;
     for (const SdfSignal* signal : definitions) {
-        if (!signal || taken.contains(signal->id))
+        if (!signal)
             continue;
-        taken.insert(signal->id);
-        columns.append({signal->id, signal->name, quint32(qMax(0, signal->width))});
+        if (byNumber) {
+            if (seen[signal->id])
+                continue;
+            seen[signal->id] = true;
+        } else {
+            if (taken.contains(signal->id))
+                continue;
+            taken.insert(signal->id);
+        }
+        columns.push_back({signal->id, signal, quint32(qMax(0, signal->width))});
     }
 }
 
@@ -48,6 +69,8 @@ QString ExImSdfWriter::FilePath()
 
 QString ExImSdfWriter::ErrorText() const
 {
+    if (!readError.isEmpty())
+        return readError;
     return writer ? writer->ErrorText() : QString();
 }
 
@@ -57,20 +80,22 @@ double ExImSdfWriter::Progress() const
     return all ? double(passed.load()) / double(all) * 100.0 : 0.0;
 }
 
-void ExImSdfWriter::PrepareSignals(ExImSignalReaders& readers)
+void ExImSdfWriter::PrepareSignals(ExImSignalReaders* readers)
 {
     settings.signalList.Clear();
-    readers.Clear();
+    if (readers)
+        readers->Clear();
     quint32 offset = 0;
-    for (const Column& column : qAsConst(columns)) {
-        auto signal = std::make_unique<ExImSignal>();
-        signal->name = column.name;
-        signal->SetWidth(column.width);
-        signal->bitOffset = offset;
-        signal->radix = radix;
+    for (const Column& column : columns) {
+        ExImSignal& signal = settings.signalList.Add();
+        signal.name = column.signal->name;
+        signal.SetWidth(column.width);
+        signal.bitOffset = offset;
+        signal.radix = radix;
         offset += column.width;
-        readers.Add(column.id, signal.get());
-        settings.signalList.Append(std::move(signal));
+        settings.signalList.Counted(signal);
+        if (readers)
+            readers->Add(column.id, &signal);
     }
 }
 
@@ -145,6 +170,118 @@ void ExImSdfWriter::ExportRange(ExImSignalReaders& readers, quint64 first, quint
     passed.store(passedBefore + last + 1 - first);
 }
 
+qint64 ExImSdfWriter::BudgetFor(int signalCount)
+{
+    // What the export keeps of each signal beside the walk's budget: its
+    // column, its record, the writer's code and width, the walk's place in
+    // its blocks and its queue entry.
+    constexpr qint64 PerSignal = 160;
+    constexpr qint64 Most = qint64(128) << 20;
+    constexpr qint64 Least = qint64(32) << 20;
+    return std::clamp(MemoryBound - PerSignal * qint64(signalCount), Least, Most);
+}
+
+void ExImSdfWriter::ExportChanges(SdfMergedChanges& merged, quint64 first, quint64 last,
+                                  const std::atomic<bool>& abort)
+{
+    const quint64 passedBefore = passed.load();
+    rangeFirst = first;
+    merged.Start(first, last);
+    const SdfMergedChanges::Change* begin = nullptr;
+    const SdfMergedChanges::Change* end = nullptr;
+    ExImSignalList& list = settings.signalList;
+    if (settings.format == 2) {
+        // The values in force first: the $dumpvars block of the file's first
+        // sample, every signal in it; a later range's first sample, a time
+        // line and the signals with a value.
+        auto* vcd = static_cast<ExImFileIntfVcd*>(writer.get());
+        const bool dumpVars = vcd->AtFirstSample();
+        bool timeLine = false;
+        if (dumpVars)
+            vcd->BeginDumpVars();
+        while (merged.NextStart(begin, end)) {
+            for (const SdfMergedChanges::Change* c = begin; c != end; ++c) {
+                const uchar* value = c->value == SdfMergedChanges::NoValue ? nullptr : merged.Value(*c);
+                if (dumpVars) {
+                    vcd->ValueLine(int(c->column), value);
+                } else if (value) {
+                    if (!timeLine)
+                        vcd->TimeLine(numberBase);
+                    timeLine = true;
+                    vcd->ValueLine(int(c->column), value);
+                }
+            }
+        }
+        if (dumpVars)
+            vcd->EndDumpVars();
+        writer->SetSampleNr(numberBase + 1);
+        // Each sample after the range's first is written once (a time line
+        // of a sample written before is not repeated).
+        while (!abort.load() && merged.Next(begin, end)) {
+            vcd->ChangeLines(merged, begin, end, numberBase - first);
+            const quint64 time = (end - 1)->time;
+            writer->SetSampleNr(numberBase + time - first + 1);
+            passed.store(passedBefore + time + 1 - first);
+        }
+        if (!abort.load())
+            passed.store(passedBefore + last + 1 - first);
+        return;
+    }
+
+    // A CSV row holds every signal: each value's text is made as it comes,
+    // so the row needs no value kept.
+    auto* csv = static_cast<ExImFileIntfCsv*>(writer.get());
+    while (merged.NextStart(begin, end)) {
+        for (const SdfMergedChanges::Change* c = begin; c != end; ++c) {
+            if (c->value != SdfMergedChanges::NoValue)
+                csv->TakeValue(*list.At(int(c->column)), merged.Value(*c));
+        }
+    }
+    WriteAt(first);
+    quint64 written = first;  // the last row written
+    // Every sample's row: the rows up to until keep the values written last.
+    const auto rowsUpTo = [&](quint64 until) {
+        if (settings.format != 0)
+            return true;
+        for (quint64 s = written + 1; s < until; ++s) {
+            if ((s & 0xFFF) == 0) {
+                passed.store(passedBefore + s - first);
+                if (abort.load())
+                    return false;
+            }
+            WriteAt(s);
+            written = s;
+        }
+        return true;
+    };
+    bool open = false;  // the row of time at is still to be written
+    quint64 at = first;
+    bool going = true;
+    while (going && !abort.load() && merged.Next(begin, end)) {
+        for (const SdfMergedChanges::Change* c = begin; going && c != end; ++c) {
+            if (!open || c->time != at) {
+                if (open) {
+                    WriteAt(at);
+                    written = at;
+                }
+                going = rowsUpTo(c->time);
+                open = true;
+                at = c->time;
+            }
+            csv->TakeValue(*list.At(int(c->column)), merged.Value(*c));
+        }
+        passed.store(passedBefore + at - first);
+    }
+    if (!going || abort.load())
+        return;
+    if (open) {
+        WriteAt(at);
+        written = at;
+    }
+    if (rowsUpTo(last + 1))
+        passed.store(passedBefore + last + 1 - first);
+}
+
 int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>& abort, bool* aborted)
 {
     if (aborted)
@@ -163,9 +300,21 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
     sdf->SetFoldingLevel(0);
     int result = 0;
     quint64 written = 0;
+    readError.clear();
+    // A local file's changes are read straight from it; a file on the unit
+    // goes through the database's cursor.
+    QVector<quint32> ids;
+    QVector<int> cellBytes;
+    for (const Column& column : columns) {
+        ids.append(column.id);
+        cellBytes.append(int((column.width + 7) / 8));
+    }
+    std::unique_ptr<SdfMergedChanges> merged = sdf->MergedChanges(ids, cellBytes);
+    if (merged)
+        merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(int(columns.size())));
     ExImSignalReaders readers;
     readers.SetSdf(sdf);
-    PrepareSignals(readers);
+    PrepareSignals(merged ? nullptr : &readers);
     // The VCD's time scale: one sample is one time unit of the database.
     settings.timeUnitsPerSecond = quint64(qMax<qint64>(0, sdf->TimeUnitsPerSecond()));
     if (!writer->CanWrite())
@@ -179,8 +328,15 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
         // Each range starts from the values in force at its first sample.
         settings.signalList.ForgetValues();
         numberBase = settings.format == 2 ? written : 0;
-        ExportRange(readers, first, last, abort);
+        if (merged)
+            ExportChanges(*merged, first, last, abort);
+        else
+            ExportRange(readers, first, last, abort);
         written += last - first + 1;
+        if (merged && merged->Failed()) {
+            readError = QStringLiteral("The signal database could not be read.");
+            result = -1;
+        }
     }
     if (aborted)
         *aborted = abort.load();

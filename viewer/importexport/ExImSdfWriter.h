@@ -19,6 +19,7 @@
 #include <memory>
 
 class SdfIntf;
+class SdfMergedChanges;
 class SdfSignal;
 
 class ExImSdfWriter
@@ -36,6 +37,8 @@ public:
     void SetOutput(int format, const QString& outputFolder, const QString& fileName, int radix,
                    bool withTimestamp = false);
     // The signals in column order; a signal listed twice is written once.
+    // They are the database's own, and stay valid until Run has written
+    // them (the database stays open, as Run needs it anyway).
     void SetSignals(const QVector<const SdfSignal*>& definitions);
 
     // Writes the ranges (checked against the database by the caller) under
@@ -46,6 +49,15 @@ public:
     // the next sample step and skips the rest; what was written stays.
     int Run(const QList<SampleRange>& ranges, const std::atomic<bool>& abort, bool* aborted = nullptr);
 
+    // The memory an export holds beside the open database, about: the
+    // signals' records and the walk over a local file's changes, whose
+    // budget (SdfMergedChanges::SetBudget) is what the signals leave of it,
+    // within 32 and 128 MiB.
+    static constexpr qint64 MemoryBound = qint64(256) << 20;
+    static qint64 BudgetFor(int signalCount);
+    // The walk's budget instead (0: BudgetFor).
+    void SetMemoryBudget(qint64 bytes) { memoryBudget = bytes; }
+
     // Per cent of the samples of all ranges passed; any thread.
     double Progress() const;
     // The file Run writes (valid after SetOutput).
@@ -54,8 +66,13 @@ public:
     QString ErrorText() const;
 
 private:
-    void PrepareSignals(ExImSignalReaders& readers);
+    // The signal records, and for the walk through the database's cursor
+    // their readers.
+    void PrepareSignals(ExImSignalReaders* readers);
     void ExportRange(ExImSignalReaders& readers, quint64 first, quint64 last, const std::atomic<bool>& abort);
+    // The same walk over the changes of a local file, read a window of time
+    // at a time: the cost follows the changes, the memory stays bounded.
+    void ExportChanges(SdfMergedChanges& merged, quint64 first, quint64 last, const std::atomic<bool>& abort);
     void WriteAt(quint64 sampleNr);
 
     SdfIntf* sdf;
@@ -64,13 +81,17 @@ private:
     ExImDataSignals data;
     int radix = 1;
     bool withTimestamp = false;
+    qint64 memoryBudget = 0;
+    QString readError;
+    // The signals by their definitions, which the open database keeps (a
+    // copy of a million names would cost more than the export's walk).
     struct Column
     {
         quint32 id;
-        QString name;
+        const SdfSignal* signal;
         quint32 width;
     };
-    QVector<Column> columns;
+    std::vector<Column> columns;
     // Sample numbers continue across ranges (VCD) or restart (CSV).
     quint64 numberBase = 0;
     quint64 rangeFirst = 0;

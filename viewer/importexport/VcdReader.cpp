@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QVector>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -30,6 +32,9 @@ constexpr int VcdMaxBitIndex = VcdMaxWidth - 1;
 // The encoder keeps times in 56 bits.
 constexpr quint64 VcdMaxTime = (quint64(1) << 56) - 1;
 constexpr qint64 VcdReadChunk = qint64(4) << 20;
+// A compressed dump is read a megabyte at a time; the inflater's state.
+constexpr qint64 VcdCompressedChunk = qint64(1) << 20;
+constexpr qint64 VcdInflaterBytes = qint64(64) << 10;
 // A longer word is refused: no value, code or name comes near it.
 constexpr qint64 VcdMaxWord = qint64(16) << 20;
 // A line shown in an error text is cut there.
@@ -41,15 +46,24 @@ constexpr qint64 VcdMaxBatchBytes = qint64(12) << 20;
 constexpr qint64 VcdMinBatchBytes = qint64(64) << 10;
 // Words of a header command kept (no command we read needs more).
 constexpr int VcdKeptWords = 8;
-// What a declaration holds beside its texts, about: records, hash and list
-// nodes, allocation overheads.
-constexpr qint64 VcdScopeBytes = 96;
-constexpr qint64 VcdVarBytes = 128;
+// What the declarations hold beside their lists, about: each bit select
+// (its map node with the allocation's own bytes) and each bus of them (its
+// entry in the index of the buses by name).
 constexpr qint64 VcdBitBytes = 64;
-// What a signal holds from the setup to the end, beside its name and value
-// bytes: its definition, state, code entry, the encoder's per-signal
-// records and its block index entry.
-constexpr qint64 VcdSignalBytes = 480;
+constexpr qint64 VcdBusIndexBytes = 96;
+// What a signal holds beside its name and value bytes: from the setup to
+// the end, its definition and its state and value width; while the signals
+// are made, its code's entry; from then on, the encoder's records of it
+// and, written, its raw block's entry in the new file's index (sorted when
+// the file is finished). Measured at a million signals.
+constexpr qint64 VcdSignalBytes = 72;
+constexpr qint64 VcdCodeBytes = 48;
+constexpr qint64 VcdEncodedSignalBytes = 28 + 48;
+// A name of that many characters, as the signal's definition keeps it.
+constexpr qint64 VcdNameBytes(qint64 length)
+{
+    return 2 * length + 40;
+}
 // The share of the bound (one part in this many) that the encoding state of
 // all signals may take at most when each signal keeps it from batch to
 // batch; beyond it the encoder spills the changes to a temporary file.
@@ -81,6 +95,12 @@ const VcdDigits vcdDigits;
 class VcdTokenSource
 {
 public:
+    ~VcdTokenSource()
+    {
+        if (gzip)
+            inflateEnd(&stream);
+    }
+
     // False, with why, for a file that does not open for reading or is no
     // regular file: a pipe would hold the open until a writer came, a
     // device (/dev/zero) would be read without end.
@@ -92,16 +112,31 @@ public:
         // Not zeroed: only what is read is ever touched.
         Allocate(size_t(VcdReadChunk) + 1);
         buffer[0] = ' ';
+        // A dump compressed by gzip is read through the inflater.
+        const QByteArray magic = file.peek(4);
+        compression = CompressionOf(magic);
+        if (magic.startsWith("\x1f\x8b")) {
+            stream = z_stream();
+            if (inflateInit2(&stream, 15 + 16) != Z_OK)
+                return false;
+            gzip = true;
+            compressed.reset(new char[size_t(VcdCompressedChunk)]);
+        }
         return true;
     }
     qint64 Size() const { return file.size(); }
-    // Bytes of the file read as words and white space so far.
-    qint64 Position() const { return bufferOffset + qint64(pos); }
+    // Bytes of the file read as words and white space so far (of a gzip
+    // file, its compressed bytes).
+    qint64 Position() const { return gzip ? file.pos() - qint64(stream.avail_in) : bufferOffset + qint64(pos); }
     bool ReadFailed() const { return readFailed; }
     // A word longer than VcdMaxWord ended the reading.
     bool TooLong() const { return tooLong; }
     // Bytes the reader holds.
-    qint64 HeldBytes() const { return qint64(bufferSize); }
+    qint64 HeldBytes() const { return qint64(bufferSize) + (gzip ? VcdCompressedChunk + VcdInflaterBytes : 0); }
+    // The compression the file begins with ("gzip", "bzip2", ...); empty
+    // for none known.
+    QString Compression() const { return compression; }
+    bool Inflated() const { return gzip; }
 
     bool Next(const char*& begin, const char*& end)
     {
@@ -235,7 +270,7 @@ private:
         bufferOffset += qint64(keep);
         pos -= keep;
         fill -= keep;
-        const qint64 got = file.read(buffer.get() + fill, qint64(bufferSize - 1 - fill));
+        const qint64 got = ReadInput(buffer.get() + fill, qint64(bufferSize - 1 - fill));
         if (got > 0)
             fill += size_t(got);
         buffer[fill] = ' ';
@@ -248,7 +283,69 @@ private:
         return true;
     }
 
+    static QString CompressionOf(const QByteArray& magic)
+    {
+        if (magic.startsWith("\x1f\x8b"))
+            return QStringLiteral("gzip");
+        if (magic.startsWith("BZh"))
+            return QStringLiteral("bzip2");
+        if (magic.startsWith("\xfd" "7zX"))
+            return QStringLiteral("xz");
+        if (magic.startsWith("\x28\xb5\x2f\xfd"))
+            return QStringLiteral("zstd");
+        if (magic.startsWith("PK\x03\x04"))
+            return QStringLiteral("zip");
+        return QString();
+    }
+
+    // Up to max bytes of the dump: the file's, or inflated from it. -1 when
+    // the file cannot be read, or its compressed stream is damaged or ends
+    // early (after the bytes it gave).
+    qint64 ReadInput(char* to, qint64 max)
+    {
+        if (!gzip)
+            return file.read(to, max);
+        if (inputFailed)
+            return -1;
+        stream.next_out = reinterpret_cast<Bytef*>(to);
+        stream.avail_out = uInt(std::min<qint64>(max, qint64(1) << 30));
+        const uInt wanted = stream.avail_out;
+        while (stream.avail_out > 0 && !streamEnded) {
+            if (stream.avail_in == 0) {
+                const qint64 got = file.read(compressed.get(), VcdCompressedChunk);
+                if (got <= 0) {
+                    // Before the stream's end: damaged or cut short.
+                    inputFailed = true;
+                    break;
+                }
+                stream.next_in = reinterpret_cast<Bytef*>(compressed.get());
+                stream.avail_in = uInt(got);
+            }
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                // gzip files may hold several members one after the other.
+                if (stream.avail_in == 0 && file.atEnd())
+                    streamEnded = true;
+                else if (inflateReset(&stream) != Z_OK)
+                    inputFailed = true;
+                continue;
+            }
+            if (result != Z_OK) {
+                inputFailed = true;
+                break;
+            }
+        }
+        const qint64 given = qint64(wanted - stream.avail_out);
+        return given > 0 || !inputFailed ? given : -1;
+    }
+
     QFile file;
+    QString compression;
+    bool gzip = false;
+    z_stream stream = {};
+    std::unique_ptr<char[]> compressed;
+    bool streamEnded = false;
+    bool inputFailed = false;
     std::unique_ptr<char[]> buffer;
     size_t bufferSize = 0;
     qint64 bufferOffset = 0;
@@ -427,20 +524,18 @@ struct VcdVar
     bool event = false;
 };
 
-// One variable after the walk, in signal order.
-struct VcdFlatVar
-{
-    QString fullName;
-    int var;
-};
-
 class VcdHeader
 {
 public:
     VcdHeader() { scopes.push_back(VcdScope{Store("ROOT")}); }
 
-    // Bytes held, about.
-    qint64 HeldBytes() const { return held; }
+    // Bytes held, about: the lists as allocated, and what bit selects add.
+    qint64 HeldBytes() const
+    {
+        return held + qint64(text.capacity()) + qint64(scopes.capacity() * sizeof(VcdScope)) +
+               qint64(vars.capacity() * sizeof(VcdVar)) + qint64(stack.capacity() * sizeof(int)) +
+               qint64(buses.capacity() * sizeof(QMap<int, VcdCodeKey>));
+    }
     int VarCount() const { return int(vars.size()); }
     const VcdVar& Var(int index) const { return vars[size_t(index)]; }
     QByteArray Text(const VcdText& t) const { return QByteArray::fromRawData(text.data() + t.offset, int(t.length)); }
@@ -455,7 +550,6 @@ public:
         VcdChain(parent.firstChild, parent.lastChild, scopes, &VcdScope::nextSibling, index);
         stack.push_back(current);
         current = index;
-        held += VcdScopeBytes + name.size();
     }
     // The path of the current scope ("/top/sub"; empty at the root).
     QByteArray CurrentPath() const
@@ -486,7 +580,6 @@ public:
         var.width = width;
         var.event = event;
         Append(var);
-        held += VcdVarBytes + name.size();
     }
     // The bit selects of one name in one scope form one variable.
     void AddBit(const QByteArray& name, const VcdCodeKey& code, int bit)
@@ -502,9 +595,9 @@ public:
             buses.back().insert(bit, code);
             busIndex.insert(qMakePair(current, QByteArray(name.constData(), name.size())), int(vars.size()));
             Append(var);
-            held += VcdVarBytes + 2 * name.size();
+            held += VcdBusIndexBytes + name.size();
         }
-        held += VcdBitBytes + qint64(sizeof(VcdCodeKey));
+        held += VcdBitBytes;
     }
 
     // The bytes the full names of all variables take as texts.
@@ -517,19 +610,17 @@ public:
         return bytes;
     }
 
-    // Every variable with its full name ("%1/%2": the scope's path, the
-    // variable's name), in signal order.
-    void Flatten(std::vector<VcdFlatVar>& out) const
+    // Every variable in signal order: visit(variable, full name), the name
+    // "%1/%2" (the scope's path, the variable's name) valid during the call.
+    template <class Visit>
+    void ForEachVar(Visit visit) const
     {
-        QByteArray full;
+        std::vector<char> full;
         Walk([&](int var, const std::vector<char>& path, const VcdText& name) {
-            full.resize(int(path.size() + 1 + name.length));
-            if (!path.empty())
-                std::memcpy(full.data(), path.data(), path.size());
-            full[int(path.size())] = '/';
-            if (name.length > 0)
-                std::memcpy(full.data() + path.size() + 1, text.data() + name.offset, name.length);
-            out.push_back({QString::fromLatin1(full), var});
+            full.assign(path.begin(), path.end());
+            full.push_back('/');
+            full.insert(full.end(), text.data() + name.offset, text.data() + name.offset + name.length);
+            visit(var, full);
         });
     }
 
@@ -618,14 +709,46 @@ public:
         return hasher.Key(code.constData(), code.constData() + code.size());
     }
 
+    // Room for that many codes.
+    void Reserve(qint64 count)
+    {
+        targets.reserve(size_t(count));
+        heads.reserve(size_t(count));
+        tails.reserve(size_t(count));
+    }
+
+    // Codes that read as numbers (Seal) go by number into the table from the
+    // first on, while the numbers lie close together: the hash table then
+    // holds the others only. A number far from the rest sends them all into
+    // the hash table (Seal may bring them back).
     void Add(const VcdCodeKey& code, quint32 signal, qint32 bit)
     {
-        int index = Find(code);
-        if (index < 0) {
-            index = int(heads.size());
-            heads.push_back(-1);
-            tails.push_back(-1);
-            Insert(code, index);
+        int index = -1;
+        quint32 number = 0;
+        bool numbered = byNumber && !code.hashed && NumberOfKey(code.first, number);
+        if (numbered && qint64(number) >= qint64(direct.size()) && qint64(number) > 4 * inDirect + 4096) {
+            Unnumber();
+            numbered = false;
+        }
+        if (numbered) {
+            if (number >= direct.size())
+                direct.resize(std::max<size_t>(size_t(number) + 1, direct.size() + direct.size() / 2), -1);
+            index = direct[number];
+            if (index < 0) {
+                index = int(heads.size());
+                heads.push_back(-1);
+                tails.push_back(-1);
+                direct[number] = index;
+                ++inDirect;
+            }
+        } else {
+            index = Find(code);
+            if (index < 0) {
+                index = int(heads.size());
+                heads.push_back(-1);
+                tails.push_back(-1);
+                Insert(code, index);
+            }
         }
         // Appended at the end of the code's chain, kept by its last target:
         // targets in signal order, however many variables share the code.
@@ -647,6 +770,13 @@ public:
     // scattered. Codes of other shapes stay in the hash table.
     void Seal()
     {
+        if (byNumber) {
+            // The numbered codes are in the table already.
+            while (!direct.empty() && direct.back() < 0)
+                direct.pop_back();
+            direct.shrink_to_fit();
+            return;
+        }
         qint64 numbered = 0;
         quint32 largest = 0;
         const auto each = [this](auto visit) {
@@ -704,6 +834,41 @@ public:
 
 private:
     static size_t Slot(quint64 key, size_t mask) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask; }
+
+    // The number of a packed code (VcdCodeHasher::Pack), as Number reads it.
+    static bool NumberOfKey(quint64 key, quint32& number)
+    {
+        char bytes[8];
+        int length = 0;
+        for (; key != 0 && length < 8; key >>= 8)
+            bytes[length++] = char(key & 0xFF);
+        return length > 0 && Number(bytes, bytes + length, number);
+    }
+    // The packed code of a number: its digits 1 to 94, the lowest first.
+    static quint64 KeyOfNumber(quint32 number)
+    {
+        quint64 key = 0;
+        for (int shift = 0; number > 0; shift += 8) {
+            const quint32 digit = (number - 1) % 94 + 1;
+            key |= quint64(digit + 32) << shift;
+            number = (number - digit) / 94;
+        }
+        return key;
+    }
+    // The codes found by number go into the hash table.
+    void Unnumber()
+    {
+        byNumber = false;
+        for (size_t number = 0; number < direct.size(); ++number) {
+            if (direct[number] >= 0) {
+                VcdCodeKey key;
+                key.first = KeyOfNumber(quint32(number));
+                Insert(key, direct[number]);
+            }
+        }
+        std::vector<qint32>().swap(direct);
+        inDirect = 0;
+    }
 
     // A code of one to four printable characters (! to ~) as a number, its
     // first character the lowest digit, digits 1 to 94 (so that "!" and
@@ -783,7 +948,9 @@ private:
     QHash<VcdCodeKey, int> longCodes;
     std::vector<qint32> heads;  // by code index: its first target
     std::vector<qint32> tails;  // by code index: its last target
-    std::vector<qint32> direct;  // code number -> code index, -1 for none (Seal)
+    std::vector<qint32> direct;  // code number -> code index, -1 for none
+    bool byNumber = true;        // numbered codes go into direct as they come
+    qint64 inDirect = 0;         // codes in direct
     std::vector<VcdTarget> targets;
 };
 
@@ -859,7 +1026,7 @@ public:
     QString FailureReason() const { return openFailure.isEmpty() ? encoder.FailureReason() : openFailure; }
 
 private:
-    enum Reason { SyntaxError, TimeBackwards, TimeTooLarge, RealValue, StringValue };
+    enum Reason { SyntaxError, TimeBackwards, TimeTooLarge, RealValue, StringValue, LateDeclaration };
 
     bool Aborted() const { return reader.aborted.load(std::memory_order_relaxed); }
     bool NextWord(const char*& begin, const char*& end);
@@ -907,6 +1074,8 @@ private:
     VcdChangeBatch batch;
     qint64 batchBytes = VcdMaxBatchBytes;
     qint64 batchShare = 0;  // of held: the batches and the encoder's threads
+    qint64 stepBytesCounted = 0;  // of batchShare: the time step a batch may pass its size by
+    qint64 batchOverrun = 0;      // beyond that, the most a batch handed over passed it by
     int batches = 0;        // handed to the encoder before the last
 
     SdfSignalDefinitions definitions;
@@ -950,7 +1119,9 @@ int VcdConversion::Run()
         return Aborted() ? 0 : result;
     result = ReadBody();
     if (result == 0 && source.ReadFailed())
-        return Refuse(QStringLiteral("The file could not be read to its end.\nLine nr is : %1").arg(source.Line()));
+        return Refuse(QStringLiteral("The file could not be read to its end%1.\nLine nr is : %2")
+                          .arg(source.Inflated() ? QStringLiteral(": its gzip stream is damaged or cut short") : QString())
+                          .arg(source.Line()));
     if (result == 0 && source.TooLong())
         return RefuseMemory(QStringLiteral("a word longer than %1 MB").arg(VcdMaxWord >> 20));
     // A refused file is not finished: the new database is discarded.
@@ -977,10 +1148,15 @@ int VcdConversion::ReadHeader()
     while (!endOfDefinitions && !Aborted() && NextWord(begin, end)) {
         // A dump begins with a command ($date, $timescale, $scope ...);
         // anything else is another kind of file, not read any further.
-        if (first && *begin != '$')
+        if (first && *begin != '$') {
+            // A compressed dump that is not read here is named as such.
+            if (!source.Compression().isEmpty() && !source.Inflated())
+                return Refuse(QStringLiteral("File %1 is not imported: it is compressed (%2); decompress it first.")
+                                  .arg(reader.vcdFileName, source.Compression()));
             return Refuse(QStringLiteral("File %1 is not a value change dump: it does not begin with a "
                                          "declaration command.")
                               .arg(reader.vcdFileName));
+        }
         first = false;
         const int length = int(end - begin);
         if (length == 4 && std::memcmp(begin, "$end", 4) == 0) {
@@ -1007,6 +1183,10 @@ int VcdConversion::ReadHeader()
         return 0;
     if (source.TooLong())
         return RefuseMemory(QStringLiteral("a word longer than %1 MB").arg(VcdMaxWord >> 20));
+    if (source.ReadFailed())
+        return Refuse(QStringLiteral("File %1 could not be read to its end%2.")
+                          .arg(reader.vcdFileName, source.Inflated() ? QStringLiteral(": its gzip stream is damaged or cut short")
+                                                                      : QString()));
     if (first)
         return Refuse(QStringLiteral("File %1 is not a value change dump: it is empty.").arg(reader.vcdFileName));
     if (!endOfDefinitions)
@@ -1095,8 +1275,16 @@ int VcdConversion::VarCommand(const VcdCommand& words)
         }
         if (bit > VcdMaxBitIndex)
             return RefuseWidth(name, QStringLiteral("selects bit %1, beyond").arg(bit));
-        if (bit < 0)
-            return 0;  // not a bit of any bus we could hold
+        if (bit < 0) {
+            // Not a bit of any bus a signal holds: refused here rather than
+            // its values taken for those of an unknown code.
+            const QByteArray full = header->CurrentPath() + '/' + name;
+            const QByteArray shown = full.size() > 200 ? "..." + full.right(200) : full;
+            return Refuse(QStringLiteral("File %1 is not imported: variable %2 selects bit %3, below the bit 0 of "
+                                         "a signal.")
+                              .arg(reader.vcdFileName, QString::fromLatin1(shown))
+                              .arg(bit));
+        }
         header->AddBit(name, code, int(bit));
         return 0;
     }
@@ -1121,52 +1309,61 @@ int VcdConversion::SetUp()
     // names for every variable inside.
     if (OverLimit(header->HeldBytes() + header->NameBytes()))
         return RefuseMemory(QStringLiteral("the names of %1 variables").arg(header->VarCount()));
-    std::vector<VcdFlatVar> flat;
-    flat.reserve(size_t(header->VarCount()));
-    header->Flatten(flat);
 
     const int threads = std::max(1, SdfEncoderThreadCount());
     batchBytes = std::clamp(reader.memoryLimit / 16, VcdMinBatchBytes, VcdMaxBatchBytes);
+    const auto widthOf = [this](const VcdVar& var) {
+        // A bus of bit selects reaches up to its highest bit, so that
+        // "data [7]" ... "data [4]" alone still land on bits 7 to 4.
+        return var.bus >= 0 ? header->Bits(var).lastKey() + 1 : var.width;
+    };
     qint64 signalBytes = 0;
     qint64 busBytes = 0;
     qint64 stepBytes = 0;
     qint64 busyBytes = 0;
-    for (const VcdFlatVar& entry : flat) {
-        const VcdVar& var = header->Var(entry.var);
-        const int width = var.bus >= 0 ? header->Bits(var).lastKey() + 1 : var.width;
-        signalBytes += VcdSignalBytes + 2 * entry.fullName.size();
-        busBytes += var.bus >= 0 ? (width + 7) / 8 : 0;
-        stepBytes += VcdChangeBatch::BytesOf((width + 7) / 8);
-        busyBytes += VcdSdfEncoder::BusyStateBytesOf((width + 7) / 8);
-        widestBytes = std::max(widestBytes, (width + 7) / 8);
-    }
-    // From here on: the signals, two batches (each may pass its size by one
-    // time step in which every signal changes) and the encoder's sorted
-    // copy of one, the encoder's threads at work on the widest values, and
-    // the values being read.
-    batchShare = 3 * (batchBytes + stepBytes) + batchBytes / 2 + threads * VcdSdfEncoder::WorkBytesOf(widestBytes);
-    const qint64 fixed = signalBytes + busBytes + batchShare + 4 * qint64(widestBytes);
-    if (OverLimit(fixed))
-        return RefuseMemory(QStringLiteral("%1 signals of up to %2 bits").arg(flat.size()).arg(widestBytes * 8));
+    qint64 count = 0;
+    header->ForEachVar([&](int index, const std::vector<char>& name) {
+        const VcdVar& var = header->Var(index);
+        const int bytes = (widthOf(var) + 7) / 8;
+        signalBytes += VcdSignalBytes + VcdNameBytes(qint64(name.size()));
+        busBytes += var.bus >= 0 ? bytes : 0;
+        stepBytes += VcdChangeBatch::BytesOf(bytes);
+        busyBytes += VcdSdfEncoder::BusyStateBytesOf(bytes);
+        widestBytes = std::max(widestBytes, bytes);
+        ++count;
+    });
+    // While the signals are made: the declarations, the signals and the
+    // codes' table. From then on: the signals with the encoder's records of
+    // them, three batches' worth (two batches and the encoder's sorted copy
+    // of one; the batch being filled may pass its size by one time step in
+    // which every signal changes, and one handed over beyond its size is
+    // counted then, HandBatch), the encoder's threads at work on the widest
+    // values, and the values being read.
+    batchShare = 3 * batchBytes + stepBytes + batchBytes / 2 + threads * VcdSdfEncoder::WorkBytesOf(widestBytes);
+    stepBytesCounted = stepBytes;
+    const qint64 making = header->HeldBytes() + signalBytes + count * VcdCodeBytes;
+    const qint64 fixed = signalBytes + count * VcdEncodedSignalBytes + busBytes + batchShare + 4 * qint64(widestBytes);
+    if (OverLimit(std::max(making, fixed)))
+        return RefuseMemory(QStringLiteral("%1 signals of up to %2 bits").arg(count).arg(widestBytes * 8));
     // Signals whose state through a long dump could take more than this
     // share of the bound go through the encoder's temporary file when the
     // dump takes more than one batch, so that their state is held only a
     // group at a time.
     encoder.SetSpill(busyBytes > reader.memoryLimit / VcdSpillShare);
 
-    states.resize(flat.size());
-    valueBytes.resize(flat.size());
+    states.resize(size_t(count));
+    valueBytes.resize(size_t(count));
     busValues.assign(size_t(busBytes), 0);
+    codes.Reserve(count);
     size_t busOffset = 0;
-    for (size_t i = 0; i < flat.size(); ++i) {
-        const VcdVar& var = header->Var(flat[i].var);
+    quint32 i = 0;
+    header->ForEachVar([&](int index, const std::vector<char>& name) {
+        const VcdVar& var = header->Var(index);
         const bool bitSelects = var.bus >= 0;
-        // A bus of bit selects reaches up to its highest bit, so that
-        // "data [7]" ... "data [4]" alone still land on bits 7 to 4.
-        const int width = bitSelects ? header->Bits(var).lastKey() + 1 : var.width;
+        const int width = widthOf(var);
         SdfSignalDefinition definition;
         definition.kind = !bitSelects && width == 1 ? 1 : 2;
-        definition.name = flat[i].fullName;
+        definition.name = QString::fromLatin1(name.data(), int(name.size()));
         definition.SetWidth(width);
         definition.id = definitions.NextId();
         definitions.Add(definition);
@@ -1178,19 +1375,20 @@ int VcdConversion::SetUp()
             busOffset += size_t(valueBytes[i]);
             const QMap<int, VcdCodeKey>& bits = header->Bits(var);
             for (auto it = bits.cbegin(); it != bits.cend(); ++it)
-                codes.Add(it.value(), quint32(i), it.key());
+                codes.Add(it.value(), i, it.key());
         } else {
             if (var.event)
                 state.flags |= VcdSignalState::Event;
-            codes.Add(var.code, quint32(i), -1);
+            codes.Add(var.code, i, -1);
         }
-    }
+        ++i;
+    });
     codes.Seal();
     // The declarations have done their work.
-    flat.clear();
-    flat.shrink_to_fit();
     header.reset();
-    held = source.HeldBytes() + fixed + codes.HeldBytes();
+    // The codes' table (freed before the encoder finishes) takes less than
+    // what the finished signals take.
+    held = source.HeldBytes() + fixed;
 
     valueBuffer.assign(size_t(widestBytes), 0);
     maskedValue.assign(size_t(widestBytes), 0);
@@ -1226,6 +1424,10 @@ int VcdConversion::ReadBody()
             // $dumpvars, $dumpall, $dumpon and $dumpoff only frame values;
             // any other command ($comment ...) is passed over up to $end.
             const QByteArray keyword = QByteArray::fromRawData(begin, int(end - begin));
+            // A declaration among the changes would leave its code unknown
+            // and fail at its first value: named where it stands.
+            if (keyword == "$var")
+                return Fail(LateDeclaration);
             if (keyword != "$end" && !keyword.startsWith("$dump")) {
                 do {
                     if (!NextWord(begin, end))
@@ -1445,6 +1647,16 @@ void VcdConversion::CommitTouched()
 // would pass the bound.
 int VcdConversion::HandBatch()
 {
+    // A batch beyond its size by more than a time step counted for it: the
+    // batch and the encoder's sorted copy of it take the rest.
+    const qint64 beyond = batch.Bytes() - batchBytes - stepBytesCounted;
+    if (beyond > batchOverrun) {
+        const qint64 more = 2 * (beyond - batchOverrun);
+        if (OverLimit(more))
+            return RefuseMemory(QStringLiteral("a time step of %1 MB of changes").arg((batch.Bytes() >> 20) + 1));
+        held += more;
+        batchOverrun = beyond;
+    }
     if (encoder.Spills()) {
         // The changes go to the encoder's temporary file: nothing is held
         // per signal, a little per batch.
@@ -1453,7 +1665,8 @@ int VcdConversion::HandBatch()
         inBatch.clear();
         const qint64 more = encoder.SpillBytesPerBatch();
         if (OverLimit(more))
-            return RefuseMemory(QStringLiteral("the bookkeeping of %1 batches of changes").arg(batches));
+            return RefuseMemory(QStringLiteral("the bookkeeping of %1 batches of changes in the temporary file")
+                                    .arg(batches + 1));
         held += more;
     } else {
         qint64 more = 0;
@@ -1484,6 +1697,11 @@ int VcdConversion::HandBatch()
 
 int VcdConversion::Fail(Reason reason, bool previousWord)
 {
+    // Text cut short by a failed read is not the dump's fault.
+    if (source.ReadFailed())
+        return Refuse(QStringLiteral("The file could not be read to its end%1.\nLine nr is : %2")
+                          .arg(source.Inflated() ? QStringLiteral(": its gzip stream is damaged or cut short") : QString())
+                          .arg(source.Line(previousWord)));
     QString why;
     switch (reason) {
     case TimeBackwards:
@@ -1500,6 +1718,9 @@ int VcdConversion::Fail(Reason reason, bool previousWord)
         break;
     case SyntaxError:
         why = QStringLiteral("Syntax error.\n");
+        break;
+    case LateDeclaration:
+        why = QStringLiteral("Variables must be declared before $enddefinitions.\n");
         break;
     }
     reader.errorText = why + QStringLiteral("Line nr is : %1\nLine content is : %2")
@@ -1548,7 +1769,6 @@ int VcdConversion::Finish()
     // What only the reading needed goes before the encoding from the
     // temporary file, which may then take what the bound leaves beside the
     // signals' definitions.
-    held -= codes.HeldBytes();
     codes = VcdCodeTable();
     std::vector<VcdSignalState>().swap(states);
     std::vector<uchar>().swap(busValues);

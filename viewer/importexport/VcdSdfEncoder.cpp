@@ -290,7 +290,7 @@ int VcdSdfEncoder::Open()
     const int count = signalDefinitions->Count();
     definitions.assign(size_t(count), nullptr);
     valueBytes.assign(size_t(count), 1);
-    for (const SdfSignalDefinition* definition : signalDefinitions->Map()) {
+    for (const SdfSignalDefinition* definition : signalDefinitions->All()) {
         if (definition->id < 1 || definition->id > count)
             return -1;  // not numbered 1, 2, 3 ...
         definitions[size_t(definition->id - 1)] = definition;
