@@ -119,12 +119,12 @@ int FileReader::ReadAppended()
         result = indexDecoder->Decode(now[i]);
     if (result != 0)
         return result;
+    index->Seal();
     const QVector<quint32>& ids = table->Ids();
     for (int i = before; i < ids.size(); ++i) {
         if (!index->HasRawBlocks(ids[i]))
             return SdfResult::Corrupt;
     }
-    index->ComputeLevels();
     result = infoDecoder->Decode(headerDecoder->infoOffset);
     if (result == 0)
         result = CheckBlocks();

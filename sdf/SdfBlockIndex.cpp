@@ -83,6 +83,13 @@ void SdfBlockIndex::Reserve(size_t lists)
 void SdfBlockIndex::AddList(quint32 signalId, int level, const SdfBlockEntry* blocks, int count)
 {
     const quint64 key = Key(signalId, level);
+    if (sealed && firsts.size() != ranges.size()) {
+        // Sealing let go of where each list starts (the lists point there):
+        // taken back before the entries may move.
+        firsts.resize(ranges.size());
+        for (size_t r = 0; r < ranges.size(); ++r)
+            firsts[r] = quint32(ranges[r].list.data - entries.data());
+    }
     if (sealed || !raw.empty()) {
         // Added to after sealing: every key in the table again.
         std::vector<qint32>().swap(raw);
