@@ -46,9 +46,11 @@ bool WriteLog(const QString& path, qint64 bytes)
     QByteArray block;
     while (written < bytes) {
         block.clear();
-        for (int i = 0; i < 10000; ++i)
-            block += "2026-12-20 10:00:00 - session " + QByteArray::number(++line % 7) + ": line " +
+        for (int i = 0; i < 10000; ++i) {
+            ++line;
+            block += "2026-12-20 10:00:00 - session " + QByteArray::number(line % 7) + ": line " +
                      QByteArray::number(line).rightJustified(9, '0') + " of the unit's manager log\n";
+        }
         if (file.write(block) != block.size())
             return false;
         written += block.size();

@@ -167,16 +167,23 @@ grpc::Status StandinKhService::SystemUpdate(
         maxBytes = s.maxUpdateBytes;
         maxUploads = s.maxUpdateUploads;
     }
+    // The slot is given back before the last reply goes out: a client that
+    // has its answer may send the next update at once.
     struct UploadSlot
     {
         StandinState& s;
         bool taken;
+        bool held = true;
         explicit UploadSlot(StandinState& state, int most) : s(state), taken(++s.updateUploads <= most) {}
-        ~UploadSlot()
+        void Release()
         {
+            if (!held)
+                return;
+            held = false;
             --s.updateUploads;
             s.memoryToGiveBack = true;
         }
+        ~UploadSlot() { Release(); }
     } slot(s, maxUploads);
     if (!slot.taken) {
         khGrpc::SystemUpdateReply busy;
@@ -184,10 +191,12 @@ grpc::Status StandinKhService::SystemUpdate(
         busy.set_success(false);
         busy.set_message(Std(QStringLiteral("The Drune is receiving another update; send this one once it is done.")));
         busy.set_messagetype(2);
+        slot.Release();
         stream->Write(busy);
         s.Log(QStringLiteral("System update refused: another one is being received."));
         return grpc::Status::OK;
     }
+    s.Log(QStringLiteral("System update being received."));
     // The update folder as the walk reaches it: a link put in its place
     // leads nowhere outside the storage.
     const StandinFd folder = s.storage.MakeFolder(QStringLiteral("/usr/share/drune/update"), 1, nullptr);
@@ -218,6 +227,7 @@ grpc::Status StandinKhService::SystemUpdate(
         reply.set_message(
             Std(QStringLiteral("The update file is larger than the Drune accepts (%1 bytes at most).").arg(maxBytes)));
         reply.set_messagetype(2);
+        slot.Release();
         stream->Write(reply);
         s.Log(QStringLiteral("System update refused: more than %1 bytes.").arg(maxBytes));
         return grpc::Status::OK;
@@ -241,6 +251,7 @@ grpc::Status StandinKhService::SystemUpdate(
                               ? QStringLiteral("System update failed: the update file is damaged (%1).").arg(damage)
                               : QStringLiteral("System update failed.")));
     reply.set_messagetype(success ? 0 : 2);
+    slot.Release();
     stream->Write(reply);
     if (damage.isEmpty())
         s.Log(QStringLiteral("System update of %1 bytes received.").arg(received));

@@ -134,6 +134,8 @@ struct Road
         text.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
         text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
         text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
         text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         return text;
     }
@@ -298,11 +300,13 @@ private Q_SLOTS:
                           QStringLiteral("Zarnith IP insertion completed successfully.")},
                          &missing),
                  qPrintable(missing + QStringLiteral("\n") + log));
-        // Debug lines are the version check's transfer details (a closed
-        // local port here), no step of the run.
+        // The version check's transfer details (a closed local port here,
+        // lines of curl's trace: "* ", "> ", "< ") are no step of the run;
+        // they reach the log only when the check ends before the run does.
+        static const QRegularExpression transfer(QStringLiteral(" - (Debug|Info) : [*<>] "));
         for (const QString& line : log.split(QLatin1Char('\n')))
-            if (!line.contains(QStringLiteral(" - Debug : ")))
-                QVERIFY2(!line.contains(QStringLiteral("failed")), qPrintable(log));
+            if (!line.contains(transfer))
+                QVERIFY2(!line.contains(QStringLiteral("failed")), qPrintable(line + QStringLiteral("\n\n") + log));
         QCOMPARE(road.program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(road.program.exitCode(), 0);
 

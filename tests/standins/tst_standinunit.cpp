@@ -1745,10 +1745,11 @@ private Q_SLOTS:
         begin.set_start(true);
         begin.set_data(archive.left(1000).toStdString());
         QVERIFY(upload->Write(begin));
-        // The unit holds the first upload open: a second one is refused.
+        // Once the unit holds the first upload open, a second one is refused.
+        QVERIFY(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains("System update being received."); }));
         const QByteArray log = "System update refused: another one is being received.";
         QStringList messages;
-        QVERIFY(ZarTest::WaitFor([&] {
+        QVERIFY2(ZarTest::WaitFor([&] {
             DcKhClient other;
             if (other.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()).HasError())
                 return false;
@@ -1757,11 +1758,10 @@ private Q_SLOTS:
             buffer.open(QIODevice::ReadOnly);
             messages.clear();
             other.SystemUpdate(buffer, second.size(), false, [&](const QString& text, int) { messages << text; });
-            return ReadLocal(unit->LogFile()).contains(log);
-        }));
-        QVERIFY2(messages.contains(QStringLiteral("The Drune is receiving another update; send this one once it is "
-                                                  "done.")),
-                 qPrintable(messages.join(QLatin1Char('\n'))));
+            return messages.contains(QStringLiteral("The Drune is receiving another update; send this one once it is "
+                                                    "done."));
+        }), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(log); }));
         // The first one goes on to its end and is kept.
         khGrpc::SystemUpdateRequest rest;
         rest.set_last(true);
