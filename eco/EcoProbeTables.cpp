@@ -265,10 +265,14 @@ void EcoTableWidget::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
+bool EcoTableWidget::IsFreeRow(const QTableWidgetItem* item)
+{
+    return item && item->text() == QLatin1String("<available>");
+}
+
 void EcoTableWidget::dragMoveEvent(QDragMoveEvent* event)
 {
-    const QTableWidgetItem* item = itemAt(event->pos());
-    if (item && item->text() == QLatin1String("<available>"))
+    if (IsFreeRow(itemAt(event->pos())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -290,8 +294,9 @@ bool EcoTableWidget::DropNets(const QMimeData* mime, QObject* source, const QPoi
     for (EcoDesignBrowserItem* node : handles)
         if (view->Browser()->Contains(node))
             nets.append(node);
+    // As the drag shows it: nets land only on a row whose probe is free.
     const QTableWidgetItem* item = itemAt(pos);
-    if (nets.isEmpty() || !item || nets.size() != handles.size())
+    if (nets.isEmpty() || !item || nets.size() != handles.size() || !IsFreeRow(item))
         return false;
     EcoOperation operation;
     operation.type = EcoOpTypeConnect;

@@ -45,7 +45,8 @@ public:
     // The check box of a row (null past the end).
     QCheckBox* RowCheckBox(int row) const;
     // The drop of a drag: refused unless it comes from this program's design
-    // browser view and names nodes of its tree. True when a Connect went out.
+    // browser view, names nodes of its tree and lands on a free
+    // ("<available>") row. True when a Connect went out.
     bool DropNets(const QMimeData* mime, QObject* source, const QPoint& pos);
 
 Q_SIGNALS:
@@ -68,6 +69,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static bool IsFreeRow(const QTableWidgetItem* item);
     QList<EcoItemProbe*> Probes();
     void SetTick(const QList<EcoItemProbe*>& probes, int row, bool ticked);
     void ClearHover(const QList<EcoItemProbe*>& probes);

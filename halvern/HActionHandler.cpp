@@ -144,6 +144,10 @@ void HActionHandler::LoadProject(HAction* action)
     }
     if (project->GetMode() == HalvernCfg::Undefined)
         project->SetMode(HalvernCfg::Drune);
+    // The project read: its log file takes what follows, among it why an
+    // IP's design project did not read and which signals were dropped.
+    if (!res.HasError() && window)
+        window->LogToProject(request->fileName);
     if (!res.HasError() && window) {
         window->SetProjectTitle(request->fileName);
         window->ApplyProjectMode();
@@ -177,10 +181,8 @@ void HActionHandler::LoadProject(HAction* action)
                    ZarLog::CriticalError);
     } else {
         projectOpen = true;
-        if (window) {
-            window->LogToProject(request->fileName);
+        if (window)
             window->AddRecentProject(request->fileName, project->GetMode());
-        }
         EnableProjectActions(true);
         Q_EMIT Log(QStringLiteral("Loaded project file '%1'.").arg(request->fileName));
     }

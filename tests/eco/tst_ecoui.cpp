@@ -447,6 +447,9 @@ private Q_SLOTS:
         const QModelIndex busIndex = p.browser->Filter()->mapFromSource(p.browser->Model()->index(0, 0, p.browser->Model()->index(0, 0)));
         view->selectionModel()->select(busIndex, QItemSelectionModel::ClearAndSelect);
         std::unique_ptr<QMimeData> own(view->SelectionMimeData());
+        // On a connected row it is refused, as the drag shows it.
+        QVERIFY(!p.table->DropNets(own.get(), view, p.CellCentre(1, 1)));
+        QCOMPARE(Column(p.table, 1), before);
         QVERIFY(p.table->DropNets(own.get(), view, at));
         QCOMPARE(Column(p.table, 1), (QStringList{"n[3..0]", "b", "c[1..0]"}));
         QCOMPARE(p.table->item(0, 1)->foreground().color(), QColor(Qt::cyan));

@@ -272,13 +272,11 @@ private Q_SLOTS:
                  qPrintable(Column(source, 0).join(' ') + QLatin1Char('\n') + log() + boxes.join('\n')));
         QCOMPARE(Column(table, 1), QStringList{"u_counter/cnt[3..0]"});
 
-        // 2. Tick the row, Disconnect.
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          table->visualRect(table->model()->index(0, 1)).center());
-        QTest::mouseClick(eco->findChild<QPushButton*>(QStringLiteral("disconnect_pushButton")), Qt::LeftButton);
-        QCOMPARE(Column(table, 1), QStringList{"<available>"});
-
-        // 3. Refresh, open top and u_counter, drag p_0_in[3..0] onto the row.
+        // 2. Refresh, open top and u_counter. A Refresh sets Eco Result back
+        // to the netlist's probes, so the steps of the README change them
+        // after it.
+        QVERIFY(section.indexOf(QStringLiteral("Press **Refresh** in the Design Browser")) <
+                section.indexOf(QStringLiteral("press **Disconnect**")));
         QTest::mouseClick(eco->findChild<QPushButton*>(QStringLiteral("refreshBrowser_pushButton")), Qt::LeftButton);
         auto* browser = eco->findChild<EcoDesignBrowserWidget*>(QStringLiteral("designBrowser_widget"));
         QVERIFY2(ZarTest::WaitFor([&] { return browser->View() != nullptr; }, 30000), qPrintable(log()));
@@ -294,7 +292,16 @@ private Q_SLOTS:
         QVERIFY(bus.isValid());
         view->selectionModel()->select(browser->Filter()->mapFromSource(bus), QItemSelectionModel::ClearAndSelect);
         std::unique_ptr<QMimeData> mime(view->SelectionMimeData());
-        QVERIFY(table->DropNets(mime.get(), view, table->visualRect(table->model()->index(0, 1)).center()));
+        const QPoint row = table->visualRect(table->model()->index(0, 1)).center();
+        // A drag lands only on a free row.
+        QVERIFY(!table->DropNets(mime.get(), view, row));
+        QCOMPARE(Column(table, 1), QStringList{"u_counter/cnt[3..0]"});
+
+        // 3. Tick the row, Disconnect, drag p_0_in[3..0] onto it.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+        QTest::mouseClick(eco->findChild<QPushButton*>(QStringLiteral("disconnect_pushButton")), Qt::LeftButton);
+        QCOMPARE(Column(table, 1), QStringList{"<available>"});
+        QVERIFY(table->DropNets(mime.get(), view, row));
         QCOMPARE(Column(table, 1), QStringList{"u_counter/p_0_in[3..0]"});
 
         // 4. The bitstream file, Run ECO, Apply.

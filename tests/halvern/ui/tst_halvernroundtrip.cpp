@@ -20,6 +20,7 @@
 #include "halvern/ui/HWelcomeDialog.h"
 #include "halvern/ui/Halvern.h"
 
+#include "common/ZarLog.h"
 #include "common/ZarLogWidget.h"
 
 #include "HalvernApiGrpc.grpc.pb.h"
@@ -309,18 +310,22 @@ private Q_SLOTS:
 
         Window start(path);
         QVERIFY(ZarTest::WaitFor([&] { return start.Loaded(path); }, 20000));
-        const QString log = start.LogText();
         const QString dpf = folder + "/ip.dpf";
-        QVERIFY2(log.contains(QStringLiteral("Selected signal %1 of IP 'ip <A>' is dropped: the IP's design project "
-                                             "'%2' no longer has it.")
-                                  .arg(ids.trig)
-                                  .arg(dpf)),
-                 qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("Trigger signal %1 of IP 'ip <A>' and its trigger condition == 1 (bin) "
-                                             "are dropped: the IP's design project '%2' no longer has it.")
-                                  .arg(ids.trig)
-                                  .arg(dpf)),
-                 qPrintable(log));
+        // The window's log and the project's log file, which takes the log
+        // once the project file read, before its IPs' design projects are.
+        const QString file = ZarLog::HtmlToPlain(QString::fromUtf8(ReadAll(folder + "/p.html")));
+        for (const QString& log : {start.LogText(), file}) {
+            QVERIFY2(log.contains(QStringLiteral("Selected signal %1 of IP 'ip <A>' is dropped: the IP's design "
+                                                 "project '%2' no longer has it.")
+                                      .arg(ids.trig)
+                                      .arg(dpf)),
+                     qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("Trigger signal %1 of IP 'ip <A>' and its trigger condition == 1 "
+                                                 "(bin) are dropped: the IP's design project '%2' no longer has it.")
+                                      .arg(ids.trig)
+                                      .arg(dpf)),
+                     qPrintable(log));
+        }
         QCOMPARE(Entries(start.window->Project()->SelectedSignals()),
                  QStringList({"top/shared@dgA", "top/shared@dgB"}));
         QVERIFY(!QFileInfo(path).lastModified().isNull());
