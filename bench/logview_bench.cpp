@@ -9,6 +9,7 @@
 // Usage: logview_bench [MB ...]   (default 20)
 
 #include "admin/AdminDruneLogBrowser.h"
+#include "bench/PeakMemory.h"
 #include "common/ZarMsgBox.h"
 
 #include <QApplication>
@@ -26,14 +27,7 @@ namespace {
 
 double ResidentMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    return StatusMiB("VmRSS:");
 }
 
 bool WriteLog(const QString& path, qint64 bytes)

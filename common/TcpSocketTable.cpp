@@ -30,6 +30,20 @@ QHostAddress FromWords(int family, const quint32* words)
     return QHostAddress(bytes);
 }
 
+// One socket of the kernel's diagnostics answer.
+TcpSocketEntry EntryOf(const inet_diag_msg& entry)
+{
+    TcpSocketEntry socket;
+    socket.localAddress = FromWords(entry.idiag_family, entry.id.idiag_src);
+    socket.localPort = qFromBigEndian(entry.id.idiag_sport);
+    socket.remoteAddress = FromWords(entry.idiag_family, entry.id.idiag_dst);
+    socket.remotePort = qFromBigEndian(entry.id.idiag_dport);
+    socket.state = entry.idiag_state;
+    socket.uid = entry.idiag_uid;
+    socket.inode = entry.idiag_inode;
+    return socket;
+}
+
 bool SameAddress(const QHostAddress& a, const QHostAddress& b)
 {
     // An IPv4 caller may show as ::ffff:127.0.0.1 on either side.
@@ -79,16 +93,7 @@ bool AskKernel(int socketFd, int family, quint16 port, quint32 states, QVector<T
                 return true;
             if (header->nlmsg_type == NLMSG_ERROR)
                 return false;
-            const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-            TcpSocketEntry socket;
-            socket.localAddress = FromWords(entry->idiag_family, entry->id.idiag_src);
-            socket.localPort = qFromBigEndian(entry->id.idiag_sport);
-            socket.remoteAddress = FromWords(entry->idiag_family, entry->id.idiag_dst);
-            socket.remotePort = qFromBigEndian(entry->id.idiag_dport);
-            socket.state = entry->idiag_state;
-            socket.uid = entry->idiag_uid;
-            socket.inode = entry->idiag_inode;
-            sockets->append(socket);
+            sockets->append(EntryOf(*static_cast<const inet_diag_msg*>(NLMSG_DATA(header))));
         }
     }
 }
@@ -308,15 +313,7 @@ Lookup ConnectionWithEnds(const QHostAddress& local, quint16 localPort, const QH
         }
         if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
             continue;
-        const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-        TcpSocketEntry socket;
-        socket.localAddress = FromWords(entry->idiag_family, entry->id.idiag_src);
-        socket.localPort = qFromBigEndian(entry->id.idiag_sport);
-        socket.remoteAddress = FromWords(entry->idiag_family, entry->id.idiag_dst);
-        socket.remotePort = qFromBigEndian(entry->id.idiag_dport);
-        socket.state = entry->idiag_state;
-        socket.uid = entry->idiag_uid;
-        socket.inode = entry->idiag_inode;
+        const TcpSocketEntry socket = EntryOf(*static_cast<const inet_diag_msg*>(NLMSG_DATA(header)));
         // Where no connection has these ends the kernel may answer with a
         // socket that listens on the local end: no connection, no caller.
         const bool connected = socket.state >= 0 && socket.state < 32 && (ConnectedStates & StateBit(socket.state));
