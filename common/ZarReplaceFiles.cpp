@@ -16,6 +16,17 @@
 
 namespace {
 
+// Six letters or digits that make a name beside a target unlikely to be
+// taken; the open that follows still refuses a name that is.
+QString RandomSuffix()
+{
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
+    return suffix;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -54,12 +65,9 @@ void RemoveName(const QString& path)
 bool ZarHeldPart::Take(const QString& target, const QString& kind, QString* why)
 {
     Release();
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString reason;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        QString suffix;
-        for (int i = 0; i < 6; ++i)
-            suffix += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
+        const QString suffix = RandomSuffix();
         const QString candidate = QStringLiteral("%1.%2-%3").arg(target, kind, suffix);
         const QByteArray native = QFile::encodeName(candidate);
         const int made = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -158,12 +166,9 @@ bool ZarNameTaken(const QString& path)
 
 QString ZarNewFileBeside(const QString& target, const QString& kind, QString* why)
 {
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString reason;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        QString suffix;
-        for (int i = 0; i < 6; ++i)
-            suffix += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
+        const QString suffix = RandomSuffix();
         const QString name = QStringLiteral("%1.%2-%3").arg(target, kind, suffix);
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
