@@ -62,7 +62,7 @@ void SdfBlockSink::Put(const SdfSignalDefinition* definition, int level, quint64
     block.firstTimestamp = firstTimestamp;
     block.count = count;
     block.size = size;
-    if (size > RunBytes) {
+    if (size >= DirectBytes) {
         Flush();
         block.data = data;
         writer->WriteBlock(block);
@@ -205,16 +205,10 @@ void SdfFoldLevel::AddCell(quint64 timestamp, const uchar* other, SdfBlockSink& 
     std::memcpy(cell, other, size_t(cellBytes));
 }
 
-void SdfFoldLevel::AddBitCell(quint64 timestamp, uchar other, SdfBlockSink& sink)
+// A cell of the level below beyond the open cell's window (or the first).
+void SdfFoldLevel::StartBitCellFromCell(quint64 timestamp, uchar other, SdfBlockSink& sink)
 {
     uchar& cell = cells[0];
-    if (merged > 0 && timestamp < cellTimestamp + span) {
-        if (((cell >> 1) & 1) != (other & 1) || (other & 4))
-            cell |= 4;
-        cell = uchar((cell & ~2) | (other & 2));
-        ++merged;
-        return;
-    }
     if (merged > 0) {
         if (merged == 1 && !(cell & 4) && cell == other)
             return;

@@ -74,13 +74,17 @@ public:
     // many quiet signals would otherwise gather a long list of them).
     static constexpr qint64 RunBytes = qint64(1) << 20;
     static constexpr int RunBlocks = 16384;
+    // A block of this many bytes or more (the raw blocks of busy signals)
+    // is written from where it lies, after what is gathered: a copy would
+    // cost more than the one more write.
+    static constexpr qint64 DirectBytes = qint64(64) << 10;
 
     explicit SdfBlockSink(SdfFileWriter* writer) : writer(writer) {}
     SdfBlockSink(const SdfBlockSink&) = delete;
     SdfBlockSink& operator=(const SdfBlockSink&) = delete;
     ~SdfBlockSink();
 
-    // Takes a copy of the block's bytes.
+    // Takes a copy of the block's bytes, or writes a large block at once.
     void Put(const SdfSignalDefinition* definition, int level, quint64 firstTimestamp, int count, const uchar* data,
              qint64 size);
     // Writes what is gathered.
@@ -116,12 +120,45 @@ public:
             ++merged;
             return;
         }
+        // The common end of a cell, taken here: a cell inside its block
+        // that is neither the block's first (which may repeat the last cell
+        // written) nor its last (which writes the block), and not the one
+        // cell of a value the new value repeats (which is dropped).
+        if (merged > 0 && entries > 0 && cellsInBlock + 1 < CellsPerBlock &&
+            block.size + SdfIntCode::MaxLength + 2 <= block.capacity &&
+            !(merged == 1 && (cell & 3) == (value ? 3 : 0) && !(cell & 4))) {
+            ++cellsInBlock;
+            uchar* out = block.End();
+            __builtin_prefetch(out + 256, 1);
+            const int n = SdfIntCode::EncodeShortest((cellTimestamp - blockFirst) & SdfTimestampMask, out);
+            out[n] = cell;
+            block.Add(n + 1);
+            ++entries;
+            if (next)
+                next->AddBitCell(cellTimestamp, cell, sink);
+            cellTimestamp = timestamp;
+            merged = 1;
+            cell = uchar(value | (value << 1));
+            return;
+        }
         StartBitCell(timestamp, value, sink);
     }
     void AddBusValue(quint64 timestamp, const uchar* value, SdfBlockSink& sink);
     // The levels above take the cells of the level below, as block bytes.
     void AddCell(quint64 timestamp, const uchar* cell, SdfBlockSink& sink);
-    void AddBitCell(quint64 timestamp, uchar cell, SdfBlockSink& sink);
+    void AddBitCell(quint64 timestamp, uchar other, SdfBlockSink& sink)
+    {
+        uchar& cell = cells[0];
+        if (merged > 0 && timestamp < cellTimestamp + span) {
+            // Changed when the other cell's first value differs from this
+            // cell's last, or the other cell changed inside.
+            const int changed = (((cell >> 1) ^ other) & 1) | ((other >> 2) & 1);
+            cell = uchar((cell & ~2) | (other & 2) | (changed << 2));
+            ++merged;
+            return;
+        }
+        StartBitCellFromCell(timestamp, other, sink);
+    }
     // At the end: writes the rest of each level of the chain that has
     // written a block (its open cell included).
     void Flush(SdfBlockSink& sink);
@@ -137,6 +174,7 @@ private:
     uchar* LastWritten() const { return cells + cellBytes; }
     void Begin(quint64 timestamp);
     void StartBitCell(quint64 timestamp, uchar value, SdfBlockSink& sink);
+    void StartBitCellFromCell(quint64 timestamp, uchar other, SdfBlockSink& sink);
     void Commit(SdfBlockSink& sink, bool atEnd);
     void WriteBlock(SdfBlockSink& sink);
     void Replay(SdfBlockSink& sink);
@@ -181,6 +219,7 @@ public:
         if (rawCount == 0)
             rawFirst = timestamp;
         uchar* out = raw.End();
+        __builtin_prefetch(out + 256, 1);
         const int n = SdfIntCode::EncodeShortest((timestamp - rawFirst) & SdfTimestampMask, out);
         out[n] = value;
         raw.Add(n + 1);
