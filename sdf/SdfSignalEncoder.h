@@ -25,6 +25,7 @@
 
 #include <memory>
 
+class SdfBlockQueue;
 class SdfFileWriter;
 class SdfSignalDefinition;
 class SdfSignalDefinitions;
@@ -74,12 +75,15 @@ public:
     // many quiet signals would otherwise gather a long list of them).
     static constexpr qint64 RunBytes = qint64(1) << 20;
     static constexpr int RunBlocks = 16384;
-    // A block of this many bytes or more (the raw blocks of busy signals)
-    // is written from where it lies, after what is gathered: a copy would
-    // cost more than the one more write.
+    // Without a queue, a block of this many bytes or more (the raw blocks
+    // of busy signals) is written from where it lies, after what is
+    // gathered: a copy would cost more than the one more write.
     static constexpr qint64 DirectBytes = qint64(64) << 10;
 
     explicit SdfBlockSink(SdfFileWriter* writer) : writer(writer) {}
+    // Hands its runs to the queue's thread, which writes them in turn, so
+    // that the encoding goes on while they are written; not owned.
+    SdfBlockSink(SdfFileWriter* writer, SdfBlockQueue* queue) : writer(writer), queue(queue) {}
     SdfBlockSink(const SdfBlockSink&) = delete;
     SdfBlockSink& operator=(const SdfBlockSink&) = delete;
     ~SdfBlockSink();
@@ -92,6 +96,7 @@ public:
 
 private:
     SdfFileWriter* writer;
+    SdfBlockQueue* queue = nullptr;
     SdfByteRun run;
     QVector<EncodedBlockInfo> blocks;  // data: offsets into run until written
 };
@@ -112,7 +117,7 @@ public:
     // the signal's value bytes. A bit cell is its block byte: bit 0 the
     // first value, bit 1 the last, bit 2 set when the value changed inside
     // the cell.
-    void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
+    Q_ALWAYS_INLINE void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
     {
         uchar& cell = cells[0];
         if (merged > 0 && timestamp < cellTimestamp + span) {
@@ -213,7 +218,7 @@ public:
     const SdfSignalDefinition* Definition() const { return definition; }
 
     // A single bit's value, 0 or 1.
-    void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
+    Q_ALWAYS_INLINE void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
     {
         raw.Reserve(SdfIntCode::MaxLength + 2);
         if (rawCount == 0)
