@@ -67,7 +67,8 @@ private:
 
 // Collects finished blocks of one thread and writes them with one write of
 // the file at a time (SdfFileWriter::WriteBlocks): blocks are many and
-// mostly small, and each write holds the writer's lock.
+// mostly small, and each write holds the writer's lock. With a queue
+// (SdfBlockQueue) its runs are written by the queue's thread instead.
 class SdfBlockSink
 {
 public:
