@@ -8,12 +8,15 @@
 // own. The files are removed afterwards.
 //
 // Usage: sdf_encoder_bench [--quick]
-//        sdf_encoder_bench BITS SAMPLES ACTIVITY THREADS [FOLDER] [--digest]
+//        sdf_encoder_bench BITS SAMPLES ACTIVITY THREADS [FOLDER] [--digest] [--keep]
 //        sdf_encoder_bench --copy BITS SAMPLES ACTIVITY [FOLDER]
 //
 // --digest also prints the digests of the file's content
 // (sdf/SdfContentDigest.h): equal block digests mean the same blocks, equal
 // value digests the same values at every level however they are cut.
+//
+// --keep leaves the file (FOLDER/bench.sdf) in place, to be compared with
+// the file of another build.
 //
 // --copy writes the same input bytes unencoded into a file the way the
 // encoder writes its own (beside the target, synced and put in place at the
@@ -83,7 +86,8 @@ std::vector<uchar> Period(int bytes, int samples, const QString& activity, quint
     return period;
 }
 
-int RunCase(int bits, quint64 samples, const QString& activity, int threads, const QString& folder, bool digest)
+int RunCase(int bits, quint64 samples, const QString& activity, int threads, const QString& folder, bool digest,
+            bool keep)
 {
     SetSdfEncoderThreadCount(threads);
     const int bytes = (bits + 7) / 8;
@@ -140,7 +144,8 @@ int RunCase(int bits, quint64 samples, const QString& activity, int threads, con
         std::fprintf(stderr, "cannot read back %s\n", qPrintable(path));
         return 1;
     }
-    QFile::remove(path);
+    if (!keep)
+        QFile::remove(path);
     std::printf("%6d %10llu %-7s %3d %9.2f %9.2f %10.1f %10.3g %9.1f %9.1f %9.1f\n", bits,
                 static_cast<unsigned long long>(samples), qPrintable(activity), threads, seconds, cpu,
                 inputMB / seconds, values, fileMB, PeakResidentMiB(),
@@ -190,6 +195,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool digest = args.removeAll(QStringLiteral("--digest")) > 0;
+    const bool keep = args.removeAll(QStringLiteral("--keep")) > 0;
     const bool copy = args.size() >= 4 && args.at(0) == QLatin1String("--copy");
     if (args.size() >= 4) {
         const int bits = args.at(copy ? 1 : 0).toInt();
@@ -209,7 +215,7 @@ int main(int argc, char** argv)
         QTemporaryDir dir;
         const QString folder = args.size() >= 5 ? args.at(4) : dir.path();
         return RunCase(args.at(0).toInt(), args.at(1).toULongLong(), args.at(2), args.at(3).toInt(), folder,
-                       digest);
+                       digest, keep);
     }
     const bool quick = args.contains(QStringLiteral("--quick"));
     struct Case

@@ -1,6 +1,7 @@
 #include "SdfSampleEncoding.h"
 
 #include "EncoderPools.h"
+#include "SdfFileWriter.h"
 #include "SdfSignalDefinition.h"
 
 #include <QtAlgorithms>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -206,6 +208,78 @@ void SdfSampleLayout::ExtractWide(const Field& f, const uchar* p, uchar* out)
 
 // ---------------------------------------------------------------------------
 
+SdfBlockQueue::SdfBlockQueue(SdfFileWriter* writer, int buffers) : writer(writer), most(std::max(1, buffers))
+{
+    thread = std::thread([this] { Run(); });
+}
+
+SdfBlockQueue::~SdfBlockQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
+    for (Item& item : spare)
+        std::free(item.data);
+}
+
+void SdfBlockQueue::Submit(SdfByteRun& run, QVector<EncodedBlockInfo>& blocks)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return inFlight < most; });
+    Item item;
+    item.data = run.data;
+    item.size = run.size;
+    item.capacity = run.capacity;
+    item.blocks.swap(blocks);
+    if (!spare.empty()) {
+        run.data = spare.back().data;
+        run.capacity = spare.back().capacity;
+        blocks.swap(spare.back().blocks);
+        spare.pop_back();
+    } else {
+        run.data = nullptr;
+        run.capacity = 0;
+    }
+    run.size = 0;
+    waiting.push_back(std::move(item));
+    ++inFlight;
+    lock.unlock();
+    changed.notify_all();
+}
+
+void SdfBlockQueue::Finish()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return inFlight == 0; });
+}
+
+void SdfBlockQueue::Run()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return stopping || !waiting.empty(); });
+        if (waiting.empty())
+            break;
+        Item item = std::move(waiting.front());
+        waiting.pop_front();
+        lock.unlock();
+        for (EncodedBlockInfo& block : item.blocks)
+            block.data = item.data + block.fileOffset;
+        writer->WriteBlocks(item.data, item.size, item.blocks);
+        item.blocks.clear();
+        item.size = 0;
+        lock.lock();
+        spare.push_back(std::move(item));
+        --inFlight;
+        changed.notify_all();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
 SdfSampleWorkers::SdfSampleWorkers(const SdfSampleLayout& layout, std::vector<SdfSignalEncoder>& encoders,
                                    SdfFileWriter* writer, SamplesBufferPool* pool, int threads, int handOn)
     : layout(layout),
@@ -213,6 +287,7 @@ SdfSampleWorkers::SdfSampleWorkers(const SdfSampleLayout& layout, std::vector<Sd
       writer(writer),
       pool(pool),
       handOn(handOn),
+      queue(writer, threads + 2),
       lastSeen(size_t(layout.SignalCount()), 0),
       ring(size_t(pool->Count())),
       groups(size_t(layout.Groups().size()))
@@ -263,11 +338,12 @@ void SdfSampleWorkers::Finish()
     for (std::thread& t : workers)
         t.join();
     workers.clear();
+    queue.Finish();
 }
 
 void SdfSampleWorkers::Run()
 {
-    SdfBlockSink sink(writer);
+    SdfBlockSink sink(writer, &queue);
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopping) {
         // The group furthest behind first, so that buffers come back soon.

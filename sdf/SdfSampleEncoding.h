@@ -21,6 +21,7 @@
 #include <QVector>
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -122,6 +123,49 @@ private:
     bool disjoint = true;
 };
 
+// A thread that writes the runs of blocks the encoder's threads gather, one
+// run after the other in the order they come: the file takes one write at a
+// time, and an encoding thread that waited for its turn would hold back
+// every group behind it. The runs' buffers go back and forth between the
+// sinks and the queue; a sink waits only when every buffer is in the queue,
+// which bounds memory.
+class SdfBlockQueue
+{
+public:
+    // buffers: runs in the queue at most. The writer is not owned.
+    SdfBlockQueue(SdfFileWriter* writer, int buffers);
+    // Writes what it holds first.
+    ~SdfBlockQueue();
+    SdfBlockQueue(const SdfBlockQueue&) = delete;
+    SdfBlockQueue& operator=(const SdfBlockQueue&) = delete;
+
+    // Takes the run's bytes and blocks (whose file offsets hold their
+    // offsets in the run) and gives the run an empty buffer of the queue's.
+    void Submit(SdfByteRun& run, QVector<EncodedBlockInfo>& blocks);
+    // Returns when every run taken is written.
+    void Finish();
+
+private:
+    struct Item
+    {
+        uchar* data = nullptr;
+        qint64 size = 0;
+        qint64 capacity = 0;
+        QVector<EncodedBlockInfo> blocks;
+    };
+    void Run();
+
+    SdfFileWriter* writer;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Item> waiting;  // in the order taken
+    std::vector<Item> spare;   // empty buffers
+    int inFlight = 0;           // taken and not yet written
+    const int most;
+    bool stopping = false;
+    std::thread thread;
+};
+
 // The encoder's threads and the jobs they share.
 class SdfSampleWorkers
 {
@@ -167,6 +211,7 @@ private:
     SdfFileWriter* writer;
     SamplesBufferPool* pool;
     const int handOn;
+    SdfBlockQueue queue;
     std::vector<quint64> lastSeen;  // per signal: the sample index of its last value + 1
     std::mutex mutex;
     std::condition_variable wake;

@@ -1,6 +1,7 @@
 #include "SdfSignalEncoder.h"
 
 #include "SdfFileWriter.h"
+#include "SdfSampleEncoding.h"
 #include "SdfSignalDefinition.h"
 
 #include <algorithm>
@@ -62,8 +63,12 @@ void SdfBlockSink::Put(const SdfSignalDefinition* definition, int level, quint64
     block.firstTimestamp = firstTimestamp;
     block.count = count;
     block.size = size;
-    if (size > RunBytes) {
+    // A block larger than a run is not copied: it follows what this sink
+    // has handed to the queue.
+    if (queue ? size > RunBytes : size >= DirectBytes) {
         Flush();
+        if (queue)
+            queue->Finish();
         block.data = data;
         writer->WriteBlock(block);
         return;
@@ -81,6 +86,14 @@ void SdfBlockSink::Flush()
 {
     if (blocks.isEmpty())
         return;
+    if (queue) {
+        // The offsets into the run stay as they are; the queue's thread
+        // points the blocks at its bytes.
+        queue->Submit(run, blocks);
+        blocks.clear();
+        run.Clear();
+        return;
+    }
     for (EncodedBlockInfo& block : blocks)
         block.data = run.data + block.fileOffset;
     writer->WriteBlocks(run.data, run.size, blocks);
@@ -205,16 +218,10 @@ void SdfFoldLevel::AddCell(quint64 timestamp, const uchar* other, SdfBlockSink& 
     std::memcpy(cell, other, size_t(cellBytes));
 }
 
-void SdfFoldLevel::AddBitCell(quint64 timestamp, uchar other, SdfBlockSink& sink)
+// A cell of the level below beyond the open cell's window (or the first).
+void SdfFoldLevel::StartBitCellFromCell(quint64 timestamp, uchar other, SdfBlockSink& sink)
 {
     uchar& cell = cells[0];
-    if (merged > 0 && timestamp < cellTimestamp + span) {
-        if (((cell >> 1) & 1) != (other & 1) || (other & 4))
-            cell |= 4;
-        cell = uchar((cell & ~2) | (other & 2));
-        ++merged;
-        return;
-    }
     if (merged > 0) {
         if (merged == 1 && !(cell & 4) && cell == other)
             return;

@@ -25,6 +25,7 @@
 
 #include <memory>
 
+class SdfBlockQueue;
 class SdfFileWriter;
 class SdfSignalDefinition;
 class SdfSignalDefinitions;
@@ -66,7 +67,8 @@ private:
 
 // Collects finished blocks of one thread and writes them with one write of
 // the file at a time (SdfFileWriter::WriteBlocks): blocks are many and
-// mostly small, and each write holds the writer's lock.
+// mostly small, and each write holds the writer's lock. With a queue
+// (SdfBlockQueue) its runs are written by the queue's thread instead.
 class SdfBlockSink
 {
 public:
@@ -74,13 +76,20 @@ public:
     // many quiet signals would otherwise gather a long list of them).
     static constexpr qint64 RunBytes = qint64(1) << 20;
     static constexpr int RunBlocks = 16384;
+    // Without a queue, a block of this many bytes or more (the raw blocks
+    // of busy signals) is written from where it lies, after what is
+    // gathered: a copy would cost more than the one more write.
+    static constexpr qint64 DirectBytes = qint64(64) << 10;
 
     explicit SdfBlockSink(SdfFileWriter* writer) : writer(writer) {}
+    // Hands its runs to the queue's thread, which writes them in turn, so
+    // that the encoding goes on while they are written; not owned.
+    SdfBlockSink(SdfFileWriter* writer, SdfBlockQueue* queue) : writer(writer), queue(queue) {}
     SdfBlockSink(const SdfBlockSink&) = delete;
     SdfBlockSink& operator=(const SdfBlockSink&) = delete;
     ~SdfBlockSink();
 
-    // Takes a copy of the block's bytes.
+    // Takes a copy of the block's bytes, or writes a large block at once.
     void Put(const SdfSignalDefinition* definition, int level, quint64 firstTimestamp, int count, const uchar* data,
              qint64 size);
     // Writes what is gathered.
@@ -88,6 +97,7 @@ public:
 
 private:
     SdfFileWriter* writer;
+    SdfBlockQueue* queue = nullptr;
     SdfByteRun run;
     QVector<EncodedBlockInfo> blocks;  // data: offsets into run until written
 };
@@ -108,7 +118,7 @@ public:
     // the signal's value bytes. A bit cell is its block byte: bit 0 the
     // first value, bit 1 the last, bit 2 set when the value changed inside
     // the cell.
-    void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
+    Q_ALWAYS_INLINE void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
     {
         uchar& cell = cells[0];
         if (merged > 0 && timestamp < cellTimestamp + span) {
@@ -116,12 +126,45 @@ public:
             ++merged;
             return;
         }
+        // The common end of a cell, taken here: a cell inside its block
+        // that is neither the block's first (which may repeat the last cell
+        // written) nor its last (which writes the block), and not the one
+        // cell of a value the new value repeats (which is dropped).
+        if (merged > 0 && entries > 0 && cellsInBlock + 1 < CellsPerBlock &&
+            block.size + SdfIntCode::MaxLength + 2 <= block.capacity &&
+            !(merged == 1 && (cell & 3) == (value ? 3 : 0) && !(cell & 4))) {
+            ++cellsInBlock;
+            uchar* out = block.End();
+            __builtin_prefetch(out + 256, 1);
+            const int n = SdfIntCode::EncodeShortest((cellTimestamp - blockFirst) & SdfTimestampMask, out);
+            out[n] = cell;
+            block.Add(n + 1);
+            ++entries;
+            if (next)
+                next->AddBitCell(cellTimestamp, cell, sink);
+            cellTimestamp = timestamp;
+            merged = 1;
+            cell = uchar(value | (value << 1));
+            return;
+        }
         StartBitCell(timestamp, value, sink);
     }
     void AddBusValue(quint64 timestamp, const uchar* value, SdfBlockSink& sink);
     // The levels above take the cells of the level below, as block bytes.
     void AddCell(quint64 timestamp, const uchar* cell, SdfBlockSink& sink);
-    void AddBitCell(quint64 timestamp, uchar cell, SdfBlockSink& sink);
+    void AddBitCell(quint64 timestamp, uchar other, SdfBlockSink& sink)
+    {
+        uchar& cell = cells[0];
+        if (merged > 0 && timestamp < cellTimestamp + span) {
+            // Changed when the other cell's first value differs from this
+            // cell's last, or the other cell changed inside.
+            const int changed = (((cell >> 1) ^ other) & 1) | ((other >> 2) & 1);
+            cell = uchar((cell & ~2) | (other & 2) | (changed << 2));
+            ++merged;
+            return;
+        }
+        StartBitCellFromCell(timestamp, other, sink);
+    }
     // At the end: writes the rest of each level of the chain that has
     // written a block (its open cell included).
     void Flush(SdfBlockSink& sink);
@@ -137,6 +180,7 @@ private:
     uchar* LastWritten() const { return cells + cellBytes; }
     void Begin(quint64 timestamp);
     void StartBitCell(quint64 timestamp, uchar value, SdfBlockSink& sink);
+    void StartBitCellFromCell(quint64 timestamp, uchar other, SdfBlockSink& sink);
     void Commit(SdfBlockSink& sink, bool atEnd);
     void WriteBlock(SdfBlockSink& sink);
     void Replay(SdfBlockSink& sink);
@@ -175,12 +219,13 @@ public:
     const SdfSignalDefinition* Definition() const { return definition; }
 
     // A single bit's value, 0 or 1.
-    void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
+    Q_ALWAYS_INLINE void AddBit(quint64 timestamp, uchar value, SdfBlockSink& sink)
     {
         raw.Reserve(SdfIntCode::MaxLength + 2);
         if (rawCount == 0)
             rawFirst = timestamp;
         uchar* out = raw.End();
+        __builtin_prefetch(out + 256, 1);
         const int n = SdfIntCode::EncodeShortest((timestamp - rawFirst) & SdfTimestampMask, out);
         out[n] = value;
         raw.Add(n + 1);

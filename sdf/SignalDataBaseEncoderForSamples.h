@@ -35,7 +35,8 @@
 //
 // The work runs on threads of the encoder's own (sdf/SdfSampleEncoding.h):
 // each change of a signal goes straight into its raw block and summary
-// levels, each block is written the moment it is finished. How many
+// levels, each block goes to the file's writing thread the moment it is
+// finished (gathered in runs of up to 1 MiB). How many
 // threads, at most the encoder thread count, is decided on the first buffer
 // of samples from the work it gives: a capture gets no more threads than
 // it gains from. The calling
