@@ -58,7 +58,7 @@ void ExImSdfWriter::SetSignals(const QVector<const SdfSignal*>& definitions)
                 continue;
             taken.insert(signal->id);
         }
-        columns.push_back({signal->id, signal, quint32(qMax(0, signal->width))});
+        columns.push_back({signal, signal->id, quint32(qMax(0, signal->width))});
     }
 }
 
@@ -80,11 +80,9 @@ double ExImSdfWriter::Progress() const
     return all ? double(passed.load()) / double(all) * 100.0 : 0.0;
 }
 
-void ExImSdfWriter::PrepareSignals(ExImSignalReaders* readers)
+void ExImSdfWriter::PrepareSignals()
 {
     settings.signalList.Clear();
-    if (readers)
-        readers->Clear();
     quint32 offset = 0;
     for (const Column& column : columns) {
         ExImSignal& signal = settings.signalList.Add();
@@ -94,9 +92,20 @@ void ExImSdfWriter::PrepareSignals(ExImSignalReaders* readers)
         signal.radix = radix;
         offset += column.width;
         settings.signalList.Counted(signal);
-        if (readers)
-            readers->Add(column.id, &signal);
     }
+}
+
+std::unique_ptr<SdfMergedChanges> ExImSdfWriter::MergedChanges()
+{
+    QVector<quint32> ids;
+    QVector<int> cellBytes;
+    ids.reserve(int(columns.size()));
+    cellBytes.reserve(int(columns.size()));
+    for (const Column& column : columns) {
+        ids.append(column.id);
+        cellBytes.append(int((column.width + 7) / 8));
+    }
+    return sdf->MergedChanges(ids, cellBytes);
 }
 
 void ExImSdfWriter::WriteAt(quint64 sampleNr)
@@ -172,10 +181,13 @@ void ExImSdfWriter::ExportRange(ExImSignalReaders& readers, quint64 first, quint
 
 qint64 ExImSdfWriter::BudgetFor(int signalCount)
 {
-    // What the export keeps of each signal beside the walk's budget: its
-    // column, its record, the writer's code and width, the walk's place in
-    // its blocks and its queue entry.
-    constexpr qint64 PerSignal = 160;
+    // What the process holds of each signal beside the walk's budget: the
+    // open database's definition, name and block index (some 240 bytes a
+    // one-bit signal), and the export's column, the writer's code and width,
+    // the walk's place in the signal's blocks and its queue entry (some 90).
+    // The budget is what that leaves of the bound, so that the whole export
+    // stays within it as far as the signals allow.
+    constexpr qint64 PerSignal = 330;
     constexpr qint64 Most = qint64(128) << 20;
     constexpr qint64 Least = qint64(32) << 20;
     return std::clamp(MemoryBound - PerSignal * qint64(signalCount), Least, Most);
@@ -301,26 +313,34 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
     int result = 0;
     quint64 written = 0;
     readError.clear();
-    // A local file's changes are read straight from it; a file on the unit
-    // goes through the database's cursor.
-    QVector<quint32> ids;
-    QVector<int> cellBytes;
-    for (const Column& column : columns) {
-        ids.append(column.id);
-        cellBytes.append(int((column.width + 7) / 8));
-    }
-    std::unique_ptr<SdfMergedChanges> merged = sdf->MergedChanges(ids, cellBytes);
-    if (merged)
-        merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(int(columns.size())));
-    ExImSignalReaders readers;
-    readers.SetSdf(sdf);
-    PrepareSignals(merged ? nullptr : &readers);
+    PrepareSignals();
     // The VCD's time scale: one sample is one time unit of the database.
     settings.timeUnitsPerSecond = quint64(qMax<qint64>(0, sdf->TimeUnitsPerSecond()));
     if (!writer->CanWrite())
         result = -1;
     else
         result = writer->Open(true);
+    // A local file's changes are read straight from it; a file on the unit
+    // goes through the database's cursor.
+    const bool byChanges = result == 0 && sdf->CanMergeChanges();
+    // A VCD walk by changes writes each value from the changes, by the codes
+    // and widths the header left with the writer: the signal records are
+    // done with before the walk's own records are made (at a million
+    // signals, 56 MB).
+    if (byChanges && settings.format == 2)
+        settings.signalList.Clear();
+    std::unique_ptr<SdfMergedChanges> merged = byChanges ? MergedChanges() : nullptr;
+    ExImSignalReaders readers;
+    readers.SetSdf(sdf);
+    if (byChanges && !merged) {
+        readError = QStringLiteral("The signal database could not be read.");
+        result = -1;
+    } else if (merged) {
+        merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(int(columns.size())));
+    } else if (result == 0) {
+        for (int i = 0; i < settings.signalList.Count(); ++i)
+            readers.Add(columns[size_t(i)].id, settings.signalList.At(i));
+    }
     for (int i = 0; result == 0 && i < ranges.size() && !abort.load(); ++i) {
         const SampleRange& range = ranges.at(i);
         const quint64 first = quint64(range.first);
