@@ -7,8 +7,11 @@
 #include <QSet>
 
 #include <algorithm>
-
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 ExImSdfWriter::ExImSdfWriter(SdfIntf* sdf) : sdf(sdf)
 {
@@ -327,8 +330,14 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
     // and widths the header left with the writer: the signal records are
     // done with before the walk's own records are made (at a million
     // signals, 56 MB).
-    if (byChanges && settings.format == 2)
+    if (byChanges && settings.format == 2) {
         settings.signalList.Clear();
+#ifdef __GLIBC__
+        // Their many small pieces lie among the database's: the pages they
+        // leave free go back, or the walk's records would come on top.
+        malloc_trim(0);
+#endif
+    }
     std::unique_ptr<SdfMergedChanges> merged = byChanges ? MergedChanges() : nullptr;
     ExImSignalReaders readers;
     readers.SetSdf(sdf);
