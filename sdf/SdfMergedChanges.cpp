@@ -49,7 +49,19 @@ inline qint64 EntryBytes(quint32 cell)
 // put back after it) waits in a small heap of its own beside them.
 struct SdfMergedChanges::Queue
 {
-    using Item = std::pair<quint64, quint32>;
+    // A column by its key: 12 bytes, as every signal may wait here.
+#pragma pack(push, 4)
+    struct Item
+    {
+        Item(quint64 key, quint32 column) : first(key), second(column) {}
+        bool operator>(const Item& other) const
+        {
+            return first > other.first || (first == other.first && second > other.second);
+        }
+        quint64 first;
+        quint32 second;
+    };
+#pragma pack(pop)
     static constexpr int Buckets = 65;
 
     std::vector<Item> buckets[Buckets];
@@ -219,7 +231,7 @@ struct SdfMergedChanges::Undo
 SdfMergedChanges::SdfMergedChanges(const SdfReadWindow* window, std::vector<Source> sources, quint64 samples)
     : window(window), samples(samples), queue(new Queue)
 {
-    static_assert(sizeof(Column) == 44, "a column's place in its blocks stays small");
+    static_assert(sizeof(Column) == 44 && sizeof(Queue::Item) == 12, "a column's place stays small");
     columns.resize(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         Column& column = columns[i];

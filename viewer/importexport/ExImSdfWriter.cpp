@@ -61,8 +61,13 @@ void ExImSdfWriter::SetSignals(const QVector<const SdfSignal*>& definitions)
                 continue;
             taken.insert(signal->id);
         }
-        columns.push_back({signal, signal->id, quint32(qMax(0, signal->width))});
+        columns.push_back(signal);
     }
+}
+
+quint32 ExImSdfWriter::WidthOf(const SdfSignal& signal)
+{
+    return quint32(qMax(0, signal.width));
 }
 
 QString ExImSdfWriter::FilePath()
@@ -87,13 +92,14 @@ void ExImSdfWriter::PrepareSignals()
 {
     settings.signalList.Clear();
     quint32 offset = 0;
-    for (const Column& column : columns) {
+    for (const SdfSignal* column : columns) {
+        const quint32 width = WidthOf(*column);
         ExImSignal& signal = settings.signalList.Add();
-        signal.name = column.signal->name;
-        signal.SetWidth(column.width);
+        signal.name = column->name;
+        signal.SetWidth(width);
         signal.bitOffset = offset;
         signal.radix = radix;
-        offset += column.width;
+        offset += width;
         settings.signalList.Counted(signal);
     }
 }
@@ -104,9 +110,9 @@ std::unique_ptr<SdfMergedChanges> ExImSdfWriter::MergedChanges()
     QVector<int> cellBytes;
     ids.reserve(int(columns.size()));
     cellBytes.reserve(int(columns.size()));
-    for (const Column& column : columns) {
-        ids.append(column.id);
-        cellBytes.append(int((column.width + 7) / 8));
+    for (const SdfSignal* column : columns) {
+        ids.append(column->id);
+        cellBytes.append(int((WidthOf(*column) + 7) / 8));
     }
     return sdf->MergedChanges(ids, cellBytes);
 }
@@ -348,7 +354,7 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
         merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(int(columns.size())));
     } else if (result == 0) {
         for (int i = 0; i < settings.signalList.Count(); ++i)
-            readers.Add(columns[size_t(i)].id, settings.signalList.At(i));
+            readers.Add(columns[size_t(i)]->id, settings.signalList.At(i));
     }
     for (int i = 0; result == 0 && i < ranges.size() && !abort.load(); ++i) {
         const SampleRange& range = ranges.at(i);

@@ -86,14 +86,10 @@ private:
     qint64 memoryBudget = 0;
     QString readError;
     // The signals by their definitions, which the open database keeps (a
-    // copy of a million names would cost more than the export's walk).
-    struct Column
-    {
-        const SdfSignal* signal;
-        quint32 id;
-        quint32 width;
-    };
-    std::vector<Column> columns;
+    // copy of a million names would cost more than the export's walk): the
+    // id and width are read from there.
+    std::vector<const SdfSignal*> columns;
+    static quint32 WidthOf(const SdfSignal& signal);
     // Sample numbers continue across ranges (VCD) or restart (CSV).
     quint64 numberBase = 0;
     quint64 rangeFirst = 0;
