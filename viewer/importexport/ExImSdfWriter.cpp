@@ -347,12 +347,12 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
     std::unique_ptr<SdfMergedChanges> merged = byChanges ? MergedChanges() : nullptr;
     ExImSignalReaders readers;
     readers.SetSdf(sdf);
-    if (byChanges && !merged) {
-        readError = QStringLiteral("The signal database could not be read.");
-        result = -1;
-    } else if (merged) {
+    if (merged) {
         merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(int(columns.size())));
     } else if (result == 0) {
+        // Through the cursor, the values go by the signal records.
+        if (settings.signalList.Count() != int(columns.size()))
+            PrepareSignals();
         for (int i = 0; i < settings.signalList.Count(); ++i)
             readers.Add(columns[size_t(i)]->id, settings.signalList.At(i));
     }
