@@ -32,7 +32,8 @@
 //        vcd_export_bench --open SDF            (only opens a database: its
 //                                                seconds and peak memory)
 // With VCD_EXPORT_BENCH_PHASES set, --export prints the seconds of the open
-// and of the export apart on the error output.
+// and of the export apart on the error output; VCD_EXPORT_BENCH_BUDGET_MIB
+// sets the walk's budget instead of ExImSdfWriter::BudgetFor.
 
 #include "VcdDumpFile.h"
 #include "VcdDumps.h"
@@ -116,12 +117,18 @@ int ExportOnly(const QString& sdfPath, const QString& folder)
         std::fprintf(stderr, "cannot open %s\n", qPrintable(sdfPath));
         return 1;
     }
-    QVector<const SdfSignal*> all;
-    for (const SdfSignal* signal : sdf.Signals())
-        all.append(signal);
     ExImSdfWriter writer(&sdf);
     writer.SetOutput(2, folder, QStringLiteral("export"), 1);
-    writer.SetSignals(all);
+    if (qEnvironmentVariableIsSet("VCD_EXPORT_BENCH_BUDGET_MIB"))
+        writer.SetMemoryBudget(qint64(qEnvironmentVariableIntValue("VCD_EXPORT_BENCH_BUDGET_MIB")) << 20);
+    {
+        // The writer keeps its own list of the signals.
+        QVector<const SdfSignal*> all;
+        all.reserve(sdf.Signals().size());
+        for (const SdfSignal* signal : sdf.Signals())
+            all.append(signal);
+        writer.SetSignals(all);
+    }
     const std::atomic<bool> abort{false};
     const double opened = double(phase.nsecsElapsed()) / 1e9;
     const double openPeak = PeakResidentMiB();

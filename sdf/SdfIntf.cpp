@@ -347,6 +347,11 @@ std::unique_ptr<SdfMergedChanges> SdfIntf::MergedChanges(const QVector<quint32>&
     return decoder ? decoder->MergedChanges(ids, cellBytes) : nullptr;
 }
 
+bool SdfIntf::CanMergeChanges() const
+{
+    return decoder && decoder->CanMergeChanges();
+}
+
 bool SdfIntf::Decode(QVector<DecodeCriteria*>& criteria)
 {
     if (criteria.isEmpty())

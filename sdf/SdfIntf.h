@@ -114,6 +114,8 @@ public:
     // whose values have other widths gives none). Null for a file on the
     // unit.
     std::unique_ptr<SdfMergedChanges> MergedChanges(const QVector<quint32>& ids, const QVector<int>& cellBytes);
+    // Whether MergedChanges gives the changes (a local file is open).
+    bool CanMergeChanges() const;
 
     const SdfFile* File() const { return sdfFile; }
     const CfgFile* WaveConfigFile() const { return cfgFile; }

@@ -49,7 +49,19 @@ inline qint64 EntryBytes(quint32 cell)
 // put back after it) waits in a small heap of its own beside them.
 struct SdfMergedChanges::Queue
 {
-    using Item = std::pair<quint64, quint32>;
+    // A column by its key: 12 bytes, as every signal may wait here.
+#pragma pack(push, 4)
+    struct Item
+    {
+        Item(quint64 key, quint32 column) : first(key), second(column) {}
+        bool operator>(const Item& other) const
+        {
+            return first > other.first || (first == other.first && second > other.second);
+        }
+        quint64 first;
+        quint32 second;
+    };
+#pragma pack(pop)
     static constexpr int Buckets = 65;
 
     std::vector<Item> buckets[Buckets];
@@ -171,21 +183,28 @@ void MergedSortBy(std::vector<quint32>& items, std::vector<quint32>& temp, quint
 
 }  // namespace
 
+// Every signal has one, for the whole export: packed to 44 bytes (a
+// million signals of 56 bytes each took more than the walk's budget).
+#pragma pack(push, 4)
 struct SdfMergedChanges::Column
 {
+    static constexpr quint32 MaxCell = (quint32(1) << 30) - 1;
+
     const SdfBlockEntry* blocks = nullptr;
+    quint64 next = 0;       // the time of the next entry, or a time it cannot lie before
+    quint64 lastTaken = 0;  // of the last entry taken (Taken)
     quint32 blockCount = 0;
     quint32 block = 0;
     quint32 at = 0;    // where the next entry begins in the block
     quint32 left = 0;  // entries of the block from there on
-    quint32 cell = 0;
-    quint64 next = 0;       // the time of the next entry, or a time it cannot lie before
-    quint64 lastTaken = 0;  // of the last entry taken (Taken)
-    quint8 flags = 0;
+    quint32 cell : 30;
+    quint32 flags : 2;
 
+    Column() : cell(0), flags(0) {}
     enum : quint8 { Taken = 1, Done = 2 };
     bool IsDone() const { return flags & Done; }
 };
+#pragma pack(pop)
 
 // A column's bytes for the window: where they lie in the file and in the
 // arena.
@@ -212,12 +231,18 @@ struct SdfMergedChanges::Undo
 SdfMergedChanges::SdfMergedChanges(const SdfReadWindow* window, std::vector<Source> sources, quint64 samples)
     : window(window), samples(samples), queue(new Queue)
 {
+    static_assert(sizeof(Column) == 44 && sizeof(Queue::Item) == 12, "a column's place stays small");
     columns.resize(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         Column& column = columns[i];
-        column.blocks = sources[i].blocks;
-        column.blockCount = sources[i].blocks && sources[i].blockCount > 0 ? quint32(sources[i].blockCount) : 0;
-        column.cell = quint32(std::max(0, sources[i].cellBytes));
+        // A cell wider than a column holds (a GiB, where a value of the
+        // widest signal takes 2 MiB) could not be read into any budget: its
+        // signal goes without values.
+        const quint32 cell = quint32(std::max(0, sources[i].cellBytes));
+        const bool fits = cell <= Column::MaxCell;
+        column.blocks = fits ? sources[i].blocks : nullptr;
+        column.blockCount = fits && sources[i].blocks && sources[i].blockCount > 0 ? quint32(sources[i].blockCount) : 0;
+        column.cell = fits ? cell : 0;
     }
 }
 
@@ -989,7 +1014,7 @@ bool SdfMergedChanges::Next(const Change*& begin, const Change*& end)
             for (quint32 k = 0; k < touched.size() && !narrower; ++k) {
                 const Column& column = columns[touched[k]];
                 undo.push_back(
-                    {touched[k], column.block, column.at, column.left, column.next, column.lastTaken, column.flags});
+                    {touched[k], column.block, column.at, column.left, column.next, column.lastTaken, quint8(column.flags)});
                 if (!TakeColumn(k, until)) {
                     if (failed)
                         return false;

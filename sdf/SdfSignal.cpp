@@ -31,20 +31,28 @@ SdfSignalTable::~SdfSignalTable()
 
 void SdfSignalTable::Clear()
 {
-    for (const auto& entry : topLevel)
-        delete entry.second;
-    std::vector<std::pair<quint32, SdfSignal*>>().swap(topLevel);
+    for (SdfSignal* signal : topLevel)
+        delete signal;
+    std::vector<SdfSignal*>().swap(topLevel);
     ids.clear();
     definitions.clear();
 }
 
+namespace {
+
+bool SdfIdBelow(const SdfSignal* signal, quint32 id)
+{
+    return signal->id < id;
+}
+
+}  // namespace
+
 SdfSignal* SdfSignalTable::TopLevel(quint32 id) const
 {
-    if (!topLevel.empty() && topLevel.back().first == id)
-        return topLevel.back().second;
-    const auto it = std::lower_bound(topLevel.cbegin(), topLevel.cend(), id,
-                                     [](const std::pair<quint32, SdfSignal*>& entry, quint32 key) { return entry.first < key; });
-    return it != topLevel.cend() && it->first == id ? it->second : nullptr;
+    if (!topLevel.empty() && topLevel.back()->id == id)
+        return topLevel.back();
+    const auto it = std::lower_bound(topLevel.cbegin(), topLevel.cend(), id, SdfIdBelow);
+    return it != topLevel.cend() && (*it)->id == id ? *it : nullptr;
 }
 
 void SdfSignalTable::Add(SdfSignal* signal)
@@ -53,21 +61,18 @@ void SdfSignalTable::Add(SdfSignal* signal)
     SdfSignal* parent = signal->parentId != 0 ? TopLevel(signal->parentId) : nullptr;
     if (parent) {
         kept = parent->AddMember(signal);
-    } else if (topLevel.empty() || topLevel.back().first < signal->id) {
-        topLevel.emplace_back(signal->id, signal);
+    } else if (topLevel.empty() || topLevel.back()->id < signal->id) {
+        topLevel.push_back(signal);
     } else {
         // A definition whose parent was not read before it stands on its
         // own. An id defined twice keeps its first definition, so that no
         // pointer handed out before is freed.
-        const auto it = std::lower_bound(topLevel.begin(), topLevel.end(), signal->id,
-                                         [](const std::pair<quint32, SdfSignal*>& entry, quint32 key) {
-                                             return entry.first < key;
-                                         });
-        if (it != topLevel.end() && it->first == signal->id) {
+        const auto it = std::lower_bound(topLevel.begin(), topLevel.end(), signal->id, SdfIdBelow);
+        if (it != topLevel.end() && (*it)->id == signal->id) {
             delete signal;
-            kept = it->second;
+            kept = *it;
         } else {
-            topLevel.insert(it, {signal->id, signal});
+            topLevel.insert(it, signal);
         }
     }
     ids.append(kept->id);
@@ -85,8 +90,8 @@ SdfSignal* SdfSignalTable::Find(quint32 id) const
     }
     if (SdfSignal* top = TopLevel(id))
         return top;
-    for (const auto& entry : topLevel) {
-        if (SdfSignal* member = entry.second->members.value(id))
+    for (const SdfSignal* top : topLevel) {
+        if (SdfSignal* member = top->members.value(id))
             return member;
     }
     return nullptr;

@@ -67,8 +67,8 @@ private:
 
     // The top-level signals (owned) by id, in rising order: producers write
     // them in that order, so each comes at the end; a file of a million
-    // signals holds no tree of nodes.
-    std::vector<std::pair<quint32, SdfSignal*>> topLevel;
+    // signals holds no tree of nodes. Their ids do not change once added.
+    std::vector<SdfSignal*> topLevel;
     QVector<quint32> ids;
     QVector<SdfSignal*> definitions;
 };

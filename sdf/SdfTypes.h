@@ -29,13 +29,22 @@ struct SdfCursor
 };
 
 // One block of the block index.
+// 24 bytes, the wide fields first: an open file holds one for each of its
+// blocks, at least one a signal.
 struct SdfBlockEntry
 {
+    SdfBlockEntry() = default;
+    SdfBlockEntry(quint64 offset, quint32 length, quint64 firstTimestamp, quint32 entryCount)
+        : offset(offset), firstTimestamp(firstTimestamp), length(length), entryCount(entryCount)
+    {
+    }
+
     quint64 offset = 0;
-    quint32 length = 0;
     quint64 firstTimestamp = 0;
+    quint32 length = 0;
     quint32 entryCount = 0;
 };
+static_assert(sizeof(SdfBlockEntry) == 24, "a block's entry stays small");
 
 // One decoded entry: its timestamp (8 bytes, machine order, not necessarily
 // aligned) and its cell; both null when there is none.

@@ -339,11 +339,17 @@ std::unique_ptr<SdfRangeReader> SignalDataBaseDecoder::RangeReader(quint32 signa
     return std::make_unique<SdfRangeReader>(blocks, std::move(view), cellSize, first, end);
 }
 
+bool SignalDataBaseDecoder::CanMergeChanges() const
+{
+    const SdfReadWindow* window = reader->Window();
+    return window && window->CanReadAt();
+}
+
 std::unique_ptr<SdfMergedChanges> SignalDataBaseDecoder::MergedChanges(const QVector<quint32>& ids,
                                                                        const QVector<int>& cellBytes)
 {
     SdfReadWindow* window = reader->Window();
-    if (!window || !window->CanReadAt() || cellBytes.size() != ids.size())
+    if (!CanMergeChanges() || cellBytes.size() != ids.size())
         return nullptr;
     std::vector<SdfMergedChanges::Source> sources(size_t(ids.size()));
     for (int i = 0; i < ids.size(); ++i) {

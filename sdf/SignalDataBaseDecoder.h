@@ -91,6 +91,7 @@ public:
     std::unique_ptr<SdfRangeReader> RangeReader(quint32 signalId, int level, quint64 first, quint64 end);
     // As SdfIntf::MergedChanges: null for a file on the unit.
     std::unique_ptr<SdfMergedChanges> MergedChanges(const QVector<quint32>& ids, const QVector<int>& cellBytes);
+    bool CanMergeChanges() const;
 
     SdfBlockCache* Cache() const { return cache.get(); }
     SdfBlockIndex* BlockIndex() const { return blockIndex.get(); }

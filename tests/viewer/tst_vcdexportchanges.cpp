@@ -429,6 +429,34 @@ private Q_SLOTS:
         QVERIFY2(csv.contains("\n0,0,x,x\n20,1,1,x\n35,1,1,0a\n"), csv.constData());
     }
 
+    // A writer run again writes the same file: the signal records a VCD
+    // lets go of once its header is written are made anew, for the header
+    // and for a CSV after it.
+    void writerRunTwice()
+    {
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(databases.value(QStringLiteral("late starters")))), 0);
+        QVector<const SdfSignal*> columns;
+        for (const SdfSignal* signal : sdf.Signals())
+            columns.append(signal);
+        const QString folder = OutputFolder(QStringLiteral("changes-twice"));
+        const QByteArray once = ChangesExport(sdf, columns, {{0, 90}}, folder);
+        ExImSdfWriter writer(&sdf);
+        writer.SetOutput(2, folder, QStringLiteral("twice"), 1);
+        writer.SetSignals(columns);
+        const std::atomic<bool> abort{false};
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(writer.Run({{0, 90}}, abort), 0);
+            const QByteArray vcd = ReadFile(writer.FilePath());
+            QVERIFY2(vcd.contains("$var wire 1 a "), vcd.constData());
+            QCOMPARE(AfterDate(vcd), AfterDate(once));
+        }
+        writer.SetOutput(1, folder, QStringLiteral("twice"), 1);
+        QCOMPARE(writer.Run({{0, 90}}, abort), 0);
+        const QByteArray csv = ReadFile(writer.FilePath());
+        QCOMPARE(csv, ChangesExport(sdf, columns, {{0, 90}}, folder, 0, 1, 1));
+    }
+
     // The dumps are worth comparing on: the simulator's holds its 48
     // flip-flops and their changes at many steps, ring refills included.
     void fixturesHoldManyChanges()

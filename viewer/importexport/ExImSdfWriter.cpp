@@ -7,8 +7,11 @@
 #include <QSet>
 
 #include <algorithm>
-
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 ExImSdfWriter::ExImSdfWriter(SdfIntf* sdf) : sdf(sdf)
 {
@@ -58,8 +61,13 @@ void ExImSdfWriter::SetSignals(const QVector<const SdfSignal*>& definitions)
                 continue;
             taken.insert(signal->id);
         }
-        columns.push_back({signal->id, signal, quint32(qMax(0, signal->width))});
+        columns.push_back(signal);
     }
+}
+
+quint32 ExImSdfWriter::WidthOf(const SdfSignal& signal)
+{
+    return quint32(qMax(0, signal.width));
 }
 
 QString ExImSdfWriter::FilePath()
@@ -80,23 +88,33 @@ double ExImSdfWriter::Progress() const
     return all ? double(passed.load()) / double(all) * 100.0 : 0.0;
 }
 
-void ExImSdfWriter::PrepareSignals(ExImSignalReaders* readers)
+void ExImSdfWriter::PrepareSignals()
 {
     settings.signalList.Clear();
-    if (readers)
-        readers->Clear();
     quint32 offset = 0;
-    for (const Column& column : columns) {
+    for (const SdfSignal* column : columns) {
+        const quint32 width = WidthOf(*column);
         ExImSignal& signal = settings.signalList.Add();
-        signal.name = column.signal->name;
-        signal.SetWidth(column.width);
+        signal.name = column->name;
+        signal.SetWidth(width);
         signal.bitOffset = offset;
         signal.radix = radix;
-        offset += column.width;
+        offset += width;
         settings.signalList.Counted(signal);
-        if (readers)
-            readers->Add(column.id, &signal);
     }
+}
+
+std::unique_ptr<SdfMergedChanges> ExImSdfWriter::MergedChanges()
+{
+    QVector<quint32> ids;
+    QVector<int> cellBytes;
+    ids.reserve(int(columns.size()));
+    cellBytes.reserve(int(columns.size()));
+    for (const SdfSignal* column : columns) {
+        ids.append(column->id);
+        cellBytes.append(int((WidthOf(*column) + 7) / 8));
+    }
+    return sdf->MergedChanges(ids, cellBytes);
 }
 
 void ExImSdfWriter::WriteAt(quint64 sampleNr)
@@ -172,10 +190,13 @@ void ExImSdfWriter::ExportRange(ExImSignalReaders& readers, quint64 first, quint
 
 qint64 ExImSdfWriter::BudgetFor(int signalCount)
 {
-    // What the export keeps of each signal beside the walk's budget: its
-    // column, its record, the writer's code and width, the walk's place in
-    // its blocks and its queue entry.
-    constexpr qint64 PerSignal = 160;
+    // What the process holds of each signal beside the walk's budget: the
+    // open database's definition, name and block index (some 240 bytes a
+    // one-bit signal), and the export's column, the writer's code and width,
+    // the walk's place in the signal's blocks and its queue entry (some 90).
+    // The budget is what that leaves of the bound, so that the whole export
+    // stays within it as far as the signals allow.
+    constexpr qint64 PerSignal = 330;
     constexpr qint64 Most = qint64(128) << 20;
     constexpr qint64 Least = qint64(32) << 20;
     return std::clamp(MemoryBound - PerSignal * qint64(signalCount), Least, Most);
@@ -301,26 +322,40 @@ int ExImSdfWriter::Run(const QList<SampleRange>& ranges, const std::atomic<bool>
     int result = 0;
     quint64 written = 0;
     readError.clear();
-    // A local file's changes are read straight from it; a file on the unit
-    // goes through the database's cursor.
-    QVector<quint32> ids;
-    QVector<int> cellBytes;
-    for (const Column& column : columns) {
-        ids.append(column.id);
-        cellBytes.append(int((column.width + 7) / 8));
-    }
-    std::unique_ptr<SdfMergedChanges> merged = sdf->MergedChanges(ids, cellBytes);
-    if (merged)
-        merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(int(columns.size())));
-    ExImSignalReaders readers;
-    readers.SetSdf(sdf);
-    PrepareSignals(merged ? nullptr : &readers);
+    PrepareSignals();
     // The VCD's time scale: one sample is one time unit of the database.
     settings.timeUnitsPerSecond = quint64(qMax<qint64>(0, sdf->TimeUnitsPerSecond()));
     if (!writer->CanWrite())
         result = -1;
     else
         result = writer->Open(true);
+    // A local file's changes are read straight from it; a file on the unit
+    // goes through the database's cursor.
+    const bool byChanges = result == 0 && sdf->CanMergeChanges();
+    // A VCD walk by changes writes each value from the changes, by the codes
+    // and widths the header left with the writer: the signal records are
+    // done with before the walk's own records are made (at a million
+    // signals, 56 MB).
+    if (byChanges && settings.format == 2) {
+        settings.signalList.Clear();
+#ifdef __GLIBC__
+        // Their many small pieces lie among the database's: the pages they
+        // leave free go back, or the walk's records would come on top.
+        malloc_trim(0);
+#endif
+    }
+    std::unique_ptr<SdfMergedChanges> merged = byChanges ? MergedChanges() : nullptr;
+    ExImSignalReaders readers;
+    readers.SetSdf(sdf);
+    if (merged) {
+        merged->SetBudget(memoryBudget > 0 ? memoryBudget : BudgetFor(int(columns.size())));
+    } else if (result == 0) {
+        // Through the cursor, the values go by the signal records.
+        if (settings.signalList.Count() != int(columns.size()))
+            PrepareSignals();
+        for (int i = 0; i < settings.signalList.Count(); ++i)
+            readers.Add(columns[size_t(i)]->id, settings.signalList.At(i));
+    }
     for (int i = 0; result == 0 && i < ranges.size() && !abort.load(); ++i) {
         const SampleRange& range = ranges.at(i);
         const quint64 first = quint64(range.first);

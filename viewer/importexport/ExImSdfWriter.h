@@ -49,7 +49,7 @@ public:
     // the next sample step and skips the rest; what was written stays.
     int Run(const QList<SampleRange>& ranges, const std::atomic<bool>& abort, bool* aborted = nullptr);
 
-    // The memory an export holds beside the open database, about: the
+    // The memory an export process holds, about: the open database, the
     // signals' records and the walk over a local file's changes, whose
     // budget (SdfMergedChanges::SetBudget) is what the signals leave of it,
     // within 32 and 128 MiB.
@@ -66,9 +66,11 @@ public:
     QString ErrorText() const;
 
 private:
-    // The signal records, and for the walk through the database's cursor
-    // their readers.
-    void PrepareSignals(ExImSignalReaders* readers);
+    // The signal records, in column order.
+    void PrepareSignals();
+    // The changes of a local file, read straight from it: null for a file
+    // on the unit.
+    std::unique_ptr<SdfMergedChanges> MergedChanges();
     void ExportRange(ExImSignalReaders& readers, quint64 first, quint64 last, const std::atomic<bool>& abort);
     // The same walk over the changes of a local file, read a window of time
     // at a time: the cost follows the changes, the memory stays bounded.
@@ -84,14 +86,10 @@ private:
     qint64 memoryBudget = 0;
     QString readError;
     // The signals by their definitions, which the open database keeps (a
-    // copy of a million names would cost more than the export's walk).
-    struct Column
-    {
-        quint32 id;
-        const SdfSignal* signal;
-        quint32 width;
-    };
-    std::vector<Column> columns;
+    // copy of a million names would cost more than the export's walk): the
+    // id and width are read from there.
+    std::vector<const SdfSignal*> columns;
+    static quint32 WidthOf(const SdfSignal& signal);
     // Sample numbers continue across ranges (VCD) or restart (CSV).
     quint64 numberBase = 0;
     quint64 rangeFirst = 0;
