@@ -37,6 +37,7 @@
 
 #include "VcdDumpFile.h"
 #include "VcdDumps.h"
+#include "MeasuredProcess.h"
 #include "PeakMemory.h"
 
 #include "sdf/SdfFile.h"
@@ -142,63 +143,11 @@ int ExportOnly(const QString& sdfPath, const QString& folder)
     return 0;
 }
 
-struct Measured
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// A program run in a process of its own, its output to /dev/null.
-// Where GNU time writes the peak memory of a measured program, when it is
-// installed: the peak a process started from this one reports counts this
-// one's memory from before it ran its program, time's is only its own.
-QString timeTool;
-QString peakFile;
+ProcessMeasure measure;
 
 Measured RunProcess(const QString& program, const QStringList& arguments)
 {
-    std::vector<QByteArray> words;
-    if (!timeTool.isEmpty()) {
-        for (const QString& word : {timeTool, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile,
-                                    QStringLiteral("--")})
-            words.push_back(QFile::encodeName(word));
-    }
-    words.push_back(QFile::encodeName(program));
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = fork();
-    if (child < 0)
-        return {};
-    if (child == 0) {
-        if (FILE* devnull = std::fopen("/dev/null", "w"))
-            dup2(fileno(devnull), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child)
-        return {};
-    Measured m;
-    m.seconds = double(timer.nsecsElapsed()) / 1e9;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    m.peakMiB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-    if (!timeTool.isEmpty()) {
-        QFile peak(peakFile);
-        bool read = false;
-        const double kib = peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().split('\n').last().toDouble(&read) : 0;
-        if (read)
-            m.peakMiB = kib / 1024.0;
-    }
-    return m;
+    return measure.Run(program, arguments);
 }
 
 QString LoadAverage()
@@ -279,8 +228,8 @@ int main(int argc, char** argv)
     if (!tmp.isValid())
         return Usage();
     const QString self = QCoreApplication::applicationFilePath();
-    timeTool = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? QStringLiteral("/usr/bin/time") : QString();
-    peakFile = tmp.filePath(QStringLiteral("peak.txt"));
+    measure.timeTool = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? QStringLiteral("/usr/bin/time") : QString();
+    measure.peakFile = tmp.filePath(QStringLiteral("peak.txt"));
     const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
     const QString fst2vcd = QStandardPaths::findExecutable(QStringLiteral("fst2vcd"));
     const bool peer = !vcd2fst.isEmpty() && !fst2vcd.isEmpty();

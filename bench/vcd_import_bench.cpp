@@ -45,6 +45,7 @@
 // value digests are equal, however their blocks are cut and ordered.
 
 #include "VcdDumpFile.h"
+#include "MeasuredProcess.h"
 #include "VcdDumps.h"
 
 #include "common/ProgramStart.h"
@@ -160,65 +161,11 @@ QString LoadAverage()
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-// One converter run in a process of its own.
-struct Measured
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Where GNU time writes the peak memory of a measured program, when it is
-// installed: the peak a process started from this one reports counts this
-// one's memory from before it ran its program (the many-signal dumps are
-// written here), time's is only its own.
-QString timeTool;
-QString peakFile;
+ProcessMeasure measure;
 
 Measured RunProcess(const QString& program, const QStringList& arguments)
 {
-    std::vector<QByteArray> words;
-    if (!timeTool.isEmpty()) {
-        for (const QString& word : {timeTool, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile,
-                                    QStringLiteral("--")})
-            words.push_back(QFile::encodeName(word));
-    }
-    words.push_back(QFile::encodeName(program));
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = fork();
-    if (child < 0)
-        return {};
-    if (child == 0) {
-        // Only its errors reach the terminal.
-        if (FILE* devnull = std::fopen("/dev/null", "w"))
-            dup2(fileno(devnull), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child)
-        return {};
-    Measured m;
-    m.seconds = double(timer.nsecsElapsed()) / 1e9;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    m.peakMiB = double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-    if (!timeTool.isEmpty()) {
-        QFile peak(peakFile);
-        bool read = false;
-        const double kib = peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().split('\n').last().toDouble(&read) : 0;
-        if (read)
-            m.peakMiB = kib / 1024.0;
-    }
-    return m;
+    return measure.Run(program, arguments);
 }
 
 int ImportOnly(const QString& vcd, const QString& sdf)
@@ -389,8 +336,8 @@ int main(int argc, char** argv)
     if (!tmp.isValid() || megabytes <= 0)
         return Usage();
     const QString self = QCoreApplication::applicationFilePath();
-    timeTool = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? QStringLiteral("/usr/bin/time") : QString();
-    peakFile = tmp.filePath(QStringLiteral("peak.txt"));
+    measure.timeTool = QFileInfo::exists(QStringLiteral("/usr/bin/time")) ? QStringLiteral("/usr/bin/time") : QString();
+    measure.peakFile = tmp.filePath(QStringLiteral("peak.txt"));
     const QString vcd2fst = QStandardPaths::findExecutable(QStringLiteral("vcd2fst"));
     const QString sdf = tmp.filePath(QStringLiteral("synthetic.sdf"));
     const QString fst = tmp.filePath(QStringLiteral("synthetic.fst"));
