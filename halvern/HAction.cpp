@@ -46,6 +46,12 @@ void HActionEmit::EmitAction(HAction* action, bool wait)
     const QCoreApplication* app = QCoreApplication::instance();
     const bool onGuiThread = app && QThread::currentThread() == app->thread();
     const bool guiAction = action->RunInGuiThread();
+    // Each wait has a semaphore of its own. Waits nest on the GUI thread (a
+    // queued start-up loading a project while a tab change waits), and the
+    // outer wait's poll keeps firing inside the inner one: with one shared
+    // semaphore it took the inner action's release, and the inner wait went
+    // on for ever under an outer loop that could not return.
+    QSemaphore semaphore(0);
     action->SetSemaphore(&semaphore);
     Q_EMIT Action(action);
     if (guiAction && onGuiThread) {

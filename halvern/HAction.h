@@ -91,8 +91,7 @@ private:
 
 Q_DECLARE_METATYPE(HAction*)
 
-// The emitter every action source owns. One semaphore serves all its
-// actions, so an emitter waits for one action at a time.
+// The emitter every action source owns.
 class HActionEmit : public QObject
 {
     Q_OBJECT
@@ -107,7 +106,4 @@ public:
 
 Q_SIGNALS:
     void Action(HAction* action);
-
-private:
-    QSemaphore semaphore{0};
 };

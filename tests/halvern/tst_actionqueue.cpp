@@ -13,7 +13,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -175,6 +178,55 @@ private Q_SLOTS:
         QCOMPARE(recorder.semaphoreSet, QList<bool>{true});
         QThread* gui = QCoreApplication::instance()->thread();
         QCOMPARE(recorder.threads.first() == gui, guiAction);
+        QVERIFY(ZarTest::WaitFor([] { return liveActions.load() == 0; }));
+    }
+
+    // Waits nest on the GUI thread: a queued call (Halvern's start-up
+    // loading its project) runs while a tab change waits for its action and
+    // waits in turn. Each wait ends when its own action is done, whichever
+    // loop's poll comes first.
+    void nestedWaitsOnTheGuiThreadEndWithTheirOwnActions()
+    {
+        Recorder recorder;
+        HActionQueue queue(&recorder);
+        HActionEmit emitter;
+        queue.Attach(&emitter, &HActionEmit::Action);
+        // A wait that never ends would hold this thread: the watchdog ends
+        // the test instead.
+        std::mutex mutex;
+        std::condition_variable over;
+        bool finished = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!over.wait_for(lock, std::chrono::seconds(30), [&] { return finished; }))
+                qFatal("A nested wait for an action never ended.");
+        });
+        for (int round = 0; round < 50; ++round) {
+            bool innerReturned = false;
+            bool innerSawItsAction = false;
+            QMetaObject::invokeMethod(
+                &emitter,
+                [&] {
+                    auto* inner = new CountedAction(506, 2 * round + 1);
+                    inner->SetRunInGuiThread(true);
+                    emitter.EmitAction(inner, true);
+                    innerSawItsAction = recorder.Sequences().contains(2 * round + 1);
+                    innerReturned = true;
+                },
+                Qt::QueuedConnection);
+            auto* outer = new CountedAction(506, 2 * round);
+            outer->SetRunInGuiThread(true);
+            emitter.EmitAction(outer, true);
+            QVERIFY(recorder.Sequences().contains(2 * round));
+            QVERIFY(ZarTest::WaitFor([&] { return innerReturned; }));
+            QVERIFY2(innerSawItsAction, qPrintable(QString::number(round)));
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        over.notify_all();
+        watchdog.join();
         QVERIFY(ZarTest::WaitFor([] { return liveActions.load() == 0; }));
     }
 
