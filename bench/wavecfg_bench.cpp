@@ -45,6 +45,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/PeakMemory.h"
+#include "bench/ViewerWindow.h"
 #include "sdf/SdfIntf.h"
 #include "viewer/model/CfgObject.h"
 #include "viewer/model/SyrinthPersistentSettings.h"
@@ -145,17 +146,10 @@ QString LayoutDigest(WavesCfg& cfg)
 }
 
 // The viewer window on one database, and the inputs of a user.
-class Window
+class Window : public ViewerWindow
 {
 public:
-    explicit Window(const QString& settingsPath) : settings(settingsPath)
-    {
-        settings.SetBusSignalOrderShowDialog(false);
-        window = std::make_unique<Syrinth>(nullptr, &settings);
-        window->resize(1200, 800);
-        window->show();
-        panel = window->findChild<WavePanel*>();
-    }
+    using ViewerWindow::ViewerWindow;
     ~Window() { Close(); }
 
     // The load queued; done turns true once it has run.
@@ -186,39 +180,6 @@ public:
         panel = nullptr;
     }
 
-    // Until the queue has served everything, including what the actions it
-    // served queued in their turn, and the columns have composed.
-    bool Settle()
-    {
-        for (int round = 0; round < 2; ++round) {
-            std::atomic<bool> reached{false};
-            Q_EMIT panel->UserActionEvent(new Sentinel(&reached));
-            if (!Await([&] { return reached.load(); }, InputLimitMs))
-                return false;
-            panel->WaitIdle();
-            QCoreApplication::processEvents();
-        }
-        return true;
-    }
-
-    QWidget* Names() const { return panel->NameView()->Drawing(); }
-    QWidget* Waves() const { return panel->View()->Drawing(); }
-
-    // A key pressed and released on the column, as the user types it.
-    bool Key(QWidget* column, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool settle = true)
-    {
-        QTest::keyPress(column, key, modifiers);
-        const bool pressed = !settle || Settle();
-        QTest::keyRelease(column, key, modifiers);
-        return pressed && (!settle || Settle());
-    }
-
-    bool Click(int y)
-    {
-        QTest::mouseClick(Names(), Qt::LeftButton, Qt::NoModifier, QPoint(20, y));
-        return Settle();
-    }
-
     // The rows from..from + count - 1 selected, the others not.
     bool SelectRows(int from, int count)
     {
@@ -247,19 +208,10 @@ public:
         return -1;
     }
 
-    int Rows() const { return panel->DataBaseState().Cfg().DisplayList().size(); }
     QString Layout() const { return LayoutDigest(panel->DataBaseState().Cfg()); }
-
-    void WriteConfiguration() { panel->DataBaseState().Cfg().FlushPendingWrite(); }
     void StoreConfiguration() { panel->DataBaseState().Cfg().StoreCfgFile(true); }
 
-    WavePanel* panel = nullptr;
-
 private:
-    static constexpr qint64 InputLimitMs = 3600 * 1000;
-
-    SyrinthPersistentSettings settings;
-    std::unique_ptr<Syrinth> window;
     bool done = false;
     bool success = false;
 };

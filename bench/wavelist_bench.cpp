@@ -34,6 +34,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/PeakMemory.h"
+#include "bench/ViewerWindow.h"
 #include "sdf/SdfIntf.h"
 #include "viewer/model/CfgObject.h"
 #include "viewer/model/SyrinthPersistentSettings.h"
@@ -71,21 +72,10 @@ double Seconds(const QElapsedTimer& timer)
 }
 
 // The viewer window on one database, and the inputs of a user.
-class Window
+class Window : public ViewerWindow
 {
 public:
-    explicit Window(const QString& settingsPath) : settings(settingsPath)
-    {
-        window = std::make_unique<Syrinth>(nullptr, &settings);
-        window->resize(1200, 800);
-        window->show();
-        panel = window->findChild<WavePanel*>();
-    }
-    ~Window()
-    {
-        if (panel)
-            panel->WaitIdle();
-    }
+    using ViewerWindow::ViewerWindow;
 
     bool Open(const QString& path)
     {
@@ -93,40 +83,6 @@ public:
         bool success = false;
         window->LoadSdfFile(path, &done, &success);
         return Await([&] { return done; }, InputLimitMs) && success && Settle();
-    }
-
-    // Until the queue has served everything, including what the actions it
-    // served queued in their turn, and the columns have composed.
-    bool Settle()
-    {
-        for (int round = 0; round < 2; ++round) {
-            std::atomic<bool> reached{false};
-            Q_EMIT panel->UserActionEvent(new Sentinel(&reached));
-            if (!Await([&] { return reached.load(); }, InputLimitMs))
-                return false;
-            panel->WaitIdle();
-            QCoreApplication::processEvents();
-        }
-        return true;
-    }
-
-    QWidget* Names() const { return panel->NameView()->Drawing(); }
-    QWidget* Waves() const { return panel->View()->Drawing(); }
-
-    // A key pressed and released on the column, as the user types it.
-    bool Key(QWidget* column, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyPress(column, key, modifiers);
-        const bool pressed = Settle();
-        QTest::keyRelease(column, key, modifiers);
-        return pressed && Settle();
-    }
-
-    // A click on the name of the row shown at that height of the column.
-    bool Click(int y)
-    {
-        QTest::mouseClick(Names(), Qt::LeftButton, Qt::NoModifier, QPoint(20, y));
-        return Settle();
     }
 
     // The rows selected: every step-th row from the first, count of them,
@@ -146,20 +102,6 @@ public:
         panel->Refresh(8);
         return Settle();
     }
-
-    int Rows() const { return panel->DataBaseState().Cfg().DisplayList().size(); }
-
-    // The configuration file written now rather than 5 s later.
-    void WriteConfiguration() { panel->DataBaseState().Cfg().FlushPendingWrite(); }
-
-    WavePanel* panel = nullptr;
-
-private:
-    // An input of the largest list may take minutes; a hang still ends.
-    static constexpr qint64 InputLimitMs = 3600 * 1000;
-
-    SyrinthPersistentSettings settings;
-    std::unique_ptr<Syrinth> window;
 };
 
 void Print(const char* step, double seconds)
