@@ -1,12 +1,12 @@
 #include "DcSu.h"
 
-#include "common/RegularFile.h"
+#include "SystemUpdateFile.h"
+
 #include "common/ZarSaveFile.h"
 #include "unitclient/DcErrorCodes.h"
 #include "unitclient/DcKhClient.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 DcSu::DcSu(QObject* parent) : LoggingQObject(parent), port(DcKhClient::DefaultPort) {}
@@ -45,23 +45,12 @@ ZarRes DcSu::Ping()
 
 ZarRes DcSu::SendUpdateFile(const QString& path, bool dryRun)
 {
-    ZarRes res;
-    if (!QFileInfo::exists(path)) {
-        res.AddEntry(DcErr::UpdateFileNotFound, QStringLiteral("System update file \"%1\" not found.").arg(path),
-                     ZarRes::SevError);
-        return res;
-    }
     // Sent as it is now: what the page showed of it is not checked again.
-    // Sent by its size: only a regular file, opened without waiting on a
-    // pipe.
+    // Sent by its size: only a regular file.
     QFile file;
-    QString why;
-    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
-        res.AddEntry(DcErr::UpdateFileNotReadable,
-                     ZarWithReason(QStringLiteral("System update file \"%1\" is not readable.").arg(path), why),
-                     ZarRes::SevError);
+    ZarRes res = OpenSystemUpdateFile(file, path);
+    if (res.HasError())
         return res;
-    }
     if (!client) {
         res.AddErrorCode(DcErr::ChannelCreate);
         return res;

@@ -45,20 +45,12 @@ ZarRes ReadSystemUpdateFileInfo(SystemUpdateFileInfo& info, const QString& path)
     ZarRes res;
     info = SystemUpdateFileInfo();
     info.path = path;
-    if (!QFileInfo::exists(path)) {
-        FailUpdateFile(res, DcErr::UpdateFileNotFound, "System update file \"%1\" not found.", path);
-        return res;
+    {
+        QFile file;
+        res = OpenSystemUpdateFile(file, path);
+        if (res.HasError())
+            return res;
     }
-    // A pipe would hold the open until a writer came, a device has no end.
-    QFile file;
-    QString why;
-    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why)) {
-        res.AddEntry(DcErr::UpdateFileNotReadable,
-                     ZarWithReason(QStringLiteral("System update file \"%1\" is not readable.").arg(path), why),
-                     ZarRes::SevError);
-        return res;
-    }
-    file.close();
     const QByteArray index = UpdateIndexBytes(path);
     QXmlStreamReader xml(index);
     QXmlStreamAttributes attributes;
@@ -81,5 +73,21 @@ ZarRes ReadSystemUpdateFileInfo(SystemUpdateFileInfo& info, const QString& path)
     info.version = attributes.value(QStringLiteral("Version")).toString();
     info.type = attributes.value(QStringLiteral("Type")).toString();
     info.info = attributes.value(QStringLiteral("Info")).toString();
+    return res;
+}
+
+ZarRes OpenSystemUpdateFile(QFile& file, const QString& path)
+{
+    ZarRes res;
+    if (!QFileInfo::exists(path)) {
+        FailUpdateFile(res, DcErr::UpdateFileNotFound, "System update file \"%1\" not found.", path);
+        return res;
+    }
+    // A pipe would hold the open until a writer came, a device has no end.
+    QString why;
+    if (!ZarOpenRegularFile(file, path, QIODevice::NotOpen, &why))
+        res.AddEntry(DcErr::UpdateFileNotReadable,
+                     ZarWithReason(QStringLiteral("System update file \"%1\" is not readable.").arg(path), why),
+                     ZarRes::SevError);
     return res;
 }

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QFile;
+
 struct SystemUpdateFileInfo
 {
     QString path;
@@ -37,3 +39,8 @@ QString DescriptionText(const SystemUpdateFileInfo& info);
 // index that is no XML or is too large), 0x90070004 "... is invalid." (the
 // first element's "Id" is not the update file's).
 ZarRes ReadSystemUpdateFileInfo(SystemUpdateFileInfo& info, const QString& path);
+
+// Opens the update file at path for reading, only a regular file and
+// without waiting on a pipe. Errors as above: not found, not readable (with
+// the system's reason or what the file is instead).
+ZarRes OpenSystemUpdateFile(QFile& file, const QString& path);
