@@ -231,7 +231,7 @@ bool StandinStorage::Open(QString* why)
     // Its parents are made as the unit's user makes folders (umask 077),
     // the folder itself its users' alone.
     QDir().mkpath(QFileInfo(root).path());
-    ::mkdir(rootBytes.constData(), StandinFolderMode);
+    const int made = ::mkdir(rootBytes.constData(), StandinFolderMode) == 0 || errno == EEXIST ? 0 : errno;
     const uid_t self = ::geteuid();
     struct stat named;
     if (::lstat(rootBytes.constData(), &named) == 0 && S_ISLNK(named.st_mode) && named.st_uid != self
@@ -243,7 +243,8 @@ bool StandinStorage::Open(QString* why)
     StandinFd folder(::open(rootBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info;
     if (!folder.IsValid() || ::fstat(folder.Get(), &info) != 0)
-        return refuse(QStringLiteral("cannot open the storage folder %1: %2").arg(root, SystemReason(errno)));
+        return refuse(QStringLiteral("cannot open the storage folder %1: %2")
+                          .arg(root, SystemReason(errno == ENOENT && made != 0 ? made : errno)));
     if (info.st_uid != self)
         return refuse(QStringLiteral("the storage folder %1 belongs to %2, mode %3, and the unit runs as %4: %5")
                           .arg(root, AccountText(info.st_uid), ModeText(info.st_mode), AccountText(self), takesOnly));
