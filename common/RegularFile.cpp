@@ -12,27 +12,29 @@
 
 namespace {
 
-QString KindOf(const struct stat& status)
-{
-    if (S_ISCHR(status.st_mode))
-        return QStringLiteral("It is a character device, not a regular file.");
-    if (S_ISBLK(status.st_mode))
-        return QStringLiteral("It is a block device, not a regular file.");
-    if (S_ISFIFO(status.st_mode))
-        return QStringLiteral("It is a pipe, not a regular file.");
-    if (S_ISSOCK(status.st_mode))
-        return QStringLiteral("It is a socket, not a regular file.");
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("It is a folder, not a regular file.");
-    return QStringLiteral("It is not a regular file.");
-}
-
 QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
 }  // namespace
+
+QString ZarNotRegularText(mode_t mode)
+{
+    if (S_ISCHR(mode))
+        return QStringLiteral("It is a character device, not a regular file.");
+    if (S_ISBLK(mode))
+        return QStringLiteral("It is a block device, not a regular file.");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("It is a pipe, not a regular file.");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("It is a socket, not a regular file.");
+    if (S_ISDIR(mode))
+        return QStringLiteral("It is a folder, not a regular file.");
+    if (S_ISLNK(mode))
+        return QStringLiteral("It is a symbolic link, not a regular file.");
+    return QStringLiteral("It is not a regular file.");
+}
 
 bool ZarIsRegularFile(const QFileDevice& file, QString* why)
 {
@@ -45,7 +47,7 @@ bool ZarIsRegularFile(const QFileDevice& file, QString* why)
     else if (S_ISREG(status.st_mode))
         return true;
     else
-        kind = KindOf(status);
+        kind = ZarNotRegularText(status.st_mode);
     if (why)
         *why = kind;
     return false;
@@ -69,13 +71,13 @@ bool ZarOpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode ex
             // A socket does not open at all ("No such device or address"):
             // say what it is.
             if (error == ENXIO && ::stat(native.constData(), &status) == 0 && !S_ISREG(status.st_mode))
-                reason = KindOf(status);
+                reason = ZarNotRegularText(status.st_mode);
             else
                 reason = SystemReason(error);
         } else if (::fstat(fd, &status) != 0) {
             reason = SystemReason(errno);
         } else if (!S_ISREG(status.st_mode)) {
-            reason = KindOf(status);
+            reason = ZarNotRegularText(status.st_mode);
         } else {
             // A regular file never waits; reads then behave as on any file.
             const int flags = ::fcntl(fd, F_GETFL);

@@ -17,9 +17,16 @@
 #include <QIODevice>
 #include <QString>
 
+#include <sys/types.h>
+
 class QByteArray;
 class QFile;
 class QFileDevice;
+
+// What an entry of that mode (st_mode, a link's own for an entry looked at
+// without following it) is instead of a regular file ("It is a pipe, not a
+// regular file."), for refusals of what is not one.
+QString ZarNotRegularText(mode_t mode);
 
 // True for an open regular file. False otherwise, with why naming what it
 // is instead ("It is a character device, not a regular file.").

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -77,7 +78,9 @@ bool DruneStandinProcess::Start(int timeoutMs)
 {
     output.clear();
     dmtPort = khPort = discoveryPort = 0;
-    QDir().mkpath(storage);
+    // The unit makes its storage folder itself, as it would when started by
+    // hand; the configuration goes beside it.
+    QDir().mkpath(QFileInfo(storage).path());
     const QString configFile = storage + QStringLiteral(".json");
     QSaveFile file(configFile);
     if (!file.open(QIODevice::WriteOnly)) {

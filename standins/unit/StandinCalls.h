@@ -34,12 +34,6 @@ inline void SetError(StandinConnection& c, quint32 code, const QString& detail =
     c.lastError.set_errormessage(Std(text));
 }
 
-// The system's reason for an errno, for an error text.
-inline QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // A client's path for an error text: long ones are cut short, and control
 // characters (a NUL among them) are written as escapes.
 inline QString ShownPath(const QString& clientPath)

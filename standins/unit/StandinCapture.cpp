@@ -6,7 +6,6 @@
 #include "debugging/CaptureConfigDrune.h"
 #include "sdf/EncodeRawSamples.h"
 #include "sdf/RawCaptureFiles.h"
-#include "common/ZarSaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,13 +206,18 @@ void StandinCaptures::Release(quint32 logicalUnit)
 
 void StandinCaptures::ReloadFaults()
 {
-    const QString path = s.storage.Root() + QStringLiteral("/capture-faults.json");
-    const QFileInfo info(path);
-    if (!info.exists() || info.lastModified() == faultsFileTime)
+    // Reached from the held storage and never waited on: a pipe in the
+    // file's place holds up no call.
+    const StandinFd fd = StandinOpenEntry(s.storage.RootFolder(), "capture-faults.json", O_RDONLY);
+    struct stat info;
+    if (!fd.IsValid() || ::fstat(fd.Get(), &info) != 0)
         return;
-    faultsFileTime = info.lastModified();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const qint64 changed = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (changed == faultsFileTime)
+        return;
+    faultsFileTime = changed;
+    QFile file;
+    if (!file.open(fd.Get(), QIODevice::ReadOnly))
         return;
     ApplyFaults(QJsonDocument::fromJson(file.read(64 * 1024)).object());
 }
@@ -231,31 +235,58 @@ void StandinCaptures::ApplyFaults(const QJsonObject& faults)
 
 void StandinCaptures::Persist(const Unit& unit)
 {
-    const QString folder = s.storage.Root() + QStringLiteral("/captures");
-    ::mkdir(QFile::encodeName(folder).constData(), StandinFolderMode);
-    const QString base = QStringLiteral("%1/lu%2_cu%3").arg(folder).arg(unit.key.first).arg(unit.key.second);
-    ZarSaveFile::WriteWhole(base + QStringLiteral(".xml"), unit.document);
-    const std::string bytes = unit.config.SerializeAsString();
-    ZarSaveFile::WriteWhole(base + QStringLiteral(".cfg"), QByteArray(bytes.data(), int(bytes.size())));
+    // Written whole under new names of their own (0600) that then take the
+    // records' places: the records are the unit's users' alone whatever an
+    // earlier release left there.
+    const StandinFd folder = s.storage.OwnFolder("captures", true);
+    const int folderError = errno;
+    const QByteArray base = QStringLiteral("lu%1_cu%2").arg(unit.key.first).arg(unit.key.second).toLatin1();
+    const std::string record = unit.config.SerializeAsString();
+    const std::pair<QByteArray, QByteArray> files[] = {
+        {base + ".xml", unit.document}, {base + ".cfg", QByteArray(record.data(), int(record.size()))}};
+    for (const auto& file : files) {
+        QString why = folder.IsValid() ? QString() : SystemReason(folderError);
+        if (folder.IsValid()) {
+            StandinSaveFile out(folder.Get(), file.first);
+            if (!out.Open() || !out.Write(file.second))
+                why = out.FailureReason();
+            else
+                out.Commit(&why);
+        }
+        if (!why.isEmpty())
+            s.Log(QStringLiteral("The capture configuration cannot be kept in %1/captures/%2: %3")
+                      .arg(s.storage.Root(), QFile::decodeName(file.first), why));
+    }
 }
 
 void StandinCaptures::LoadStored()
 {
-    const QDir folder(s.storage.Root() + QStringLiteral("/captures"));
-    static const QRegularExpression name(QStringLiteral("^lu(\\d+)_cu(\\d+)\\.cfg$"));
-    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("lu*_cu*.cfg")}, QDir::Files)) {
-        const QRegularExpressionMatch match = name.match(info.fileName());
+    const StandinFd folder = s.storage.OwnFolder("captures", false);
+    if (!folder.IsValid())
+        return;
+    // Read without following a link or waiting on a pipe, and made the
+    // unit's users' alone where an earlier release left them wider.
+    const auto read = [&folder](const QByteArray& name, QByteArray* bytes) {
+        const StandinFd fd = StandinOpenEntry(folder.Get(), name, O_RDONLY);
+        QFile file;
+        if (!fd.IsValid() || !file.open(fd.Get(), QIODevice::ReadOnly))
+            return false;
+        ::fchmod(fd.Get(), StandinFileMode);
+        *bytes = file.read(MaxConfigBytes);
+        return true;
+    };
+    static const QRegularExpression pattern(QStringLiteral("^lu(\\d+)_cu(\\d+)\\.cfg$"));
+    for (const QByteArray& name : StandinFolderEntries(folder.Get())) {
+        const QRegularExpressionMatch match = pattern.match(QFile::decodeName(name));
         if (!match.hasMatch())
             continue;
-        QFile record(info.filePath());
-        QFile document(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".xml"));
-        if (!record.open(QIODevice::ReadOnly) || !document.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        QByteArray xml;
+        if (!read(name, &bytes) || !read(name.left(name.size() - 4) + ".xml", &xml))
             continue;
-        const QByteArray bytes = record.read(MaxConfigBytes);
         dmtGrpc::CaptureConfig config;
         Settings settings;
         QString error;
-        const QByteArray xml = document.read(MaxConfigBytes);
         if (!config.ParseFromArray(bytes.constData(), bytes.size()) ||
             !StandinTrigger::ParseDocument(xml, settings, error))
             continue;
@@ -266,7 +297,6 @@ void StandinCaptures::LoadStored()
         unit.settings = settings;
     }
 }
-
 
 quint32 StandinCaptures::SetConfig(quint32 logicalUnit, quint32 index, const std::string& document,
                                    const dmtGrpc::CaptureConfig& config, QString& detail)

@@ -1346,7 +1346,8 @@ grpc::Status StandinDmtService::FileRemove(grpc::ServerContext*, const dmtGrpc::
         return RefusePath(lock, *c, refusal, DcErr::FileRemove, req->filename());
     const QString local = place.Local();
     if (place.IsValid()
-        && (local == s.storage.Root() || local == s.storage.Home() || local == s.storage.LogFolder()))
+        && (local == s.storage.Root() || local == s.storage.Home() || local == s.storage.LogFolder()
+            || local == s.storage.LockFile()))
         return RefuseCall(lock, *c, DcErr::FileOutsideStorage, given);
     if (!place.IsValid() || !place.Exists())
         return RefuseCall(lock, *c, DcErr::FileNotFound, given);

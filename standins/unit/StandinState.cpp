@@ -2,8 +2,8 @@
 
 #include "unitclient/DcErrorCodes.h"
 
+#include "common/RegularFile.h"
 #include "common/ZarRes.h"
-#include "common/ZarSaveFile.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,35 @@
 #endif
 
 namespace {
+
+// The unit's accounts in its storage folder, and the most of it that the
+// unit reads.
+const QByteArray AccountsName("accounts.json");
+constexpr qint64 MaxAccountsBytes = 16 * 1024 * 1024;
+
+// Gives a file that does not read a name of its own beside it
+// ("accounts.json.bad", or "-2" and on where that is taken); false with the
+// system's reason otherwise.
+bool SetAsideUnread(int folder, const QByteArray& name, QString* setAside, QString* why)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const QByteArray target = name + ".bad" + (n > 1 ? '-' + QByteArray::number(n) : QByteArray());
+        // A second name first, so that nothing already set aside is
+        // replaced; then the first goes.
+        if (::linkat(folder, name.constData(), folder, target.constData(), 0) != 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        if (::unlinkat(folder, name.constData(), 0) != 0)
+            break;
+        *setAside = QFile::decodeName(target);
+        return true;
+    }
+    if (why)
+        *why = SystemReason(errno);
+    return false;
+}
 
 std::string StdText(const QString& text)
 {
@@ -62,10 +93,21 @@ bool LoadStandinConfig(const QString& path, QJsonObject& config, QString& error)
     return true;
 }
 
-StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) : config(cfg), storage(storageRoot)
+StandinState::StandinState(const QJsonObject& cfg, StandinStorage held) : config(cfg), storage(std::move(held))
 {
-    logFile.setFileName(storage.LogFolder() + QStringLiteral("/DruneStandin.log"));
-    logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    // The log is its users' alone, also one an earlier release left wider;
+    // reached from the held storage, never through a link.
+    const StandinFd logFolder = storage.OwnFolder("log", true);
+    StandinFd log = logFolder.IsValid() ? StandinOpenEntry(logFolder.Get(), "DruneStandin.log", O_WRONLY | O_APPEND | O_CREAT)
+                                        : StandinFd();
+    if (log.IsValid()) {
+        ::fchmod(log.Get(), StandinFileMode);
+        logFile.open(log.Release(), QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                     QFileDevice::AutoCloseHandle);
+    } else {
+        std::fprintf(stderr, "DruneStandin: cannot write the log in %s: %s\n", qPrintable(storage.LogFolder()),
+                     qPrintable(SystemReason(errno)));
+    }
 
     name = cfg.value(QStringLiteral("name")).toString(QStringLiteral("Drune Stand-in"));
     serialNumber = cfg.value(QStringLiteral("serialNumber")).toString(QStringLiteral("DRS-0001"));
@@ -109,41 +151,6 @@ StandinState::StandinState(const QJsonObject& cfg, const QString& storageRoot) :
         nic.set_gateway(StdText(n.value(QStringLiteral("gateway")).toString(QStringLiteral("0.0.0.0"))));
         nic.set_fixedaddress(n.value(QStringLiteral("fixedAddress")).toBool(true));
         nics.push_back(nic);
-    }
-
-    // The accounts the storage keeps, else the configuration's, which are
-    // then kept there.
-    QJsonArray accounts = cfg.value(QStringLiteral("users")).toArray();
-    QFile stored(AccountsFile());
-    bool fromStorage = false;
-    if (stored.exists()) {
-        QJsonParseError parse;
-        const QJsonDocument doc = stored.open(QIODevice::ReadOnly)
-                                      ? QJsonDocument::fromJson(stored.read(16 * 1024 * 1024), &parse)
-                                      : QJsonDocument();
-        if (doc.isObject() && doc.object().value(QStringLiteral("users")).isArray()) {
-            accounts = doc.object().value(QStringLiteral("users")).toArray();
-            fromStorage = true;
-        } else {
-            Log(QStringLiteral("The stored accounts (%1) do not read; the configuration's are used.")
-                    .arg(AccountsFile()));
-        }
-    }
-    for (const QJsonValue& value : accounts) {
-        const QJsonObject u = value.toObject();
-        StandinUser user;
-        user.userName = u.value(QStringLiteral("userName")).toString();
-        user.fullName = u.value(QStringLiteral("fullName")).toString();
-        user.emailAddress = u.value(QStringLiteral("emailAddress")).toString();
-        user.role = u.value(QStringLiteral("role")).toInt(0);
-        user.digest = u.value(QStringLiteral("passwordSha512")).toString().toLower().toLatin1();
-        if (!user.userName.isEmpty() && !FindUser(user.userName))
-            users.push_back(user);
-    }
-    if (!fromStorage && !stored.exists()) {
-        QString why;
-        if (!SaveAccounts(users, &why))
-            Log(QStringLiteral("The accounts cannot be kept in %1: %2").arg(AccountsFile(), why));
     }
 
     for (const QJsonValue& value : cfg.value(QStringLiteral("sessions")).toArray()) {
@@ -252,7 +259,81 @@ StandinUser* StandinState::FindUser(const QString& userName)
 
 QString StandinState::AccountsFile() const
 {
-    return storage.Root() + QStringLiteral("/accounts.json");
+    return storage.Root() + QLatin1Char('/') + QFile::decodeName(AccountsName);
+}
+
+bool StandinState::LoadAccounts(QString* why)
+{
+    const auto refuse = [this, why](const QString& reason) {
+        const QString text = QStringLiteral("the unit's accounts file %1 is refused: %2").arg(AccountsFile(), reason);
+        Log(QStringLiteral("The stand-in stops: ") + text);
+        if (why)
+            *why = text;
+        return false;
+    };
+    const int folder = storage.RootFolder();
+    // The accounts the storage keeps, else the configuration's, which are
+    // then kept there.
+    QJsonArray accounts = config.value(QStringLiteral("users")).toArray();
+    bool keep = true;
+    // Never through a link, never waiting on a pipe.
+    StandinFd fd = StandinOpenEntry(folder, AccountsName, O_RDONLY);
+    if (!fd.IsValid()) {
+        const int error = errno;
+        struct stat entry;
+        if (::fstatat(folder, AccountsName, &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode))
+            return refuse(ZarNotRegularText(entry.st_mode));
+        if (error != ENOENT)
+            return refuse(SystemReason(error));
+    } else {
+        // Readable by the unit's users alone, also where an earlier
+        // release left it wider: it holds their password digests.
+        ::fchmod(fd.Get(), StandinFileMode);
+        QByteArray bytes;
+        QString damage;
+        if (!ZarReadRegularFile(fd.ProcPath(), MaxAccountsBytes, &bytes, &damage)) {
+            if (!damage.startsWith(QLatin1String("It holds more than")))
+                return refuse(damage);
+        } else {
+            QJsonParseError parse;
+            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+            if (parse.error != QJsonParseError::NoError)
+                damage = QStringLiteral("%1 at byte %2").arg(parse.errorString()).arg(parse.offset);
+            else if (!doc.isObject() || !doc.object().value(QStringLiteral("users")).isArray())
+                damage = QStringLiteral("no list of users");
+            else
+                accounts = doc.object().value(QStringLiteral("users")).toArray();
+        }
+        if (damage.isEmpty()) {
+            keep = false;
+        } else {
+            // Kept whole under a name of its own, so that the accounts now
+            // in force never overwrite what may still be recovered.
+            QString setAside;
+            QString failure;
+            if (!SetAsideUnread(folder, AccountsName, &setAside, &failure))
+                return refuse(QStringLiteral("it does not read (%1) and cannot be set aside: %2").arg(damage, failure));
+            Log(QStringLiteral("The stored accounts (%1) do not read (%2): they are kept as %3, and the "
+                               "configuration's are used.")
+                    .arg(AccountsFile(), damage, storage.Root() + QLatin1Char('/') + setAside));
+        }
+    }
+    users.clear();
+    for (const QJsonValue& value : accounts) {
+        const QJsonObject u = value.toObject();
+        StandinUser user;
+        user.userName = u.value(QStringLiteral("userName")).toString();
+        user.fullName = u.value(QStringLiteral("fullName")).toString();
+        user.emailAddress = u.value(QStringLiteral("emailAddress")).toString();
+        user.role = u.value(QStringLiteral("role")).toInt(0);
+        user.digest = u.value(QStringLiteral("passwordSha512")).toString().toLower().toLatin1();
+        if (!user.userName.isEmpty() && !FindUser(user.userName))
+            users.push_back(user);
+    }
+    QString failure;
+    if (keep && !SaveAccounts(users, &failure))
+        Log(QStringLiteral("The accounts cannot be kept in %1: %2").arg(AccountsFile(), failure));
+    return true;
 }
 
 bool StandinState::SaveAccounts(const std::vector<StandinUser>& changed, QString* why)
@@ -269,7 +350,30 @@ bool StandinState::SaveAccounts(const std::vector<StandinUser>& changed, QString
     }
     QJsonObject doc;
     doc[QStringLiteral("users")] = list;
-    return ZarSaveFile::WriteWhole(AccountsFile(), QJsonDocument(doc).toJson(), QIODevice::NotOpen, why);
+    const QByteArray bytes = QJsonDocument(doc).toJson();
+    const auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    // What the unit writes, it must read back at its next start.
+    if (bytes.size() > MaxAccountsBytes)
+        return refuse(QStringLiteral("the accounts would take more than the %1 bytes that the Drune reads")
+                          .arg(MaxAccountsBytes));
+    // Written whole under a new name of its own (0600) that then takes the
+    // file's place: never through a link, and never in place of anything
+    // but the accounts file (a link, a pipe put there is refused by name).
+    const int folder = storage.RootFolder();
+    struct stat entry;
+    if (::fstatat(folder, AccountsName, &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode)) {
+        const QString text = QStringLiteral("%1: %2").arg(AccountsFile(), ZarNotRegularText(entry.st_mode));
+        Log(QStringLiteral("The accounts cannot be kept in %1").arg(text));
+        return refuse(text);
+    }
+    StandinSaveFile file(folder, AccountsName);
+    if (!file.Open() || !file.Write(bytes))
+        return refuse(file.FailureReason());
+    return file.Commit(why);
 }
 
 bool StandinState::PasswordRight(const StandinUser* user, const QByteArray& digest, const QString& address,

@@ -100,7 +100,8 @@ class StandinState
 public:
     enum class Run { Starting, Up, Stopped };
 
-    StandinState(const QJsonObject& config, const QString& storageRoot);
+    // On a storage that Open took.
+    StandinState(const QJsonObject& config, StandinStorage storage);
     ~StandinState();
 
     // Everything below is used with the mutex held.
@@ -190,10 +191,23 @@ public:
     // The unit's accounts are kept in its storage ("accounts.json", its
     // users' alone), as a unit keeps them: read at start in place of the
     // configuration's users, which only seed a storage that has none yet,
-    // and written whole whenever an account changes. Under the lock; false
-    // with the system's reason when the file could not be written (the
-    // change is then not made).
+    // and written whole whenever an account changes.
     QString AccountsFile() const;
+    // At start, before any call is served: the stored accounts, opened
+    // without following a link and without waiting on a pipe, and made
+    // 0600 where an earlier release left them wider. False, with the reason
+    // for the start's refusal (also logged), when the file is no regular
+    // file (a link, a pipe, a folder) or cannot be read. A file that does
+    // not parse, or holds more than the unit reads (16 MiB), is set aside
+    // whole ("accounts.json.bad", "accounts.json.bad-2", ...) with the
+    // reason in the log, and the configuration's accounts are used and
+    // kept, so that they never overwrite stored accounts.
+    bool LoadAccounts(QString* why);
+    // Writes the accounts whole, under a new name that then takes the
+    // file's place (never through a link). Under the lock; false with the
+    // reason when the file could not be written, when the entry in its
+    // place is no regular file (logged by name) or when the unit would
+    // not read it back (the change is then not made).
     bool SaveAccounts(const std::vector<StandinUser>& changed, QString* why);
     // Whether the password (its digest in lower case) is the account's (null:
     // no such account), for a client of the source (StandinLoginLimiter::

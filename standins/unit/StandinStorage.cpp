@@ -1,5 +1,7 @@
 #include "StandinStorage.h"
 
+#include "common/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +55,47 @@ QList<QByteArray> SplitNames(const QByteArray& path)
 QByteArray UniqueName(const char* prefix)
 {
     return QByteArray(prefix) + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// The names StandinSaveFile writes under before a file takes its name.
+const char LeftPartPrefix[] = ".part-";
+
+// An account for messages: "user root (uid 0)", or "uid N" for one that
+// has no name here.
+QString AccountText(uid_t uid)
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QStringLiteral("user %1 (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
+QString ModeText(mode_t mode)
+{
+    return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+}
+
+// The process that holds a lock (flock) on the open file, as the system's
+// table of locks gives it; 0 when it gives none.
+pid_t LockHolder(int fd)
+{
+    struct stat info;
+    QFile table(QStringLiteral("/proc/locks"));
+    if (::fstat(fd, &info) != 0 || !table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF", the
+    // device numbers in hexadecimal; a waiting lock has "->" after the number.
+    const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(quint64(info.st_ino));
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) == "FLOCK" && fields.at(5) == file)
+            return pid_t(fields.at(4).toInt());
+    }
+    return 0;
 }
 
 }  // namespace
@@ -168,25 +214,138 @@ StandinFd StandinPlace::OpenFolder() const
 
 // ---------------------------------------------------------------------------
 
-StandinStorage::StandinStorage(const QString& rootPath) : root(QDir::cleanPath(QDir(rootPath).absolutePath()))
+StandinStorage::StandinStorage(const QString& rootPath)
+    : root(QDir::cleanPath(QDir(rootPath).absolutePath())), rootBytes(QFile::encodeName(root))
 {
-    // The storage and the unit's own folders in it are its users' alone:
-    // made so, and HOME and the log folder made so again where an earlier
-    // start left them wider. A storage folder that was there keeps its
-    // mode: it is whoever set it up's.
+}
+
+bool StandinStorage::Open(QString* why)
+{
+    const auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const QString takesOnly =
+        QStringLiteral("the unit takes only a folder of its own user's that no other account may write");
+    // Its parents are made as the unit's user makes folders (umask 077),
+    // the folder itself its users' alone.
     QDir().mkpath(QFileInfo(root).path());
-    ::mkdir(QFile::encodeName(root).constData(), StandinFolderMode);
-    for (const QString& folder : {Home(), LogFolder()}) {
-        const QByteArray bytes = QFile::encodeName(folder);
-        if (::mkdir(bytes.constData(), StandinFolderMode) != 0 && errno == EEXIST)
-            ::chmod(bytes.constData(), StandinFolderMode);
+    const int made = ::mkdir(rootBytes.constData(), StandinFolderMode) == 0 || errno == EEXIST ? 0 : errno;
+    const uid_t self = ::geteuid();
+    struct stat named;
+    if (::lstat(rootBytes.constData(), &named) == 0 && S_ISLNK(named.st_mode) && named.st_uid != self
+        && named.st_uid != 0)
+        return refuse(QStringLiteral("the storage folder %1 is a link that %2 made: %3")
+                          .arg(root, AccountText(named.st_uid), takesOnly));
+    // What is checked is the folder held open, and what the unit uses is
+    // reached from it: a name swapped meanwhile changes nothing.
+    StandinFd folder(::open(rootBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info;
+    if (!folder.IsValid() || ::fstat(folder.Get(), &info) != 0)
+        return refuse(QStringLiteral("cannot open the storage folder %1: %2")
+                          .arg(root, SystemReason(errno == ENOENT && made != 0 ? made : errno)));
+    if (info.st_uid != self)
+        return refuse(QStringLiteral("the storage folder %1 belongs to %2, mode %3, and the unit runs as %4: %5")
+                          .arg(root, AccountText(info.st_uid), ModeText(info.st_mode), AccountText(self), takesOnly));
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return refuse(QStringLiteral("the storage folder %1 belongs to %2, mode %3, which lets other accounts write "
+                                     "in it: %4")
+                          .arg(root, AccountText(info.st_uid), ModeText(info.st_mode), takesOnly));
+    rootFd = std::make_shared<StandinFd>(std::move(folder));
+    if (!Hold(why)) {
+        rootFd = std::make_shared<StandinFd>();
+        return false;
     }
-    // Paths are compared with resolved ones, so the root is resolved too.
-    const QString canonical = QFileInfo(root).canonicalFilePath();
-    if (!canonical.isEmpty())
-        root = canonical;
-    rootBytes = QFile::encodeName(root);
-    rootFd = std::make_shared<StandinFd>(::open(rootBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Paths are compared with resolved ones: the root as the held folder is
+    // reached now.
+    char resolved[PATH_MAX];
+    const ssize_t size =
+        ::readlink(QFile::encodeName(rootFd->ProcPath()).constData(), resolved, sizeof resolved - 1);
+    if (size > 0 && resolved[0] == '/') {
+        root = QFile::decodeName(QByteArray(resolved, int(size)));
+        rootBytes = QFile::encodeName(root);
+    }
+    MakeOwnFoldersPrivate();
+    return true;
+}
+
+bool StandinStorage::Hold(QString* why)
+{
+    const auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const QString path = LockFile();
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    StandinFd fd = StandinOpenEntry(rootFd->Get(), name, O_RDWR | O_CREAT);
+    if (!fd.IsValid()) {
+        const int error = errno;
+        struct stat entry;
+        const bool other = (error == ELOOP || error == EINVAL || error == EISDIR || error == ENXIO)
+                           && ::fstatat(rootFd->Get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        return refuse(QStringLiteral("cannot hold the storage folder %1: its lock file %2 does not open: %3")
+                          .arg(root, path, other ? ZarNotRegularText(entry.st_mode) : SystemReason(error)));
+    }
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return refuse(QStringLiteral("cannot hold the storage folder %1: %2").arg(root, SystemReason(errno)));
+    if (info.st_uid != ::geteuid())
+        return refuse(QStringLiteral("cannot hold the storage folder %1: its lock file %2 belongs to %3")
+                          .arg(root, path, AccountText(info.st_uid)));
+    if ((info.st_mode & 07777) != StandinFileMode)
+        ::fchmod(fd.Get(), StandinFileMode);
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return refuse(QStringLiteral("cannot hold the storage folder %1: %2").arg(root, SystemReason(errno)));
+        const pid_t holder = LockHolder(fd.Get());
+        struct stat process;
+        const QByteArray proc = QByteArray("/proc/") + QByteArray::number(holder);
+        if (holder > 0 && ::stat(proc.constData(), &process) == 0)
+            return refuse(QStringLiteral("the storage folder %1 is in use by another unit: process %2 of %3")
+                              .arg(root)
+                              .arg(holder)
+                              .arg(AccountText(process.st_uid)));
+        return refuse(QStringLiteral("the storage folder %1 is in use by another unit").arg(root));
+    }
+    lock = std::make_shared<StandinFd>(std::move(fd));
+    return true;
+}
+
+void StandinStorage::MakeOwnFoldersPrivate() const
+{
+    const auto makePrivate = [](const StandinFd& folder) {
+        struct stat info;
+        if (folder.IsValid() && ::fstat(folder.Get(), &info) == 0 && info.st_uid == ::geteuid()
+            && (info.st_mode & 07777) != StandinFolderMode)
+            ::fchmod(folder.Get(), StandinFolderMode);
+    };
+    for (const char* name : {"home", "log"})
+        makePrivate(OwnFolder(name, true));
+    for (const char* name : {"captures", "update"})
+        makePrivate(OwnFolder(name, false));
+    // What a unit killed while it wrote its accounts or its capture records
+    // left (StandinSaveFile's files): no live unit holds the storage now.
+    const auto removeLeftParts = [](int folder) {
+        for (const QByteArray& entry : StandinFolderEntries(folder)) {
+            struct stat info;
+            if (entry.startsWith(LeftPartPrefix)
+                && ::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                ::unlinkat(folder, entry.constData(), 0);
+        }
+    };
+    removeLeftParts(rootFd->Get());
+    const StandinFd captures = OwnFolder("captures", false);
+    if (captures.IsValid())
+        removeLeftParts(captures.Get());
+}
+
+StandinFd StandinStorage::OwnFolder(const QByteArray& name, bool make) const
+{
+    if (make && ::mkdirat(rootFd->Get(), name.constData(), StandinFolderMode) != 0 && errno != EEXIST)
+        return StandinFd();
+    return StandinFd(OpenFolderAt(rootFd->Get(), name));
 }
 
 bool StandinStorage::Mount(const QString& unitPath, const QString& folder)
@@ -570,7 +729,7 @@ bool StandinSaveFile::Open()
     Cancel();
     failure = 0;
     for (int attempt = 0; attempt < 16 && !fd.IsValid(); ++attempt) {
-        temporary = UniqueName(".part-");
+        temporary = UniqueName(LeftPartPrefix);
         fd = StandinFd(::openat(folder, temporary.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, StandinFileMode));
         if (!fd.IsValid() && errno != EEXIST)
@@ -685,7 +844,7 @@ bool StandinWorkFolder::LinkOut(const QByteArray& entry, int folder, const QByte
 {
     if (!fd.IsValid())
         return false;
-    const QByteArray link = UniqueName(".part-");
+    const QByteArray link = UniqueName(LeftPartPrefix);
     if (::linkat(fd.Get(), entry.constData(), folder, link.constData(), 0) != 0)
         return false;
     if (::renameat(folder, link.constData(), folder, target.constData()) != 0) {

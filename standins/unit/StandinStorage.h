@@ -19,9 +19,16 @@
 #include <QList>
 #include <QString>
 
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
+
+// The system's reason for an errno, for an error text.
+inline QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // What the unit makes in its storage belongs to its users alone: the
 // process that serves them, no other account of the machine.
@@ -106,12 +113,42 @@ public:
     // What a call does with the file a client path names.
     enum class Access { Read, Change, Remove };
 
+    // The storage at that path; nothing is made or opened before Open.
     explicit StandinStorage(const QString& root);
+
+    // Takes the storage folder for this unit, before anything reads or
+    // writes in it. The folder is made (0700) when missing, and refused
+    // (false, with the reason for the start's refusal in why) when another
+    // account could change it: one that is not the unit's user's own, one
+    // that its group or others may write (sticky or not), or a link that
+    // another account made in its place (a link of the unit's user or of
+    // root is followed). So no accounts or files that another account put
+    // there are ever taken for the unit's. It is then held for as long as
+    // the storage lives, by a lock on "unit.lock" in it (created 0600, so
+    // that only the unit's user can open it, let alone hold it), and
+    // refused when another unit holds it, naming the process and its user.
+    // Held, the unit's own folders in it (home, log, and captures and
+    // update where they are) are made its users' alone again (0700)
+    // whatever an earlier release left, and the files that a unit killed
+    // while it wrote left in the storage folder and in captures/ are
+    // removed. The storage folder itself keeps the mode its owner gave it.
+    bool Open(QString* why);
+
+    // The storage folder, held open once Open succeeded (else -1): the unit
+    // reaches its own files (accounts, log, capture records) from it.
+    int RootFolder() const { return rootFd->Get(); }
+    // A folder of the unit's own directly in the storage folder ("log",
+    // "captures"), opened without following a link, and with make made
+    // (0700) when missing. Invalid with errno otherwise.
+    StandinFd OwnFolder(const QByteArray& name, bool make) const;
 
     // The storage folder with every link in its own path resolved.
     QString Root() const { return root; }
     QString Home() const { return root + QStringLiteral("/home"); }
     QString LogFolder() const { return root + QStringLiteral("/log"); }
+    // The file whose lock holds the storage for the unit (see Open): it
+    // stays while the unit runs, or a second unit could take the storage.
+    QString LockFile() const { return root + QStringLiteral("/unit.lock"); }
 
     // Serves a folder outside the storage at a unit path ("HOME/sessions"),
     // as a unit serves a share mounted there: the walk enters the folder
@@ -181,9 +218,13 @@ private:
     bool Map(const QString& clientPath, QList<QByteArray>& names, Refusal& refusal) const;
     int MountFd(const QString& local) const;
 
+    bool Hold(QString* why);
+    void MakeOwnFoldersPrivate() const;
+
     QString root;
     QByteArray rootBytes;
-    std::shared_ptr<StandinFd> rootFd;
+    std::shared_ptr<StandinFd> rootFd = std::make_shared<StandinFd>();
+    std::shared_ptr<StandinFd> lock = std::make_shared<StandinFd>();
     QList<Mounted> mounts;
 };
 

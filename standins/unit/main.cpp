@@ -22,7 +22,6 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,24 +79,20 @@ int main(int argc, char** argv)
     if (!parsed.setAddress(address))
         return Fail(QStringLiteral("invalid address %1").arg(address));
 
-    // Two units on one storage would write the same captures and records:
-    // the storage folder is held (a lock on the folder itself) for as long
-    // as the unit runs, and a second unit on it is refused before it
-    // touches anything there.
-    const QString storage = parser.value(storageOption);
-    QDir().mkpath(storage);
-    const int held = ::open(QFile::encodeName(storage).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (held < 0)
-        return Fail(QStringLiteral("cannot open the storage folder %1: %2").arg(storage, qt_error_string(errno)));
-    if (::flock(held, LOCK_EX | LOCK_NB) != 0)
-        return Fail(errno == EWOULDBLOCK
-                        ? QStringLiteral("the storage folder %1 is in use by another unit").arg(storage)
-                        : QStringLiteral("cannot hold the storage folder %1: %2").arg(storage, qt_error_string(errno)));
+    // A storage that another account could change is none of the unit's,
+    // and two units on one storage would write the same captures and
+    // records: the storage is checked and held (StandinStorage::Open), and
+    // the accounts kept there read, before any call is served.
+    StandinStorage storage(parser.value(storageOption));
+    if (!storage.Open(&error))
+        return Fail(error);
 
     // Every client connection and open file takes a descriptor; the usual
     // soft limit of 1024 is far below what the system allows.
     RaiseDescriptorLimit();
-    StandinState state(config, storage);
+    StandinState state(config, std::move(storage));
+    if (!state.LoadAccounts(&error))
+        return Fail(error);
     // Folders the unit serves at places of its storage, as shares mounted
     // there ("mounts": {"HOME/sessions": "/srv/shared/sessions"}).
     const QJsonObject mounts = config.value(QStringLiteral("mounts")).toObject();

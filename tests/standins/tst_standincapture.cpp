@@ -1,6 +1,8 @@
 // Captures of the stand-in unit driven through the unit's protocol: a
 // capture configuration document written by hand, the unit's states, its
 // files, its capture ranges and what it tells about the debug IP.
+#include "tests/standins/OtherAccount.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/unitclient/ClientFixture.h"
 
 #include "debugging/CaptureConfigDrune.h"
@@ -23,6 +25,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -842,8 +845,86 @@ private Q_SLOTS:
     }
 };
 
+// A unit started on the storage of an earlier release, which left the
+// capture records and the unit's other files readable by every account
+// (folders 0755, files 0644): what the unit keeps there is its users' alone
+// again, the records it rewrites and their folder whatever modes it found.
+// Only the storage folder keeps the mode its owner gave it.
+class StandinEarlierStorageTest : public QObject
+{
+    Q_OBJECT
+
+    static int ModeOf(const QString& path)
+    {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    }
+    static bool SetMode(const QString& path, int mode)
+    {
+        return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+    }
+
+private Q_SLOTS:
+    void recordsOfAnEarlierStorageBecomeTheUnitsAlone()
+    {
+        if (!OtherAccount::Available())
+            QSKIP("acting as another account needs root and setpriv");
+        ZarTest::ReachableFolder reach;
+        QVERIFY(reach.IsValid());
+        const QString storage = reach.Path() + QStringLiteral("/unit");
+        QJsonObject config = ClientFixture::Config();
+        config[QStringLiteral("captureStepMs")] = 5;
+        const QByteArray document = Document(2, 64, 8, QStringLiteral("01010101"));
+        {
+            DruneStandinProcess unit(storage);
+            unit.config = config;
+            QVERIFY2(unit.Start(), qPrintable(unit.Output()));
+            ZarRes res;
+            auto holder = ConnectHolder(unit, &res);
+            VERIFY_OK(res);
+            VERIFY_OK(holder->SetCaptureConfig(Lu, 0, document, Record(false, false)));
+            holder.reset();
+            QVERIFY(unit.Stop());
+        }
+        // As the earlier release left it.
+        const QString xml = QStringLiteral("captures/lu%1_cu0.xml").arg(Lu);
+        const QString cfg = QStringLiteral("captures/lu%1_cu0.cfg").arg(Lu);
+        const QStringList files{xml, cfg, QStringLiteral("accounts.json"), QStringLiteral("log/DruneStandin.log")};
+        const QStringList folders{QStringLiteral("captures"), QStringLiteral("home"), QStringLiteral("log")};
+        QVERIFY(SetMode(storage, 0755));
+        for (const QString& folder : folders)
+            QVERIFY2(SetMode(storage + QLatin1Char('/') + folder, 0755), qPrintable(folder));
+        for (const QString& file : files)
+            QVERIFY2(SetMode(storage + QLatin1Char('/') + file, 0644), qPrintable(file));
+        QCOMPARE(OtherAccount::Run(storage, QStringLiteral("cat %1").arg(cfg)), 0);
+
+        DruneStandinProcess unit(storage);
+        unit.config = config;
+        QVERIFY2(unit.Start(), qPrintable(unit.Output()));
+        ZarRes res;
+        auto holder = ConnectHolder(unit, &res);
+        VERIFY_OK(res);
+        bool found = false;
+        CaptureConfigDrune record;
+        VERIFY_OK(holder->GetCaptureConfig(Lu, 0, found, record));
+        QVERIFY(found);
+        VERIFY_OK(holder->SetCaptureConfig(Lu, 0, Document(1, 32, 0, QStringLiteral("01010101")), Record(true, false)));
+
+        QCOMPARE(ModeOf(storage), 0755);
+        for (const QString& folder : folders)
+            QVERIFY2(ModeOf(storage + QLatin1Char('/') + folder) == 0700, qPrintable(folder));
+        for (const QString& file : files) {
+            QVERIFY2(ModeOf(storage + QLatin1Char('/') + file) == 0600, qPrintable(file));
+            QByteArray said;
+            QVERIFY2(OtherAccount::Run(storage, QStringLiteral("cat %1").arg(file), &said) != 0, said.constData());
+        }
+        QVERIFY(OtherAccount::Run(storage, QStringLiteral("ls captures")) != 0);
+    }
+};
+
 ZAR_TEST(StandinCaptureTest)
 ZAR_TEST(StandinCaptureFolderTest)
 ZAR_TEST(StandinSessionRightsTest)
 ZAR_TEST(StandinProbeMapTest)
+ZAR_TEST(StandinEarlierStorageTest)
 #include "tst_standincapture.moc"

@@ -6,12 +6,16 @@
 // test.
 
 #include "tests/sdf/SdfProducerTestUtil.h"
+#include "tests/standins/OtherAccount.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/unitclient/StandinFixture.h"
 
 #include "common/RemoteFileIntf.h"
 #include "unitclient/DcErrorCodes.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -21,6 +25,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,6 +48,51 @@ bool Exchange(const QString& a, const QString& b)
     return ::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD,
                      QFile::encodeName(b).constData(), RENAME_EXCHANGE) == 0;
 }
+
+// The mode bits of an entry as it stands (a link itself), -1 when none.
+int ModeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Runs a shell command of the unit's user (the test's) in the folder; its
+// exit code.
+int RunShell(const QString& folder, const QString& shell)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), shell});
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QByteArray AccountsDocument(const QJsonArray& users)
+{
+    QJsonObject doc;
+    doc[QStringLiteral("users")] = users;
+    return QJsonDocument(doc).toJson(QJsonDocument::Compact);
+}
+
+// The user names of an accounts file as the unit writes it.
+QStringList AccountNames(const QByteArray& document)
+{
+    QStringList names;
+    for (const QJsonValue& user : QJsonDocument::fromJson(document).object().value(QStringLiteral("users")).toArray())
+        names << user.toObject().value(QStringLiteral("userName")).toString();
+    return names;
+}
+
+// A folder that every account may write in and none may remove another's
+// entries from, as /tmp, inside a folder that every account reaches.
+struct SharedFolder
+{
+    ZarTest::ReachableFolder reach;
+    QString Path() const { return reach.Path() + QStringLiteral("/shared"); }
+    bool Make() const
+    {
+        return reach.IsValid() && QDir().mkdir(Path()) && ::chmod(QFile::encodeName(Path()).constData(), 01777) == 0;
+    }
+};
 
 // The storage of a unit and a folder beside it, both in a folder of the
 // test's own: "HOME/../.." leads from the unit's home to that folder.
@@ -394,8 +444,364 @@ private Q_SLOTS:
     }
 };
 
+// A storage folder that another account made first, or may change, is none
+// of the unit's: the unit refuses to start on it, with the folder, its owner
+// and its mode, and reads and writes nothing there. So an administrator that
+// another account wrote into such a folder's accounts never logs in.
+class StandinStorageOwnerTest : public QObject
+{
+    Q_OBJECT
+
+    static QString WriteEvil()
+    {
+        return QStringLiteral("printf %s '%1' > unit/accounts.json")
+            .arg(QString::fromUtf8(AccountsDocument({DruneStandinProcess::User(QStringLiteral("evil"),
+                                                                               QStringLiteral("evil"), 1)})));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        if (!OtherAccount::Available())
+            QSKIP("acting as another account needs root and setpriv");
+    }
+
+    void folderAnotherAccountCanChangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("mine");    // the unit's user's shell in the shared folder, first
+        QTest::addColumn<QString>("others");  // then the other account's
+        QTest::addColumn<QStringList>("said");
+        const QString evil = WriteEvil();
+        QTest::newRow("another account's folder that all may write")
+            << QString() << QStringLiteral("mkdir -m 0777 unit && ") + evil
+            << QStringList{QStringLiteral("belongs to user"), QStringLiteral("(uid 65534), mode 0777"),
+                           QStringLiteral("the unit runs as user root (uid 0)")};
+        QTest::newRow("another account's folder of its own only")
+            << QString() << QStringLiteral("mkdir -m 0700 unit && ") + evil
+            << QStringList{QStringLiteral("(uid 65534), mode 0700"), QStringLiteral("the unit runs as")};
+        QTest::newRow("the unit user's folder that all may write")
+            << QStringLiteral("mkdir unit && chmod 0777 unit") << evil
+            << QStringList{QStringLiteral("belongs to user root (uid 0), mode 0777"),
+                           QStringLiteral("lets other accounts write in it")};
+        QTest::newRow("the unit user's sticky folder, as /tmp")
+            << QStringLiteral("mkdir unit && chmod 1777 unit") << evil
+            << QStringList{QStringLiteral("(uid 0), mode 1777"), QStringLiteral("lets other accounts write in it")};
+        QTest::newRow("the unit user's folder that its group may write")
+            << QStringLiteral("mkdir unit && chmod 0770 unit") << QString()
+            << QStringList{QStringLiteral("(uid 0), mode 0770"), QStringLiteral("lets other accounts write in it")};
+        QTest::newRow("a link that another account made to the unit user's folder")
+            << QStringLiteral("mkdir -m 0700 own") << QStringLiteral("ln -s \"$PWD/own\" unit")
+            << QStringList{QStringLiteral("is a link that user"), QStringLiteral("(uid 65534) made")};
+    }
+    void folderAnotherAccountCanChangeIsRefused()
+    {
+        QFETCH(QString, mine);
+        QFETCH(QString, others);
+        QFETCH(QStringList, said);
+        SharedFolder shared;
+        QVERIFY(shared.Make());
+        if (!mine.isEmpty())
+            QCOMPARE(RunShell(shared.Path(), mine), 0);
+        if (!others.isEmpty())
+            QCOMPARE(OtherAccount::Run(shared.Path(), others), 0);
+        const QString storage = shared.Path() + QStringLiteral("/unit");
+        const QMap<QString, QByteArray> before = ZarTest::FolderTree(storage);
+
+        DruneStandinProcess unit(storage);
+        unit.config = Config();
+        if (unit.Start()) {
+            ZarRes res;
+            Connect(unit, QStringLiteral("evil"), QStringLiteral("evil"), &res);
+            QFAIL(qPrintable(QStringLiteral("the unit started on the folder; the other account's administrator was %1")
+                                 .arg(res.HasError() ? QStringLiteral("refused") : QStringLiteral("let in"))));
+        }
+        const QString output = unit.Output();
+        QVERIFY2(output.contains(QStringLiteral("DruneStandin: the storage folder %1 ").arg(storage)), qPrintable(output));
+        for (const QString& text : qAsConst(said))
+            QVERIFY2(output.contains(text), qPrintable(output));
+        // Nothing of the unit's was made there, nothing there was changed.
+        QCOMPARE(ZarTest::FolderTree(storage), before);
+    }
+
+    // What stays the unit's to take: a new folder in a shared one (the
+    // README's /tmp/unit), a folder of its user's that others may read, a
+    // link of its user's own.
+    void folderOfTheUnitsUserIsTaken_data()
+    {
+        QTest::addColumn<QString>("mine");
+        QTest::addColumn<int>("mode");  // of the storage folder once the unit runs
+        QTest::newRow("a new folder in a shared folder") << QString() << 0700;
+        QTest::newRow("a folder that others may read") << QStringLiteral("mkdir -m 0755 unit") << 0755;
+        QTest::newRow("a link of the unit user's own")
+            << QStringLiteral("mkdir -m 0700 own && ln -s \"$PWD/own\" unit") << 0700;
+    }
+    void folderOfTheUnitsUserIsTaken()
+    {
+        QFETCH(QString, mine);
+        QFETCH(int, mode);
+        SharedFolder shared;
+        QVERIFY(shared.Make());
+        if (!mine.isEmpty())
+            QCOMPARE(RunShell(shared.Path(), mine), 0);
+        DruneStandinProcess unit(shared.Path() + QStringLiteral("/unit"));
+        unit.config = Config();
+        QVERIFY2(unit.Start(), qPrintable(unit.Output()));
+        ZarRes res;
+        Connect(unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        const QString root = QFileInfo(unit.StorageFolder()).canonicalFilePath();
+        QCOMPARE(ModeOf(root), mode);
+        QCOMPARE(QFileInfo(root).ownerId(), uint(::geteuid()));
+        QCOMPARE(ModeOf(root + QStringLiteral("/unit.lock")), 0600);
+    }
+};
+
+// The unit holds its storage by a lock on a file in it that only its user
+// can open (created 0600), so another account that can open the storage
+// folder cannot keep a unit from starting; a second unit on the storage of
+// a running one is told which process holds it.
+class StandinStorageLockTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void anotherAccountCannotHoldTheStorage()
+    {
+        if (!OtherAccount::Available())
+            QSKIP("acting as another account needs root and setpriv");
+        ZarTest::ReachableFolder reach;
+        QVERIFY(reach.IsValid());
+        const QString storage = reach.Path() + QStringLiteral("/unit");
+        QCOMPARE(RunShell(reach.Path(), QStringLiteral("mkdir -m 0755 unit")), 0);
+        OtherAccount::Holding folderLock(storage, QStringLiteral("flock -n . -c 'echo ready; exec cat'"));
+        QVERIFY2(folderLock.Ready(), folderLock.Output().constData());
+
+        DruneStandinProcess unit(storage);
+        unit.config = Config();
+        QVERIFY2(unit.Start(), qPrintable(unit.Output()));
+        ZarRes res;
+        Connect(unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        QCOMPARE(ModeOf(storage + QStringLiteral("/unit.lock")), 0600);
+        // The lock the unit holds does not open for the other account.
+        QByteArray said;
+        QVERIFY(OtherAccount::Run(storage, QStringLiteral("flock -n unit.lock true"), &said) != 0);
+        QVERIFY2(said.contains("Permission denied"), said.constData());
+
+        // Nor may a unit's administrator remove it, which would let a
+        // second unit take the storage.
+        auto admin = Connect(unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        QVERIFY(admin->FileRemove(QStringLiteral("/usr/share/drune/unit.lock")).HasError());
+        QVERIFY(QFileInfo::exists(storage + QStringLiteral("/unit.lock")));
+
+        DruneStandinProcess second(storage);
+        second.config = Config();
+        QVERIFY(!second.Start());
+        const QString expected = QStringLiteral("DruneStandin: the storage folder %1 is in use by another unit: "
+                                                "process %2 of user root (uid 0)")
+                                     .arg(storage)
+                                     .arg(unit.ProcessId());
+        QVERIFY2(second.Output().contains(expected), qPrintable(second.Output()));
+        Connect(unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+    }
+};
+
+// The unit's accounts file ("accounts.json" in the storage) as the unit
+// meets it: opened without following a link and never waiting on a pipe (a
+// link, a pipe or any other entry that is no regular file is refused at
+// start, by name and with what it is, and an account change never replaces
+// one); a damaged file, or one larger than the unit reads, is set aside
+// whole with the reason in the log, so that the configuration's accounts
+// then in force never overwrite the stored ones.
+class StandinAccountsFileTest : public QObject
+{
+    Q_OBJECT
+
+    // A folder outside the storage that the other account owns, with a
+    // file of its own in it ("theirs.txt").
+    static bool MakeOutside(const QString& folder)
+    {
+        return QDir().mkpath(folder) && ::chown(QFile::encodeName(folder).constData(), OtherAccount::Uid,
+                                                OtherAccount::Uid) == 0
+               && OtherAccount::Run(folder, QStringLiteral("printf theirs > theirs.txt")) == 0;
+    }
+
+    static bool PlaceEntry(const QString& kind, const QString& path, const QString& outside)
+    {
+        QFile::remove(path);
+        if (kind == QLatin1String("link"))
+            return QFile::link(outside + QStringLiteral("/theirs.txt"), path);
+        if (kind == QLatin1String("dangling"))
+            return QFile::link(outside + QStringLiteral("/made.json"), path);
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+
+    // Whether the entry that PlaceEntry put there is still what it was.
+    static bool StillStands(const QString& kind, const QString& path)
+    {
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return false;
+        return kind == QLatin1String("pipe") ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode);
+    }
+
+    static void AddEntryRows()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a link to another account's file")
+            << QStringLiteral("link") << QStringLiteral("It is a symbolic link, not a regular file.");
+        QTest::newRow("a link to nothing") << QStringLiteral("dangling")
+                                           << QStringLiteral("It is a symbolic link, not a regular file.");
+        QTest::newRow("a named pipe") << QStringLiteral("pipe") << QStringLiteral("It is a pipe, not a regular file.");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        if (!OtherAccount::Available())
+            QSKIP("acting as another account needs root and setpriv");
+    }
+
+    void accountsThatAreNoFileAreRefusedAtStart_data() { AddEntryRows(); }
+    void accountsThatAreNoFileAreRefusedAtStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        ZarTest::ReachableFolder reach;
+        const QString outside = reach.Path() + QStringLiteral("/outside");
+        QVERIFY(MakeOutside(outside));
+        const QString storage = reach.Path() + QStringLiteral("/unit");
+        QVERIFY(QDir().mkpath(storage));
+        const QString accounts = storage + QStringLiteral("/accounts.json");
+        QVERIFY(PlaceEntry(kind, accounts, outside));
+
+        DruneStandinProcess unit(storage);
+        unit.config = Config();
+        // A pipe would hold the start for ever: far less than that is time
+        // enough for a refusal.
+        QVERIFY2(!unit.Start(20000), "the unit started on it");
+        const QString refusal = QStringLiteral("the unit's accounts file %1 is refused: %2").arg(accounts, what);
+        QVERIFY2(unit.Output().contains(QStringLiteral("DruneStandin: ") + refusal), qPrintable(unit.Output()));
+        QVERIFY2(ReadLocal(unit.LogFile()).contains(refusal.toUtf8()), ReadLocal(unit.LogFile()).constData());
+        QCOMPARE(ReadLocal(outside + QStringLiteral("/theirs.txt")), QByteArray("theirs"));
+        QVERIFY(!QFileInfo::exists(outside + QStringLiteral("/made.json")));
+        QVERIFY(StillStands(kind, accounts));
+    }
+
+    // Made a link or a pipe while the unit runs: an account change is
+    // refused with the reason, by name, and nothing outside is touched.
+    void accountsMadeNoFileWhileRunningAreNotReplaced_data() { AddEntryRows(); }
+    void accountsMadeNoFileWhileRunningAreNotReplaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        ZarTest::ReachableFolder reach;
+        const QString outside = reach.Path() + QStringLiteral("/outside");
+        QVERIFY(MakeOutside(outside));
+        DruneStandinProcess unit(reach.Path() + QStringLiteral("/unit"));
+        unit.config = Config();
+        QVERIFY2(unit.Start(), qPrintable(unit.Output()));
+        ZarRes res;
+        auto admin = Connect(unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        const QString accounts = unit.StorageFolder() + QStringLiteral("/accounts.json");
+        QVERIFY(PlaceEntry(kind, accounts, outside));
+
+        DcCfgUser bob;
+        bob.userName = QStringLiteral("bob");
+        bob.fullName = QStringLiteral("Bob");
+        bob.password = HashPassword(QStringLiteral("bob secret"));
+        res = admin->UserAdd(bob);
+        QVERIFY2(res.HasError(), "the account was added");
+        QVERIFY2(Text(res).contains(what), qPrintable(Text(res)));
+        QVERIFY2(ReadLocal(unit.LogFile()).contains(QStringLiteral("%1: %2").arg(accounts, what).toUtf8()),
+                 ReadLocal(unit.LogFile()).constData());
+        QCOMPARE(ReadLocal(outside + QStringLiteral("/theirs.txt")), QByteArray("theirs"));
+        QVERIFY(!QFileInfo::exists(outside + QStringLiteral("/made.json")));
+        QVERIFY(StillStands(kind, accounts));
+        QList<DcCfgUser> users;
+        VERIFY_OK(admin->GetUsers(users));
+        QCOMPARE(users.size(), 2);
+    }
+
+    void damagedAccountsAreSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("earlier");  // an accounts.json.bad already there
+        QTest::addColumn<QString>("setAside");
+        QTest::addColumn<QString>("reason");      // in the log
+        const QByteArray four = AccountsDocument(
+            {DruneStandinProcess::User(QStringLiteral("ann"), QStringLiteral("ann secret"), 1),
+             DruneStandinProcess::User(QStringLiteral("ben"), QStringLiteral("ben secret")),
+             DruneStandinProcess::User(QStringLiteral("cid"), QStringLiteral("cid secret")),
+             DruneStandinProcess::User(QStringLiteral("dee"), QStringLiteral("dee secret"))});
+        QByteArray large = four;
+        large.insert(large.indexOf('['), QByteArray(17 * 1024 * 1024, ' '));
+        QTest::newRow("cut short") << four.left(four.size() / 2) << QByteArray()
+                                   << QStringLiteral("accounts.json.bad") << QString();
+        QTest::newRow("over the 16 MiB the unit reads")
+            << large << QByteArray() << QStringLiteral("accounts.json.bad")
+            << QStringLiteral("It holds more than 16777216 bytes.");
+        QTest::newRow("no list of users") << QByteArray("{\"users\": 4}") << QByteArray()
+                                          << QStringLiteral("accounts.json.bad") << QStringLiteral("no list of users");
+        QTest::newRow("with one set aside before")
+            << four.left(10) << QByteArray("set aside before") << QStringLiteral("accounts.json.bad-2") << QString();
+    }
+    void damagedAccountsAreSetAside()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, earlier);
+        QFETCH(QString, setAside);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString storage = dir.path() + QStringLiteral("/unit");
+        QVERIFY(WriteLocal(storage + QStringLiteral("/accounts.json"), stored));
+        if (!earlier.isEmpty())
+            QVERIFY(WriteLocal(storage + QStringLiteral("/accounts.json.bad"), earlier));
+
+        DruneStandinProcess unit(storage);
+        unit.config = Config();
+        QVERIFY2(unit.Start(), qPrintable(unit.Output()));
+        const QByteArray log = ReadLocal(unit.LogFile());
+        QVERIFY2(log.contains(QStringLiteral("The stored accounts (%1/accounts.json) do not read (").arg(storage).toUtf8()),
+                 log.constData());
+        QVERIFY2(log.contains(QStringLiteral("they are kept as %1/%2").arg(storage, setAside).toUtf8()), log.constData());
+        QVERIFY2(log.contains(reason.toUtf8()), log.constData());
+        QVERIFY(ReadLocal(storage + QLatin1Char('/') + setAside) == stored);
+        QCOMPARE(ModeOf(storage + QLatin1Char('/') + setAside), 0600);
+        if (!earlier.isEmpty())
+            QCOMPARE(ReadLocal(storage + QStringLiteral("/accounts.json.bad")), earlier);
+
+        // The configuration's accounts are in force; a change keeps them
+        // and leaves the set-aside file as it was.
+        ZarRes res;
+        auto admin = Connect(unit, AdminName, AdminPassword, &res);
+        VERIFY_OK(res);
+        DcCfgUser bob;
+        bob.userName = QStringLiteral("bob");
+        bob.fullName = QStringLiteral("Bob");
+        bob.password = HashPassword(QStringLiteral("bob secret"));
+        VERIFY_OK(admin->UserAdd(bob));
+        QCOMPARE(AccountNames(ReadLocal(storage + QStringLiteral("/accounts.json"))),
+                 (QStringList{AdminName, UserName, QStringLiteral("bob")}));
+        QVERIFY(ReadLocal(storage + QLatin1Char('/') + setAside) == stored);
+        admin.reset();
+        QVERIFY(unit.Stop());
+        QVERIFY2(unit.Start(), qPrintable(unit.Output()));
+        Connect(unit, QStringLiteral("bob"), QStringLiteral("bob secret"), &res);
+        VERIFY_OK(res);
+        QVERIFY(ReadLocal(storage + QLatin1Char('/') + setAside) == stored);
+    }
+};
+
 ZAR_TEST(StandinDotDotTest)
 ZAR_TEST(StandinSwapRaceTest)
 ZAR_TEST(StandinRefusalTextTest)
+ZAR_TEST(StandinStorageOwnerTest)
+ZAR_TEST(StandinStorageLockTest)
+ZAR_TEST(StandinAccountsFileTest)
 
 #include "tst_standinstorage.moc"
