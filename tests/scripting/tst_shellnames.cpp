@@ -31,6 +31,16 @@ QString Line(const QString& report, const QString& label)
     return QStringLiteral("<no line %1>").arg(label);
 }
 
+// The start of each script: `say` writes a command's outcome (or its
+// refusal) to the report under a label; the base folder is $base.
+const QByteArray ReportPreamble =
+    "set out [open $::env(ZAR_T_REPORT) w]\n"
+    "proc say {out label script} {\n"
+    "    if {[catch {uplevel #0 $script} r]} { set r \"refused: $r\" }\n"
+    "    puts $out \"$label: [string map {\\n { | }} $r]\"; flush $out\n"
+    "}\n"
+    "set base $::env(ZAR_T_BASE)\n";
+
 // Runs the script in Kernwell's shell in the working folder, with the
 // report file and the base folder in the environment; the report's lines,
 // or false (and a failed check) when the program did not end.
@@ -79,13 +89,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(base + QStringLiteral("/a b")) && QDir().mkpath(working));
         // Every outcome goes to the report, the refusals too; the folder
         // comes in through the environment.
-        const QByteArray script =
-            "set out [open $::env(ZAR_T_REPORT) w]\n"
-            "proc say {out label script} {\n"
-            "    if {[catch {uplevel #0 $script} r]} { set r \"refused: $r\" }\n"
-            "    puts $out \"$label: [string map {\\n { | }} $r]\"; flush $out\n"
-            "}\n"
-            "set base $::env(ZAR_T_BASE)\n"
+        const QByteArray script = ReportPreamble +
             "say $out new {execute project.new rtl spaced $base ZP-1}\n"
             "say $out name {execute project.new rtl {my p} $base ZP-1}\n"
             "say $out add {add_trigger_and_signal s0}\n"
@@ -137,13 +141,7 @@ private Q_SLOTS:
         const QString base = scratch.path() + QStringLiteral("/p");
         const QString working = scratch.path() + QStringLiteral("/w");
         QVERIFY(QDir().mkpath(base) && QDir().mkpath(working));
-        const QByteArray script =
-            "set out [open $::env(ZAR_T_REPORT) w]\n"
-            "proc say {out label script} {\n"
-            "    if {[catch {uplevel #0 $script} r]} { set r \"refused: $r\" }\n"
-            "    puts $out \"$label: [string map {\\n { | }} $r]\"; flush $out\n"
-            "}\n"
-            "set base $::env(ZAR_T_BASE)\n"
+        const QByteArray script = ReportPreamble +
             "say $out new {execute project.new rtl texts $base ZP-1}\n"
             "say $out set {set_wrapper_output_folder gen/ok}\n"
             "say $out control {set_wrapper_output_folder \"gen\\x01end\"}\n"
