@@ -1,6 +1,6 @@
 #include "ZarLineEdits.h"
 
-#include "common/XmlChars.h"
+#include "common/KeptChars.h"
 
 #include <QAction>
 #include <QHostAddress>

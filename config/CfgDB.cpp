@@ -3,7 +3,7 @@
 
 #include "CfgDBCaptureUnits.h"
 #include "CfgDBRunInsertion.h"
-#include "common/XmlChars.h"
+#include "common/KeptChars.h"
 #include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 

@@ -1,6 +1,6 @@
 #include "chMain.h"
 
-#include "common/XmlChars.h"
+#include "common/KeptChars.h"
 
 #include "common/AppKeys.h"
 #include "common/AppState.h"

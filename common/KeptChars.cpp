@@ -1,4 +1,4 @@
-#include "common/XmlChars.h"
+#include "common/KeptChars.h"
 
 #include <QDomNamedNodeMap>
 #include <QDomNode>
@@ -45,6 +45,23 @@ QString XmlUnwritableReason(const QString& text, const QString& what)
     const QString kind = c < 0x20 ? QStringLiteral("the control character") : QStringLiteral("the character");
     return QStringLiteral("%1 holds %2 %3, which cannot be kept in an XML file.")
         .arg(what.isEmpty() ? QStringLiteral("The text") : what, kind, XmlCharName(text, at));
+}
+
+QString Latin1UnwritableReason(const QString& text, const QString& what)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).unicode() <= 0xFF)
+            continue;
+        // A pair stands for one character beyond U+FFFF: name it whole.
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const uint code = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const QString shown = text.mid(i, pair ? 2 : 1);
+        return QStringLiteral("%1 holds the character U+%2 (%3), which is not Latin-1: this file keeps Latin-1 "
+                              "characters only.")
+            .arg(what.isEmpty() ? QStringLiteral("The text") : what,
+                 QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')), shown);
+    }
+    return QString();
 }
 
 namespace {

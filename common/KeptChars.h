@@ -1,4 +1,6 @@
-// The characters an XML 1.0 document can hold. Qt's DOM and stream writers
+// The characters a file can keep.
+//
+// XML 1.0 documents: Qt's DOM and stream writers
 // put any other character (most control characters, a lone surrogate) into
 // the file as it is, and every XML reader, ours included, then refuses the
 // whole file: a text set to such a character made a project that the next
@@ -25,3 +27,9 @@ QString XmlUnwritableReason(const QString& text, const QString& what = QString()
 // otherwise the place of the first that cannot, as an element path with the
 // attribute ("Cfg/RunInsertion/@OutputFolder"), and why.
 QString XmlUnwritableInTree(const QDomNode& node);
+
+// Latin-1 files (the shortcut sets, a settings bundle's note): a character
+// beyond U+00FF is written as "?". Empty when the text can be kept;
+// otherwise "The name holds the character U+03A9 (Ω), which is not
+// Latin-1: this file keeps Latin-1 characters only."
+QString Latin1UnwritableReason(const QString& text, const QString& what = QString());
