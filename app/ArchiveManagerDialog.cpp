@@ -6,6 +6,7 @@
 #include "common/ZarLog.h"
 #include "common/ZarMsgBox.h"
 #include "config/CfgDB.h"
+#include "common/ZarLineEdits.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -139,6 +140,7 @@ void ArchiveManagerDialog::StartRename(QTreeWidgetItem* item)
     renameItem = item;
     nameEditor = new QLineEdit(item->text(NameColumn));
     nameEditor->setObjectName(QStringLiteral("name_lineEdit"));
+    ZarRefuseUnwritableText(nameEditor);
     ui->treeWidget->setItemWidget(item, NameColumn, nameEditor);
     ui->treeWidget->scrollToItem(item);
     nameEditor->selectAll();

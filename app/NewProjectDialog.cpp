@@ -5,6 +5,7 @@
 #include "common/AppEdition.h"
 #include "common/ZarMsgBox.h"
 #include "config/CfgDB.h"
+#include "common/ZarLineEdits.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +17,8 @@ NewProjectDialog::NewProjectDialog(CfgDB* project, QWidget* parent)
     : QDialog(parent), ui(new Ui::NewProjectDialog), project(project)
 {
     ui->setupUi(this);
+    ZarRefuseUnwritableText(ui->projecName_lineEdit);
+    ZarRefuseUnwritableText(ui->createIn_lineEdit);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     AddDescriptionPage({

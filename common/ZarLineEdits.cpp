@@ -1,10 +1,15 @@
 #include "ZarLineEdits.h"
 
+#include "common/KeptChars.h"
+
 #include <QAction>
 #include <QHostAddress>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QValidator>
 
 namespace {
 
@@ -100,4 +105,51 @@ void ZarIpv4LineEdit::keyPressEvent(QKeyEvent* event)
 {
     QLineEdit::keyPressEvent(event);
     Q_EMIT AddressChanged(text());
+}
+
+namespace {
+
+class ZarRefusingValidator : public QValidator
+{
+public:
+    ZarRefusingValidator(QLineEdit* edit, std::function<QString(const QString&)> check, const QValidator* inner)
+        : QValidator(edit), edit(edit), check(std::move(check)), inner(inner)
+    {
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        const QString why = check(input);
+        if (!why.isEmpty()) {
+            if (edit && edit->isVisible())
+                QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), why, edit);
+            return Invalid;
+        }
+        return inner ? inner->validate(input, pos) : Acceptable;
+    }
+
+    void fixup(QString& input) const override
+    {
+        if (inner)
+            inner->fixup(input);
+    }
+
+private:
+    QPointer<QLineEdit> edit;
+    std::function<QString(const QString&)> check;
+    QPointer<const QValidator> inner;
+};
+
+}  // namespace
+
+void ZarRefuseText(QLineEdit* edit, std::function<QString(const QString&)> check)
+{
+    if (!edit || !check)
+        return;
+    edit->setValidator(new ZarRefusingValidator(edit, std::move(check), edit->validator()));
+}
+
+void ZarRefuseUnwritableText(QLineEdit* edit)
+{
+    ZarRefuseText(edit, [](const QString& text) { return XmlUnwritableReason(text); });
 }

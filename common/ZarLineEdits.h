@@ -1,8 +1,11 @@
 // Line edits for a password (with an eye button that shows the text while it
-// is held) and for an IPv4 address.
+// is held) and for an IPv4 address, and the refusal of texts a file cannot
+// keep.
 #pragma once
 
 #include <QLineEdit>
+
+#include <functional>
 
 class QToolButton;
 
@@ -45,3 +48,12 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// Makes the field refuse any input (typed, pasted or dropped) against which
+// the check gives a reason; the field keeps its text and the reason shows
+// as a tip below it. A validator the field already has still decides what
+// else passes. Texts set by the program (setText) are not checked.
+void ZarRefuseText(QLineEdit* edit, std::function<QString(const QString&)> check);
+// The same for a text that is kept in an XML file (a project, a layout):
+// characters XML cannot hold are refused.
+void ZarRefuseUnwritableText(QLineEdit* edit);

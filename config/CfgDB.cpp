@@ -3,6 +3,7 @@
 
 #include "CfgDBCaptureUnits.h"
 #include "CfgDBRunInsertion.h"
+#include "common/KeptChars.h"
 #include "common/XmlDomText.h"
 #include "common/XmlNesting.h"
 
@@ -330,6 +331,16 @@ quint32 CfgDB::Save(const QString& path)
     QDomDocument doc;
     WriteDocument(doc);
     saveFailureReason.clear();
+    // A text the XML reader refuses would make a file that the next open
+    // cannot read: the save fails, naming the setting, and the earlier
+    // file stays.
+    const QString unwritable = XmlUnwritableInTree(doc.documentElement());
+    if (!unwritable.isEmpty()) {
+        saveFailureReason = unwritable;
+        Status(ZarWithReason(QStringLiteral("Failed to write project file \"%1\"!").arg(path), saveFailureReason),
+               3000);
+        return ResultSave;
+    }
     // Written beside the earlier file and put in its place only when every
     // write reached the disk: a full disk or a file size limit leaves the
     // earlier file as it was, and the user learns the system's reason.

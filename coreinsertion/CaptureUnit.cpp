@@ -14,6 +14,7 @@
 #include "config/CfgDBProbesDictionary.h"
 
 #include "common/ZarMsgBox.h"
+#include "common/ZarLineEdits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,6 +176,7 @@ void CaptureUnit::BuildForm()
     QHBoxLayout* clockLayout = new QHBoxLayout(clockRow);
     clockLayout->setContentsMargins(0, 0, 0, 0);
     samplingClockEdit = Named(new QLineEdit(clockRow), "SamplingClock_lineEdit");
+    ZarRefuseUnwritableText(samplingClockEdit);
     samplingClockButton = Named(new QPushButton(QStringLiteral("..."), clockRow), "SamplingClock_pushButton");
     clockLayout->addWidget(samplingClockEdit);
     clockLayout->addWidget(samplingClockButton);

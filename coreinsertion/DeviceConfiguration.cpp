@@ -1,4 +1,5 @@
 #include "DeviceConfiguration.h"
+#include "common/ZarLineEdits.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -79,6 +80,7 @@ DeviceConfiguration::ImageRows DeviceConfiguration::BuildImageBox(const QString&
     auto edit = [&](const QString& suffix) {
         QLineEdit* field = new QLineEdit(rows.box);
         field->setObjectName(prefix + suffix);
+        ZarRefuseUnwritableText(field);
         return field;
     };
     auto check = [&](const QString& suffix) {

@@ -9,6 +9,7 @@
 #include "insertion/GenerateWrapperWorker.h"
 #include "insertion/InsertionProgress.h"
 #include "ipgen/IpInsertBase.h"
+#include "common/ZarLineEdits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -210,12 +211,14 @@ void GenerateWrapper::BuildForm()
     nameLabel->setObjectName(QStringLiteral("ipWrapperInstanceName_label"));
     instanceNameEdit = new QLineEdit(output);
     instanceNameEdit->setObjectName(QStringLiteral("ipWrapperInstanceName_lineEdit"));
+    ZarRefuseUnwritableText(instanceNameEdit);
     form->addRow(nameLabel, instanceNameEdit);
     auto* folderLabel = new QLabel(WrapperTr("Output folder"), output);
     folderLabel->setObjectName(QStringLiteral("outputFolder_label"));
     auto* folderRow = new QHBoxLayout;
     outputFolderEdit = new QLineEdit(output);
     outputFolderEdit->setObjectName(QStringLiteral("outputFolder_lineEdit"));
+    ZarRefuseUnwritableText(outputFolderEdit);
     outputFolderButton = new QPushButton(QStringLiteral("..."), output);
     outputFolderButton->setObjectName(QStringLiteral("outputFolder_pushButton"));
     outputFolderButton->setFixedWidth(20);

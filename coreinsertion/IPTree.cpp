@@ -8,6 +8,7 @@
 #include "common/AppPersistentSettings.h"
 #include "common/ZarLabels.h"
 #include "common/ZarMsgBox.h"
+#include "common/ZarLineEdits.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -486,6 +487,7 @@ void IPTree::StartEditing()
     m_editedItem = item;
     m_editBackup.CopyFrom(*widget);
     m_editor = new QLineEdit(this);
+    ZarRefuseUnwritableText(m_editor);
     if (widget->IsAddRow()) {
         int number = 1;
         if (!item->parent()) {

@@ -9,6 +9,7 @@
 #include "common/ZarMsgBox.h"
 #include "config/CfgDB.h"
 #include "insertion/VivadoIntf.h"
+#include "common/ZarLineEdits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,6 +154,7 @@ void EcoUi::BuildForm()
     generateBitstream->setChecked(true);
     bitstreamBox->addWidget(generateBitstream);
     bitstreamFile = Named(new QLineEdit, "bitstreamFile_lineEdit");
+    ZarRefuseUnwritableText(bitstreamFile);
     bitstreamBox->addWidget(bitstreamFile, 1);
     bitstreamBox->addWidget(Named(new QPushButton(QStringLiteral("Browse")), "browseBitstream_pushButton"));
     bottom->addWidget(bitstreamGroup, 1);

@@ -16,6 +16,7 @@
 #include "config/CfgDBCaptureUnits.h"
 #include "config/CfgDBCoreInsertion.h"
 #include "config/FpgaFamilyRules.h"
+#include "common/ZarLineEdits.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -276,6 +277,7 @@ void RunInsertion::BuildForm()
     auto* folderRow = new QHBoxLayout;
     vivadoFolderEdit = new QLineEdit(configuration);
     vivadoFolderEdit->setObjectName(QStringLiteral("vivadoInstallationFolder_lineEdit"));
+    ZarRefuseUnwritableText(vivadoFolderEdit);
     vivadoFolderButton = new QPushButton(QStringLiteral("..."), configuration);
     vivadoFolderButton->setObjectName(QStringLiteral("vivadoInstallationFolder_pushButton"));
     vivadoFolderButton->setFixedWidth(20);
@@ -300,11 +302,13 @@ void RunInsertion::BuildForm()
     outputForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     instanceNameEdit = new QLineEdit(output);
     instanceNameEdit->setObjectName(QStringLiteral("zarnithIpInstanceName_lineEdit"));
+    ZarRefuseUnwritableText(instanceNameEdit);
     outputForm->addRow(RunTr("ZARNITH IP instance name"), instanceNameEdit);
     outputFolderLabel = new QLabel(RunTr("Output folder"), output);
     auto* outputRow = new QHBoxLayout;
     outputFolderEdit = new QLineEdit(output);
     outputFolderEdit->setObjectName(QStringLiteral("outputFolder_lineEdit"));
+    ZarRefuseUnwritableText(outputFolderEdit);
     outputFolderButton = new QPushButton(QStringLiteral("..."), output);
     outputFolderButton->setObjectName(QStringLiteral("outputFolder_pushButton"));
     outputFolderButton->setFixedWidth(20);

@@ -3,6 +3,7 @@
 #include "NerithCmd.h"
 #include "NerithCodes.h"
 #include "NerithDockManager.h"
+#include "NerithSettings.h"
 #include "ui_Nerith.h"
 
 #include "common/ZarMsgBox.h"
@@ -38,6 +39,13 @@ Nerith::Nerith(const NerithOptions& options, QWidget* parent)
     ads::CDockManager::setConfigFlag(ads::CDockManager::RetainTabSizeWhenCloseButtonHidden, true);
     // Takes the place of the form's central widget.
     dockManager = new ads::CDockManager(this);
+
+    // The size the window was left at, before it is shown: a project's
+    // layout opens at the sizes it was saved with only in a window of the
+    // size it was saved in.
+    const QByteArray geometry = NerithSettings::WindowGeometry();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
 
     manager = std::make_unique<NerithDockManager>(dockManager, ui->menuView);
     connect(manager.get(), &NerithDockManager::ProjectFileLoaded, this, &Nerith::UpdateTitle);
@@ -105,6 +113,7 @@ void Nerith::closeEvent(QCloseEvent* event)
     // close ends the event loop.
     if (!event->isAccepted())
         return;
+    NerithSettings::SetWindowGeometry(saveGeometry());
     dockManager->hideManagerAndFloatingWidgets();
     // And the program ends, whatever the window manager makes of the
     // floating windows (under some they count as windows of their own, and

@@ -87,6 +87,9 @@ public:
     // file. A file of another kind or a damaged one changes nothing; one
     // that cannot be opened leaves one empty tab.
     ZarRes ReadProject();
+    // True for a second after a project was read, while its layout settles
+    // (see SettleProjectBytes).
+    bool LayoutSettling() const { return settling; }
 
     // The database file a tab stands for: the one its viewer shows, else
     // the one it was opened for (a load still queued, or one that failed).
@@ -121,6 +124,8 @@ private:
     void ShareSpaceEvenly(ads::CDockAreaWidget* area);
     QStringList TabTexts(ads::CDockWidget* except = nullptr) const;
     QString ProjectFolder() const;
+    // The project file a save would write now: the tabs and the layout.
+    QByteArray DocumentBytes() const;
 
     ads::CDockManager* dockManager;
     QMenu* viewMenu;
@@ -133,4 +138,22 @@ private:
     QList<QPointer<ads::CDockAreaWidget>> newAreas;
     // The databases shown in more than one tab that the user was told of.
     QStringList toldShared;
+    // The project file as read (or last written), and what a save would
+    // have written just after: while a save would write the same again,
+    // nothing changed, and the file's own bytes are written. The docking
+    // library does not give back the bytes it restored from (it spells an
+    // empty area's splitter anew), so an unchanged project would otherwise
+    // differ from its file after every reopen. Empty when the load opened
+    // less than the file holds (a tab without a file is not re-created).
+    QByteArray projectBytes;
+    QByteArray projectBytesAsWritten;
+    // A restored layout settles on the next turns of the event loop
+    // (floating windows get their frames, splitters their final sizes):
+    // what a save would write is taken again meanwhile, for a second after
+    // the load and until the user presses a key or a button in a tab or a
+    // floating window.
+    void SettleProjectBytes();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool layoutTouched = false;
+    bool settling = false;
 };

@@ -11,14 +11,22 @@
 #include <qtadvanceddocking/DockManager.h>
 #include <qtadvanceddocking/DockWidget.h>
 #include <qtadvanceddocking/DockWidgetTab.h>
+#include <qtadvanceddocking/FloatingDockContainer.h>
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPair>
 #include <QSet>
+#include <QTimer>
 
 namespace {
+
+// Projects are a few kilobytes; a larger file is read as before, without
+// keeping its bytes.
+constexpr qint64 MaxKeptProjectBytes = 16 * 1024 * 1024;
 
 void AddNerithError(ZarRes& res, quint32 code, const QString& fileName)
 {
@@ -27,23 +35,63 @@ void AddNerithError(ZarRes& res, quint32 code, const QString& fileName)
 
 }  // namespace
 
+QByteArray NerithConfig::DocumentBytes() const
+{
+    QList<NerithProjectFile::Tab> stored;
+    for (ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
+        const QString file = TabFile(dock);
+        stored.append({dock->tabWidget()->text(), file.isEmpty() ? QString() : RelativePath(file),
+                       dock->objectName().toInt()});
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    NerithProjectFile::Write(buffer, stored, dockManager->saveState(0));
+    return bytes;
+}
+
+void NerithConfig::SettleProjectBytes()
+{
+    if (!projectBytes.isEmpty() && !layoutTouched)
+        projectBytesAsWritten = DocumentBytes();
+}
+
+bool NerithConfig::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        break;
+    default:
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    // A press in the tabs or a floating window may change the layout; one
+    // in the menu bar (the save itself) does not.
+    if (dockManager->isAncestorOf(widget) || widget == dockManager)
+        layoutTouched = true;
+    for (ads::CFloatingDockContainer* floating : dockManager->floatingWidgets())
+        if (floating == widget->window())
+            layoutTouched = true;
+    return false;
+}
+
 ZarRes NerithConfig::WriteProject()
 {
     ZarRes res;
-    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
-    if (tabs.isEmpty())
+    if (dockManager->dockWidgetsMap().isEmpty())
         return res;
 
     QString fileName = ProjectFile();
     if (QFileInfo(fileName).suffix() != QLatin1String("ner"))
         fileName += QStringLiteral(".%1").arg(QStringLiteral("ner"));
 
-    QList<NerithProjectFile::Tab> stored;
-    for (ads::CDockWidget* dock : tabs) {
-        const QString file = TabFile(dock);
-        stored.append({dock->tabWidget()->text(), file.isEmpty() ? QString() : RelativePath(file),
-                       dock->objectName().toInt()});
-    }
+    const QByteArray now = DocumentBytes();
+    const bool unchanged = !projectBytes.isEmpty() && now == projectBytesAsWritten;
+    const QByteArray& bytes = unchanged ? projectBytes : now;
 
     // Written beside the old file and renamed over it: a failure leaves the
     // old project as it was.
@@ -54,11 +102,15 @@ ZarRes NerithConfig::WriteProject()
     }
     // Every write is checked before the old project is replaced: a full
     // disk leaves it whole.
-    if (!NerithProjectFile::Write(file, stored, dockManager->saveState(0)))
+    if (file.write(bytes) != bytes.size())
         file.cancelWriting();
     if (!file.Commit()) {
         AddNerithError(res, NerithCode::ProjectWrite, fileName);
         return res;
+    }
+    if (!unchanged) {
+        projectBytes = now;
+        projectBytesAsWritten = now;
     }
     SetProjectFile(fileName);
     return res;
@@ -80,8 +132,20 @@ ZarRes NerithConfig::ReadProject()
         return res;
     }
     // Read whole before anything changes: a file of another kind, or one
-    // cut short or damaged, leaves the tabs as they are.
-    const NerithProjectFile::Document doc = NerithProjectFile::Read(file);
+    // cut short or damaged, leaves the tabs as they are. A file of a size
+    // projects have is read into memory first and its bytes kept.
+    projectBytes.clear();
+    projectBytesAsWritten.clear();
+    QByteArray bytes;
+    NerithProjectFile::Document doc;
+    if (file.size() <= MaxKeptProjectBytes) {
+        bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        doc = NerithProjectFile::Read(buffer);
+    } else {
+        doc = NerithProjectFile::Read(file);
+    }
     file.close();
     using Document = NerithProjectFile::Document;
     if (doc.kind == Document::NotNerith || doc.kind == Document::WrongUuid || doc.damaged) {
@@ -98,13 +162,18 @@ ZarRes NerithConfig::ReadProject()
     // file) is opened once. Two tabs of one database under ids of their own
     // stay two, as loading a file twice makes them.
     QSet<QPair<int, QString>> opened;
+    bool openedAll = true;
     for (const NerithProjectFile::Tab& tab : doc.tabs) {
         // A tab without a file is not re-created.
-        if (tab.dataBase.isEmpty())
+        if (tab.dataBase.isEmpty()) {
+            openedAll = false;
             continue;
+        }
         const QPair<int, QString> key(tab.id, QDir::cleanPath(AbsolutePath(tab.dataBase)));
-        if (opened.contains(key))
+        if (opened.contains(key)) {
+            openedAll = false;
             continue;
+        }
         opened.insert(key);
         auto* viewer = new Syrinth(nullptr, viewerSettings);
         viewer->QueueLoadSdfFile(AbsolutePath(tab.dataBase));
@@ -117,6 +186,20 @@ ZarRes NerithConfig::ReadProject()
         rearranging = true;
         dockManager->restoreState(doc.dockState, 0);
         rearranging = false;
+    }
+    if (openedAll && doc.kind == Document::Valid && !bytes.isEmpty()) {
+        projectBytes = bytes;
+        projectBytesAsWritten = DocumentBytes();
+        layoutTouched = false;
+        settling = true;
+        qApp->installEventFilter(this);
+        for (int after : {0, 100, 400})
+            QTimer::singleShot(after, this, &NerithConfig::SettleProjectBytes);
+        QTimer::singleShot(1000, this, [this] {
+            SettleProjectBytes();
+            qApp->removeEventFilter(this);
+            settling = false;
+        });
     }
     // Read like a valid file, and still reported.
     if (doc.kind == Document::NoUuid)

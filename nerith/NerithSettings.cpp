@@ -2,6 +2,7 @@
 
 namespace {
 const char* const ProjectFileKey = "Project/File";
+const char* const WindowGeometryKey = "MainWindow/Geometry";
 }
 
 NerithSettings::NerithSettings(QObject* parent)
@@ -19,5 +20,17 @@ void NerithSettings::SetProjectFile(const QString& fileName)
 {
     NerithSettings settings;
     settings.setValue(QLatin1String(ProjectFileKey), fileName);
+    settings.sync();
+}
+
+QByteArray NerithSettings::WindowGeometry()
+{
+    return NerithSettings().value(QLatin1String(WindowGeometryKey), QByteArray()).toByteArray();
+}
+
+void NerithSettings::SetWindowGeometry(const QByteArray& geometry)
+{
+    NerithSettings settings;
+    settings.setValue(QLatin1String(WindowGeometryKey), geometry);
     settings.sync();
 }

@@ -1,5 +1,7 @@
 #include "chMain.h"
 
+#include "common/KeptChars.h"
+
 #include "common/AppKeys.h"
 #include "common/AppState.h"
 #include "common/ZarMsgBox.h"
@@ -130,6 +132,17 @@ DruneIntf* chMain::Unit() const
 
 void chMain::Handle(ScriptCmd& cmd, ScriptCmdReply& reply)
 {
+    // Every text a script sets ends up in a file (the project, the layout,
+    // the settings): one an XML file cannot hold is refused here, before
+    // any context takes it.
+    if (cmd.verb() == QLatin1String("set_property")) {
+        const QString why = XmlUnwritableReason(cmd.args(), QStringLiteral("The value"));
+        if (!why.isEmpty()) {
+            reply.setError(-1, why);
+            cmd.setHandled(true);
+            return;
+        }
+    }
     const QString remaining = cmd.RemainingPath();
     const QString current = cmd.CurrentContext();
 

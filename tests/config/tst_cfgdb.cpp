@@ -567,6 +567,29 @@ private Q_SLOTS:
         QVERIFY(project.SaveFailureReason().isEmpty());
     }
 
+    // A text the reader would refuse is never written: the save names the
+    // setting, and the earlier file stays as it was.
+    void saveRefusesTextsTheReaderRefuses()
+    {
+        CfgDB project;
+        Fill(project);
+        const QString path = Scratch(QStringLiteral("unreadable.dpf"));
+        QCOMPARE(project.Save(path), 0u);
+        const QByteArray before = ReadBytes(path);
+        project.CoreInsertion()->RunInsertion()->SetOutputFolder(QStringLiteral("gen") + QChar(1) +
+                                                                 QStringLiteral("end"));
+        QCOMPARE(project.Save(path), SaveFailed);
+        QCOMPARE(ReadBytes(path), before);
+        QVERIFY(project.IsModified());
+        QVERIFY2(project.SaveFailureReason().contains(QStringLiteral("@OutputFolder\" holds the control character "
+                                                                     "U+0001, which cannot be kept in an XML file.")),
+                 qPrintable(project.SaveFailureReason()));
+        QCOMPARE(QDir(ZarTest::ScratchDir()).entryList({QStringLiteral("unreadable.dpf*")}, QDir::Files),
+                 QStringList(QStringLiteral("unreadable.dpf")));
+        CfgDB reopened;
+        QCOMPARE(reopened.Load(path, true), 0u);
+    }
+
     void damagedFiles_data()
     {
         QTest::addColumn<QString>("file");

@@ -24,7 +24,10 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 using namespace IpGenTest;
 
@@ -558,6 +561,34 @@ private Q_SLOTS:
         QCOMPARE(browse->isVisibleTo(&run.page), browseShown);
         QCOMPARE(!name->isReadOnly(), editable);
         QCOMPARE(!folder->isReadOnly(), editable);
+    }
+
+    // A text the project file cannot hold is refused as it is pasted: the
+    // field and the project keep what they had, and the reason shows.
+    void pastedControlCharactersAreRefused()
+    {
+        Run run(QStringLiteral("run-paste"));
+        run.cfg.SetFlow(CfgDB::FlowRtl);
+        run.page.SetCfg(&run.cfg);
+        run.page.DeviceChanged();
+        run.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.page));
+        auto* folder = run.page.findChild<QLineEdit*>(QStringLiteral("outputFolder_lineEdit"));
+        QVERIFY(folder && folder->isVisible());
+        folder->setText(QStringLiteral("out"));
+        folder->setFocus();
+        folder->end(false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("/a") + QChar(1) + QStringLiteral("b"));
+        folder->paste();
+        QCOMPARE(folder->text(), QStringLiteral("out"));
+        QCOMPARE(run.cfg.CoreInsertion()->RunInsertion()->OutputFolder(), QStringLiteral("out"));
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("The text holds the control character U+0001, which cannot be kept in an XML file."));
+        // A text it can hold is taken as before.
+        QGuiApplication::clipboard()->setText(QStringLiteral("/ab"));
+        folder->paste();
+        QCOMPARE(folder->text(), QStringLiteral("out/ab"));
+        QCOMPARE(run.cfg.CoreInsertion()->RunInsertion()->OutputFolder(), QStringLiteral("out/ab"));
     }
 
     // In the RTL flow there is no implementation row.

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
+
 using namespace NerithTest;
 
 namespace {
@@ -138,6 +140,61 @@ private Q_SLOTS:
         QVERIFY(display.Start());
     }
     void cleanup() { NerithSettings::SetProjectFile(QString()); }
+
+    // The window's size and place as xdotool reads them ("1000x700").
+    QString WindowSize(const QString& window) const
+    {
+        QString text;
+        display.Tool({QStringLiteral("getwindowgeometry"), window}, &text);
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Geometry: (\\d+x\\d+)")).match(text);
+        return match.hasMatch() ? match.captured(1) : text;
+    }
+
+    // The window opens at the size it was left at in the run before.
+    void theWindowOpensAtTheSizeItWasLeft()
+    {
+        NerithSettings::SetWindowGeometry(QByteArray());
+        auto run = [this](const std::function<bool(const QString&)>& step, QString* why) {
+            QProcess nerith;
+            nerith.setProcessEnvironment(display.Environment());
+            nerith.setProcessChannelMode(QProcess::ForwardedChannels);
+            nerith.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Nerith"), QStringList());
+            if (!nerith.waitForStarted(10000)) {
+                *why = QStringLiteral("Nerith did not start");
+                return false;
+            }
+            const QString window = WaitForWindow(QStringLiteral("Nerith"));
+            const bool stepped = !window.isEmpty() && step(window);
+            const bool exited = stepped && FileMenu(window, {QStringLiteral("Up"), QStringLiteral("Return")}) &&
+                                nerith.waitForFinished(15000);
+            if (!exited) {
+                *why = window.isEmpty() ? QStringLiteral("no window") : QStringLiteral("did not end by File > Exit");
+                nerith.kill();
+                nerith.waitForFinished(5000);
+            }
+            return exited && nerith.exitCode() == 0;
+        };
+        QString why;
+        QString first;
+        QVERIFY2(run(
+                     [&](const QString& window) {
+                         display.Tool({QStringLiteral("windowsize"), QStringLiteral("--sync"), window,
+                                       QStringLiteral("1000"), QStringLiteral("700")});
+                         return ZarTest::WaitFor([&] { return (first = WindowSize(window)) == "1000x700"; }, 10000);
+                     },
+                     &why),
+                 qPrintable(why + QStringLiteral(" ") + first));
+        QString second;
+        QVERIFY2(run(
+                     [&](const QString& window) {
+                         second = WindowSize(window);
+                         return true;
+                     },
+                     &why),
+                 qPrintable(why));
+        NerithSettings::SetWindowGeometry(QByteArray());
+        QCOMPARE(second, QStringLiteral("1000x700"));
+    }
 
     void everyTabAndTheLayoutSurviveTwoRuns()
     {

@@ -75,6 +75,62 @@ private Q_SLOTS:
     }
     void cleanup() { QDir::setCurrent(previousFolder); }
 
+    // A project saved without a change is the file it was read from, byte
+    // for byte, also where the docking library spells the layout anew as
+    // it restores it (the empty main area of tabs that all float); a change
+    // after the load is saved as before.
+    void anUnchangedProjectSavesTheBytesItWasReadFrom()
+    {
+        const ProjectFolder p(QStringLiteral("unchanged"));
+        const QString project = p.File(QStringLiteral("floating.ner"));
+        {
+            Window w;
+            QVERIFY(w.started);
+            for (const char* name : {"data/foo.sdf", "data/bar.sdf"})
+                w.Config().LoadSdf(MakeSdf(p.File(QString::fromLatin1(name))));
+            QVERIFY(WaitLoaded(*w.window, 2));
+            TabNamed(*w.window, QStringLiteral("bar"))->setFloating();
+            TabNamed(*w.window, QStringLiteral("foo"))->setFloating();
+            QVERIFY(ZarTest::WaitFor([&] { return w.window->DockManager()->floatingWidgets().size() == 2; }));
+            w.AnswerFileDialog(project);
+            Action(*w.window, "actionSave_Project_As")->trigger();
+            QCOMPARE(w.Boxes(), QStringList());
+        }
+        const QByteArray written = ReadFile(project);
+        QVERIFY(!written.isEmpty());
+
+        Window w;
+        QVERIFY(w.started);
+        w.AnswerFileDialog(project);
+        Action(*w.window, "actionLoad_Project_or_Waves")->trigger();
+        QVERIFY(WaitLoaded(*w.window, 2));
+        QVERIFY(ZarTest::WaitFor([&] { return !w.Config().LayoutSettling(); }));
+        QCOMPARE(w.window->DockManager()->floatingWidgets().size(), 2);
+        Action(*w.window, "actionSave_Project")->trigger();
+        QCOMPARE(w.Boxes(), QStringList());
+        QCOMPARE(ReadFile(project), written);
+        // Saved again unchanged: still the same bytes.
+        Action(*w.window, "actionSave_Project")->trigger();
+        QCOMPARE(ReadFile(project), written);
+
+        // The user docks one tab back: that is saved.
+        w.window->DockManager()->addDockWidget(ads::CenterDockWidgetArea, TabNamed(*w.window, QStringLiteral("foo")));
+        QVERIFY(ZarTest::WaitFor([&] { return w.window->DockManager()->floatingWidgets().size() == 1; }));
+        Action(*w.window, "actionSave_Project")->trigger();
+        QVERIFY(ReadFile(project) != written);
+        const QByteArray docked = ReadFile(project);
+        NerithSettings::SetProjectFile(QString());
+        Window reopened;
+        QVERIFY(reopened.started);
+        reopened.AnswerFileDialog(project);
+        Action(*reopened.window, "actionLoad_Project_or_Waves")->trigger();
+        QVERIFY(WaitLoaded(*reopened.window, 2));
+        QVERIFY(ZarTest::WaitFor([&] { return !reopened.Config().LayoutSettling(); }));
+        QCOMPARE(reopened.window->DockManager()->floatingWidgets().size(), 1);
+        Action(*reopened.window, "actionSave_Project")->trigger();
+        QCOMPARE(ReadFile(project), docked);
+    }
+
     // Three databases, one of them moved beside another: the project reopens
     // in a new window with the same tabs, files and layout.
     void threeTabsAndTheirLayoutReopen()

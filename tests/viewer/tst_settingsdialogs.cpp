@@ -20,11 +20,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QToolTip>
 
 #include <memory>
 
@@ -476,6 +478,39 @@ private Q_SLOTS:
         QVERIFY(saved.FindSet("B"));
     }
 
+    // The shortcut file keeps Latin-1 characters only. A name typed with
+    // another character does not take it, and says why; a name that holds
+    // one all the same (given by the program) is stored as the file gives
+    // it back, so the chosen set is the active one after a restart.
+    void namesTheFileCannotKeep()
+    {
+        QString path;
+        auto widget = MakeWidget(QByteArray(), &path);
+        QString typed, tip;
+        WhenShown<QInputDialog>([&](QInputDialog* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            edit->clear();
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("\u03a9"), Qt::NoModifier);
+            tip = QToolTip::text();
+            QTest::keyClicks(edit, QStringLiteral("mega"));
+            typed = edit->text();
+            dialog->accept();
+        });
+        Child<QPushButton>(widget.get(), "cloneSet_pushButton")->click();
+        QCOMPARE(typed, QStringLiteral("mega"));
+        QCOMPARE(tip, QStringLiteral("The name holds the character U+03A9 (\u03a9), which is not Latin-1: this file "
+                                     "keeps Latin-1 characters only."));
+        auto* sets = Child<QComboBox>(widget.get(), "sets_comboBox");
+        QCOMPARE(sets->currentText(), QStringLiteral("mega"));
+
+        AnswerNextInput(QStringLiteral("\u03a9mega"));
+        Child<QPushButton>(widget.get(), "rename_pushButton")->click();
+        QCOMPARE(widget->Save(), 0);
+        QCOMPARE(settings->ShortcutSetName(), QStringLiteral("?mega"));
+        const KeyMap saved(path);
+        QVERIFY(saved.FindSet(settings->ShortcutSetName()));
+    }
+
     // Set names need not be unique: the set picked is the set shown and edited.
     void twoSetsOfOneNameAreTwoSets()
     {
@@ -670,6 +705,35 @@ private Q_SLOTS:
                                                {"resetSettings_pushButton", true}}));
         QVERIFY(dialog.IsResetRequested());
         QVERIFY(!dialog.IsAccepted());
+    }
+
+    // The note is written as Latin-1: a character it cannot keep is named
+    // below it, and Export waits until it is gone.
+    void aNoteTheBundleCannotKeep()
+    {
+        SettingsExportImportDialog dialog(settings.get());
+        dialog.show();
+        auto* note = Child<QTextEdit>(&dialog, "note_textEdit");
+        auto* warning = Child<QLabel>(&dialog, "noteWarning_label");
+        auto* action = Child<QPushButton>(&dialog, "action_pushButton");
+        note->setFocus();
+        QTest::keyClicks(note, QStringLiteral("caf"));
+        QTest::sendKeyEvent(QTest::Click, note, Qt::Key_unknown, QStringLiteral("\u00e9"), Qt::NoModifier);
+        QVERIFY(!warning->isVisible());
+        QVERIFY(action->isEnabled());
+        QTest::sendKeyEvent(QTest::Click, note, Qt::Key_unknown, QStringLiteral("\u03a9"), Qt::NoModifier);
+        QVERIFY(warning->isVisible());
+        QCOMPARE(warning->text(), QStringLiteral("The note holds the character U+03A9 (\u03a9), which is not Latin-1: "
+                                                 "this file keeps Latin-1 characters only."));
+        QVERIFY(!action->isEnabled());
+        QTest::keyClick(note, Qt::Key_Backspace);
+        QVERIFY(!warning->isVisible());
+        QVERIFY(action->isEnabled());
+        QCOMPARE(dialog.Note(), QStringLiteral("caf\u00e9"));
+        // A note read from a bundle is only shown.
+        dialog.SetMode(false);
+        dialog.SetNote(QStringLiteral("\u03a9"));
+        QVERIFY(!warning->isVisible());
     }
 
     void cancelSetsNeitherFlag()

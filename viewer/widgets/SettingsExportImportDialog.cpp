@@ -3,6 +3,7 @@
 #include "ui_SettingsExportImportDialog.h"
 
 #include "viewer/model/SyrinthPersistentSettings.h"
+#include "common/KeptChars.h"
 #include "common/ZarMsgBox.h"
 
 #include <QFileDialog>
@@ -31,6 +32,16 @@ void SettingsExportImportDialog::SetMode(bool exportBundle)
     ui->action_pushButton->setText(verb);
     ui->resetSettings_pushButton->setVisible(!exportMode);
     ui->note_textEdit->setReadOnly(!exportMode);
+    on_note_textEdit_textChanged();
+}
+
+void SettingsExportImportDialog::on_note_textEdit_textChanged()
+{
+    const QString why =
+        exportMode ? Latin1UnwritableReason(ui->note_textEdit->toPlainText(), QStringLiteral("The note")) : QString();
+    ui->noteWarning_label->setText(why);
+    ui->noteWarning_label->setVisible(!why.isEmpty());
+    ui->action_pushButton->setEnabled(why.isEmpty() && !allDisabled);
 }
 
 void SettingsExportImportDialog::SetNote(const QString& note)
@@ -46,6 +57,7 @@ QString SettingsExportImportDialog::Note() const
 void SettingsExportImportDialog::DisableAll()
 {
     globalAvailable = waveCfgAvailable = shortcutsAvailable = false;
+    allDisabled = true;
     ui->settings_groupBox->setEnabled(false);
     ui->note_groupBox->setEnabled(false);
     ui->action_pushButton->setEnabled(false);

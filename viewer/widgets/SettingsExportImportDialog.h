@@ -54,6 +54,9 @@ private Q_SLOTS:
     void on_resetSettings_pushButton_clicked();
     void on_action_pushButton_clicked();
     void on_cancel_pushButton_clicked();
+    // An exported note is written as Latin-1: a character it cannot keep
+    // is named below the note, and Export waits until it is gone.
+    void on_note_textEdit_textChanged();
 
 private:
     Ui::SettingsExportImportDialog* ui;
@@ -64,6 +67,7 @@ private:
     bool shortcutsAvailable = true;
     bool accepted = false;
     bool resetRequested = false;
+    bool allDisabled = false;
 };
 
 class SettingsExportImportWidgets : public SettingsExportImportUi

@@ -4,6 +4,8 @@
 
 #include "viewer/model/KeyMap.h"
 #include "viewer/model/SyrinthPersistentSettings.h"
+#include "common/KeptChars.h"
+#include "common/ZarLineEdits.h"
 
 #include <QIcon>
 #include <QInputDialog>
@@ -97,8 +99,24 @@ void ShortcutsWidget::AddItem(int entryIndex)
 
 int ShortcutsWidget::Save()
 {
-    settings->SetShortcutSetName(ui->sets_comboBox->currentText());
+    // The name as the Latin-1 file will give it back, so that the chosen
+    // set is found again after a restart whatever its name held.
+    settings->SetShortcutSetName(QString::fromLatin1(ui->sets_comboBox->currentText().toLatin1()));
     return keyMap->Save();
+}
+
+QString ShortcutsWidget::AskSetName(const QString& title, const QString& label, const QString& preset)
+{
+    QInputDialog dialog(this);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(preset);
+    ZarRefuseText(dialog.findChild<QLineEdit*>(),
+                  [](const QString& text) { return Latin1UnwritableReason(text, QStringLiteral("The name")); });
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.textValue();
 }
 
 void ShortcutsWidget::ListChanged()
@@ -111,9 +129,8 @@ void ShortcutsWidget::on_cloneSet_pushButton_clicked()
     const ShortcutSet* current = CurrentSet();
     if (!current)
         return;
-    const QString name =
-        QInputDialog::getText(this, QStringLiteral("Clone Shortcut Set"), QStringLiteral("Shortcut set name:"),
-                              QLineEdit::Normal, QStringLiteral("%1 (Clone)").arg(current->Name()));
+    const QString name = AskSetName(QStringLiteral("Clone Shortcut Set"), QStringLiteral("Shortcut set name:"),
+                                    QStringLiteral("%1 (Clone)").arg(current->Name()));
     if (name.isEmpty())
         return;
     auto clone = std::make_unique<ShortcutSet>(*current);
@@ -130,8 +147,7 @@ void ShortcutsWidget::on_rename_pushButton_clicked()
     if (!current)
         return;
     const QString name =
-        QInputDialog::getText(this, QStringLiteral("Rename Shortcut Set"), QStringLiteral("New shortcut set name:"),
-                              QLineEdit::Normal, current->Name());
+        AskSetName(QStringLiteral("Rename Shortcut Set"), QStringLiteral("New shortcut set name:"), current->Name());
     if (name.isEmpty())
         return;
     current->SetName(name);

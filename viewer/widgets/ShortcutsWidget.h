@@ -59,6 +59,9 @@ private:
     void AddItem(int entryIndex);
     ShortcutSet* CurrentSet() const;
     void EnableSetButtons(const ShortcutSet* set);
+    // A set's name from a text input box whose field refuses characters the
+    // shortcut file cannot keep; empty when cancelled.
+    QString AskSetName(const QString& title, const QString& label, const QString& preset);
 
     Ui::ShortcutsWidget* ui;
     SyrinthPersistentSettings* settings;
