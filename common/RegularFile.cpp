@@ -24,6 +24,8 @@ QString KindOf(const struct stat& status)
         return QStringLiteral("It is a socket, not a regular file.");
     if (S_ISDIR(status.st_mode))
         return QStringLiteral("It is a folder, not a regular file.");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("It is a link, not a regular file.");
     return QStringLiteral("It is not a regular file.");
 }
 
@@ -33,6 +35,13 @@ QString SystemReason(int error)
 }
 
 }  // namespace
+
+QString ZarNotRegularText(unsigned mode)
+{
+    struct stat status {};
+    status.st_mode = mode_t(mode);
+    return KindOf(status);
+}
 
 bool ZarIsRegularFile(const QFileDevice& file, QString* why)
 {

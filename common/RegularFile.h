@@ -21,6 +21,11 @@ class QByteArray;
 class QFile;
 class QFileDevice;
 
+// What a file of that mode (stat's st_mode) is instead of a regular file:
+// "It is a pipe, not a regular file.", "It is a link, not a regular
+// file." (as lstat tells of a link itself).
+QString ZarNotRegularText(unsigned mode);
+
 // True for an open regular file. False otherwise, with why naming what it
 // is instead ("It is a character device, not a regular file.").
 bool ZarIsRegularFile(const QFileDevice& file, QString* why = nullptr);

@@ -1,5 +1,7 @@
 #include "StandinStorage.h"
 
+#include "common/ZarReplaceFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <deque>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,23 +57,7 @@ QByteArray UniqueName(const char* prefix)
 
 QList<QByteArray> StandinFolderEntries(int folder)
 {
-    QList<QByteArray> names;
-    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
-        return names;
-    DIR* dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
+    return ZarFolderEntriesAt(folder);
 }
 
 namespace {
@@ -637,18 +622,7 @@ void StandinSaveFile::Cancel()
 
 bool StandinRemoveEntry(int folder, const QByteArray& name)
 {
-    struct stat info;
-    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (S_ISDIR(info.st_mode)) {
-        StandinFd inner(OpenFolderAt(folder, name));
-        // A link put in the folder's place meanwhile is removed as a link.
-        if (!inner.IsValid())
-            return errno == ELOOP || errno == ENOTDIR ? ::unlinkat(folder, name.constData(), 0) == 0 : false;
-        EmptyFolder(inner.Get());
-        return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
-    }
-    return ::unlinkat(folder, name.constData(), 0) == 0;
+    return ZarRemoveEntryAt(folder, name);
 }
 
 // ---------------------------------------------------------------------------
