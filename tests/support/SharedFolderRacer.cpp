@@ -82,10 +82,15 @@ int Plant(const std::string& folder, const std::string& prefix, const std::strin
     int seen = 0;
     int planted = 0;
     alignas(struct inotify_event) char events[64 * 1024];
-    while (!stopAsked) {
+    for (;;) {
+        // Once asked to stop, what the watch still holds is read first.
+        const bool stopping = stopAsked;
         pollfd waiting{watch, POLLIN, 0};
-        if (::poll(&waiting, 1, 100) <= 0)
+        if (::poll(&waiting, 1, stopping ? 0 : 100) <= 0) {
+            if (stopping)
+                break;
             continue;
+        }
         const ssize_t got = ::read(watch, events, sizeof events);
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
