@@ -387,6 +387,18 @@ bool ZarReplaceSet(const QStringList& targets, const std::function<bool(int inde
     return true;
 }
 
+bool ZarMakeOwnFile(const QString& path, QString* why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT && errno != EISDIR)
+        return Refuse(why, qt_error_string(errno));
+    const int made = CreateNew(native);
+    if (made < 0)
+        return Refuse(why, qt_error_string(errno));
+    ::close(made);
+    return true;
+}
+
 bool ZarReplaceRegularFile(const QString& path, const QByteArray& bytes, QString* why)
 {
     struct stat earlier;

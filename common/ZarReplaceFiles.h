@@ -97,6 +97,15 @@ QList<QByteArray> ZarFolderEntriesAt(int folder);
 // through a descriptor opened without following a link.
 void ZarKeepPermissions(const QString& file, const QString& earlier);
 
+// Makes path a new empty file of this process's own, for a writer that
+// then opens it by name (QSaveFile follows a link at its name to write
+// where it leads): what stood under the name (a file a killed run left, a
+// link another account put there) is removed first as a name, never what
+// a link leads to, and the file is made exclusively, never through a link.
+// False, with the system's reason, when either step fails ("Operation not
+// permitted" for another account's file in a folder with the sticky bit).
+bool ZarMakeOwnFile(const QString& path, QString* why = nullptr);
+
 // Writes bytes as the whole content of the regular file path, created or
 // replaced in one step, never through a link: a link in path's place (also
 // one that leads nowhere), a pipe, a device or a folder there is left as it

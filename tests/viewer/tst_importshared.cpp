@@ -2,10 +2,13 @@
 // may write (mode 1777, like /tmp), as the viewer's open-file operation
 // runs it (viewer_importalone), while another account races it there: what
 // it plants beside the database (a link in the place of the import's work
-// file, a folder it swaps for a link to this user's private folder) never
-// leads the import to write or remove anything outside the shared folder.
+// file or of the database, a folder it swaps for a link to this user's
+// private folder) never leads the import to write, remove or hand its mode
+// to anything outside the shared folder. A raw capture's import likewise.
 #include "ImportTestUtil.h"
 #include "SharedFolder.h"
+
+#include "sdf/RawCaptureFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +84,34 @@ private Q_SLOTS:
         QCOMPARE(raced, QStringLiteral("seen 2 planted 0"));
         QCOMPARE(QDir(place.shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  (QStringList{"run.sdf", "run.vcd"}));
+    }
+
+    // A raw capture's import writes "<database>.tmp" first: the other
+    // account made that name a link to this user's private file before the
+    // import. The link goes as a name, the import writes a file of its own
+    // there and puts it in place; the private file stays as it was.
+    void theRawImportsTemporaryFileIsNeverALinkPlantedBefore()
+    {
+        ZarTest::SharedFolder place;
+        QVERIFY(place.valid);
+        const QString rawi = place.shared + QStringLiteral("/run.rawi");
+        const QString sdf = place.shared + QStringLiteral("/run.sdf");
+        RawCaptureFiles::CaptureFields capture;
+        capture.nrOfCaptures = 1;
+        capture.samplesPerCapture = 4;
+        QVERIFY(RawCaptureFiles::WriteInfoFile(rawi, {RawCaptureFiles::SignalField{QStringLiteral("clk"), 1, 0, 0}},
+                                               capture));
+        QVERIFY(WriteFile(place.shared + QStringLiteral("/run.rawd"), QByteArray("\x00\x00\x01\x00\x00\x00\x01\x00", 8)));
+        QVERIFY(WriteFile(sdf, "the earlier database"));
+        QVERIFY(ZarTest::Racer::Once({QStringLiteral("link"), place.secret, sdf + QStringLiteral(".tmp")}));
+
+        QCOMPARE(ImportAlone(rawi), QStringLiteral("result 0\nsdf %1").arg(sdf));
+        QCOMPARE(ReadFile(place.secret), QByteArray(ZarTest::SharedFolder::SecretText));
+        QCOMPARE(ModeOf(place.secret) & 07777, mode_t(0600));
+        QVERIFY(S_ISREG(ModeOf(sdf)));
+        QCOMPARE(Dump(sdf), QStringLiteral("samples 4\nclk 1: 0=0 1=1 2=0 3=1"));
+        QCOMPARE(QDir(place.shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 (QStringList{"run.rawd", "run.rawi", "run.sdf"}));
     }
 
     // The database's name is the other account's link to a file of its own
