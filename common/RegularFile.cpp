@@ -32,7 +32,7 @@ QString ZarNotRegularText(mode_t mode)
     if (S_ISDIR(mode))
         return QStringLiteral("It is a folder, not a regular file.");
     if (S_ISLNK(mode))
-        return QStringLiteral("It is a symbolic link, not a regular file.");
+        return QStringLiteral("It is a link, not a regular file.");
     return QStringLiteral("It is not a regular file.");
 }
 

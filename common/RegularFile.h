@@ -25,7 +25,8 @@ class QFileDevice;
 
 // What an entry of that mode (st_mode, a link's own for an entry looked at
 // without following it) is instead of a regular file ("It is a pipe, not a
-// regular file."), for refusals of what is not one.
+// regular file.", "It is a link, not a regular file."), for refusals of
+// what is not one.
 QString ZarNotRegularText(mode_t mode);
 
 // True for an open regular file. False otherwise, with why naming what it

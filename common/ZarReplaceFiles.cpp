@@ -1,6 +1,7 @@
 #include "ZarReplaceFiles.h"
 
-#include <QDir>
+#include "RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -51,18 +53,97 @@ bool PartOf(const QString& name, const QString& prefix, QString* part)
     return true;
 }
 
-void RemoveName(const QString& path)
+// A new file of that name, made here and now: never one that was there,
+// never through a link (O_EXCL refuses any name that is taken, a link to
+// nothing too). Its descriptor, or -1 with errno.
+int CreateNew(const QByteArray& native)
 {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
+    int made = -1;
+    do {
+        made = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (made < 0 && errno == EINTR);
+    return made;
+}
+
+// Whether the name still leads to the open file.
+bool StillNamed(int fd, const QByteArray& native)
+{
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(native.constData(), &named) == 0 && SameFile(opened, named);
+}
+
+constexpr int MaxRemovedDepth = 256;
+
+bool RemoveEntryAt(int folder, const QByteArray& name, int depth)
+{
+    struct stat info;
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(folder, name.constData(), 0) == 0;
+    if (depth >= MaxRemovedDepth) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (inner < 0) {
+        // Swapped for a link (or a file) since it was looked at: it goes as
+        // what it is now.
+        return (errno == ELOOP || errno == ENOTDIR) && ::unlinkat(folder, name.constData(), 0) == 0;
+    }
+    for (const QByteArray& entry : ZarFolderEntriesAt(inner))
+        RemoveEntryAt(inner, entry, depth + 1);
+    ::close(inner);
+    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool Refuse(QString* why, const QString& reason)
+{
+    if (why)
+        *why = reason;
+    return false;
 }
 
 }  // namespace
 
+QList<QByteArray> ZarFolderEntriesAt(int folder)
+{
+    QList<QByteArray> names;
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return names;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool ZarRemoveEntryAt(int folder, const QByteArray& name)
+{
+    return RemoveEntryAt(folder, name, 0);
+}
+
 bool ZarHeldPart::Take(const QString& target, const QString& kind, QString* why)
+{
+    return TakeNew(target, kind, false, why);
+}
+
+bool ZarHeldPart::TakeWithWork(const QString& target, const QString& kind, QString* why)
+{
+    return TakeNew(target, kind, true, why);
+}
+
+bool ZarHeldPart::TakeNew(const QString& target, const QString& kind, bool withWork, QString* why)
 {
     Release();
     QString reason;
@@ -70,20 +151,38 @@ bool ZarHeldPart::Take(const QString& target, const QString& kind, QString* why)
         const QString suffix = RandomSuffix();
         const QString candidate = QStringLiteral("%1.%2-%3").arg(target, kind, suffix);
         const QByteArray native = QFile::encodeName(candidate);
-        const int made = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (made < 0) {
+        const QByteArray workNative = native + ".new";
+        // The work file first: once the part shows, its work's name is taken.
+        const int work = withWork ? CreateNew(workNative) : -1;
+        if (withWork && work < 0) {
             reason = qt_error_string(errno);
             if (errno == EEXIST)
                 continue;
             break;  // not a clash: the folder refuses new files
         }
-        // Another run's clean-up may have found the new file before its
-        // lock: the part is ours only when its name still leads to it.
-        struct stat opened;
-        struct stat named;
-        if (::flock(made, LOCK_EX | LOCK_NB) != 0 || ::fstat(made, &opened) != 0 ||
-            ::lstat(native.constData(), &named) != 0 || !SameFile(opened, named)) {
-            reason = qt_error_string(errno);
+        const int made = CreateNew(native);
+        if (made < 0) {
+            const int error = errno;
+            reason = qt_error_string(error);
+            if (work >= 0) {
+                ::unlink(workNative.constData());
+                ::close(work);
+            }
+            if (error == EEXIST)
+                continue;
+            break;
+        }
+        // Another run's clean-up may have found the new files before the
+        // lock (the work file alone, too, before its part was there): the
+        // part is ours only when its names still lead to them.
+        const bool locked = ::flock(made, LOCK_EX | LOCK_NB) == 0 && StillNamed(made, native);
+        const bool ours = locked && (work < 0 || StillNamed(work, workNative));
+        reason = qt_error_string(errno);
+        if (work >= 0)
+            ::close(work);
+        if (!ours) {
+            if (locked)
+                ::unlink(native.constData());
             ::close(made);
             continue;
         }
@@ -110,28 +209,35 @@ void ZarHeldPart::Release()
 int ZarRemoveLeftParts(const QString& target, const QString& kind)
 {
     const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
     const QString prefix = QStringLiteral("%1.%2-").arg(targetInfo.fileName(), kind);
+    // Every name is looked at and removed from the folder's descriptor: in a
+    // folder that others may write, a name checked and then used by path
+    // may lead elsewhere by the time it is used.
+    int folder = -1;
+    do {
+        folder = ::open(QFile::encodeName(targetInfo.absolutePath()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    } while (folder < 0 && errno == EINTR);
+    if (folder < 0)
+        return 0;
     QMap<QString, QStringList> groups;
-    const QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
+    for (const QByteArray& entry : ZarFolderEntriesAt(folder)) {
         QString part;
+        const QString name = QFile::decodeName(entry);
         if (PartOf(name, prefix, &part))
             groups[part].append(name);
     }
     int removed = 0;
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        const QString partPath = folder + QLatin1Char('/') + group.key();
-        const QByteArray native = QFile::encodeName(partPath);
+        const QByteArray partName = QFile::encodeName(group.key());
         int lock = -1;
         struct stat named;
-        if (::lstat(native.constData(), &named) == 0) {
+        if (::fstatat(folder, partName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
             // Only a file or folder of that name is a part; a link or
             // anything else is not touched, nor is its group.
             if (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
                 continue;
-            lock = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            lock = ::openat(folder, partName.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
             struct stat opened;
             if (lock < 0)
                 continue;
@@ -144,17 +250,16 @@ int ZarRemoveLeftParts(const QString& target, const QString& kind)
         // Without its part, the work was left by a run that let the part
         // go before it ended: nobody writes it any more either.
         for (const QString& name : group.value()) {
-            if (name == group.key())
-                continue;
-            RemoveName(folder + QLatin1Char('/') + name);
-            ++removed;
+            if (name != group.key() && ZarRemoveEntryAt(folder, QFile::encodeName(name)))
+                ++removed;
         }
         if (lock >= 0) {
-            RemoveName(partPath);
-            ++removed;
+            if (ZarRemoveEntryAt(folder, partName))
+                ++removed;
             ::close(lock);
         }
     }
+    ::close(folder);
     return removed;
 }
 
@@ -170,11 +275,13 @@ QString ZarNewFileBeside(const QString& target, const QString& kind, QString* wh
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString suffix = RandomSuffix();
         const QString name = QStringLiteral("%1.%2-%3").arg(target, kind, suffix);
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        const int made = CreateNew(QFile::encodeName(name));
+        if (made >= 0) {
+            ::close(made);
             return name;
-        reason = file.errorString();
-        if (!ZarNameTaken(name))
+        }
+        reason = qt_error_string(errno);
+        if (errno != EEXIST)
             break;  // not a clash: the folder refuses new files
     }
     if (why)
@@ -184,12 +291,20 @@ QString ZarNewFileBeside(const QString& target, const QString& kind, QString* wh
 
 void ZarKeepPermissions(const QString& file, const QString& earlier)
 {
-    // The "User" flags tell what this process may do, not the file's mode
-    // (set, they would give the owner that right), so they are left out.
-    const QFile::Permissions thisProcess = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-    const QFileInfo info(earlier);
-    if (info.isFile())
-        QFile::setPermissions(file, info.permissions() & ~thisProcess);
+    // The rights of the three classes only: no set-id bits are handed on.
+    struct stat before;
+    if (::lstat(QFile::encodeName(earlier).constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return;
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return;
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode))
+        ::fchmod(fd, before.st_mode & 0777);
+    ::close(fd);
 }
 
 bool ZarRenameOver(const QString& from, const QString& to, QString* why)
@@ -270,4 +385,63 @@ bool ZarReplaceSet(const QStringList& targets, const std::function<bool(int inde
             QFile::remove(backup);
     }
     return true;
+}
+
+bool ZarMakeOwnFile(const QString& path, QString* why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT && errno != EISDIR)
+        return Refuse(why, qt_error_string(errno));
+    const int made = CreateNew(native);
+    if (made < 0)
+        return Refuse(why, qt_error_string(errno));
+    ::close(made);
+    return true;
+}
+
+bool ZarReplaceRegularFile(const QString& path, const QByteArray& bytes, QString* why)
+{
+    struct stat earlier;
+    const bool there = ::lstat(QFile::encodeName(path).constData(), &earlier) == 0;
+    if (!there && errno != ENOENT)
+        return Refuse(why, qt_error_string(errno));
+    if (there && !S_ISREG(earlier.st_mode))
+        return Refuse(why, ZarNotRegularText(earlier.st_mode));
+    const QString kind = QStringLiteral("part");
+    ZarRemoveLeftParts(path, kind);
+    ZarHeldPart part;
+    if (!part.TakeWithWork(path, kind, why))
+        return false;
+    const QByteArray work = QFile::encodeName(part.WorkName());
+    // The work file is this process's own, made a moment ago.
+    int fd = -1;
+    do {
+        fd = ::open(work.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    QString reason;
+    if (fd < 0)
+        reason = qt_error_string(errno);
+    // A write that the disk takes in part goes on with the rest, whose
+    // write then meets the disk's refusal.
+    for (qint64 done = 0; fd >= 0 && reason.isEmpty() && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            reason = qt_error_string(errno);
+    }
+    if (fd >= 0) {
+        // As QSaveFile: the earlier file's mode, the content on the disk
+        // before the name leads to it.
+        if (reason.isEmpty() && there && ::fchmod(fd, earlier.st_mode & 0777) != 0)
+            reason = qt_error_string(errno);
+        if (reason.isEmpty() && ::fsync(fd) != 0 && errno != EINVAL)
+            reason = qt_error_string(errno);
+        if (::close(fd) != 0 && reason.isEmpty())
+            reason = qt_error_string(errno);
+    }
+    if (reason.isEmpty() && ZarRenameOver(part.WorkName(), path, &reason))
+        return true;
+    ::unlink(work.constData());
+    return Refuse(why, reason);
 }

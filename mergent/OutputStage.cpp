@@ -24,16 +24,9 @@ QString OutputStage::Add(const QString& target, QString* why)
     const QString kind = QStringLiteral("part");
     ZarRemoveLeftParts(target, kind);
     auto part = std::make_shared<ZarHeldPart>();
-    if (!part->Take(target, kind, why))
+    if (!part->TakeWithWork(target, kind, why))
         return QString();
     const QString temporary = part->WorkName();
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (why)
-            *why = file.errorString();
-        return QString();
-    }
-    file.close();
     QMutexLocker locker(&lock);
     entries.append(Entry{target, temporary, part});
     return temporary;

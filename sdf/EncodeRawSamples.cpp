@@ -7,6 +7,7 @@
 #include "SignalDataBaseEncoderForSamples.h"
 #include "common/RegularFile.h"
 #include "common/RemoteFileIntf.h"
+#include "common/ZarReplaceFiles.h"
 #include "common/ZarSaveFile.h"
 #include "debugging/CaptureConfigDrune.h"
 
@@ -203,6 +204,17 @@ void EncodeRawSamples::PrepareEncoder(ZarRes& res)
     }
     encoder->SetSignalDefinitions(definitions.get());
     encoder->SetSampleBytes(int(rowBytes));
+    // The writer opens the temporary name and would follow a link there:
+    // in a folder that other accounts may write, one may stand there. The
+    // name holds a file of this encoding's own first.
+    QString why;
+    if (!ZarMakeOwnFile(tmpName, &why)) {
+        res.AddEntry(RawImportCode::SdfNotMade,
+                     ZarWithReason(QStringLiteral("Failed to write signal database file %1.").arg(tmpName), why),
+                     ZarRes::SevError);
+        return;
+    }
+    tmpMade = true;
     encoderOpen = encoder->Open(false) == 0;
     // Not made (a probe without width, a folder that could not be made):
     // told, so that the import does not look for the output.
@@ -354,6 +366,8 @@ void EncodeRawSamples::CloseEncoder(ZarRes& res)
     definitions.reset();
     fileInfo.reset();
     listSection.reset();
-    if (abort.load() && !tmpName.isEmpty())
+    // A failed encoding leaves no file, as an aborted one.
+    if ((abort.load() || (tmpMade && res.HasError())) && !tmpName.isEmpty())
         QFile::remove(tmpName);
+    tmpMade = false;
 }

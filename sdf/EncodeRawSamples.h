@@ -134,6 +134,9 @@ private:
     QString staleWaveConfig;
     std::unique_ptr<SignalDataBaseEncoderForSamples> encoder;
     bool encoderOpen = false;
+    // Whether this encoding made tmpName (which it removes again when it
+    // does not end well).
+    bool tmpMade = false;
     std::unique_ptr<SdfFileInfo> fileInfo;
     std::unique_ptr<SdfSignalDefinitions> definitions;
     std::unique_ptr<SdfListSection> listSection;

@@ -1,6 +1,7 @@
 #include "StandinStorage.h"
 
 #include "common/RegularFile.h"
+#include "common/ZarReplaceFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <deque>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -102,23 +102,7 @@ pid_t LockHolder(int fd)
 
 QList<QByteArray> StandinFolderEntries(int folder)
 {
-    QList<QByteArray> names;
-    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
-        return names;
-    DIR* dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
+    return ZarFolderEntriesAt(folder);
 }
 
 namespace {
@@ -796,18 +780,7 @@ void StandinSaveFile::Cancel()
 
 bool StandinRemoveEntry(int folder, const QByteArray& name)
 {
-    struct stat info;
-    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (S_ISDIR(info.st_mode)) {
-        StandinFd inner(OpenFolderAt(folder, name));
-        // A link put in the folder's place meanwhile is removed as a link.
-        if (!inner.IsValid())
-            return errno == ELOOP || errno == ENOTDIR ? ::unlinkat(folder, name.constData(), 0) == 0 : false;
-        EmptyFolder(inner.Get());
-        return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
-    }
-    return ::unlinkat(folder, name.constData(), 0) == 0;
+    return ZarRemoveEntryAt(folder, name);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // Parts of a target that a run writes beside it ("<target>.part-XXXXXX" and
 // the work under that name): a run killed on the way leaves them, and the
 // next run of the same target removes them, but never the parts of a run
-// that goes on, names of other forms, or what a link leads to.
+// that goes on, names of other forms, or what a link leads to, not even
+// when another account swaps a folder for a link while the clean-up runs.
+#include "SharedFolder.h"
 #include "ZarTest.h"
 
 #include "common/ZarReplaceFiles.h"
@@ -127,6 +129,40 @@ private Q_SLOTS:
         QCOMPARE(earlier.readAll(), QByteArray("the earlier database"));
         if (kept.contains(QStringLiteral("kept.txt")))
             QVERIFY(QFileInfo(folder + QStringLiteral("/kept.txt")).isFile());
+    }
+
+    // In a folder that every account may write, another account keeps two
+    // names that the clean-up takes for a killed run's work, a folder of its
+    // own and a link to this user's private folder, and exchanges them over
+    // and over. Each clean-up removes both (the folder with what it holds,
+    // the link as a link) and nothing in the private folder.
+    void aFolderSwappedForALinkMeanwhileIsRemovedAsALink()
+    {
+        if (!ZarTest::CanRace())
+            QSKIP("Only root can have another account race the clean-up.");
+        ZarTest::SharedFolder place;
+        QVERIFY(place.valid);
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(Write(place.privateFolder + QStringLiteral("/kept-%1").arg(i), "kept"));
+        const QString target = place.shared + QStringLiteral("/out.sdf");
+        QVERIFY(Write(target, "the earlier database"));
+        ZarTest::Racer racer;
+        QVERIFY2(racer.Start({QStringLiteral("swap"), place.shared, QStringLiteral("out.sdf.part-s1w2p3.a"),
+                              QStringLiteral("out.sdf.part-s1w2p3.b"), place.privateFolder}),
+                 qPrintable(racer.Said()));
+        int removed = 0;
+        for (int run = 0; run < 40; ++run) {
+            removed += ZarRemoveLeftParts(target, QStringLiteral("part"));
+            // The racer makes its names again before the next clean-up.
+            ZarTest::WaitFor([&] { return Names(place.shared).size() == 3; });
+        }
+        const QString raced = racer.Stop();
+        QVERIFY2(raced.startsWith(QStringLiteral("swaps ")) && raced.mid(6).toLong() > 0, qPrintable(raced));
+        QVERIFY(removed > 0);
+        QCOMPARE(Names(place.privateFolder).size(), 101);
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("the earlier database"));
     }
 
     // The part of a run that goes on in another process stays, whatever

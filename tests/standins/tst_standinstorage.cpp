@@ -652,9 +652,9 @@ class StandinAccountsFileTest : public QObject
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("what");
         QTest::newRow("a link to another account's file")
-            << QStringLiteral("link") << QStringLiteral("It is a symbolic link, not a regular file.");
+            << QStringLiteral("link") << QStringLiteral("It is a link, not a regular file.");
         QTest::newRow("a link to nothing") << QStringLiteral("dangling")
-                                           << QStringLiteral("It is a symbolic link, not a regular file.");
+                                           << QStringLiteral("It is a link, not a regular file.");
         QTest::newRow("a named pipe") << QStringLiteral("pipe") << QStringLiteral("It is a pipe, not a regular file.");
     }
 

@@ -147,16 +147,20 @@ private Q_SLOTS:
         QTest::addColumn<Make>("make");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("asOther");
+        // A link is neither read nor written through, whatever it leads to.
         QTest::newRow("a link to /dev/zero")
             << Make([](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); })
-            << "It is a character device, not a regular file." << false;
+            << "It is a link, not a regular file." << false;
+        QTest::newRow("a link that leads nowhere (yet)")
+            << Make([](const QString& path) { return QFile::link(path + QStringLiteral(".nowhere"), path); })
+            << "It is a link, not a regular file." << false;
         QTest::newRow("a pipe") << Make([](const QString& path) {
             return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
         }) << "It is a pipe, not a regular file." << false;
         QTest::newRow("a link to a pipe") << Make([](const QString& path) {
             const QString pipe = path + QStringLiteral(".pipe");
             return ::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0 && QFile::link(pipe, path);
-        }) << "It is a pipe, not a regular file." << false;
+        }) << "It is a link, not a regular file." << false;
         QTest::newRow("a folder") << Make([](const QString& path) { return QDir().mkdir(path); })
                                   << "It is a folder, not a regular file." << false;
         QTest::newRow("a file the user may not read") << Make([](const QString& path) {

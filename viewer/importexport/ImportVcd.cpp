@@ -57,19 +57,27 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     // stays until the new one is complete: the new one is written beside it
     // and renamed over it, which also replaces a read-only file in a folder
     // that takes new files. A folder that does not is told now. What an
-    // import killed on the way left beside it goes first.
+    // import killed on the way left beside it goes first. The file written
+    // is made by the import itself, exclusively, also where no database
+    // stood: in a folder that others may write, a name the import did not
+    // make may be a link that another account put there.
     const QString kind = QStringLiteral("part");
     ZarRemoveLeftParts(sdf, kind);
-    QString written = sdf;
+    const bool earlier = ZarNameTaken(sdf);
     ZarHeldPart part;
-    if (ZarNameTaken(sdf)) {
+    {
         QString why;
-        if (!part.Take(sdf, kind, &why)) {
-            TellNotReplaced(sdf, why);
+        if (!part.TakeWithWork(sdf, kind, &why)) {
+            if (earlier)
+                TellNotReplaced(sdf, why);
+            else
+                ZarMsgBox::critical(
+                    DialogParent(), QStringLiteral("File Error"),
+                    ZarWithReason(QStringLiteral("File %1 could not be converted into %2.").arg(fileName, sdf), why));
             return ImportCode::Failed;
         }
-        written = part.WorkName();
     }
+    const QString written = part.WorkName();
 
     VcdReader converter;
     connect(&converter, &VcdReader::ProgressValue, this, &ImportBase::ProgressValue);
@@ -93,7 +101,7 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     // cancelled conversion leaves no file behind, and an older database of
     // the name, which the user agreed to replace, stays as it was.
     const bool converted = result == 0 && converter.ErrorText().isEmpty() && !converter.IsAborted() && !cancelled;
-    if (written != sdf && !converted)
+    if (!converted)
         QFile::remove(written);
     if (result != 0 || !converter.ErrorText().isEmpty()) {
         *errorText = converter.ErrorText();
@@ -108,14 +116,13 @@ qint32 ImportVcd::Import(const QString& fileName, QString* sdfName, QString* err
     }
     if (converter.IsAborted() || cancelled)
         return ImportCode::Ok;
-    if (written != sdf) {
+    if (earlier)
         ZarKeepPermissions(written, sdf);
-        if (!ZarRenameOver(written, sdf)) {
-            const QString why = qt_error_string(errno);
-            QFile::remove(written);
-            TellNotReplaced(sdf, why);
-            return ImportCode::Failed;
-        }
+    if (!ZarRenameOver(written, sdf)) {
+        const QString why = qt_error_string(errno);
+        QFile::remove(written);
+        TellNotReplaced(sdf, why);
+        return ImportCode::Failed;
     }
     for (const auto& line : qAsConst(logLines))
         Q_EMIT Log(line.first, line.second);

@@ -7,6 +7,7 @@
 #include "sdf/SdfFile.h"
 #include "sdf/SdfResult.h"
 #include "sdf/SdfSignal.h"
+#include "common/RegularFile.h"
 #include "common/ZarFile.h"
 #include "common/ZarGuiRequest.h"
 
@@ -18,6 +19,8 @@
 
 #include <memory>
 #include <utility>
+
+#include <sys/stat.h>
 
 int WaveOpenResult(int readerResult, qint64 localFileSize)
 {
@@ -161,15 +164,16 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
     cfg->FlushPendingWrite();
     if (file && sdf.IsOpen() && FileName() == file->FileName())
         Close();
-    // The configuration file is read while the database opens.
+    // The configuration file is read while the database opens. A link in
+    // its place (in a folder others may write, another account's) is
+    // neither read nor written through: the layout is made from the
+    // database, and the link stays as it is.
+    const QString cfgPath = local.filePath().isEmpty() ? QString() : SdfIntf::WaveConfigPath(local.filePath());
+    const bool cfgIsLink = !cfgPath.isEmpty() && QFileInfo(cfgPath).isSymLink();
     std::unique_ptr<WavesCfg::FileRead> preread;
-    if (!local.filePath().isEmpty()) {
-        const QString cfgPath = SdfIntf::WaveConfigPath(local.filePath());
-        if (QFileInfo::exists(cfgPath)) {
-            preread = std::make_unique<WavesCfg::FileRead>(*cfg, cfgPath, [this] { return cancelLoad.load(); },
-                                                           progress);
-            readTracker.Start(progress);
-        }
+    if (!cfgPath.isEmpty() && !cfgIsLink && QFileInfo::exists(cfgPath)) {
+        preread = std::make_unique<WavesCfg::FileRead>(*cfg, cfgPath, [this] { return cancelLoad.load(); }, progress);
+        readTracker.Start(progress);
     }
     int result = WaveOpenCancelled;
     if (!cancelLoad) {
@@ -200,7 +204,13 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
     cfg->HoldWrites(false);
     cfg->Reset(true);
     cfg->SetSdfUnit(sdf.Unit());
-    if (cfg->CfgFileExists()) {
+    if (cfgIsLink) {
+        InitWavesCfgFromSdf();
+        CfgFileFate fate;
+        fate.outcome = CfgFileReader::Unreadable;
+        fate.reason = tr("Could not open file '%1': %2").arg(cfgPath, ZarNotRegularText(S_IFLNK));
+        TellCfgFate(fate);
+    } else if (cfg->CfgFileExists()) {
         CfgFileFate fate;
         const int read = ReadWavesCfg(progress, &fate, preread.get());
         preread.reset();

@@ -4,7 +4,7 @@
 #include "SdfAction.h"
 #include "WavesCfg.h"
 #include "common/ZarFile.h"
-#include "common/ZarSaveFile.h"
+#include "common/ZarReplaceFiles.h"
 #include "sdf/SdfIntf.h"
 
 #include <QDomDocument>
@@ -369,8 +369,9 @@ bool WavesCfgWriteCache::WriteBytes(ZarFile* file, const QByteArray& bytes)
 {
     if (dynamic_cast<ZarFileLocal*>(file)) {
         // Replaced whole: a failed write (a full disk too) leaves the
-        // earlier file as it was.
-        return ZarSaveFile::WriteWhole(file->fileName(), bytes);
+        // earlier file as it was. Never through a link: one in the file's
+        // place (another account's, in a shared folder) is left alone.
+        return ZarReplaceRegularFile(file->fileName(), bytes);
     }
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
