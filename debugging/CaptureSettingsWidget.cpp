@@ -966,18 +966,17 @@ bool CaptureSettingsWidget::StartChecks()
 {
     if (sampleWidth != 0)
         return true;
-    ZarMsgBox::information(this, QStringLiteral("No Probes Defined"),
-                           QStringLiteral("A capture can not be started if no probes are defined."), QMessageBox::Ok,
-                           QMessageBox::NoButton);
+    ZarMsgBox::information(this, NoProbesTitle, NoProbesText, QMessageBox::Ok, QMessageBox::NoButton);
     return false;
 }
 
-void CaptureSettingsWidget::StartRun(bool forced, ZarRes* outcome)
+bool CaptureSettingsWidget::StartRun(bool forced, ZarRes* outcome)
 {
     if (!StartChecks())
-        return;
+        return false;
     ResetStatus();
     Q_EMIT Start(Target(), forced, outcome);
+    return true;
 }
 
 void CaptureSettingsWidget::TriggerRun_Clicked()
@@ -1119,15 +1118,24 @@ int CaptureSettingsRefusal(const ZarRes& outcome, QString* refusal)
     return CaptureSettingsWidget::UnitRefused;
 }
 
+int CaptureSettingsNoProbes(QString* refusal)
+{
+    if (refusal)
+        *refusal = CaptureSettingsWidget::NoProbesText;
+    return CaptureSettingsWidget::NoProbes;
+}
+
 }  // namespace
 
 int CaptureSettingsWidget::ScriptConfigure(QString* refusal)
 {
+    // Nothing goes to the unit: the script is told so, with the warning
+    // the page shows (and logs when boxes are off).
+    if (!StartChecks())
+        return CaptureSettingsNoProbes(refusal);
     ZarRes outcome;
-    if (StartChecks()) {
-        ResetStatus();
-        Q_EMIT Configure(Target(), &outcome);
-    }
+    ResetStatus();
+    Q_EMIT Configure(Target(), &outcome);
     return CaptureSettingsRefusal(outcome, refusal);
 }
 
@@ -1137,7 +1145,9 @@ int CaptureSettingsWidget::ScriptRun(bool forced, QString* refusal)
         return -1;
     firstProgressReceived = false;
     ZarRes outcome;
-    StartRun(forced, &outcome);
+    // No start, and so no progress to wait for.
+    if (!StartRun(forced, &outcome))
+        return CaptureSettingsNoProbes(refusal);
     // A start that did not reach the unit sends no progress to wait for.
     if (outcome.HasError())
         return CaptureSettingsRefusal(outcome, refusal);

@@ -103,9 +103,15 @@ public:
     int SetRadixIndex(int index);
 
     // Run operations for scripts: -1 when the panel's state forbids it;
-    // UnitRefused when the configuration or the start failed on its way to
-    // the unit or was refused there, with the reason in refusal.
+    // NoProbes, with the page's warning in refusal, when the capture unit
+    // has no probes (nothing is sent); UnitRefused when the configuration
+    // or the start failed on its way to the unit or was refused there, with
+    // the reason in refusal.
     static constexpr int UnitRefused = -3;
+    static constexpr int NoProbes = -4;
+    // The warning the page shows for a capture unit without probes.
+    static inline const QString NoProbesTitle = QStringLiteral("No Probes Defined");
+    static inline const QString NoProbesText = QStringLiteral("A capture can not be started if no probes are defined.");
     int ScriptConfigure(QString* refusal = nullptr);
     int ScriptTriggerRun(QString* refusal = nullptr);
     int ScriptImmediateRun(QString* refusal = nullptr);
@@ -174,8 +180,9 @@ protected:
 private:
     void BuildForm();
     bool StartChecks();
-    // A trigger run or an immediate run, as its button starts it.
-    void StartRun(bool forced, ZarRes* outcome);
+    // A trigger run or an immediate run, as its button starts it; false
+    // when the capture unit has no probes (the warning shown, nothing sent).
+    bool StartRun(bool forced, ZarRes* outcome);
     int ScriptRun(bool forced, QString* refusal);
     void UpdateRunButtons(bool running);
     bool Running() const;

@@ -155,10 +155,10 @@ void chDdCaptureSettings::AddActions()
     table.Command(QStringLiteral("configure"), [this](ScriptCmd&, ScriptCmdReply& reply) {
         if (!IpConnected(reply))
             return;
-        // Without probes the panel shows its warning and sends nothing; the
-        // reply is the same, as for a press of its button. What the unit
-        // refused (or a link that failed on the way) is a failure with the
-        // reason, never "configured".
+        // Without probes the panel shows its warning and sends nothing: the
+        // script is refused with that warning. What the unit refused (or a
+        // link that failed on the way) is a failure with the reason, never
+        // "configured".
         QString refusal;
         if (panel->ScriptConfigure(&refusal) != 0) {
             reply.setError(-1, refusal.isEmpty() ? QStringLiteral("Failed to configure capture.") : refusal);
@@ -175,7 +175,7 @@ void chDdCaptureSettings::AddActions()
             // still be starting.
             QString refusal;
             const int res = immediate ? panel->ScriptImmediateRun(&refusal) : panel->ScriptTriggerRun(&refusal);
-            if (res == CaptureSettingsWidget::UnitRefused) {
+            if (res == CaptureSettingsWidget::UnitRefused || res == CaptureSettingsWidget::NoProbes) {
                 reply.setError(-1, refusal.isEmpty() ? QStringLiteral("Failed to start capture.") : refusal);
                 return;
             }

@@ -8,7 +8,6 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
-#include "common/GzipDecompress.h"
 #include "common/ZarLogWidget.h"
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
@@ -403,8 +402,8 @@ private Q_SLOTS:
             pythonGrpc::GetDruneFileReply piece;
             while (reader->Read(&piece)) {
                 allOk = allOk && piece.success().success();
-                // Each piece is one compressed stream, as the unit sends it.
-                received += GzipDecompress(piece.data().data(), piece.data().size());
+                // The pieces are the file's own bytes.
+                received += QByteArray::fromStdString(piece.data());
             }
             allOk = allOk && reader->Finish().ok();
         }));

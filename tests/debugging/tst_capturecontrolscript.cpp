@@ -176,19 +176,36 @@ private Q_SLOTS:
     }
 
     // Without probes the panel warns (logged while boxes are off) and sends
-    // nothing; the reply is the same.
-    void configureWithoutProbes()
+    // nothing: configure, start and single fail with that warning, and a
+    // start waits for no progress.
+    void withoutProbesNothingIsSent_data()
     {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("configure") << QStringLiteral("capture_control.configure");
+        QTest::newRow("start") << QStringLiteral("capture_control.start");
+        QTest::newRow("single") << QStringLiteral("capture_control.single");
+    }
+    void withoutProbesNothingIsSent()
+    {
+        QFETCH(QString, action);
         ScriptPanel f(false);
         QSignalSpy configure(f.panel.get(), &CaptureSettingsWidget::Configure);
+        QSignalSpy start(f.panel.get(), &CaptureSettingsWidget::Start);
+        QSignalSpy log(f.panel.get(), &CaptureSettingsWidget::Log);
         QSignalSpy boxes(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        const ScriptCmdReply reply = f.Cmd(Execute, QStringLiteral("capture_control.configure"));
-        QCOMPARE(reply.code(), 0);
-        QCOMPARE(reply.result(), QStringLiteral("Configured capture."));
+        const ScriptCmdReply reply = f.Cmd(Execute, action);
+        QCOMPARE(reply.code(), -1);
+        QCOMPARE(reply.message(), QStringLiteral("A capture can not be started if no probes are defined."));
         QCOMPARE(configure.count(), 0);
+        QCOMPARE(start.count(), 0);
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.first().at(0).toString().contains(QStringLiteral("no probes are defined")));
+        // No wait for a progress that cannot come.
+        QCOMPARE(log.count(), 0);
+    }
 
+    void configureSendsWithProbes()
+    {
         ScriptPanel g;
         QSignalSpy configured(g.panel.get(), &CaptureSettingsWidget::Configure);
         QCOMPARE(g.Cmd(Execute, QStringLiteral("capture_control.configure")).result(),
