@@ -1,5 +1,6 @@
 #include "CaptureSettingsWidget.h"
 
+#include "CaptureCounterRules.h"
 #include "chDdCaptureSettings.h"
 
 #include "common/AppKeys.h"
@@ -472,9 +473,11 @@ void CaptureSettingsWidget::UpdateFromSettings()
     SetCheckedQuietly(contiguousTriggerCounter, settings->TriggerCounterContiguous());
     SetCheckedQuietly(contiguousQualificationCounter, settings->QualificationCounterContiguous());
 
-    // Trigger counter.
+    // Trigger counter: one the capture unit does not have is switched off
+    // and its fields disabled, the reason on the box.
     const quint64 limit = CounterLimit();
-    if (captureUnit->CounterWidth() != 0) {
+    triggerCounter->setToolTip(TriggerCounterRefusal());
+    if (TriggerCounterUse(captureUnit->CounterWidth()) == CaptureCounterUse::Usable) {
         if (settings->TriggerCounterValue() > limit)
             settings->SetTriggerCounterValue(limit);
         triggerCounterLabel->setEnabled(true);
@@ -501,8 +504,11 @@ void CaptureSettingsWidget::UpdateFromSettings()
                                         qualificationCounterRange, contiguousQualificationCounter};
     for (QWidget* w : qualification)
         w->setVisible(ipType == 0);
-    if (captureUnit->StorageQualification()) {
-        if (captureUnit->CounterWidth() != 0) {
+    qualificationCounter->setToolTip(QualificationCounterRefusal());
+    const CaptureCounterUse qualificationUse =
+        QualificationCounterUse(captureUnit->CounterWidth(), captureUnit->StorageQualification());
+    if (qualificationUse != CaptureCounterUse::NoStorageQualification) {
+        if (qualificationUse == CaptureCounterUse::Usable) {
             if (settings->QualificationCounterValue() > limit)
                 settings->SetQualificationCounterValue(limit);
             SetCheckedQuietly(qualificationCounter, settings->QualificationCounterEnable());
@@ -1193,11 +1199,33 @@ bool CaptureSettingsWidget::ManualDataDownload() const { return manualDataDownlo
 bool CaptureSettingsWidget::WaveEncodingDisabled() const { return disableWaveEncoding->isChecked(); }
 quint64 CaptureSettingsWidget::TriggerPosition() const { return ParseU64(triggerPosition->text()); }
 bool CaptureSettingsWidget::TriggerCounterEnabled() const { return triggerCounter->isChecked(); }
-quint64 CaptureSettingsWidget::TriggerCounterValue() const { return ParseU64(triggerCounterValue->text()); }
+quint64 CaptureSettingsWidget::TriggerCounterValue() const
+{
+    if (settings && !TriggerCounterRefusal().isEmpty())
+        return settings->TriggerCounterValue();
+    return ParseU64(triggerCounterValue->text());
+}
 bool CaptureSettingsWidget::QualificationCounterEnabled() const { return qualificationCounter->isChecked(); }
 quint64 CaptureSettingsWidget::QualificationCounterValue() const
 {
+    if (settings && !QualificationCounterRefusal().isEmpty())
+        return settings->QualificationCounterValue();
     return ParseU64(qualificationCounterValue->text());
+}
+QString CaptureSettingsWidget::TriggerCounterRefusal() const
+{
+    if (!captureUnit)
+        return QString();
+    return CaptureCounterRefusal(TriggerCounterUse(captureUnit->CounterWidth()), QStringLiteral("trigger counter"),
+                                 captureUnit->DisplayName());
+}
+QString CaptureSettingsWidget::QualificationCounterRefusal() const
+{
+    if (!captureUnit)
+        return QString();
+    return CaptureCounterRefusal(
+        QualificationCounterUse(captureUnit->CounterWidth(), captureUnit->StorageQualification()),
+        QStringLiteral("qualification counter"), captureUnit->DisplayName());
 }
 QString CaptureSettingsWidget::CrossTriggeringText() const { return crossTriggeringMode->currentText(); }
 bool CaptureSettingsWidget::AutoExportEnabled() const { return enableAutoExport->isChecked(); }

@@ -72,9 +72,15 @@ public:
     bool WaveEncodingDisabled() const;
     quint64 TriggerPosition() const;
     bool TriggerCounterEnabled() const;
+    // The field's value; for a counter the capture unit does not have
+    // (its field empty), the value the project holds.
     quint64 TriggerCounterValue() const;
     bool QualificationCounterEnabled() const;
     quint64 QualificationCounterValue() const;
+    // Why the capture unit's counter cannot be used (CaptureCounterRules);
+    // empty when it can, or without a capture unit.
+    QString TriggerCounterRefusal() const;
+    QString QualificationCounterRefusal() const;
     QString CrossTriggeringText() const;
     bool AutoExportEnabled() const;
     int FileFormatIndex() const;

@@ -315,6 +315,51 @@ private Q_SLOTS:
             QCOMPARE(f.Cmd(Get, full).result(), readBack);
     }
 
+    // A counter the capture unit does not have is refused when it is
+    // switched on, with the reason, and the record stays off (the page's
+    // load would switch it off); switching it off is taken.
+    void countersTheCaptureUnitDoesNotHave_data()
+    {
+        QTest::addColumn<int>("counterWidth");
+        QTest::addColumn<bool>("storageQualification");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("trigger counter without a counter width")
+            << 0 << true << "trigger.trigger_counter_enable"
+            << "Capture unit \"%1\" has no trigger counter: its event counter width is 0.";
+        QTest::newRow("qualification counter without a counter width")
+            << 0 << true << "trigger.qualification_counter_enable"
+            << "Capture unit \"%1\" has no qualification counter: its event counter width is 0.";
+        QTest::newRow("qualification counter without storage qualification")
+            << 16 << false << "trigger.qualification_counter_enable"
+            << "Capture unit \"%1\" has no qualification counter: it has no storage qualification.";
+    }
+    void countersTheCaptureUnitDoesNotHave()
+    {
+        QFETCH(int, counterWidth);
+        QFETCH(bool, storageQualification);
+        QFETCH(QString, path);
+        QFETCH(QString, refusal);
+        CfgDB project;
+        AddCaptureUnits(project, 1, {{"bus", 8, true, true}}, CaptureRoad::Serial, CaptureRoad::LogicalUnit);
+        CfgDBCaptureUnit* unit = project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
+        unit->SetCounterWidth(counterWidth);
+        unit->SetStorageQualification(storageQualification);
+        CfgDBCaptureSettings& settings = project.DesignDebugging()->CaptureUnitSettingsAt(0)->CaptureSettings();
+        CaptureSettingsWidget panel;
+        panel.SetCaptureUnit(project.CoreInsertion(), unit, project.DesignDebugging()->CaptureUnitSettingsAt(0));
+        panel.UpdateFromSettings();
+        const QString full = QStringLiteral("capture_control.") + path;
+        ScriptCmdReply reply = Run(*panel.ScriptContext(), Set, full, QStringLiteral("true"));
+        QCOMPARE(reply.code(), -1);
+        QCOMPARE(reply.message(), refusal.arg(unit->DisplayName()));
+        QCOMPARE(Run(*panel.ScriptContext(), Get, full).result(), QStringLiteral("false"));
+        QVERIFY(!settings.TriggerCounterEnable());
+        QVERIFY(!settings.QualificationCounterEnable());
+        reply = Run(*panel.ScriptContext(), Set, full, QStringLiteral("false"));
+        QCOMPARE(reply.code(), 0);
+    }
+
     // Sets reach the project's record, as the panel's own edits do.
     void setsReachTheRecord()
     {
