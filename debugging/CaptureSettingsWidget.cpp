@@ -1045,9 +1045,13 @@ void CaptureSettingsWidget::UpdateRunButtons(bool running)
 void CaptureSettingsWidget::Progress(CaptureProgress progress)
 {
     lastState = progress.state;
-    lastCaptureNr = progress.captureNr;
-    lastSampleNr = progress.sampleNr;
-    lastProgress = progress.progress;
+    // A capture given up on brings no counters of its own (the unit did not
+    // answer): the last ones it reported stay.
+    if (!progress.networkError) {
+        lastCaptureNr = progress.captureNr;
+        lastSampleNr = progress.sampleNr;
+        lastProgress = progress.progress;
+    }
     if (!settings)
         return;
     const quint64 captures = settings->NumberOfSegments();
@@ -1057,7 +1061,7 @@ void CaptureSettingsWidget::Progress(CaptureProgress progress)
         return;
     }
 
-    statusValue->setProperty("error", progress.ShowsOverflow());
+    statusValue->setProperty("error", progress.ShowsOverflow() || progress.networkError);
     statusValue->style()->unpolish(statusValue);
     statusValue->style()->polish(statusValue);
     statusValue->setText(progress.StatusText());
@@ -1075,6 +1079,11 @@ void CaptureSettingsWidget::Progress(CaptureProgress progress)
             Q_EMIT DeleteCapture(Target(), updateSdf);
     } else if (progress.state >= CaptureProgress::Prefetching && progress.state <= CaptureProgress::Encoding) {
         SetRunning(true);
+    }
+    if (progress.networkError) {
+        // Counters and bar keep what the unit last reported.
+        firstProgressReceived = true;
+        return;
     }
 
     const bool complete = progress.captureNr == captures && progress.sampleNr == 0;

@@ -302,7 +302,8 @@ def run(args, stub, pb):
                         and stub.GetStoredCaptures(pb.Empty(), timeout=left()).value == args.captures):
                     say("step leave %d captures pending" % args.captures)
                     return None
-                if "error" in state or "aborted" in state or state == "Idle":
+                if ("error" in state or "aborted" in state or state == "Idle"
+                        or state.startswith("Not received")):
                     raise RoadError("the capture ended in state \"%s\"" % state)
                 time.sleep(0.05)
     finally:
