@@ -427,11 +427,11 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(onUnit));
     }
 
-    // A project file sent by the caller lands in the session's folder on
-    // the unit ("HOME" there, whatever the current folder): whole when the
-    // caller ended its stream, also when the first message carries the
-    // data; a stream cut off after its first MiB leaves the file that was
-    // there as it was.
+    // A project file sent by the caller lands in the session's folder of
+    // the unit's home folder on this machine ("HOME", whatever the current
+    // folder): whole when the caller ended its stream, also when the first
+    // message carries the data; a stream cut off after its first MiB
+    // leaves the file that was there as it was.
     void projectFileSendWritesWholeFilesOnly()
     {
         QByteArray whole(3 << 20, Qt::Uninitialized);
@@ -494,6 +494,40 @@ private Q_SLOTS:
         QVERIFY(reply.success().success());
         QCOMPARE(StandinFixture::ReadLocal(SessionFolder() + QStringLiteral("/one.dpf")),
                  QByteArray("<?xml version=\"1.0\"?>\n<Cfg/>\n"));
+    }
+
+    // The session's folder is in the unit's home folder on this machine
+    // (ZAR_TEST_UNIT_HOME here): one that cannot be written fails the call,
+    // naming the folder and why.
+    void projectFileSendSaysWhenTheFolderCannotBeWritten()
+    {
+        QTemporaryDir outer;
+        const QString blocker = outer.filePath(QStringLiteral("a-file"));
+        // Below a plain file nothing can be made, not even by root.
+        QVERIFY(StandinFixture::WriteLocal(blocker, "not a folder"));
+        const QString home = blocker + QStringLiteral("/home");
+        qputenv("ZAR_TEST_UNIT_HOME", home.toUtf8());
+        auto restore = qScopeGuard([&] { qputenv("ZAR_TEST_UNIT_HOME", unit->HomeFolder().toUtf8()); });
+        pythonGrpc::ProjectFileSendReply reply;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto writer = s.ProjectFileSend(&context, &reply);
+            pythonGrpc::ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename("blocked.dpf");
+            piece.set_data("<?xml version=\"1.0\"?>\n<Cfg/>\n");
+            writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        }));
+        QVERIFY(!reply.success().success());
+        const QString folder = home + QStringLiteral("/sessions/session_%1").arg(StandinFixture::SessionUuid);
+        QCOMPARE(QString::fromStdString(reply.success().errmsg()),
+                 QStringLiteral("Failed to open project file '%1/blocked.dpf' for write: the folder '%1' cannot be "
+                                "written ('%2' is a file, not a folder).")
+                     .arg(folder, blocker));
+        QCOMPARE(StandinFixture::ReadLocal(blocker), QByteArray("not a folder"));
     }
 
     // A large project file goes through a temporary file, not through
