@@ -184,6 +184,24 @@ class MainWindowApiUnitTest : public QObject
         context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(seconds));
     }
 
+    // Sends a project file as a single message that holds its name and
+    // data; whether the call ended.
+    bool SendInOneMessage(const char* name, const QByteArray& data, pythonGrpc::ProjectFileSendReply& reply)
+    {
+        return Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto writer = s.ProjectFileSend(&context, &reply);
+            pythonGrpc::ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename(name);
+            piece.set_data(data.toStdString());
+            writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        });
+    }
+
     QString SessionFolder() const
     {
         return unit->HomeFolder() + QStringLiteral("/sessions/session_%1").arg(StandinFixture::SessionUuid);
@@ -479,18 +497,7 @@ private Q_SLOTS:
         QVERIFY(StandinFixture::ReadLocal(target) == whole);
 
         // Name and data in one message.
-        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
-            grpc::ClientContext context;
-            Deadline(context);
-            auto writer = s.ProjectFileSend(&context, &reply);
-            pythonGrpc::ProjectFileSendRequest piece;
-            piece.set_startoffile(true);
-            piece.set_filename("one.dpf");
-            piece.set_data("<?xml version=\"1.0\"?>\n<Cfg/>\n");
-            writer->Write(piece);
-            writer->WritesDone();
-            writer->Finish();
-        }));
+        QVERIFY(SendInOneMessage("one.dpf", "<?xml version=\"1.0\"?>\n<Cfg/>\n", reply));
         QVERIFY(reply.success().success());
         QCOMPARE(StandinFixture::ReadLocal(SessionFolder() + QStringLiteral("/one.dpf")),
                  QByteArray("<?xml version=\"1.0\"?>\n<Cfg/>\n"));
@@ -509,18 +516,7 @@ private Q_SLOTS:
         qputenv("ZAR_TEST_UNIT_HOME", home.toUtf8());
         auto restore = qScopeGuard([&] { qputenv("ZAR_TEST_UNIT_HOME", unit->HomeFolder().toUtf8()); });
         pythonGrpc::ProjectFileSendReply reply;
-        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
-            grpc::ClientContext context;
-            Deadline(context);
-            auto writer = s.ProjectFileSend(&context, &reply);
-            pythonGrpc::ProjectFileSendRequest piece;
-            piece.set_startoffile(true);
-            piece.set_filename("blocked.dpf");
-            piece.set_data("<?xml version=\"1.0\"?>\n<Cfg/>\n");
-            writer->Write(piece);
-            writer->WritesDone();
-            writer->Finish();
-        }));
+        QVERIFY(SendInOneMessage("blocked.dpf", "<?xml version=\"1.0\"?>\n<Cfg/>\n", reply));
         QVERIFY(!reply.success().success());
         const QString folder = home + QStringLiteral("/sessions/session_%1").arg(StandinFixture::SessionUuid);
         QCOMPARE(QString::fromStdString(reply.success().errmsg()),
@@ -666,18 +662,7 @@ private Q_SLOTS:
         const QByteArray content = StandinFixture::ReadLocal(project);
         QVERIFY(!content.isEmpty());
         pythonGrpc::ProjectFileSendReply reply;
-        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
-            grpc::ClientContext context;
-            Deadline(context);
-            auto writer = s.ProjectFileSend(&context, &reply);
-            pythonGrpc::ProjectFileSendRequest piece;
-            piece.set_startoffile(true);
-            piece.set_filename("sent.dpf");
-            piece.set_data(content.toStdString());
-            writer->Write(piece);
-            writer->WritesDone();
-            writer->Finish();
-        }));
+        QVERIFY(SendInOneMessage("sent.dpf", content, reply));
         QVERIFY2(reply.success().success(), reply.success().errmsg().c_str());
         const std::string unitName = reply.filename();
         QCOMPARE(QString::fromStdString(unitName),
