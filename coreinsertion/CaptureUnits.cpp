@@ -1,6 +1,7 @@
 #include "CaptureUnits.h"
 
 #include "CaptureUnit.h"
+#include "CrossTriggeringRules.h"
 #include "DataGroup.h"
 #include "IPTree.h"
 #include "SingleIpCrossTriggerClockFreq.h"
@@ -15,7 +16,6 @@
 #include "config/CfgDBCaptureUnits.h"
 #include "config/CfgDBCoreInsertion.h"
 #include "config/CfgDBDataGroup.h"
-#include "config/FpgaFamilyRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,7 +271,7 @@ void CaptureUnits::UpdateFromCfg()
         const QSignalBlocker blocker(clockGatingCheck);
         clockGatingCheck->setChecked(captureUnits->ClockGating());
     }
-    if (flow == 0)
+    if (!MultipleIpsTopologyRefusal(flow).isEmpty())
         captureUnits->SetIpTopology(0);
     UpdateForDevice();
     FillCrossTriggerClocks(false);
@@ -556,7 +556,9 @@ void CaptureUnits::UpdateCrossTriggeringWidgets()
     topologyLabel->setEnabled(enabled);
     const int platform = cfg->TargetPlatform();
     const bool probePlatform = platform >= 0 && platform <= 2;
-    topologyCombo->setEnabled(enabled && !probePlatform && flow != 0);
+    const QString multipleIpsRefusal = MultipleIpsTopologyRefusal(flow);
+    topologyCombo->setEnabled(enabled && !probePlatform && multipleIpsRefusal.isEmpty());
+    topologyCombo->setToolTip(multipleIpsRefusal);
     if (captureUnits)
         topologyCombo->setCurrentIndex(std::max(0, captureUnits->IpTopology()));
     counterLabel->setEnabled(enabled);
@@ -571,13 +573,24 @@ void CaptureUnits::UpdateForDevice()
 {
     if (!coreInsertion)
         return;
-    const bool sevenSeries = Is7SeriesFamily(coreInsertion->LinkSettings()->Fpga().Family());
-    if (sevenSeries && enableCheck->isChecked()) {
+    const QString refusal = CrossTriggeringEnableRefusal();
+    if (!refusal.isEmpty() && enableCheck->isChecked()) {
         const QSignalBlocker blocker(enableCheck);
         enableCheck->setChecked(false);
     }
-    enableLabel->setEnabled(!sevenSeries);
-    enableCheck->setEnabled(!sevenSeries);
+    enableLabel->setEnabled(refusal.isEmpty());
+    enableCheck->setEnabled(refusal.isEmpty());
+    enableCheck->setToolTip(refusal);
+}
+
+QString CaptureUnits::CrossTriggeringEnableRefusal() const
+{
+    return coreInsertion ? CrossTriggeringRefusal(coreInsertion->LinkSettings()->Fpga().Family()) : QString();
+}
+
+QString CaptureUnits::TopologyRefusal(const QString& topology) const
+{
+    return topology == QLatin1String("multiple_ips") ? MultipleIpsTopologyRefusal(flow) : QString();
 }
 
 void CaptureUnits::DeviceChanged()
@@ -624,6 +637,8 @@ int CaptureUnits::GetCrossTriggering(bool& enabled) const
 
 int CaptureUnits::SetCrossTriggering(bool enabled)
 {
+    if (enabled && !CrossTriggeringEnableRefusal().isEmpty())
+        return -1;
     if (captureUnits)
         captureUnits->SetCrossTriggeringEnabled(enabled);
     enableCheck->setChecked(enabled);
@@ -645,7 +660,7 @@ int CaptureUnits::SetCrossTriggeringTopology(const QString& topology)
         index = 0;
     else if (topology == QLatin1String("multiple_ips"))
         index = 1;
-    if (index < 0 || !captureUnits)
+    if (index < 0 || !captureUnits || !TopologyRefusal(topology).isEmpty())
         return -1;
     captureUnits->SetIpTopology(index);
     topologyCombo->setCurrentIndex(index);

@@ -51,7 +51,14 @@ public:
     int CurrentDataGroup() const { return currentDataGroup; }
     ScriptCmdHandler* ScriptContext() const;
 
-    // Script operations (0, or -1 for a refused value).
+    // Why the project cannot hold cross-triggering switched on, or the
+    // topology (a script text, "single_ip" or "multiple_ips"); empty when
+    // it can (CrossTriggeringRules).
+    QString CrossTriggeringEnableRefusal() const;
+    QString TopologyRefusal(const QString& topology) const;
+
+    // Script operations (0, or -1 for a refused value: cross-triggering
+    // switched on or a topology that the refusals above refuse among them).
     int Select();
     int CurrentIpType() const;
     int SetIpType(int type);

@@ -3,6 +3,7 @@
 #include "common/AppKeys.h"
 #include "common/AppState.h"
 #include "common/ReturnMessages.h"
+#include "common/ZarGuiRequest.h"
 #include "common/ZarLog.h"
 #include "common/ZarThread.h"
 #include "config/CfgDB.h"
@@ -19,11 +20,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
 #include <QTime>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -129,17 +133,61 @@ chCiGenerateWrapper::chCiGenerateWrapper(GenerateWrapper* wrapperPage)
                      page->Select();
                      reply.setResult(QStringLiteral("Selected generate wrapper."));
                  })
-        // The reply comes at once with an empty result: the generation runs
-        // on the page's worker, and the page and the log tell its end.
-        .Command(QStringLiteral("start"), [this](ScriptCmd&, ScriptCmdReply& reply) {
-            // A start while a generation runs is ignored, as on the page.
-            const QString refusal = page->Running() ? QString() : page->StartRefusal();
-            if (!refusal.isEmpty()) {
-                reply.setError(-1, refusal);
-                return;
-            }
-            page->StartGeneration();
+        // Starts a generation as the button does and replies once it has
+        // ended, with its outcome: a script may use the wrapper files on
+        // its next line.
+        .Command(QStringLiteral("start"), [this](ScriptCmd&, ScriptCmdReply& reply) { Start(reply); });
+}
+
+void chCiGenerateWrapper::Start(ScriptCmdReply& reply)
+{
+    // A start while a generation runs starts nothing, as on the page: the
+    // script then waits for that run and is told its outcome.
+    const QString refusal = page->Running() ? QString() : page->StartRefusal();
+    if (!refusal.isEmpty()) {
+        reply.setError(-1, refusal);
+        return;
+    }
+    // The run's errors say why it failed; the script reads only its reply.
+    QStringList errors;
+    const QPointer<GenerateWrapper> watched(page);
+    const QMetaObject::Connection listening =
+        QObject::connect(page, &GenerateWrapper::Log, page, [&errors](const QString& text, quint32 type, bool) {
+            if (type == quint32(ZarLog::Error) || type == quint32(ZarLog::CriticalError))
+                errors << text;
         });
+    if (!page->Running())
+        page->StartGeneration();
+    if (!page->Running()) {
+        QObject::disconnect(listening);
+        reply.setError(-1, errors.isEmpty() ? QStringLiteral("The %1 did not start.").arg(GenerateWrapper::WorkName)
+                                            : errors.join(QLatin1Char('\n')));
+        return;
+    }
+    // The worker's signals (progress rows, log lines, questions) come as
+    // events of this thread: they are served meanwhile, user input held back.
+    ZarGuiRequest::ServeEventsUntil([&watched] { return !watched || !watched->Running(); },
+                                    std::numeric_limits<int>::max());
+    if (!watched) {
+        reply.setError(-1, QStringLiteral("The %1 was closed before it ended.").arg(GenerateWrapper::WorkName));
+        return;
+    }
+    QObject::disconnect(listening);
+    const int result = page->LastResult();
+    if (result != 0) {
+        errors.removeAll(GenerateWrapperWorker::FailedText);
+        // A check that said why in its own box logged nothing: the code's
+        // text says it then.
+        const ReturnMessages* catalogue = ReturnMessages::Instance();
+        if (errors.isEmpty())
+            errors << (catalogue->Contains(quint32(result))
+                           ? catalogue->Text(quint32(result)) + catalogue->MessageId(quint32(result))
+                           : catalogue->Text(quint32(result)));
+        errors.prepend(GenerateWrapperWorker::FailedText);
+        reply.setError(qint32(result), errors.join(QLatin1Char('\n')));
+        return;
+    }
+    reply.setResult(GenerateWrapperWorker::SucceededText);
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,14 @@ public:
     explicit chCiGenerateWrapper(GenerateWrapper* page);
 
 private:
+    // Starts a generation as the page's button does and waits, serving the
+    // GUI thread's events (user input held back), until it has ended; the
+    // reply is its outcome: "Successfully created the IP wrapper", or the
+    // failed step's code with "Failed to create the IP wrapper" and the
+    // run's error lines. A start while a generation runs waits for that
+    // one; a start another work of the project forbids is refused (-1).
+    void Start(ScriptCmdReply& reply);
+
     GenerateWrapper* page;  // not owned; the page owns the context
 };
 

@@ -62,16 +62,22 @@ QString NameList(const QStringList& names)
 }
 
 // A flag property: the get answers "true" or "false"; the set refuses any
-// other text and otherwise acts and replies with done and the flag.
+// other text, and a flag for which refusal (when given) gives a reason, and
+// otherwise acts and replies with done and the flag.
 void FlagProperty(ScriptCmdTable& table, const QString& name, std::function<bool()> get,
-                  std::function<void(bool)> set, const QString& done)
+                  std::function<void(bool)> set, const QString& done, std::function<QString(bool)> refusal = {})
 {
     table.Property(
         name, [get](ScriptCmd&, ScriptCmdReply& reply) { reply.setResult(FlagText(get())); },
-        [set, done](ScriptCmd& cmd, ScriptCmdReply& reply) {
+        [set, done, refusal](ScriptCmd& cmd, ScriptCmdReply& reply) {
             bool flag = false;
             if (!ParseFlag(cmd.args(), &flag)) {
                 InvalidParameter(reply, cmd.args());
+                return;
+            }
+            const QString why = refusal ? refusal(flag) : QString();
+            if (!why.isEmpty()) {
+                reply.setError(-1, why);
                 return;
             }
             set(flag);
@@ -199,6 +205,8 @@ chCiCaptureCfg::~chCiCaptureCfg() = default;
 
 void chCiCaptureCfg::AddCrossTriggering(ScriptCmdTable& entries)
 {
+    // What the project cannot hold is refused with the reason, as the page
+    // refuses it and its load would undo it; switching off is always taken.
     FlagProperty(
         entries, QStringLiteral("cross_triggering"),
         [this] {
@@ -206,7 +214,8 @@ void chCiCaptureCfg::AddCrossTriggering(ScriptCmdTable& entries)
             page->GetCrossTriggering(enabled);
             return enabled;
         },
-        [this](bool flag) { page->SetCrossTriggering(flag); }, QStringLiteral("Set cross-triggering to %1."));
+        [this](bool flag) { page->SetCrossTriggering(flag); }, QStringLiteral("Set cross-triggering to %1."),
+        [this](bool flag) { return flag ? page->CrossTriggeringEnableRefusal() : QString(); });
     FlagProperty(
         entries, QStringLiteral("cross_triggering_gated_clock_support"), [this] { return page->GatedClockSupport(); },
         [this](bool flag) { page->SetGatedClockSupport(flag); },
@@ -219,6 +228,11 @@ void chCiCaptureCfg::AddCrossTriggering(ScriptCmdTable& entries)
             reply.setResult(topology);
         },
         [this](ScriptCmd& cmd, ScriptCmdReply& reply) {
+            const QString refusal = page->TopologyRefusal(cmd.args());
+            if (!refusal.isEmpty()) {
+                reply.setError(-1, refusal);
+                return;
+            }
             if (page->SetCrossTriggeringTopology(cmd.args()) != 0) {
                 reply.setError(-1, QStringLiteral("Parameter %1 is invalid!\n"
                                                   "Please select \"single_ip\" or \"multiple_ips\".")

@@ -67,10 +67,12 @@ qint32 CaptureProgress::FromUnitState(qint32 unitState)
 
 QString CaptureProgress::StatusText() const
 {
+    // The tracking ended without the capture: it was never received, so it
+    // is not told as done.
+    if (networkError)
+        return CaptureNotReceivedStatus;
     QString text = getStateName();
-    if (networkError) {
-        text += QStringLiteral(" (network error)");
-    } else {
+    {
         QStringList aborted;
         if (captureAborted)
             aborted << QStringLiteral("capture");

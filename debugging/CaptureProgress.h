@@ -50,9 +50,10 @@ public:
     // The name of the state, empty when the map has none.
     QString getStateName() const { return stateNames.value(state); }
     bool IsDone() const { return state == Done; }
-    // The state name with what went wrong: " (network error)", or the
-    // aborted steps as " (transfer, encoding aborted)", and " with
-    // overflow" for a finished capture that overflowed.
+    // The state name with what went wrong: the aborted steps as
+    // " (transfer, encoding aborted)", and " with overflow" for a finished
+    // capture that overflowed. A capture the tracking gave up on (its unit
+    // stopped answering) reads CaptureNotReceivedStatus instead.
     QString StatusText() const;
     // Whether StatusText reports an overflow (shown as an error).
     bool ShowsOverflow() const { return overflow && state == Done; }
@@ -66,7 +67,8 @@ public:
     bool transferAborted = false;
     bool encodingAborted = false;
     bool overflow = false;
-    // Set only when the tracking gave up on the capture unit.
+    // Set only when the tracking gave up on the capture unit: the state is
+    // then Done (nothing more is followed), but the capture was not received.
     bool networkError = false;
     QString outputFolder;
 };

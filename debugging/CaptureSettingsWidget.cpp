@@ -1,5 +1,6 @@
 #include "CaptureSettingsWidget.h"
 
+#include "CaptureCounterRules.h"
 #include "chDdCaptureSettings.h"
 
 #include "common/AppKeys.h"
@@ -472,9 +473,11 @@ void CaptureSettingsWidget::UpdateFromSettings()
     SetCheckedQuietly(contiguousTriggerCounter, settings->TriggerCounterContiguous());
     SetCheckedQuietly(contiguousQualificationCounter, settings->QualificationCounterContiguous());
 
-    // Trigger counter.
+    // Trigger counter: one the capture unit does not have is switched off
+    // and its fields disabled, the reason on the box.
     const quint64 limit = CounterLimit();
-    if (captureUnit->CounterWidth() != 0) {
+    triggerCounter->setToolTip(TriggerCounterRefusal());
+    if (TriggerCounterUse(captureUnit->CounterWidth()) == CaptureCounterUse::Usable) {
         if (settings->TriggerCounterValue() > limit)
             settings->SetTriggerCounterValue(limit);
         triggerCounterLabel->setEnabled(true);
@@ -501,8 +504,11 @@ void CaptureSettingsWidget::UpdateFromSettings()
                                         qualificationCounterRange, contiguousQualificationCounter};
     for (QWidget* w : qualification)
         w->setVisible(ipType == 0);
-    if (captureUnit->StorageQualification()) {
-        if (captureUnit->CounterWidth() != 0) {
+    qualificationCounter->setToolTip(QualificationCounterRefusal());
+    const CaptureCounterUse qualificationUse =
+        QualificationCounterUse(captureUnit->CounterWidth(), captureUnit->StorageQualification());
+    if (qualificationUse != CaptureCounterUse::NoStorageQualification) {
+        if (qualificationUse == CaptureCounterUse::Usable) {
             if (settings->QualificationCounterValue() > limit)
                 settings->SetQualificationCounterValue(limit);
             SetCheckedQuietly(qualificationCounter, settings->QualificationCounterEnable());
@@ -966,18 +972,17 @@ bool CaptureSettingsWidget::StartChecks()
 {
     if (sampleWidth != 0)
         return true;
-    ZarMsgBox::information(this, QStringLiteral("No Probes Defined"),
-                           QStringLiteral("A capture can not be started if no probes are defined."), QMessageBox::Ok,
-                           QMessageBox::NoButton);
+    ZarMsgBox::information(this, NoProbesTitle, NoProbesText, QMessageBox::Ok, QMessageBox::NoButton);
     return false;
 }
 
-void CaptureSettingsWidget::StartRun(bool forced, ZarRes* outcome)
+bool CaptureSettingsWidget::StartRun(bool forced, ZarRes* outcome)
 {
     if (!StartChecks())
-        return;
+        return false;
     ResetStatus();
     Q_EMIT Start(Target(), forced, outcome);
+    return true;
 }
 
 void CaptureSettingsWidget::TriggerRun_Clicked()
@@ -1040,9 +1045,13 @@ void CaptureSettingsWidget::UpdateRunButtons(bool running)
 void CaptureSettingsWidget::Progress(CaptureProgress progress)
 {
     lastState = progress.state;
-    lastCaptureNr = progress.captureNr;
-    lastSampleNr = progress.sampleNr;
-    lastProgress = progress.progress;
+    // A capture given up on brings no counters of its own (the unit did not
+    // answer): the last ones it reported stay.
+    if (!progress.networkError) {
+        lastCaptureNr = progress.captureNr;
+        lastSampleNr = progress.sampleNr;
+        lastProgress = progress.progress;
+    }
     if (!settings)
         return;
     const quint64 captures = settings->NumberOfSegments();
@@ -1052,7 +1061,7 @@ void CaptureSettingsWidget::Progress(CaptureProgress progress)
         return;
     }
 
-    statusValue->setProperty("error", progress.ShowsOverflow());
+    statusValue->setProperty("error", progress.ShowsOverflow() || progress.networkError);
     statusValue->style()->unpolish(statusValue);
     statusValue->style()->polish(statusValue);
     statusValue->setText(progress.StatusText());
@@ -1070,6 +1079,11 @@ void CaptureSettingsWidget::Progress(CaptureProgress progress)
             Q_EMIT DeleteCapture(Target(), updateSdf);
     } else if (progress.state >= CaptureProgress::Prefetching && progress.state <= CaptureProgress::Encoding) {
         SetRunning(true);
+    }
+    if (progress.networkError) {
+        // Counters and bar keep what the unit last reported.
+        firstProgressReceived = true;
+        return;
     }
 
     const bool complete = progress.captureNr == captures && progress.sampleNr == 0;
@@ -1119,15 +1133,24 @@ int CaptureSettingsRefusal(const ZarRes& outcome, QString* refusal)
     return CaptureSettingsWidget::UnitRefused;
 }
 
+int CaptureSettingsNoProbes(QString* refusal)
+{
+    if (refusal)
+        *refusal = CaptureSettingsWidget::NoProbesText;
+    return CaptureSettingsWidget::NoProbes;
+}
+
 }  // namespace
 
 int CaptureSettingsWidget::ScriptConfigure(QString* refusal)
 {
+    // Nothing goes to the unit: the script is told so, with the warning
+    // the page shows (and logs when boxes are off).
+    if (!StartChecks())
+        return CaptureSettingsNoProbes(refusal);
     ZarRes outcome;
-    if (StartChecks()) {
-        ResetStatus();
-        Q_EMIT Configure(Target(), &outcome);
-    }
+    ResetStatus();
+    Q_EMIT Configure(Target(), &outcome);
     return CaptureSettingsRefusal(outcome, refusal);
 }
 
@@ -1137,7 +1160,9 @@ int CaptureSettingsWidget::ScriptRun(bool forced, QString* refusal)
         return -1;
     firstProgressReceived = false;
     ZarRes outcome;
-    StartRun(forced, &outcome);
+    // No start, and so no progress to wait for.
+    if (!StartRun(forced, &outcome))
+        return CaptureSettingsNoProbes(refusal);
     // A start that did not reach the unit sends no progress to wait for.
     if (outcome.HasError())
         return CaptureSettingsRefusal(outcome, refusal);
@@ -1183,11 +1208,33 @@ bool CaptureSettingsWidget::ManualDataDownload() const { return manualDataDownlo
 bool CaptureSettingsWidget::WaveEncodingDisabled() const { return disableWaveEncoding->isChecked(); }
 quint64 CaptureSettingsWidget::TriggerPosition() const { return ParseU64(triggerPosition->text()); }
 bool CaptureSettingsWidget::TriggerCounterEnabled() const { return triggerCounter->isChecked(); }
-quint64 CaptureSettingsWidget::TriggerCounterValue() const { return ParseU64(triggerCounterValue->text()); }
+quint64 CaptureSettingsWidget::TriggerCounterValue() const
+{
+    if (settings && !TriggerCounterRefusal().isEmpty())
+        return settings->TriggerCounterValue();
+    return ParseU64(triggerCounterValue->text());
+}
 bool CaptureSettingsWidget::QualificationCounterEnabled() const { return qualificationCounter->isChecked(); }
 quint64 CaptureSettingsWidget::QualificationCounterValue() const
 {
+    if (settings && !QualificationCounterRefusal().isEmpty())
+        return settings->QualificationCounterValue();
     return ParseU64(qualificationCounterValue->text());
+}
+QString CaptureSettingsWidget::TriggerCounterRefusal() const
+{
+    if (!captureUnit)
+        return QString();
+    return CaptureCounterRefusal(TriggerCounterUse(captureUnit->CounterWidth()), QStringLiteral("trigger counter"),
+                                 captureUnit->DisplayName());
+}
+QString CaptureSettingsWidget::QualificationCounterRefusal() const
+{
+    if (!captureUnit)
+        return QString();
+    return CaptureCounterRefusal(
+        QualificationCounterUse(captureUnit->CounterWidth(), captureUnit->StorageQualification()),
+        QStringLiteral("qualification counter"), captureUnit->DisplayName());
 }
 QString CaptureSettingsWidget::CrossTriggeringText() const { return crossTriggeringMode->currentText(); }
 bool CaptureSettingsWidget::AutoExportEnabled() const { return enableAutoExport->isChecked(); }

@@ -72,9 +72,15 @@ public:
     bool WaveEncodingDisabled() const;
     quint64 TriggerPosition() const;
     bool TriggerCounterEnabled() const;
+    // The field's value; for a counter the capture unit does not have
+    // (its field empty), the value the project holds.
     quint64 TriggerCounterValue() const;
     bool QualificationCounterEnabled() const;
     quint64 QualificationCounterValue() const;
+    // Why the capture unit's counter cannot be used (CaptureCounterRules);
+    // empty when it can, or without a capture unit.
+    QString TriggerCounterRefusal() const;
+    QString QualificationCounterRefusal() const;
     QString CrossTriggeringText() const;
     bool AutoExportEnabled() const;
     int FileFormatIndex() const;
@@ -103,9 +109,15 @@ public:
     int SetRadixIndex(int index);
 
     // Run operations for scripts: -1 when the panel's state forbids it;
-    // UnitRefused when the configuration or the start failed on its way to
-    // the unit or was refused there, with the reason in refusal.
+    // NoProbes, with the page's warning in refusal, when the capture unit
+    // has no probes (nothing is sent); UnitRefused when the configuration
+    // or the start failed on its way to the unit or was refused there, with
+    // the reason in refusal.
     static constexpr int UnitRefused = -3;
+    static constexpr int NoProbes = -4;
+    // The warning the page shows for a capture unit without probes.
+    static inline const QString NoProbesTitle = QStringLiteral("No Probes Defined");
+    static inline const QString NoProbesText = QStringLiteral("A capture can not be started if no probes are defined.");
     int ScriptConfigure(QString* refusal = nullptr);
     int ScriptTriggerRun(QString* refusal = nullptr);
     int ScriptImmediateRun(QString* refusal = nullptr);
@@ -174,8 +186,9 @@ protected:
 private:
     void BuildForm();
     bool StartChecks();
-    // A trigger run or an immediate run, as its button starts it.
-    void StartRun(bool forced, ZarRes* outcome);
+    // A trigger run or an immediate run, as its button starts it; false
+    // when the capture unit has no probes (the warning shown, nothing sent).
+    bool StartRun(bool forced, ZarRes* outcome);
     int ScriptRun(bool forced, QString* refusal);
     void UpdateRunButtons(bool running);
     bool Running() const;

@@ -235,12 +235,14 @@ void MultiCaptureWidget::UnitProgress(int unitIndex, CaptureProgress progress)
     if (unitIndex < 0 || unitIndex >= rowCount)
         return;
     RowCells& cells = rows[unitIndex];
-    cells.status->setProperty("error", progress.ShowsOverflow());
+    cells.status->setProperty("error", progress.ShowsOverflow() || progress.networkError);
     cells.status->style()->unpolish(cells.status);
     cells.status->style()->polish(cells.status);
     cells.status->setText(progress.StatusText());
 
-    if (progress.state == CaptureProgress::Transferring || progress.state == CaptureProgress::Encoding) {
+    if (progress.networkError) {
+        // Not received: the bar keeps what the unit last reported.
+    } else if (progress.state == CaptureProgress::Transferring || progress.state == CaptureProgress::Encoding) {
         cells.progress->setMinimum(qint64(0));
         cells.progress->setMaximum(qint64(100));
         cells.progress->setValue(qint64(progress.progress));

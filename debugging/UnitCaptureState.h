@@ -19,3 +19,9 @@ struct UnitCaptureState
     bool overflow = false;
     QString outputFolder;
 };
+
+// The status of a capture whose unit stopped answering before the capture
+// was received (the progress tracking gave it up): what the capture pages
+// show and scripts read in place of a state, never "Done", and what Halvern
+// takes from its unit clients as a lost unit.
+inline const QString CaptureNotReceivedStatus = QStringLiteral("Not received: the Drune could not be reached");

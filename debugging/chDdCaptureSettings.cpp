@@ -53,16 +53,23 @@ quint64 CcReadNumber(const QString& text)
 }
 
 // A flag property whose set is refused, with the usage text, for anything
-// but "true" and "false".
+// but "true" and "false", and with the reason refusal gives (when it gives
+// one) for a flag the capture unit cannot hold.
 void CcFlagProperty(ScriptCmdTable& table, const QString& name, std::function<bool()> get,
-                  std::function<void(bool)> set, const QString& reply)
+                  std::function<void(bool)> set, const QString& reply,
+                  std::function<QString(bool)> refusal = {})
 {
     table.Property(
         name, [get](ScriptCmd&, ScriptCmdReply& r) { r.setResult(CcFlagText(get())); },
-        [name, set, reply](ScriptCmd& cmd, ScriptCmdReply& r) {
+        [name, set, reply, refusal](ScriptCmd& cmd, ScriptCmdReply& r) {
             bool flag = false;
             if (!CcReadFlag(cmd.args(), flag)) {
                 r.setError(-1, QStringLiteral("Command %1 accepts two paramaters: true or false.").arg(name));
+                return;
+            }
+            const QString why = refusal ? refusal(flag) : QString();
+            if (!why.isEmpty()) {
+                r.setError(-1, why);
                 return;
             }
             set(flag);
@@ -155,10 +162,10 @@ void chDdCaptureSettings::AddActions()
     table.Command(QStringLiteral("configure"), [this](ScriptCmd&, ScriptCmdReply& reply) {
         if (!IpConnected(reply))
             return;
-        // Without probes the panel shows its warning and sends nothing; the
-        // reply is the same, as for a press of its button. What the unit
-        // refused (or a link that failed on the way) is a failure with the
-        // reason, never "configured".
+        // Without probes the panel shows its warning and sends nothing: the
+        // script is refused with that warning. What the unit refused (or a
+        // link that failed on the way) is a failure with the reason, never
+        // "configured".
         QString refusal;
         if (panel->ScriptConfigure(&refusal) != 0) {
             reply.setError(-1, refusal.isEmpty() ? QStringLiteral("Failed to configure capture.") : refusal);
@@ -175,7 +182,7 @@ void chDdCaptureSettings::AddActions()
             // still be starting.
             QString refusal;
             const int res = immediate ? panel->ScriptImmediateRun(&refusal) : panel->ScriptTriggerRun(&refusal);
-            if (res == CaptureSettingsWidget::UnitRefused) {
+            if (res == CaptureSettingsWidget::UnitRefused || res == CaptureSettingsWidget::NoProbes) {
                 reply.setError(-1, refusal.isEmpty() ? QStringLiteral("Failed to start capture.") : refusal);
                 return;
             }
@@ -279,9 +286,13 @@ void chDdCaptureSettings::AddTriggerProperties()
             panel->SetTriggerPosition(value);
             reply.setResult(QStringLiteral("Set trigger position to %1.").arg(value));
         });
+    // A counter the capture unit does not have is refused, as the page's
+    // disabled box refuses it and its load would switch it off: switching
+    // it off is always taken.
     CcFlagProperty(
         entries, QStringLiteral("trigger_counter_enable"), [this] { return panel->TriggerCounterEnabled(); },
-        [this](bool flag) { panel->SetTriggerCounterEnabled(flag); }, QStringLiteral("Trigger counter enabled : %1."));
+        [this](bool flag) { panel->SetTriggerCounterEnabled(flag); }, QStringLiteral("Trigger counter enabled : %1."),
+        [this](bool flag) { return flag ? panel->TriggerCounterRefusal() : QString(); });
     // The field's own check may correct the value: the reply reads it back.
     entries.Property(
         QStringLiteral("trigger_counter_value"),
@@ -294,7 +305,8 @@ void chDdCaptureSettings::AddTriggerProperties()
         entries, QStringLiteral("qualification_counter_enable"),
         [this] { return panel->QualificationCounterEnabled(); },
         [this](bool flag) { panel->SetQualificationCounterEnabled(flag); },
-        QStringLiteral("Qualification counter enabled : %1."));
+        QStringLiteral("Qualification counter enabled : %1."),
+        [this](bool flag) { return flag ? panel->QualificationCounterRefusal() : QString(); });
     entries.Property(
         QStringLiteral("qualification_counter_value"),
         [this](ScriptCmd&, ScriptCmdReply& reply) {

@@ -9,6 +9,8 @@
 #include "HTrigger.h"
 #include "HalvernCfg.h"
 
+#include "debugging/UnitCaptureState.h"
+
 #include <QThread>
 
 int HCaptureFsm::NrOfCaptureUnits() const
@@ -48,8 +50,10 @@ ZarRes HCaptureFsm::CheckPendingCapture(HDruneIntf* intf, const HSession* sessio
         res.AddMessages(intf->GetCaptureState(state));
         if (res.HasError())
             return res;
+        // A capture the client did not receive (it lost its unit) is no
+        // longer followed there: nothing is pending in the client.
         if (state == QLatin1String("-") || state.contains(QLatin1String("aborted")) ||
-            state.contains(QLatin1String("Done")))
+            state.contains(QLatin1String("Done")) || state.startsWith(CaptureNotReceivedStatus))
             return res;
         if (!stopSent) {
             Q_EMIT Log(UnitText(QStringLiteral("Aborting capture on %1 '%2', IP '%3', slot %4, connector %5."), session),

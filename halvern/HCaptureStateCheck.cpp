@@ -5,6 +5,7 @@
 #include "HSession.h"
 
 #include "common/ZarThread.h"
+#include "debugging/UnitCaptureState.h"
 
 namespace {
 
@@ -98,8 +99,13 @@ void HCaptureStateCheckWorker::Run(CaptureMetricsMap* captureMetricsMap, Running
         failedReads = stateRes.HasError() ? failedReads + 1 : 0;
 
         unsigned percent = NoPercent;
-        const bool done = !stateRes.HasError() && state.startsWith(QLatin1String("Done"));
-        const bool networkError = done && state.contains(QLatin1String("(network error)"));
+        // A unit client that lost its unit tells the capture as not
+        // received; one of the earlier release said "Done (network error)".
+        const bool networkError =
+            !stateRes.HasError() &&
+            (state.startsWith(CaptureNotReceivedStatus) ||
+             (state.startsWith(QLatin1String("Done")) && state.contains(QLatin1String("(network error)"))));
+        const bool done = !stateRes.HasError() && (state.startsWith(QLatin1String("Done")) || networkError);
         // "Done (capture aborted)", "Done (transfer, encoding aborted)": the
         // unit gave up on its capture.
         const bool abortedOnUnit = done && state.contains(QLatin1String("aborted)"));

@@ -6,8 +6,9 @@
 // text begins with "Done", and reports progress, overflow and the end.
 //
 // A run fails when a unit or its unit client is lost (the client reports
-// "Done (network error)", or does not answer the state reads for a
-// second), when a unit's state cannot be read for a second although its
+// the capture "Not received: the Drune could not be reached", or "Done
+// (network error)" as the earlier release did, or does not answer the
+// state reads for a second), when a unit's state cannot be read for a second although its
 // client answers (the client refuses the read), or when a capture unit
 // ends aborted without a stop of ours: the loss is
 // logged at once with the unit's name, the captures still running on the

@@ -8,7 +8,6 @@
 #include "MediatorClient.h"
 
 #include "common/CallerUuid.h"
-#include "common/GzipDecompress.h"
 #include "common/RegularFile.h"
 #include "common/RemoteFileIntf.h"
 #include "common/ZarSaveFile.h"
@@ -17,12 +16,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/support/client_interceptor.h>
-
-#include <stdexcept>
 
 using Stub = pythonGrpc::PythonGrpc::Stub;
 
@@ -762,32 +758,28 @@ ZarRes HDruneIntf::GetLogFile(const QString& fileName, QIODevice* device)
     grpc::ClientContext ctx;
     const HCallCanceller::Scope scope(&calls, ctx);
     std::unique_ptr<grpc::ClientReader<pythonGrpc::GetDruneFileReply>> reader = stub->stub->GetDruneFile(&ctx, req);
-    QTextStream out(device);
-    // The log is UTF-8 text on both sides, whatever the locale.
-    out.setCodec("UTF-8");
+    // The pieces are the file's own bytes (UTF-8 text): written as they
+    // come, a character cut between two pieces is whole again in the file.
     pythonGrpc::GetDruneFileReply reply;
     pythonGrpc::Success last;
     last.set_success(true);
-    bool damaged = false;
+    bool writeFailed = false;
     while (reader->Read(&reply)) {
         last = reply.success();
         if (reply.data().empty())
             continue;
-        try {
-            const QByteArray text = GzipDecompress(reply.data().data(), reply.data().size());
-            out << QString::fromUtf8(text);
-        } catch (const std::exception&) {
-            // A chunk that does not inflate ends the read; what was written stays.
-            damaged = true;
+        const qint64 size = qint64(reply.data().size());
+        if (device->write(reply.data().data(), size) != size) {
+            // What was written stays; the rest is not asked for.
+            writeFailed = true;
             ctx.TryCancel();
             break;
         }
     }
     const grpc::Status status = reader->Finish();
-    out.flush();
     const QString prefix = QStringLiteral("Failed to read the log file.");
-    if (damaged)
-        res.AddEntry(0x83003023, prefix + QStringLiteral(" A part of the file could not be inflated."),
+    if (writeFailed)
+        res.AddEntry(0x83003023, prefix + QStringLiteral(" It could not be written: %1").arg(device->errorString()),
                      ZarRes::SevError);
     else if (!status.ok())
         AddFailedCall(res, 0x83003023, prefix, status);

@@ -103,8 +103,8 @@ public:
     ZarRes GetTransferProgress(quint8& progress);
     ZarRes GetCaptureFolder(QString& folder);
     ZarRes GetDirInfo(const QString& path, RemoteDirItem& root);
-    // Writes the instance's log file, inflated chunk by chunk, as text to
-    // device (opened for writing by the caller, left open).
+    // Writes the instance's log file, piece by piece as the instance sends
+    // it, to device (opened for writing by the caller, left open).
     ZarRes GetLogFile(const QString& fileName, QIODevice* device);
 
     // The fusion service this session's fusion run talks to: created once

@@ -214,9 +214,9 @@ int GenerateWrapperWorker::Run(bool checkUserClock)
     }
     if (!quiet) {
         if (result != 0)
-            Q_EMIT Log(QStringLiteral("Failed to create the IP wrapper"), quint32(ZarLog::Error), true);
+            Q_EMIT Log(FailedText, quint32(ZarLog::Error), true);
         else
-            Q_EMIT Log(QStringLiteral("Successfully created the IP wrapper"), quint32(ZarLog::Info), true);
+            Q_EMIT Log(SucceededText, quint32(ZarLog::Info), true);
     }
     lastResult = result;
     Q_EMIT Done();

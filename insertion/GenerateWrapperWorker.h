@@ -69,6 +69,10 @@ public:
         QString destination;
     };
 
+    // The final message of a run that is not quiet.
+    static inline const QString SucceededText = QStringLiteral("Successfully created the IP wrapper");
+    static inline const QString FailedText = QStringLiteral("Failed to create the IP wrapper");
+
     // Creates the working folder; quiet leaves out the final message.
     GenerateWrapperWorker(CfgDB* configuration, bool quiet, QObject* parent = nullptr);
     // Removes the working folder with its content.

@@ -1,5 +1,6 @@
 #include "SceStreams.h"
 
+#include "common/GzipDecompress.h"
 #include "common/RemoteFileIntf.h"
 #include "unitclient/DcErrorCodes.h"
 #include "unitclient/DruneIntf.h"
@@ -7,6 +8,8 @@
 #include "Python.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
+
+#include <stdexcept>
 
 SceExportWaves::SceExportWaves(grpc::ServerWriterInterface<pythonGrpc::ExportWavesReply>* writer, QObject* parent)
     : SceExportWavesCore(parent), writer(writer), reply(std::make_unique<pythonGrpc::ExportWavesReply>())
@@ -47,9 +50,13 @@ ZarRes SceGetDruneFile::Start(DruneIntf* druneIntf, const QString& fileName)
 {
     unit = druneIntf;
     callerGone = false;
+    damaged = false;
     ZarRes res = unit->StreamFile(fileName, this, &SceGetDruneFile::WriteSlice);
     // The unit answers a stopped download as done: the stop is what failed.
-    if (callerGone)
+    if (damaged)
+        res.AddEntry(DcErr::StreamFile, QStringLiteral("The Drune sent damaged data for %1.").arg(fileName),
+                     ZarRes::SevError);
+    else if (callerGone)
         res.AddEntry(DcErr::StreamFile, QStringLiteral("The caller stopped receiving %1.").arg(fileName),
                      ZarRes::SevError);
     return res;
@@ -57,14 +64,23 @@ ZarRes SceGetDruneFile::Start(DruneIntf* druneIntf, const QString& fileName)
 
 bool SceGetDruneFile::AllDelivered() const
 {
-    return !callerGone && !(call && call->IsCancelled());
+    return !callerGone && !damaged && !(call && call->IsCancelled());
 }
 
 bool SceGetDruneFile::WriteSlice(void* context, const char* data, qint64 count, quint32 progress, bool)
 {
     auto* self = static_cast<SceGetDruneFile*>(context);
+    // The unit sends each slice as one zlib or gzip stream; the caller is
+    // given the file's own bytes, so that the pieces joined are the file.
+    QByteArray plain;
+    try {
+        plain = GzipDecompress(data, std::size_t(count));
+    } catch (const std::runtime_error&) {
+        self->damaged = true;
+        return false;
+    }
     self->reply->mutable_success()->set_success(true);
-    self->reply->set_data(data, size_t(count));
+    self->reply->set_data(plain.constData(), std::size_t(plain.size()));
     self->reply->set_progress(qint32(progress));
     if (!self->writer->Write(*self->reply))
         self->callerGone = true;

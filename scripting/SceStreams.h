@@ -58,9 +58,12 @@ public:
 
     // Streams the unit file through the unit interface and writes one
     // message per slice, in the order received, each with the progress the
-    // unit sent with it. A write the caller does not take (it went away)
-    // stops the download. Returns the stream's result; a download the
-    // caller broke off fails.
+    // unit sent with it and the slice's bytes of the file (the unit's
+    // compressed slice inflated), so that the pieces joined are the file.
+    // A write the caller does not take (it went away) stops the download,
+    // and so does a slice that does not inflate. Returns the stream's
+    // result; a download the caller broke off, or that brought damaged
+    // data, fails.
     ZarRes Start(DruneIntf* unit, const QString& fileName);
     DruneIntf* Unit() const { return unit; }
     // Whether every piece went out to a caller that is still there: only
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<pythonGrpc::GetDruneFileReply> reply;
     DruneIntf* unit = nullptr;
     bool callerGone = false;
+    bool damaged = false;
 };
 
 class SceGetDirInfo : public ScriptCmdExtension

@@ -9,6 +9,7 @@
 #include "unitclient/DcCfgList.h"
 #include "unitclient/DcCmd.h"
 #include "unitclient/DcCmdEmit.h"
+#include "unitclient/DcErrorCodes.h"
 #include "unitclient/DruneClient.h"
 #include "unitclient/DruneConnection.h"
 #include "unitclient/DruneIntf.h"
@@ -302,10 +303,24 @@ void chDruneConnection::GetFile(ScriptCmd& cmd, ScriptCmdReply& reply)
         return;
     }
     const QString path = args.at(0);
+    if (!druneIntf) {
+        DruneCatalogueFailure(reply, DruneNotConnected);
+        return;
+    }
     // The file is looked for where it is: on the unit (the unit reads its
-    // "HOME/..." form itself).
+    // "HOME/..." form itself). A unit that does not answer, or that refuses
+    // to look, has not said that the file is missing.
     bool exists = false;
-    if (!druneIntf || druneIntf->Exists(path, exists).HasError() || !exists) {
+    const ZarRes looked = druneIntf->Exists(path, exists);
+    if (looked.HasCode(DcErr::Communication)) {
+        reply.setError(qint32(DcErr::Communication),
+                       QStringLiteral("File %1 could not be read: the Drune could not be reached.\n%2")
+                           .arg(path, DruneFailureText(looked)));
+        return;
+    }
+    if (DruneEngineFailure(looked, reply))
+        return;
+    if (!exists) {
         reply.setError(qint32(DruneFileNotFound), QStringLiteral("File %1 not found.").arg(path));
         return;
     }

@@ -14,6 +14,20 @@ namespace {
 constexpr quint32 ProjectOpenForWriteFailed = 0x80010001u;
 constexpr quint32 ProjectSaveFailed = 0x80010004u;
 
+// Why nothing could be written into the folder: the first thing on its way
+// that is no folder or may not be written, or else the system's reason.
+QString ProjectFolderProblem(const QString& folder, const QString& systemReason)
+{
+    QFileInfo walk(folder);
+    while (!walk.exists() && !walk.isSymLink() && walk.absolutePath() != walk.absoluteFilePath())
+        walk = QFileInfo(walk.absolutePath());
+    if (walk.exists() && !walk.isDir())
+        return QStringLiteral("'%1' is a file, not a folder").arg(walk.absoluteFilePath());
+    if (walk.exists() && !walk.isWritable())
+        return QStringLiteral("permission denied in '%1'").arg(walk.absoluteFilePath());
+    return systemReason;
+}
+
 }  // namespace
 
 chProject::chProject(QWidget* window, CfgDB* projectCfg) : mainWindow(window), project(projectCfg)
@@ -274,7 +288,12 @@ void chProject::Transfer(ScriptCmd& cmd, ScriptCmdReply& reply)
     // was there before.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reply.setError(qint32(ProjectOpenForWriteFailed), QStringLiteral("Failed to open project file '%1' for write").arg(path));
+        // The folder is on this machine (the unit's home folder for a
+        // session's): the caller is told which one, and why.
+        reply.setError(qint32(ProjectOpenForWriteFailed),
+                       QStringLiteral("Failed to open project file '%1' for write: the folder '%2' cannot be written "
+                                      "(%3).")
+                           .arg(path, folder, ProjectFolderProblem(folder, out.errorString())));
         return;
     }
     // Qt's commit does not see a write that failed while its buffer was

@@ -4,7 +4,6 @@
 
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/support/server_interceptor.h>
-#include <zlib.h>
 
 #include <QMutexLocker>
 
@@ -42,7 +41,7 @@ struct UnitClientStandin::State
     qint64 storedCaptures = 3;
     qint64 storedSamples = 250000;
     QByteArray log;
-    bool damagedLogChunk = false;
+    bool logBreaksOff = false;
     bool ipLinkUp = false;
 
     // The link-state stream.
@@ -80,16 +79,6 @@ namespace {
 QString Text(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-QByteArray Deflate(const QByteArray& data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(int(size), Qt::Uninitialized);
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-             uLong(data.size()));
-    out.resize(int(size));
-    return out;
 }
 
 }  // namespace
@@ -357,31 +346,34 @@ public:
     {
         s->Record(QStringLiteral("GetDruneFile %1").arg(QString::fromLatin1(r->filename().c_str())));
         QByteArray log;
-        bool damaged = false;
+        bool breaksOff = false;
         {
             QMutexLocker guard(&s->lock);
             log = s->log;
-            damaged = s->damagedLogChunk;
+            breaksOff = s->logBreaksOff;
         }
         pg::GetDruneFileReply reply;
         if (s->Refused(QStringLiteral("GetDruneFile"), reply.mutable_success())) {
             writer->Write(reply);
             return Status::OK;
         }
-        // Two chunks, so the reader joins them.
+        // Two pieces of the file as it is, so the reader joins them; the
+        // cut falls inside a character when the text has one there.
         const int half = log.size() / 2;
         for (const QByteArray& piece : {log.left(half), log.mid(half)}) {
             reply.Clear();
             reply.mutable_success()->set_success(true);
-            const QByteArray packed = Deflate(piece);
-            reply.set_data(packed.constData(), std::size_t(packed.size()));
+            reply.set_data(piece.constData(), std::size_t(piece.size()));
             writer->Write(reply);
-        }
-        if (damaged) {
-            reply.Clear();
-            reply.mutable_success()->set_success(true);
-            reply.set_data("not deflated");
-            writer->Write(reply);
+            if (breaksOff) {
+                // The program's own failure, as its last message.
+                reply.Clear();
+                reply.mutable_success()->set_success(false);
+                reply.mutable_success()->set_errcode(qint32(0x90090008));
+                reply.mutable_success()->set_errmsg("The Drune stopped sending the file.");
+                writer->Write(reply);
+                break;
+            }
         }
         return Status::OK;
     }
@@ -622,11 +614,11 @@ void UnitClientStandin::SetCaptureFolder(const QString& folder)
     state->captureFolder = folder;
 }
 
-void UnitClientStandin::SetLog(const QByteArray& text, bool damagedChunk)
+void UnitClientStandin::SetLog(const QByteArray& text, bool breaksOff)
 {
     QMutexLocker guard(&state->lock);
     state->log = text;
-    state->damagedLogChunk = damagedChunk;
+    state->logBreaksOff = breaksOff;
 }
 
 void UnitClientStandin::SetIpLinkUp(bool up)

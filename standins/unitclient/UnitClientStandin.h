@@ -63,7 +63,9 @@ public:
     void SetStored(qint64 captures, qint64 samples);
     // What GetCaptureFolder answers ("/captures" at first).
     void SetCaptureFolder(const QString& folder);
-    void SetLog(const QByteArray& text, bool damagedChunk = false);
+    // The file GetDruneFile sends, in two pieces; breaksOff ends the stream
+    // after the first one with the program's failure.
+    void SetLog(const QByteArray& text, bool breaksOff = false);
 
     // What IpLinkUp answers (down at first); the stream is not told.
     void SetIpLinkUp(bool up);

@@ -8,16 +8,19 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
-#include "common/GzipDecompress.h"
 #include "common/ZarLogWidget.h"
 #include "common/AppEdition.h"
 #include "common/AppKeys.h"
 #include "common/AppState.h"
 #include "common/CommandLineArgs.h"
 #include "common/ZarMsgBox.h"
+#include "config/CfgDBCaptureUnitSettings.h"
+#include "config/CfgDBDesignDebugging.h"
 #include "scripting/PythonIntf.h"
 #include "unitclient/DcCfg.h"
 #include "unitclient/DcCfgList.h"
+#include "unitclient/DcDruneLink.h"
+#include "unitclient/DcGrpcClient.h"
 #include "unitclient/DruneClient.h"
 #include "unitclient/DruneIntf.h"
 
@@ -27,6 +30,7 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 
 #include <atomic>
@@ -180,12 +184,88 @@ class MainWindowApiUnitTest : public QObject
         context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(seconds));
     }
 
+    // Sends a project file as a single message that holds its name and
+    // data; whether the call ended.
+    bool SendInOneMessage(const char* name, const QByteArray& data, pythonGrpc::ProjectFileSendReply& reply)
+    {
+        return Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext context;
+            Deadline(context);
+            auto writer = s.ProjectFileSend(&context, &reply);
+            pythonGrpc::ProjectFileSendRequest piece;
+            piece.set_startoffile(true);
+            piece.set_filename(name);
+            piece.set_data(data.toStdString());
+            writer->Write(piece);
+            writer->WritesDone();
+            writer->Finish();
+        });
+    }
+
     QString SessionFolder() const
     {
         return unit->HomeFolder() + QStringLiteral("/sessions/session_%1").arg(StandinFixture::SessionUuid);
     }
 
     QString LogText() const { return window->Form()->zarLogWindow_Widget->toPlainText(); }
+
+    // Logs in through the API, takes the session and the IP the project
+    // describes; what failed, or an empty text.
+    QString Connect()
+    {
+        QString failed;
+        const bool called = Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            const auto step = [&](const char* what, const std::function<bool(grpc::ClientContext&)>& run) {
+                if (!failed.isEmpty())
+                    return;
+                grpc::ClientContext context;
+                Deadline(context);
+                if (!run(context))
+                    failed = QLatin1String(what);
+            };
+            step("open", [&](grpc::ClientContext& c) {
+                pythonGrpc::ProjectFileAction open;
+                open.set_open(true);
+                open.set_filename(project.toStdString());
+                pythonGrpc::Success answer;
+                return s.ProjectFile(&c, open, &answer).ok() && answer.success();
+            });
+            step("login", [&](grpc::ClientContext& c) {
+                pythonGrpc::DruneConnectionRequest login;
+                login.set_connect(true);
+                login.set_ipaddress("127.0.0.1");
+                login.set_username(StandinFixture::UserName.toStdString());
+                login.set_userpassword(StandinFixture::UserPassword.toStdString());
+                pythonGrpc::Success answer;
+                return s.DruneConnection(&c, login, &answer).ok() && answer.success();
+            });
+            step("session", [&](grpc::ClientContext& c) {
+                pythonGrpc::SessionConnectionRequest session;
+                session.set_connect(true);
+                session.set_uuid(StandinFixture::SessionUuid);
+                pythonGrpc::Success answer;
+                return s.SessionConnection(&c, session, &answer).ok() && answer.success();
+            });
+            step("ip", [&](grpc::ClientContext& c) {
+                pythonGrpc::IpConnectionRequest ip;
+                ip.set_connect(true);
+                pythonGrpc::Success answer;
+                return s.IpConnection(&c, ip, &answer).ok() && answer.success();
+            });
+            for (int attempt = 0; attempt < 20 && failed.isEmpty(); ++attempt) {
+                grpc::ClientContext context;
+                Deadline(context);
+                pythonGrpc::IpValidReply valid;
+                if (s.IpValid(&context, pythonGrpc::Empty(), &valid).ok() && valid.valid())
+                    return;
+            }
+            if (failed.isEmpty())
+                failed = QStringLiteral("ip valid");
+        });
+        if (!called)
+            return QStringLiteral("no answer");
+        return failed.isEmpty() ? failed : failed + QLatin1Char('\n') + LogText().right(2000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -234,56 +314,8 @@ private Q_SLOTS:
             grpc::InsecureChannelCredentials()));
 
         // Logged in, on the session, with the IP the project describes.
-        QString failed;
-        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
-            const auto step = [&](const char* what, const std::function<bool(grpc::ClientContext&)>& run) {
-                if (!failed.isEmpty())
-                    return;
-                grpc::ClientContext context;
-                Deadline(context);
-                if (!run(context))
-                    failed = QLatin1String(what);
-            };
-            step("open", [&](grpc::ClientContext& c) {
-                pythonGrpc::ProjectFileAction open;
-                open.set_open(true);
-                open.set_filename(project.toStdString());
-                pythonGrpc::Success answer;
-                return s.ProjectFile(&c, open, &answer).ok() && answer.success();
-            });
-            step("login", [&](grpc::ClientContext& c) {
-                pythonGrpc::DruneConnectionRequest login;
-                login.set_connect(true);
-                login.set_ipaddress("127.0.0.1");
-                login.set_username(StandinFixture::UserName.toStdString());
-                login.set_userpassword(StandinFixture::UserPassword.toStdString());
-                pythonGrpc::Success answer;
-                return s.DruneConnection(&c, login, &answer).ok() && answer.success();
-            });
-            step("session", [&](grpc::ClientContext& c) {
-                pythonGrpc::SessionConnectionRequest session;
-                session.set_connect(true);
-                session.set_uuid(StandinFixture::SessionUuid);
-                pythonGrpc::Success answer;
-                return s.SessionConnection(&c, session, &answer).ok() && answer.success();
-            });
-            step("ip", [&](grpc::ClientContext& c) {
-                pythonGrpc::IpConnectionRequest ip;
-                ip.set_connect(true);
-                pythonGrpc::Success answer;
-                return s.IpConnection(&c, ip, &answer).ok() && answer.success();
-            });
-            for (int attempt = 0; attempt < 20 && failed.isEmpty(); ++attempt) {
-                grpc::ClientContext context;
-                Deadline(context);
-                pythonGrpc::IpValidReply valid;
-                if (s.IpValid(&context, pythonGrpc::Empty(), &valid).ok() && valid.valid())
-                    return;
-            }
-            if (failed.isEmpty())
-                failed = QStringLiteral("ip valid");
-        }));
-        QVERIFY2(failed.isEmpty(), qPrintable(failed + QLatin1Char('\n') + LogText().right(2000)));
+        const QString failed = Connect();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void cleanupTestCase()
@@ -403,8 +435,8 @@ private Q_SLOTS:
             pythonGrpc::GetDruneFileReply piece;
             while (reader->Read(&piece)) {
                 allOk = allOk && piece.success().success();
-                // Each piece is one compressed stream, as the unit sends it.
-                received += GzipDecompress(piece.data().data(), piece.data().size());
+                // The pieces are the file's own bytes.
+                received += QByteArray::fromStdString(piece.data());
             }
             allOk = allOk && reader->Finish().ok();
         }));
@@ -413,11 +445,11 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(onUnit));
     }
 
-    // A project file sent by the caller lands in the session's folder on
-    // the unit ("HOME" there, whatever the current folder): whole when the
-    // caller ended its stream, also when the first message carries the
-    // data; a stream cut off after its first MiB leaves the file that was
-    // there as it was.
+    // A project file sent by the caller lands in the session's folder of
+    // the unit's home folder on this machine ("HOME", whatever the current
+    // folder): whole when the caller ended its stream, also when the first
+    // message carries the data; a stream cut off after its first MiB
+    // leaves the file that was there as it was.
     void projectFileSendWritesWholeFilesOnly()
     {
         QByteArray whole(3 << 20, Qt::Uninitialized);
@@ -465,21 +497,33 @@ private Q_SLOTS:
         QVERIFY(StandinFixture::ReadLocal(target) == whole);
 
         // Name and data in one message.
-        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
-            grpc::ClientContext context;
-            Deadline(context);
-            auto writer = s.ProjectFileSend(&context, &reply);
-            pythonGrpc::ProjectFileSendRequest piece;
-            piece.set_startoffile(true);
-            piece.set_filename("one.dpf");
-            piece.set_data("<?xml version=\"1.0\"?>\n<Cfg/>\n");
-            writer->Write(piece);
-            writer->WritesDone();
-            writer->Finish();
-        }));
+        QVERIFY(SendInOneMessage("one.dpf", "<?xml version=\"1.0\"?>\n<Cfg/>\n", reply));
         QVERIFY(reply.success().success());
         QCOMPARE(StandinFixture::ReadLocal(SessionFolder() + QStringLiteral("/one.dpf")),
                  QByteArray("<?xml version=\"1.0\"?>\n<Cfg/>\n"));
+    }
+
+    // The session's folder is in the unit's home folder on this machine
+    // (ZAR_TEST_UNIT_HOME here): one that cannot be written fails the call,
+    // naming the folder and why.
+    void projectFileSendSaysWhenTheFolderCannotBeWritten()
+    {
+        QTemporaryDir outer;
+        const QString blocker = outer.filePath(QStringLiteral("a-file"));
+        // Below a plain file nothing can be made, not even by root.
+        QVERIFY(StandinFixture::WriteLocal(blocker, "not a folder"));
+        const QString home = blocker + QStringLiteral("/home");
+        qputenv("ZAR_TEST_UNIT_HOME", home.toUtf8());
+        auto restore = qScopeGuard([&] { qputenv("ZAR_TEST_UNIT_HOME", unit->HomeFolder().toUtf8()); });
+        pythonGrpc::ProjectFileSendReply reply;
+        QVERIFY(SendInOneMessage("blocked.dpf", "<?xml version=\"1.0\"?>\n<Cfg/>\n", reply));
+        QVERIFY(!reply.success().success());
+        const QString folder = home + QStringLiteral("/sessions/session_%1").arg(StandinFixture::SessionUuid);
+        QCOMPARE(QString::fromStdString(reply.success().errmsg()),
+                 QStringLiteral("Failed to open project file '%1/blocked.dpf' for write: the folder '%1' cannot be "
+                                "written ('%2' is a file, not a folder).")
+                     .arg(folder, blocker));
+        QCOMPARE(StandinFixture::ReadLocal(blocker), QByteArray("not a folder"));
     }
 
     // A large project file goes through a temporary file, not through
@@ -618,18 +662,7 @@ private Q_SLOTS:
         const QByteArray content = StandinFixture::ReadLocal(project);
         QVERIFY(!content.isEmpty());
         pythonGrpc::ProjectFileSendReply reply;
-        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
-            grpc::ClientContext context;
-            Deadline(context);
-            auto writer = s.ProjectFileSend(&context, &reply);
-            pythonGrpc::ProjectFileSendRequest piece;
-            piece.set_startoffile(true);
-            piece.set_filename("sent.dpf");
-            piece.set_data(content.toStdString());
-            writer->Write(piece);
-            writer->WritesDone();
-            writer->Finish();
-        }));
+        QVERIFY(SendInOneMessage("sent.dpf", content, reply));
         QVERIFY2(reply.success().success(), reply.success().errmsg().c_str());
         const std::string unitName = reply.filename();
         QCOMPARE(QString::fromStdString(unitName),
@@ -646,6 +679,97 @@ private Q_SLOTS:
         QVERIFY2(answer.success(), answer.errmsg().c_str());
         QCOMPARE(AppState::Instance()->value(AppKey::ProjectFilePath).toString(),
                  QFileInfo(SessionFolder() + QStringLiteral("/sent.dpf")).absoluteFilePath());
+    }
+
+    // A unit that stops answering during a capture: a download asked for
+    // meanwhile says that the unit could not be reached (not that the file
+    // is missing); the capture the tracking gives up on reads as not
+    // received, never as done, also once the unit answers again. Last of
+    // the cases: the program has let the unit go.
+    void unitThatStopsAnsweringIsSaidSo()
+    {
+        const QString onUnit = unit->HomeFolder() + QStringLiteral("/scripts/there.txt");
+        QVERIFY(StandinFixture::WriteLocal(onUnit, "there"));
+        // The capture stays in "Capturing" until it is stopped.
+        QVERIFY(StandinFixture::WriteLocal(unit->StorageFolder() + QStringLiteral("/capture-faults.json"),
+                                           "{\"holdInState\":3}"));
+        const QString notReceived = QStringLiteral("Not received: the Drune could not be reached");
+        const auto state = [&] {
+            std::string text;
+            Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+                grpc::ClientContext context;
+                Deadline(context);
+                pythonGrpc::CaptureState reply;
+                s.GetCaptureState(&context, pythonGrpc::Empty(), &reply);
+                text = reply.state();
+            });
+            return QString::fromStdString(text);
+        };
+        const auto download = [&](pythonGrpc::Success& last) {
+            Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+                grpc::ClientContext context;
+                Deadline(context);
+                pythonGrpc::GetDruneFileRequest request;
+                request.set_filename("HOME/scripts/there.txt");
+                auto reader = s.GetDruneFile(&context, request);
+                pythonGrpc::GetDruneFileReply piece;
+                while (reader->Read(&piece))
+                    last = piece.success();
+                reader->Finish();
+            });
+        };
+        pythonGrpc::Success answer;
+        QVERIFY(Call([&](pythonGrpc::PythonGrpc::Stub& s) {
+            grpc::ClientContext configure;
+            Deadline(configure);
+            pythonGrpc::CaptureConfigRequest config;
+            config.set_cuname(unitName.toStdString());
+            s.CaptureConfig(&configure, config, &answer);
+            if (!answer.success())
+                return;
+            grpc::ClientContext start;
+            Deadline(start);
+            pythonGrpc::CaptureStartRequest run;
+            run.set_cuname(unitName.toStdString());
+            run.set_forced(true);
+            s.CaptureStart(&start, run, &answer);
+        }));
+        QVERIFY2(answer.success(), answer.errmsg().c_str());
+        QVERIFY(ZarTest::WaitFor([&] { return state() == QStringLiteral("Capturing..."); }, 20000));
+
+        // Each read of the unit waits half a second at most from now on.
+        ZarResV<DcDruneLink*> link = window->Unit()->GetLink();
+        QVERIFY(!link.HasError());
+        // The program lets the link go while the unit does not answer.
+        const std::shared_ptr<DcGrpcClient> client = link.value->SharedGrpc();
+        client->SetDeadline(500);
+        auto restore = qScopeGuard([&] {
+            unit->Resume();
+            client->SetDeadline(DcGrpcClient::DefaultDeadlineMs);
+            QFile::remove(unit->StorageFolder() + QStringLiteral("/capture-faults.json"));
+        });
+        QVERIFY(unit->Pause());
+        pythonGrpc::Success last;
+        download(last);
+        QVERIFY(!last.success());
+        const QString message = QString::fromStdString(last.errmsg());
+        QVERIFY2(message.startsWith(QLatin1String("File HOME/scripts/there.txt could not be read: the Drune could "
+                                                  "not be reached.")),
+                 qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("not found")), qPrintable(message));
+
+        QVERIFY2(ZarTest::WaitFor([&] { return state() == notReceived; }, 60000), qPrintable(state()));
+        // The unit answers again (the program let its link go meanwhile):
+        // the capture that was not received still reads so.
+        QVERIFY(unit->Resume());
+        DcGrpcClient probe;
+        VERIFY_OK(probe.CreateStub(QHostAddress(QHostAddress::LocalHost), unit->DmtPort()));
+        QVERIFY(ZarTest::WaitFor([&] {
+            QString message;
+            bool up = false;
+            return !probe.GetInitState(message, up).HasError() && up;
+        }));
+        QCOMPARE(state(), notReceived);
     }
 };
 

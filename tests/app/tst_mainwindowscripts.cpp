@@ -607,8 +607,10 @@ private Q_SLOTS:
         auto restore = qScopeGuard([this] { window->Project()->SetSessionTargetFolder(QString()); });
         const ScriptCmdReply reply = Transfer(QStringLiteral("sent.dpf"), "<Cfg/>");
         QCOMPARE(reply.code(), int(0x80010001u));
-        QCOMPARE(reply.message(),
-                 QStringLiteral("Failed to open project file '%1/sent.dpf' for write").arg(folder));
+        QVERIFY2(reply.message().startsWith(QStringLiteral("Failed to open project file '%1/sent.dpf' for write: the "
+                                                           "folder '%1' cannot be written (")
+                                                .arg(folder)),
+                 qPrintable(reply.message()));
         QCOMPARE(Listing(outer.path()), QStringList());
 
         // Without a connected session there is no folder to write into.

@@ -292,23 +292,42 @@ private Q_SLOTS:
         QFETCH(int, platform);
         QFETCH(bool, enabled);
         StepPage f(flow, platform);
+        f.project.CoreInsertion()->LinkSettings()->Fpga().SetFamily(QStringLiteral("Kintex UltraScale+"));
         f.Records()->SetIpTopology(1);
         f.page.RefreshCaptureUnits();
         QCOMPARE(f.units->SetCrossTriggering(true), 0);
-        QCOMPARE(f.Child<QComboBox>("crossTriggeringIpTopology_comboBox")->isEnabled(), enabled);
-        if (flow == 0)
+        auto* topology = f.Child<QComboBox>("crossTriggeringIpTopology_comboBox");
+        QCOMPARE(topology->isEnabled(), enabled);
+        if (flow == 0) {
             QCOMPARE(f.Records()->IpTopology(), 0);
+            // The page's own control says why, and so does its refusal.
+            QCOMPARE(topology->toolTip(),
+                     QStringLiteral("The netlist flow has the single_ip cross-triggering topology only."));
+            QCOMPARE(f.units->SetCrossTriggeringTopology(QStringLiteral("multiple_ips")), -1);
+            QCOMPARE(f.Records()->IpTopology(), 0);
+        }
     }
 
+    // A 7-series device has no cross-triggering: the box goes off (the
+    // record is left alone) and is disabled with the reason; switching it
+    // on is refused.
     void sevenSeriesHasNoCrossTriggering()
     {
         StepPage f;
-        f.units->SetCrossTriggering(true);
+        f.project.CoreInsertion()->LinkSettings()->Fpga().SetFamily(QStringLiteral("Kintex UltraScale"));
+        f.units->DeviceChanged();
+        QCOMPARE(f.units->SetCrossTriggering(true), 0);
         f.project.CoreInsertion()->LinkSettings()->Fpga().SetFamily(QStringLiteral("Kintex-7"));
         f.units->DeviceChanged();
         QCheckBox* enable = f.Child<QCheckBox>("crossTriggeringEnable_checkBox");
         QVERIFY(!enable->isChecked());
         QVERIFY(!enable->isEnabled());
+        QCOMPARE(enable->toolTip(), QStringLiteral("Cross-triggering is not available for the Kintex-7 family: it "
+                                                   "needs an UltraScale, UltraScale+ or Versal device."));
+        QCOMPARE(f.units->SetCrossTriggering(true), -1);
+        QVERIFY(!enable->isChecked());
+        QCOMPARE(f.units->SetCrossTriggering(false), 0);
+        QVERIFY(!f.Records()->CrossTriggeringEnabled());
     }
 
     void counterChoiceForASingleIp()

@@ -420,6 +420,8 @@ private Q_SLOTS:
     void crossTriggeringSettings()
     {
         ScriptedPage f;
+        f.project.CoreInsertion()->LinkSettings()->Fpga().SetFamily(QStringLiteral("Virtex UltraScale+"));
+        f.page.CaptureUnitsPage()->DeviceChanged();
         const QString base = QStringLiteral("capture_configuration.capture_units.");
         QCOMPARE(f.Ok("set_property", base + "cross_triggering", "true"), QStringLiteral("Set cross-triggering to true."));
         QCOMPARE(f.Ok("get_property", base + "cross_triggering"), QStringLiteral("true"));
@@ -438,6 +440,29 @@ private Q_SLOTS:
         QCOMPARE(f.Refused("set_property", base + "cross_triggering_counter", "fast"),
                  QStringLiteral("Parameter fast is invalid!"));
         QCOMPARE(f.Refused("set_property", base + "cross_triggering", "1"), QStringLiteral("Parameter 1 is invalid!"));
+    }
+
+    // What the project cannot hold is refused with the reason the page
+    // applies when it loads it, and the records keep what they held; what
+    // it can hold is taken.
+    void crossTriggeringTheProjectCannotHold()
+    {
+        ScriptedPage f(0);
+        f.project.CoreInsertion()->LinkSettings()->Fpga().SetFamily(QStringLiteral("Artix-7"));
+        f.page.CaptureUnitsPage()->DeviceChanged();
+        const QString base = QStringLiteral("capture_configuration.capture_units.");
+        QCOMPARE(f.Refused("set_property", base + "cross_triggering", "true"),
+                 QStringLiteral("Cross-triggering is not available for the Artix-7 family: it needs an UltraScale, "
+                                "UltraScale+ or Versal device."));
+        QCOMPARE(f.Ok("get_property", base + "cross_triggering"), QStringLiteral("false"));
+        QVERIFY(!f.Units()->CrossTriggeringEnabled());
+        QCOMPARE(f.Refused("set_property", base + "cross_triggering_topology", "multiple_ips"),
+                 QStringLiteral("The netlist flow has the single_ip cross-triggering topology only."));
+        QCOMPARE(f.Ok("get_property", base + "cross_triggering_topology"), QStringLiteral("single_ip"));
+        QCOMPARE(f.Units()->IpTopology(), 0);
+        QCOMPARE(f.Ok("set_property", base + "cross_triggering", "false"), QStringLiteral("Set cross-triggering to false."));
+        QCOMPARE(f.Ok("set_property", base + "cross_triggering_topology", "single_ip"),
+                 QStringLiteral("Set cross-triggering topology to single_ip."));
     }
 
     void captureUnitsByName()

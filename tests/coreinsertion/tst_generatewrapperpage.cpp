@@ -164,8 +164,8 @@ private Q_SLOTS:
         QCOMPARE(selects.count(), 1);
     }
 
-    // "execute start" replies at once with an empty result; the run goes
-    // on, and at its end the rows show their times and full bars.
+    // "execute start" replies once the run has ended, with its outcome:
+    // the wrapper files are there, the rows show their times and full bars.
     void scriptStartRunsToTheEnd()
     {
         PageProject p;
@@ -173,10 +173,10 @@ private Q_SLOTS:
         page.SetConfiguration(&p.project);
         QSignalSpy logs(&page, &GenerateWrapper::Log);
         int code = -1;
-        QCOMPARE(Execute(page.ScriptContext(), "execute", "generate_wrapper.start", QString(), &code), QString());
+        QCOMPARE(Execute(page.ScriptContext(), "execute", "generate_wrapper.start", QString(), &code),
+                 QStringLiteral("Successfully created the IP wrapper"));
         QCOMPARE(code, 0);
-        QVERIFY(page.Running());
-        QVERIFY(ZarTest::WaitFor([&] { return !page.Running(); }, 30000));
+        QVERIFY(!page.Running());
         QVERIFY(QFileInfo::exists(p.Out() + QStringLiteral("/dbg_core_dummy.vhd")));
         QVERIFY(QFileInfo::exists(p.Out() + QStringLiteral("/dbg_wrapper.vo")));
         for (int i = 0; i < 6; ++i) {
@@ -189,17 +189,19 @@ private Q_SLOTS:
     }
 
     // A failing run marks its row and leaves the later ones alone; the
-    // page keeps the code (the script's reply came before the run ended).
+    // script's reply is the failed step's code with the reason.
     void failedRunMarksItsRow()
     {
         PageProject p;
         p.Run()->SetIpInstanceName(QString());
         GenerateWrapper page;
         page.SetConfiguration(&p.project);
-        int code = -1;
-        Execute(page.ScriptContext(), "execute", "generate_wrapper.start", QString(), &code);
-        QCOMPARE(code, 0);
-        QVERIFY(ZarTest::WaitFor([&] { return !page.Running(); }, 30000));
+        int code = 0;
+        const QString message = Execute(page.ScriptContext(), "execute", "generate_wrapper.start", QString(), &code);
+        QCOMPARE(code, int(0x8003041cu));
+        QVERIFY2(message.startsWith(QLatin1String("Failed to create the IP wrapper\n")), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("Message id : 0x8003041c")), qPrintable(message));
+        QVERIFY(!page.Running());
         QCOMPARE(page.LastResult(), int(0x8003041cu));
         QProgressBar* first = page.Progress()->Row(0)->Bar();
         QCOMPARE(first->value(), first->maximum() / 2);
@@ -278,25 +280,25 @@ private Q_SLOTS:
         steps.SetCfg(&p.project, false);
         steps.RefreshCaptureUnits();
         GenerateWrapper* page = steps.GenerateWrapperPage();
-        int code = 0;
-        QCOMPARE(Execute(steps.ScriptContext(), "execute", "core_insertion.generate_wrapper.start", QString(), &code),
-                 QString());
-        QCOMPARE(code, 0);
+        QSignalSpy logs(page, &GenerateWrapper::Log);
+        page->StartGeneration();
         QVERIFY(page->Running());
         QCOMPARE(p.project.WorkInProgress(), GenerateWrapper::WorkName);
         QVERIFY(!steps.LinkCfgPage()->isEnabled());
         QVERIFY(!steps.CaptureUnitsPage()->isEnabled());
+        int code = 0;
         QCOMPARE(Execute(steps.ScriptContext(), "execute", "core_insertion.run_insertion.start", QString(), &code),
                  QStringLiteral("The Zarnith IP insertion cannot start while the IP wrapper generation is running: it "
                                 "works on the current project. Try again once it has ended."));
         QCOMPARE(code, -1);
         QVERIFY(!steps.RunInsertionPage()->IsRunning());
-        // A second start is still only ignored.
+        // A script's start while the run goes on starts nothing more: it
+        // waits for that run and answers its outcome.
         QCOMPARE(Execute(steps.ScriptContext(), "execute", "core_insertion.generate_wrapper.start", QString(), &code),
-                 QString());
+                 QStringLiteral("Successfully created the IP wrapper"));
         QCOMPARE(code, 0);
-
-        QVERIFY(ZarTest::WaitFor([&] { return !page->Running(); }, 30000));
+        QVERIFY(!page->Running());
+        QCOMPARE(StepCount(logs, QStringLiteral("Checking configuration...")), 1);
         QCOMPARE(page->LastResult(), 0);
         QCOMPARE(p.project.WorkInProgress(), QString());
         QVERIFY(steps.LinkCfgPage()->isEnabled());

@@ -176,19 +176,36 @@ private Q_SLOTS:
     }
 
     // Without probes the panel warns (logged while boxes are off) and sends
-    // nothing; the reply is the same.
-    void configureWithoutProbes()
+    // nothing: configure, start and single fail with that warning, and a
+    // start waits for no progress.
+    void withoutProbesNothingIsSent_data()
     {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("configure") << QStringLiteral("capture_control.configure");
+        QTest::newRow("start") << QStringLiteral("capture_control.start");
+        QTest::newRow("single") << QStringLiteral("capture_control.single");
+    }
+    void withoutProbesNothingIsSent()
+    {
+        QFETCH(QString, action);
         ScriptPanel f(false);
         QSignalSpy configure(f.panel.get(), &CaptureSettingsWidget::Configure);
+        QSignalSpy start(f.panel.get(), &CaptureSettingsWidget::Start);
+        QSignalSpy log(f.panel.get(), &CaptureSettingsWidget::Log);
         QSignalSpy boxes(ZarMsgBox::Instance(), &ZarMsgBox::MessageChannel);
-        const ScriptCmdReply reply = f.Cmd(Execute, QStringLiteral("capture_control.configure"));
-        QCOMPARE(reply.code(), 0);
-        QCOMPARE(reply.result(), QStringLiteral("Configured capture."));
+        const ScriptCmdReply reply = f.Cmd(Execute, action);
+        QCOMPARE(reply.code(), -1);
+        QCOMPARE(reply.message(), QStringLiteral("A capture can not be started if no probes are defined."));
         QCOMPARE(configure.count(), 0);
+        QCOMPARE(start.count(), 0);
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.first().at(0).toString().contains(QStringLiteral("no probes are defined")));
+        // No wait for a progress that cannot come.
+        QCOMPARE(log.count(), 0);
+    }
 
+    void configureSendsWithProbes()
+    {
         ScriptPanel g;
         QSignalSpy configured(g.panel.get(), &CaptureSettingsWidget::Configure);
         QCOMPARE(g.Cmd(Execute, QStringLiteral("capture_control.configure")).result(),
@@ -296,6 +313,51 @@ private Q_SLOTS:
             QVERIFY(f.Cmd(Get, full).result() != value);
         else
             QCOMPARE(f.Cmd(Get, full).result(), readBack);
+    }
+
+    // A counter the capture unit does not have is refused when it is
+    // switched on, with the reason, and the record stays off (the page's
+    // load would switch it off); switching it off is taken.
+    void countersTheCaptureUnitDoesNotHave_data()
+    {
+        QTest::addColumn<int>("counterWidth");
+        QTest::addColumn<bool>("storageQualification");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("trigger counter without a counter width")
+            << 0 << true << "trigger.trigger_counter_enable"
+            << "Capture unit \"%1\" has no trigger counter: its event counter width is 0.";
+        QTest::newRow("qualification counter without a counter width")
+            << 0 << true << "trigger.qualification_counter_enable"
+            << "Capture unit \"%1\" has no qualification counter: its event counter width is 0.";
+        QTest::newRow("qualification counter without storage qualification")
+            << 16 << false << "trigger.qualification_counter_enable"
+            << "Capture unit \"%1\" has no qualification counter: it has no storage qualification.";
+    }
+    void countersTheCaptureUnitDoesNotHave()
+    {
+        QFETCH(int, counterWidth);
+        QFETCH(bool, storageQualification);
+        QFETCH(QString, path);
+        QFETCH(QString, refusal);
+        CfgDB project;
+        AddCaptureUnits(project, 1, {{"bus", 8, true, true}}, CaptureRoad::Serial, CaptureRoad::LogicalUnit);
+        CfgDBCaptureUnit* unit = project.CoreInsertion()->CaptureUnits()->CaptureUnitAt(0);
+        unit->SetCounterWidth(counterWidth);
+        unit->SetStorageQualification(storageQualification);
+        CfgDBCaptureSettings& settings = project.DesignDebugging()->CaptureUnitSettingsAt(0)->CaptureSettings();
+        CaptureSettingsWidget panel;
+        panel.SetCaptureUnit(project.CoreInsertion(), unit, project.DesignDebugging()->CaptureUnitSettingsAt(0));
+        panel.UpdateFromSettings();
+        const QString full = QStringLiteral("capture_control.") + path;
+        ScriptCmdReply reply = Run(*panel.ScriptContext(), Set, full, QStringLiteral("true"));
+        QCOMPARE(reply.code(), -1);
+        QCOMPARE(reply.message(), refusal.arg(unit->DisplayName()));
+        QCOMPARE(Run(*panel.ScriptContext(), Get, full).result(), QStringLiteral("false"));
+        QVERIFY(!settings.TriggerCounterEnable());
+        QVERIFY(!settings.QualificationCounterEnable());
+        reply = Run(*panel.ScriptContext(), Set, full, QStringLiteral("false"));
+        QCOMPARE(reply.code(), 0);
     }
 
     // Sets reach the project's record, as the panel's own edits do.

@@ -415,11 +415,13 @@ private Q_SLOTS:
         CaptureProgress overflow = plain;
         overflow.overflow = true;
         QTest::newRow("overflow") << overflow << "Done with overflow" << true << 1 << true;
-        // Never downloaded: the capture stays on the unit.
+        // Never received: the capture stays on the unit, and it is not
+        // told as done.
         CaptureProgress lost = plain;
         lost.networkError = true;
         lost.captureAborted = true;
-        QTest::newRow("network error") << lost << "Done (network error)" << false << 0 << false;
+        QTest::newRow("unit not reached")
+            << lost << "Not received: the Drune could not be reached" << true << 0 << false;
     }
     void doneReports()
     {
@@ -441,7 +443,10 @@ private Q_SLOTS:
         QCOMPARE(deleted.count(), deletions);
         if (deletions)
             QCOMPARE(deleted.first().at(1).toBool(), updateSdf);
-        QCOMPARE(Child<QProgressBar64>(f.panel.get(), "progress_progressBar")->Value64(), qint64(100));
+        // A finished capture shows a full bar; one not received keeps what
+        // the unit last reported.
+        QCOMPARE(Child<QProgressBar64>(f.panel.get(), "progress_progressBar")->Value64(),
+                 report.networkError ? qint64(1024) : qint64(100));
     }
 
     // With manual download the capture waits on the unit until the user

@@ -297,7 +297,8 @@ private Q_SLOTS:
         running.captureUnitIndex = 1;
         page->Progress(running, progress);
 
-        QVERIFY(unitPage->CaptureSettings()->StatusText().startsWith(QStringLiteral("Done")));
+        // Not received, never told as done.
+        QCOMPARE(unitPage->CaptureSettings()->StatusText().startsWith(QStringLiteral("Done")), !networkError);
         if (!written) {
             QVERIFY(PointerFiles().isEmpty());
             QCOMPARE(record.SdfFile(), QStringLiteral("/earlier/capture.sdf"));

@@ -242,7 +242,7 @@ private Q_SLOTS:
     // offline state while the units are checked again.
     void unitLostDuringTheCaptureFailsTheRun()
     {
-        client2->SetStateSequence({"Capturing", "Done (network error)"});
+        client2->SetStateSequence({"Capturing", "Not received: the Drune could not be reached"});
         for (HSession* session : capture->Sessions()->Items())
             session->SetState(HSession::Ready);
         QVERIFY(!capture->StartCapture(1, 1000, false, 0).HasError());

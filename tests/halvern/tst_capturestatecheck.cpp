@@ -380,7 +380,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("lost");
         QTest::addColumn<QString>("logged");
         QTest::newRow("done") << "Done" << false << false << false << "";
-        QTest::newRow("unit lost: the client's network error")
+        QTest::newRow("unit lost: the client did not receive the capture")
+            << "Not received: the Drune could not be reached" << false << true << true
+            << "2 Lost Drune 'Alpha' during the capture: capture unit A ended in state \"Not received: the Drune "
+               "could not be reached\".";
+        QTest::newRow("unit lost: a client of the earlier release")
             << "Done (network error)" << false << true << true
             << "2 Lost Drune 'Alpha' during the capture: capture unit A ended in state \"Done (network error)\".";
         QTest::newRow("unit lost with overflow") << "Done (network error) with overflow" << false << true << true

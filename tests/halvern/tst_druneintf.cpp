@@ -297,23 +297,27 @@ private Q_SLOTS:
                  QStringLiteral("Failed to send project file '%1'.\nERROR: Disk full. (0x80020001)").arg(path));
     }
 
-    void logFileInflated()
+    // The instance sends the log file's own bytes in pieces: joined they
+    // are the file, also where a piece ends inside a character.
+    void logFileJoinedFromItsPieces()
     {
-        const QByteArray text = "line one\nzweite Zeile \xc3\xa4\nline three\n";
+        // 46 bytes: the second piece begins with the second byte of the a umlaut.
+        const QByteArray text = "line one\nzweite Zeile \xc3\xa4\nline three, and more\n";
+        QCOMPARE(text.mid(text.size() / 2, 1), QByteArray("\xa4"));
         unit->SetLog(text);
         QBuffer out;
         QVERIFY(out.open(QIODevice::WriteOnly));
         QVERIFY(intf->GetLogFile(QStringLiteral("client.log"), &out).IsEmpty());
-        QCOMPARE(QString::fromLocal8Bit(out.data()), QString::fromUtf8(text));
+        QCOMPARE(out.data(), text);
 
-        // A chunk that does not inflate ends the read; what came before stays.
+        // A stream that breaks off fails; what came before stays.
         unit->SetLog(text, true);
-        QBuffer damaged;
-        QVERIFY(damaged.open(QIODevice::WriteOnly));
-        ZarRes res = intf->GetLogFile(QStringLiteral("client.log"), &damaged);
+        QBuffer cut;
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        ZarRes res = intf->GetLogFile(QStringLiteral("client.log"), &cut);
         QCOMPARE(res.Codes(), QList<quint32>({0x83003023u}));
-        QCOMPARE(QString::fromLocal8Bit(damaged.data()), QString::fromUtf8(text));
-        QVERIFY(damaged.isOpen());
+        QCOMPARE(cut.data(), text.left(text.size() / 2));
+        QVERIFY(cut.isOpen());
 
         unit->Refuse(QStringLiteral("GetDruneFile"), qint32(0x80020002), QStringLiteral("No log file."));
         QBuffer refused;

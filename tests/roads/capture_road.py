@@ -49,7 +49,6 @@ import sys
 import threading
 import time
 import uuid
-import zlib
 
 # The design of the stand-in unit (standins/unit/StandinDesign.h), seed 0:
 # every signal a function of the clock count t since the start of the run.
@@ -214,11 +213,8 @@ def fetch(stub, pb, name, left):
     data = b""
     for message in stub.GetDruneFile(pb.GetDruneFileRequest(fileName=name), timeout=left()):
         checked("GetDruneFile", message.success)
-        # Every piece is one whole zlib or gzip stream, as the unit sends it.
-        try:
-            data += zlib.decompress(message.data, 32 + zlib.MAX_WBITS)
-        except zlib.error as error:
-            raise RoadError("a piece of %s does not inflate: %s" % (name, error))
+        # The pieces are the file's own bytes: joined, they are the file.
+        data += message.data
     return data
 
 
@@ -306,7 +302,8 @@ def run(args, stub, pb):
                         and stub.GetStoredCaptures(pb.Empty(), timeout=left()).value == args.captures):
                     say("step leave %d captures pending" % args.captures)
                     return None
-                if "error" in state or "aborted" in state or state == "Idle":
+                if ("error" in state or "aborted" in state or state == "Idle"
+                        or state.startswith("Not received")):
                     raise RoadError("the capture ended in state \"%s\"" % state)
                 time.sleep(0.05)
     finally:

@@ -345,10 +345,10 @@ private Q_SLOTS:
         // none), so that the kill lands there however late the test sees
         // the line.
         QTest::addColumn<int>("hold");
-        QTest::newRow("unit killed while capturing")
-            << "unit" << "state Capturing..." << "the capture ended in state \"Done (network error)\"" << 3;
-        QTest::newRow("unit killed during the download")
-            << "unit" << "state Transferring data..." << "the capture ended in state \"Done (network error)\"" << 5;
+        const QString notReceived =
+            QStringLiteral("the capture ended in state \"Not received: the Drune could not be reached\"");
+        QTest::newRow("unit killed while capturing") << "unit" << "state Capturing..." << notReceived << 3;
+        QTest::newRow("unit killed during the download") << "unit" << "state Transferring data..." << notReceived << 5;
         QTest::newRow("unit killed while the export is fetched")
             << "unit" << "step fetch" << "GetDruneFile failed" << 0;
         QTest::newRow("unit client killed while the script waits")

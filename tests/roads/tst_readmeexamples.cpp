@@ -198,12 +198,23 @@ private Q_SLOTS:
                            ZarTest::BinaryDir() + QStringLiteral("/tests/scripting/python"));
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.setProcessEnvironment(environment);
+        client.setWorkingDirectory(folder.path());
         client.start(python, {folder.filePath(QStringLiteral("capture.py")), QString::number(port)});
         const QString output = WaitForEnd(client, 120000);
         QCOMPARE(client.exitCode(), 0);
         QVERIFY2(output.contains(QStringLiteral("capture state: Done\n")), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("stored captures: 1\n")), qPrintable(output));
-        QVERIFY(QFile::exists(unit->HomeFolder() + QStringLiteral("/sessions/session_1/demo/cu0_dg0.sdf")));
+        QVERIFY2(output.contains(QStringLiteral("downloaded: HOME/sessions/session_1/demo/cu0_dg0.sdf\n")),
+                 qPrintable(output));
+        // The download is the unit's database, byte for byte.
+        const QString onUnit = unit->HomeFolder() + QStringLiteral("/sessions/session_1/demo/cu0_dg0.sdf");
+        QFile stored(onUnit);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QFile downloaded(folder.filePath(QStringLiteral("cu0_dg0.sdf")));
+        QVERIFY(downloaded.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(downloaded.readAll() == bytes);
         // The example's Close ends the program.
         const QString said = QString::fromLocal8Bit(program.readAll()) + WaitForEnd(program, 30000);
         QVERIFY(program.state() == QProcess::NotRunning);

@@ -4,7 +4,6 @@
 
 #include "tests/unitclient/ClientFixture.h"
 
-#include "common/GzipDecompress.h"
 #include "common/ScriptCmdExtensions.h"
 #include "scripting/SceStreams.h"
 
@@ -174,9 +173,8 @@ private Q_SLOTS:
         for (size_t i = 0; i < fileWriter.messages.size(); ++i) {
             QVERIFY(fileWriter.messages[i].success().success());
             QCOMPARE(quint32(fileWriter.messages[i].progress()), oracle.at(int(i)));
-            // Each piece is passed on as the unit sent it: one zlib stream.
-            const std::string& piece = fileWriter.messages[i].data();
-            received += GzipDecompress(piece.data(), piece.size());
+            // Each piece is the slice's bytes of the file, inflated.
+            received += QByteArray::fromStdString(fileWriter.messages[i].data());
         }
         QCOMPARE(received, content);
 
