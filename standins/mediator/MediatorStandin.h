@@ -32,6 +32,8 @@
 #include <mutex>
 #include <thread>
 
+class CallerConnections;
+class MediatorSpawner;
 class MediatorStandinService;
 class QFile;
 
@@ -167,7 +169,7 @@ private:
     // program comes with it (errorOutput).
     int StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
                      QString* error, const QString& callerUuid, bool otherMachines, const QStringList& environment,
-                     qint64* pid, std::shared_ptr<QFile>* errorOutput);
+                     qint64* pid, std::shared_ptr<QFile>* errorOutput, std::shared_ptr<CallerConnections>* callers);
     // Ends programs it started: asks each to end (an interrupt, and for the
     // fusion tool, which takes the first as an abort, a second one), kills
     // what still runs after EndWaitMs, and reaps them.
@@ -188,9 +190,13 @@ private:
         qint64 since = 0;  // ms of the watch clock: start, or last connection seen
         // What it writes to its error output, relayed to the mediator's.
         std::shared_ptr<QFile> errorOutput;
+        // The connections on which it served its caller.
+        std::shared_ptr<CallerConnections> callers;
     };
 
     std::unique_ptr<MediatorStandinService> service;
+    // Forks the programs; ends after Stop ended them.
+    std::unique_ptr<MediatorSpawner> spawner;
     std::unique_ptr<grpc::Server> server;
     quint16 boundPort = 0;
     quint16 boundHostPort = 0;
