@@ -77,10 +77,10 @@ public:
     {
         const QString uuid = Id(QStringLiteral("StartNewHost"), *request);
         reply->set_clientuuid(request->clientuuid());
-        if (uuid.isEmpty())
-            return NoUuid();
         if (!StartsFor(*context, "/hkGrpc.HkGrpc/StartNewHost"))
             return NotThisUser();
+        if (uuid.isEmpty())
+            return NoUuid();
         if (!owner->IsConnected(uuid))
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
         QString error;
@@ -108,10 +108,10 @@ public:
     {
         const QString uuid = Id(QStringLiteral("StartMergent"), *request);
         reply->set_clientuuid(request->clientuuid());
-        if (uuid.isEmpty())
-            return NoUuid();
         if (!StartsFor(*context, "/hkGrpc.HkGrpc/StartMergent"))
             return NotThisUser();
+        if (uuid.isEmpty())
+            return NoUuid();
         if (!owner->IsConnected(uuid))
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "The client is not connected.");
         QString error;
