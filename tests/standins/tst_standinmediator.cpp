@@ -516,12 +516,6 @@ private Q_SLOTS:
         const int port = first.StartNewHost(&code);
         QVERIFY(port > 0);
 
-        // The other account asks the mediator for a program of its own.
-        const QString hostTarget = QStringLiteral("127.0.0.1:%1").arg(mediator.HostPort());
-        for (const char* rpc : {"StartNewHost", "StartMergent"})
-            QCOMPARE(ZarTest::CallAsUser(65534, hostTarget, QStringLiteral("/hkGrpc.HkGrpc/") + QLatin1String(rpc)),
-                     int(grpc::StatusCode::PERMISSION_DENIED));
-
         StrangersConnection bare;
         StrangersConnection refused;
         {
@@ -550,6 +544,12 @@ private Q_SLOTS:
         // Its place is free for the next caller.
         QVERIFY(second.StartNewHost(&code) > 0);
         QCOMPARE(mediator.RunningProcesses().size(), 1);
+
+        // The other account asks the mediator for a program of its own.
+        const QString hostTarget = QStringLiteral("127.0.0.1:%1").arg(mediator.HostPort());
+        for (const char* rpc : {"StartNewHost", "StartMergent"})
+            QCOMPARE(ZarTest::CallAsUser(65534, hostTarget, QStringLiteral("/hkGrpc.HkGrpc/") + QLatin1String(rpc)),
+                     int(grpc::StatusCode::PERMISSION_DENIED));
     }
 
 
