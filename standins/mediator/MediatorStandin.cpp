@@ -663,8 +663,8 @@ void MediatorStandin::Watch()
                 ending << program.pid;
                 // Said on the test's output, so that a program missed by a
                 // test can be told from one that ended by itself.
-                qInfo("Stand-in mediator: ending program %lld (port %u), %s for %lld ms.", program.pid,
-                      uint(program.port), program.connected ? "no connection" : "never connected",
+                qInfo("Stand-in mediator: ending program %lld (port %u), no connection of its caller%s for %lld ms.",
+                      program.pid, uint(program.port), program.connected ? "" : " since its start",
                       clock.elapsed() - program.since);
             }
         }
@@ -822,7 +822,8 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
     // served its caller (CallerReport).
     int report[2] = {-1, -1};
     if (::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) {
-        *error = QStringLiteral("Cannot make the pipe of the caller report: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("Cannot make the pipe of the caller report: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return 0;
     }
     auto callers = std::make_shared<CallerConnections>(report[0]);

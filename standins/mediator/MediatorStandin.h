@@ -12,10 +12,20 @@
 //
 // Whoever reaches the host port can have programs started, so: client ids
 // are uuids (36 hexadecimal digits and dashes, braces allowed), as they name
-// a local socket; a client starts one program; at most MaxPrograms started
-// programs run at a time; and a started program lives as long as someone
-// uses it: it is ended once no connection to its port is left (after a short
-// grace), or when nobody connected to it within a while after its start.
+// a local socket; a caller of this machine must be the user the mediator
+// runs as (the programs serve no other account of the machine); a client
+// starts one program; at most MaxPrograms started programs run at a time;
+// and a started program lives as long as its caller uses it: it is ended
+// once none of its caller's connections to its port is left (after a short
+// grace), or when its caller did not connect to it within a while after its
+// start. A caller's connections are those on which the program served a
+// call (its own check: the caller's uuid and, on this machine, the socket's
+// owner), as the program reports them over a pipe of their own
+// (CallerReport); anybody else's connections keep nothing.
+//
+// The programs are children of the mediator, each in a session of its own;
+// Stop ends them, and a mediator that is killed takes them with it (their
+// parent-death signal, SIGKILL).
 #pragma once
 
 #include <QElapsedTimer>
@@ -104,9 +114,9 @@ public:
     // How many started programs may run at a time (MaxPrograms unless
     // changed); a start beyond it fails with RESOURCE_EXHAUSTED.
     void SetMaxPrograms(int count) { maxPrograms = count; }
-    // A started program is ended when nobody connected to its port within
-    // firstMs of its start, or when its last connection has been gone for
-    // idleMs. Set before Start.
+    // A started program is ended when its caller did not connect to its port
+    // within firstMs of its start, or when the caller's last connection has
+    // been gone for idleMs. Set before Start.
     void SetConnectionLimits(int firstMs, int idleMs)
     {
         firstConnectionMs = firstMs;

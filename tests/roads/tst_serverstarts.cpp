@@ -667,25 +667,31 @@ private Q_SLOTS:
                                        "/nonexistent/DruneClient"};
         const QStringList clientApi{"-ui_mode", "headless", "-python_api", "-python_uuid:@uuid@"};
 
-        QTest::newRow("gone reader: Mergent headless run") << "Mergent" << mergentRun << gone << ends << 0 << "out.sdf" << 0;
+        QTest::newRow("gone reader: Mergent headless run")
+            << "Mergent" << mergentRun << gone << ends << 0 << "out.sdf" << 0;
         QTest::newRow("output and error output closed: Mergent headless run")
             << "Mergent" << mergentRun << closed << ends << 0 << "out.sdf" << 0;
-        QTest::newRow("0-2 closed: Mergent headless run") << "Mergent" << mergentRun << allClosed << ends << 0 << "out.sdf" << 0;
+        QTest::newRow("0-2 closed: Mergent headless run")
+            << "Mergent" << mergentRun << allClosed << ends << 0 << "out.sdf" << 0;
         QTest::newRow("gone reader: Mergent service")
             << "Mergent" << QStringList{"--offscreen", "--console_uuid", "@uuid@"} << gone << api
             << int(Ending::FusionService) << QString() << 0;
-        QTest::newRow("gone reader: DruneStandin") << "DruneStandin" << unit << gone << int(Serving::Unit) << 0 << QString() << 0;
-        QTest::newRow("0-2 closed: DruneStandin") << "DruneStandin" << unit << allClosed << int(Serving::Unit) << 0 << QString() << 0;
+        QTest::newRow("gone reader: DruneStandin")
+            << "DruneStandin" << unit << gone << int(Serving::Unit) << 0 << QString() << 0;
+        QTest::newRow("0-2 closed: DruneStandin")
+            << "DruneStandin" << unit << allClosed << int(Serving::Unit) << 0 << QString() << 0;
         QTest::newRow("gone reader: MediatorStandin, SIGTERM")
             << "MediatorStandin" << mediatorArgs << gone << int(Serving::Mediator) << 0 << QString() << int(SIGTERM);
         QTest::newRow("gone reader: MediatorStandin, SIGHUP")
             << "MediatorStandin" << mediatorArgs << gone << int(Serving::Mediator) << 0 << QString() << int(SIGHUP);
         QTest::newRow("0-2 closed: MediatorStandin, SIGHUP")
-            << "MediatorStandin" << mediatorArgs << allClosed << int(Serving::Mediator) << 0 << QString() << int(SIGHUP);
+            << "MediatorStandin" << mediatorArgs << allClosed << int(Serving::Mediator) << 0 << QString()
+            << int(SIGHUP);
         // The notice is its first write, before the window is built.
         QTest::newRow("gone reader: Nerith window")
             << "Nerith" << QStringList{"extra"} << gone << int(Serving::Window) << 0 << QString() << 0;
-        QTest::newRow("gone reader: Nerith help") << "Nerith" << QStringList{"--help"} << gone << ends << 0 << QString() << 0;
+        QTest::newRow("gone reader: Nerith help")
+            << "Nerith" << QStringList{"--help"} << gone << ends << 0 << QString() << 0;
         QTest::newRow("gone reader: DruneClient headless with the API")
             << "DruneClient" << clientApi << gone << api << int(Ending::PythonApi) << QString() << 0;
         QTest::newRow("0-2 closed: DruneClient headless with the API")
@@ -742,8 +748,9 @@ private Q_SLOTS:
         QVERIFY(process.waitForStarted(10000));
         const auto running = [&] { return process.state() == QProcess::Running; };
         const auto ended = [&] {
-            return QStringLiteral("ended: %1 %2").arg(process.exitStatus() == QProcess::CrashExit ? "by signal" : "exit")
-                .arg(process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode());
+            return process.exitStatus() == QProcess::CrashExit
+                       ? QStringLiteral("ended by a signal")
+                       : QStringLiteral("ended with %1").arg(process.exitCode());
         };
 
         switch (Serving(serving)) {
@@ -813,8 +820,9 @@ private Q_SLOTS:
         }
         case Serving::Window:
             // Its viewer's per-user folder comes with the window.
-            QVERIFY2(ZarTest::WaitFor([&] { return !running() || QFileInfo::exists(data + QStringLiteral("/ZARNITH Labs/Nerith")); },
-                                      60000) &&
+            QVERIFY2(ZarTest::WaitFor(
+                         [&] { return !running() || QFileInfo::exists(data + QStringLiteral("/ZARNITH Labs/Nerith")); },
+                         60000) &&
                          running(),
                      qPrintable(ended()));
             process.kill();

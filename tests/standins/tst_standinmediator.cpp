@@ -171,7 +171,8 @@ struct StrangersConnection
         const QString target = QStringLiteral("127.0.0.1:%1").arg(port);
         helper.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
                      mode == QLatin1String("hold")
-                         ? QStringList{QStringLiteral("65534"), mode, QStringLiteral("127.0.0.1"), QString::number(port)}
+                         ? QStringList{QStringLiteral("65534"), mode, QStringLiteral("127.0.0.1"),
+                                       QString::number(port)}
                          : QStringList{QStringLiteral("65534"), mode, target,
                                        QStringLiteral("/pythonGrpc.PythonGrpc/Ping"), QString()});
         if (!helper.waitForStarted(10000))
