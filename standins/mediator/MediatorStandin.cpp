@@ -373,10 +373,11 @@ qint64 ForkAndExecute(const SpawnPlan& plan)
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (errorFile) {
-            const int fd = ::open(errorFile, O_WRONLY | O_APPEND | O_CLOEXEC);
-            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0)
+            const int fd = ::open(errorFile, O_WRONLY | O_APPEND);
+            if (fd < 0 || (fd != STDERR_FILENO && ::dup2(fd, STDERR_FILENO) < 0))
                 fail(errno);
-            ::close(fd);
+            if (fd != STDERR_FILENO)
+                ::close(fd);
         }
         if (plan.reportFd >= 0)
             ::fcntl(plan.reportFd, F_SETFD, 0);

@@ -10,12 +10,14 @@
 #include "OtherUser.h"
 #include "ZarTest.h"
 
+#include "common/CallerUuid.h"
 #include "common/TcpSocketTable.h"
 #include "scripting/PythonIntf.h"
 #include "tests/scripting/ApiCaller.h"
 #include "standins/mediator/MediatorStandin.h"
 
 #include "Mediator.grpc.pb.h"
+#include "Mergent.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 
@@ -161,20 +163,19 @@ bool Ended(qint64 pid)
 // Another account (uid 65534, through zar_call_as_user as root) that holds
 // a connection to a port of 127.0.0.1 until the object goes: a bare TCP
 // connection ("hold"), or a gRPC one on which it calls Ping again and again
-// ("repeat", each call refused).
+// ("repeat": the method, each call refused).
 struct StrangersConnection
 {
     QProcess helper;
 
-    bool Open(const QString& mode, quint16 port)
+    bool Open(const QString& mode, quint16 port, const QString& method = QString())
     {
         const QString target = QStringLiteral("127.0.0.1:%1").arg(port);
         helper.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
                      mode == QLatin1String("hold")
                          ? QStringList{QStringLiteral("65534"), mode, QStringLiteral("127.0.0.1"),
                                        QString::number(port)}
-                         : QStringList{QStringLiteral("65534"), mode, target,
-                                       QStringLiteral("/pythonGrpc.PythonGrpc/Ping"), QString()});
+                         : QStringList{QStringLiteral("65534"), mode, target, method, QString()});
         if (!helper.waitForStarted(10000))
             return false;
         if (mode != QLatin1String("hold"))
@@ -496,44 +497,78 @@ private Q_SLOTS:
         QCOMPARE(mediator.RunningProcesses().size(), 1);
     }
 
-    // Another account of this machine reaches the started program's port
+    // Another account of this machine reaches a started program's port
     // too: its connections (a bare one, and one whose calls the program
     // refuses) are not its caller's and keep neither the program nor its
     // place. Nor can it have a program started: the programs serve the
     // mediator's user only.
+    void strangersConnectionsKeepNoProgram_data()
+    {
+        QTest::addColumn<bool>("fusionTool");
+        QTest::newRow("a unit client") << false;
+        QTest::newRow("a fusion tool") << true;
+    }
     void strangersConnectionsKeepNoProgram()
     {
+        QFETCH(bool, fusionTool);
         MediatorStandin mediator;
         mediator.SetClientProgram(ClientProgram());
+        mediator.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"));
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/strangers-host/run");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/../cfg")));
+        mediator.SetHostFolder(folder);
         mediator.SetMaxPrograms(1);
         mediator.SetConnectionLimits(60000, 300);
         QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        mediator.SetClientEnvironment({QStringLiteral("ZAR_TEST_LISTEN_HOST=127.0.0.1"),
+                                       QStringLiteral("ZAR_TEST_MEDIATOR_PORT=%1").arg(mediator.Port())});
         const QString firstId = NewId();
         HostClient first(mediator.HostPort(), firstId);
         HostClient second(mediator.HostPort(), NewId());
         QCOMPARE(first.Connect(), grpc::StatusCode::OK);
         QCOMPARE(second.Connect(), grpc::StatusCode::OK);
         grpc::StatusCode code = grpc::StatusCode::OK;
-        const int port = first.StartNewHost(&code);
-        QVERIFY(port > 0);
+        grpc::Status status;
+        const auto start = [&](HostClient& client) {
+            const int port = fusionTool ? client.StartMergent(&status) : client.StartNewHost(&code);
+            if (fusionTool)
+                code = status.error_code();
+            return port;
+        };
+        const int port = start(first);
+        QVERIFY2(port > 0, status.error_message().c_str());
+        const QString method = fusionTool ? QStringLiteral("/mergentGrpc.MergentGrpc/GetProgress")
+                                          : QStringLiteral("/pythonGrpc.PythonGrpc/Ping");
+        // The caller's own call, naming its uuid.
+        const auto call = [&](const std::shared_ptr<grpc::Channel>& channel) {
+            if (!fusionTool)
+                return ApiCaller::PingNaming(channel, firstId).ok();
+            auto stub = mergentGrpc::MergentGrpc::NewStub(channel);
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            context.AddMetadata(CallerUuid::Key, firstId.toStdString());
+            mergentGrpc::Empty empty;
+            mergentGrpc::ProgressReply progress;
+            return stub->GetProgress(&context, empty, &progress).ok();
+        };
 
         StrangersConnection bare;
         StrangersConnection refused;
         {
             const std::shared_ptr<grpc::Channel> channel = OwnChannel(port);
-            QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
+            QVERIFY(call(channel));
             QVERIFY(bare.Open(QStringLiteral("hold"), quint16(port)));
-            QVERIFY(refused.Open(QStringLiteral("repeat"), quint16(port)));
+            QVERIFY(refused.Open(QStringLiteral("repeat"), quint16(port), method));
             // Even naming the caller's uuid, the other account is refused.
-            QCOMPARE(ZarTest::CallAsUser(65534, QStringLiteral("127.0.0.1:%1").arg(port),
-                                         QStringLiteral("/pythonGrpc.PythonGrpc/Ping"),
+            QCOMPARE(ZarTest::CallAsUser(65534, QStringLiteral("127.0.0.1:%1").arg(port), method,
                                          QStringLiteral("console-uuid=") + firstId),
                      int(grpc::StatusCode::PERMISSION_DENIED));
             QVERIFY(ZarTest::WaitFor([&] { return StrangersConnections(quint16(port)) >= 2; }));
             // While its caller is connected the program stays, past the grace.
             QTest::qWait(1000);
             QCOMPARE(mediator.RunningProcesses().size(), 1);
-            QVERIFY(ApiCaller::PingNaming(channel, firstId).ok());
+            QVERIFY(call(channel));
         }
         // The caller has gone; the other account's connections are still
         // there, and the program ends all the same.
@@ -543,7 +578,7 @@ private Q_SLOTS:
                                 .arg(StrangersConnections(quint16(port)))));
         QVERIFY(ZarTest::WaitFor([&] { return Gone(mediator.StartedProcesses().first()); }));
         // Its place is free for the next caller.
-        QVERIFY(second.StartNewHost(&code) > 0);
+        QVERIFY(start(second) > 0);
         QCOMPARE(mediator.RunningProcesses().size(), 1);
 
         // The other account asks the mediator for a program of its own.
@@ -552,7 +587,6 @@ private Q_SLOTS:
             QCOMPARE(ZarTest::CallAsUser(65534, hostTarget, QStringLiteral("/hkGrpc.HkGrpc/") + QLatin1String(rpc)),
                      int(grpc::StatusCode::PERMISSION_DENIED));
     }
-
 
     // Anyone who reaches the ports adds to the records the mediator keeps
     // for tests: each keeps the newest entries only, and an id only as far
