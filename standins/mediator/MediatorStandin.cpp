@@ -328,11 +328,13 @@ struct SpawnPlan
     int reportFd = -1;  // kept open in the program
 };
 
-// Forks and executes the plan's program: a child of this process in a
-// session of its own, which gets SIGKILL when the thread that forked it
-// ends (the mediator killed, or crashed: nobody would end the program any
-// more), with no signal blocked and SIGPIPE and SIGXFSZ at their defaults.
-// The process id, or 0 when it could not be started.
+// Forks and executes the plan's program: a child of this process, which
+// reaps it once it ended (a program started detached is handed to the
+// system's first process, which need not reap it: ended programs stayed as
+// zombies), in a session of its own, which gets SIGKILL when the thread
+// that forked it ends (the mediator killed, or crashed: nobody would end the
+// program any more), with no signal blocked and SIGPIPE and SIGXFSZ at
+// their defaults. The process id, or 0 when it could not be started.
 qint64 ForkAndExecute(const SpawnPlan& plan)
 {
     QList<QByteArray> argumentBytes = plan.arguments;
