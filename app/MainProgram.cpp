@@ -45,7 +45,7 @@ QString MainProgramRefusal(const QStringList& arguments)
 
 int RunMainProgram(int argc, char** argv)
 {
-    IgnoreFileSizeSignal();
+    SetUpProgramProcess();
     defaultMessageHandler = qInstallMessageHandler(FilterQtMessage);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -28,6 +28,7 @@
 #include "common/AppEdition.h"
 #include "common/AppPersistentSettings.h"
 #include "common/AppState.h"
+#include "common/CallerReport.h"
 #include "common/CallerUuid.h"
 #include "common/CommandLineArgs.h"
 #include "common/MakerLinks.h"
@@ -640,6 +641,7 @@ void MainWindow::StartPythonApi(const CommandLineArgs& args)
     // which every account reads, then only names where the port goes. One
     // handed over that is no uuid names nobody.
     const CallerUuid::HandOver handed = CallerUuid::TakeHandedOver();
+    CallerReport::TakeHandedOver();
     QUuid handedCaller = handed.uuid;
     if (handed.given && handedCaller.isNull()) {
         handedCaller = QUuid::createUuid();

@@ -264,7 +264,7 @@ int main(int argc, char** argv)
 {
     // As every program starts: a write beyond the file size limit fails
     // with its reason instead of ending the process without a word.
-    IgnoreFileSizeSignal();
+    SetUpProgramProcess();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--import"))

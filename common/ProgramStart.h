@@ -97,5 +97,21 @@ void SayOnErrorOutput(const QString& line);
 // A write beyond the file size limit (RLIMIT_FSIZE, as a full quota behaves)
 // raises SIGXFSZ, which ends the process without a word. Ignored, the write
 // fails with EFBIG ("File too large") and the writer's own error path reports
-// it. Called first in every program's main.
+// it. Part of SetUpProgramProcess.
 void IgnoreFileSizeSignal();
+
+// What a program started as a service manager, cron or a pipeline starts it
+// needs settled before it opens anything; called first in every program's
+// main:
+// - descriptors 0, 1 and 2 are open: each that is closed is opened on
+//   /dev/null. Left closed, the first file, pipe or socket the program
+//   opens would take the number, and whatever is written to the output or
+//   the error output (Qt's own warnings included) would go into it;
+// - SIGPIPE is ignored: a write to an output whose reader has gone (`prog
+//   2>&1 | head`, a journal that went away) fails with EPIPE, and the
+//   program goes on as with a closed output, instead of ending by the
+//   signal;
+// - SIGXFSZ is ignored (IgnoreFileSizeSignal).
+// The programs a program starts get SIGPIPE's default back (QProcess resets
+// it in the child, and so does the host mediator stand-in).
+void SetUpProgramProcess();

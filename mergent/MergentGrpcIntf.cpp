@@ -2,6 +2,7 @@
 
 #include "MergentGrpcService.h"
 #include "MgCmd.h"
+#include "common/CallerReport.h"
 #include "common/CallerUuid.h"
 #include "common/CheckedService.h"
 #include "common/TcpPortPool.h"
@@ -68,9 +69,12 @@ ZarRes MergentGrpcIntf::Start(const QUuid& uuid)
         service.get(),
         google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
             mergentGrpc::MergentGrpc::service_full_name()),
-        BothChecks(SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); },
-                                 otherMachines),
-                   CallerUuidCheck(caller)));
+        // Started by a host mediator: it learns the connections of the
+        // calls served, which alone keep the tool.
+        CallerReport::Reporting(
+            BothChecks(SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); },
+                                     otherMachines),
+                       CallerUuidCheck(caller))));
     const quint32 pid = quint32(QCoreApplication::applicationPid());
     int candidate = pool->Take(pid);
     int increments = 0;

@@ -11,7 +11,7 @@
 
 int main(int argc, char* argv[])
 {
-    IgnoreFileSizeSignal();
+    SetUpProgramProcess();
     const QStringList arguments = ProgramArguments(argc, argv);
     if (!SetUpProgramDisplay(
             ChooseProgramDisplay(NerithShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),

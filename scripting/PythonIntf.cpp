@@ -1,6 +1,7 @@
 #include "PythonIntf.h"
 
 #include "PythonGrpcService.h"
+#include "common/CallerReport.h"
 #include "common/ProgramStart.h"
 #include "common/TcpPortPool.h"
 #include "unitclient/GrpcLogSilence.h"
@@ -92,6 +93,9 @@ std::unique_ptr<grpc::Server> PythonIntf::Serve(int port, bool noReusePort, int*
     if (!callerUuid.isNull())
         check = check ? BothChecks(check, CallerUuidCheck(callerUuid)) : CallerUuidCheck(callerUuid);
     checkedService.reset();
+    // Started by a host mediator: it learns the connections of the calls
+    // served, which alone keep the program.
+    check = CallerReport::Reporting(check);
     if (check)
         checkedService = CheckedService(service,
                                         google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(

@@ -15,7 +15,7 @@
 
 int main(int argc, char* argv[])
 {
-    IgnoreFileSizeSignal();
+    SetUpProgramProcess();
     const QStringList arguments = ProgramArguments(argc, argv);
     if (!SetUpProgramDisplay(
             ChooseProgramDisplay(CommandLineShowsWindow(arguments), QProcessEnvironment::systemEnvironment()),

@@ -42,7 +42,7 @@ extern "C" void OnInterrupt(int signalNumber)
 
 int main(int argc, char* argv[])
 {
-    IgnoreFileSizeSignal();
+    SetUpProgramProcess();
     const bool pipeReady = ::pipe(interruptPipe) == 0;
     if (pipeReady) {
         ::fcntl(interruptPipe[0], F_SETFD, FD_CLOEXEC);

@@ -4,6 +4,7 @@
 #include "MgCommandLine.h"
 #include "OutputFileWidget.h"
 #include "OutputGenerationWidget.h"
+#include "common/CallerReport.h"
 #include "common/CallerUuid.h"
 #include "common/ZarMsgBox.h"
 #include "mergent/MergentGrpcIntf.h"
@@ -174,6 +175,7 @@ void MgMainWindow::StartService(const QString& uuidText)
     // gives the uuid on the command line alone (a mediator from outside the
     // suite): it then serves every interface.
     const CallerUuid::HandOver handed = CallerUuid::TakeHandedOver();
+    CallerReport::TakeHandedOver();
     if (handed.given)
         service->SetCallerUuid(handed.uuid);
     const bool otherMachines = !handed.given || handed.otherMachines;

@@ -1,6 +1,8 @@
 #include "MediatorStandin.h"
 
+#include "common/CallerReport.h"
 #include "common/CallerUuid.h"
+#include "common/CheckedService.h"
 #include "common/TcpSocketTable.h"
 
 #include "Mediator.grpc.pb.h"
@@ -27,9 +29,13 @@
 #include <cerrno>
 #include <vector>
 
+#include <deque>
+#include <future>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,10 +72,13 @@ public:
         return grpc::Status::OK;
     }
 
-    grpc::Status StartNewHost(grpc::ServerContext*, const hkGrpc::Client* request, hkGrpc::HostPort* reply) override
+    grpc::Status StartNewHost(grpc::ServerContext* context, const hkGrpc::Client* request,
+                              hkGrpc::HostPort* reply) override
     {
         const QString uuid = Id(QStringLiteral("StartNewHost"), *request);
         reply->set_clientuuid(request->clientuuid());
+        if (!StartsFor(*context, "/hkGrpc.HkGrpc/StartNewHost"))
+            return NotThisUser();
         if (uuid.isEmpty())
             return NoUuid();
         if (!owner->IsConnected(uuid))
@@ -94,11 +103,13 @@ public:
         return grpc::Status::OK;
     }
 
-    grpc::Status StartMergent(grpc::ServerContext*, const hkGrpc::Client* request,
+    grpc::Status StartMergent(grpc::ServerContext* context, const hkGrpc::Client* request,
                               hkGrpc::ClientPort* reply) override
     {
         const QString uuid = Id(QStringLiteral("StartMergent"), *request);
         reply->set_clientuuid(request->clientuuid());
+        if (!StartsFor(*context, "/hkGrpc.HkGrpc/StartMergent"))
+            return NotThisUser();
         if (uuid.isEmpty())
             return NoUuid();
         if (!owner->IsConnected(uuid))
@@ -159,6 +170,21 @@ private:
         return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "The client id must be a uuid.");
     }
 
+    // The programs it starts serve, of this machine, only the user they run
+    // as, which is the mediator's: a program started for another account
+    // would only hold one of the places. Callers on other machines are
+    // told apart by their uuid alone.
+    bool StartsFor(const grpc::ServerContext& context, const std::string& method) const
+    {
+        return sameUser(context, method).empty();
+    }
+
+    static grpc::Status NotThisUser()
+    {
+        return grpc::Status(grpc::StatusCode::PERMISSION_DENIED,
+                            "The programs this host mediator starts serve the user it runs as only.");
+    }
+
     static void NotSupported(hkGrpc::Success* success)
     {
         success->set_success(false);
@@ -168,6 +194,8 @@ private:
 
     MediatorStandin* owner;
     const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const CallCheck sameUser = SameUserCheck(
+        [](const QString& line) { qInfo("Stand-in mediator: %s", qPrintable(line)); }, true);
 };
 
 namespace {
@@ -198,39 +226,119 @@ QByteArray RelayErrorOutput(QFile* output)
     return bytes;
 }
 
-// The connections that a program accepted on its port and holds now.
-int AcceptedConnections(qint64 pid, quint16 port)
+// An address as the socket table and gRPC's peer text both give it: an
+// IPv4 address in an IPv6 socket's form (::ffff:127.0.0.1) as IPv4.
+QString EndpointKey(const QHostAddress& address, quint16 port)
 {
-    QSet<quint64> sockets;
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
-        const int at = target.lastIndexOf(QStringLiteral("socket:["));
-        if (at >= 0)
-            sockets.insert(target.mid(at + 8).chopped(1).toULongLong());
-    }
-    QVector<TcpSocketEntry> established;
-    TcpSocketTable::WithLocalPort(port, TcpSocketTable::StateBit(TcpSocketTable::Established), &established);
-    int count = 0;
-    for (const TcpSocketEntry& socket : qAsConst(established))
-        count += sockets.contains(socket.inode) ? 1 : 0;
-    return count;
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return (isIpv4 ? QHostAddress(ipv4) : address).toString() + QLatin1Char(' ') + QString::number(port);
 }
 
-// Starts a program as a child of this process, which reaps it once it
-// ended. (A program started detached is handed to the system's first
-// process, which need not reap it: ended programs stayed as zombies.) The
-// error output goes to the file, when one is named; the signal mask of the
-// calling thread is not passed on.
-qint64 SpawnChild(const QString& program, const QStringList& arguments, const QStringList& environment,
-                  const QString& folder, const QString& errorFile)
+}  // namespace
+
+// The connections of a started program on which a call passed the
+// program's own check, as the program reports them over a pipe of their
+// own (CallerReport): the rest are anybody's. Used by the watch alone.
+class CallerConnections
 {
-    QList<QByteArray> argumentBytes{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        argumentBytes << argument.toLocal8Bit();
-    QList<QByteArray> environmentBytes;
-    for (const QString& variable : environment)
-        environmentBytes << variable.toLocal8Bit();
+public:
+    explicit CallerConnections(int fd) : fd(fd) {}
+    ~CallerConnections()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    CallerConnections(const CallerConnections&) = delete;
+    CallerConnections& operator=(const CallerConnections&) = delete;
+
+    // Takes in what the program reported since the last look.
+    void Read()
+    {
+        char buffer[4096];
+        ssize_t got = 0;
+        while (fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+            pending.append(buffer, int(got));
+        if (got == 0 && fd >= 0) {
+            // The program closed its end (it ended): nothing more comes.
+            ::close(fd);
+            fd = -1;
+        }
+        int line = 0;
+        while ((line = pending.indexOf('\n')) >= 0) {
+            QHostAddress address;
+            quint16 port = 0;
+            if (TcpSocketTable::ParseGrpcPeer(QString::fromLatin1(pending.left(line)), &address, &port))
+                peers.insert(EndpointKey(address, port));
+            pending.remove(0, line + 1);
+        }
+        // A program that writes no line end is not read without bound.
+        if (pending.size() > 4096)
+            pending.clear();
+    }
+
+    // How many of the program's connections now are its caller's; those
+    // that have gone are forgotten (their port may come back as a
+    // stranger's).
+    int Count(qint64 pid, quint16 port)
+    {
+        QSet<QString> now;
+        for (const TcpSocketEntry& socket : AcceptedConnections(pid, port))
+            now.insert(EndpointKey(socket.remoteAddress, socket.remotePort));
+        peers.intersect(now);
+        return peers.size();
+    }
+
+private:
+    // The connections that the program accepted on its port and holds now.
+    static QVector<TcpSocketEntry> AcceptedConnections(qint64 pid, quint16 port)
+    {
+        QSet<quint64> sockets;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = QFile::symLinkTarget(fds + QLatin1Char('/') + fd);
+            const int at = target.lastIndexOf(QStringLiteral("socket:["));
+            if (at >= 0)
+                sockets.insert(target.mid(at + 8).chopped(1).toULongLong());
+        }
+        QVector<TcpSocketEntry> established;
+        TcpSocketTable::WithLocalPort(port, TcpSocketTable::StateBit(TcpSocketTable::Established), &established);
+        QVector<TcpSocketEntry> held;
+        for (const TcpSocketEntry& socket : qAsConst(established))
+            if (sockets.contains(socket.inode))
+                held << socket;
+        return held;
+    }
+
+    int fd = -1;
+    QByteArray pending;
+    QSet<QString> peers;
+};
+
+namespace {
+
+// What a start needs, made before the fork: after it, the child makes only
+// the calls that are safe there.
+struct SpawnPlan
+{
+    QList<QByteArray> arguments;  // the program first
+    QList<QByteArray> environment;
+    QByteArray folder;
+    QByteArray errorFile;
+    int reportFd = -1;  // kept open in the program
+};
+
+// Forks and executes the plan's program: a child of this process, which
+// reaps it once it ended (a program started detached is handed to the
+// system's first process, which need not reap it: ended programs stayed as
+// zombies), in a session of its own, which gets SIGKILL when the thread
+// that forked it ends (the mediator killed, or crashed: nobody would end the
+// program any more), with no signal blocked and SIGPIPE and SIGXFSZ at
+// their defaults. The process id, or 0 when it could not be started.
+qint64 ForkAndExecute(const SpawnPlan& plan)
+{
+    QList<QByteArray> argumentBytes = plan.arguments;
+    QList<QByteArray> environmentBytes = plan.environment;
     std::vector<char*> argv;
     for (QByteArray& bytes : argumentBytes)
         argv.push_back(bytes.data());
@@ -239,29 +347,63 @@ qint64 SpawnChild(const QString& program, const QStringList& arguments, const QS
     for (QByteArray& bytes : environmentBytes)
         envp.push_back(bytes.data());
     envp.push_back(nullptr);
-    const QByteArray errorPath = QFile::encodeName(errorFile);
-    const QByteArray folderPath = QFile::encodeName(folder);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    if (!errorPath.isEmpty())
-        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.constData(), O_WRONLY | O_APPEND, 0);
-    if (!folderPath.isEmpty())
-        ::posix_spawn_file_actions_addchdir_np(&actions, folderPath.constData());
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    // In a session of its own, as a program the host starts for a caller:
-    // out of the job control of whoever started the mediator.
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, argumentBytes.first().constData(), &actions, &attributes, argv.data(),
-                                     envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-    return failed ? 0 : qint64(pid);
+    const char* errorFile = plan.errorFile.isEmpty() ? nullptr : plan.errorFile.constData();
+    const char* folder = plan.folder.isEmpty() ? nullptr : plan.folder.constData();
+    // The child says over this pipe why it could not execute the program;
+    // closed at the execution, it tells the parent the program runs.
+    int status[2];
+    if (::pipe2(status, O_CLOEXEC) != 0)
+        return 0;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const auto fail = [&](int error) {
+            (void)!::write(status[1], &error, sizeof error);
+            ::_exit(127);
+        };
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            fail(errno);
+        // The mediator ended before the signal was asked for.
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::setsid();
+        struct sigaction defaults = {};
+        defaults.sa_handler = SIG_DFL;
+        for (const int signal : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM})
+            ::sigaction(signal, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (errorFile) {
+            const int fd = ::open(errorFile, O_WRONLY | O_APPEND);
+            if (fd < 0 || (fd != STDERR_FILENO && ::dup2(fd, STDERR_FILENO) < 0))
+                fail(errno);
+            if (fd != STDERR_FILENO)
+                ::close(fd);
+        }
+        if (plan.reportFd >= 0)
+            ::fcntl(plan.reportFd, F_SETFD, 0);
+        if (folder && ::chdir(folder) != 0)
+            fail(errno);
+        ::execve(argv.front(), argv.data(), envp.data());
+        fail(errno);
+    }
+    ::close(status[1]);
+    if (pid < 0) {
+        ::close(status[0]);
+        return 0;
+    }
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(status[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(status[0]);
+    if (got > 0) {
+        ::waitpid(pid, nullptr, 0);
+        return 0;
+    }
+    return qint64(pid);
 }
 
 bool CatchesSigterm(qint64 pid)
@@ -278,7 +420,75 @@ bool CatchesSigterm(qint64 pid)
 
 }  // namespace
 
-MediatorStandin::MediatorStandin() : service(std::make_unique<MediatorStandinService>(this))
+// The one thread that starts the programs: a program gets its parent-death
+// signal when the thread that forked it ends, so the programs are forked on
+// a thread that lives as long as the mediator (gRPC's threads come and go).
+class MediatorSpawner
+{
+public:
+    MediatorSpawner() : thread([this] { Run(); }) {}
+    ~MediatorSpawner()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    MediatorSpawner(const MediatorSpawner&) = delete;
+    MediatorSpawner& operator=(const MediatorSpawner&) = delete;
+
+    // Runs the plan on the thread and waits for it.
+    qint64 Spawn(const SpawnPlan& plan)
+    {
+        std::promise<qint64> done;
+        std::future<qint64> result = done.get_future();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back({&plan, &done});
+        }
+        wake.notify_all();
+        return result.get();
+    }
+
+private:
+    struct Job
+    {
+        const SpawnPlan* plan;
+        std::promise<qint64>* done;
+    };
+
+    void Run()
+    {
+        // The signals meant for the mediator go to its other threads; a
+        // child starts with every signal blocked until it has the defaults.
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            const Job job = jobs.front();
+            jobs.pop_front();
+            lock.unlock();
+            job.done->set_value(ForkAndExecute(*job.plan));
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    // Last: it runs on the members above.
+    std::thread thread;
+};
+
+MediatorStandin::MediatorStandin()
+    : service(std::make_unique<MediatorStandinService>(this)), spawner(std::make_unique<MediatorSpawner>())
 {
     clock.start();
 }
@@ -444,16 +654,20 @@ void MediatorStandin::Watch()
         QList<qint64> seen;
         for (const Watched& program : qAsConst(now)) {
             RelayErrorOutput(program.errorOutput.get());
+            if (program.callers)
+                program.callers->Read();
             if (!Running(program.pid)) {
                 gone << program.pid;
-            } else if (AcceptedConnections(program.pid, program.port) > 0) {
+            } else if (program.callers && program.callers->Count(program.pid, program.port) > 0) {
+                // Only connections on which the program served its caller
+                // count: anyone may open one to its port and keep it.
                 seen << program.pid;
             } else if (clock.elapsed() - program.since > (program.connected ? idleEndMs : firstConnectionMs)) {
                 ending << program.pid;
                 // Said on the test's output, so that a program missed by a
                 // test can be told from one that ended by itself.
-                qInfo("Stand-in mediator: ending program %lld (port %u), %s for %lld ms.", program.pid,
-                      uint(program.port), program.connected ? "no connection" : "never connected",
+                qInfo("Stand-in mediator: ending program %lld (port %u), no connection of its caller%s for %lld ms.",
+                      program.pid, uint(program.port), program.connected ? "" : " since its start",
                       clock.elapsed() - program.since);
             }
         }
@@ -565,19 +779,21 @@ int MediatorStandin::StartAndWaitForPort(const QString& program,
     }
     qint64 pid = 0;
     std::shared_ptr<QFile> errorOutput;
-    const int port =
-        StartProgram(program, arguments, error, callerUuid, otherMachines, environment, &pid, &errorOutput);
+    std::shared_ptr<CallerConnections> callers;
+    const int port = StartProgram(program, arguments, error, callerUuid, otherMachines, environment, &pid,
+                                  &errorOutput, &callers);
     QMutexLocker lock(&mutex);
     --starting;
     if (port != 0)
-        watched.append({pid, quint16(port), clientUuid, false, clock.elapsed(), errorOutput});
+        watched.append({pid, quint16(port), clientUuid, false, clock.elapsed(), errorOutput, callers});
     return port;
 }
 
 int MediatorStandin::StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
                                   QString* error, const QString& callerUuid, bool otherMachines,
                                   const QStringList& environment, qint64* startedPid,
-                                  std::shared_ptr<QFile>* startedErrorOutput)
+                                  std::shared_ptr<QFile>* startedErrorOutput,
+                                  std::shared_ptr<CallerConnections>* startedCallers)
 {
     // The socket the program reports its port to has a name of its own: the
     // name is seen by every account (on the command line, in the socket
@@ -605,9 +821,28 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
     auto errorOutput = std::make_shared<QFile>();
     if (errorFile.open())
         errorOutput->setFileName(errorFile.fileName());
+    // The program tells over a pipe of their own on which connections it
+    // served its caller (CallerReport).
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) {
+        *error = QStringLiteral("Cannot make the pipe of the caller report: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return 0;
+    }
+    auto callers = std::make_shared<CallerConnections>(report[0]);
+    variables.insert(QString::fromLatin1(CallerReport::Variable), QString::number(report[1]));
+    SpawnPlan plan;
+    plan.arguments << QFile::encodeName(program);
+    for (const QString& argument : arguments(reportName))
+        plan.arguments << argument.toLocal8Bit();
+    for (const QString& variable : variables.toStringList())
+        plan.environment << variable.toLocal8Bit();
+    plan.folder = QFile::encodeName(hostFolder);
+    plan.errorFile = QFile::encodeName(errorOutput->fileName());
+    plan.reportFd = report[1];
     // The started program outlives this call; Stop ends it.
-    const qint64 pid = SpawnChild(program, arguments(reportName), variables.toStringList(), hostFolder,
-                                  errorOutput->fileName());
+    const qint64 pid = spawner->Spawn(plan);
+    ::close(report[1]);
     if (pid <= 0) {
         *error = QStringLiteral("Cannot start %1.").arg(program);
         return 0;
@@ -665,6 +900,7 @@ int MediatorStandin::StartProgram(const QString& program, const std::function<QS
     if (startedCallback)
         startedCallback(program, pid);
     *startedErrorOutput = errorOutput;
+    *startedCallers = callers;
     return port;
 }
 

@@ -12,10 +12,20 @@
 //
 // Whoever reaches the host port can have programs started, so: client ids
 // are uuids (36 hexadecimal digits and dashes, braces allowed), as they name
-// a local socket; a client starts one program; at most MaxPrograms started
-// programs run at a time; and a started program lives as long as someone
-// uses it: it is ended once no connection to its port is left (after a short
-// grace), or when nobody connected to it within a while after its start.
+// a local socket; a caller of this machine must be the user the mediator
+// runs as (the programs serve no other account of the machine); a client
+// starts one program; at most MaxPrograms started programs run at a time;
+// and a started program lives as long as its caller uses it: it is ended
+// once none of its caller's connections to its port is left (after a short
+// grace), or when its caller did not connect to it within a while after its
+// start. A caller's connections are those on which the program served a
+// call (its own check: the caller's uuid and, on this machine, the socket's
+// owner), as the program reports them over a pipe of their own
+// (CallerReport); anybody else's connections keep nothing.
+//
+// The programs are children of the mediator, each in a session of its own;
+// Stop ends them, and a mediator that is killed takes them with it (their
+// parent-death signal, SIGKILL).
 #pragma once
 
 #include <QElapsedTimer>
@@ -32,6 +42,8 @@
 #include <mutex>
 #include <thread>
 
+class CallerConnections;
+class MediatorSpawner;
 class MediatorStandinService;
 class QFile;
 
@@ -102,9 +114,9 @@ public:
     // How many started programs may run at a time (MaxPrograms unless
     // changed); a start beyond it fails with RESOURCE_EXHAUSTED.
     void SetMaxPrograms(int count) { maxPrograms = count; }
-    // A started program is ended when nobody connected to its port within
-    // firstMs of its start, or when its last connection has been gone for
-    // idleMs. Set before Start.
+    // A started program is ended when its caller did not connect to its port
+    // within firstMs of its start, or when the caller's last connection has
+    // been gone for idleMs. Set before Start.
     void SetConnectionLimits(int firstMs, int idleMs)
     {
         firstConnectionMs = firstMs;
@@ -167,7 +179,7 @@ private:
     // program comes with it (errorOutput).
     int StartProgram(const QString& program, const std::function<QStringList(const QString&)>& arguments,
                      QString* error, const QString& callerUuid, bool otherMachines, const QStringList& environment,
-                     qint64* pid, std::shared_ptr<QFile>* errorOutput);
+                     qint64* pid, std::shared_ptr<QFile>* errorOutput, std::shared_ptr<CallerConnections>* callers);
     // Ends programs it started: asks each to end (an interrupt, and for the
     // fusion tool, which takes the first as an abort, a second one), kills
     // what still runs after EndWaitMs, and reaps them.
@@ -188,9 +200,13 @@ private:
         qint64 since = 0;  // ms of the watch clock: start, or last connection seen
         // What it writes to its error output, relayed to the mediator's.
         std::shared_ptr<QFile> errorOutput;
+        // The connections on which it served its caller.
+        std::shared_ptr<CallerConnections> callers;
     };
 
     std::unique_ptr<MediatorStandinService> service;
+    // Forks the programs; ends after Stop ended them.
+    std::unique_ptr<MediatorSpawner> spawner;
     std::unique_ptr<grpc::Server> server;
     quint16 boundPort = 0;
     quint16 boundHostPort = 0;

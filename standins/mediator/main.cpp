@@ -6,8 +6,9 @@
 // client (the client edition beside this program, or --client-program) or a
 // fusion tool (Mergent beside it, or --mergent-program). The programs it
 // starts serve on its address, where Halvern reaches them, and announce
-// themselves to its port. When it stops (SIGTERM, SIGINT) it ends the
-// programs it started: asked first, killed after --end-wait ms. It prints:
+// themselves to its port. When it stops (SIGTERM, SIGINT, SIGHUP) it ends
+// the programs it started: asked first, killed after --end-wait ms; killed
+// itself, it takes them with it (their parent-death signal). It prints:
 //   MediatorStandin host port=<host port>
 //   MediatorStandin ready port=<port>
 //   HostPresence uuid=<uuid> port=<port>
@@ -38,9 +39,10 @@ void OnStopSignal(int)
     (void)!::write(stopPipe[1], &byte, 1);
 }
 
-// An interrupt or a termination request ends the event loop, so that the
-// mediator ends the programs it started on its way out: killed by the
-// signal's default, it left them running.
+// An interrupt, a termination request or a hang-up (its terminal closed, a
+// service manager's reload) ends the event loop, so that the mediator ends
+// the programs it started on its way out: killed by the signal's default,
+// it left them running.
 void QuitOnStopSignals(QCoreApplication& app)
 {
     if (::pipe2(stopPipe, O_CLOEXEC) != 0)
@@ -50,8 +52,8 @@ void QuitOnStopSignals(QCoreApplication& app)
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 // gRPC's form of an address: an IPv6 one in brackets.
@@ -100,7 +102,7 @@ QStringList HostEnvironment(const QString& listenHost, quint16 presencePort)
 
 int main(int argc, char** argv)
 {
-    IgnoreFileSizeSignal();
+    SetUpProgramProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("MediatorStandin"));
 

@@ -75,7 +75,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    IgnoreFileSizeSignal();
+    SetUpProgramProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ZpServer"));
     QCommandLineParser parser;

@@ -17,13 +17,12 @@ namespace eval demo {
 
 proc demo::say {text} {
     puts "Demo: $text"
-    # Written at the end of what is there when the error output is a file;
-    # a pipe or a terminal cannot seek (Tcl's append mode would refuse them).
-    if {![catch {open /dev/stderr WRONLY} channel]} {
-        catch {seek $channel 0 end}
-        puts $channel "Demo: $text"
-        close $channel
-    }
+    # And on the program's error output, through a redirection of exec,
+    # which opens it as it is, appending when it is a file (a pipe or a
+    # terminal takes it as well). Opened by Tcl's own open, a terminal is
+    # put into raw mode and left so: no echo, no line editing, and Ctrl+C a
+    # plain character that no longer stops the job.
+    catch {exec cat << "Demo: $text\n" >> /dev/stderr}
 }
 
 # Runs one command of the script command tree; a failure is told and ends

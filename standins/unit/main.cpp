@@ -37,7 +37,7 @@ int Fail(const QString& text)
 
 int main(int argc, char** argv)
 {
-    IgnoreFileSizeSignal();
+    SetUpProgramProcess();
     // Every file and folder the unit makes (captures, projects, exports, its
     // log, the records of its captures) is its users' alone, also those that
     // libraries make by name.

@@ -10,6 +10,13 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 using namespace RoadProcess;
 
 namespace {
@@ -32,6 +39,85 @@ QStringList FilesHolding(const QString& folder, const QByteArray& text)
     }
     return found;
 }
+
+// A pseudo-terminal, as a user's terminal window is: the job runs with it
+// as its controlling terminal and its input and outputs, in a session of
+// its own, whose process group is the terminal's foreground group (the one
+// Ctrl+C goes to).
+class Terminal
+{
+public:
+    Terminal()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return;
+        slaveName = QByteArray(::ptsname(master));
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~Terminal()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool IsOpen() const { return master >= 0 && !slaveName.isEmpty(); }
+
+    // The modes a shell's line editing and Ctrl+C depend on.
+    tcflag_t LocalModes() const
+    {
+        termios modes {};
+        return ::tcgetattr(master, &modes) == 0 ? modes.c_lflag & (ICANON | ECHO | ISIG | IEXTEN) : 0;
+    }
+    termios Modes() const
+    {
+        termios modes {};
+        ::tcgetattr(master, &modes);
+        return modes;
+    }
+
+    // What the job wrote to the terminal so far (its line ends as the
+    // terminal gives them).
+    QString Read()
+    {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(master, buffer, sizeof buffer)) > 0)
+            text += QString::fromLocal8Bit(buffer, int(got));
+        return text;
+    }
+
+    // What the user types.
+    bool Type(const QByteArray& keys) { return ::write(master, keys.constData(), size_t(keys.size())) == keys.size(); }
+
+    int master = -1;
+    QByteArray slaveName;
+    QString text;
+};
+
+class TerminalProcess : public QProcess
+{
+public:
+    explicit TerminalProcess(const QByteArray& terminal) : terminal(terminal) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        ::setsid();
+        const int fd = ::open(terminal.constData(), O_RDWR);
+        if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0)
+            ::_exit(126);
+        for (int standard = 0; standard <= 2; ++standard)
+            ::dup2(fd, standard);
+        if (fd > 2)
+            ::close(fd);
+    }
+
+private:
+    const QByteArray terminal;
+};
 
 }  // namespace
 
@@ -154,6 +240,63 @@ private Q_SLOTS:
             QVERIFY2(!output.contains(password), qPrintable(output));
             QCOMPARE(FilesHolding(demo, password.toUtf8()), QStringList());
         }
+    }
+
+    // Started from a terminal, as ./run.sh is: the demonstration tells its
+    // steps on the terminal, which keeps its modes (line editing, echo,
+    // Ctrl+C) while the job runs; Ctrl+C ends the job and everything it
+    // started, and the terminal is left as it was.
+    void ctrlCEndsTheDemoAndTheTerminalStaysAsItWas()
+    {
+        Terminal terminal;
+        QVERIFY(terminal.IsOpen());
+        const tcflag_t before = terminal.LocalModes();
+        QCOMPARE(before & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG));
+        const termios modesBefore = terminal.Modes();
+
+        QTemporaryDir scratch(ZarTest::ScratchDir() + QStringLiteral("/mainjob-terminal-XXXXXX"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZAR_BUILD_DIR"), ZarTest::BinaryDir());
+        environment.insert(QStringLiteral("ZAR_DEMO_DIR"), scratch.filePath(QStringLiteral("demo")));
+        environment.remove(QStringLiteral("ZAR_DEMO_PASSWORD"));
+        TerminalProcess job(terminal.slaveName);
+        job.setProcessEnvironment(environment);
+        job.start(QStringLiteral("bash"), {ZarTest::SourceDir() + QStringLiteral("/scripts/main-job.sh")});
+        QVERIFY2(job.waitForStarted(10000), qPrintable(job.errorString()));
+        const qint64 group = job.processId();
+        auto cleanUp = qScopeGuard([&] {
+            ::kill(pid_t(-group), SIGKILL);
+            job.waitForFinished(10000);
+        });
+
+        // A step of the demonstration's own script, told on the terminal.
+        const QString told = QStringLiteral("Demo: logged in to the stand-in unit at 127.0.0.1 as demo");
+        QVERIFY2(ZarTest::WaitFor([&] { return terminal.Read().contains(told) || job.state() == QProcess::NotRunning; },
+                                  120000),
+                 qPrintable(terminal.text));
+        QVERIFY2(terminal.text.contains(told), qPrintable(terminal.text));
+        QCOMPARE(job.state(), QProcess::Running);
+        QCOMPARE(terminal.LocalModes(), before);
+
+        // Ctrl+C, as the job's own line says ("Stop it with Ctrl+C").
+        QVERIFY(terminal.Type("\x03"));
+        QVERIFY2(ZarTest::WaitFor([&] {
+                     terminal.Read();
+                     return job.state() == QProcess::NotRunning;
+                 },
+                                  30000),
+                 qPrintable(terminal.text));
+        QCOMPARE(job.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(job.exitCode(), 130);
+        QVERIFY2(ZarTest::WaitFor([&] { return ProcessesInGroup(group).isEmpty(); }, 30000),
+                 qPrintable(QStringLiteral("left running: %1").arg(ProcessesInGroup(group).size())));
+        const termios modesAfter = terminal.Modes();
+        QCOMPARE(modesAfter.c_lflag, modesBefore.c_lflag);
+        QCOMPARE(modesAfter.c_iflag, modesBefore.c_iflag);
+        QCOMPARE(modesAfter.c_oflag, modesBefore.c_oflag);
     }
 
     // Kernwell's job starts its stand-in unit on the unit's usual ports and

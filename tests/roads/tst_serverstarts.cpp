@@ -6,16 +6,20 @@
 // taken or no port, options that mean nothing. A start that shows no window
 // runs; one that cannot do what was asked says why on the error output and
 // ends with 1; none ends by a signal; a write beyond the limit fails with the
-// system's reason; nothing is written at the file system's root. Real
-// processes, on loopback only.
+// system's reason; nothing is written at the file system's root. Started as
+// a service manager or a pipeline starts them (outputs into a pipe whose
+// reader has gone, descriptors 0-2 closed, a hang-up), the programs go on
+// as with outputs that take nothing. Real processes, on loopback only.
 #include "ZarTest.h"
 
 #include "RoadProcess.h"
 
 #include "mergent/MgConfigFile.h"
 #include "standins/mediator/MediatorStandin.h"
+#include "unitclient/DcDiscoveryProtocol.h"
 
 #include "HalvernApiGrpc.grpc.pb.h"
+#include "Mediator.grpc.pb.h"
 #include "Mergent.grpc.pb.h"
 #include "Python.grpc.pb.h"
 
@@ -28,9 +32,12 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -161,6 +168,96 @@ QString WriteFusionConfig(const QString& folder)
     config.output.signalList << MgOutputSignalConfig{QStringLiteral("cnt"), 16, 0, 2};
     const QString path = folder + QStringLiteral("/x.mgc");
     return MgConfigFile::WriteFile(path, config).HasError() ? QString() : path;
+}
+
+// How a start's standard descriptors are given, as a service manager, cron or
+// a pipeline gives them.
+enum class Outputs
+{
+    GoneReader,     // output and error output a pipe whose reader has gone (`prog 2>&1 | true`, a journal gone)
+    OutputsClosed,  // 1 and 2 closed (cron, a service without a login session)
+    AllClosed       // 0, 1 and 2 closed
+};
+
+// How a start with such outputs is seen to go on, beyond the endings of
+// the programs' own table.
+enum class Serving
+{
+    Ends = 100,       // ends by itself, having written (the row's file is there)
+    Api,              // serves its API (Ending::PythonApi, FusionService, HalvernApi) and is closed through it
+    Unit,             // the stand-in unit: answers discovery (its event loop runs, past its ready line); then killed
+    Mediator,         // the stand-in mediator: prints an announcement and answers Ping; then the row's signal ends it
+    Window            // Nerith: builds its window after it wrote its notice and runs on; then killed
+};
+
+// A program started with the standard descriptors of the row: set up in
+// the child, after QProcess's own and before the program runs.
+class StartedWithOutputs : public QProcess
+{
+public:
+    explicit StartedWithOutputs(Outputs outputs) : outputs(outputs)
+    {
+        if (outputs == Outputs::GoneReader && ::pipe2(pipe, O_CLOEXEC) == 0) {
+            ::close(pipe[0]);
+            pipe[0] = -1;
+        }
+    }
+    ~StartedWithOutputs() override
+    {
+        if (pipe[1] >= 0)
+            ::close(pipe[1]);
+    }
+    bool Ready() const { return outputs != Outputs::GoneReader || pipe[1] >= 0; }
+
+protected:
+    void setupChildProcess() override
+    {
+        switch (outputs) {
+        case Outputs::GoneReader:
+            ::dup2(pipe[1], STDOUT_FILENO);
+            ::dup2(pipe[1], STDERR_FILENO);
+            break;
+        case Outputs::AllClosed:
+            ::close(STDIN_FILENO);
+            ::close(STDOUT_FILENO);
+            ::close(STDERR_FILENO);
+            break;
+        case Outputs::OutputsClosed:
+            ::close(STDOUT_FILENO);
+            ::close(STDERR_FILENO);
+            break;
+        }
+    }
+
+private:
+    const Outputs outputs;
+    int pipe[2] = {-1, -1};
+};
+
+// Whether the stand-in unit at the port answers a discovery request; it
+// does so on its event loop.
+bool AnswersDiscovery(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write(DcDiscoveryProtocol::Request());
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(2000))
+        reply += socket.readAll();
+    return reply.contains("\"serialNumber\"");
+}
+
+template <typename Stub>
+bool MediatorPing(Stub& stub)
+{
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    hkGrpc::PingRequest ping;
+    ping.set_pingid(7);
+    hkGrpc::PingReply pong;
+    return stub.Ping(&context, ping, &pong).ok() && pong.pongid() == 7;
 }
 
 // Where a start's per-user files go.
@@ -542,6 +639,196 @@ private Q_SLOTS:
         // with it.
         QCOMPARE(RootFolders(), rootBefore);
         QCOMPARE(NoHomeFolders(), noHomeBefore);
+    }
+
+    // Started by a service manager, cron or a pipeline: what a program writes
+    // to an output whose reader has gone fails and the program goes on, as
+    // with outputs closed from the start, where the program's first pipe or
+    // file must not take the output's number; the stand-in mediator ends on
+    // a hang-up as on a termination request.
+    void startWithOutputsThatTakeNothing_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("outputs");
+        QTest::addColumn<int>("serving");
+        QTest::addColumn<int>("ending");  // for Serving::Api: how it is closed
+        QTest::addColumn<QString>("made");  // a file of the run's folder that a run that ends leaves
+        QTest::addColumn<int>("stopSignal");  // Serving::Mediator: what ends it
+        const int gone = int(Outputs::GoneReader);
+        const int closed = int(Outputs::OutputsClosed);
+        const int allClosed = int(Outputs::AllClosed);
+        const int ends = int(Serving::Ends);
+        const int api = int(Serving::Api);
+        const QStringList mergentRun{"--project", "@cfg@"};
+        const QStringList unit{"--storage", "@folder@/storage", "--dmt-port", "0", "--kh-port", "0",
+                               "--discovery-port", "@port@"};
+        const QStringList mediatorArgs{"--port", "@port@", "--host-port", "0", "--client-program",
+                                       "/nonexistent/DruneClient"};
+        const QStringList clientApi{"-ui_mode", "headless", "-python_api", "-python_uuid:@uuid@"};
+
+        QTest::newRow("gone reader: Mergent headless run")
+            << "Mergent" << mergentRun << gone << ends << 0 << "out.sdf" << 0;
+        QTest::newRow("output and error output closed: Mergent headless run")
+            << "Mergent" << mergentRun << closed << ends << 0 << "out.sdf" << 0;
+        QTest::newRow("0-2 closed: Mergent headless run")
+            << "Mergent" << mergentRun << allClosed << ends << 0 << "out.sdf" << 0;
+        QTest::newRow("gone reader: Mergent service")
+            << "Mergent" << QStringList{"--offscreen", "--console_uuid", "@uuid@"} << gone << api
+            << int(Ending::FusionService) << QString() << 0;
+        QTest::newRow("gone reader: DruneStandin")
+            << "DruneStandin" << unit << gone << int(Serving::Unit) << 0 << QString() << 0;
+        QTest::newRow("0-2 closed: DruneStandin")
+            << "DruneStandin" << unit << allClosed << int(Serving::Unit) << 0 << QString() << 0;
+        QTest::newRow("gone reader: MediatorStandin, SIGTERM")
+            << "MediatorStandin" << mediatorArgs << gone << int(Serving::Mediator) << 0 << QString() << int(SIGTERM);
+        QTest::newRow("gone reader: MediatorStandin, SIGHUP")
+            << "MediatorStandin" << mediatorArgs << gone << int(Serving::Mediator) << 0 << QString() << int(SIGHUP);
+        QTest::newRow("0-2 closed: MediatorStandin, SIGHUP")
+            << "MediatorStandin" << mediatorArgs << allClosed << int(Serving::Mediator) << 0 << QString()
+            << int(SIGHUP);
+        // The notice is its first write, before the window is built.
+        QTest::newRow("gone reader: Nerith window")
+            << "Nerith" << QStringList{"extra"} << gone << int(Serving::Window) << 0 << QString() << 0;
+        QTest::newRow("gone reader: Nerith help")
+            << "Nerith" << QStringList{"--help"} << gone << ends << 0 << QString() << 0;
+        QTest::newRow("gone reader: DruneClient headless with the API")
+            << "DruneClient" << clientApi << gone << api << int(Ending::PythonApi) << QString() << 0;
+        QTest::newRow("0-2 closed: DruneClient headless with the API")
+            << "DruneClient" << clientApi << allClosed << api << int(Ending::PythonApi) << QString() << 0;
+        QTest::newRow("gone reader: Halvern headless")
+            << "Halvern" << QStringList{"--headless", "--port", "@port@", "extra"} << gone << api
+            << int(Ending::HalvernApi) << QString() << 0;
+    }
+
+    void startWithOutputsThatTakeNothing()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, outputs);
+        QFETCH(int, serving);
+        QFETCH(int, ending);
+        QFETCH(QString, made);
+        QFETCH(int, stopSignal);
+
+        static int count = 0;
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/outputs%1").arg(++count);
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/run")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/cfg")));
+        PortReport report;
+        QVERIFY(report.server.isListening());
+        const quint16 port = RoadProcess::FreePort();
+        for (QString& argument : arguments) {
+            if (argument.contains(QLatin1String("@cfg@"))) {
+                const QString cfg = WriteFusionConfig(folder);
+                QVERIFY(!cfg.isEmpty());
+                argument.replace(QStringLiteral("@cfg@"), cfg);
+            }
+            argument.replace(QStringLiteral("@folder@"), folder);
+            argument.replace(QStringLiteral("@uuid@"), report.Name());
+            argument.replace(QStringLiteral("@port@"), QString::number(port));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            env.remove(QLatin1String(name));
+        // Nerith's window; the others start without one anyway.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+        env.insert(QStringLiteral("ZAR_TEST_LISTEN_HOST"), QStringLiteral("127.0.0.1"));
+        env.insert(QStringLiteral("ZAR_TEST_MEDIATOR_PORT"), QString::number(mediator.Port()));
+        const QString data = folder + QStringLiteral("/data");
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+
+        StartedWithOutputs process{Outputs(outputs)};
+        QVERIFY(process.Ready());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder + QStringLiteral("/run"));
+        process.start(Program(program), arguments);
+        QVERIFY(process.waitForStarted(10000));
+        const auto running = [&] { return process.state() == QProcess::Running; };
+        const auto ended = [&] {
+            return process.exitStatus() == QProcess::CrashExit
+                       ? QStringLiteral("ended by a signal")
+                       : QStringLiteral("ended with %1").arg(process.exitCode());
+        };
+
+        switch (Serving(serving)) {
+        case Serving::Ends:
+            QVERIFY(process.waitForFinished(60000));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(ended()));
+            if (!made.isEmpty())
+                QVERIFY(QFileInfo(folder + QLatin1Char('/') + made).size() > 0);
+            return;
+        case Serving::Api: {
+            bool closed = false;
+            if (Ending(ending) == Ending::HalvernApi) {
+                auto stub = halvernApiGrpc::HalvernApiGrpc::NewStub(
+                    grpc::CreateChannel(Target(port), grpc::InsecureChannelCredentials()));
+                closed = ZarTest::WaitFor(
+                    [&] {
+                        return !running() || CloseNaming<halvernApiGrpc::HalvernApiGrpc::Stub, halvernApiGrpc::Empty,
+                                                         halvernApiGrpc::Success>(*stub, QString(), 2);
+                    },
+                    60000) &&
+                         running();
+            } else {
+                int reported = 0;
+                QVERIFY(ZarTest::WaitFor([&] { return (reported = report.Port()) > 0 || !running(); }, 60000));
+                QVERIFY2(reported > 0, qPrintable(ended()));
+                const auto channel = grpc::CreateChannel(Target(reported), grpc::InsecureChannelCredentials());
+                if (Ending(ending) == Ending::PythonApi) {
+                    auto stub = pythonGrpc::PythonGrpc::NewStub(channel);
+                    closed = CloseNaming<pythonGrpc::PythonGrpc::Stub, pythonGrpc::Empty, pythonGrpc::Success>(
+                        *stub, report.Name(), 30);
+                } else {
+                    auto stub = mergentGrpc::MergentGrpc::NewStub(channel);
+                    closed = CloseNaming<mergentGrpc::MergentGrpc::Stub, mergentGrpc::Empty, mergentGrpc::Success>(
+                        *stub, report.Name(), 30);
+                }
+            }
+            QVERIFY2(closed, qPrintable(ended()));
+            QVERIFY(process.waitForFinished(60000));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(ended()));
+            return;
+        }
+        case Serving::Unit:
+            // Its ready line is written before its event loop runs.
+            QVERIFY2(ZarTest::WaitFor([&] { return !running() || AnswersDiscovery(port); }, 60000) && running(),
+                     qPrintable(ended()));
+            QVERIFY(AnswersDiscovery(port));
+            process.kill();
+            QVERIFY(process.waitForFinished(10000));
+            return;
+        case Serving::Mediator: {
+            auto stub = hkGrpc::HkGrpc::NewStub(grpc::CreateChannel(Target(port), grpc::InsecureChannelCredentials()));
+            QVERIFY2(ZarTest::WaitFor([&] { return !running() || MediatorPing(*stub); }, 60000) && running(),
+                     qPrintable(ended()));
+            // The announcement's line is printed before the call is answered.
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+            hkGrpc::Host host;
+            host.set_uuid(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+            host.set_portnr(7005);
+            hkGrpc::Empty empty;
+            QVERIFY(stub->HostPresence(&context, host, &empty).ok());
+            QVERIFY2(MediatorPing(*stub), qPrintable(ended()));
+            QCOMPARE(::kill(pid_t(process.processId()), stopSignal), 0);
+            QVERIFY(process.waitForFinished(30000));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(ended()));
+            return;
+        }
+        case Serving::Window:
+            // Its viewer's per-user folder comes with the window.
+            QVERIFY2(ZarTest::WaitFor(
+                         [&] { return !running() || QFileInfo::exists(data + QStringLiteral("/ZARNITH Labs/Nerith")); },
+                         60000) &&
+                         running(),
+                     qPrintable(ended()));
+            process.kill();
+            QVERIFY(process.waitForFinished(10000));
+            return;
+        }
     }
 };
 

@@ -3,15 +3,21 @@
 // clients on its host port, refuses a start for a client that is not
 // registered, and refuses to share its port with a second mediator. Served
 // in-process: it takes only uuids as client ids, bounds the programs it
-// starts and ends them when their connection is gone.
+// starts and ends them when their caller's connection is gone, whatever
+// another account holds. However it ends (a termination request, an
+// interrupt, a hang-up, killed), the programs it started end with it.
 
+#include "OtherUser.h"
 #include "ZarTest.h"
 
+#include "common/CallerUuid.h"
+#include "common/TcpSocketTable.h"
 #include "scripting/PythonIntf.h"
 #include "tests/scripting/ApiCaller.h"
 #include "standins/mediator/MediatorStandin.h"
 
 #include "Mediator.grpc.pb.h"
+#include "Mergent.grpc.pb.h"
 
 #include <grpcpp/grpcpp.h>
 
@@ -27,6 +33,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -140,6 +147,85 @@ QString ClientProgram()
 bool Gone(qint64 pid)
 {
     return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+// Whether a process has ended (gone, or a zombie its parent has not reaped).
+bool Ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end < 0 || end + 2 >= line.size() || line.at(end + 2) == 'Z' || line.at(end + 2) == 'X';
+}
+
+// Another account (uid 65534, through zar_call_as_user as root) that holds
+// a connection to a port of 127.0.0.1 until the object goes: a bare TCP
+// connection ("hold"), or a gRPC one on which it calls Ping again and again
+// ("repeat": the method, each call refused).
+struct StrangersConnection
+{
+    QProcess helper;
+
+    bool Open(const QString& mode, quint16 port, const QString& method = QString())
+    {
+        const QString target = QStringLiteral("127.0.0.1:%1").arg(port);
+        helper.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                     mode == QLatin1String("hold")
+                         ? QStringList{QStringLiteral("65534"), mode, QStringLiteral("127.0.0.1"),
+                                       QString::number(port)}
+                         : QStringList{QStringLiteral("65534"), mode, target, method, QString()});
+        if (!helper.waitForStarted(10000))
+            return false;
+        if (mode != QLatin1String("hold"))
+            return true;
+        QByteArray out;
+        ZarTest::WaitFor([&] {
+            out += helper.readAllStandardOutput();
+            return out.contains('\n') || helper.state() == QProcess::NotRunning;
+        });
+        return out.startsWith("local ");
+    }
+    bool Holds() const { return helper.state() == QProcess::Running; }
+    ~StrangersConnection()
+    {
+        helper.closeWriteChannel();
+        if (!helper.waitForFinished(10000))
+            helper.kill();
+    }
+};
+
+// The established TCP connections to the port whose other end another
+// account holds.
+int StrangersConnections(quint16 port)
+{
+    QVector<TcpSocketEntry> sockets;
+    TcpSocketTable::WithLocalPort(port, TcpSocketTable::StateBit(TcpSocketTable::Established), &sockets);
+    int count = 0;
+    for (const TcpSocketEntry& socket : qAsConst(sockets)) {
+        const std::optional<uint> owner = TcpSocketTable::OwnerOf(socket.remoteAddress, socket.remotePort);
+        count += owner && *owner == 65534u ? 1 : 0;
+    }
+    return count;
+}
+
+// The process that listens on the port of 127.0.0.1; 0 when none is found.
+qint64 ListeningProcess(quint16 port)
+{
+    QVector<TcpSocketEntry> listening;
+    if (!TcpSocketTable::WithLocalPort(port, TcpSocketTable::StateBit(TcpSocketTable::Listen), &listening) ||
+        listening.isEmpty())
+        return 0;
+    const QString socket = QStringLiteral("socket:[%1]").arg(listening.first().inode);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            // (Qt makes the link's text a path below the folder.)
+            if (QFile::symLinkTarget(fds + QLatin1Char('/') + fd).endsWith(QLatin1Char('/') + socket))
+                return pid.toLongLong();
+    }
+    return 0;
 }
 
 }  // namespace
@@ -411,6 +497,97 @@ private Q_SLOTS:
         QCOMPARE(mediator.RunningProcesses().size(), 1);
     }
 
+    // Another account of this machine reaches a started program's port
+    // too: its connections (a bare one, and one whose calls the program
+    // refuses) are not its caller's and keep neither the program nor its
+    // place. Nor can it have a program started: the programs serve the
+    // mediator's user only.
+    void strangersConnectionsKeepNoProgram_data()
+    {
+        QTest::addColumn<bool>("fusionTool");
+        QTest::newRow("a unit client") << false;
+        QTest::newRow("a fusion tool") << true;
+    }
+    void strangersConnectionsKeepNoProgram()
+    {
+        QFETCH(bool, fusionTool);
+        MediatorStandin mediator;
+        mediator.SetClientProgram(ClientProgram());
+        mediator.SetMergentProgram(ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent"));
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/strangers-host/run");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/../cfg")));
+        mediator.SetHostFolder(folder);
+        mediator.SetMaxPrograms(1);
+        mediator.SetConnectionLimits(60000, 300);
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        mediator.SetClientEnvironment({QStringLiteral("ZAR_TEST_LISTEN_HOST=127.0.0.1"),
+                                       QStringLiteral("ZAR_TEST_MEDIATOR_PORT=%1").arg(mediator.Port())});
+        const QString firstId = NewId();
+        HostClient first(mediator.HostPort(), firstId);
+        HostClient second(mediator.HostPort(), NewId());
+        QCOMPARE(first.Connect(), grpc::StatusCode::OK);
+        QCOMPARE(second.Connect(), grpc::StatusCode::OK);
+        grpc::StatusCode code = grpc::StatusCode::OK;
+        grpc::Status status;
+        const auto start = [&](HostClient& client) {
+            const int port = fusionTool ? client.StartMergent(&status) : client.StartNewHost(&code);
+            if (fusionTool)
+                code = status.error_code();
+            return port;
+        };
+        const int port = start(first);
+        QVERIFY2(port > 0, status.error_message().c_str());
+        const QString method = fusionTool ? QStringLiteral("/mergentGrpc.MergentGrpc/GetProgress")
+                                          : QStringLiteral("/pythonGrpc.PythonGrpc/Ping");
+        // The caller's own call, naming its uuid.
+        const auto call = [&](const std::shared_ptr<grpc::Channel>& channel) {
+            if (!fusionTool)
+                return ApiCaller::PingNaming(channel, firstId).ok();
+            auto stub = mergentGrpc::MergentGrpc::NewStub(channel);
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            context.AddMetadata(CallerUuid::Key, firstId.toStdString());
+            mergentGrpc::Empty empty;
+            mergentGrpc::ProgressReply progress;
+            return stub->GetProgress(&context, empty, &progress).ok();
+        };
+
+        StrangersConnection bare;
+        StrangersConnection refused;
+        {
+            const std::shared_ptr<grpc::Channel> channel = OwnChannel(port);
+            QVERIFY(call(channel));
+            QVERIFY(bare.Open(QStringLiteral("hold"), quint16(port)));
+            QVERIFY(refused.Open(QStringLiteral("repeat"), quint16(port), method));
+            // Even naming the caller's uuid, the other account is refused.
+            QCOMPARE(ZarTest::CallAsUser(65534, QStringLiteral("127.0.0.1:%1").arg(port), method,
+                                         QStringLiteral("console-uuid=") + firstId),
+                     int(grpc::StatusCode::PERMISSION_DENIED));
+            QVERIFY(ZarTest::WaitFor([&] { return StrangersConnections(quint16(port)) >= 2; }));
+            // While its caller is connected the program stays, past the grace.
+            QTest::qWait(1000);
+            QCOMPARE(mediator.RunningProcesses().size(), 1);
+            QVERIFY(call(channel));
+        }
+        // The caller has gone; the other account's connections are still
+        // there, and the program ends all the same.
+        QVERIFY(bare.Holds() && refused.Holds());
+        QVERIFY2(ZarTest::WaitFor([&] { return mediator.RunningProcesses().isEmpty(); }, 30000),
+                 qPrintable(QStringLiteral("%1 connections of the other account")
+                                .arg(StrangersConnections(quint16(port)))));
+        QVERIFY(ZarTest::WaitFor([&] { return Gone(mediator.StartedProcesses().first()); }));
+        // Its place is free for the next caller.
+        QVERIFY(start(second) > 0);
+        QCOMPARE(mediator.RunningProcesses().size(), 1);
+
+        // The other account asks the mediator for a program of its own.
+        const QString hostTarget = QStringLiteral("127.0.0.1:%1").arg(mediator.HostPort());
+        for (const char* rpc : {"StartNewHost", "StartMergent"})
+            QCOMPARE(ZarTest::CallAsUser(65534, hostTarget, QStringLiteral("/hkGrpc.HkGrpc/") + QLatin1String(rpc)),
+                     int(grpc::StatusCode::PERMISSION_DENIED));
+    }
+
     // Anyone who reaches the ports adds to the records the mediator keeps
     // for tests: each keeps the newest entries only, and an id only as far
     // as a uuid goes.
@@ -539,6 +716,9 @@ private Q_SLOTS:
         QTest::newRow("SIGINT, a program that ends when asked") << int(SIGINT) << "stay";
         QTest::newRow("SIGTERM, a program that ignores it") << int(SIGTERM) << "ignore-signals";
         QTest::newRow("SIGINT, a program that ignores it") << int(SIGINT) << "ignore-signals";
+        // A closed terminal, a service manager's reload.
+        QTest::newRow("SIGHUP, a program that ends when asked") << int(SIGHUP) << "stay";
+        QTest::newRow("SIGHUP, a program that ignores it") << int(SIGHUP) << "ignore-signals";
     }
     void stoppedMediatorEndsItsPrograms()
     {
@@ -552,10 +732,13 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("ZAR_TEST_HANDSHAKE_PID_FILE"), pidFile);
         QProcess mediator;
         mediator.setProcessEnvironment(environment);
-        mediator.start(Program(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host-port"),
-                                   QStringLiteral("0"), QStringLiteral("--client-program"),
-                                   ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"),
-                                   QStringLiteral("--end-wait"), QStringLiteral("500")});
+        // In a session of its own, as a service manager starts it (setsid
+        // runs it in its own place: the process id is the mediator's).
+        mediator.start(QStringLiteral("setsid"),
+                       {Program(), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host-port"),
+                        QStringLiteral("0"), QStringLiteral("--client-program"),
+                        ZarTest::BinaryDir() + QStringLiteral("/tests/halvern_handshake_client"),
+                        QStringLiteral("--end-wait"), QStringLiteral("500")});
         QVERIFY(mediator.waitForStarted(10000));
         QByteArray out;
         QVERIFY(ZarTest::WaitFor([&] {
@@ -577,6 +760,64 @@ private Q_SLOTS:
         QCOMPARE(mediator.exitCode(), 0);
         QVERIFY(Gone(pid));
         QCOMPARE(mediator.readAllStandardError().contains("killing program"), program == QLatin1String("ignore-signals"));
+    }
+
+    // Killed, the mediator cannot end what it started: the programs (a unit
+    // client and a fusion tool, each started for a client of its own) end
+    // with it all the same. (The orphans come to this test, which reaps
+    // them.)
+    void killedMediatorTakesItsProgramsWithIt()
+    {
+        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        auto reaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
+        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/killed-mediator/run");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/../cfg")));
+        QProcess mediator;
+        mediator.setWorkingDirectory(folder);
+        mediator.start(QStringLiteral("setsid"),
+                       {Program(), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host-port"),
+                        QStringLiteral("0"), QStringLiteral("--client-program"), ClientProgram(),
+                        QStringLiteral("--mergent-program"), ZarTest::BinaryDir() + QStringLiteral("/bin/Mergent")});
+        QVERIFY(mediator.waitForStarted(10000));
+        QByteArray out;
+        QVERIFY(ZarTest::WaitFor([&] {
+            out += mediator.readAllStandardOutput();
+            return HostPort(out) != 0 && ReadyPort(out) != 0;
+        }));
+        QList<qint64> programs;
+        const auto end = qScopeGuard([&] {
+            mediator.kill();
+            mediator.waitForFinished(10000);
+            for (const qint64 pid : qAsConst(programs)) {
+                if (!Ended(pid))
+                    ::kill(pid_t(pid), SIGKILL);
+                ::waitpid(pid_t(pid), nullptr, 0);
+            }
+        });
+        const QString clientId = NewId();
+        HostClient client(quint16(HostPort(out)), clientId);
+        HostClient fusion(quint16(HostPort(out)), NewId());
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        QCOMPARE(fusion.Connect(), grpc::StatusCode::OK);
+        grpc::StatusCode code = grpc::StatusCode::OK;
+        const int clientPort = client.StartNewHost(&code);
+        QVERIFY2(clientPort > 0, qPrintable(QString::fromLocal8Bit(mediator.readAllStandardError())));
+        grpc::Status status;
+        const int mergentPort = fusion.StartMergent(&status);
+        QVERIFY2(mergentPort > 0, status.error_message().c_str());
+        for (const int port : {clientPort, mergentPort}) {
+            const qint64 pid = ListeningProcess(quint16(port));
+            QVERIFY(pid > 0 && pid != mediator.processId());
+            programs << pid;
+        }
+        QVERIFY(ApiCaller::PingNaming(OwnChannel(clientPort), clientId).ok());
+
+        QCOMPARE(::kill(pid_t(mediator.processId()), SIGKILL), 0);
+        QVERIFY(mediator.waitForFinished(10000));
+        for (const qint64 pid : qAsConst(programs))
+            QVERIFY2(ZarTest::WaitFor([&] { return Ended(pid); }, 30000),
+                     qPrintable(QStringLiteral("program %1 still runs").arg(pid)));
     }
 };
 
