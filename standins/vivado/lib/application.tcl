@@ -10,7 +10,9 @@
 # the machine reaches a port on 127.0.0.1, and a line runs with this
 # user's rights: only a connection whose socket belongs to the user this
 # Vivado runs as (as the kernel lists it in /proc/net/tcp and tcp6) is
-# served; any other is closed at once, and the program's link stays.
+# served; any other is closed as soon as that is known, and the program's
+# link stays. Connections are told outside the accept, many from one read
+# of the tables, so that others' connections never hold up the program's.
 #
 # Its buttons are lines on the standard input:
 #   query                    ask the program instances to announce themselves
@@ -157,57 +159,119 @@ proc ::standin::app::proc_word {address} {
     return [format %02X%02X%02X%02X {*}$bytes]
 }
 
-# The user who holds the socket of address:port connected to this channel
-# (127.0.0.1:commandPort), or "" when no such socket is listed. The tables
-# come a page at a time and a busy machine moves them under the reader,
-# which may then miss a line: a caller not found is looked for again.
-proc ::standin::app::caller_uid {address port} {
+# The users who hold the callers' ends of the connections to this channel
+# (127.0.0.1:commandPort) that the kernel lists as established, from one
+# read of /proc/net/tcp and tcp6: a dict of "address port" to the user. An
+# entry without an inode is the kernel's own and names no user.
+proc ::standin::app::caller_uids {} {
     variable commandPort
-    if {![regexp {^\d+\.\d+\.\d+\.\d+$} $address]} {
-        return ""
-    }
-    set word [proc_word $address]
     set server [proc_word 127.0.0.1]
-    set ends [list [format %s:%04X $word $port] [format %s:%04X $server $commandPort] \
-                  [format 0000000000000000FFFF0000%s:%04X $word $port] \
-                  [format 0000000000000000FFFF0000%s:%04X $server $commandPort]]
-    for {set attempt 0} {$attempt < 10} {incr attempt} {
-        foreach table {/proc/net/tcp /proc/net/tcp6} {
-            if {[catch {open $table r} file]} {
+    set ends [list [format %s:%04X $server $commandPort] [format 0000000000000000FFFF0000%s:%04X $server $commandPort]]
+    set uids [dict create]
+    foreach table {/proc/net/tcp /proc/net/tcp6} {
+        if {[catch {open $table r} file]} {
+            continue
+        }
+        set text [string toupper [read $file]]
+        close $file
+        foreach line [split $text \n] {
+            # Only the lines of this channel's connections are taken apart.
+            if {[string first [lindex $ends 0] $line] < 0 && [string first [lindex $ends 1] $line] < 0} {
                 continue
             }
-            set text [read $file]
-            close $file
-            foreach line [lrange [split $text \n] 1 end] {
-                set fields [regexp -all -inline {\S+} $line]
-                if {[llength $fields] < 10} {
-                    continue
-                }
-                lassign $fields number local remote state
-                set local [string toupper $local]
-                set remote [string toupper $remote]
-                # An established connection from the caller's end to ours.
-                if {$state eq "01" && (($local eq [lindex $ends 0] && $remote eq [lindex $ends 1]) ||
-                                       ($local eq [lindex $ends 2] && $remote eq [lindex $ends 3]))} {
-                    return [lindex $fields 7]
-                }
+            set fields [regexp -all -inline {\S+} $line]
+            if {[llength $fields] < 10} {
+                continue
             }
+            lassign $fields number local remote state
+            if {$state ne "01" || [lindex $fields 9] eq "0" || [lsearch -exact $ends $remote] < 0} {
+                continue
+            }
+            set end [lindex [split $local :] 0]
+            set word [string range $end end-7 end]
+            if {[string length $end] == 32 && ![string match 0000000000000000FFFF0000* $end]} {
+                continue
+            }
+            set bytes [list]
+            foreach {high low} [split $word ""] {
+                lappend bytes [expr 0x$high$low]
+            }
+            if {$::tcl_platform(byteOrder) eq "littleEndian"} {
+                set bytes [lreverse $bytes]
+            }
+            dict set uids "[join $bytes .] [expr 0x[lindex [split $local :] 1]]" [lindex $fields 7]
         }
-        after 20
     }
-    return ""
+    return $uids
+}
+
+# Connections waiting for their caller to be told, by channel: address,
+# port and the reads of the tables that missed it so far. They are told
+# together, from one read of the tables, outside the accept: the event
+# loop goes on serving the program's link meanwhile, however many
+# connections others make. A read comes a page at a time and a busy
+# machine moves the tables under the reader, which may then miss a line: a
+# caller not found is looked for again in a later read, 10 reads in all.
+namespace eval ::standin::app {
+    variable waiting [dict create]
+    variable lookup ""
+    variable ownUid ""
 }
 
 proc ::standin::app::accept {sock address port} {
-    variable client
-    # Only the program of this user: another account's lines would run
-    # with this user's rights. Its connection goes, the link stays.
-    set caller [caller_uid $address $port]
-    if {$caller eq "" || $caller ne [own_uid]} {
-        catch {close $sock}
-        event [list client refused $address $port]
-        return
+    variable waiting
+    # Nothing of it is read until its caller is known.
+    fconfigure $sock -blocking 0
+    dict set waiting $sock [list $address $port 0]
+    look_up_soon 0
+}
+
+proc ::standin::app::look_up_soon {delay} {
+    variable lookup
+    if {$lookup eq ""} {
+        set lookup [after $delay ::standin::app::look_up_callers]
     }
+}
+
+proc ::standin::app::look_up_callers {} {
+    variable waiting
+    variable lookup
+    variable ownUid
+    set lookup ""
+    if {$ownUid eq ""} {
+        set ownUid [own_uid]
+    }
+    set uids [caller_uids]
+    dict for {sock entry} $waiting {
+        lassign $entry address port misses
+        # The table was read while this connection was still there (it is
+        # now): the socket listed with the caller's end then was its peer.
+        # One that is gone (reset, or never a connection of IPv4) has no
+        # caller to tell.
+        set gone [expr {[catch {fconfigure $sock -peername}] || [catch {fconfigure $sock -error} error] ||
+                        $error ne "" || ![regexp {^\d+\.\d+\.\d+\.\d+$} $address]}]
+        set key "$address $port"
+        if {!$gone && ![dict exists $uids $key] && $misses < 9} {
+            dict set waiting $sock [list $address $port [incr misses]]
+            continue
+        }
+        dict unset waiting $sock
+        # Only the program of this user: another account's lines would run
+        # with this user's rights. Its connection goes, the link stays.
+        if {$gone || ![dict exists $uids $key] || [dict get $uids $key] ne $ownUid} {
+            catch {close $sock}
+            event [list client refused $address $port]
+            continue
+        }
+        serve $sock
+    }
+    if {[dict size $waiting] > 0} {
+        look_up_soon 20
+    }
+}
+
+proc ::standin::app::serve {sock} {
+    variable client
     # A program that links again replaces the link it had.
     drop
     set client $sock
