@@ -1,7 +1,9 @@
 // Which user holds a caller's end of a loopback connection, as a server of
-// this process notes it when it accepts the connection; the /proc tables read where the kernel
-// cannot be asked; and the gRPC peer texts the servers are given.
+// this process notes it when it accepts the connection; the /proc tables
+// read where the kernel cannot be asked; and the gRPC peer texts the
+// servers are given.
 
+#include "OtherUser.h"
 #include "ZarTest.h"
 
 #include "common/TcpSocketTable.h"
@@ -382,17 +384,13 @@ private Q_SLOTS:
         QFETCH(int, owner);
         if (::geteuid() != 0)
             QSKIP("Only root can have a test's connection made by another user.");
-        QTcpServer elsewhere;
-        QVERIFY(elsewhere.listen(QHostAddress::LocalHost, 0));
-        QTcpSocket ours;
-        QVERIFY(ours.bind(QHostAddress::LocalHost, 0, QAbstractSocket::ReuseAddressHint));
-        ours.connectToHost(QHostAddress::LocalHost, elsewhere.serverPort());
-        QVERIFY(ours.waitForConnected(10000));
+        ZarTest::SharedEnd ours;
+        QVERIFY(ours.Open());
         RawListener server;
         QVERIFY(server.Listen());
 
         QProcess other;
-        QString from = shareOurs ? QStringLiteral("127.0.0.1:%1").arg(ours.localPort()) : QStringLiteral("127.0.0.1");
+        QString from = shareOurs ? ours.From() : QStringLiteral("127.0.0.1");
         if (!device.isEmpty())
             from = QStringLiteral("127.20.0.9");
         QStringList args{QStringLiteral("65534"), QStringLiteral("127.0.0.1"), QString::number(server.port),
@@ -416,7 +414,7 @@ private Q_SLOTS:
         }
         const quint16 callerPort = quint16(out.mid(6, out.indexOf('\n') - 6).toUInt());
         if (shareOurs)
-            QCOMPARE(callerPort, ours.localPort());
+            QCOMPARE(callerPort, ours.Port());
         const QHostAddress callerAddress(device.isEmpty() ? QStringLiteral("127.0.0.1") : QStringLiteral("127.20.0.9"));
         if (how == QLatin1String("close") && device.isEmpty()) {
             // The kernel's entry for the orphaned end: user 0, no inode.
