@@ -408,7 +408,7 @@ private Q_SLOTS:
             return out.contains("local ") && out.indexOf('\n') > 0;
         }));
         if (how != QLatin1String("hold")) {
-            QVERIFY(other.waitForFinished(30000));
+            QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
             out += other.readAllStandardOutput();
             QVERIFY2(out.contains("made 1"), (out + other.readAllStandardError()).constData());
         }

@@ -208,7 +208,7 @@ private Q_SLOTS:
 
         stopFlood.dismiss();
         flood.closeWriteChannel();
-        QVERIFY(flood.waitForFinished(30000));
+        QVERIFY(flood.state() == QProcess::NotRunning || flood.waitForFinished(30000));
         // The program's link was replaced by the new connection, which goes.
         const int closed = count(QStringLiteral("client closed"));
         again.write("close_server\n");

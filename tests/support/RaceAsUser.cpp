@@ -10,8 +10,9 @@
 //           kernel's time-wait table), the same way;
 //   answer  waits for the answer, made through gRPC on the socket, and
 //           prints "reply <status code> <reply in hexadecimal>";
-//   hold    keeps the connection until its standard input ends, the call
-//           written as in reset.
+//   hold    keeps the connection until its standard input ends (the last
+//           512 of them: an older one is closed for each new one), the
+//           call written as in reset.
 // A count of 0 goes on until the standard input ends.
 // Each socket is bound, when given, to <from> ("127.0.0.1:4711",
 // "127.0.0.1"; "vary": a fresh 127.20.x.y address for every connection)
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -255,7 +257,7 @@ int main(int argc, char** argv)
     const std::string authority = host + ":" + std::to_string(port);
     const std::string raw = RawCall(authority, method, request);
     int made = 0;
-    std::vector<int> held;
+    std::deque<int> held;
     for (int i = 0; count <= 0 ? !InputEnded() : i < count; ++i) {
         const std::string fromHost =
             vary ? "127.20." + std::to_string((i / 250) % 250 + 1) + "." + std::to_string(i % 250 + 1) : from;
@@ -276,6 +278,10 @@ int main(int argc, char** argv)
             continue;
         }
         if (how == "hold") {
+            if (held.size() >= 512) {
+                ::close(held.front());
+                held.pop_front();
+            }
             held.push_back(fd);
             continue;
         }
