@@ -4,17 +4,22 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
-#include <dirent.h>
+#include <net/if.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -166,6 +171,128 @@ bool ParseEnd(const QByteArray& text, QHostAddress* address, quint16* port)
     return true;
 }
 
+// Both ends of a socket as the kernel's question holds them.
+struct KernelEnds
+{
+    int family = 0;
+    quint32 local[4] = {};
+    quint32 remote[4] = {};
+    quint16 localPort = 0;
+    quint16 remotePort = 0;
+    QHostAddress localAddress;
+    QHostAddress remoteAddress;
+
+    bool Set(const QHostAddress& localEnd, quint16 localEndPort, const QHostAddress& remoteEnd, quint16 remoteEndPort)
+    {
+        family = ToWords(localEnd, local);
+        localAddress = localEnd;
+        remoteAddress = remoteEnd;
+        localPort = localEndPort;
+        remotePort = remoteEndPort;
+        return family != 0 && ToWords(remoteEnd, remote) == family;
+    }
+};
+
+// One question to the kernel's socket diagnostics for the socket with the
+// ends, asked as if a packet came in on the device (0: none).
+TcpSocketTable::Lookup AskForEnds(int netlinkFd, const KernelEnds& ends, unsigned device, TcpSocketEntry* found)
+{
+    using TcpSocketTable::Lookup;
+    struct Request
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message;
+    std::memset(&message, 0, sizeof(message));
+    message.header.nlmsg_len = sizeof(message);
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    // No dump: the kernel looks the one socket up by its ends.
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = quint8(ends.family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    message.request.id.idiag_sport = qToBigEndian(ends.localPort);
+    message.request.id.idiag_dport = qToBigEndian(ends.remotePort);
+    std::memcpy(message.request.id.idiag_src, ends.local, sizeof(ends.local));
+    std::memcpy(message.request.id.idiag_dst, ends.remote, sizeof(ends.remote));
+    message.request.id.idiag_if = device;
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+    sockaddr_nl kernel = {};
+    kernel.nl_family = AF_NETLINK;
+    alignas(nlmsghdr) char buffer[8192];
+    ssize_t got = -1;
+    if (::sendto(netlinkFd, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) ==
+        ssize_t(sizeof(message)))
+        got = ::recv(netlinkFd, buffer, sizeof(buffer), 0);
+    if (got <= 0)
+        return Lookup::Unanswered;
+    int left = int(got);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+            return error->error == -ENOENT ? Lookup::NotListed : Lookup::Unanswered;
+        }
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            continue;
+        const TcpSocketEntry socket = EntryOf(*static_cast<const inet_diag_msg*>(NLMSG_DATA(header)));
+        // Where no connection has these ends the kernel may answer with a
+        // socket that listens on the local end: no connection, no caller.
+        const bool connected = socket.state >= 0 && socket.state < 32 &&
+                               (TcpSocketTable::ConnectedStates & TcpSocketTable::StateBit(socket.state));
+        if (!connected || socket.localPort != ends.localPort || socket.remotePort != ends.remotePort ||
+            !SameAddress(socket.localAddress, ends.localAddress) || !SameAddress(socket.remoteAddress, ends.remoteAddress))
+            return Lookup::NotListed;
+        *found = socket;
+        return Lookup::Found;
+    }
+    return Lookup::Unanswered;
+}
+
+// The states in which a caller's socket holds a connection it made: the
+// kernel has taken its handshake, and it has not been closed on both sides.
+constexpr quint32 PeerStates =
+    TcpSocketTable::StateBit(TcpSocketTable::Established) | TcpSocketTable::StateBit(TcpSocketTable::FinWait1) |
+    TcpSocketTable::StateBit(TcpSocketTable::FinWait2) | TcpSocketTable::StateBit(TcpSocketTable::CloseWait) |
+    TcpSocketTable::StateBit(TcpSocketTable::LastAck) | TcpSocketTable::StateBit(TcpSocketTable::Closing);
+
+// Whether the descriptor still is the socket with the inode (a descriptor
+// closed since, or taken for another file, is not).
+bool StillOpen(int fd, quint64 inode)
+{
+    struct stat status = {};
+    return ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode) && quint64(status.st_ino) == inode;
+}
+
+// A connection a server of this process accepted, as noted then.
+struct NotedConnection
+{
+    bool named = false;  // its remote end could be told
+    QHostAddress remoteAddress;
+    quint16 remotePort = 0;
+    quint64 inode = 0;
+    std::optional<uint> owner;
+};
+
+struct NotedConnections
+{
+    std::mutex mutex;
+    // By descriptor: a descriptor taken again by a later connection
+    // replaces what was noted of the one before.
+    std::unordered_map<int, NotedConnection> byDescriptor;
+    // Closed connections are swept out once the table has grown to this.
+    size_t sweepAt = 256;
+};
+
+NotedConnections& Noted()
+{
+    // Never destroyed: a server's thread may note a connection while the
+    // process ends.
+    static NotedConnections* table = new NotedConnections;
+    return *table;
+}
+
 }  // namespace
 
 namespace TcpSocketTable {
@@ -225,144 +352,183 @@ bool WithLocalPort(quint16 port, quint32 states, QVector<TcpSocketEntry>* socket
     return WithLocalPortFromProc(port, states, sockets);
 }
 
-QVector<TcpSocketEntry> OwnConnectionsFrom(const QHostAddress& address, quint16 port)
+namespace {
+
+// The socket with both ends, as the kernel's diagnostics list it, else as
+// the /proc tables do; false when it is not listed or neither can be read.
+bool FindEnds(const QHostAddress& local, quint16 localPort, const QHostAddress& remote, quint16 remotePort,
+              TcpSocketEntry* found)
 {
-    QVector<TcpSocketEntry> found;
-    DIR* folder = ::opendir("/proc/self/fd");
-    if (!folder)
-        return found;
-    const int own = ::dirfd(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == own)
-            continue;
-        // Not a connected socket (a file, a listener, a descriptor closed
-        // meanwhile): no peer.
-        sockaddr_storage peer = {};
-        socklen_t length = sizeof(peer);
-        if (::getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
-            continue;
-        TcpSocketEntry socket;
-        if (!EndOf(peer, &socket.remoteAddress, &socket.remotePort) || socket.remotePort != port ||
-            !SameAddress(socket.remoteAddress, address))
-            continue;
-        sockaddr_storage local = {};
-        length = sizeof(local);
-        if (::getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-            !EndOf(local, &socket.localAddress, &socket.localPort))
-            continue;
-        int type = 0;
-        length = sizeof(type);
-        if (::getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
-            continue;
-        socket.state = Established;
-        socket.uid = uint(::geteuid());
-        found.append(socket);
+    switch (ConnectionWithEnds(local, localPort, remote, remotePort, found)) {
+    case Lookup::Found:
+        return true;
+    case Lookup::NotListed:
+        return false;
+    case Lookup::Unanswered:
+        break;
     }
-    ::closedir(folder);
-    return found;
+    QVector<TcpSocketEntry> sockets;
+    if (!WithLocalPortFromProc(localPort, ConnectedStates, &sockets))
+        return false;
+    for (const TcpSocketEntry& socket : qAsConst(sockets)) {
+        if (socket.remotePort == remotePort && SameAddress(socket.localAddress, local) &&
+            SameAddress(socket.remoteAddress, remote)) {
+            *found = socket;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool EndsOf(int fd, TcpSocketEntry* connection)
+{
+    int type = 0;
+    socklen_t length = sizeof(type);
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+        return false;
+    int domain = 0;
+    length = sizeof(domain);
+    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || (domain != AF_INET && domain != AF_INET6))
+        return false;
+    TcpSocketEntry socket;
+    // SO_PEERNAME names the remote end also once the connection was reset
+    // (getpeername then fails), as accept did; it takes the address's own
+    // length, no more.
+    sockaddr_storage peer = {};
+    length = domain == AF_INET ? socklen_t(sizeof(sockaddr_in)) : socklen_t(sizeof(sockaddr_in6));
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERNAME, &peer, &length) != 0 ||
+        !EndOf(peer, &socket.remoteAddress, &socket.remotePort))
+        return false;
+    sockaddr_storage local = {};
+    length = sizeof(local);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        !EndOf(local, &socket.localAddress, &socket.localPort))
+        return false;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+    socket.inode = quint64(status.st_ino);
+    socket.state = Established;
+    socket.uid = uint(::geteuid());
+    *connection = socket;
+    return true;
 }
 
 Lookup ConnectionWithEnds(const QHostAddress& local, quint16 localPort, const QHostAddress& remote,
                           quint16 remotePort, TcpSocketEntry* found)
 {
-    struct Request
-    {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message;
-    std::memset(&message, 0, sizeof(message));
-    quint32 localWords[4];
-    quint32 remoteWords[4];
-    const int family = ToWords(local, localWords);
-    if (family == 0 || ToWords(remote, remoteWords) != family)
+    KernelEnds ends;
+    if (!ends.Set(local, localPort, remote, remotePort))
         return Lookup::NotListed;
-    message.header.nlmsg_len = sizeof(message);
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    // No dump: the kernel looks the one socket up by its ends.
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.request.sdiag_family = quint8(family);
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = ~0u;
-    message.request.id.idiag_sport = qToBigEndian(localPort);
-    message.request.id.idiag_dport = qToBigEndian(remotePort);
-    std::memcpy(message.request.id.idiag_src, localWords, sizeof(localWords));
-    std::memcpy(message.request.id.idiag_dst, remoteWords, sizeof(remoteWords));
-    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-
     const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (fd < 0)
         return Lookup::Unanswered;
-    sockaddr_nl kernel = {};
-    kernel.nl_family = AF_NETLINK;
-    alignas(nlmsghdr) char buffer[8192];
-    ssize_t got = -1;
-    if (::sendto(fd, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) ==
-        ssize_t(sizeof(message)))
-        got = ::recv(fd, buffer, sizeof(buffer), 0);
-    ::close(fd);
-    if (got <= 0)
-        return Lookup::Unanswered;
-    int left = int(got);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
-        if (header->nlmsg_type == NLMSG_ERROR) {
-            const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
-            return error->error == -ENOENT ? Lookup::NotListed : Lookup::Unanswered;
+    // Unbound sockets match a question without a device; one bound to a
+    // device matches only a question with that device.
+    Lookup answer = AskForEnds(fd, ends, 0, found);
+    if (answer == Lookup::NotListed) {
+        if (struct if_nameindex* devices = ::if_nameindex()) {
+            for (const struct if_nameindex* device = devices; device->if_index != 0 && answer == Lookup::NotListed; ++device)
+                answer = AskForEnds(fd, ends, device->if_index, found);
+            ::if_freenameindex(devices);
         }
-        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
-            continue;
-        const TcpSocketEntry socket = EntryOf(*static_cast<const inet_diag_msg*>(NLMSG_DATA(header)));
-        // Where no connection has these ends the kernel may answer with a
-        // socket that listens on the local end: no connection, no caller.
-        const bool connected = socket.state >= 0 && socket.state < 32 && (ConnectedStates & StateBit(socket.state));
-        if (!connected || socket.localPort != localPort || socket.remotePort != remotePort ||
-            !SameAddress(socket.localAddress, local) || !SameAddress(socket.remoteAddress, remote))
-            return Lookup::NotListed;
-        *found = socket;
-        return Lookup::Found;
     }
-    return Lookup::Unanswered;
+    ::close(fd);
+    return answer;
+}
+
+std::optional<uint> OwnerOfPeer(const TcpSocketEntry& connection)
+{
+    // The connection itself, as the kernel lists it now: this very socket.
+    const auto listed = [&connection] {
+        TcpSocketEntry own;
+        return FindEnds(connection.localAddress, connection.localPort, connection.remoteAddress,
+                        connection.remotePort, &own) &&
+               own.inode == connection.inode;
+    };
+    if (connection.inode == 0 || !listed())
+        return std::nullopt;
+    TcpSocketEntry peer;
+    if (!FindEnds(connection.remoteAddress, connection.remotePort, connection.localAddress, connection.localPort,
+                  &peer))
+        return std::nullopt;
+    // An entry without an inode is the kernel's own (time-wait, a request
+    // not yet accepted) and names user 0 whoever made it.
+    if (peer.inode == 0 || !(PeerStates & StateBit(peer.state)))
+        return std::nullopt;
+    // The connection was listed before and after the peer was asked for, so
+    // it was listed meanwhile: the peer's ends were its own then, and the
+    // socket found is its peer, not one that took those ends later.
+    if (!listed())
+        return std::nullopt;
+    return peer.uid;
+}
+
+void NoteAccepted(int fd)
+{
+    int domain = 0;
+    socklen_t length = sizeof(domain);
+    int type = 0;
+    socklen_t typeLength = sizeof(type);
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 ||
+        (domain != AF_INET && domain != AF_INET6) || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 ||
+        type != SOCK_STREAM)
+        return;
+    NotedConnection noted;
+    TcpSocketEntry connection;
+    if (EndsOf(fd, &connection)) {
+        noted.named = true;
+        noted.remoteAddress = connection.remoteAddress;
+        noted.remotePort = connection.remotePort;
+        noted.inode = connection.inode;
+        noted.owner = OwnerOfPeer(connection);
+    } else {
+        struct stat status = {};
+        if (::fstat(fd, &status) != 0)
+            return;
+        noted.inode = quint64(status.st_ino);
+    }
+    NotedConnections& table = Noted();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.byDescriptor[fd] = noted;
+    if (table.byDescriptor.size() < table.sweepAt)
+        return;
+    for (auto it = table.byDescriptor.begin(); it != table.byDescriptor.end();) {
+        if (StillOpen(it->first, it->second.inode))
+            ++it;
+        else
+            it = table.byDescriptor.erase(it);
+    }
+    table.sweepAt = std::max<size_t>(256, 2 * table.byDescriptor.size());
 }
 
 std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port)
 {
     if (address.isNull() || port == 0)
         return std::nullopt;
-    const QVector<TcpSocketEntry> own = OwnConnectionsFrom(address, port);
-    if (own.isEmpty())
-        return OwnerOf(address, port);
+    NotedConnections& table = Noted();
+    std::lock_guard<std::mutex> lock(table.mutex);
     std::optional<uint> owner;
-    for (const TcpSocketEntry& server : own) {
-        TcpSocketEntry caller;
-        switch (ConnectionWithEnds(address, port, server.localAddress, server.localPort, &caller)) {
-        case Lookup::Unanswered:
-            return OwnerOf(address, port);
-        case Lookup::NotListed:
-            return std::nullopt;
-        case Lookup::Found:
-            if (owner && *owner != caller.uid)
-                return std::nullopt;
-            owner = caller.uid;
-            break;
-        }
-    }
-    return owner;
-}
-
-std::optional<uint> OwnerOf(const QHostAddress& address, quint16 port)
-{
-    QVector<TcpSocketEntry> sockets;
-    if (address.isNull() || port == 0 || !WithLocalPort(port, ConnectedStates, &sockets))
-        return std::nullopt;
-    std::optional<uint> owner;
-    for (const TcpSocketEntry& socket : qAsConst(sockets)) {
-        if (!SameAddress(socket.localAddress, address))
+    bool found = false;
+    for (auto it = table.byDescriptor.begin(); it != table.byDescriptor.end();) {
+        const NotedConnection& noted = it->second;
+        if (noted.named && (noted.remotePort != port || !SameAddress(noted.remoteAddress, address))) {
+            ++it;
             continue;
-        if (owner && *owner != socket.uid)
+        }
+        if (!StillOpen(it->first, noted.inode)) {
+            it = table.byDescriptor.erase(it);
+            continue;
+        }
+        // A connection whose caller's end could not be named may be the one
+        // the call came on.
+        if (!noted.named || !noted.owner || (found && *owner != *noted.owner))
             return std::nullopt;
-        owner = socket.uid;
+        owner = noted.owner;
+        found = true;
+        ++it;
     }
     return owner;
 }

@@ -61,21 +61,6 @@ bool WithLocalPortFromProc(quint16 port, quint32 states, QVector<TcpSocketEntry>
 // st ... uid ... inode ..."), heading and damaged lines left out.
 QVector<TcpSocketEntry> ParseProcTable(const QByteArray& text);
 
-// The user whose socket has the address and port as its local end, in one
-// of the connected states: the caller's end of a connection that a server
-// of this machine accepted from that address and port. Empty when no such
-// socket is listed (the caller sits on another machine, or is gone), when
-// sockets of several users have that end (each one's connection to another
-// place), or when the table cannot be read: the caller cannot be told.
-std::optional<uint> OwnerOf(const QHostAddress& address, quint16 port);
-
-// This process's own connected sockets whose remote end is the address and
-// port: the server's ends of the connections that a caller at that address
-// and port holds to a server of this process (usually one; several only
-// where a server listens on several addresses of this machine and a caller
-// used one address and port for more than one of them).
-QVector<TcpSocketEntry> OwnConnectionsFrom(const QHostAddress& address, quint16 port);
-
 // What the kernel says of the one socket with both ends given.
 enum class Lookup {
     Found,       // a socket of a connected state with exactly these ends
@@ -84,20 +69,45 @@ enum class Lookup {
 };
 // Asks the kernel's socket diagnostics for the one socket whose local end
 // is local:localPort and whose remote end is remote:remotePort (no dump of
-// the table: one lookup by all four, however many sockets the machine has).
+// the table: one lookup by all four, however many sockets the machine has),
+// whatever device the socket is bound to: the kernel matches a socket bound
+// to a device (SO_BINDTODEVICE) only when asked with that device, so a
+// socket not found unbound is asked for on each of the machine's devices.
 Lookup ConnectionWithEnds(const QHostAddress& local, quint16 localPort, const QHostAddress& remote,
                           quint16 remotePort, TcpSocketEntry* found);
 
+// The ends of the TCP socket fd, its inode and Established as its state:
+// false where fd is no IPv4 or IPv6 stream socket with a remote end. The
+// remote end is the one the connection was made with, also once it was
+// reset.
+bool EndsOf(int fd, TcpSocketEntry* connection);
+
+// The user who holds the other end of a connection of this process (as
+// EndsOf gives it): the socket whose ends are the connection's swapped, on
+// any device, asked while the kernel lists the connection itself by its
+// ends with its inode both before and after, so that a socket that took the
+// other end once this connection was gone is never taken for its peer.
+// Empty when that socket is not listed (it is another machine's, or gone),
+// when the kernel lists it without an owner (its time-wait and request
+// entries name user 0 and no inode), or when the connection itself is no
+// longer listed. Asked of the socket diagnostics, else the /proc tables.
+std::optional<uint> OwnerOfPeer(const TcpSocketEntry& connection);
+
+// For servers that must know who calls: the connection a server of this
+// process accepted on the socket fd, noted at once, before anything of it
+// is read, with the user who holds its caller's end (OwnerOfPeer), so that
+// the caller is told by the connection its calls come on and by no other
+// socket. Sockets that are not TCP are left out.
+void NoteAccepted(int fd);
+
 // The user who holds the caller's end of the connection that a server of
-// this process accepted from the address and port: the other end of each of
-// this process's own connections from there, each looked up by both its
-// ends, so that a socket of another place that shares the caller's end is
-// not taken for it. As strict as OwnerOf and asked afresh every time (a
-// connection that closed, a port that another user took since, is seen as
-// it is now); empty as OwnerOf's, and when the connections from there end
-// at sockets of several users or only some of them are on this machine.
-// Where the kernel cannot be asked, or no connection of this process comes
-// from there, it is OwnerOf's answer.
+// this process accepted from the address and port, as noted when it was
+// accepted (NoteAccepted): never asked afresh, and never by one end alone.
+// Empty when no connection from there was noted or none of them is open
+// any longer, when its caller was not found then, or when the connections
+// from there that are open came from sockets of several users (a caller
+// that used one address and port for connections to several addresses of
+// this process). Noted connections that are closed are forgotten.
 std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port);
 
 // The address and port of a gRPC peer text ("ipv4:127.0.0.1:4711",

@@ -309,6 +309,8 @@ ZarRes HalvernApi::StartServer(quint16 port)
         (AllInterfaces() ? QStringLiteral("[::]:%1") : QStringLiteral("127.0.0.1:%1")).arg(port);
     int bound = 0;
     grpc::ServerBuilder builder;
+    // Who calls is told by the connection the call comes on.
+    NoteCallers(builder);
     // gRPC binds with SO_REUSEPORT by default: a second Halvern on the port
     // would start as well, and the two would split the calls.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);

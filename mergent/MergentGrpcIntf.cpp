@@ -37,6 +37,8 @@ MergentGrpcIntf::~MergentGrpcIntf()
 std::unique_ptr<grpc::Server> MergentGrpcIntf::Serve(int candidate, int* bound)
 {
     grpc::ServerBuilder builder;
+    // Who calls is told by the connection the call comes on.
+    NoteCallers(builder);
     // Without this, gRPC binds a port that another process serves with
     // SO_REUSEPORT, and the two split its calls.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);

@@ -75,6 +75,8 @@ std::unique_ptr<grpc::Server> PythonIntf::Serve(int port, bool noReusePort, int*
     const QStringList hosts = ListenHosts();
     std::vector<int> ports(size_t(hosts.size()), 0);
     grpc::ServerBuilder builder;
+    // Who calls is told by the connection the call comes on.
+    NoteCallers(builder);
     // What a client streams in (a project file) waits in a receive window
     // of a fixed 1 MiB: grown by bandwidth probing, the window let a slow
     // reader on a busy machine hold tens of MiB of a large file in memory.

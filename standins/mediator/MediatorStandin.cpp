@@ -515,6 +515,9 @@ bool MediatorStandin::Start(const QString& address, quint16 port, int hostPort)
     int bound = 0;
     int boundHost = 0;
     grpc::ServerBuilder builder;
+    // Each accepted connection's caller is noted as it comes: the check of
+    // who starts programs answers from it.
+    NoteCallers(builder);
     // A second mediator on the port must fail, not share it.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(QStringLiteral("%1:%2").arg(address).arg(port).toStdString(),

@@ -187,10 +187,12 @@ QString StandinLoginLimiter::Source(const std::string& peer)
     const QString text = QString::fromStdString(peer);
     if (!TcpSocketTable::ParseGrpcPeer(text, &address, &port) || !LimiterLocalAddress(address))
         return ClientAddress(peer);
-    // Asked afresh for each try, by both ends of the connection: a port that
-    // another user took since an earlier connection is seen as it is now.
+    // The user of the connection the try came on, as noted when it was
+    // accepted. Every local user may take any loopback address, and one
+    // whose socket could not be found (gone at once, or sharing another's
+    // end) is never counted per address: all such tries count as one.
     const std::optional<uint> user = TcpSocketTable::OwnerOfCaller(address, port);
-    return user ? QStringLiteral("user %1 on this machine").arg(*user) : ClientAddress(peer);
+    return user ? QStringLiteral("user %1 on this machine").arg(*user) : QStringLiteral("an unknown user on this machine");
 }
 
 QString StandinLoginLimiter::TooSoonText(qint64 waitMs)

@@ -1,7 +1,8 @@
 // Wrong passwords cost time, wherever the stand-in unit checks one (a login,
 // the maintenance service's restart, a change of one's own password). The
 // delays are bound to the source that fails (Source: a client's address, or
-// for a caller on this machine the user its socket belongs to): after
+// for a caller on this machine the user its socket belongs to, all callers
+// of this machine whose user cannot be told counting as one): after
 // freeFailures wrong tries from one source, its next try is taken only after
 // a delay that doubles with every further failure, up to maxDelayMs; a try
 // that comes sooner, or while another of its tries is being checked (calls
@@ -70,11 +71,13 @@ public:
     // addresses), or the text itself where it is no address.
     static QString ClientAddress(const std::string& peer);
     // The source a try from the peer counts for: for a caller on this
-    // machine (its end of the connection is a socket of this machine) the
-    // user that socket belongs to, "user <uid> on this machine", as every
-    // local user reaches the unit from the same addresses and may pick any
-    // loopback address; otherwise its ClientAddress. Reads the system's
-    // socket table: called without the unit's lock.
+    // machine (its address is one of this machine's) the user that holds
+    // its end of the connection, as noted when the connection was accepted
+    // (TcpSocketTable::OwnerOfCaller), "user <uid> on this machine", as
+    // every local user reaches the unit from the same addresses and may
+    // pick any loopback address; "an unknown user on this machine" for all
+    // local callers whose socket was not found; otherwise its
+    // ClientAddress. Called without the unit's lock.
     static QString Source(const std::string& peer);
     // The text a refusal unchecked gives the client.
     static QString TooSoonText(qint64 waitMs);

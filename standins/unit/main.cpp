@@ -7,6 +7,7 @@
 #include "StandinLogins.h"
 #include "StandinServices.h"
 
+#include "common/CheckedService.h"
 #include "common/ProgramStart.h"
 #include "unitclient/DcErrorMessages.h"
 #include "unitclient/DcGrpcInternal.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv)
     auto build = [&address](grpc::Service& service, quint16 port, int& selected) {
         grpc::ServerBuilder builder;
         DcGrpc::ConfigureServer(builder);
+        // A caller of this machine counts as the user of the connection
+        // its call comes on.
+        NoteCallers(builder);
         builder.AddListeningPort(DcGrpc::Std(DcGrpc::TargetText(address, port)), grpc::InsecureServerCredentials(),
                                  &selected);
         builder.RegisterService(&service);

@@ -1,18 +1,25 @@
 // Which user holds a caller's end of a loopback connection, as a server of
-// this machine asks the kernel; the /proc tables read where the kernel
-// cannot be asked; and the gRPC peer texts the servers are given.
+// this process notes it when it accepts the connection; the /proc tables
+// read where the kernel cannot be asked; and the gRPC peer texts the
+// servers are given.
 
+#include "OtherUser.h"
 #include "ZarTest.h"
 
 #include "common/TcpSocketTable.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +69,42 @@ std::unique_ptr<QTcpSocket> Accepted(QTcpServer& server)
         return nullptr;
     return std::unique_ptr<QTcpSocket>(server.nextPendingConnection());
 }
+
+// A listening socket on 127.0.0.1 whose connections the test accepts
+// itself, so that it sees each as the kernel hands it over, also one
+// already gone.
+struct RawListener
+{
+    int fd = -1;
+    quint16 port = 0;
+
+    bool Listen()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        port = ntohs(address.sin_port);
+        return true;
+    }
+    // The next connection, or -1 when none comes within 10 s.
+    int Accept()
+    {
+        pollfd wait = {fd, POLLIN, 0};
+        if (::poll(&wait, 1, 10000) != 1)
+            return -1;
+        return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    ~RawListener()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 // A connection of another account (uid 65534, through zar_call_as_user as
 // root) to the port, from the local port when one is given; held until
@@ -167,7 +210,12 @@ private Q_SLOTS:
         QVERIFY(connection.Open(QHostAddress(address)));
         const QHostAddress peer = connection.accepted->peerAddress();
         const quint16 peerPort = connection.accepted->peerPort();
-        QCOMPARE(TcpSocketTable::OwnerOf(peer, peerPort), std::optional<uint>(::geteuid()));
+        TcpSocketEntry ends;
+        QVERIFY(TcpSocketTable::EndsOf(int(connection.accepted->socketDescriptor()), &ends));
+        QCOMPARE(ends.remotePort, peerPort);
+        QCOMPARE(ends.localPort, connection.server.serverPort());
+        QVERIFY(ends.inode != 0);
+        QCOMPARE(TcpSocketTable::OwnerOfPeer(ends), std::optional<uint>(::geteuid()));
 
         // The kernel's answer and the /proc tables list the same sockets.
         QVector<TcpSocketEntry> asked;
@@ -183,34 +231,35 @@ private Q_SLOTS:
         QCOMPARE(fromKernel, fromProc);
         QCOMPARE(fromKernel.size(), 1);
 
+        // Noted at accept, the caller is told by the connection for as long
+        // as the server holds it; a connection not noted tells nobody.
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(peer, peerPort), std::nullopt);
+        TcpSocketTable::NoteAccepted(int(connection.accepted->socketDescriptor()));
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(peer, peerPort), std::optional<uint>(::geteuid()));
+
         // Once the caller is gone, nobody holds that end.
         connection.caller.abort();
-        QVERIFY(ZarTest::WaitFor([&] { return !TcpSocketTable::OwnerOf(peer, peerPort); }));
+        QVERIFY(ZarTest::WaitFor([&] { return !TcpSocketTable::OwnerOfPeer(ends); }));
+        connection.accepted->abort();
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(peer, peerPort), std::nullopt);
     }
 
     void ownerOfAnotherUsersCaller()
     {
         if (::geteuid() != 0)
             QSKIP("Only root can have a test's connection made by another user.");
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QProcess other;
-        other.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
-                    {QStringLiteral("65534"), QStringLiteral("hold"), QStringLiteral("127.0.0.1"),
-                     QString::number(server.serverPort())});
-        QVERIFY(other.waitForStarted(10000));
-        QByteArray out;
-        QVERIFY2(ZarTest::WaitFor([&] {
-                     out += other.readAllStandardOutput();
-                     return out.contains('\n') || other.state() == QProcess::NotRunning;
-                 }),
-                 other.readAllStandardError().constData());
-        QVERIFY2(out.startsWith("local "), out.constData());
-        const quint16 port = quint16(out.mid(6).trimmed().toUInt());
-        QCOMPARE(TcpSocketTable::OwnerOf(QHostAddress::LocalHost, port), std::optional<uint>(65534));
-        other.closeWriteChannel();
-        QVERIFY(other.waitForFinished(10000));
-        QCOMPARE(other.exitCode(), 0);
+        RawListener server;
+        QVERIFY(server.Listen());
+        OtherUsersConnection other;
+        QVERIFY(other.Open(server.port));
+        const int accepted = server.Accept();
+        QVERIFY(accepted >= 0);
+        TcpSocketEntry ends;
+        QVERIFY(TcpSocketTable::EndsOf(accepted, &ends));
+        QCOMPARE(ends.remotePort, other.localPort);
+        QCOMPARE(TcpSocketTable::OwnerOfPeer(ends), std::optional<uint>(65534));
+        TcpSocketTable::NoteAccepted(accepted);
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, other.localPort), std::optional<uint>(65534));
     }
 
     // A server's question for the one socket at the other end of a
@@ -225,81 +274,168 @@ private Q_SLOTS:
         const QHostAddress peer = connection.accepted->peerAddress();
         const quint16 peerPort = connection.accepted->peerPort();
 
-        const QVector<TcpSocketEntry> own = TcpSocketTable::OwnConnectionsFrom(peer, peerPort);
-        QCOMPARE(own.size(), 1);
-        QCOMPARE(own.first().localPort, connection.server.serverPort());
-        QVERIFY(own.first().localAddress.isEqual(QHostAddress(address), QHostAddress::TolerantConversion));
+        TcpSocketEntry own;
+        QVERIFY(TcpSocketTable::EndsOf(int(connection.accepted->socketDescriptor()), &own));
+        QCOMPARE(own.localPort, connection.server.serverPort());
+        QVERIFY(own.localAddress.isEqual(QHostAddress(address), QHostAddress::TolerantConversion));
+        QVERIFY(own.remoteAddress.isEqual(peer, QHostAddress::TolerantConversion));
 
         TcpSocketEntry caller;
-        QCOMPARE(TcpSocketTable::ConnectionWithEnds(peer, peerPort, own.first().localAddress, own.first().localPort,
-                                                    &caller),
+        QCOMPARE(TcpSocketTable::ConnectionWithEnds(peer, peerPort, own.localAddress, own.localPort, &caller),
                  TcpSocketTable::Lookup::Found);
         QCOMPARE(caller.uid, uint(::geteuid()));
         QCOMPARE(caller.state, int(TcpSocketTable::Established));
-        QCOMPARE(TcpSocketTable::OwnerOfCaller(peer, peerPort), std::optional<uint>(::geteuid()));
         // The same end towards another port is no connection.
-        QCOMPARE(TcpSocketTable::ConnectionWithEnds(peer, peerPort, own.first().localAddress,
-                                                    quint16(own.first().localPort + 1), &caller),
-                 TcpSocketTable::Lookup::NotListed);
-        // The server's own end, asked the other way round, is the server's.
-        QCOMPARE(TcpSocketTable::ConnectionWithEnds(own.first().localAddress, own.first().localPort, peer, peerPort,
+        QCOMPARE(TcpSocketTable::ConnectionWithEnds(peer, peerPort, own.localAddress, quint16(own.localPort + 1),
                                                     &caller),
+                 TcpSocketTable::Lookup::NotListed);
+        // The server's own end, asked the other way round, is the server's
+        // socket itself.
+        QCOMPARE(TcpSocketTable::ConnectionWithEnds(own.localAddress, own.localPort, peer, peerPort, &caller),
                  TcpSocketTable::Lookup::Found);
         QCOMPARE(caller.localPort, connection.server.serverPort());
+        QCOMPARE(caller.inode, own.inode);
 
         connection.caller.abort();
-        QVERIFY(ZarTest::WaitFor([&] { return !TcpSocketTable::OwnerOfCaller(peer, peerPort); }));
+        QVERIFY(ZarTest::WaitFor([&] { return !TcpSocketTable::OwnerOfPeer(own); }));
     }
 
     // Another account's caller is told as that account's; a caller whose
     // address and port another account's socket shares for a connection
     // to this process as well cannot be told; and a port that another
     // account took once the first caller was gone is that account's: no
-    // answer outlives the connection it was found for.
+    // answer outlives the connection it was noted for.
     void ownerOfCallerBetweenAccounts()
     {
         if (::geteuid() != 0)
             QSKIP("Only root can have a test's connection made by another user.");
-        QTcpServer first;
-        QTcpServer second;
-        QVERIFY(first.listen(QHostAddress::LocalHost, 0));
-        QVERIFY(second.listen(QHostAddress::LocalHost, 0));
+        RawListener first;
+        RawListener second;
+        QVERIFY(first.Listen());
+        QVERIFY(second.Listen());
         {
             OtherUsersConnection other;
-            QVERIFY(other.Open(first.serverPort()));
-            const std::unique_ptr<QTcpSocket> accepted = Accepted(first);
-            QVERIFY(accepted);
+            QVERIFY(other.Open(first.port));
+            const int accepted = first.Accept();
+            QVERIFY(accepted >= 0);
+            TcpSocketTable::NoteAccepted(accepted);
             QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, other.localPort),
                      std::optional<uint>(65534));
+            ::close(accepted);
         }
 
         // Ours from a port that another account then shares.
         QTcpSocket ours;
         QVERIFY(ours.bind(QHostAddress::LocalHost, 0, QAbstractSocket::ReuseAddressHint));
         const quint16 shared = ours.localPort();
-        ours.connectToHost(QHostAddress::LocalHost, first.serverPort());
+        ours.connectToHost(QHostAddress::LocalHost, first.port);
         QVERIFY(ours.waitForConnected(10000));
-        std::unique_ptr<QTcpSocket> acceptedOurs = Accepted(first);
-        QVERIFY(acceptedOurs);
+        const int acceptedOurs = first.Accept();
+        QVERIFY(acceptedOurs >= 0);
+        TcpSocketTable::NoteAccepted(acceptedOurs);
         QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::optional<uint>(::geteuid()));
         {
             OtherUsersConnection other;
-            QVERIFY(other.Open(second.serverPort(), shared));
+            QVERIFY(other.Open(second.port, shared));
             QCOMPARE(other.localPort, shared);
-            const std::unique_ptr<QTcpSocket> acceptedOther = Accepted(second);
-            QVERIFY(acceptedOther);
+            const int acceptedOther = second.Accept();
+            QVERIFY(acceptedOther >= 0);
+            TcpSocketTable::NoteAccepted(acceptedOther);
             QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::nullopt);
+            ::close(acceptedOther);
         }
 
         // Ours goes; another account connects from that port.
         ours.abort();
-        acceptedOurs.reset();
-        QVERIFY(ZarTest::WaitFor([&] { return !TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared); }));
+        ::close(acceptedOurs);
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::nullopt);
         OtherUsersConnection later;
-        QVERIFY(later.Open(second.serverPort(), shared));
-        const std::unique_ptr<QTcpSocket> acceptedLater = Accepted(second);
-        QVERIFY(acceptedLater);
+        QVERIFY(later.Open(second.port, shared));
+        const int acceptedLater = second.Accept();
+        QVERIFY(acceptedLater >= 0);
+        TcpSocketTable::NoteAccepted(acceptedLater);
         QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::optional<uint>(65534));
+        ::close(acceptedLater);
+    }
+
+    // Another account that shares the end of one of our sockets (bound
+    // with SO_REUSEADDR, as gRPC's clients bind theirs) connects and is gone
+    // at once: reset, or closed, which leaves its end in the kernel's
+    // time-wait table under user 0. Its connection, accepted after that,
+    // is told as nobody's: never as the user of the socket that shares its
+    // end, nor as user 0; and one bound to a device, from an address of its
+    // choosing, is told as its own.
+    void aCallerGoneAtOnceIsNobodys_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("shareOurs");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("owner");  // -1: nobody
+        QTest::newRow("reset from the end of ours") << "reset" << true << QString() << -1;
+        QTest::newRow("closed at once") << "close" << false << QString() << -1;
+        QTest::newRow("closed at once from the end of ours") << "close" << true << QString() << -1;
+        QTest::newRow("bound to the loopback device") << "hold" << false << QStringLiteral("lo") << 65534;
+    }
+    void aCallerGoneAtOnceIsNobodys()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, shareOurs);
+        QFETCH(QString, device);
+        QFETCH(int, owner);
+        if (::geteuid() != 0)
+            QSKIP("Only root can have a test's connection made by another user.");
+        ZarTest::SharedEnd ours;
+        QVERIFY(ours.Open());
+        RawListener server;
+        QVERIFY(server.Listen());
+
+        QProcess other;
+        QString from = shareOurs ? ours.From() : QStringLiteral("127.0.0.1");
+        if (!device.isEmpty())
+            from = QStringLiteral("127.20.0.9");
+        QStringList args{QStringLiteral("65534"), QStringLiteral("127.0.0.1"), QString::number(server.port),
+                         QStringLiteral("/none.None/Nothing"), QString(), how, QStringLiteral("1"), from};
+        if (!device.isEmpty())
+            args << device;
+        other.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_race_as_user"), args);
+        auto ended = qScopeGuard([&] {
+            other.closeWriteChannel();
+            other.waitForFinished(30000);
+        });
+        QByteArray out;
+        QVERIFY(ZarTest::WaitFor([&] {
+            out += other.readAllStandardOutput();
+            return out.contains("local ") && out.indexOf('\n') > 0;
+        }));
+        if (how != QLatin1String("hold")) {
+            QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
+            out += other.readAllStandardOutput();
+            QVERIFY2(out.contains("made 1"), (out + other.readAllStandardError()).constData());
+        }
+        const quint16 callerPort = quint16(out.mid(6, out.indexOf('\n') - 6).toUInt());
+        if (shareOurs)
+            QCOMPARE(callerPort, ours.Port());
+        const QHostAddress callerAddress(device.isEmpty() ? QStringLiteral("127.0.0.1") : QStringLiteral("127.20.0.9"));
+        if (how == QLatin1String("close") && device.isEmpty()) {
+            // The kernel's entry for the orphaned end: user 0, no inode.
+            TcpSocketEntry orphan;
+            QVERIFY(ZarTest::WaitFor([&] {
+                return TcpSocketTable::ConnectionWithEnds(callerAddress, callerPort, QHostAddress::LocalHost,
+                                                          server.port, &orphan) == TcpSocketTable::Lookup::Found &&
+                       orphan.state == TcpSocketTable::FinWait2;
+            }));
+            QCOMPARE(orphan.uid, 0u);
+            QCOMPARE(orphan.inode, quint64(0));
+        }
+        const int accepted = server.Accept();
+        QVERIFY(accepted >= 0);
+        TcpSocketEntry ends;
+        QVERIFY(TcpSocketTable::EndsOf(accepted, &ends));
+        QCOMPARE(ends.remotePort, callerPort);
+        TcpSocketTable::NoteAccepted(accepted);
+        QCOMPARE(TcpSocketTable::OwnerOfCaller(callerAddress, callerPort),
+                 owner < 0 ? std::nullopt : std::optional<uint>(uint(owner)));
+        ::close(accepted);
     }
 
     void grpcPeerTexts_data()

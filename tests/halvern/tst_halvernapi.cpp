@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <grpcpp/grpcpp.h>
@@ -205,6 +206,41 @@ private Q_SLOTS:
         halvernApiGrpc::Value reply;
         QVERIFY(Served([&](grpc::ClientContext* c) { return stub->Ping(c, request, &reply); }).ok());
         QCOMPARE(reply.value(), 5);
+    }
+
+    // Another account calls Close and is gone at once, before its socket
+    // can be looked up: reset from the end of one of Halvern's user's own
+    // sockets, which it shares (bound with SO_REUSEADDR, as gRPC's clients
+    // bind theirs), or closed, which leaves its end in the kernel's
+    // time-wait table under user 0. Halvern stays, and its own user is
+    // served.
+    void aCallerGoneAtOnceIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("tries");
+        QTest::newRow("reset from the end of the owner's socket") << "reset" << 30;
+        QTest::newRow("closed at once") << "close" << 1;
+    }
+    void aCallerGoneAtOnceIsRefused()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, tries);
+        if (::geteuid() != 0)
+            QSKIP("Only root can make a call as another account.");
+        window.closed = false;
+        ZarTest::SharedEnd ours;
+        QVERIFY(ours.Open());
+        const QByteArray out =
+            ZarTest::RaceAsUser(65534, port, QStringLiteral("/halvernApiGrpc.HalvernApiGrpc/Close"), std::string(),
+                                how, tries, ours.From());
+        QVERIFY2(out.contains(QStringLiteral("made %1").arg(tries).toUtf8()), out.constData());
+        // Halvern's own user is served once every try has been taken.
+        halvernApiGrpc::Value request;
+        request.set_value(9);
+        halvernApiGrpc::Value reply;
+        QVERIFY(Served([&](grpc::ClientContext* c) { return stub->Ping(c, request, &reply); }).ok());
+        QCOMPARE(reply.value(), 9);
+        QVERIFY(!ZarTest::WaitFor([this] { return window.closed; }, 1000));
     }
 
     void ipRequestsRunAsActions()

@@ -19,12 +19,32 @@
 #include "ModalDialogs.h"
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <unistd.h>
 
+
+namespace {
+
+// The resident memory of the process (VmRSS), or 0 where it cannot be read.
+qint64 ResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+}  // namespace
 
 class VivadoLinkTest : public QObject
 {
@@ -128,6 +148,76 @@ private Q_SLOTS:
 
         program.intf.Disconnect();
         QVERIFY(!vivado.WaitForEvent(QStringLiteral("client closed")).isEmpty());
+    }
+
+    // Another account floods the command channel with connections, each
+    // refused: meanwhile the program's link is served, and so is a new
+    // connection of the program's user, as soon as it is made; the
+    // descriptors and memory of the flood are given back after it.
+    void aFloodOfAnotherAccountLeavesTheOwnerServed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("each reset at once") << "reset";
+        QTest::newRow("each closed at once") << "close";
+        QTest::newRow("all held") << "hold";
+    }
+    void aFloodOfAnotherAccountLeavesTheOwnerServed()
+    {
+        QFETCH(QString, how);
+        if (::geteuid() != 0)
+            QSKIP("Only root can have a test's connection made by another user.");
+        LinkedVivado linked(QStringLiteral("flooded-vivado"));
+        Program& program = linked.program;
+        VivadoStandinApp& vivado = linked.vivado;
+        QVERIFY(linked.Link());
+        QString text;
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("set before 1"), &text), 0);
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(vivado.ProcessId());
+        const int descriptors = QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
+        const qint64 memory = ResidentBytes(vivado.ProcessId());
+        QVERIFY(descriptors > 0 && memory > 0);
+
+        QProcess flood;
+        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_race_as_user"),
+                    {QStringLiteral("65534"), QStringLiteral("127.0.0.1"), QString::number(vivado.CommandPort()),
+                     QStringLiteral("/none.None/Nothing"), QString(), how, QStringLiteral("0")});
+        QVERIFY(flood.waitForStarted(10000));
+        auto stopFlood = qScopeGuard([&] {
+            flood.closeWriteChannel();
+            if (!flood.waitForFinished(30000))
+                flood.kill();
+        });
+        const auto refused = [&] { return vivado.Events().filter(QStringLiteral("client refused 127.0.0.1 ")).size(); };
+        QVERIFY2(ZarTest::WaitFor([&] { return refused() >= 20; }, 20000), qPrintable(QString::number(refused())));
+
+        // While the flood goes on: the link answers, and a new connection of
+        // the program's user is served.
+        QCOMPARE(program.intf.SendCmd(QStringLiteral("set during 2"), &text), 0);
+        QCOMPARE(text, QStringLiteral("2"));
+        const int before = refused();
+        const auto count = [&](const QString& event) { return vivado.Events().count(event); };
+        const int connected = count(QStringLiteral("client connected"));
+        QTcpSocket again;
+        again.connectToHost(QHostAddress::LocalHost, vivado.CommandPort());
+        QVERIFY(again.waitForConnected(10000));
+        QVERIFY(ZarTest::WaitFor([&] { return count(QStringLiteral("client connected")) > connected; }, 20000));
+        again.write("zarnith_ping\n");
+        QVERIFY2(ZarTest::WaitFor([&] { return again.canReadLine(); }, 20000), qPrintable(again.errorString()));
+        QCOMPARE(again.readLine(), QByteArray("zarnith_pong\n"));
+        QVERIFY2(refused() > before, "the flood went on meanwhile");
+
+        stopFlood.dismiss();
+        flood.closeWriteChannel();
+        QVERIFY(flood.state() == QProcess::NotRunning || flood.waitForFinished(30000));
+        // The program's link was replaced by the new connection, which goes.
+        const int closed = count(QStringLiteral("client closed"));
+        again.write("close_server\n");
+        QVERIFY(ZarTest::WaitFor([&] { return count(QStringLiteral("client closed")) > closed; }));
+        QVERIFY(ZarTest::WaitFor([&] {
+            return QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size() <= descriptors;
+        }));
+        QVERIFY2(ResidentBytes(vivado.ProcessId()) < memory + 16 * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(memory).arg(ResidentBytes(vivado.ProcessId()))));
     }
 
     void designChecksWithoutAnOpenDesign()

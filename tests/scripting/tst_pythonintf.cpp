@@ -22,6 +22,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -327,6 +328,41 @@ grpc::Status CloseNaming(int port, const QString& uuid)
     pythonGrpc::Success closed;
     const grpc::Status status = stub->Close(&context, pythonGrpc::Empty(), &closed);
     return status.ok() && !closed.success() ? grpc::Status(grpc::StatusCode::UNKNOWN, "close refused") : status;
+}
+
+// The main program started by a user with -python_api, as a script meets
+// it: the port it serves once it listens on every loopback address (the
+// first one at or above a free one: the addresses are bound one after the
+// other, and a port that one of them cannot have is let go again), or 0,
+// the program killed, with the listening sockets seen.
+int StartedByUser(QProcess& program, QStringList* sockets)
+{
+    auto probe = Occupy();
+    const int first = probe->serverPort();
+    probe.reset();
+    program.setProcessEnvironment(ProgramEnvironment());
+    program.start(Program(QStringLiteral("DruneClient")),
+                  {QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-python_api:%1").arg(first)});
+    if (!program.waitForStarted(10000))
+        return 0;
+    const bool ipv6 = QTcpServer().listen(QHostAddress::LocalHostIPv6, 0);
+    int port = 0;
+    const bool serving = ZarTest::WaitFor(
+        [&] {
+            *sockets = ListeningSockets(program.processId());
+            for (const QString& socket : qAsConst(*sockets)) {
+                const int p = socket.section(QLatin1Char(' '), 1).toInt();
+                const bool whole = sockets->contains(QStringLiteral("127.0.0.1 %1").arg(p)) &&
+                                   (!ipv6 || sockets->contains(QStringLiteral("::1 %1").arg(p)));
+                if (whole && p >= first && p < first + 64 && (port == 0 || p < port))
+                    port = p;
+            }
+            return port != 0;
+        },
+        60000);
+    if (!serving)
+        program.kill();
+    return serving ? port : 0;
 }
 
 }  // namespace
@@ -732,38 +768,12 @@ private Q_SLOTS:
     // reach is refused, and another account's call is refused too.
     void userStartServesThisMachineOnly()
     {
-        auto probe = Occupy();
-        const int first = probe->serverPort();
-        probe.reset();
         QProcess program;
-        program.setProcessEnvironment(ProgramEnvironment());
-        program.start(Program(QStringLiteral("DruneClient")),
-                      {QStringLiteral("-ui_mode"), QStringLiteral("headless"), QStringLiteral("-python_api:%1").arg(first)});
-        QVERIFY(program.waitForStarted(10000));
-        const bool ipv6 = QTcpServer().listen(QHostAddress::LocalHostIPv6, 0);
-        // The server's port: the first one at or above the one asked for
-        // once it listens on every loopback address (the addresses are bound
-        // one after the other, and a port that one of them cannot have is
-        // let go again).
-        int port = 0;
         QStringList sockets;
-        const bool serving = ZarTest::WaitFor(
-            [&] {
-                sockets = ListeningSockets(program.processId());
-                for (const QString& socket : qAsConst(sockets)) {
-                    const int p = socket.section(QLatin1Char(' '), 1).toInt();
-                    const bool whole = sockets.contains(QStringLiteral("127.0.0.1 %1").arg(p)) &&
-                                       (!ipv6 || sockets.contains(QStringLiteral("::1 %1").arg(p)));
-                    if (whole && p >= first && p < first + 64 && (port == 0 || p < port))
-                        port = p;
-                }
-                return port != 0;
-            },
-            60000);
-        if (!serving)
-            program.kill();
-        QVERIFY2(serving, qPrintable(sockets.join(QStringLiteral(", ")) + QLatin1Char('\n') +
-                                     QString::fromLocal8Bit(program.readAllStandardError())));
+        const int port = StartedByUser(program, &sockets);
+        QVERIFY2(port != 0, qPrintable(sockets.join(QStringLiteral(", ")) + QLatin1Char('\n') +
+                                       QString::fromLocal8Bit(program.readAllStandardError())));
+        const bool ipv6 = QTcpServer().listen(QHostAddress::LocalHostIPv6, 0);
 
         for (const QString& socket : qAsConst(sockets)) {
             const QHostAddress address(socket.section(QLatin1Char(' '), 0, 0));
@@ -805,6 +815,41 @@ private Q_SLOTS:
             QCOMPARE(PingNaming(target, QString()).error_code(), grpc::StatusCode::UNAVAILABLE);
         }
 
+        QVERIFY(CloseNaming(port, QString()).ok());
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Another account calls Close and is gone at once, before its socket
+    // can be looked up: reset from the end of one of the program's user's
+    // own sockets, which it shares (bound with SO_REUSEADDR, as gRPC's
+    // clients bind theirs), or closed, which leaves its end in the kernel's
+    // time-wait table under user 0. The program goes on serving its user.
+    void aCallerGoneAtOnceDoesNotEndTheProgram()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can make a call as another account.");
+        QProcess program;
+        QStringList sockets;
+        const int port = StartedByUser(program, &sockets);
+        QVERIFY2(port != 0, qPrintable(sockets.join(QStringLiteral(", ")) + QLatin1Char('\n') +
+                                       QString::fromLocal8Bit(program.readAllStandardError())));
+        auto stop = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(10000);
+        });
+        ZarTest::SharedEnd ours;
+        QVERIFY(ours.Open());
+        for (const QString& how : {QStringLiteral("reset"), QStringLiteral("close")}) {
+            const int tries = how == QLatin1String("reset") ? 30 : 1;
+            const QByteArray out =
+                ZarTest::RaceAsUser(65534, quint16(port), QStringLiteral("/pythonGrpc.PythonGrpc/Close"), std::string(),
+                                    how, tries, ours.From());
+            QVERIFY2(out.contains(QStringLiteral("made %1").arg(tries).toUtf8()), out.constData());
+            QVERIFY2(PingNaming(QStringLiteral("127.0.0.1:%1").arg(port), QString()).ok(), qPrintable(how));
+            QVERIFY2(!program.waitForFinished(1000), qPrintable(how));
+        }
+        stop.dismiss();
         QVERIFY(CloseNaming(port, QString()).ok());
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitCode(), 0);

@@ -204,7 +204,7 @@ int StrangersConnections(quint16 port)
     TcpSocketTable::WithLocalPort(port, TcpSocketTable::StateBit(TcpSocketTable::Established), &sockets);
     int count = 0;
     for (const TcpSocketEntry& socket : qAsConst(sockets)) {
-        const std::optional<uint> owner = TcpSocketTable::OwnerOf(socket.remoteAddress, socket.remotePort);
+        const std::optional<uint> owner = TcpSocketTable::OwnerOfPeer(socket);
         count += owner && *owner == 65534u ? 1 : 0;
     }
     return count;

@@ -3,6 +3,8 @@
 // loopback. Every call has a deadline, so a unit that stops answering fails
 // the test instead of hanging it.
 
+#include "OtherUser.h"
+
 #include "tests/sdf/SdfProducerTestUtil.h"
 #include "tests/unitclient/StandinFixture.h"
 
@@ -1379,6 +1381,113 @@ private Q_SLOTS:
         QVERIFY2(out.mid(6).trimmed().toLong() > 40, out.constData());
         QVERIFY2(in * 2 >= tries, qPrintable(QStringLiteral("%1 of %2 rightful logins got in").arg(in).arg(tries)));
         QCOMPARE(in, tries);
+    }
+
+    // Another account shares the end of one of the rightful user's sockets
+    // (bound with SO_REUSEADDR, as gRPC's clients bind theirs), guesses the
+    // administrator's password from it and resets each connection at once,
+    // before its socket can be looked up: its tries count as an unknown
+    // user's, never as the rightful user's, who logs in at once.
+    void aGuesserGoneAtOnceCountsForNobodyElse()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can make a call as another account.");
+        auto unit = Start(QStringLiteral("password-reset-guesser"),
+                          ConfigWith({{QStringLiteral("loginFirstDelayMs"), 600000},
+                                      {QStringLiteral("loginMaxDelayMs"), 600000}}));
+        QVERIFY(unit);
+        ZarTest::SharedEnd ours;
+        QVERIFY(ours.Open());
+        dmtGrpc::ConnectUserRequest guess;
+        guess.set_username(AdminName.toStdString());
+        guess.set_password(HashPassword(QStringLiteral("guess")).toStdString());
+        const QByteArray out = ZarTest::RaceAsUser(65534, unit->DmtPort(), QStringLiteral("/dmtGrpc.DmtGrpc/ConnectUser"),
+                                               guess.SerializeAsString(), QStringLiteral("reset"), 200,
+                                               ours.From());
+        QVERIFY2(out.contains("made 200"), out.constData());
+        const QByteArray refused = QStringLiteral("Refused login of 'admin' from ipv4:127.0.0.1:%1 (")
+                                       .arg(ours.Port())
+                                       .toUtf8();
+        QVERIFY2(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(refused); }),
+                 ReadLocal(unit->LogFile()).constData());
+        RawClient rightful(unit->DmtPort());
+        QVERIFY2(rightful.Login(AdminName, AdminPassword), ReadLocal(unit->LogFile()).constData());
+        const QByteArray log = ReadLocal(unit->LogFile());
+        QVERIFY2(!log.contains("user 0 on this machine"), log.constData());
+        // Its socket was gone before it could be found, or found as its own.
+        QVERIFY2(log.contains(refused + "an unknown user on this machine)") ||
+                     log.contains(refused + "user 65534 on this machine)"),
+                 log.constData());
+    }
+
+    // Another account binds its sockets to the loopback device
+    // (SO_BINDTODEVICE) and takes a fresh 127.x address for every try: its
+    // tries still count as its user's, at the login and at the maintenance
+    // service's restart alike, and past the free ones it is refused
+    // unchecked.
+    void aGuesserBoundToTheDeviceCountsAsItsUser_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("login") << false;
+        QTest::newRow("restart") << true;
+    }
+    void aGuesserBoundToTheDeviceCountsAsItsUser()
+    {
+        QFETCH(bool, restart);
+        if (::geteuid() != 0)
+            QSKIP("Only root can make a call as another account.");
+        auto unit = Start(QStringLiteral("password-device-guesser"),
+                          ConfigWith({{QStringLiteral("loginFirstDelayMs"), 600000},
+                                      {QStringLiteral("loginMaxDelayMs"), 600000},
+                                      {QStringLiteral("loginLogWindowMs"), 300}}));
+        QVERIFY(unit);
+        std::string request;
+        QString method;
+        if (restart) {
+            khGrpc::RestartRequest ask;
+            ask.set_restartserversw(true);
+            ask.mutable_login()->set_username(AdminName.toStdString());
+            ask.mutable_login()->set_password(HashPassword(QStringLiteral("guess")).toStdString());
+            request = ask.SerializeAsString();
+            method = QStringLiteral("/khGrpc.KhGrpc/Restart");
+        } else {
+            dmtGrpc::ConnectUserRequest guess;
+            guess.set_username(AdminName.toStdString());
+            guess.set_password(HashPassword(QStringLiteral("guess")).toStdString());
+            request = guess.SerializeAsString();
+            method = QStringLiteral("/dmtGrpc.DmtGrpc/ConnectUser");
+        }
+        const int tries = 30;
+        const QByteArray out = ZarTest::RaceAsUser(65534, restart ? unit->KhPort() : unit->DmtPort(), method, request,
+                                               QStringLiteral("answer"), tries, QStringLiteral("vary"),
+                                               QStringLiteral("lo"));
+        int tooSoon = 0;
+        int replies = 0;
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.startsWith("reply 0 "))
+                continue;
+            ++replies;
+            const std::string bytes = QByteArray::fromHex(line.mid(8)).toStdString();
+            std::string text;
+            if (restart) {
+                khGrpc::RestartReply reply;
+                QVERIFY(reply.ParseFromString(bytes));
+                text = reply.res().errormessage();
+            } else {
+                dmtGrpc::ConnectUserReply reply;
+                QVERIFY(reply.ParseFromString(bytes));
+                QVERIFY(!reply.success());
+                text = reply.res().errormessage();
+            }
+            if (QString::fromStdString(text).startsWith(QStringLiteral("Too many wrong passwords")))
+                ++tooSoon;
+        }
+        QCOMPARE(replies, tries);
+        QCOMPARE(tooSoon, tries - 5);
+        const QByteArray counted = "more password tries from user 65534 on this machine";
+        QVERIFY2(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(counted); }),
+                 ReadLocal(unit->LogFile()).constData());
+        QVERIFY2(!ReadLocal(unit->LogFile()).contains("from 127.20."), ReadLocal(unit->LogFile()).constData());
     }
 
     // Once the delay has passed, the right password works again.

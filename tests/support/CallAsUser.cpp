@@ -21,8 +21,7 @@
 // It ends with 0 once it did so, 2 when it could not become that user, 3
 // when the connection could not be made.
 
-#include <grpcpp/generic/generic_stub.h>
-#include <grpcpp/grpcpp.h>
+#include "GenericCall.h"
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -33,12 +32,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -62,18 +59,7 @@ int CallGrpc(const std::string& target, const std::string& method, const std::st
     grpc::Slice nothing("", 0);
     grpc::ByteBuffer request(&nothing, 1);
     grpc::ByteBuffer reply;
-    grpc::Status status;
-    bool done = false;
-    std::mutex mutex;
-    std::condition_variable finished;
-    stub.UnaryCall(&context, method, grpc::StubOptions(), &request, &reply, [&](grpc::Status result) {
-        std::lock_guard<std::mutex> lock(mutex);
-        status = result;
-        done = true;
-        finished.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [&] { return done; });
+    const grpc::Status status = ZarTest::CallAndWait(stub, context, method, request, &reply);
     std::printf("status %d %s\n", int(status.error_code()), status.error_message().c_str());
     std::fflush(stdout);
     return 0;
@@ -95,16 +81,7 @@ int Repeat(const std::string& target, const std::string& method, const std::stri
             grpc::Slice slice(bytes.data(), bytes.size());
             grpc::ByteBuffer request(&slice, 1);
             grpc::ByteBuffer reply;
-            bool done = false;
-            std::mutex mutex;
-            std::condition_variable finished;
-            stub.UnaryCall(&context, method, grpc::StubOptions(), &request, &reply, [&](grpc::Status) {
-                std::lock_guard<std::mutex> lock(mutex);
-                done = true;
-                finished.notify_all();
-            });
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return done; });
+            ZarTest::CallAndWait(stub, context, method, request, &reply);
             ++calls;
         }
     });

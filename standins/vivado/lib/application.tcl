@@ -10,7 +10,9 @@
 # the machine reaches a port on 127.0.0.1, and a line runs with this
 # user's rights: only a connection whose socket belongs to the user this
 # Vivado runs as (as the kernel lists it in /proc/net/tcp and tcp6) is
-# served; any other is closed at once, and the program's link stays.
+# served; any other is closed as soon as that is known, and the program's
+# link stays. Connections are told outside the accept, many from one read
+# of the tables, so that others' connections never hold up the program's.
 #
 # Its buttons are lines on the standard input:
 #   query                    ask the program instances to announce themselves
@@ -157,57 +159,198 @@ proc ::standin::app::proc_word {address} {
     return [format %02X%02X%02X%02X {*}$bytes]
 }
 
-# The user who holds the socket of address:port connected to this channel
-# (127.0.0.1:commandPort), or "" when no such socket is listed. The tables
-# come a page at a time and a busy machine moves them under the reader,
-# which may then miss a line: a caller not found is looked for again.
-proc ::standin::app::caller_uid {address port} {
+# The connections to this channel (127.0.0.1:commandPort) as the kernel
+# lists them in a table, /proc/net/tcp or tcp6, from one read: what is
+# found is added to two dicts, uids (each caller's end, "address port", to
+# the user who holds it, for the sockets listed as established with an
+# inode; an entry without one is the kernel's own and names no user) and
+# closing (the callers' ends whose connection this channel's end lists as
+# closing: the caller has closed it). The tables hold every socket of the
+# machine, time-wait entries included, and grow large when others make many
+# connections: only the places where this channel's end stands are looked
+# at, and only an established connection's line is taken apart.
+proc ::standin::app::read_connections {table uidsVar closingVar} {
     variable commandPort
-    if {![regexp {^\d+\.\d+\.\d+\.\d+$} $address]} {
-        return ""
+    upvar $uidsVar uids $closingVar closing
+    set word [proc_word 127.0.0.1]
+    set end [format [expr {$table eq "/proc/net/tcp" ? "%s:%04X" : "0000000000000000FFFF0000%s:%04X"}] \
+                 $word $commandPort]
+    if {[catch {open $table r} file]} {
+        return
     }
-    set word [proc_word $address]
-    set server [proc_word 127.0.0.1]
-    set ends [list [format %s:%04X $word $port] [format %s:%04X $server $commandPort] \
-                  [format 0000000000000000FFFF0000%s:%04X $word $port] \
-                  [format 0000000000000000FFFF0000%s:%04X $server $commandPort]]
-    for {set attempt 0} {$attempt < 10} {incr attempt} {
-        foreach table {/proc/net/tcp /proc/net/tcp6} {
-            if {[catch {open $table r} file]} {
-                continue
+    set text [read $file]
+    close $file
+    # Every end in the table is as long as this one; a line reads
+    # "<number>: <local end> <remote end> <state> ... <uid> ... <inode> ...".
+    set length [string length $end]
+    set at 0
+    while {[set at [string first $end $text $at]] >= 0} {
+        set next [expr {$at + $length}]
+        if {[string index $text [expr {$at - 2}]] eq ":"} {
+            # This channel's end of a connection: the caller's end follows.
+            set state [string range $text [expr {$next + $length + 2}] [expr {$next + $length + 3}]]
+            if {$state ne "01"} {
+                set caller [caller_end [string range $text [expr {$next + 1}] [expr {$next + $length}]]]
+                if {$caller ne ""} {
+                    dict set closing $caller 1
+                }
             }
-            set text [read $file]
-            close $file
-            foreach line [lrange [split $text \n] 1 end] {
-                set fields [regexp -all -inline {\S+} $line]
-                if {[llength $fields] < 10} {
-                    continue
-                }
-                lassign $fields number local remote state
-                set local [string toupper $local]
-                set remote [string toupper $remote]
-                # An established connection from the caller's end to ours.
-                if {$state eq "01" && (($local eq [lindex $ends 0] && $remote eq [lindex $ends 1]) ||
-                                       ($local eq [lindex $ends 2] && $remote eq [lindex $ends 3]))} {
-                    return [lindex $fields 7]
-                }
+        } elseif {[string range $text [expr {$next + 1}] [expr {$next + 2}]] eq "01"} {
+            # The caller's socket of an established connection, its end
+            # before this one.
+            set lineEnd [string first \n $text $next]
+            if {$lineEnd < 0} {
+                set lineEnd [string length $text]
+            }
+            set fields [regexp -all -inline {\S+} [string range $text [expr {$next + 4}] $lineEnd]]
+            set caller [caller_end [string range $text [expr {$at - $length - 1}] [expr {$at - 2}]]]
+            if {$caller ne "" && [llength $fields] >= 6 && [lindex $fields 5] ne "0"} {
+                dict set uids $caller [lindex $fields 3]
             }
         }
-        after 20
+        set at $next
     }
-    return ""
+}
+
+# "127.0.0.1 4711" for an IPv4 end as /proc/net/tcp and tcp6 write it
+# ("0100007F:1267"); "" for any other.
+proc ::standin::app::caller_end {end} {
+    if {![regexp {^(?:0000000000000000FFFF0000)?([0-9A-F]{8}):([0-9A-F]{4})$} $end -> address port]} {
+        return ""
+    }
+    set bytes [list]
+    foreach {high low} [split $address ""] {
+        lappend bytes [expr 0x$high$low]
+    }
+    if {$::tcl_platform(byteOrder) eq "littleEndian"} {
+        set bytes [lreverse $bytes]
+    }
+    return "[join $bytes .] [expr 0x$port]"
+}
+
+# Connections waiting for their caller to be told, by channel: address,
+# port and the reads of the tables that missed it so far. They are told
+# together, from one read of the tables at most every few milliseconds,
+# outside the accept: the event loop goes on serving the program's link
+# meanwhile, however many connections others make. A read comes a page at
+# a time and a busy machine moves the tables under the reader, which may
+# then miss a line: a caller not found is looked for again in a later read,
+# 10 reads in all.
+namespace eval ::standin::app {
+    variable waiting [dict create]
+    variable lookup ""
+    variable quietUntil 0
+    variable ownUid ""
+}
+
+# Whether the connection is gone already (reset, or no IPv4 connection):
+# it has no caller to serve.
+proc ::standin::app::gone {sock address} {
+    return [expr {[catch {fconfigure $sock -peername}] || [catch {fconfigure $sock -error} error] ||
+                  $error ne "" || ![regexp {^\d+\.\d+\.\d+\.\d+$} $address]}]
+}
+
+proc ::standin::app::refuse {sock address port} {
+    catch {close $sock}
+    event [list client refused $address $port]
 }
 
 proc ::standin::app::accept {sock address port} {
-    variable client
-    # Only the program of this user: another account's lines would run
-    # with this user's rights. Its connection goes, the link stays.
-    set caller [caller_uid $address $port]
-    if {$caller eq "" || $caller ne [own_uid]} {
-        catch {close $sock}
-        event [list client refused $address $port]
+    variable waiting
+    variable lookup
+    if {[gone $sock $address]} {
+        refuse $sock $address $port
         return
     }
+    # Nothing of it is read until its caller is known.
+    fconfigure $sock -blocking 0
+    dict set waiting $sock [list $address $port 0]
+    # Tcl waits for its channels with select(), which takes no descriptor
+    # beyond 1023: only so many connections wait at a time. At that many
+    # they are told at once, and should some still wait, those looked for
+    # longest are refused.
+    if {[dict size $waiting] >= 256} {
+        after cancel $lookup
+        look_up_callers
+        dict for {sock entry} $waiting {
+            if {[dict size $waiting] < 256} {
+                break
+            }
+            if {[lindex $entry 2] > 0} {
+                dict unset waiting $sock
+                refuse $sock {*}[lrange $entry 0 1]
+            }
+        }
+        return
+    }
+    look_up_soon 5
+}
+
+proc ::standin::app::look_up_soon {delay} {
+    variable lookup
+    variable quietUntil
+    if {$lookup eq ""} {
+        set delay [expr {max($delay, $quietUntil - [clock milliseconds])}]
+        set lookup [after $delay ::standin::app::look_up_callers]
+    }
+}
+
+proc ::standin::app::look_up_callers {} {
+    variable waiting
+    variable lookup
+    variable ownUid
+    set lookup ""
+    if {$ownUid eq ""} {
+        set ownUid [own_uid]
+    }
+    set started [clock milliseconds]
+    set uids [dict create]
+    set closing [dict create]
+    # This channel listens on IPv4: its callers' sockets are in the IPv4
+    # table, but for a caller of an IPv6 socket (::ffff:127.0.0.1).
+    read_connections /proc/net/tcp uids closing
+    set unknown 0
+    dict for {sock entry} $waiting {
+        set key [lrange $entry 0 1]
+        if {![dict exists $uids $key] && ![dict exists $closing $key]} {
+            set unknown 1
+            break
+        }
+    }
+    if {$unknown} {
+        read_connections /proc/net/tcp6 uids closing
+    }
+    dict for {sock entry} $waiting {
+        lassign $entry address port misses
+        set key "$address $port"
+        # The tables were read while this connection was still there (it is
+        # now): the socket listed with the caller's end then was its peer.
+        set gone [expr {[gone $sock $address] || [dict exists $closing $key]}]
+        if {!$gone && ![dict exists $uids $key] && $misses < 9} {
+            dict set waiting $sock [list $address $port [incr misses]]
+            continue
+        }
+        dict unset waiting $sock
+        # Only the program of this user: another account's lines would run
+        # with this user's rights. Its connection goes, the link stays.
+        if {$gone || ![dict exists $uids $key] || [dict get $uids $key] ne $ownUid} {
+            refuse $sock $address $port
+            continue
+        }
+        serve $sock
+    }
+    # The next read comes no sooner than this one took: however large the
+    # tables grow, the event loop spends most of its time serving.
+    set took [expr {[clock milliseconds] - $started}]
+    if {[dict size $waiting] > 0} {
+        look_up_soon [expr {max(20, $took)}]
+    } else {
+        variable quietUntil [expr {[clock milliseconds] + $took}]
+    }
+}
+
+proc ::standin::app::serve {sock} {
+    variable client
     # A program that links again replaces the link it had.
     drop
     set client $sock
