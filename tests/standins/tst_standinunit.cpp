@@ -1730,6 +1730,47 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("update.duf")});
     }
 
+    // Zip64 update files as zip writes them are sound: a member of more
+    // than 4 GiB (its size in the zip64 field), and a small archive made
+    // with zip -fz (every size there and the directory's place in the zip64
+    // end record).
+    void zip64UpdateIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        const QByteArray index = "<?xml version=\"1.0\"?>\n<DruneUpdate Id=\"4b3bb829-802d-4248-8343-4945deb7faf2\" "
+                                 "Version=\"2.4.1\" Type=\"Full\" Info=\"Test\"/>\n";
+        quint32 crc = 0;
+        const qint64 mebibytes = 4096 + 64;
+        TestZip::Member zeros(QStringLiteral("zeros.bin"), QByteArray());
+        zeros.WithStream(TestZip::ZerosStream(mebibytes, &crc));
+        QVERIFY(!zeros.stored.isEmpty());
+        zeros.statedSize = mebibytes * MiB;
+        zeros.statedCrc = crc;
+        QTest::newRow("a member of more than 4 GiB")
+            << TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"), index), zeros});
+        TestZip::Member small(QStringLiteral("index.xml"), index);
+        small.zip64Fields = TestZip::Zip64Size;
+        TestZip::Member payload(QStringLiteral("payload.bin"), QByteArray(100000, 'p'));
+        payload.zip64Fields = TestZip::Zip64Size;
+        QTest::newRow("zip -fz") << TestZip::Archive({small, payload}, TestZip::End::Zip64);
+    }
+    void zip64UpdateIsKept()
+    {
+        QFETCH(QByteArray, archive);
+        auto unit = Start(QStringLiteral("update-zip64-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(unit);
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QStringList messages;
+        const ZarRes res =
+            client.SystemUpdate(buffer, archive.size(), false, [&](const QString& text, int) { messages << text; });
+        QVERIFY2(!res.HasError(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(messages.contains(QStringLiteral("System update done.")));
+        QCOMPARE(ReadLocal(unit->StorageFolder() + QStringLiteral("/update/update.duf")), archive);
+    }
+
     // Uploads need no login: the unit receives one at a time, and refuses
     // another meanwhile with the reason, so that what strangers can put on
     // its disk stays within one update's bound.
