@@ -1825,6 +1825,87 @@ private Q_SLOTS:
         VERIFY_OK(next.SystemUpdate(buffer, again.size(), false, {}));
     }
 
+    // Another account opens an upload without a login and then sends
+    // nothing more (or a few bytes now and then): its upload is ended once
+    // a window passes without progress, and the rightful update goes
+    // through while the stranger still holds its call open. Nothing of the
+    // ended upload stays.
+    void stalledUploadGivesUpTheSlot_data()
+    {
+        QTest::addColumn<int>("everyMs");
+        QTest::newRow("two bytes, then nothing") << 0;
+        QTest::newRow("two bytes now and then") << 100;
+    }
+    void stalledUploadGivesUpTheSlot()
+    {
+        QFETCH(int, everyMs);
+        auto unit = Start(QStringLiteral("update-stalled-%1").arg(everyMs),
+                          ConfigWith({{QStringLiteral("updateIdleMs"), 1500}, {QStringLiteral("updateProgressBytes"), 4096}}));
+        QVERIFY(unit);
+        // start = true, data = "ab"
+        QStringList args{QStringLiteral("65534"), QStringLiteral("stream"),
+                         QStringLiteral("127.0.0.1:%1").arg(unit->KhPort()),
+                         QStringLiteral("/khGrpc.KhGrpc/SystemUpdate"), QStringLiteral("08011a026162")};
+        if (everyMs > 0)
+            args << QString::number(everyMs);
+        QProcess stranger;
+        stranger.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"), args);
+        QVERIFY(stranger.waitForStarted());
+        auto endStranger = qScopeGuard([&] {
+            stranger.closeWriteChannel();
+            stranger.waitForFinished(30000);
+        });
+        QByteArray said;
+        QVERIFY2(ZarTest::WaitFor([&] { return (said += stranger.readAllStandardOutput()).contains("sent"); }, 20000),
+                 stranger.readAllStandardError().constData());
+        QVERIFY(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains("System update being received."); }));
+        QByteArray update = UpdateFile("the rightful update");
+        QStringList messages;
+        QVERIFY2(ZarTest::WaitFor([&] {
+            DcKhClient client;
+            if (client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()).HasError())
+                return false;
+            QBuffer buffer(&update);
+            buffer.open(QIODevice::ReadOnly);
+            messages.clear();
+            return !client.SystemUpdate(buffer, update.size(), false, [&](const QString& text, int) { messages << text; })
+                        .HasError();
+        }, 30000), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(stranger.state() == QProcess::Running);
+        const QByteArray log = ReadLocal(unit->LogFile());
+        QVERIFY2(log.contains("System update ended: less than 4096 bytes came within 1500 ms"), log.constData());
+        const QString folder = unit->StorageFolder() + QStringLiteral("/update");
+        QCOMPARE(ReadLocal(folder + QStringLiteral("/update.duf")), update);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("update.duf")});
+    }
+
+    // Members that state more than the unit installs are not inflated:
+    // the check would hold the slot for as long as that takes.
+    void updateHoldingTooMuchIsRefused()
+    {
+        auto unit = Start(QStringLiteral("update-too-much"),
+                          ConfigWith(QStringLiteral("maxUpdateContentBytes"), double(4 * MiB)));
+        QVERIFY(unit);
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        quint32 crc = 0;
+        TestZip::Member zeros(QStringLiteral("zeros.bin"), QByteArray());
+        zeros.WithStream(TestZip::ZerosStream(5, &crc));
+        zeros.statedSize = 5 * MiB;
+        zeros.statedCrc = crc;
+        const QByteArray index = "<DruneUpdate Id=\"4b3bb829-802d-4248-8343-4945deb7faf2\"/>";
+        QByteArray archive = TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"), index), zeros});
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QStringList messages;
+        QVERIFY(client.SystemUpdate(buffer, archive.size(), false, [&](const QString& text, int) { messages << text; })
+                    .HasCode(DcErr::UpdateFailed));
+        QVERIFY2(messages.contains(QStringLiteral("System update failed: the update file holds more than the Drune "
+                                                  "installs (4194304 bytes at most).")),
+                 qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(QDir(unit->StorageFolder() + QStringLiteral("/update")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     // The update folder swapped for a link to a folder outside the storage:
     // the archive is refused, and nothing lands outside.
     void updateFolderLinkedOutsideIsRefused()
