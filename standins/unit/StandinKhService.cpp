@@ -1,3 +1,4 @@
+#include "StandinLeftovers.h"
 #include "StandinServices.h"
 
 #include "unitclient/DcErrorCodes.h"
@@ -284,6 +285,10 @@ grpc::Status StandinKhService::SystemUpdate(
     // The update folder as the walk reaches it: a link put in its place
     // leads nowhere outside the storage.
     const StandinFd folder = s.storage.MakeFolder(QStringLiteral("/usr/share/drune/update"), 1, nullptr);
+    // What an upload cut off by a kill left (here, or by another unit where
+    // the folder is shared) goes before this one takes room.
+    if (folder.IsValid())
+        StandinRemoveLeftWorkIn(s, folder.Get(), QStringLiteral("in the update folder"));
     StandinSaveFile file(folder.Get(), "update.duf");
     bool ok = folder.IsValid() && file.Open();
     bool dryRun = false;

@@ -4,6 +4,7 @@
 // and prints one line with its ports once it listens:
 //   DruneStandin ready dmt=<port> kh=<port> discovery=<port>
 
+#include "StandinLeftovers.h"
 #include "StandinLogins.h"
 #include "StandinServices.h"
 
@@ -105,6 +106,7 @@ int main(int argc, char** argv)
         if (!state.storage.Mount(it.key(), it.value().toString()))
             return Fail(QStringLiteral("cannot serve %1 at %2").arg(it.value().toString(), it.key()));
     }
+    StandinRemoveLeftovers(state);
     StandinShutdown shutdown = [](int delayMs) {
         QMetaObject::invokeMethod(
             qApp, [delayMs] { QTimer::singleShot(delayMs, qApp, &QCoreApplication::quit); }, Qt::QueuedConnection);

@@ -1927,6 +1927,150 @@ private Q_SLOTS:
     }
 };
 
+// The names of the unit's work below a folder: parts of files being
+// written and work folders, by their paths from there.
+QStringList WorkNames(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(QLatin1String(".part-")) || name.startsWith(QLatin1String(".work-")))
+            found << path.mid(folder.size());
+    }
+    found.sort();
+    return found;
+}
+
+// An upload that stands open on the unit: the first piece sent, the rest
+// never.
+struct OpenUpload
+{
+    grpc::ClientContext context;
+    std::unique_ptr<khGrpc::KhGrpc::Stub> stub;
+    std::unique_ptr<grpc::ClientReaderWriter<khGrpc::SystemUpdateRequest, khGrpc::SystemUpdateReply>> stream;
+
+    explicit OpenUpload(quint16 port) : stub(khGrpc::KhGrpc::NewStub(OwnChannel(port)))
+    {
+        stream = stub->SystemUpdate(&context);
+        khGrpc::SystemUpdateRequest begin;
+        begin.set_start(true);
+        begin.set_data(std::string(64 * 1024, 'u'));
+        stream->Write(begin);
+    }
+    ~OpenUpload() { context.TryCancel(); }
+};
+
+// What a unit that was killed left of its work (the part of an update
+// being received, the work folder of an export being written) goes when
+// a unit starts on its storage again, or before the next upload into a
+// folder it shares with others; the work of a unit that goes on stays.
+class StandinLeftoversTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void killedUnitsWorkGoesAtTheNextStart()
+    {
+        auto unit = Start(QStringLiteral("leftovers"));
+        QVERIFY(unit);
+        const QString storage = unit->StorageFolder();
+        QByteArray kept = UpdateFile("the update that was there");
+        {
+            DcKhClient client;
+            VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+            QBuffer buffer(&kept);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            VERIFY_OK(client.SystemUpdate(buffer, kept.size(), false, {}));
+        }
+        const QString sdf = unit->HomeFolder() + QStringLiteral("/cap/big.sdf");
+        QVERIFY(WriteLocal(sdf, QByteArray()));
+        QByteArray samples(2 * 1000 * 1000, Qt::Uninitialized);
+        QRandomGenerator random(5);
+        for (char& sample : samples)
+            sample = char(random.bounded(256));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(sdf, {{1, 1, "a", 8, 0}}, 1, samples), 0);
+        const QByteArray database = ReadLocal(sdf);
+
+        OpenUpload upload(unit->KhPort());
+        QVERIFY(ZarTest::WaitFor([&] { return !WorkNames(storage + QStringLiteral("/update")).isEmpty(); }));
+        // The unit stops the moment its export has a work folder, and is
+        // killed there; an export that ended first is sent again.
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(user);
+        dmtGrpc::SdfExportRequest req;
+        req.set_userid(user);
+        req.set_path("HOME/cap/big.sdf");
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            QFile::remove(unit->HomeFolder() + QStringLiteral("/cap/big.csv"));
+            grpc::ClientContext ctx;
+            auto reader = client.stub->SdfExport(&ctx, req);
+            caught = ZarTest::WaitFor([&] {
+                if (WorkNames(unit->HomeFolder() + QStringLiteral("/cap")).isEmpty())
+                    return QFile::exists(unit->HomeFolder() + QStringLiteral("/cap/big.csv"));
+                return unit->Pause();
+            }, 20000) && !QFile::exists(unit->HomeFolder() + QStringLiteral("/cap/big.csv"));
+            if (caught)
+                unit->Kill();
+            ctx.TryCancel();
+            reader->Finish();
+        }
+        QVERIFY2(caught, "no export was caught with its work folder");
+        const QStringList left = WorkNames(storage);
+        QVERIFY2(left.size() >= 2, qPrintable(left.join(QLatin1Char(' '))));
+
+        DruneStandinProcess again(storage);
+        again.config = Config();
+        QVERIFY2(again.Start(), qPrintable(again.Output()));
+        QCOMPARE(WorkNames(storage), QStringList());
+        QVERIFY2(ReadLocal(again.LogFile()).contains("parts and work folders that a unit which ended without "
+                                                     "finishing its work left in the storage."),
+                 ReadLocal(again.LogFile()).constData());
+        QCOMPARE(ReadLocal(sdf), database);
+        QCOMPARE(ReadLocal(storage + QStringLiteral("/update/update.duf")), kept);
+    }
+
+    // Two units serve one update folder (mounted in both storages): the
+    // part of an upload that one of them receives stays while it lives,
+    // through the other's start and the other's own uploads, and goes with
+    // the next upload there once its unit was killed.
+    void aLiveUnitsWorkStays()
+    {
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        QJsonObject config = ConfigWith(QStringLiteral("mounts"),
+                                        QJsonObject{{QStringLiteral("/usr/share/drune/update"), shared.path()}});
+        auto first = Start(QStringLiteral("shared-update-a"), config);
+        QVERIFY(first);
+        auto upload = std::make_unique<OpenUpload>(first->KhPort());
+        QVERIFY(ZarTest::WaitFor([&] { return !WorkNames(shared.path()).isEmpty(); }));
+        const QStringList live = WorkNames(shared.path());
+
+        auto second = Start(QStringLiteral("shared-update-b"), config);
+        QVERIFY(second);
+        QCOMPARE(WorkNames(shared.path()), live);
+        const auto update = [&](DruneStandinProcess& unit, QByteArray archive) {
+            DcKhClient client;
+            if (client.Connect(QStringLiteral("127.0.0.1"), unit.KhPort()).HasError())
+                return false;
+            QBuffer buffer(&archive);
+            buffer.open(QIODevice::ReadOnly);
+            return !client.SystemUpdate(buffer, archive.size(), false, {}).HasError();
+        };
+        QVERIFY(update(*second, UpdateFile("while the first receives")));
+        QCOMPARE(WorkNames(shared.path()), live);
+
+        first->Kill();
+        upload.reset();
+        QVERIFY(update(*second, UpdateFile("once the first is gone")));
+        QCOMPARE(WorkNames(shared.path()), QStringList());
+        QVERIFY(ReadLocal(second->LogFile()).contains("left in the update folder."));
+    }
+};
+
 // An export the unit cannot write as asked is refused with its reason,
 // whatever a client sends: no file with rows of empty values.
 class StandinExportTest : public QObject
@@ -2070,6 +2214,7 @@ ZAR_TEST(StandinRightsTest)
 ZAR_TEST(StandinAnswersTest)
 ZAR_TEST(StandinLogTest)
 ZAR_TEST(StandinUpdateTest)
+ZAR_TEST(StandinLeftoversTest)
 ZAR_TEST(StandinExportTest)
 
 #include "tst_standinunit.moc"
