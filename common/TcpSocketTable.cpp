@@ -389,4 +389,15 @@ bool ParseGrpcPeer(const QString& peer, QHostAddress* address, quint16* port)
     return true;
 }
 
+bool EndsOf(int fd, TcpSocketEntry* ends)
+{
+    sockaddr_storage peer = {};
+    sockaddr_storage local = {};
+    socklen_t peerLength = sizeof(peer);
+    socklen_t localLength = sizeof(local);
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+           ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+           EndOf(peer, &ends->remoteAddress, &ends->remotePort) && EndOf(local, &ends->localAddress, &ends->localPort);
+}
+
 }  // namespace TcpSocketTable

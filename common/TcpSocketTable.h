@@ -100,6 +100,10 @@ Lookup ConnectionWithEnds(const QHostAddress& local, quint16 localPort, const QH
 // from there, it is OwnerOf's answer.
 std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port);
 
+// Both ends of a connected TCP socket of this process (its descriptor), as
+// the system names them; false when it is no connected socket.
+bool EndsOf(int fd, TcpSocketEntry* ends);
+
 // The address and port of a gRPC peer text ("ipv4:127.0.0.1:4711",
 // "ipv6:[::1]:4711", possibly percent-encoded); false for any other form
 // (a Unix socket, an empty text).

@@ -6,11 +6,11 @@
 
 #include "StandinLeftovers.h"
 #include "StandinLogins.h"
+#include "StandinPortGuard.h"
 #include "StandinServices.h"
 
 #include "common/ProgramStart.h"
 #include "unitclient/DcErrorMessages.h"
-#include "unitclient/DcGrpcInternal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
 
     // Every client connection and open file takes a descriptor; the usual
     // soft limit of 1024 is far below what the system allows.
-    RaiseDescriptorLimit();
+    const int descriptorLimit = RaiseDescriptorLimit();
     StandinState state(config, storage);
     // Folders the unit serves at places of its storage, as shares mounted
     // there ("mounts": {"HOME/sessions": "/srv/shared/sessions"}).
@@ -114,28 +114,28 @@ int main(int argc, char** argv)
 
     StandinDmtService dmt(state, shutdown);
     StandinKhService kh(state, shutdown);
-    auto build = [&address](grpc::Service& service, quint16 port, int& selected) {
-        grpc::ServerBuilder builder;
-        DcGrpc::ConfigureServer(builder);
-        builder.AddListeningPort(DcGrpc::Std(DcGrpc::TargetText(address, port)), grpc::InsecureServerCredentials(),
-                                 &selected);
-        builder.RegisterService(&service);
-        return builder.BuildAndStart();
-    };
-    int dmtPort = 0;
-    int khPort = 0;
-    std::unique_ptr<grpc::Server> dmtServer = build(dmt, quint16(parser.value(dmtOption).toUInt()), dmtPort);
-    if (!dmtServer || dmtPort <= 0)
+    // Connections are bounded within the descriptors that the open files'
+    // cap leaves (StandinPortGuard.h).
+    int maxOpenFiles = 0;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        maxOpenFiles = state.maxOpenFiles;
+    }
+    const StandinPortLimits limits = StandinPortLimitsFor(state.config, descriptorLimit, maxOpenFiles);
+    StandinGuardedServer dmtServer(state, QStringLiteral("management"), limits.management);
+    if (!dmtServer.Start(dmt, address, quint16(parser.value(dmtOption).toUInt()), limits.handshakeMs))
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(dmtOption)));
-    std::unique_ptr<grpc::Server> khServer = build(kh, quint16(parser.value(khOption).toUInt()), khPort);
-    if (!khServer || khPort <= 0)
+    StandinGuardedServer khServer(state, QStringLiteral("maintenance"), limits.maintenance);
+    if (!khServer.Start(kh, address, quint16(parser.value(khOption).toUInt()), limits.handshakeMs))
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(khOption)));
+    const int dmtPort = dmtServer.Port();
+    const int khPort = khServer.Port();
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.dmtPort = quint16(dmtPort);
     }
     StandinLoginWatch logins(state);
-    StandinDiscovery discovery(state);
+    StandinDiscovery discovery(state, limits.discovery);
     if (!discovery.Listen(address, quint16(parser.value(discoveryOption).toUInt())))
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(discoveryOption)));
 
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     const int code = app.exec();
     DisconnectAll(state, QStringLiteral("The Drune shuts down."));
     const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(2);
-    dmtServer->Shutdown(deadline);
-    khServer->Shutdown(deadline);
+    dmtServer.Shutdown(deadline);
+    khServer.Shutdown(deadline);
     return code;
 }

@@ -5,8 +5,10 @@
 
 #include "tests/sdf/SdfProducerTestUtil.h"
 #include "tests/unitclient/StandinFixture.h"
+#include "OtherUser.h"
 
 #include "unitclient/DcErrorCodes.h"
+#include "unitclient/DcDiscoveryProtocol.h"
 #include "unitclient/DcKhClient.h"
 
 #include "DmtGrpc.grpc.pb.h"
@@ -2071,6 +2073,190 @@ private Q_SLOTS:
     }
 };
 
+// The descriptors a process holds, as the system counts them.
+int DescriptorsOf(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+        .size();
+}
+
+qint64 ResidentBytesOf(qint64 pid)
+{
+    for (const QByteArray& line : ReadLocal(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// The unit's answer to a discovery request, or empty bytes.
+QByteArray DiscoveryAnswer(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(DeadlineMs))
+        return QByteArray();
+    socket.write(DcDiscoveryProtocol::Request());
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(DeadlineMs))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    DcDiscoveryProtocol::Reply reply;
+    return DcDiscoveryProtocol::ParseReply(answer.trimmed(), reply) ? answer : QByteArray();
+}
+
+// Idle TCP connections of another account, more than the unit has
+// descriptors, on each of its ports: the rightful user is served on that
+// port meanwhile, the unit keeps descriptors to spare, and once the
+// flood is gone its descriptors and memory are back where they were and
+// the port takes connections again.
+class StandinConnectionBoundsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void idleFloodLeavesTheRightfulUserIn_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("management") << "management";
+        QTest::newRow("maintenance") << "maintenance";
+        QTest::newRow("discovery") << "discovery";
+    }
+    void idleFloodLeavesTheRightfulUserIn()
+    {
+        QFETCH(QString, port);
+        constexpr int Limit = 64;
+        auto unit = std::make_unique<DruneStandinProcess>(ZarTest::ScratchDir() + QStringLiteral("/flood-") + port);
+        // The flood's connections stay for the whole test unless the unit
+        // closes them.
+        unit->config = ConfigWith(QStringLiteral("handshakeMs"), 120000);
+        unit->openFileLimit = Limit;
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        const quint16 target = port == QLatin1String("management")    ? unit->DmtPort()
+                               : port == QLatin1String("maintenance") ? unit->KhPort()
+                                                                      : unit->DiscoveryPort();
+        const auto served = [&] {
+            if (port == QLatin1String("management")) {
+                RawClient client(unit->DmtPort());
+                return client.Login(UserName, UserPassword) != 0;
+            }
+            if (port == QLatin1String("maintenance")) {
+                DcKhClient client;
+                return !client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()).HasError()
+                       && !client.Ping(11, DeadlineMs).HasError();
+            }
+            return !DiscoveryAnswer(unit->DiscoveryPort()).isEmpty();
+        };
+        QVERIFY(served());
+        const qint64 pid = unit->ProcessId();
+        const int descriptorsBefore = DescriptorsOf(pid);
+        const qint64 memoryBefore = ResidentBytesOf(pid);
+
+        QProcess flood;
+        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
+                     QString::number(target), QStringLiteral("1000")});
+        QVERIFY(flood.waitForStarted());
+        auto endFlood = qScopeGuard([&] {
+            flood.closeWriteChannel();
+            flood.waitForFinished(30000);
+        });
+        QByteArray said;
+        QVERIFY2(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open"); }, 60000),
+                 flood.readAllStandardError().constData());
+        QVERIFY(served());
+        QVERIFY2(DescriptorsOf(pid) < Limit - 16, qPrintable(QString::number(DescriptorsOf(pid))));
+
+        endFlood.dismiss();
+        flood.closeWriteChannel();
+        QVERIFY(flood.waitForFinished(30000));
+        QVERIFY2(ZarTest::WaitFor([&] { return DescriptorsOf(pid) <= descriptorsBefore; }, 20000),
+                 qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(DescriptorsOf(pid)).arg(descriptorsBefore)));
+        QVERIFY(served());
+        QVERIFY2(ZarTest::WaitFor([&] { return ResidentBytesOf(pid) - memoryBefore < 20 * MiB; }, 20000),
+                 qPrintable(QStringLiteral("%1 bytes, %2 before").arg(ResidentBytesOf(pid)).arg(memoryBefore)));
+        QVERIFY2(ReadLocal(unit->LogFile()).contains("connection from user 65534 on this machine"),
+                 ReadLocal(unit->LogFile()).constData());
+    }
+
+    // A source at its bound: its connection that has received nothing
+    // for the idle time is closed for its new one; where none has been
+    // quiet that long, the new one is refused. At the port's bound the
+    // source holding the most gives way to another.
+    void aBoundMakesRoomFromIdleConnections_data()
+    {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<uint>("caller");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("its own idle one goes") << 0 << 65534u << 0 << "Closed a connection from user 65534";
+        QTest::newRow("none idle long enough: refused")
+            << 600000 << 65534u << 14 << "it has 4 connections open, the most one source may have";
+        QTest::newRow("another source: the one holding the most gives way")
+            << 0 << 0u << 0 << "Closed a connection from user 65534";
+        QTest::newRow("another source, none idle: refused")
+            << 600000 << 0u << 14 << "the service has 6 connections open, the most it takes";
+    }
+    void aBoundMakesRoomFromIdleConnections()
+    {
+        QFETCH(int, idleMs);
+        QFETCH(uint, caller);
+        QFETCH(int, status);
+        QFETCH(QString, logged);
+        auto unit = Start(QStringLiteral("bound-%1").arg(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]"), "-"),
+                          ConfigWith({{QStringLiteral("maxConnections"), 6},
+                                      {QStringLiteral("maxConnectionsPerSource"), 4},
+                                      {QStringLiteral("idleConnectionMs"), idleMs},
+                                      {QStringLiteral("handshakeMs"), 120000}}));
+        QVERIFY(unit);
+        const QString target = QStringLiteral("127.0.0.1:%1").arg(unit->DmtPort());
+        // Two connections of root's, four of another account's.
+        RawClient first(unit->DmtPort());
+        RawClient second(unit->DmtPort());
+        QVERIFY(first.Answers() && second.Answers());
+        QProcess flood;
+        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
+                     QString::number(unit->DmtPort()), QStringLiteral("4")});
+        QVERIFY(flood.waitForStarted());
+        auto endFlood = qScopeGuard([&] {
+            flood.closeWriteChannel();
+            flood.waitForFinished(30000);
+        });
+        QByteArray said;
+        QVERIFY(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open 4"); }, 30000));
+        // The unit takes waiting connections in the order they came.
+        QCOMPARE(ZarTest::CallAsUser(caller, target, QStringLiteral("/dmtGrpc.DmtGrpc/GetVersion")), status);
+        QVERIFY2(ReadLocal(unit->LogFile()).contains(logged.toUtf8()), ReadLocal(unit->LogFile()).constData());
+        // The rightful connections that were there stay.
+        QVERIFY(first.Answers() && second.Answers());
+    }
+
+    // A connection that never speaks HTTP/2 ends at the handshake deadline,
+    // however long its peer holds it.
+    void silentConnectionsEndAtTheHandshakeDeadline()
+    {
+        auto unit = Start(QStringLiteral("handshake"), ConfigWith(QStringLiteral("handshakeMs"), 500));
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        QVERIFY(client.Answers());
+        const qint64 pid = unit->ProcessId();
+        const int before = DescriptorsOf(pid);
+        QProcess flood;
+        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
+                     QString::number(unit->DmtPort()), QStringLiteral("8")});
+        QVERIFY(flood.waitForStarted());
+        auto endFlood = qScopeGuard([&] {
+            flood.closeWriteChannel();
+            flood.waitForFinished(30000);
+        });
+        QByteArray said;
+        QVERIFY(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open 8"); }, 30000));
+        QVERIFY(ZarTest::WaitFor([&] { return DescriptorsOf(pid) <= before; }, 20000));
+        QVERIFY(flood.state() == QProcess::Running);
+        QVERIFY(client.Answers());
+    }
+};
+
 // An export the unit cannot write as asked is refused with its reason,
 // whatever a client sends: no file with rows of empty values.
 class StandinExportTest : public QObject
@@ -2215,6 +2401,7 @@ ZAR_TEST(StandinAnswersTest)
 ZAR_TEST(StandinLogTest)
 ZAR_TEST(StandinUpdateTest)
 ZAR_TEST(StandinLeftoversTest)
+ZAR_TEST(StandinConnectionBoundsTest)
 ZAR_TEST(StandinExportTest)
 
 #include "tst_standinunit.moc"

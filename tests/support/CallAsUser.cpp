@@ -25,8 +25,9 @@
 //       every <ms> when given, and printing "cut" when the server ended
 //       the call), then cancels it;
 //   CallAsUser <uid> flood <host> <port> <count>
-//       opens that many TCP connections at once, sends nothing, prints
-//       "open <count opened>" and keeps them until its standard input ends.
+//       opens that many TCP connections to the IPv4 address at once, sends
+//       nothing, prints "open <count opened>" and keeps them until its
+//       standard input ends.
 // It ends with 0 once it did so, 2 when it could not become that user, 3
 // when the connection could not be made.
 
@@ -186,9 +187,8 @@ int Stream(const std::string& target, const std::string& method, const std::stri
 }
 
 // A connected socket (from the local port when one is given, bound with
-// SO_REUSEADDR), its local port printed as "local <port>" when told; -1 on
-// failure.
-int Connect(const char* host, int port, int localPort, bool tell = true)
+// SO_REUSEADDR), its local port printed as "local <port>"; -1 on failure.
+int Connect(const char* host, int port, int localPort)
 {
     sockaddr_storage address = {};
     socklen_t length = 0;
@@ -226,10 +226,8 @@ int Connect(const char* host, int port, int localPort, bool tell = true)
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
     const int boundPort = ntohs(local.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&local)->sin_port
                                                            : reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-    if (tell) {
-        std::printf("local %d\n", boundPort);
-        std::fflush(stdout);
-    }
+    std::printf("local %d\n", boundPort);
+    std::fflush(stdout);
     return fd;
 }
 
@@ -247,13 +245,45 @@ int Hold(const char* host, int port, int localPort)
 
 int Flood(const char* host, int port, int count)
 {
-    std::vector<int> held;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    if (::inet_pton(AF_INET, host, &address.sin_addr) != 1)
+        return 3;
+    // All at once, as a flood comes: each connect goes on while the next
+    // starts, and those the server's queue could not take yet are sent
+    // again by the system.
+    std::vector<pollfd> pending;
     for (int i = 0; i < count; ++i) {
-        const int fd = Connect(host, port, 0, false);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         if (fd < 0)
             break;
-        held.push_back(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            break;
+        }
+        pending.push_back({fd, POLLOUT, 0});
     }
+    std::vector<int> held;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!pending.empty() && std::chrono::steady_clock::now() < until) {
+        if (::poll(pending.data(), nfds_t(pending.size()), 100) < 0 && errno != EINTR)
+            break;
+        for (size_t i = pending.size(); i-- > 0;) {
+            if (pending[i].revents == 0)
+                continue;
+            int error = 0;
+            socklen_t length = sizeof(error);
+            ::getsockopt(pending[i].fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error == 0)
+                held.push_back(pending[i].fd);
+            else
+                ::close(pending[i].fd);
+            pending.erase(pending.begin() + long(i));
+        }
+    }
+    for (const pollfd& left : pending)
+        ::close(left.fd);
     std::printf("open %d\n", int(held.size()));
     std::fflush(stdout);
     char byte;
