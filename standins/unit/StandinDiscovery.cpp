@@ -35,10 +35,16 @@ StandinDiscovery::~StandinDiscovery()
 {
     // Its sockets go while the counts they update are still there.
     delete server;
-    for (const RepeatedRefusals::Count& count : refusals.Due(DiscoveryNowMs(), true))
-        s.Log(QStringLiteral("Refused %1 more discovery connections from %2.")
+    LogRefusals(true);
+}
+
+void StandinDiscovery::LogRefusals(bool everything)
+{
+    for (const RepeatedRefusals::Count& count : refusals.Due(DiscoveryNowMs(), everything))
+        s.Log(QStringLiteral("Refused %1 more discovery connections from %2 within %3 s.")
                   .arg(count.refusals)
-                  .arg(StandinState::LogName(count.kind.isEmpty() ? QStringLiteral("other sources") : count.kind)));
+                  .arg(StandinState::LogName(count.kind.isEmpty() ? QStringLiteral("other sources") : count.kind))
+                  .arg(double(DiscoveryRefusalWindowMs) / 1000.0));
 }
 
 bool StandinDiscovery::Listen(const QString& address, quint16 port)
@@ -53,6 +59,7 @@ quint16 StandinDiscovery::Port() const
 
 void StandinDiscovery::Accept()
 {
+    LogRefusals(false);
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         const QString source = StandinConnectionSource(int(socket->socketDescriptor()));
         if (open >= limits.total || bySource.value(source) >= limits.perSource) {

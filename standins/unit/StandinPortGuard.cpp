@@ -91,7 +91,10 @@ int GuardLimit(const QJsonObject& config, const char* key, int fallback)
 
 StandinPortLimits StandinPortLimitsFor(const QJsonObject& config, int descriptorLimit, int maxOpenFiles)
 {
-    const int budget = qMax(8, descriptorLimit - maxOpenFiles - GuardDescriptorReserve);
+    // Held as the largest number of descriptors there may be (a limit of
+    // "unlimited" comes as INT_MAX), so that the shares below stay exact.
+    const int budget =
+        int(qBound<qint64>(8, qint64(descriptorLimit) - maxOpenFiles - GuardDescriptorReserve, qint64(1) << 24));
     StandinPortLimits limits;
     const int idleMs = qMax(0, config.value(QStringLiteral("idleConnectionMs")).toInt(5000));
     StandinConnectionLimits& management = limits.management;
@@ -343,13 +346,11 @@ bool StandinPortGuard::CloseQuietest(const std::function<bool(const Held&)>& amo
     size_t quietest = held.size();
     qint64 longest = -1;
     for (size_t i = 0; i < held.size(); ++i) {
-        if (!among(held[i]))
+        // Read through the number itself: what it reads only chooses, and
+        // the one chosen is checked again below before anything is done.
+        if (!among(held[i]) || SocketInode(held[i].fd) != held[i].inode)
             continue;
-        const int own = SameConnection(held[i].fd, held[i].inode);
-        if (own < 0)
-            continue;
-        const qint64 quiet = QuietMs(own);
-        ::close(own);
+        const qint64 quiet = QuietMs(held[i].fd);
         if (quiet > longest) {
             longest = quiet;
             quietest = i;

@@ -183,6 +183,7 @@ public:
 
 private:
     void Accept();
+    void LogRefusals(bool everything);
 
     StandinState& s;
     const StandinConnectionLimits limits;
