@@ -13,9 +13,21 @@
 namespace {
 
 constexpr quint32 EndOfDirectorySignature = 0x06054b50;
+constexpr quint32 Zip64EndSignature = 0x06064b50;
+constexpr quint32 Zip64LocatorSignature = 0x07064b50;
 constexpr quint32 DirectoryEntrySignature = 0x02014b50;
 constexpr quint32 LocalHeaderSignature = 0x04034b50;
 constexpr int EndOfDirectoryBytes = 22;
+constexpr int Zip64EndBytes = 56;
+constexpr int Zip64LocatorBytes = 20;
+constexpr quint16 Zip64ExtraId = 0x0001;
+// A field of the classic records at its largest value: the value is in the
+// zip64 record (the end record's) or the zip64 extra field (a member's).
+constexpr quint16 Zip64Mark16 = 0xffff;
+constexpr quint32 Zip64Mark32 = 0xffffffff;
+// No archive of ours comes near it, and sums and ratios of sizes stay far
+// from overflow below it.
+constexpr quint64 MaxZip64Value = quint64(1) << 52;
 constexpr int DirectoryEntryBytes = 46;
 constexpr int LocalHeaderBytes = 30;
 constexpr int MaxCommentBytes = 0xffff;
@@ -34,6 +46,45 @@ quint16 U16(const QByteArray& bytes, qint64 at)
 quint32 U32(const QByteArray& bytes, qint64 at)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+quint64 U64(const QByteArray& bytes, qint64 at)
+{
+    return qFromLittleEndian<quint64>(bytes.constData() + at);
+}
+
+// The values of a member's zip64 extra field ("extra" is its whole extra
+// data): as the field's marks ask, its uncompressed size, compressed size and
+// local header offset, in that order, each only where the directory entry
+// holds the mark. A field that is not there, or too short for what the
+// entry asks, leaves the values as they were (the marks then do not fit the
+// archive and are refused as such).
+void ReadZip64Extra(const QByteArray& extra, qint64* size, qint64* compressedSize, qint64* localHeaderOffset)
+{
+    qint64 at = 0;
+    while (at + 4 <= extra.size()) {
+        const quint16 id = U16(extra, at);
+        const qint64 length = U16(extra, at + 2);
+        const qint64 data = at + 4;
+        if (data + length > extra.size())
+            return;
+        if (id == Zip64ExtraId) {
+            qint64* wanted[] = {size, compressedSize, localHeaderOffset};
+            qint64 next = data;
+            for (qint64* value : wanted) {
+                if (*value != qint64(Zip64Mark32))
+                    continue;
+                if (next + 8 > data + length)
+                    return;
+                const quint64 read = U64(extra, next);
+                next += 8;
+                if (read <= MaxZip64Value)
+                    *value = qint64(read);
+            }
+            return;
+        }
+        at = data + length;
+    }
 }
 
 bool ReadAt(QFile& file, qint64 offset, qint64 size, QByteArray* bytes)
@@ -89,11 +140,43 @@ void ZarZipArchive::ReadDirectory()
         problem = QStringLiteral("it is not a zip archive");
         return;
     }
-    const int count = U16(tail, end + 10);
-    const qint64 directorySize = U32(tail, end + 12);
-    const qint64 directoryOffset = U32(tail, end + 16);
+    qint64 count = U16(tail, end + 10);
+    qint64 directorySize = U32(tail, end + 12);
+    qint64 directoryOffset = U32(tail, end + 16);
     const qint64 endOffset = archiveSize - tailSize + end;
-    if (directoryOffset + directorySize > endOffset || directorySize > MaxDirectoryBytes) {
+    // Where the directory must end: the end record, or the zip64 end record
+    // that comes before it.
+    qint64 directoryLimit = endOffset;
+    if (count == Zip64Mark16 || directorySize == Zip64Mark32 || directoryOffset == Zip64Mark32) {
+        // A zip64 archive: its locator lies right before the end record and
+        // tells where the zip64 end record is, whose counts and offsets are
+        // those of the archive.
+        QByteArray locator;
+        QByteArray record;
+        const qint64 locatorOffset = endOffset - Zip64LocatorBytes;
+        if (locatorOffset >= 0 && ReadAt(file, locatorOffset, Zip64LocatorBytes, &locator)
+            && U32(locator, 0) == Zip64LocatorSignature) {
+            const quint64 recordOffset = U64(locator, 8);
+            if (locatorOffset < Zip64EndBytes || recordOffset > quint64(locatorOffset - Zip64EndBytes)
+                || !ReadAt(file, qint64(recordOffset), Zip64EndBytes, &record)
+                || U32(record, 0) != Zip64EndSignature) {
+                problem = QStringLiteral("its directory lies beyond the file");
+                return;
+            }
+            const quint64 count64 = U64(record, 32);
+            const quint64 size64 = U64(record, 40);
+            const quint64 offset64 = U64(record, 48);
+            if (count64 > MaxZip64Value || size64 > MaxZip64Value || offset64 > MaxZip64Value) {
+                problem = QStringLiteral("its directory lies beyond the file");
+                return;
+            }
+            count = qint64(count64);
+            directorySize = qint64(size64);
+            directoryOffset = qint64(offset64);
+            directoryLimit = qint64(recordOffset);
+        }
+    }
+    if (directoryOffset + directorySize > directoryLimit || directorySize > MaxDirectoryBytes) {
         problem = QStringLiteral("its directory lies beyond the file");
         return;
     }
@@ -104,7 +187,7 @@ void ZarZipArchive::ReadDirectory()
     }
 
     qint64 at = 0;
-    for (int i = 0; i < count; ++i) {
+    for (qint64 i = 0; i < count; ++i) {
         if (at + DirectoryEntryBytes > directory.size() || U32(directory, at) != DirectoryEntrySignature) {
             problem = QStringLiteral("its directory is damaged");
             return;
@@ -124,6 +207,9 @@ void ZarZipArchive::ReadDirectory()
             problem = QStringLiteral("its directory is damaged");
             return;
         }
+        if (info.size == Zip64Mark32 || info.compressedSize == Zip64Mark32 || info.localHeaderOffset == Zip64Mark32)
+            ReadZip64Extra(directory.mid(int(at + DirectoryEntryBytes + nameLength), extraLength), &info.size,
+                           &info.compressedSize, &info.localHeaderOffset);
         const QByteArray rawName = directory.mid(int(at + DirectoryEntryBytes), nameLength);
         const QString name =
             (info.flags & FlagUtf8Name) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);

@@ -4,7 +4,10 @@
 // damaged archive (sizes beyond the file, a member inflating to more or less
 // than it states, a directory that does not add up) is refused with a
 // reason, never read into an endless loop or an allocation of gigabytes.
-// Stored and deflated members are read; zip64 and encrypted members are not.
+// Stored and deflated members are read, with their sizes and offsets where
+// the classic fields cannot hold them (zip64: members of 4 GiB and more,
+// and archives that tools write so whatever the size); encrypted members
+// and archives split over several disks are not.
 #pragma once
 
 #include <QByteArray>

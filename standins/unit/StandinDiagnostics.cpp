@@ -5,6 +5,7 @@
 // was asked. What a client relies on is served as a unit would: rights,
 // refusals, progress, abort and the output file.
 #include "StandinCalls.h"
+#include "StandinLeftovers.h"
 #include "StandinSdfExport.h"
 
 #include "config/CfgDBTxDiffCtrl.h"
@@ -433,6 +434,8 @@ grpc::Status StandinDmtService::SdfExport(grpc::ServerContext* ctx, const dmtGrp
             std::this_thread::sleep_for(std::chrono::milliseconds(qMin(10, stepMs - waited)));
     }
 
+    // What an export cut off by a kill left beside the database goes first.
+    StandinRemoveLeftWorkIn(s, place.Folder(), QStringLiteral("beside ") + StandinState::LogName(given));
     const StandinWorkFolder work(place.Folder());
     const QByteArray targetBytes = QFile::encodeName(targetFile);
     job.target = work.ProcPath() + QLatin1Char('/') + targetFile;

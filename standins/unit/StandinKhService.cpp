@@ -1,3 +1,4 @@
+#include "StandinLeftovers.h"
 #include "StandinServices.h"
 
 #include "unitclient/DcErrorCodes.h"
@@ -8,6 +9,11 @@
 #include "common/ZarZipArchive.h"
 
 #include <QDomDocument>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 
 using Lock = std::unique_lock<std::mutex>;
@@ -23,12 +29,21 @@ constexpr qint64 MaxUpdateIndexBytes = 1024 * 1024;
 // Why the received archive is no update file the unit would install, or an
 // empty text: a zip archive whose "index.xml" names the update file's kind
 // and all of whose members read as they state (their sizes and checksums),
-// as a unit checks an update before it installs anything of it.
-QString UpdateArchiveProblem(const QString& path)
+// as a unit checks an update before it installs anything of it. Members
+// that state more than maxContent bytes together are not inflated: the
+// check would hold the update slot for as long as that takes; *content
+// passes maxContent then.
+QString UpdateArchiveProblem(const QString& path, qint64 maxContent, qint64* content)
 {
     const ZarZipArchive archive(path);
     if (!archive.IsSound())
         return archive.Problem();
+    *content = 0;
+    for (const QString& name : archive.Names()) {
+        *content += archive.StatedSize(name);
+        if (*content > maxContent)
+            return QString();
+    }
     QString problem;
     const QByteArray index = archive.Entry(QStringLiteral("index.xml"), MaxUpdateIndexBytes, &problem);
     if (!problem.isEmpty())
@@ -43,6 +58,67 @@ QString UpdateArchiveProblem(const QString& path)
             return problem;
     return QString();
 }
+
+// Ends an upload that stops making progress, so that nobody holds the one
+// update slot by sending nothing: a thread of its own looks at the bytes
+// received once a window, and cancels the call (which ends its reading)
+// when a window brought fewer than the least and the end was not yet seen.
+class UploadProgressWatch
+{
+public:
+    UploadProgressWatch(grpc::ServerContext* context, int windowMs, qint64 leastBytes)
+        : context(context), windowMs(windowMs), leastBytes(leastBytes), thread([this] { Run(); })
+    {
+    }
+    ~UploadProgressWatch() { Stop(); }
+    UploadProgressWatch(const UploadProgressWatch&) = delete;
+    UploadProgressWatch& operator=(const UploadProgressWatch&) = delete;
+
+    void Received(qint64 total, bool endSeen)
+    {
+        received = total;
+        ended = ended || endSeen;
+    }
+    // Once the reading is over; the check that follows has no window.
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+    bool Stalled() const { return stalled; }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        qint64 atWindowStart = 0;
+        while (!wake.wait_for(lock, std::chrono::milliseconds(windowMs), [this] { return stopping; })) {
+            const qint64 now = received;
+            if (!ended && now - atWindowStart < leastBytes) {
+                stalled = true;
+                context->TryCancel();
+                return;
+            }
+            atWindowStart = now;
+        }
+    }
+
+    grpc::ServerContext* context;
+    const int windowMs;
+    const qint64 leastBytes;
+    std::atomic<qint64> received{0};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> stalled{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+};
 
 khGrpc::RestartReply Reply(const QString& message, int type = 0)
 {
@@ -155,17 +231,26 @@ grpc::Status StandinKhService::Restart(grpc::ServerContext* ctx, const khGrpc::R
 }
 
 grpc::Status StandinKhService::SystemUpdate(
-    grpc::ServerContext*, grpc::ServerReaderWriter<khGrpc::SystemUpdateReply, khGrpc::SystemUpdateRequest>* stream)
+    grpc::ServerContext* ctx, grpc::ServerReaderWriter<khGrpc::SystemUpdateReply, khGrpc::SystemUpdateRequest>* stream)
 {
     // The stand-in checks the update archive it receives, keeps it when it
-    // is sound and installs nothing. The service asks for no login, so what
-    // it keeps is bounded: in size, and in number (one upload at a time).
+    // is sound and installs nothing. The service asks for no login (the
+    // client ends its login before it sends, and the request carries
+    // none), so what it keeps is bounded: in size, in number (one upload at
+    // a time), and in time (an upload that stops making progress is
+    // ended, its slot free again).
     qint64 maxBytes = 0;
     int maxUploads = 1;
+    int idleMs = 0;
+    qint64 progressBytes = 0;
+    qint64 maxContent = 0;
     {
         Lock lock(s.mutex);
         maxBytes = s.maxUpdateBytes;
         maxUploads = s.maxUpdateUploads;
+        idleMs = s.updateIdleMs;
+        progressBytes = s.updateProgressBytes;
+        maxContent = s.maxUpdateContentBytes;
     }
     // The slot is given back before the last reply goes out: a client that
     // has its answer may send the next update at once.
@@ -200,6 +285,10 @@ grpc::Status StandinKhService::SystemUpdate(
     // The update folder as the walk reaches it: a link put in its place
     // leads nowhere outside the storage.
     const StandinFd folder = s.storage.MakeFolder(QStringLiteral("/usr/share/drune/update"), 1, nullptr);
+    // What an upload cut off by a kill left (here, or by another unit where
+    // the folder is shared) goes before this one takes room.
+    if (folder.IsValid())
+        StandinRemoveLeftWorkIn(s, folder.Get(), QStringLiteral("in the update folder"));
     StandinSaveFile file(folder.Get(), "update.duf");
     bool ok = folder.IsValid() && file.Open();
     bool dryRun = false;
@@ -207,16 +296,29 @@ grpc::Status StandinKhService::SystemUpdate(
     bool tooLarge = false;
     qint64 received = 0;
     khGrpc::SystemUpdateRequest request;
+    UploadProgressWatch watch(ctx, idleMs, progressBytes);
     while (stream->Read(&request)) {
         dryRun = dryRun || request.dryrun();
         last = last || request.last();
         received += qint64(request.data().size());
+        watch.Received(received, last);
         if (received > maxBytes) {
             tooLarge = true;
             break;
         }
         if (ok)
             ok = file.Write(request.data().data(), qint64(request.data().size()));
+    }
+    watch.Stop();
+    if (watch.Stalled()) {
+        // The call is cancelled: nothing more reaches the sender.
+        file.Cancel();
+        slot.Release();
+        s.Log(QStringLiteral("System update ended: less than %1 bytes came within %2 ms (%3 bytes in all).")
+                  .arg(progressBytes)
+                  .arg(idleMs)
+                  .arg(received));
+        return grpc::Status::CANCELLED;
     }
     khGrpc::SystemUpdateReply reply;
     if (tooLarge) {
@@ -236,9 +338,12 @@ grpc::Status StandinKhService::SystemUpdate(
     stream->Write(reply);
     bool success = ok && last && received > 0;
     // Checked as written, through the file itself before it has its name.
+    qint64 content = 0;
     const QString damage =
-        success ? UpdateArchiveProblem(QStringLiteral("/proc/self/fd/%1").arg(file.Descriptor())) : QString();
-    success = success && damage.isEmpty();
+        success ? UpdateArchiveProblem(QStringLiteral("/proc/self/fd/%1").arg(file.Descriptor()), maxContent, &content)
+                : QString();
+    const bool tooMuch = content > maxContent;
+    success = success && damage.isEmpty() && !tooMuch;
     if (success && !dryRun)
         success = file.Commit();
     else
@@ -246,18 +351,23 @@ grpc::Status StandinKhService::SystemUpdate(
     reply.Clear();
     reply.set_done(true);
     reply.set_success(success);
+    const QString tooMuchText =
+        QStringLiteral("the update file holds more than the Drune installs (%1 bytes at most)").arg(maxContent);
     reply.set_message(Std(success ? QStringLiteral("System update done.")
                           : !damage.isEmpty()
                               ? QStringLiteral("System update failed: the update file is damaged (%1).").arg(damage)
-                              : QStringLiteral("System update failed.")));
+                          : tooMuch ? QStringLiteral("System update failed: %1.").arg(tooMuchText)
+                                    : QStringLiteral("System update failed.")));
     reply.set_messagetype(success ? 0 : 2);
     slot.Release();
     stream->Write(reply);
-    if (damage.isEmpty())
-        s.Log(QStringLiteral("System update of %1 bytes received.").arg(received));
-    else
+    if (!damage.isEmpty())
         s.Log(QStringLiteral("System update of %1 bytes refused: the update file is damaged (%2).")
                   .arg(received)
                   .arg(StandinState::LogName(damage)));
+    else if (tooMuch)
+        s.Log(QStringLiteral("System update of %1 bytes refused: %2.").arg(received).arg(tooMuchText));
+    else
+        s.Log(QStringLiteral("System update of %1 bytes received.").arg(received));
     return grpc::Status::OK;
 }

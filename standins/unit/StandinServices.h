@@ -1,6 +1,7 @@
 // The stand-in unit's gRPC services and discovery responder.
 #pragma once
 
+#include "StandinPortGuard.h"
 #include "StandinState.h"
 
 #include "DmtGrpc.grpc.pb.h"
@@ -168,17 +169,26 @@ private:
 };
 
 // Answers discovery requests on TCP with the unit's identity and cards.
+// Its connections are bounded as the gRPC ports' are (StandinPortGuard.h),
+// one past a bound refused at once; an accept that fails (the process short
+// of descriptors) is tried again after a moment.
 class StandinDiscovery : public QObject
 {
     Q_OBJECT
 public:
-    explicit StandinDiscovery(StandinState& state, QObject* parent = nullptr);
+    StandinDiscovery(StandinState& state, const StandinConnectionLimits& limits, QObject* parent = nullptr);
+    ~StandinDiscovery() override;
     bool Listen(const QString& address, quint16 port);
     quint16 Port() const;
 
 private:
     void Accept();
+    void LogRefusals(bool everything);
 
     StandinState& s;
+    const StandinConnectionLimits limits;
     QTcpServer* server;
+    QHash<QString, int> bySource;
+    int open = 0;
+    RepeatedRefusals refusals;
 };

@@ -135,6 +135,11 @@ StandinState::StandinState(const QJsonObject& cfg, StandinStorage held) : config
     passwordTries.SetSettings(tries);
     maxUpdateBytes =
         qMax<qint64>(1, qint64(cfg.value(QStringLiteral("maxUpdateBytes")).toDouble(double(maxUpdateBytes))));
+    updateIdleMs = qMax(1, cfg.value(QStringLiteral("updateIdleMs")).toInt(updateIdleMs));
+    updateProgressBytes = qMax<qint64>(
+        1, qint64(cfg.value(QStringLiteral("updateProgressBytes")).toDouble(double(updateProgressBytes))));
+    maxUpdateContentBytes = qMax<qint64>(
+        1, qint64(cfg.value(QStringLiteral("maxUpdateContentBytes")).toDouble(double(maxUpdateContentBytes))));
     struct rlimit limit;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         maxOpenFiles = int(qBound<rlim_t>(1, limit.rlim_cur / 2, rlim_t(INT_MAX)));

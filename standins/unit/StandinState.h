@@ -150,6 +150,15 @@ public:
     qint64 maxUpdateBytes = qint64(2) * 1024 * 1024 * 1024;
     int maxUpdateUploads = 1;
     std::atomic<int> updateUploads{0};
+    // As nobody needs a login to take it, an upload keeps its slot only
+    // while it makes progress: one that brings less than
+    // updateProgressBytes (the client's piece) within updateIdleMs, before
+    // its end, is ended.
+    int updateIdleMs = 30000;
+    qint64 updateProgressBytes = 1024 * 1024;
+    // The most that the members of an update file may hold together: the
+    // check inflates all of it, with the slot held.
+    qint64 maxUpdateContentBytes = qint64(16) * 1024 * 1024 * 1024;
     // The port of the management service, to tell a client's connection.
     quint16 dmtPort = 0;
     std::map<quint32, quint32> registers;

@@ -57,9 +57,6 @@ QByteArray UniqueName(const char* prefix)
     return QByteArray(prefix) + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
-// The names StandinSaveFile writes under before a file takes its name.
-const char LeftPartPrefix[] = ".part-";
-
 // An account for messages: "user root (uid 0)", or "uid N" for one that
 // has no name here.
 QString AccountText(uid_t uid)
@@ -96,6 +93,41 @@ pid_t LockHolder(int fd)
             return pid_t(fields.at(4).toInt());
     }
     return 0;
+}
+
+constexpr char PartPrefix[] = ".part-";
+constexpr char WorkPrefix[] = ".work-";
+
+// Whether the name is one UniqueName gives with the prefix.
+bool IsWorkName(const QByteArray& name, const char* prefix)
+{
+    const int start = int(std::strlen(prefix));
+    if (!name.startsWith(prefix) || name.size() <= start || name.size() > start + 16)
+        return false;
+    for (int i = start; i < name.size(); ++i) {
+        const char c = name.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Holds the file or folder just made under the name in the folder (fd, open
+// on it) for as long as fd stays open: a lock that the system gives up when
+// the process ends, however it ends, so that a later clean-up tells work
+// that goes on from work that a killed unit left. False when a clean-up took
+// the name first (it holds the lock, or removed the name meanwhile).
+bool HoldWork(int folder, const QByteArray& name, int fd)
+{
+    struct stat opened;
+    struct stat named;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0
+           && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named);
 }
 
 }  // namespace
@@ -310,19 +342,7 @@ void StandinStorage::MakeOwnFoldersPrivate() const
     for (const char* name : {"captures", "update"})
         makePrivate(OwnFolder(name, false));
     // What a unit killed while it wrote its accounts or its capture records
-    // left (StandinSaveFile's files): no live unit holds the storage now.
-    const auto removeLeftParts = [](int folder) {
-        for (const QByteArray& entry : StandinFolderEntries(folder)) {
-            struct stat info;
-            if (entry.startsWith(LeftPartPrefix)
-                && ::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-                ::unlinkat(folder, entry.constData(), 0);
-        }
-    };
-    removeLeftParts(rootFd->Get());
-    const StandinFd captures = OwnFolder("captures", false);
-    if (captures.IsValid())
-        removeLeftParts(captures.Get());
+    // left goes with the rest of its left work (StandinRemoveLeftovers).
 }
 
 StandinFd StandinStorage::OwnFolder(const QByteArray& name, bool make) const
@@ -713,11 +733,15 @@ bool StandinSaveFile::Open()
     Cancel();
     failure = 0;
     for (int attempt = 0; attempt < 16 && !fd.IsValid(); ++attempt) {
-        temporary = UniqueName(LeftPartPrefix);
+        temporary = UniqueName(PartPrefix);
         fd = StandinFd(::openat(folder, temporary.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, StandinFileMode));
         if (!fd.IsValid() && errno != EEXIST)
             break;
+        if (fd.IsValid() && !HoldWork(folder, temporary, fd.Get())) {
+            fd = StandinFd();
+            errno = EEXIST;
+        }
     }
     if (!fd.IsValid()) {
         temporary.clear();
@@ -749,10 +773,13 @@ bool StandinSaveFile::Commit(QString* why)
     int error = !fd.IsValid() ? EBADF : failure;
     if (error == 0 && ::fsync(fd.Get()) != 0)
         error = errno;
-    if (error == 0 && ::close(fd.Release()) != 0)
-        error = errno;
+    // Renamed while still held, so that no clean-up takes it for left work
+    // meanwhile; once synced, its bytes are on the disk whatever the close
+    // says.
     if (error == 0 && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
         error = errno;
+    if (error == 0)
+        fd = StandinFd();
     if (error != 0) {
         Cancel();
         if (why)
@@ -770,9 +797,10 @@ QString StandinSaveFile::FailureReason() const
 
 void StandinSaveFile::Cancel()
 {
-    fd = StandinFd();
-    if (!temporary.isEmpty())
+    // Removed while still held.
+    if (!temporary.isEmpty() && fd.IsValid())
         ::unlinkat(folder, temporary.constData(), 0);
+    fd = StandinFd();
     temporary.clear();
 }
 
@@ -788,13 +816,15 @@ bool StandinRemoveEntry(int folder, const QByteArray& name)
 StandinWorkFolder::StandinWorkFolder(int parent) : parent(parent)
 {
     for (int attempt = 0; attempt < 16 && !fd.IsValid(); ++attempt) {
-        name = UniqueName(".work-");
+        name = UniqueName(WorkPrefix);
         if (::mkdirat(parent, name.constData(), StandinFolderMode) != 0) {
             if (errno == EEXIST)
                 continue;
             break;
         }
         fd = StandinFd(OpenFolderAt(parent, name));
+        if (fd.IsValid() && !HoldWork(parent, name, fd.Get()))
+            fd = StandinFd();
     }
 }
 
@@ -817,7 +847,12 @@ bool StandinWorkFolder::LinkOut(const QByteArray& entry, int folder, const QByte
 {
     if (!fd.IsValid())
         return false;
-    const QByteArray link = UniqueName(LeftPartPrefix);
+    // The file is held while its second name is a part's, so that no
+    // clean-up takes that name for left work.
+    const StandinFd file = StandinOpenEntry(fd.Get(), entry, O_RDONLY);
+    if (!file.IsValid() || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    const QByteArray link = UniqueName(PartPrefix);
     if (::linkat(fd.Get(), entry.constData(), folder, link.constData(), 0) != 0)
         return false;
     if (::renameat(folder, link.constData(), folder, target.constData()) != 0) {
@@ -825,4 +860,33 @@ bool StandinWorkFolder::LinkOut(const QByteArray& entry, int folder, const QByte
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+
+int StandinRemoveLeftWork(int folder)
+{
+    int removed = 0;
+    for (const QByteArray& name : StandinFolderEntries(folder)) {
+        const bool part = IsWorkName(name, PartPrefix);
+        if (!part && !IsWorkName(name, WorkPrefix))
+            continue;
+        // Only a file (a part) or a folder (a work folder) of such a name is
+        // the unit's work; a link or anything else is not touched.
+        struct stat named;
+        if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || !(part ? S_ISREG(named.st_mode) : S_ISDIR(named.st_mode)))
+            continue;
+        const StandinFd held(::openat(folder, name.constData(),
+                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (part ? 0 : O_DIRECTORY)));
+        struct stat opened;
+        // Held by a unit that goes on with it (or taken by another
+        // clean-up); removed while this one holds it.
+        if (!held.IsValid() || ::flock(held.Get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(held.Get(), &opened) != 0
+            || !SameFile(opened, named))
+            continue;
+        if (StandinRemoveEntry(folder, name))
+            ++removed;
+    }
+    return removed;
 }

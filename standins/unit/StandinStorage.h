@@ -229,9 +229,10 @@ private:
 };
 
 // A file written whole or not at all in a folder held open: the bytes go to
-// a new file of a name of its own beside the target (made, never opened
-// through a link), which takes the target's name only when all of it is on
-// the disk. A link at the target's name is replaced, never followed.
+// a new file of a name of its own beside the target (".part-<hex>", made,
+// never opened through a link, and held while it is written: see
+// StandinRemoveLeftWork), which takes the target's name only when all of it
+// is on the disk. A link at the target's name is replaced, never followed.
 class StandinSaveFile
 {
 public:
@@ -273,10 +274,11 @@ QList<QByteArray> StandinFolderEntries(int folder);
 // outside it is touched. False with errno set when something stayed.
 bool StandinRemoveEntry(int folder, const QByteArray& name);
 
-// A folder of a new name of its own in the folder, which only this process
-// writes in (mode 0700): work that code by path does there (an encoder, a
-// writer) meets no name that someone else put in its way. It goes, with what
-// is left in it, when the object goes.
+// A folder of a new name of its own in the folder (".work-<hex>", held while
+// it lives: see StandinRemoveLeftWork), which only this process writes in
+// (mode 0700): work that code by path does there (an encoder, a writer)
+// meets no name that someone else put in its way. It goes, with what is left
+// in it, when the object goes.
 class StandinWorkFolder
 {
 public:
@@ -297,3 +299,12 @@ private:
     QByteArray name;
     StandinFd fd;
 };
+
+// Removes from the open folder what units that ended without finishing
+// their work (a kill, a crash, a power cut) left there: the parts of
+// StandinSaveFile and the folders of StandinWorkFolder whose lock no process
+// holds. Their makers hold them with an advisory lock (flock) that the
+// system gives up when the process ends, however it ends, so the work of a
+// unit that goes on, also another unit's in a folder both serve, stays.
+// Other names, and links of those names, are not touched. How many went.
+int StandinRemoveLeftWork(int folder);

@@ -4,13 +4,14 @@
 // and prints one line with its ports once it listens:
 //   DruneStandin ready dmt=<port> kh=<port> discovery=<port>
 
+#include "StandinLeftovers.h"
 #include "StandinLogins.h"
+#include "StandinPortGuard.h"
 #include "StandinServices.h"
 
 #include "common/CheckedService.h"
 #include "common/ProgramStart.h"
 #include "unitclient/DcErrorMessages.h"
-#include "unitclient/DcGrpcInternal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
 
     // Every client connection and open file takes a descriptor; the usual
     // soft limit of 1024 is far below what the system allows.
-    RaiseDescriptorLimit();
+    const int descriptorLimit = RaiseDescriptorLimit();
     StandinState state(config, std::move(storage));
     if (!state.LoadAccounts(&error))
         return Fail(error);
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
         if (!state.storage.Mount(it.key(), it.value().toString()))
             return Fail(QStringLiteral("cannot serve %1 at %2").arg(it.value().toString(), it.key()));
     }
+    StandinRemoveLeftovers(state);
     StandinShutdown shutdown = [](int delayMs) {
         QMetaObject::invokeMethod(
             qApp, [delayMs] { QTimer::singleShot(delayMs, qApp, &QCoreApplication::quit); }, Qt::QueuedConnection);
@@ -108,31 +110,28 @@ int main(int argc, char** argv)
 
     StandinDmtService dmt(state, shutdown);
     StandinKhService kh(state, shutdown);
-    auto build = [&address](grpc::Service& service, quint16 port, int& selected) {
-        grpc::ServerBuilder builder;
-        DcGrpc::ConfigureServer(builder);
-        // A caller of this machine counts as the user of the connection
-        // its call comes on.
-        NoteCallers(builder);
-        builder.AddListeningPort(DcGrpc::Std(DcGrpc::TargetText(address, port)), grpc::InsecureServerCredentials(),
-                                 &selected);
-        builder.RegisterService(&service);
-        return builder.BuildAndStart();
-    };
-    int dmtPort = 0;
-    int khPort = 0;
-    std::unique_ptr<grpc::Server> dmtServer = build(dmt, quint16(parser.value(dmtOption).toUInt()), dmtPort);
-    if (!dmtServer || dmtPort <= 0)
+    // Connections are bounded within the descriptors that the open files'
+    // cap leaves (StandinPortGuard.h).
+    int maxOpenFiles = 0;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        maxOpenFiles = state.maxOpenFiles;
+    }
+    const StandinPortLimits limits = StandinPortLimitsFor(state.config, descriptorLimit, maxOpenFiles);
+    StandinGuardedServer dmtServer(state, QStringLiteral("management"), limits.management);
+    if (!dmtServer.Start(dmt, address, quint16(parser.value(dmtOption).toUInt()), limits.handshakeMs))
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(dmtOption)));
-    std::unique_ptr<grpc::Server> khServer = build(kh, quint16(parser.value(khOption).toUInt()), khPort);
-    if (!khServer || khPort <= 0)
+    StandinGuardedServer khServer(state, QStringLiteral("maintenance"), limits.maintenance);
+    if (!khServer.Start(kh, address, quint16(parser.value(khOption).toUInt()), limits.handshakeMs))
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(khOption)));
+    const int dmtPort = dmtServer.Port();
+    const int khPort = khServer.Port();
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.dmtPort = quint16(dmtPort);
     }
     StandinLoginWatch logins(state);
-    StandinDiscovery discovery(state);
+    StandinDiscovery discovery(state, limits.discovery);
     if (!discovery.Listen(address, quint16(parser.value(discoveryOption).toUInt())))
         return Fail(QStringLiteral("cannot listen on %1 port %2").arg(address, parser.value(discoveryOption)));
 
@@ -142,7 +141,7 @@ int main(int argc, char** argv)
     const int code = app.exec();
     DisconnectAll(state, QStringLiteral("The Drune shuts down."));
     const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(2);
-    dmtServer->Shutdown(deadline);
-    khServer->Shutdown(deadline);
+    dmtServer.Shutdown(deadline);
+    khServer.Shutdown(deadline);
     return code;
 }

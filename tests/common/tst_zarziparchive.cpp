@@ -6,7 +6,9 @@
 #include "common/ZarZipArchive.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 using TestZip::Member;
 
@@ -143,6 +145,102 @@ private Q_SLOTS:
         QCOMPARE(zip.Entry("other", 100, &entryProblem), QByteArray("fine"));
         QVERIFY(zip.CheckEntry("other", &entryProblem));
         QVERIFY(entryProblem.isEmpty());
+    }
+
+    // Zip64 archives as tools write them: sizes and offsets in the members'
+    // zip64 extra fields and the directory's place in the zip64 end record,
+    // the classic fields marked 0xFFFFFFFF, whatever the sizes. unzip, where
+    // the machine has it, finds each of them sound too.
+    void zip64Archives_data()
+    {
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<bool>("zip64End");
+        QTest::newRow("as zip -fz writes it") << int(TestZip::Zip64Size) << true;
+        QTest::newRow("every field in zip64 form")
+            << int(TestZip::Zip64Size | TestZip::Zip64CompressedSize | TestZip::Zip64Offset) << true;
+        QTest::newRow("zip64 sizes, classic end")
+            << int(TestZip::Zip64Size | TestZip::Zip64CompressedSize) << false;
+        QTest::newRow("classic members, zip64 end") << 0 << true;
+    }
+    void zip64Archives()
+    {
+        QFETCH(int, fields);
+        QFETCH(bool, zip64End);
+        const QByteArray big = QByteArray("0123456789abcdef").repeated(4096);
+        QList<Member> members{Member("index.xml", Text), Member("big.bin", big), Member("stored.txt", "as is", false)};
+        for (Member& member : members)
+            member.zip64Fields = fields;
+        const QString path = Write(TestZip::Archive(members, zip64End ? TestZip::End::Zip64 : TestZip::End::Classic));
+        const ZarZipArchive zip(path);
+        QVERIFY2(zip.IsSound(), qPrintable(zip.Problem()));
+        QCOMPARE(zip.Names(), (QStringList{"index.xml", "big.bin", "stored.txt"}));
+        QCOMPARE(zip.StatedSize("big.bin"), qint64(big.size()));
+        QString problem;
+        QCOMPARE(zip.Entry("index.xml", 100, &problem), Text);
+        QCOMPARE(zip.Entry("big.bin", big.size(), &problem), big);
+        QCOMPARE(zip.Entry("stored.txt", 100, &problem), QByteArray("as is"));
+        for (const QString& name : zip.Names())
+            QVERIFY2(zip.CheckEntry(name, &problem), qPrintable(problem));
+        const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+        if (!unzip.isEmpty()) {
+            QProcess test;
+            test.start(unzip, {QStringLiteral("-tq"), path});
+            QVERIFY(test.waitForFinished(30000));
+            QVERIFY2(test.exitCode() == 0, test.readAllStandardOutput().constData());
+        }
+    }
+
+    // Zip64 fields that state what the archive does not hold are refused as
+    // the classic ones are.
+    void damagedZip64Archives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        Member marked("index.xml", Text);
+        marked.zip64Fields = TestZip::Zip64Size;
+        const QByteArray sound = TestZip::Archive({marked}, TestZip::End::Zip64);
+        // The directory's zip64 field under an id of another kind: the mark
+        // stays as the size, which no stream of that length gives.
+        QByteArray noField = sound;
+        const int directory = noField.indexOf(QByteArray::fromHex("504b0102"));
+        const int field = noField.indexOf(QByteArray::fromHex("01000800"), directory);
+        QVERIFY(directory > 0 && field > directory);
+        noField[field] = char(0x09);
+        QTest::newRow("a mark without its zip64 field")
+            << noField << "the sizes given for \"index.xml\" do not fit the archive";
+        Member huge("index.xml", Text);
+        huge.statedSize = qint64(1) << 40;
+        QTest::newRow("a zip64 size deflate cannot reach")
+            << TestZip::Archive({huge}, TestZip::End::Zip64)
+            << "the sizes given for \"index.xml\" do not fit the archive";
+        Member far("index.xml", Text);
+        far.statedCompressedSize = qint64(1) << 33;
+        QTest::newRow("a zip64 compressed size beyond the file")
+            << TestZip::Archive({far}) << "the sizes given for \"index.xml\" do not fit the archive";
+        // The locator's offset of the zip64 end record: 8 bytes from the
+        // locator's start, 20 + 22 bytes before the file's end.
+        QByteArray beyond = sound;
+        beyond[beyond.size() - 22 - 20 + 8 + 4] = char(0x7f);
+        QTest::newRow("zip64 end record beyond the file") << beyond << "its directory lies beyond the file";
+        QByteArray notThere = sound;
+        notThere[notThere.size() - 22 - 20 + 8] = char(notThere.at(notThere.size() - 22 - 20 + 8) + 1);
+        QTest::newRow("zip64 end record not where the locator says")
+            << notThere << "its directory lies beyond the file";
+    }
+    void damagedZip64Archives()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        const ZarZipArchive zip(Write(bytes));
+        QString entryProblem;
+        if (zip.IsSound()) {
+            QVERIFY(!zip.CheckEntry("index.xml", &entryProblem));
+            QCOMPARE(entryProblem, problem);
+        } else {
+            QCOMPARE(zip.Problem(), problem);
+        }
+        QCOMPARE(zip.Entry("index.xml", 1 << 20, &entryProblem), QByteArray());
+        QCOMPARE(entryProblem, problem);
     }
 
     // A member of many pieces (stored and deflated, content that does not

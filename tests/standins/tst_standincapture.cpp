@@ -109,6 +109,10 @@ class StandinCaptureTest : public QObject
     Q_OBJECT
     std::unique_ptr<DruneStandinProcess> unit;
     std::unique_ptr<DcGrpcClient> client;
+    // A second connection of the holder's login, kept open: the unit ends
+    // a login whose stream ended with its connection gone, and the next
+    // cases need it.
+    std::shared_ptr<grpc::Channel> streamChannel;
 
     QString CaptureFile(const QString& name) const
     {
@@ -129,6 +133,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
+        streamChannel.reset();
         client.reset();
         unit.reset();
     }
@@ -380,8 +385,9 @@ private Q_SLOTS:
         const QByteArray project =
             "<Project><CoreInsertion Uuid=\"{4d1f3c2a-9b8e-4f70-a1b2-c3d4e5f60718}\" EcoId=\"3\"/></Project>";
         VERIFY_OK(client->SendProjectFile(SessionUuid, Lu, QStringLiteral("design.dpf"), project));
-        auto stub = dmtGrpc::DmtGrpc::NewStub(
-            grpc::CreateChannel("127.0.0.1:" + std::to_string(unit->DmtPort()), grpc::InsecureChannelCredentials()));
+        streamChannel =
+            grpc::CreateChannel("127.0.0.1:" + std::to_string(unit->DmtPort()), grpc::InsecureChannelCredentials());
+        auto stub = dmtGrpc::DmtGrpc::NewStub(streamChannel);
         grpc::ClientContext ctx;
         ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
         dmtGrpc::UserRequest req;

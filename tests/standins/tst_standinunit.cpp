@@ -7,8 +7,10 @@
 
 #include "tests/sdf/SdfProducerTestUtil.h"
 #include "tests/unitclient/StandinFixture.h"
+#include "OtherUser.h"
 
 #include "unitclient/DcErrorCodes.h"
+#include "unitclient/DcDiscoveryProtocol.h"
 #include "unitclient/DcKhClient.h"
 
 #include "DmtGrpc.grpc.pb.h"
@@ -1839,6 +1841,47 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("update.duf")});
     }
 
+    // Zip64 update files as zip writes them are sound: a member of more
+    // than 4 GiB (its size in the zip64 field), and a small archive made
+    // with zip -fz (every size there and the directory's place in the zip64
+    // end record).
+    void zip64UpdateIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        const QByteArray index = "<?xml version=\"1.0\"?>\n<DruneUpdate Id=\"4b3bb829-802d-4248-8343-4945deb7faf2\" "
+                                 "Version=\"2.4.1\" Type=\"Full\" Info=\"Test\"/>\n";
+        quint32 crc = 0;
+        const qint64 mebibytes = 4096 + 64;
+        TestZip::Member zeros(QStringLiteral("zeros.bin"), QByteArray());
+        zeros.WithStream(TestZip::ZerosStream(mebibytes, &crc));
+        QVERIFY(!zeros.stored.isEmpty());
+        zeros.statedSize = mebibytes * MiB;
+        zeros.statedCrc = crc;
+        QTest::newRow("a member of more than 4 GiB")
+            << TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"), index), zeros});
+        TestZip::Member small(QStringLiteral("index.xml"), index);
+        small.zip64Fields = TestZip::Zip64Size;
+        TestZip::Member payload(QStringLiteral("payload.bin"), QByteArray(100000, 'p'));
+        payload.zip64Fields = TestZip::Zip64Size;
+        QTest::newRow("zip -fz") << TestZip::Archive({small, payload}, TestZip::End::Zip64);
+    }
+    void zip64UpdateIsKept()
+    {
+        QFETCH(QByteArray, archive);
+        auto unit = Start(QStringLiteral("update-zip64-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(unit);
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QStringList messages;
+        const ZarRes res =
+            client.SystemUpdate(buffer, archive.size(), false, [&](const QString& text, int) { messages << text; });
+        QVERIFY2(!res.HasError(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(messages.contains(QStringLiteral("System update done.")));
+        QCOMPARE(ReadLocal(unit->StorageFolder() + QStringLiteral("/update/update.duf")), archive);
+    }
+
     // Uploads need no login: the unit receives one at a time, and refuses
     // another meanwhile with the reason, so that what strangers can put on
     // its disk stays within one update's bound.
@@ -1893,6 +1936,87 @@ private Q_SLOTS:
         VERIFY_OK(next.SystemUpdate(buffer, again.size(), false, {}));
     }
 
+    // Another account opens an upload without a login and then sends
+    // nothing more (or a few bytes now and then): its upload is ended once
+    // a window passes without progress, and the rightful update goes
+    // through while the stranger still holds its call open. Nothing of the
+    // ended upload stays.
+    void stalledUploadGivesUpTheSlot_data()
+    {
+        QTest::addColumn<int>("everyMs");
+        QTest::newRow("two bytes, then nothing") << 0;
+        QTest::newRow("two bytes now and then") << 100;
+    }
+    void stalledUploadGivesUpTheSlot()
+    {
+        QFETCH(int, everyMs);
+        auto unit = Start(QStringLiteral("update-stalled-%1").arg(everyMs),
+                          ConfigWith({{QStringLiteral("updateIdleMs"), 1500}, {QStringLiteral("updateProgressBytes"), 4096}}));
+        QVERIFY(unit);
+        // start = true, data = "ab"
+        QStringList args{QStringLiteral("65534"), QStringLiteral("stream"),
+                         QStringLiteral("127.0.0.1:%1").arg(unit->KhPort()),
+                         QStringLiteral("/khGrpc.KhGrpc/SystemUpdate"), QStringLiteral("08011a026162")};
+        if (everyMs > 0)
+            args << QString::number(everyMs);
+        QProcess stranger;
+        stranger.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"), args);
+        QVERIFY(stranger.waitForStarted());
+        auto endStranger = qScopeGuard([&] {
+            stranger.closeWriteChannel();
+            stranger.waitForFinished(30000);
+        });
+        QByteArray said;
+        QVERIFY2(ZarTest::WaitFor([&] { return (said += stranger.readAllStandardOutput()).contains("sent"); }, 20000),
+                 stranger.readAllStandardError().constData());
+        QVERIFY(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains("System update being received."); }));
+        QByteArray update = UpdateFile("the rightful update");
+        QStringList messages;
+        QVERIFY2(ZarTest::WaitFor([&] {
+            DcKhClient client;
+            if (client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()).HasError())
+                return false;
+            QBuffer buffer(&update);
+            buffer.open(QIODevice::ReadOnly);
+            messages.clear();
+            return !client.SystemUpdate(buffer, update.size(), false, [&](const QString& text, int) { messages << text; })
+                        .HasError();
+        }, 30000), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(stranger.state() == QProcess::Running);
+        const QByteArray log = ReadLocal(unit->LogFile());
+        QVERIFY2(log.contains("System update ended: less than 4096 bytes came within 1500 ms"), log.constData());
+        const QString folder = unit->StorageFolder() + QStringLiteral("/update");
+        QCOMPARE(ReadLocal(folder + QStringLiteral("/update.duf")), update);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("update.duf")});
+    }
+
+    // Members that state more than the unit installs are not inflated:
+    // the check would hold the slot for as long as that takes.
+    void updateHoldingTooMuchIsRefused()
+    {
+        auto unit = Start(QStringLiteral("update-too-much"),
+                          ConfigWith(QStringLiteral("maxUpdateContentBytes"), double(4 * MiB)));
+        QVERIFY(unit);
+        DcKhClient client;
+        VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+        quint32 crc = 0;
+        TestZip::Member zeros(QStringLiteral("zeros.bin"), QByteArray());
+        zeros.WithStream(TestZip::ZerosStream(5, &crc));
+        zeros.statedSize = 5 * MiB;
+        zeros.statedCrc = crc;
+        const QByteArray index = "<DruneUpdate Id=\"4b3bb829-802d-4248-8343-4945deb7faf2\"/>";
+        QByteArray archive = TestZip::Archive({TestZip::Member(QStringLiteral("index.xml"), index), zeros});
+        QBuffer buffer(&archive);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QStringList messages;
+        QVERIFY(client.SystemUpdate(buffer, archive.size(), false, [&](const QString& text, int) { messages << text; })
+                    .HasCode(DcErr::UpdateFailed));
+        QVERIFY2(messages.contains(QStringLiteral("System update failed: the update file holds more than the Drune "
+                                                  "installs (4194304 bytes at most).")),
+                 qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(QDir(unit->StorageFolder() + QStringLiteral("/update")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     // The update folder swapped for a link to a folder outside the storage:
     // the archive is refused, and nothing lands outside.
     void updateFolderLinkedOutsideIsRefused()
@@ -1911,6 +2035,334 @@ private Q_SLOTS:
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         QVERIFY(client.SystemUpdate(buffer, archive.size(), false, {}).HasCode(DcErr::UpdateFailed));
         QVERIFY(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+};
+
+// The names of the unit's work below a folder: parts of files being
+// written and work folders, by their paths from there.
+QStringList WorkNames(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(QLatin1String(".part-")) || name.startsWith(QLatin1String(".work-")))
+            found << path.mid(folder.size());
+    }
+    found.sort();
+    return found;
+}
+
+// An upload that stands open on the unit: the first piece sent, the rest
+// never.
+struct OpenUpload
+{
+    grpc::ClientContext context;
+    std::unique_ptr<khGrpc::KhGrpc::Stub> stub;
+    std::unique_ptr<grpc::ClientReaderWriter<khGrpc::SystemUpdateRequest, khGrpc::SystemUpdateReply>> stream;
+
+    explicit OpenUpload(quint16 port) : stub(khGrpc::KhGrpc::NewStub(OwnChannel(port)))
+    {
+        stream = stub->SystemUpdate(&context);
+        khGrpc::SystemUpdateRequest begin;
+        begin.set_start(true);
+        begin.set_data(std::string(64 * 1024, 'u'));
+        stream->Write(begin);
+    }
+    ~OpenUpload() { context.TryCancel(); }
+};
+
+// What a unit that was killed left of its work (the part of an update
+// being received, the work folder of an export being written) goes when
+// a unit starts on its storage again, or before the next upload into a
+// folder it shares with others; the work of a unit that goes on stays.
+class StandinLeftoversTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void killedUnitsWorkGoesAtTheNextStart()
+    {
+        auto unit = Start(QStringLiteral("leftovers"));
+        QVERIFY(unit);
+        const QString storage = unit->StorageFolder();
+        QByteArray kept = UpdateFile("the update that was there");
+        {
+            DcKhClient client;
+            VERIFY_OK(client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()));
+            QBuffer buffer(&kept);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            VERIFY_OK(client.SystemUpdate(buffer, kept.size(), false, {}));
+        }
+        const QString sdf = unit->HomeFolder() + QStringLiteral("/cap/big.sdf");
+        QVERIFY(WriteLocal(sdf, QByteArray()));
+        QByteArray samples(2 * 1000 * 1000, Qt::Uninitialized);
+        QRandomGenerator random(5);
+        for (char& sample : samples)
+            sample = char(random.bounded(256));
+        QCOMPARE(SdfProducerTestUtil::EncodeSamples(sdf, {{1, 1, "a", 8, 0}}, 1, samples), 0);
+        const QByteArray database = ReadLocal(sdf);
+
+        OpenUpload upload(unit->KhPort());
+        QVERIFY(ZarTest::WaitFor([&] { return !WorkNames(storage + QStringLiteral("/update")).isEmpty(); }));
+        // The unit stops the moment its export has a work folder, and is
+        // killed there; an export that ended first is sent again.
+        RawClient client(unit->DmtPort());
+        const quint32 user = client.Login(UserName, UserPassword);
+        QVERIFY(user);
+        dmtGrpc::SdfExportRequest req;
+        req.set_userid(user);
+        req.set_path("HOME/cap/big.sdf");
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            QFile::remove(unit->HomeFolder() + QStringLiteral("/cap/big.csv"));
+            grpc::ClientContext ctx;
+            auto reader = client.stub->SdfExport(&ctx, req);
+            caught = ZarTest::WaitFor([&] {
+                if (WorkNames(unit->HomeFolder() + QStringLiteral("/cap")).isEmpty())
+                    return QFile::exists(unit->HomeFolder() + QStringLiteral("/cap/big.csv"));
+                return unit->Pause();
+            }, 20000) && !QFile::exists(unit->HomeFolder() + QStringLiteral("/cap/big.csv"));
+            if (caught)
+                unit->Kill();
+            ctx.TryCancel();
+            reader->Finish();
+        }
+        QVERIFY2(caught, "no export was caught with its work folder");
+        const QStringList left = WorkNames(storage);
+        QVERIFY2(left.size() >= 2, qPrintable(left.join(QLatin1Char(' '))));
+
+        DruneStandinProcess again(storage);
+        again.config = Config();
+        QVERIFY2(again.Start(), qPrintable(again.Output()));
+        QCOMPARE(WorkNames(storage), QStringList());
+        QVERIFY2(ReadLocal(again.LogFile()).contains("parts and work folders that a unit which ended without "
+                                                     "finishing its work left in the storage."),
+                 ReadLocal(again.LogFile()).constData());
+        QCOMPARE(ReadLocal(sdf), database);
+        QCOMPARE(ReadLocal(storage + QStringLiteral("/update/update.duf")), kept);
+    }
+
+    // Two units serve one update folder (mounted in both storages): the
+    // part of an upload that one of them receives stays while it lives,
+    // through the other's start and the other's own uploads, and goes with
+    // the next upload there once its unit was killed.
+    void aLiveUnitsWorkStays()
+    {
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        QJsonObject config = ConfigWith(QStringLiteral("mounts"),
+                                        QJsonObject{{QStringLiteral("/usr/share/drune/update"), shared.path()}});
+        auto first = Start(QStringLiteral("shared-update-a"), config);
+        QVERIFY(first);
+        auto upload = std::make_unique<OpenUpload>(first->KhPort());
+        QVERIFY(ZarTest::WaitFor([&] { return !WorkNames(shared.path()).isEmpty(); }));
+        const QStringList live = WorkNames(shared.path());
+
+        auto second = Start(QStringLiteral("shared-update-b"), config);
+        QVERIFY(second);
+        QCOMPARE(WorkNames(shared.path()), live);
+        const auto update = [&](DruneStandinProcess& unit, QByteArray archive) {
+            DcKhClient client;
+            if (client.Connect(QStringLiteral("127.0.0.1"), unit.KhPort()).HasError())
+                return false;
+            QBuffer buffer(&archive);
+            buffer.open(QIODevice::ReadOnly);
+            return !client.SystemUpdate(buffer, archive.size(), false, {}).HasError();
+        };
+        QVERIFY(update(*second, UpdateFile("while the first receives")));
+        QCOMPARE(WorkNames(shared.path()), live);
+
+        first->Kill();
+        upload.reset();
+        QVERIFY(update(*second, UpdateFile("once the first is gone")));
+        QCOMPARE(WorkNames(shared.path()), QStringList());
+        QVERIFY(ReadLocal(second->LogFile()).contains("left in the update folder."));
+    }
+};
+
+// The descriptors a process holds, as the system counts them.
+int DescriptorsOf(qint64 pid)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+        .size();
+}
+
+qint64 ResidentBytesOf(qint64 pid)
+{
+    for (const QByteArray& line : ReadLocal(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// The unit's answer to a discovery request, or empty bytes.
+QByteArray DiscoveryAnswer(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(DeadlineMs))
+        return QByteArray();
+    socket.write(DcDiscoveryProtocol::Request());
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(DeadlineMs))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    DcDiscoveryProtocol::Reply reply;
+    return DcDiscoveryProtocol::ParseReply(answer.trimmed(), reply) ? answer : QByteArray();
+}
+
+// Idle TCP connections of another account, more than the unit has
+// descriptors, on each of its ports: the rightful user is served on that
+// port meanwhile, the unit keeps descriptors to spare, and once the
+// flood is gone its descriptors and memory are back where they were and
+// the port takes connections again.
+class StandinConnectionBoundsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void idleFloodLeavesTheRightfulUserIn_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("management") << "management";
+        QTest::newRow("maintenance") << "maintenance";
+        QTest::newRow("discovery") << "discovery";
+    }
+    void idleFloodLeavesTheRightfulUserIn()
+    {
+        QFETCH(QString, port);
+        constexpr int Limit = 64;
+        auto unit = std::make_unique<DruneStandinProcess>(ZarTest::ScratchDir() + QStringLiteral("/flood-") + port);
+        // The flood's connections stay for the whole test unless the unit
+        // closes them.
+        unit->config = ConfigWith(QStringLiteral("handshakeMs"), 120000);
+        unit->openFileLimit = Limit;
+        QVERIFY2(unit->Start(), qPrintable(unit->Output()));
+        const quint16 target = port == QLatin1String("management")    ? unit->DmtPort()
+                               : port == QLatin1String("maintenance") ? unit->KhPort()
+                                                                      : unit->DiscoveryPort();
+        const auto served = [&] {
+            if (port == QLatin1String("management")) {
+                RawClient client(unit->DmtPort());
+                return client.Login(UserName, UserPassword) != 0;
+            }
+            if (port == QLatin1String("maintenance")) {
+                DcKhClient client;
+                return !client.Connect(QStringLiteral("127.0.0.1"), unit->KhPort()).HasError()
+                       && !client.Ping(11, DeadlineMs).HasError();
+            }
+            return !DiscoveryAnswer(unit->DiscoveryPort()).isEmpty();
+        };
+        QVERIFY(served());
+        const qint64 pid = unit->ProcessId();
+        const int descriptorsBefore = DescriptorsOf(pid);
+        const qint64 memoryBefore = ResidentBytesOf(pid);
+
+        QProcess flood;
+        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
+                     QString::number(target), QStringLiteral("1000")});
+        QVERIFY(flood.waitForStarted());
+        auto endFlood = qScopeGuard([&] {
+            flood.closeWriteChannel();
+            flood.waitForFinished(30000);
+        });
+        QByteArray said;
+        QVERIFY2(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open"); }, 60000),
+                 flood.readAllStandardError().constData());
+        QVERIFY(served());
+        QVERIFY2(DescriptorsOf(pid) < Limit - 16, qPrintable(QString::number(DescriptorsOf(pid))));
+
+        endFlood.dismiss();
+        flood.closeWriteChannel();
+        QVERIFY(flood.waitForFinished(30000));
+        QVERIFY2(ZarTest::WaitFor([&] { return DescriptorsOf(pid) <= descriptorsBefore; }, 20000),
+                 qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(DescriptorsOf(pid)).arg(descriptorsBefore)));
+        QVERIFY(served());
+        QVERIFY2(ZarTest::WaitFor([&] { return ResidentBytesOf(pid) - memoryBefore < 20 * MiB; }, 20000),
+                 qPrintable(QStringLiteral("%1 bytes, %2 before").arg(ResidentBytesOf(pid)).arg(memoryBefore)));
+        QVERIFY2(ReadLocal(unit->LogFile()).contains("connection from user 65534 on this machine"),
+                 ReadLocal(unit->LogFile()).constData());
+    }
+
+    // A source at its bound: its connection that has received nothing
+    // for the idle time is closed for its new one; where none has been
+    // quiet that long, the new one is refused. At the port's bound the
+    // source holding the most gives way to another.
+    void aBoundMakesRoomFromIdleConnections_data()
+    {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<uint>("caller");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("its own idle one goes") << 0 << 65534u << 0 << "Closed a connection from user 65534";
+        QTest::newRow("none idle long enough: refused")
+            << 600000 << 65534u << 14 << "it has 4 connections open, the most one source may have";
+        QTest::newRow("another source: the one holding the most gives way")
+            << 0 << 0u << 0 << "Closed a connection from user 65534";
+        QTest::newRow("another source, none idle: refused")
+            << 600000 << 0u << 14 << "the service has 6 connections open, the most it takes";
+    }
+    void aBoundMakesRoomFromIdleConnections()
+    {
+        QFETCH(int, idleMs);
+        QFETCH(uint, caller);
+        QFETCH(int, status);
+        QFETCH(QString, logged);
+        auto unit = Start(QStringLiteral("bound-%1").arg(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]"), "-"),
+                          ConfigWith({{QStringLiteral("maxConnections"), 6},
+                                      {QStringLiteral("maxConnectionsPerSource"), 4},
+                                      {QStringLiteral("idleConnectionMs"), idleMs},
+                                      {QStringLiteral("handshakeMs"), 120000}}));
+        QVERIFY(unit);
+        const QString target = QStringLiteral("127.0.0.1:%1").arg(unit->DmtPort());
+        // Two connections of root's, four of another account's.
+        RawClient first(unit->DmtPort());
+        RawClient second(unit->DmtPort());
+        QVERIFY(first.Answers() && second.Answers());
+        QProcess flood;
+        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
+                     QString::number(unit->DmtPort()), QStringLiteral("4")});
+        QVERIFY(flood.waitForStarted());
+        auto endFlood = qScopeGuard([&] {
+            flood.closeWriteChannel();
+            flood.waitForFinished(30000);
+        });
+        QByteArray said;
+        QVERIFY(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open 4"); }, 30000));
+        // The unit takes waiting connections in the order they came.
+        QCOMPARE(ZarTest::CallAsUser(caller, target, QStringLiteral("/dmtGrpc.DmtGrpc/GetVersion")), status);
+        QVERIFY2(ReadLocal(unit->LogFile()).contains(logged.toUtf8()), ReadLocal(unit->LogFile()).constData());
+        // The rightful connections that were there stay.
+        QVERIFY(first.Answers() && second.Answers());
+    }
+
+    // A connection that never speaks HTTP/2 ends at the handshake deadline,
+    // however long its peer holds it.
+    void silentConnectionsEndAtTheHandshakeDeadline()
+    {
+        auto unit = Start(QStringLiteral("handshake"), ConfigWith(QStringLiteral("handshakeMs"), 500));
+        QVERIFY(unit);
+        RawClient client(unit->DmtPort());
+        QVERIFY(client.Answers());
+        const qint64 pid = unit->ProcessId();
+        const int before = DescriptorsOf(pid);
+        QProcess flood;
+        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
+                     QString::number(unit->DmtPort()), QStringLiteral("8")});
+        QVERIFY(flood.waitForStarted());
+        auto endFlood = qScopeGuard([&] {
+            flood.closeWriteChannel();
+            flood.waitForFinished(30000);
+        });
+        QByteArray said;
+        QVERIFY(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open 8"); }, 30000));
+        QVERIFY(ZarTest::WaitFor([&] { return DescriptorsOf(pid) <= before; }, 20000));
+        QVERIFY(flood.state() == QProcess::Running);
+        QVERIFY(client.Answers());
     }
 };
 
@@ -2057,6 +2509,8 @@ ZAR_TEST(StandinRightsTest)
 ZAR_TEST(StandinAnswersTest)
 ZAR_TEST(StandinLogTest)
 ZAR_TEST(StandinUpdateTest)
+ZAR_TEST(StandinLeftoversTest)
+ZAR_TEST(StandinConnectionBoundsTest)
 ZAR_TEST(StandinExportTest)
 
 #include "tst_standinunit.moc"

@@ -17,7 +17,17 @@
 //   CallAsUser <uid> repeat <target> <method> <request in hexadecimal>
 //       calls the gRPC method with that request one call after the other,
 //       as fast as the server answers, until its standard input ends, then
-//       prints "calls <count>".
+//       prints "calls <count>";
+//   CallAsUser <uid> stream <target> <method> <message in hexadecimal> [<ms>]
+//       opens a streaming call of the method (client or both sides
+//       streaming), sends the message, prints "sent" and keeps the call
+//       open until its standard input ends (sending the message again
+//       every <ms> when given, and printing "cut" when the server ended
+//       the call), then cancels it;
+//   CallAsUser <uid> flood <host> <port> <count>
+//       opens that many TCP connections to the IPv4 address at once, sends
+//       nothing, prints "open <count opened>" and keeps them until its
+//       standard input ends.
 // It ends with 0 once it did so, 2 when it could not become that user, 3
 // when the connection could not be made.
 
@@ -38,6 +48,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,11 +76,17 @@ int CallGrpc(const std::string& target, const std::string& method, const std::st
     return 0;
 }
 
-int Repeat(const std::string& target, const std::string& method, const std::string& hex)
+std::string FromHex(const std::string& hex)
 {
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+int Repeat(const std::string& target, const std::string& method, const std::string& hex)
+{
+    const std::string bytes = FromHex(hex);
     auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
     grpc::GenericStub stub(channel);
     std::atomic<bool> stop{false};
@@ -95,6 +112,56 @@ int Repeat(const std::string& target, const std::string& method, const std::stri
     return 0;
 }
 
+int Stream(const std::string& target, const std::string& method, const std::string& hex, int everyMs)
+{
+    const std::string bytes = FromHex(hex);
+    auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
+    grpc::GenericStub stub(channel);
+    grpc::ClientContext context;
+    grpc::CompletionQueue queue;
+    auto call = stub.PrepareCall(&context, method, &queue);
+    void* tag = nullptr;
+    bool ok = false;
+    call->StartCall(reinterpret_cast<void*>(1));
+    if (!queue.Next(&tag, &ok) || !ok)
+        return 3;
+    const auto send = [&] {
+        grpc::Slice slice(bytes.data(), bytes.size());
+        grpc::ByteBuffer message(&slice, 1);
+        call->Write(message, reinterpret_cast<void*>(2));
+        return queue.Next(&tag, &ok) && ok;
+    };
+    if (!send())
+        return 3;
+    std::printf("sent\n");
+    std::fflush(stdout);
+    bool cut = false;
+    for (;;) {
+        pollfd input = {STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&input, 1, everyMs > 0 ? everyMs : -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0) {
+            char byte;
+            if (::read(STDIN_FILENO, &byte, 1) <= 0)
+                break;
+            continue;
+        }
+        if (!cut && everyMs > 0 && !send()) {
+            cut = true;
+            std::printf("cut\n");
+            std::fflush(stdout);
+        }
+    }
+    context.TryCancel();
+    grpc::Status status;
+    call->Finish(&status, reinterpret_cast<void*>(3));
+    queue.Next(&tag, &ok);
+    queue.Shutdown();
+    while (queue.Next(&tag, &ok)) {
+    }
+    return 0;
+}
 
 // A connected socket (from the local port when one is given, bound with
 // SO_REUSEADDR), its local port printed as "local <port>"; -1 on failure.
@@ -153,6 +220,57 @@ int Hold(const char* host, int port, int localPort)
     return 0;
 }
 
+int Flood(const char* host, int port, int count)
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    if (::inet_pton(AF_INET, host, &address.sin_addr) != 1)
+        return 3;
+    // All at once, as a flood comes: each connect goes on while the next
+    // starts, and those the server's queue could not take yet are sent
+    // again by the system.
+    std::vector<pollfd> pending;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            break;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            break;
+        }
+        pending.push_back({fd, POLLOUT, 0});
+    }
+    std::vector<int> held;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!pending.empty() && std::chrono::steady_clock::now() < until) {
+        if (::poll(pending.data(), nfds_t(pending.size()), 100) < 0 && errno != EINTR)
+            break;
+        for (size_t i = pending.size(); i-- > 0;) {
+            if (pending[i].revents == 0)
+                continue;
+            int error = 0;
+            socklen_t length = sizeof(error);
+            ::getsockopt(pending[i].fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error == 0)
+                held.push_back(pending[i].fd);
+            else
+                ::close(pending[i].fd);
+            pending.erase(pending.begin() + long(i));
+        }
+    }
+    for (const pollfd& left : pending)
+        ::close(left.fd);
+    std::printf("open %d\n", int(held.size()));
+    std::fflush(stdout);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    for (const int fd : held)
+        ::close(fd);
+    return 0;
+}
+
 int SendLine(const char* host, int port, const std::string& text)
 {
     const int fd = Connect(host, port, 0);
@@ -185,10 +303,12 @@ int SendLine(const char* host, int port, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 && argc != 6) {
+    if (argc != 5 && argc != 6 && argc != 7) {
         std::fprintf(stderr,
                      "usage: %s <uid> grpc <target> <method> [<key>=<value>] | <uid> hold <host> <port> [<local port>]"
-                     " | <uid> line <host> <port> <text> | <uid> repeat <target> <method> <request in hexadecimal>\n",
+                     " | <uid> line <host> <port> <text> | <uid> repeat <target> <method> <request in hexadecimal>"
+                     " | <uid> stream <target> <method> <message in hexadecimal> [<ms>]"
+                     " | <uid> flood <host> <port> <count>\n",
                      argv[0]);
         return 1;
     }
@@ -205,5 +325,9 @@ int main(int argc, char** argv)
         return SendLine(argv[3], std::atoi(argv[4]), argv[5]);
     if (mode == "repeat" && argc == 6)
         return Repeat(argv[3], argv[4], argv[5]);
+    if (mode == "stream" && argc >= 6)
+        return Stream(argv[3], argv[4], argv[5], argc == 7 ? std::atoi(argv[6]) : 0);
+    if (mode == "flood" && argc == 6)
+        return Flood(argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     return 1;
 }
