@@ -37,6 +37,17 @@ private:
     std::shared_ptr<GuiRequestState> state;
 };
 
+// Delivers what was queued to this thread and has not run yet. A wait that
+// serves its thread's events calls it before each pass of the event loop:
+// inside the handler of a queued call, the glib event loop (Qt's default on
+// Linux) takes the calls that were queued behind that call before it ran as
+// served, and sleeps until something new is queued, so a reply waiting there
+// would wait for the end of the wait instead of being served in it.
+void SendQueuedCalls()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 }  // namespace
 
 namespace ZarGuiRequest {
@@ -64,7 +75,7 @@ WaitedWorkScope::~WaitedWorkScope()
 
 void ServePending()
 {
-    QCoreApplication::sendPostedEvents();
+    SendQueuedCalls();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -80,6 +91,9 @@ bool ServeEventsUntil(const std::function<bool()>& done, int timeoutMs)
     while (!done()) {
         if (waited.elapsed() >= timeoutMs)
             return false;
+        SendQueuedCalls();
+        if (done())
+            break;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
@@ -113,8 +127,10 @@ bool Run(QObject* context, const std::function<void()>& work, Wait wait)
     if (wait == Wait::Block) {
         state->finished.acquire();
     } else {
-        while (!state->finished.tryAcquire(1, 1))
+        while (!state->finished.tryAcquire(1, 1)) {
+            SendQueuedCalls();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
     }
     return state->ran;
 }

@@ -26,7 +26,8 @@ enum class Wait {
     // event loop of their own (a queue worker inside its loop).
     Block,
     // The caller keeps processing its own thread's events (all kinds) while
-    // it waits, so that work queued to it by the GUI thread still runs.
+    // it waits, so that work queued to it by the GUI thread still runs, also
+    // when it waits inside a queued call of its own thread.
     ProcessEvents,
 };
 
@@ -48,7 +49,9 @@ void ServePending();
 // slot sets a flag): serves the thread's events, user input held back, until
 // done() is true (true) or timeoutMs have passed (false). It sleeps while no
 // event is pending: a loop that only polls for events keeps a core busy and
-// holds the event loop's lock against every thread that posts to it.
+// holds the event loop's lock against every thread that posts to it. Like
+// ServePending it sends the queued calls directly before each wait, so that
+// inside a handler of a queued call the calls queued behind it run too.
 bool ServeEventsUntil(const std::function<bool()>& done, int timeoutMs);
 
 // Whether the calling thread is the application's (GUI) thread; true when

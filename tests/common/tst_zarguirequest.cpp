@@ -95,23 +95,32 @@ private Q_SLOTS:
     // A GUI-thread wait for what its own events bring: it ends once a call
     // that a worker queued has set the flag, also when it waits inside the
     // handler of another queued call (as a capture start waits for its first
-    // progress report), and otherwise after its time.
+    // progress report), and also when the flag's call was queued behind that
+    // call before either ran (a poll that came while the GUI thread was busy,
+    // just after the start): the event loop alone takes such a call as served
+    // and would sleep until the wait's time is over.
     void servingEventsUntilAFlagIsSet_data()
     {
         QTest::addColumn<bool>("insideAQueuedCall");
-        QTest::newRow("from the event loop") << false;
-        QTest::newRow("inside a queued call") << true;
+        QTest::addColumn<bool>("queuedBehindIt");
+        QTest::newRow("from the event loop") << false << false;
+        QTest::newRow("inside a queued call") << true << false;
+        QTest::newRow("inside a queued call, the flag's call queued behind it") << true << true;
     }
     void servingEventsUntilAFlagIsSet()
     {
         QFETCH(bool, insideAQueuedCall);
+        QFETCH(bool, queuedBehindIt);
         QObject context;
         bool flag = false;
+        const auto setFlag = [&] { flag = true; };
         std::atomic<bool> waiting{false};
         std::unique_ptr<QThread> worker = StartWorker([&] {
+            if (queuedBehindIt)
+                return;
             while (!waiting)
                 QThread::msleep(1);
-            QMetaObject::invokeMethod(&context, [&] { flag = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&context, setFlag, Qt::QueuedConnection);
         });
         int result = -1;
         const auto wait = [&] {
@@ -120,6 +129,8 @@ private Q_SLOTS:
         };
         if (insideAQueuedCall) {
             QMetaObject::invokeMethod(&context, wait, Qt::QueuedConnection);
+            if (queuedBehindIt)
+                QMetaObject::invokeMethod(&context, setFlag, Qt::QueuedConnection);
             QVERIFY(ZarTest::WaitFor([&] { return result != -1; }, 30000));
         } else {
             wait();
@@ -131,6 +142,42 @@ private Q_SLOTS:
         waited.start();
         QVERIFY(!ZarGuiRequest::ServeEventsUntil([] { return false; }, 120));
         QVERIFY(waited.elapsed() >= 120);
+    }
+
+    // A worker that waits for the GUI thread while processing its own events
+    // runs the calls queued to it meanwhile, also those queued behind the
+    // call it waits in before that call ran: here the GUI thread's work needs
+    // one of them, and would give up after its time if the wait left it
+    // queued.
+    void aWorkerWaitingForTheGuiThreadRunsTheCallsQueuedBehindIt()
+    {
+        QObject context;
+        QThread worker;
+        QObject onWorker;
+        onWorker.moveToThread(&worker);
+        std::atomic<bool> behindRan{false};
+        std::atomic<bool> ranInTheWait{false};
+        std::atomic<int> result{-1};
+        // Both are queued before the worker's event loop starts, so they reach
+        // it together, the waiting call first.
+        QMetaObject::invokeMethod(
+            &onWorker,
+            [&] {
+                const bool done = ZarGuiRequest::Run(
+                    &context,
+                    [&] { ranInTheWait = ZarTest::WaitHoldingEvents([&] { return behindRan.load(); }, 20000); },
+                    ZarGuiRequest::Wait::ProcessEvents);
+                result = done ? 1 : 0;
+            },
+            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&onWorker, [&] { behindRan = true; }, Qt::QueuedConnection);
+        worker.start();
+        const bool ended = ZarTest::WaitFor([&] { return result.load() != -1; }, 30000);
+        worker.quit();
+        QVERIFY(worker.wait(30000));
+        QVERIFY(ended);
+        QCOMPARE(result.load(), 1);
+        QVERIFY(ranInTheWait);
     }
 };
 

@@ -17,6 +17,10 @@
 #include <vector>
 #include <QSignalSpy>
 
+// QtCore's count of the events posted to the calling thread that still wait
+// for delivery (exported, but declared only in Qt's private headers).
+uint qGlobalPostedEventsCount();
+
 using namespace ApiFixture;
 using namespace pythonGrpc;
 
@@ -995,6 +999,75 @@ private Q_SLOTS:
         for (const QString& command : received)
             QVERIFY2(command.section(QLatin1Char('|'), 0, 0).contains(QLatin1String("design_debugging.capture_unit.")),
                      qPrintable(command));
+    }
+
+    // A poll that reaches the GUI thread while that thread is busy, right
+    // behind a capture start's command, so that both wait there together, is
+    // answered during the start's wait for its first progress report, not
+    // once the start is over.
+    void aPollQueuedBehindTheStartIsAnsweredInItsWait()
+    {
+        Server server;
+        QVERIFY(server.Serving());
+        const QString poll = QStringLiteral("get_property design_debugging.capture_unit.capture_control.status.status|");
+        server.contexts.On("get_property design_debugging.capture_unit.capture_control.status.status",
+                           Result("Capturing..."));
+        int polledInStart = -1;
+        server.contexts.On("execute design_debugging.capture_unit.capture_control.start",
+                           [&](ScriptCmd&, ScriptCmdReply& reply) {
+                               polledInStart = ZarGuiRequest::ServeEventsUntil(
+                                                   [&] { return server.contexts.received.contains(poll); }, 20000)
+                                                   ? 1
+                                                   : 0;
+                               reply.setResult(QStringLiteral("Started capture."));
+                           });
+        Success started;
+        std::atomic<bool> startEnded{false};
+        std::thread starter([&] {
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            CaptureStartRequest request;
+            request.set_cuname("cu");
+            server.stub->CaptureStart(&context, request, &started);
+            startEnded = true;
+        });
+        // The start's steps before its command (context, select, context),
+        // each delivered alone: a step is queued once the one before it has
+        // been answered.
+        const bool steps = ZarTest::WaitHoldingEvents(
+            [&] {
+                QCoreApplication::sendPostedEvents();
+                return server.root.sent.size() >= 3;
+            },
+            20000);
+        // Now the start's command is queued and waits, and the poll queues up
+        // behind it.
+        const bool startQueued = steps && ZarTest::WaitHoldingEvents([] { return qGlobalPostedEventsCount() >= 1; });
+        CaptureState state;
+        std::atomic<bool> pollEnded{false};
+        std::thread poller([&] {
+            grpc::ClientContext context;
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+            server.stub->GetCaptureState(&context, Empty(), &state);
+            pollEnded = true;
+        });
+        const bool pollQueued =
+            startQueued && ZarTest::WaitHoldingEvents([] { return qGlobalPostedEventsCount() >= 2; });
+        const bool ended = ZarTest::WaitFor([&] { return startEnded.load() && pollEnded.load(); }, 40000);
+        starter.join();
+        poller.join();
+        QVERIFY(steps);
+        QVERIFY(startQueued);
+        QVERIFY(pollQueued);
+        QVERIFY(ended);
+        QCOMPARE(server.root.sent.mid(0, 4),
+                 QStringList({"set_property context|design_debugging.capture_unit",
+                              "execute select|cu",
+                              "set_property context|design_debugging.capture_unit.capture_control",
+                              "execute start|"}));
+        QCOMPARE(polledInStart, 1);
+        QVERIFY(started.success());
+        QCOMPARE(state.state(), std::string("Capturing..."));
     }
 
     void dirInfoCarriesThePath()

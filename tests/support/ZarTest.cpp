@@ -62,6 +62,17 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
+bool WaitHoldingEvents(const std::function<bool()>& pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 QString GoneDisplay()
 {
     // Far above the numbers X servers and VirtualDisplay take, and none

@@ -37,6 +37,11 @@ QString GoneDisplay();
 // Waits, running the event loop, until pred() is true or timeoutMs passes.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 
+// Waits without running the event loop until pred() is true or timeoutMs
+// passes: for a test that holds this thread's queued calls back on purpose
+// while other threads queue more behind them.
+bool WaitHoldingEvents(const std::function<bool()>& pred, int timeoutMs = 10000);
+
 // A UDP port of this process's own for as long as it runs: no other test
 // process takes it, and no socket held it when it was chosen. 0 when none
 // is left.
