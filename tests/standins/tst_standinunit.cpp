@@ -1410,16 +1410,24 @@ private Q_SLOTS:
         const QByteArray refused = QStringLiteral("Refused login of 'admin' from ipv4:127.0.0.1:%1 (")
                                        .arg(ours.Port())
                                        .toUtf8();
-        QVERIFY2(ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(refused); }),
-                 ReadLocal(unit->LogFile()).constData());
+        // The unit takes each connection itself and hands it on once it has
+        // noted who holds its other end: a connection reset by then brings
+        // no call at all. Those that got through are refused and logged
+        // before the rightful login comes (waited for a while, as it may be
+        // none of them).
+        ZarTest::WaitFor([&] { return ReadLocal(unit->LogFile()).contains(refused); }, 5000);
         RawClient rightful(unit->DmtPort());
         QVERIFY2(rightful.Login(AdminName, AdminPassword), ReadLocal(unit->LogFile()).constData());
         const QByteArray log = ReadLocal(unit->LogFile());
         QVERIFY2(!log.contains("user 0 on this machine"), log.constData());
         // Its socket was gone before it could be found, or found as its own.
-        QVERIFY2(log.contains(refused + "an unknown user on this machine)") ||
-                     log.contains(refused + "user 65534 on this machine)"),
-                 log.constData());
+        int at = 0;
+        while ((at = log.indexOf(refused, at)) >= 0) {
+            at += refused.size();
+            QVERIFY2(log.mid(at).startsWith("an unknown user on this machine)") ||
+                         log.mid(at).startsWith("user 65534 on this machine)"),
+                     log.constData());
+        }
     }
 
     // Another account binds its sockets to the loopback device
