@@ -424,9 +424,12 @@ int SdfIntf::ExpandBusLocal(quint32 busId, QVector<quint32>& memberIds, std::ato
     QVector<quint32> ids;
     if (given) {
         ids = memberIds;
+        QSet<quint32> seen;
+        seen.reserve(width);
         for (int i = 0; i < width; ++i) {
-            if (ids[i] == 0 || IdInUse(ids[i]) || ids.indexOf(ids[i]) != i)
+            if (ids[i] == 0 || IdInUse(ids[i]) || seen.contains(ids[i]))
                 return -1;
+            seen.insert(ids[i]);
         }
     } else {
         const quint32 first = NewSignalId();

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSet>
 #include <QXmlStreamAttributes>
@@ -831,6 +832,11 @@ int WavesCfg::AddMissingWaves(const SignalWaves& map, bool* changed)
     QMutexLocker lock(&cfgLock);
     const QVector<SdfSignal*> definitions = sdf->Signals();
     bool added = false;
+    // The rows at the top by signal, made once for the first member (the
+    // first row of a signal counts): a bus of thousands of members in a
+    // list of a million rows.
+    QHash<quint32, CfgObject*> topRows;
+    bool topRowsMade = false;
     // Buses before their members, so that a member finds its bus's row.
     for (int pass = 0; pass < 2; ++pass) {
         for (const SdfSignal* signal : definitions) {
@@ -848,13 +854,16 @@ int WavesCfg::AddMissingWaves(const SignalWaves& map, bool* changed)
                 AddChild(wave);
                 continue;
             }
-            CfgObject* bus = nullptr;
-            for (CfgObject* object : qAsConst(children)) {
-                if (object->Type() == Wave && static_cast<WaveCfg*>(object)->SignalId() == signal->parentId) {
-                    bus = object;
-                    break;
+            if (!topRowsMade) {
+                topRowsMade = true;
+                for (CfgObject* object : qAsConst(children)) {
+                    const quint32 signalId =
+                        object->Type() == Wave ? static_cast<WaveCfg*>(object)->SignalId() : 0;
+                    if (signalId != 0 && !topRows.contains(signalId))
+                        topRows.insert(signalId, object);
                 }
             }
+            CfgObject* bus = topRows.value(signal->parentId);
             if (!bus) {
                 delete wave;  // a member whose bus has no row gets none
                 continue;
