@@ -187,6 +187,19 @@ private Q_SLOTS:
             << QByteArray("<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"other\" SignalId=\"2\"/>\n</Root>\n")
             << "The saved wave layout could not be used: The names of wave with Id 2 do not match ('a' vs 'other'). "
                "It was set aside as %1.bad.";
+        // More actions than a layout of the database may hold: each recorded
+        // edit made one of its signals (a small database keeps room for
+        // 65,536). The layout is set aside once the bound is passed, not
+        // read to its end.
+        QByteArray many("<!DOCTYPE SdbCfg>\n<Root>\n <SdfActionList>\n");
+        for (int i = 0; i < 70000; ++i)
+            many += "  <SdfAction DstId=\"5\" SrcId=\"1\" Type=\"SwapBus\"/>\n";
+        many += " </SdfActionList>\n <Wave Name=\"data\" SignalId=\"1\" Width=\"8\"/>\n"
+                " <Wave Name=\"nib\" SignalId=\"5\" Width=\"4\"/>\n</Root>\n";
+        QTest::newRow("more actions than the database can have")
+            << many
+            << "The saved wave layout could not be used: File '%1' holds more than 65536 actions, more than a layout "
+               "of a database of 5 signals may have. It was set aside as %1.bad.";
         QTest::newRow("a pipe") << QByteArray("pipe")
                                 << "The saved wave layout could not be read: Could not open file '%1': It is a pipe, "
                                    "not a regular file. It is left as it is, and changes to the layout are not saved.";

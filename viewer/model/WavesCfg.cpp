@@ -592,6 +592,14 @@ CfgSignalSource SignalsOf(SdfIntf* database)
     };
 }
 
+qint64 SignalCountOf(SdfIntf* database)
+{
+    database->Lock(false);
+    const qint64 count = database->Signals().size();
+    database->Unlock();
+    return count;
+}
+
 }  // namespace
 
 struct WavesCfg::FileRead::Work
@@ -615,10 +623,21 @@ struct WavesCfg::FileRead::Work
             SignalsOf(cfg.sdf)(visit);
         };
         const CfgReadStop stopped = [this] { return abandoned.load() || (stop && stop()); };
+        // The bound of the actions is known once the database has opened;
+        // until then the read goes on.
+        reader.SetSignalCount([this](bool wait) -> qint64 {
+            if (wait) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return opened >= 0; });
+            }
+            return signalCount.load();
+        });
         result = reader.Read(&waitForSignals, path, &builder, stopped, progress);
     }
     void Tell(bool databaseOpened)
     {
+        if (databaseOpened)
+            signalCount = SignalCountOf(cfg.sdf);
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (opened < 0)
@@ -644,6 +663,8 @@ struct WavesCfg::FileRead::Work
     std::mutex mutex;
     std::condition_variable changed;
     int opened = -1;
+    // The database's signals once it has opened.
+    std::atomic<qint64> signalCount{-1};
     std::atomic<bool> abandoned{false};
     std::thread thread;
 };
@@ -698,6 +719,8 @@ int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const CfgReadStop& stop
         CfgFileReader reader;
         if (local) {
             const CfgSignalSource signalSource = SignalsOf(sdf);
+            SdfIntf* database = sdf;
+            reader.SetSignalCount([database](bool) { return SignalCountOf(database); });
             result = reader.Read(check ? &signalSource : nullptr, handle->fileName(), builder, stop, progress);
         } else {
             // A file on the unit comes whole; it is not checked.
