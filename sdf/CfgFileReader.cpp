@@ -33,14 +33,16 @@ bool ParseCfgId(const QStringRef& text, quint32& id)
 }
 
 // An id from the single attribute, else a list from the plural one; every
-// part of a list must be a number, an empty part too.
+// part of a list must be a number, an empty part too. Lenient (a read that
+// checks nothing), an empty part is skipped and a part that is no number
+// reads as 0, as the rows' reader of old took them.
 bool ReadCfgIds(const QXmlStreamAttributes& attributes, QLatin1String single, QLatin1String plural,
-                QVector<quint32>& ids, QString& bad)
+                QVector<quint32>& ids, QString& bad, bool lenient)
 {
     if (attributes.hasAttribute(single)) {
         const QStringRef text = attributes.value(single);
         quint32 id = 0;
-        if (!ParseCfgId(text, id)) {
+        if (!ParseCfgId(text, id) && !lenient) {
             bad = text.toString();
             return false;
         }
@@ -58,15 +60,19 @@ bool ReadCfgIds(const QXmlStreamAttributes& attributes, QLatin1String single, QL
             comma = list.size();
         const QStringRef part = list.mid(from, comma - from);
         quint32 id = 0;
-        if (!ParseCfgId(part, id)) {
+        const bool parsed = ParseCfgId(part, id);
+        if (!parsed && !lenient) {
             bad = part.toString();
             return false;
         }
+        if (!parsed)
+            id = quint32(part.toInt());
         if (ids.size() == CfgFileReader::MaxActionIds) {
             bad = QStringLiteral("%1 (more than %2 ids)").arg(plural).arg(CfgFileReader::MaxActionIds);
             return false;
         }
-        ids.append(id);
+        if (parsed || !lenient || !part.isEmpty())
+            ids.append(id);
         if (comma == list.size())
             return true;
         from = comma + 1;
@@ -109,7 +115,7 @@ class CfgScan
 {
 public:
     CfgScan(QIODevice& device, const QString& path, bool checked, CfgElementSink* sink,
-            const CfgReadStop& stop, std::atomic<quint8>* progress, QList<CfgActionRecord>& actions,
+            const CfgReadStop& stop, std::atomic<quint8>* progress, QVector<CfgActionRecord>& actions,
             const CfgSignalCount& signalCount)
         : xml(&device), device(device), path(path), checked(checked), sink(sink), stop(stop),
           progress(progress), actions(actions), signalCount(signalCount)
@@ -151,7 +157,7 @@ private:
     CfgElementSink* sink;
     const CfgReadStop& stop;
     std::atomic<quint8>* progress;
-    QList<CfgActionRecord>& actions;
+    QVector<CfgActionRecord>& actions;
     const CfgSignalCount& signalCount;
     // The SdfAction elements met, and the database's signals once known.
     qint64 actionsMet = 0;
@@ -244,11 +250,11 @@ bool CfgScan::ReadAction(const QXmlStreamAttributes& attributes, QString& error)
 {
     CfgActionRecord action;
     QString bad;
-    if (!ReadCfgIds(attributes, QLatin1String("SrcId"), QLatin1String("SrcIds"), action.srcIds, bad)) {
+    if (!ReadCfgIds(attributes, QLatin1String("SrcId"), QLatin1String("SrcIds"), action.srcIds, bad, !checked)) {
         error = QStringLiteral("Invalid SrcId '%1' in SdfAction.").arg(bad);
         return false;
     }
-    if (!ReadCfgIds(attributes, QLatin1String("DstId"), QLatin1String("DstIds"), action.dstIds, bad)) {
+    if (!ReadCfgIds(attributes, QLatin1String("DstId"), QLatin1String("DstIds"), action.dstIds, bad, !checked)) {
         error = QStringLiteral("Invalid DstId '%1' in SdfAction.").arg(bad);
         return false;
     }
@@ -336,10 +342,14 @@ bool CfgScan::StartElement(QString& error)
         break;
     case Mode::Actions:
         // The actions of the list; anything else in it is skipped whole.
+        // Unchecked, an action whose ids do not read is passed over.
         if (name == QLatin1String("SdfAction") && checked) {
             ++actionsMet;
             if (!ActionsWithinBound(false, error) || !ReadAction(attributes, error))
                 return false;
+        } else if (name == QLatin1String("SdfAction")) {
+            QString ignored;
+            ReadAction(attributes, ignored);
         }
         frame.mode = Mode::Skip;
         break;

@@ -180,8 +180,9 @@ public:
                 CfgElementSink* sink = nullptr, const CfgReadStop& stop = CfgReadStop(),
                 std::atomic<quint8>* progress = nullptr);
 
-    // The action records of the last file read, in document order.
-    const QList<CfgActionRecord>& Actions() const { return actions; }
+    // The action records of the last file read, in document order (a read
+    // without signals, which checks nothing, gives those whose ids read).
+    const QVector<CfgActionRecord>& Actions() const { return actions; }
     // The signal count of the database for the checked reads that follow
     // (the action bound); without one, a read is bounded by the signals it
     // is given once it has read the file (ReadAndCheck and Check count
@@ -200,6 +201,6 @@ public:
     static CfgSignalSource SourceOf(const CfgSignalList& signalList);
 
 private:
-    QList<CfgActionRecord> actions;
+    QVector<CfgActionRecord> actions;
     CfgSignalCount signalCount;
 };
