@@ -154,7 +154,6 @@ public:
     // at once. For a viewer that closes: the edit a user left running is
     // cut off, and the database stays as it was. Safe from any thread.
     void CancelEdits() { editsCancelled = true; }
-    bool EditsCancelled() const { return editsCancelled; }
 
     // Whether an edit was made already. Given an id of 0, each writes the
     // id it found back (0 when none) and tells whether it found one; given

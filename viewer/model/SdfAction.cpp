@@ -392,7 +392,7 @@ uint SdfActionHash(const SdfAction& action)
     return hash;
 }
 
-// The action of a record of a checked file; null for one of no kind.
+// The action of a record of a file read; null for one of no kind.
 SdfAction* SdfActionOfRecord(SdfIntf* sdf, const CfgActionRecord& record)
 {
     switch (record.kind) {
