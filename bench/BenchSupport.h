@@ -80,16 +80,27 @@ inline double Median(std::vector<double> values)
 
 // A database of count 1-bit signals, each 0 at 0 and 1 at 10: named as a
 // VCD import of a SoC's dump names them (/top/m<k>/s<i>, in scopes of 100),
-// or with siblings each in a scope of its own beside the others.
-inline bool WriteManySignals(const QString& path, int count, bool siblings)
+// or with siblings each in a scope of its own beside the others. With a bus
+// width, the last of the count is a vector of that many bits instead
+// ("/top/wide", all 0 at 0 and alternate bits set at 10; the last row).
+inline bool WriteManySignals(const QString& path, int count, bool siblings, int busWidth = 0)
 {
     SdfSignalDefinitions definitions;
-    for (int i = 0; i < count; ++i) {
+    const int bits = busWidth > 0 ? count - 1 : count;
+    for (int i = 0; i < bits; ++i) {
         SdfSignalDefinition d;
         d.id = i + 1;
         d.kind = 1;
         d.SetWidth(1);
         d.name = siblings ? QStringLiteral("/top/s%1/v").arg(i) : QStringLiteral("/top/m%1/s%2").arg(i / 100).arg(i % 100);
+        definitions.Add(d);
+    }
+    if (busWidth > 0) {
+        SdfSignalDefinition d;
+        d.id = count;
+        d.kind = 2;
+        d.SetWidth(busWidth);
+        d.name = QStringLiteral("/top/wide");
         definitions.Add(d);
     }
     SdfFileInfo info;
@@ -105,8 +116,19 @@ inline bool WriteManySignals(const QString& path, int count, bool siblings)
     {
         SdfBlockSink sink(&writer);
         const uchar block[] = {0x10, 0x00, 0x1A, 0x01};  // 0 at 0, 1 at 10
-        for (const SdfSignalDefinition* d : definitions.All())
-            sink.Put(d, 0, 0, 2, block, sizeof block);
+        // The bus: the same two entries, of its value bytes each.
+        const int busBytes = (busWidth + 7) / 8;
+        std::vector<uchar> busBlock;
+        busBlock.push_back(0x10);
+        busBlock.insert(busBlock.end(), size_t(busBytes), uchar(0x00));
+        busBlock.push_back(0x1A);
+        busBlock.insert(busBlock.end(), size_t(busBytes), uchar(0x55));
+        for (const SdfSignalDefinition* d : definitions.All()) {
+            if (d->id == count && busWidth > 0)
+                sink.Put(d, 0, 0, 2, busBlock.data(), qint64(busBlock.size()));
+            else
+                sink.Put(d, 0, 0, 2, block, sizeof block);
+        }
     }
     SdfSectionFlags flags;
     flags.SetDefault();

@@ -30,7 +30,22 @@
 //               then a new process opens the database again: its open
 //               time, and whether it shows the layout the first left
 //               ("layout-same");
-//   deletereopen the same after Ctrl+A and Del of every row.
+//   deletereopen the same after Ctrl+A and Del of every row;
+//   expand      on a database whose last signal is a vector of 4,096 bits
+//               (the others one-bit signals, N in all), without a .cfg: End,
+//               then a click on the vector's expander (its 4,096 bits made in the
+//               database and shown below it), a click that closes it, and
+//               one that opens it again;
+//   closeexpand the same database: the window closed 0.1 s after the click
+//               on the expander, timed until it is gone, and the .cfg after
+//               it;
+//   widebus     without a .cfg: Ctrl+Alt+B on 4,096 rows, Ctrl+Alt+Shift+B
+//               on the bus, and F2 on a row with its dialog answered (the
+//               rename);
+//   actions     the open with a hostile .cfg: ten CreateBus actions for each
+//               signal of the database (each one for the same bus of two
+//               rows, which the file shows), timed until the rows are drawn,
+//               and whether the file was set aside ("cfg-setaside").
 // Each open also gives "answer": the longest time the window's thread did
 // not serve its events from the open's start until the rows are drawn (a
 // menu clicked meanwhile opens that late at most).
@@ -39,7 +54,8 @@
 //   --limit S  a case still running after S seconds is stopped (default
 //              600) and its unfinished steps printed as "-"
 // For a profiler, one case alone on a database of one's own:
-//        wavecfg_bench --database N PATH   (writes the database of N signals)
+//        wavecfg_bench --database N PATH [W] (writes the database of N signals,
+//                                           the first a vector of W bits)
 //        wavecfg_bench --case NAME PATH    (write-shown and write-hidden write
 //                                           the two .cfg files beside it)
 
@@ -53,6 +69,7 @@
 #include "viewer/model/WavePanelRefresh.h"
 #include "viewer/model/WavesCfg.h"
 #include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/SmallWaveDialogs.h"
 #include "viewer/widgets/Syrinth.h"
 #include "viewer/widgets/WaveLabelView.h"
 #include "viewer/widgets/WavePanel.h"
@@ -76,6 +93,10 @@
 namespace {
 
 constexpr int BusWidth = 8;
+// The vector of the expand cases and the bus of many rows.
+constexpr int WideBusWidth = 4096;
+// The actions of the hostile layout, for each signal of the database.
+constexpr int ActionsPerSignal = 10;
 
 double Seconds(const QElapsedTimer& timer)
 {
@@ -208,6 +229,19 @@ public:
         return -1;
     }
 
+    // A click on the expander (left of the name) of the row at that place
+    // of the list, which is in sight.
+    bool ClickExpander(int row, bool settle = true)
+    {
+        const QVector<CfgObject*>& rows = panel->DataBaseState().Cfg().DisplayList();
+        if (row < 0 || row >= rows.size())
+            return false;
+        const CfgObject* object = rows.at(row);
+        const int y = object->VerticalOffset() - panel->ViewState().VerticalOffset() + int(object->Height()) / 2;
+        QTest::mouseClick(Names(), Qt::LeftButton, Qt::NoModifier, QPoint(3, y));
+        return !settle || Settle();
+    }
+
     QString Layout() const { return LayoutDigest(panel->DataBaseState().Cfg()); }
     void StoreConfiguration() { panel->DataBaseState().Cfg().StoreCfgFile(true); }
 
@@ -216,10 +250,62 @@ private:
     bool success = false;
 };
 
+// The hostile layout of a database of count signals: count * perSignal
+// CreateBus actions of one bus of signals 2 and 3 (an id the database does
+// not have, so each asks to be made), the bus's row and the other rows.
+bool WriteManyActions(const QString& path, int count, int perSignal)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const quint32 bus = quint32(count) + 1;
+    QByteArray text("<!DOCTYPE SdbCfg>\n<Root>\n <Global ShortSignalNames=\"0\"/>\n <SdfActionList>\n");
+    const QByteArray action = QStringLiteral("  <SdfAction DstId=\"%1\" SrcIds=\"3,2\" Type=\"CreateBus\"/>\n")
+                                  .arg(bus)
+                                  .toLatin1();
+    for (qint64 i = 0; i < qint64(count) * perSignal; ++i) {
+        text += action;
+        if (text.size() > (1 << 20)) {
+            if (file.write(text) != text.size())
+                return false;
+            text.clear();
+        }
+    }
+    text += " </SdfActionList>\n";
+    text += QStringLiteral(" <Wave Name=\"bus\" SignalId=\"%1\" Width=\"2\">\n"
+                           "  <Wave Name=\"/top/m0/s2\" SignalId=\"3\"/>\n"
+                           "  <Wave Name=\"/top/m0/s1\" SignalId=\"2\"/>\n </Wave>\n")
+                .arg(bus)
+                .toLatin1();
+    text += "</Root>\n";
+    return file.write(text) == text.size() && file.flush();
+}
+
 QByteArray Bytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Ctrl+Alt+B on width rows from row 10 (a bus of them, without the dialog),
+// then Ctrl+Alt+Shift+B on the bus (split again), each timed.
+bool CreateAndSplit(Window& w, int rows, int width)
+{
+    if (!w.SelectRows(10, width))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    if (!w.Key(w.Names(), Qt::Key_B, Qt::ControlModifier | Qt::AltModifier) || w.Rows() != rows - width + 1)
+        return false;
+    Print("create", Seconds(timer));
+    const int bus = w.RowEndingWith(QStringLiteral("[%1..0]").arg(width - 1));
+    if (bus < 0 || !w.SelectRows(bus, 1))
+        return false;
+    timer.restart();
+    if (!w.Key(w.Names(), Qt::Key_B, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier) || w.Rows() != rows)
+        return false;
+    Print("split", Seconds(timer));
+    return true;
 }
 
 // In the child: one case on the database.
@@ -244,12 +330,17 @@ int RunCase(const QString& name, const QString& path)
         return QFile::exists(cfgPath) ? 0 : 1;
     }
 
-    if (name == QLatin1String("close") || name == QLatin1String("closebus")) {
+    if (name == QLatin1String("close") || name == QLatin1String("closebus") || name == QLatin1String("closeexpand")) {
         const QByteArray before = Bytes(cfgPath);
         QElapsedTimer timer;
         if (name == QLatin1String("close")) {
             w.StartOpen(path);
             Await([] { return false; }, 500);
+        } else if (name == QLatin1String("closeexpand")) {
+            // The vector is the last row: End in the waves brings it into sight.
+            if (!w.Open(path) || !w.Key(w.Waves(), Qt::Key_End) || !w.ClickExpander(w.Rows() - 1, false))
+                return 1;
+            Await([] { return false; }, 100);
         } else {
             if (!w.Open(path) || !w.SelectRows(10, BusWidth))
                 return 1;
@@ -277,6 +368,11 @@ int RunCase(const QString& name, const QString& path)
 
     if (name == QLatin1String("open") || name == QLatin1String("shown") || name == QLatin1String("hidden"))
         return 0;
+    if (name == QLatin1String("actions")) {
+        std::printf("step cfg-%s 0 0\n", QFile::exists(cfgPath + QStringLiteral(".bad")) ? "setaside" : "kept");
+        std::fflush(stdout);
+        return 0;
+    }
     if (name == QLatin1String("reopen")) {
         std::printf("layout %s\n", qPrintable(w.Layout()));
         return 0;
@@ -326,23 +422,53 @@ int RunCase(const QString& name, const QString& path)
         Print("second", Seconds(timer));
         return 0;
     }
-    if (name == QLatin1String("bus")) {
-        if (!w.SelectRows(10, BusWidth))
+    if (name == QLatin1String("expand")) {
+        // The vector is the last row: End in the waves brings it into sight.
+        if (!w.Key(w.Waves(), Qt::Key_End))
             return 1;
         timer.restart();
-        if (!w.Key(w.Names(), Qt::Key_B, Qt::ControlModifier | Qt::AltModifier) || w.Rows() != rows - BusWidth + 1)
+        if (!w.ClickExpander(rows - 1) || w.Rows() != rows + WideBusWidth) {
+            const auto& l = w.panel->DataBaseState().Cfg().DisplayList();
+            std::fprintf(stderr, "DBG rows %d of %d, last %s off %d view %d\n", w.Rows(), rows, qPrintable(l.last()->Name()), l.last()->VerticalOffset(), w.panel->ViewState().VerticalOffset());
             return 1;
-        Print("create", Seconds(timer));
-        const int bus = w.RowEndingWith(QStringLiteral("[%1..0]").arg(BusWidth - 1));
-        if (bus < 0 || !w.SelectRows(bus, 1))
-            return 1;
+        }
+        Print("expand", Seconds(timer));
         timer.restart();
-        if (!w.Key(w.Names(), Qt::Key_B, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier) ||
-            w.Rows() != rows)
+        if (!w.ClickExpander(rows - 1) || w.Rows() != rows)
             return 1;
-        Print("split", Seconds(timer));
+        Print("collapse", Seconds(timer));
+        timer.restart();
+        if (!w.ClickExpander(rows - 1) || w.Rows() != rows + WideBusWidth)
+            return 1;
+        Print("reexpand", Seconds(timer));
         return 0;
     }
+    if (name == QLatin1String("widebus")) {
+        // A shorter list gives a bus of every row but the first ten.
+        if (!CreateAndSplit(w, rows, std::min(WideBusWidth, rows - 10)) || !w.SelectRows(rows / 2, 1))
+            return 1;
+        // The rename dialog answered as soon as it shows.
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&answer] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<RenameDialog*>(top);
+                if (dialog && dialog->isVisible()) {
+                    dialog->SetText(QStringLiteral("renamed"));
+                    dialog->accept();
+                    answer.stop();
+                }
+            }
+        });
+        answer.start();
+        timer.restart();
+        if (!w.Key(w.Names(), Qt::Key_F2) || w.RowEndingWith(QStringLiteral("renamed")) != rows / 2)
+            return 1;
+        Print("rename", Seconds(timer));
+        return 0;
+    }
+    if (name == QLatin1String("bus"))
+        return CreateAndSplit(w, rows, BusWidth) ? 0 : 1;
     return 2;
 }
 
@@ -362,6 +488,23 @@ int RunAll(const QList<int>& counts, const QStringList& cases, int limitS)
         if (!WriteManySignals(original, count, false)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(original));
             return 1;
+        }
+        // The database of the expand cases: its first signal a wide vector.
+        const QString wide = QDir(dir.path()).filePath(QStringLiteral("wide-%1.sdf").arg(count));
+        const bool wideCases = cases.contains(QStringLiteral("expand")) || cases.contains(QStringLiteral("closeexpand"));
+        if (wideCases && !WriteManySignals(wide, count, false, WideBusWidth)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(wide));
+            return 1;
+        }
+        const QString hostile = QDir(dir.path()).filePath(QStringLiteral("actions-%1.cfg").arg(count));
+        if (cases.contains(QStringLiteral("actions"))) {
+            if (!WriteManyActions(hostile, count, ActionsPerSignal)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(hostile));
+                return 1;
+            }
+            std::printf("signals %d hostile configuration file: %lld actions, %.1f MB\n", count,
+                        qint64(count) * ActionsPerSignal, double(QFileInfo(hostile).size()) / 1e6);
+            std::fflush(stdout);
         }
         // The two files the viewer writes for the database, kept for the
         // cases that open with one.
@@ -393,10 +536,13 @@ int RunAll(const QList<int>& counts, const QStringList& cases, int limitS)
             QFile::remove(path);
             QFile::remove(cfgPath);
             QFile::remove(cfgPath + QStringLiteral(".bad"));
-            if (!QFile::copy(original, path))
+            const bool onWide = name == QLatin1String("expand") || name == QLatin1String("closeexpand");
+            if (!QFile::copy(onWide ? wide : original, path))
                 return 1;
-            const QString cfg = name == QLatin1String("hidden") ? written.value("hidden")
-                                : name == QLatin1String("open") || name == QLatin1String("firstkey")
+            const QString cfg = name == QLatin1String("actions") ? hostile
+                                : name == QLatin1String("hidden") ? written.value("hidden")
+                                : name == QLatin1String("open") || name == QLatin1String("firstkey") ||
+                                        name == QLatin1String("widebus") || onWide
                                     ? QString()
                                     : written.value("shown");
             if (!cfg.isEmpty() && !QFile::copy(cfg, cfgPath))
@@ -458,6 +604,8 @@ int RunAll(const QList<int>& counts, const QStringList& cases, int limitS)
             QFile::remove(cfgPath + QStringLiteral(".bad"));
         }
         QFile::remove(original);
+        QFile::remove(wide);
+        QFile::remove(hostile);
         for (const QString& kept : qAsConst(written))
             QFile::remove(kept);
     }
@@ -474,14 +622,15 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("--case"))
         return RunCase(args[1], args[2]);
-    if (args.size() == 3 && args[0] == QLatin1String("--database"))
-        return WriteManySignals(args[2], args[1].toInt(), false) ? 0 : 1;
+    if ((args.size() == 3 || args.size() == 4) && args[0] == QLatin1String("--database"))
+        return WriteManySignals(args[2], args[1].toInt(), false, args.size() == 4 ? args[3].toInt() : 0) ? 0 : 1;
     QList<int> counts = {10000, 100000, 1000000};
     int limitS = 600;
     QStringList cases = {QStringLiteral("open"),     QStringLiteral("shown"),   QStringLiteral("hidden"),
                          QStringLiteral("bus"),      QStringLiteral("close"),   QStringLiteral("closebus"),
                          QStringLiteral("firstkey"), QStringLiteral("firstkeycfg"), QStringLiteral("busreopen"),
-                         QStringLiteral("deletereopen")};
+                         QStringLiteral("deletereopen"), QStringLiteral("expand"), QStringLiteral("closeexpand"),
+                         QStringLiteral("widebus"), QStringLiteral("actions")};
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--signals")) {
             counts.clear();

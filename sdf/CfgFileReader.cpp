@@ -33,14 +33,16 @@ bool ParseCfgId(const QStringRef& text, quint32& id)
 }
 
 // An id from the single attribute, else a list from the plural one; every
-// part of a list must be a number, an empty part too.
+// part of a list must be a number, an empty part too. Lenient (a read that
+// checks nothing), an empty part is skipped and a part that is no number
+// reads as 0, as the rows' reader of old took them.
 bool ReadCfgIds(const QXmlStreamAttributes& attributes, QLatin1String single, QLatin1String plural,
-                QVector<quint32>& ids, QString& bad)
+                QVector<quint32>& ids, QString& bad, bool lenient)
 {
     if (attributes.hasAttribute(single)) {
         const QStringRef text = attributes.value(single);
         quint32 id = 0;
-        if (!ParseCfgId(text, id)) {
+        if (!ParseCfgId(text, id) && !lenient) {
             bad = text.toString();
             return false;
         }
@@ -49,15 +51,32 @@ bool ReadCfgIds(const QXmlStreamAttributes& attributes, QLatin1String single, QL
     }
     if (!attributes.hasAttribute(plural))
         return true;
-    for (const QStringRef& part : attributes.value(plural).split(QLatin1Char(','))) {
+    // Parts taken where they lie, up to the most a bus can have: a list of
+    // megabytes is not split into a list of parts first.
+    const QStringRef list = attributes.value(plural);
+    for (int from = 0;;) {
+        int comma = list.indexOf(QLatin1Char(','), from);
+        if (comma < 0)
+            comma = list.size();
+        const QStringRef part = list.mid(from, comma - from);
         quint32 id = 0;
-        if (!ParseCfgId(part, id)) {
+        const bool parsed = ParseCfgId(part, id);
+        if (!parsed && !lenient) {
             bad = part.toString();
             return false;
         }
-        ids.append(id);
+        if (!parsed)
+            id = quint32(part.toInt());
+        if (ids.size() == CfgFileReader::MaxActionIds) {
+            bad = QStringLiteral("%1 (more than %2 ids)").arg(plural).arg(CfgFileReader::MaxActionIds);
+            return false;
+        }
+        if (parsed || !lenient || !part.isEmpty())
+            ids.append(id);
+        if (comma == list.size())
+            return true;
+        from = comma + 1;
     }
-    return true;
 }
 
 // A Wave element being read for the check, until its end.
@@ -96,9 +115,10 @@ class CfgScan
 {
 public:
     CfgScan(QIODevice& device, const QString& path, bool checked, CfgElementSink* sink,
-            const CfgReadStop& stop, std::atomic<quint8>* progress, QList<CfgActionRecord>& actions)
+            const CfgReadStop& stop, std::atomic<quint8>* progress, QVector<CfgActionRecord>& actions,
+            const CfgSignalCount& signalCount)
         : xml(&device), device(device), path(path), checked(checked), sink(sink), stop(stop),
-          progress(progress), actions(actions)
+          progress(progress), actions(actions), signalCount(signalCount)
     {
     }
 
@@ -119,6 +139,11 @@ private:
     void EndElement();
     bool ReadWaveAttributes(const QXmlStreamAttributes& attributes, CfgOpenWave& wave, QString& error);
     bool ReadAction(const QXmlStreamAttributes& attributes, QString& error);
+    // Whether the actions met so far stay within the bound of the
+    // database's signals (error set when not); with wait, the count of the
+    // signals is waited for.
+    bool ActionsWithinBound(bool wait, QString& error);
+    bool ActionsWithin(qint64 signals, QString& error) const;
     // The wave (in no other wave) and its members, in the checks' order.
     void Flatten(CfgOpenWave& wave);
     void AddFlat(quint32 signalId, quint32 width, const CfgWaveNames& names, bool hidden,
@@ -132,7 +157,11 @@ private:
     CfgElementSink* sink;
     const CfgReadStop& stop;
     std::atomic<quint8>* progress;
-    QList<CfgActionRecord>& actions;
+    QVector<CfgActionRecord>& actions;
+    const CfgSignalCount& signalCount;
+    // The SdfAction elements met, and the database's signals once known.
+    qint64 actionsMet = 0;
+    qint64 databaseSignals = -1;
 
     std::vector<Frame> frames;
     int hiddenLists = 0;
@@ -221,11 +250,11 @@ bool CfgScan::ReadAction(const QXmlStreamAttributes& attributes, QString& error)
 {
     CfgActionRecord action;
     QString bad;
-    if (!ReadCfgIds(attributes, QLatin1String("SrcId"), QLatin1String("SrcIds"), action.srcIds, bad)) {
+    if (!ReadCfgIds(attributes, QLatin1String("SrcId"), QLatin1String("SrcIds"), action.srcIds, bad, !checked)) {
         error = QStringLiteral("Invalid SrcId '%1' in SdfAction.").arg(bad);
         return false;
     }
-    if (!ReadCfgIds(attributes, QLatin1String("DstId"), QLatin1String("DstIds"), action.dstIds, bad)) {
+    if (!ReadCfgIds(attributes, QLatin1String("DstId"), QLatin1String("DstIds"), action.dstIds, bad, !checked)) {
         error = QStringLiteral("Invalid DstId '%1' in SdfAction.").arg(bad);
         return false;
     }
@@ -247,6 +276,26 @@ bool CfgScan::ReadAction(const QXmlStreamAttributes& attributes, QString& error)
     if (!action.srcIds.isEmpty() && !action.dstIds.isEmpty())
         actions.append(action);
     return true;
+}
+
+bool CfgScan::ActionsWithin(qint64 signals, QString& error) const
+{
+    if (actionsMet <= CfgFileReader::ActionLimit(signals))
+        return true;
+    error = QStringLiteral("File '%1' holds more than %2 actions, more than a layout of a database of %3 signals "
+                           "may have.")
+                .arg(path)
+                .arg(CfgFileReader::ActionLimit(signals))
+                .arg(signals);
+    return false;
+}
+
+bool CfgScan::ActionsWithinBound(bool wait, QString& error)
+{
+    // Asked now and then while the database still opens (a lock each time).
+    if (databaseSignals < 0 && signalCount && (wait || actionsMet % 1024 == 1))
+        databaseSignals = signalCount(wait);
+    return databaseSignals < 0 || ActionsWithin(databaseSignals, error);
 }
 
 bool CfgScan::StartElement(QString& error)
@@ -293,8 +342,15 @@ bool CfgScan::StartElement(QString& error)
         break;
     case Mode::Actions:
         // The actions of the list; anything else in it is skipped whole.
-        if (name == QLatin1String("SdfAction") && checked && !ReadAction(attributes, error))
-            return false;
+        // Unchecked, an action whose ids do not read is passed over.
+        if (name == QLatin1String("SdfAction") && checked) {
+            ++actionsMet;
+            if (!ActionsWithinBound(false, error) || !ReadAction(attributes, error))
+                return false;
+        } else if (name == QLatin1String("SdfAction")) {
+            QString ignored;
+            ReadAction(attributes, ignored);
+        }
         frame.mode = Mode::Skip;
         break;
     case Mode::Wave:
@@ -393,7 +449,9 @@ bool CfgScan::CheckAgainstSdf(const CfgSignalSource& signals, QString& error) co
     QString text;
     // Which waves show a signal of the database or the target of an action.
     std::vector<char> known(size_t(index.Count()), 0);
+    qint64 count = 0;
     signals([&](quint32 id, const QString& name, quint32 width) {
+        ++count;
         const int at = index.IndexOf(id);
         if (at < 0)
             return;
@@ -419,6 +477,9 @@ bool CfgScan::CheckAgainstSdf(const CfgSignalSource& signals, QString& error) co
         error = text;
         return false;
     }
+    // Counted here when nobody told the count before.
+    if (databaseSignals < 0 && !ActionsWithin(count, error))
+        return false;
     for (const CfgActionRecord& action : actions) {
         for (quint32 id : action.dstIds) {
             const int at = index.IndexOf(id);
@@ -476,6 +537,8 @@ CfgFileReader::Result CfgScan::Run(const CfgSignalSource* signals)
     if (progress)
         progress->store(100);
     if (checked) {
+        if (actionsMet > 0 && !ActionsWithinBound(true, error))
+            return refused();
         if (!duplicateError.isEmpty()) {
             error = duplicateError;
             return refused();
@@ -646,6 +709,8 @@ QString CfgFileReader::SetAside(const QString& cfgPath, QString* why)
 
 bool CfgFileReader::ReadAndCheck(const CfgSignalList& signalList, const QString& path, QString* error)
 {
+    const qint64 count = signalList.size();
+    SetSignalCount([count](bool) { return count; });
     const CfgSignalSource source = SourceOf(signalList);
     const Result result = Read(&source, path);
     // Set aside rather than deleted: the user's layout, should it be one.
@@ -658,6 +723,8 @@ bool CfgFileReader::ReadAndCheck(const CfgSignalList& signalList, const QString&
 
 bool CfgFileReader::Check(const CfgSignalList& signalList, const QString& path, QString* error)
 {
+    const qint64 count = signalList.size();
+    SetSignalCount([count](bool) { return count; });
     const CfgSignalSource source = SourceOf(signalList);
     const Result result = Read(&source, path);
     if (error)
@@ -710,6 +777,11 @@ CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, QIODev
                                           std::atomic<quint8>* progress)
 {
     actions.clear();
-    CfgScan scan(device, path, signals != nullptr, sink, stop, progress, actions);
+    CfgScan scan(device, path, signals != nullptr, sink, stop, progress, actions, signalCount);
     return scan.Run(signals);
+}
+
+qint64 CfgFileReader::ActionLimit(qint64 signalCount)
+{
+    return std::max(signalCount, MinActionLimit);
 }

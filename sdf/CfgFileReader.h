@@ -45,6 +45,11 @@ using CfgSignalList = QList<CfgSignalEntry>;
 // Asked now and then while a file is read: true stops the read.
 using CfgReadStop = std::function<bool()>;
 
+// How many signals the database has, for the bound of the actions a file
+// may hold: count(false) gives -1 while that is not known yet (the database
+// still opens), count(true) waits until it is (-1 when it never will be).
+using CfgSignalCount = std::function<qint64(bool wait)>;
+
 // The signals of the database, handed one by one to visit(id, name, width)
 // in the database's order: a database of a million signals need not be
 // copied into a list for its check.
@@ -126,6 +131,15 @@ class CfgFileReader
 public:
     // The largest file read: a layout of ten million rows is about 500 MB.
     static constexpr qint64 MaxFileBytes = qint64(1) << 30;
+    // The most actions a checked file may hold for a database of that many
+    // signals: every edit the viewer records made a signal of its database,
+    // and a small database keeps room for more buses than it has signals
+    // (MinActionLimit). A file that holds more is refused as soon as it
+    // passes the bound, not read to its end.
+    static constexpr qint64 MinActionLimit = 65536;
+    static qint64 ActionLimit(qint64 signalCount);
+    // The most ids an action may list: a bus has at most that many bits.
+    static constexpr int MaxActionIds = 1 << 24;
 
     enum Outcome {
         Absent,      // no local file at the path
@@ -166,8 +180,14 @@ public:
                 CfgElementSink* sink = nullptr, const CfgReadStop& stop = CfgReadStop(),
                 std::atomic<quint8>* progress = nullptr);
 
-    // The action records of the last file read, in document order.
-    const QList<CfgActionRecord>& Actions() const { return actions; }
+    // The action records of the last file read, in document order (a read
+    // without signals, which checks nothing, gives those whose ids read).
+    const QVector<CfgActionRecord>& Actions() const { return actions; }
+    // The signal count of the database for the checked reads that follow
+    // (the action bound); without one, a read is bounded by the signals it
+    // is given once it has read the file (ReadAndCheck and Check count
+    // their list at once).
+    void SetSignalCount(const CfgSignalCount& count) { signalCount = count; }
 
     // The path of the .cfg file for a given path: its folder, its complete
     // base name and ".cfg".
@@ -181,5 +201,6 @@ public:
     static CfgSignalSource SourceOf(const CfgSignalList& signalList);
 
 private:
-    QList<CfgActionRecord> actions;
+    QVector<CfgActionRecord> actions;
+    CfgSignalCount signalCount;
 };

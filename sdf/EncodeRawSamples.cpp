@@ -232,6 +232,8 @@ void EncodeRawSamples::ApplyWaveConfig(const CfgSignalList& signalList)
     // database, once the new file has taken its place, so that a failed or
     // cancelled encoding or a failed rename leaves both as they were.
     const CfgSignalSource source = CfgFileReader::SourceOf(signalList);
+    const qint64 signalCount = signalList.size();
+    reader.SetSignalCount([signalCount](bool) { return signalCount; });
     const CfgFileReader::Result checked = reader.Read(&source, cfgPath);
     if (checked.outcome == CfgFileReader::Refused) {
         staleWaveConfig = cfgPath;

@@ -127,6 +127,10 @@ void SdfBlockIndex::AddList(quint32 signalId, int level, const SdfBlockEntry* bl
 
 void SdfBlockIndex::Seal()
 {
+    // Nothing added since the last seal (a read of an appended part that
+    // holds none): the lists stand, and where each started is let go.
+    if (sealed)
+        return;
     if (joined) {
         // The lists of one key (from several index sections) become one, in
         // the place of its first.

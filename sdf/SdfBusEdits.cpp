@@ -196,7 +196,7 @@ int SdfIntf::RunEdit(bool* modified, const std::function<bool()>& exists,
     if (modified)
         *modified = false;
     QMutexLocker lock(&mutex);
-    if (!decoder)
+    if (!decoder || editsCancelled)
         return -1;
     decoder->SetCacheHold(false);
     if (exists())
@@ -362,6 +362,8 @@ int SdfIntf::CreateBusLocal(const QVector<quint32>& memberIds, quint32& busId, c
                                                                  firstPlaces.size())));
     std::vector<BusEditMember> members;
     for (int position : qAsConst(firstPlaces)) {
+        if (editsCancelled)
+            return -1;
         BusEditMember member;
         member.id = memberIds[position];
         member.byte = position / 8;
@@ -376,6 +378,9 @@ int SdfIntf::CreateBusLocal(const QVector<quint32>& memberIds, quint32& busId, c
     std::vector<uchar> value(size_t(valueBytes), 0);
     quint64 now = 0;
     while (!members.empty()) {
+        // Given up: the append is undone as the encoder goes.
+        if (editsCancelled)
+            return -1;
         quint64 earliest = members.front().Current().timestamp;
         for (const BusEditMember& member : members) {
             earliest = std::min(earliest, member.Current().timestamp);
@@ -424,9 +429,12 @@ int SdfIntf::ExpandBusLocal(quint32 busId, QVector<quint32>& memberIds, std::ato
     QVector<quint32> ids;
     if (given) {
         ids = memberIds;
+        QSet<quint32> seen;
+        seen.reserve(width);
         for (int i = 0; i < width; ++i) {
-            if (ids[i] == 0 || IdInUse(ids[i]) || ids.indexOf(ids[i]) != i)
+            if (ids[i] == 0 || IdInUse(ids[i]) || seen.contains(ids[i]))
                 return -1;
+            seen.insert(ids[i]);
         }
     } else {
         const quint32 first = NewSignalId();
@@ -461,6 +469,8 @@ int SdfIntf::ExpandBusLocal(quint32 busId, QVector<quint32>& memberIds, std::ato
         const uchar* data = value->Data(SignalValue::Value);
         if (!data)
             break;
+        if (editsCancelled)
+            return -1;
         append.Add(data, value->Timestamp());
         reached = value->Timestamp();
     }
@@ -509,6 +519,8 @@ int SdfIntf::SwapBusLocal(quint32 busId, quint32& swappedBusId, std::atomic<quin
         const uchar* data = value->Data(SignalValue::Value);
         if (!data)
             break;
+        if (editsCancelled)
+            return -1;
         std::fill(reversed.begin(), reversed.end(), uchar(0));
         for (int f = 0; f < width; ++f) {
             const int from = width - 1 - f;

@@ -149,6 +149,12 @@ public:
     int SwapBus(quint32 busId, quint32& swappedBusId, std::atomic<quint8>* progress = nullptr,
                 bool* modified = nullptr);
 
+    // Ends every bus edit from now on: one running stops at its next value
+    // (a local file's append is undone) and gives -1, a later one gives -1
+    // at once. For a viewer that closes: the edit a user left running is
+    // cut off, and the database stays as it was. Safe from any thread.
+    void CancelEdits() { editsCancelled = true; }
+
     // Whether an edit was made already. Given an id of 0, each writes the
     // id it found back (0 when none) and tells whether it found one; given
     // another id, it tells whether that id is the one found.
@@ -178,4 +184,5 @@ private:
     CfgFile* cfgFile = nullptr;
     SdfCursor cursor;
     bool checkWaveConfig = true;
+    std::atomic<bool> editsCancelled{false};
 };

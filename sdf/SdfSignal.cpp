@@ -34,6 +34,7 @@ void SdfSignalTable::Clear()
     for (SdfSignal* signal : topLevel)
         delete signal;
     std::vector<SdfSignal*>().swap(topLevel);
+    memberIndex.clear();
     ids.clear();
     definitions.clear();
 }
@@ -55,12 +56,26 @@ SdfSignal* SdfSignalTable::TopLevel(quint32 id) const
     return it != topLevel.cend() && (*it)->id == id ? *it : nullptr;
 }
 
+void SdfSignalTable::IndexMember(quint32 holderId, SdfSignal* member)
+{
+    auto it = memberIndex.find(member->id);
+    if (it == memberIndex.end())
+        memberIndex.insert(member->id, {holderId, member});
+    else if (it->holderId >= holderId)
+        // The same holder's member replaced its placeholder, or a holder of
+        // a lower id came later.
+        *it = {holderId, member};
+}
+
 void SdfSignalTable::Add(SdfSignal* signal)
 {
     SdfSignal* kept = signal;
     SdfSignal* parent = signal->parentId != 0 ? TopLevel(signal->parentId) : nullptr;
+    bool added = true;
     if (parent) {
         kept = parent->AddMember(signal);
+        IndexMember(parent->id, kept);
+        added = false;
     } else if (topLevel.empty() || topLevel.back()->id < signal->id) {
         topLevel.push_back(signal);
     } else {
@@ -71,9 +86,14 @@ void SdfSignalTable::Add(SdfSignal* signal)
         if (it != topLevel.end() && (*it)->id == signal->id) {
             delete signal;
             kept = *it;
+            added = false;
         } else {
             topLevel.insert(it, signal);
         }
+    }
+    if (added) {
+        for (SdfSignal* member : qAsConst(kept->members))
+            IndexMember(kept->id, member);
     }
     ids.append(kept->id);
     definitions.append(kept);
@@ -90,9 +110,6 @@ SdfSignal* SdfSignalTable::Find(quint32 id) const
     }
     if (SdfSignal* top = TopLevel(id))
         return top;
-    for (const SdfSignal* top : topLevel) {
-        if (SdfSignal* member = top->members.value(id))
-            return member;
-    }
-    return nullptr;
+    const auto held = memberIndex.constFind(id);
+    return held != memberIndex.cend() ? held->member : nullptr;
 }

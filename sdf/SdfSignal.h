@@ -1,6 +1,7 @@
 // Signal definitions as read from a signal database file.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -64,11 +65,24 @@ public:
 private:
     // The top-level signal of that id, or null.
     SdfSignal* TopLevel(quint32 id) const;
+    // The member of that id of the top-level signal holding it: kept in
+    // the index when no holder of a lower id (found first by a walk in id
+    // order) has one of that id.
+    void IndexMember(quint32 holderId, SdfSignal* member);
 
     // The top-level signals (owned) by id, in rising order: producers write
     // them in that order, so each comes at the end; a file of a million
     // signals holds no tree of nodes. Their ids do not change once added.
     std::vector<SdfSignal*> topLevel;
+    // Every member id, with the first member of that id in the order of the
+    // top-level signals: a bus of thousands of members looks each up by id,
+    // in a table of a million signals.
+    struct HeldMember
+    {
+        quint32 holderId;
+        SdfSignal* member;
+    };
+    QHash<quint32, HeldMember> memberIndex;
     QVector<quint32> ids;
     QVector<SdfSignal*> definitions;
 };

@@ -8,11 +8,19 @@
 #include "NerithFixture.h"
 #include "SharedFolder.h"
 
-#include "viewer/widgets/WavePanel.h"
+#include "tests/sdf/SdfTestWriter.h"
+#include "sdf/SdfIntf.h"
+#include "sdf/SdfSignal.h"
+#include "viewer/model/UserAction.h"
+#include "viewer/model/WaveViewState.h"
+#include "viewer/painting/WaveObject.h"
+#include "viewer/widgets/WaveLabelView.h"
 #include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/WavePanel.h"
 #include "viewer/widgets/WaveView.h"
 
 #include <QMessageBox>
+#include <QProcess>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWindow>
@@ -39,6 +47,126 @@ void LoadThroughTheViewer(Window& w, Syrinth* viewer, const QString& file)
     QToolButton* load = LoadButton(viewer);
     QVERIFY(load);
     load->click();
+}
+
+// count one-bit signals, /top/m<k / 100>/s<k % 100>, ids from 1 on.
+void AddOneBitSignals(SdfTestWriter& writer, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        SdfTestWriter::Signal signal;
+        signal.id = quint32(k + 1);
+        signal.name = QStringLiteral("/top/m%1/s%2").arg(k / 100).arg(k % 100).toLatin1();
+        writer.AddSignal(signal);
+    }
+}
+
+bool FinishSdf(SdfTestWriter& writer, quint64 samples)
+{
+    SdfFileInfo info;
+    info.nrOfSamples = samples;
+    info.nrOfCaptures = 1;
+    info.timeUnitsPerSecond = 1000000000;
+    return writer.Finish(info);
+}
+
+// count one-bit signals, each changing changes times at times of its own
+// (signal k at k, count + k, 2 count + k, ...): a bus of all of them
+// takes its edit a while, each change of the bus at a time of its own.
+QString MakeStaggeredSdf(const QString& path, int count, int changes)
+{
+    SdfTestWriter writer;
+    if (!writer.Open(path))
+        return QString();
+    AddOneBitSignals(writer, count);
+    for (int k = 0; k < count; ++k) {
+        QVector<quint64> times;
+        QVector<QByteArray> values;
+        for (int i = 0; i < changes; ++i) {
+            times << quint64(i) * quint64(count) + quint64(k);
+            values << QByteArray(1, char(i & 1));
+        }
+        writer.AddBlock(quint32(k + 1), 0, times.first(), quint32(changes), SdfTestWriter::EncodeBlock(times, values));
+    }
+    return FinishSdf(writer, quint64(count) * quint64(changes)) ? path : QString();
+}
+
+// count one-bit signals (0 at 0, 1 at 10), then a vector of width bits,
+// "/top/wide" (0 at 0, every even bit set at 10), the last signal: its
+// members are looked up past every other signal.
+QString MakeWideBusSdf(const QString& path, int count, int width)
+{
+    SdfTestWriter writer;
+    if (!writer.Open(path))
+        return QString();
+    AddOneBitSignals(writer, count);
+    SdfTestWriter::Signal wide;
+    wide.id = quint32(count + 1);
+    wide.kind = 2;
+    wide.width = quint32(width);
+    wide.name = "/top/wide";
+    writer.AddSignal(wide);
+    const QByteArray bit = SdfTestWriter::EncodeBlock({0, 10}, {QByteArray(1, '\0'), QByteArray(1, '\1')});
+    for (int k = 0; k < count; ++k)
+        writer.AddBlock(quint32(k + 1), 0, 0, 2, bit);
+    const int bytes = (width + 7) / 8;
+    writer.AddBlock(wide.id, 0, 0, 2,
+                    SdfTestWriter::EncodeBlock({0, 10}, {QByteArray(bytes, '\0'), QByteArray(bytes, '\x55')}));
+    return FinishSdf(writer, 11) ? path : QString();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the window in a process of its own on the database (ExitChild,
+// with the arguments after it), in a settings folder of its own; its
+// output, whether it started, and whether it ended by itself within a
+// minute (it is stopped otherwise). Until the output holds wait, the minute
+// starts after it.
+struct ExitChildRun
+{
+    QByteArray out;
+    bool reached = false;
+    bool ended = false;
+    int exitCode = -1;
+
+    QStringList Layout() const
+    {
+        QStringList lines;
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith("LAYOUT "))
+                lines << QString::fromUtf8(line.mid(7));
+        return lines;
+    }
+};
+
+ExitChildRun RunExitChild(const QString& folder, const QStringList& arguments, const QByteArray& wait)
+{
+    ExitChildRun run;
+    QDir().mkpath(folder + QStringLiteral("/config"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    child.setProcessEnvironment(environment);
+    child.start(ZarTest::BinaryDir() + QStringLiteral("/tests/nerith_exitchild"), arguments);
+    if (!child.waitForStarted(10000))
+        return run;
+    run.reached = ZarTest::WaitFor([&] {
+        run.out += child.readAllStandardOutput();
+        return run.out.contains(wait) || child.state() == QProcess::NotRunning;
+    }, 60000) && run.out.contains(wait);
+    run.ended = child.waitForFinished(60000);
+    if (!run.ended) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    run.out += child.readAllStandardOutput();
+    if (run.ended && child.exitStatus() == QProcess::NormalExit)
+        run.exitCode = child.exitCode();
+    return run;
 }
 
 // A new window whose first tab opened the database through its load
@@ -84,6 +212,19 @@ private Q_SLOTS:
             << QByteArray("<!DOCTYPE SdbCfg>\n<Root>\n <Wave Name=\"other\" SignalId=\"2\"/>\n</Root>\n")
             << "The saved wave layout could not be used: The names of wave with Id 2 do not match ('a' vs 'other'). "
                "It was set aside as %1.bad.";
+        // More actions than a layout of the database may hold: each recorded
+        // edit made one of its signals (a small database keeps room for
+        // 65,536). The layout is set aside once the bound is passed, not
+        // read to its end.
+        QByteArray many("<!DOCTYPE SdbCfg>\n<Root>\n <SdfActionList>\n");
+        for (int i = 0; i < 70000; ++i)
+            many += "  <SdfAction DstId=\"5\" SrcId=\"1\" Type=\"SwapBus\"/>\n";
+        many += " </SdfActionList>\n <Wave Name=\"data\" SignalId=\"1\" Width=\"8\"/>\n"
+                " <Wave Name=\"nib\" SignalId=\"5\" Width=\"4\"/>\n</Root>\n";
+        QTest::newRow("more actions than the database can have")
+            << many
+            << "The saved wave layout could not be used: File '%1' holds more than 65536 actions, more than a layout "
+               "of a database of 5 signals may have. It was set aside as %1.bad.";
         QTest::newRow("a pipe") << QByteArray("pipe")
                                 << "The saved wave layout could not be read: Could not open file '%1': It is a pipe, "
                                    "not a regular file. It is left as it is, and changes to the layout are not saved.";
@@ -118,6 +259,103 @@ private Q_SLOTS:
             QVERIFY(aside.open(QIODevice::ReadOnly));
             QCOMPARE(aside.readAll(), layout);
         }
+    }
+
+    // A click on the expander of a vector of 4,096 bits that comes after
+    // 20,000 other signals: each bit becomes a signal of the database, and
+    // a row below the vector's, the highest bit first, each named after its
+    // bit and showing its signal.
+    void expandingAWideBusShowsEachOfItsBits()
+    {
+        constexpr int Others = 20000;
+        constexpr int Width = 4096;
+        const QString folder = FreshFolder(QStringLiteral("widebus"));
+        const QString database = MakeWideBusSdf(folder + QStringLiteral("/run.sdf"), Others, Width);
+        QVERIFY(!database.isEmpty());
+        Window w;
+        QVERIFY(w.started);
+        QVERIFY(!w.Config().LoadSdf(database).HasError());
+        QVERIFY(WaitLoaded(*w.window, 1));
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        QVERIFY(viewer && viewer->DataBase() == database);
+        auto* panel = viewer->findChild<WavePanel*>();
+        WavesCfg& cfg = panel->DataBaseState().Cfg();
+        QVERIFY(ZarTest::WaitFor([&] { return cfg.DisplayList().size() == Others + 1; }, 30000));
+        // Scrolled to the last row, then pressed on its expander.
+        CfgObject* bus = cfg.DisplayList().last();
+        QCOMPARE(bus->Name(), QStringLiteral("/top/wide"));
+        auto* scroll = new UserActionScrollVertical(UserActionSource::WaveArea, UserActionType::ScrollVertical);
+        scroll->position = bus->VerticalOffset();
+        Q_EMIT panel->UserActionEvent(scroll);
+        // Once its name is drawn.
+        QVERIFY(ZarTest::WaitFor([&] {
+            QMutexLocker lock(panel->View()->LabelLock());
+            for (const WaveObject* label : panel->NameView()->Labels())
+                if (label->ObjectId() == bus->Id())
+                    return true;
+            return false;
+        }));
+        auto* press = new UserActionMouse(UserActionSource::NameColumn, UserActionType::Mouse, UserActionThread::Worker);
+        press->button = Qt::LeftButton;
+        press->press = true;
+        press->position =
+            QPoint(1, bus->VerticalOffset() - panel->ViewState().VerticalOffset() + int(bus->Height()) / 2);
+        Q_EMIT panel->UserActionEvent(press);
+        QVERIFY(ZarTest::WaitFor([&] { return cfg.DisplayList().size() == Others + 1 + Width; }, 60000));
+        panel->WaitIdle();
+        QVERIFY(bus->Expanded());
+        const QVector<CfgObject*> rows = cfg.DisplayList();
+        SdfIntf& sdf = panel->DataBaseState().Sdf();
+        sdf.Lock(false);
+        QStringList wrong;
+        for (int i = 0; i < Width; ++i) {
+            const int bit = Width - 1 - i;
+            const auto* member = static_cast<const WaveCfg*>(rows.at(Others + 1 + i));
+            const SdfSignal* signal = sdf.SignalById(member->SignalId());
+            const QString name = QStringLiteral("/top/wide[%1]").arg(bit);
+            if (member->Name() != name || member->Parent() != bus || member->Level() != 1 || member->Width() != 1 ||
+                !signal || signal->name != name || signal->parentId != quint32(Others + 1) ||
+                member->SdfName() != name)
+                wrong << QStringLiteral("row %1: %2, signal %3").arg(i).arg(member->Name()).arg(member->SignalId());
+        }
+        sdf.Unlock();
+        QCOMPARE(wrong, QStringList());
+    }
+
+    // File > Exit while a bus edit of a long capture runs (a bus of 4,096
+    // rows, each change of it at a time of its own), with more edits
+    // queued behind it or not: the program ends without finishing them,
+    // and the database and its layout stay as they were before the edit.
+    void exitDuringABusEditEndsTheProgramAndKeepsTheLayout_data()
+    {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("the bus edit running") << false;
+        QTest::newRow("the bus edit running, edits queued behind it") << true;
+    }
+    void exitDuringABusEditEndsTheProgramAndKeepsTheLayout()
+    {
+        QFETCH(bool, queued);
+        const QString folder = FreshFolder(QStringLiteral("exitedit"));
+        const QString database = MakeStaggeredSdf(folder + QStringLiteral("/run.sdf"), 4096, 32);
+        QVERIFY(!database.isEmpty());
+        const QByteArray before = FileBytes(database);
+        QStringList arguments{database};
+        if (queued)
+            arguments << QStringLiteral("queued");
+        const ExitChildRun run = RunExitChild(folder, arguments, "EDITING\n");
+        QVERIFY2(run.reached, run.out.right(2000).constData());
+        // Ends at all (a generous bound: the exit need not wait for the
+        // edit), by itself.
+        QVERIFY2(run.ended, "the program still ran a minute after File > Exit");
+        QCOMPARE(run.exitCode, 0);
+        // The edit was cut off: the database as it was, byte for byte, and
+        // the layout the program opens again the one it showed before.
+        QVERIFY(FileBytes(database) == before);
+        const QStringList shown = run.Layout();
+        QCOMPARE(shown.size(), 4097);
+        const ExitChildRun again = RunExitChild(folder, {database, QStringLiteral("look")}, "LAYOUT ");
+        QVERIFY2(again.ended && again.exitCode == 0, again.out.right(2000).constData());
+        QCOMPARE(again.Layout(), shown);
     }
 
     // In a folder that every account may write, another account plants

@@ -104,6 +104,34 @@ private Q_SLOTS:
             << "File '%1' nests elements more than 64 levels deep (line 4, column 384).";
     }
 
+    // A layout holds at most one action for each signal of its database,
+    // and at least 65,536: the file that holds one more is refused.
+    void actionsWithinTheDatabasesBound_data()
+    {
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<QString>("error");  // %1: the path; empty: it passes
+        QTest::newRow("65,536 actions, a small database's bound") << 65536 << QString();
+        QTest::newRow("65,537 actions")
+            << 65537
+            << "File '%1' holds more than 65536 actions, more than a layout of a database of 2 signals may have.";
+    }
+    void actionsWithinTheDatabasesBound()
+    {
+        QFETCH(int, actions);
+        QFETCH(QString, error);
+        QByteArray body(" <SdfActionList>\n");
+        for (int i = 0; i < actions; ++i)
+            body += "  <SdfAction Type=\"SwapBus\" SrcId=\"2\" DstId=\"1\"/>\n";
+        body += " </SdfActionList>\n <Wave Name=\"a\" SignalId=\"1\"/>\n <Wave Name=\"b\" SignalId=\"2\" Width=\"4\"/>\n";
+        const QString path = Write(QStringLiteral("actions.cfg"), Document(body));
+        CfgFileReader reader;
+        QString text;
+        QCOMPARE(reader.ReadAndCheck(TwoSignals, path, &text), error.isEmpty());
+        QCOMPARE(text, error.isEmpty() ? QString() : error.arg(path));
+        QCOMPARE(QFile::exists(path), error.isEmpty());
+        QCOMPARE(reader.Actions().size(), error.isEmpty() ? actions : 65536);
+    }
+
     void failing()
     {
         QFETCH(QByteArray, content);

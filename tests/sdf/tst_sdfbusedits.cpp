@@ -125,6 +125,45 @@ private Q_SLOTS:
         QCOMPARE(Read(path), before);
     }
 
+    // The part an edit appended is read alone, also when nothing was
+    // appended since the open or since the last such read (which once ran
+    // past the end of the block index).
+    void readingTheAddedSignalsWhenNoneWereAdded()
+    {
+        const QString path = Fixture(QStringLiteral("read-added.sdf"));
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        const int before = sdf.Signals().size();
+        QCOMPARE(sdf.ReadAddedSignals(), 0);
+        QCOMPARE(sdf.Signals().size(), before);
+        QVector<quint32> ids;
+        QCOMPARE(sdf.ExpandBus(5, ids), 0);
+        for (int read = 0; read < 2; ++read) {
+            QCOMPARE(sdf.ReadAddedSignals(), 0);
+            QCOMPARE(sdf.Signals().size(), before + 4);
+            QCOMPARE(sdf.SignalById(ids.last())->name, QStringLiteral("nib[3]"));
+            QCOMPARE(Changes(sdf, ids.last()), ChangesOf(Field(14, 1)));
+        }
+    }
+
+    // Once the edits are cancelled (a viewer that closes), every edit is
+    // refused and the file stays as it was.
+    void cancelledEditsWriteNothing()
+    {
+        const QString path = Fixture(QStringLiteral("cancelled.sdf"));
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileLocal(path)), 0);
+        const QByteArray before = Read(path);
+        sdf.CancelEdits();
+        QVector<quint32> ids;
+        QCOMPARE(sdf.ExpandBus(5, ids), -1);
+        quint32 busId = 0;
+        QCOMPARE(sdf.CreateBus({2, 3, 4}, busId, QStringLiteral("abc")), -1);
+        quint32 swapped = 0;
+        QCOMPARE(sdf.SwapBus(5, swapped), -1);
+        QCOMPARE(Read(path), before);
+    }
+
     // Ids given for every bit are used; one that the file uses already is
     // refused and nothing is written.
     void expandBusWithGivenIds()

@@ -393,6 +393,23 @@ private Q_SLOTS:
         QVERIFY(!table.Find(4));
         QCOMPARE(table.Ids(), (QVector<quint32>{5, 3, 9, 3, 12, 1}));
         QCOMPARE(table.Definitions().at(3)->name, QStringLiteral("three"));
+
+        // A member id held by two signals: the one of the lower id gives
+        // it, also when it comes later; a placeholder that a definition
+        // replaces is found as that definition.
+        SdfSignal* seven = make(7, 0, "seven");
+        auto* placeholder = new SdfSignal;
+        placeholder->id = 12;
+        seven->AddMember(placeholder);
+        table.Add(seven);
+        QCOMPARE(table.Find(12)->kind, 0);
+        table.Add(make(12, 7, "member of seven"));
+        QCOMPARE(table.Find(12)->name, QStringLiteral("member of seven"));
+        table.Add(make(13, 9, "second member of nine"));
+        QCOMPARE(table.Find(13)->name, QStringLiteral("second member of nine"));
+        QVERIFY(!table.Find(14));
+        table.Clear();
+        QVERIFY(!table.Find(12));
     }
 
     void noSignals()

@@ -94,8 +94,19 @@ public:
         return types;
     }
 
+    // The close asks to cut off the running action: counted, and with
+    // cancelOpensGate the gate opens, as a bus edit ends when cancelled.
+    void CancelWork() override
+    {
+        ++cancels;
+        if (cancelOpensGate)
+            gate.release();
+    }
+
     QSemaphore gate;
     std::atomic<int> gatesReached{0};
+    std::atomic<int> cancels{0};
+    bool cancelOpensGate = false;
     std::function<void(UserAction*)> onHandle;
 
 private:
@@ -315,6 +326,32 @@ private Q_SLOTS:
         delete queue;
         QCOMPARE(recorder.Types(), (QList<qint32>{GateType, UserActionType::StoreWavesAndRefresh}));
         QCOMPARE(deleted.load(), 4);
+    }
+
+    // A window that closes while an action runs that nothing else would
+    // end: the handlers are told to cut it off, and of the stores waiting
+    // the last of each source is served (each stores the whole tree).
+    void closingCutsOffTheRunningActionAndServesTheLastStore()
+    {
+        Recorder recorder;
+        recorder.cancelOpensGate = true;
+        std::atomic<int> deleted{0};
+        auto* queue = new UserActionQueue(&recorder);
+        queue->Add(Gate());
+        QVERIFY(ZarTest::WaitFor([&] { return recorder.gatesReached == 1; }));
+        auto store = [](qint32 source) {
+            return new UserAction(source, UserActionType::StoreWavesAndRefresh, UserActionThread::Worker);
+        };
+        queue->Add(store(UserActionSource::NameColumn));
+        queue->Add(new CountedAction(UserActionType::ZoomIn, UserActionThread::Worker, &deleted));
+        queue->Add(store(UserActionSource::Window));
+        queue->Add(new CountedAction(UserActionType::ZoomOut, UserActionThread::Worker, &deleted));
+        queue->Add(store(UserActionSource::NameColumn));
+        delete queue;
+        QCOMPARE(recorder.cancels.load(), 1);
+        QCOMPARE(recorder.Types(), (QList<qint32>{GateType, UserActionType::StoreWavesAndRefresh,
+                                                  UserActionType::StoreWavesAndRefresh}));
+        QCOMPARE(deleted.load(), 2);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "SdfAction.h"
 
+#include "sdf/CfgFileReader.h"
 #include "sdf/SdfIntf.h"
 
 #include <QDomDocument>
@@ -356,6 +357,21 @@ bool SdfActionNode::RemoveAction(const SdfAction* target)
     return false;
 }
 
+int SdfActionNode::RemoveActions(const QSet<const SdfAction*>& targets)
+{
+    int removed = 0;
+    for (int i = 0; i < children.size();) {
+        if (targets.contains(children[i]->action)) {
+            delete children.takeAt(i);
+            ++removed;
+            continue;
+        }
+        removed += children[i]->RemoveActions(targets);
+        ++i;
+    }
+    return removed;
+}
+
 // ---------------------------------------------------------------------------
 
 SdfActionTree::SdfActionTree(SdfIntf* sdf, QObject* parent) : QObject(parent), sdf(sdf) {}
@@ -364,6 +380,48 @@ SdfActionTree::SdfActionTree(const SdfActionTree& other) : QObject(nullptr), Sdf
 {
     CopyFrom(other);
 }
+
+namespace {
+
+// A hash of what tells two actions of a file apart: their kind and ids.
+uint SdfActionHash(const SdfAction& action)
+{
+    uint hash = qHash(action.Description());
+    for (const QVector<quint32>& ids : {action.SourceIds(), action.TargetIds()})
+        hash = hash * 31 + qHashBits(ids.constData(), size_t(ids.size()) * sizeof(quint32), uint(ids.size()));
+    return hash;
+}
+
+// The action of a record of a file read; null for one of no kind.
+SdfAction* SdfActionOfRecord(SdfIntf* sdf, const CfgActionRecord& record)
+{
+    switch (record.kind) {
+    case CfgActionRecord::CreateBus: {
+        auto* action = new SdfActionCreateBus(sdf);
+        action->SetSignalIds(record.srcIds);
+        action->SetDstId(record.dstIds.value(0));
+        return action;
+    }
+    case CfgActionRecord::ExpandBus:
+    case CfgActionRecord::SplitBus: {
+        auto* action = record.kind == CfgActionRecord::ExpandBus ? new SdfActionExpandBus(sdf)
+                                                                 : new SdfActionSplitBus(sdf);
+        action->SetSrcId(record.srcIds.value(0));
+        action->SetSignalIds(record.dstIds);
+        return action;
+    }
+    case CfgActionRecord::SwapBus: {
+        auto* action = new SdfActionSwapBus(sdf);
+        action->SetSrcId(record.srcIds.value(0));
+        action->SetDstId(record.dstIds.value(0));
+        return action;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
 
 void SdfActionTree::ReadXml(const QDomElement& element)
 {
@@ -383,6 +441,39 @@ void SdfActionTree::ReadXml(const QDomElement& element)
         else
             continue;
         action->ReadXml(child);
+        actions.append(action);
+    }
+    AddRead(actions);
+}
+
+void SdfActionTree::ReadRecords(const QVector<CfgActionRecord>& records)
+{
+    QList<SdfAction*> actions;
+    actions.reserve(records.size());
+    for (const CfgActionRecord& record : records) {
+        if (SdfAction* action = SdfActionOfRecord(sdf, record))
+            actions.append(action);
+    }
+    AddRead(actions);
+}
+
+void SdfActionTree::AddRead(const QList<SdfAction*>& read)
+{
+    // A file that repeats an action (a hand-made one, a layout of millions
+    // of copies) gives it once: each copy would be replayed and checked.
+    QList<SdfAction*> actions;
+    QMultiHash<uint, SdfAction*> kept;
+    kept.reserve(read.size());
+    for (SdfAction* action : read) {
+        const uint hash = SdfActionHash(*action);
+        bool repeated = false;
+        for (auto it = kept.constFind(hash); it != kept.cend() && it.key() == hash && !repeated; ++it)
+            repeated = it.value()->Equals(*action);
+        if (repeated) {
+            delete action;
+            continue;
+        }
+        kept.insert(hash, action);
         actions.append(action);
     }
     BuildTree(actions);
@@ -629,9 +720,12 @@ int SdfActionTree::ApplyAll(std::atomic<quint8>* progress, bool* changed)
             if (!node->Pending() || !node->Action())
                 continue;
             Q_EMIT ShowProgressBusDialog(QStringLiteral("%1...").arg(node->Action()->Description()), true);
-            result = node->Action()->Apply(progress, nullptr);
-            if (sdf)
-                sdf->Reopen();
+            bool made = false;
+            result = node->Action()->Apply(progress, &made);
+            // The new signal alone is read (a database of a million signals
+            // opened again for each action of a long list would take hours).
+            if (sdf && made && result == 0)
+                sdf->ReadAddedSignals();
             applied = true;
         }
         Q_EMIT ShowProgressBusDialog(QString(), false);

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -19,6 +20,7 @@
 class QDomDocument;
 class QDomElement;
 class SdfIntf;
+struct CfgActionRecord;
 
 class SdfAction
 {
@@ -176,6 +178,9 @@ public:
     int ChildCount() const { return children.size(); }
     // Deletes the node below that holds exactly this action, with its subtree.
     bool RemoveAction(const SdfAction* target);
+    // Deletes every node below that holds one of the actions, with its
+    // subtree, in one walk; how many went.
+    int RemoveActions(const QSet<const SdfAction*>& targets);
     // Deletes the children and the node's own action.
     void Clear();
 
@@ -200,8 +205,11 @@ public:
     SdfIntf* Sdf() const { return sdf; }
     bool IsEmpty() const { return ChildCount() == 0; }
 
-    // Replaces nothing: adds the actions of an SdfActionList element.
+    // Replaces nothing: adds the actions of an SdfActionList element; an
+    // action the list holds twice is taken once.
     void ReadXml(const QDomElement& element);
+    // The same for the action records of a file read (CfgFileReader).
+    void ReadRecords(const QVector<CfgActionRecord>& records);
     // An "SdfActionList" element with every action, when there is any.
     // keep, when given, picks the actions written; no element when none is.
     void WriteXml(QDomDocument& document, QDomElement& parent,
@@ -229,5 +237,8 @@ Q_SIGNALS:
     void ShowProgressBusDialog(QString text, bool show);
 
 private:
+    // Places the actions read (taken over), each repeat of one deleted.
+    void AddRead(const QList<SdfAction*>& read);
+
     SdfIntf* sdf;
 };

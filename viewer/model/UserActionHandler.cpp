@@ -15,6 +15,12 @@ void UserActionHandler::Handle(UserAction* action)
     }
 }
 
+void UserActionHandler::CancelWork()
+{
+    for (UserActionHandler* handler : handlers)
+        handler->CancelWork();
+}
+
 void UserActionHandler::AddHandler(UserActionHandler* handler)
 {
     if (handler)

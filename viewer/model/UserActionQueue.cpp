@@ -6,6 +6,7 @@
 #include "common/ZarGuiRequest.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QThread>
 
 UserActionQueue::UserActionQueue(UserActionHandler* root, QObject* parent) : QObject(parent), root(root)
@@ -20,13 +21,18 @@ UserActionQueue::~UserActionQueue()
 {
     closing = true;
     // A window that closes does not work through the inputs queued behind a
-    // long action: they go. The stores that edits left behind still run,
-    // so that no edit is lost.
+    // long action: they go. The store that edits left behind still runs, so
+    // that no edit is lost; the last of each source is enough, as each
+    // stores the whole tree.
     QList<UserAction*> dropped;
     {
         QMutexLocker lock(&waitingMutex);
+        QHash<qint32, UserAction*> lastStores;
+        for (UserAction* action : qAsConst(waiting))
+            if (action->getType() == UserActionType::StoreWavesAndRefresh)
+                lastStores.insert(action->getSource(), action);
         for (auto it = waiting.begin(); it != waiting.end();) {
-            if ((*it)->getType() == UserActionType::StoreWavesAndRefresh) {
+            if (lastStores.value((*it)->getSource()) == *it) {
                 ++it;
                 continue;
             }
@@ -35,6 +41,9 @@ UserActionQueue::~UserActionQueue()
         }
     }
     qDeleteAll(dropped);
+    // And the action running now is cut short: a bus edit of a long capture
+    // would otherwise keep the program for minutes after the user left it.
+    root->CancelWork();
     // The worker serves what still waits; an action for the GUI thread needs
     // this thread's events to run.
     for (;;) {

@@ -28,11 +28,13 @@ public:
     // Lives in the GUI thread; starts its worker at once. The root handler is
     // not owned and must outlive the queue.
     explicit UserActionQueue(UserActionHandler* root, QObject* parent = nullptr);
-    // Drops what still waits but the stores of the wave configuration
-    // (StoreWavesAndRefresh), serves those and lets the action being handled
-    // end (GUI-thread work included, so this thread's events are processed
-    // meanwhile), discards what arrives meanwhile, then stops the worker.
-    // Call it on the GUI thread, never from a handler.
+    // Drops what still waits but the last store of the wave configuration
+    // of each source (StoreWavesAndRefresh: each stores the whole tree),
+    // asks the handlers to cut off the work of the action being handled
+    // (CancelWork), serves the stores and lets that action end (GUI-thread
+    // work included, so this thread's events are processed meanwhile),
+    // discards what arrives meanwhile, then stops the worker. Call it on the
+    // GUI thread, never from a handler.
     ~UserActionQueue() override;
 
     // Offers one action to the handler chain on the calling thread and

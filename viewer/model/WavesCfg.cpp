@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSet>
 #include <QXmlStreamAttributes>
@@ -395,7 +396,7 @@ void WavesCfg::FlushPendingWrite()
 class WavesCfg::TreeBuilder : public CfgElementSink
 {
 public:
-    explicit TreeBuilder(WavesCfg& cfg) : cfg(cfg), actionDocument(QStringLiteral("SdbCfg")) {}
+    explicit TreeBuilder(WavesCfg& cfg) : cfg(cfg) {}
     ~TreeBuilder() override
     {
         qDeleteAll(top);
@@ -404,13 +405,14 @@ public:
 
     void Start(const QStringRef& name, const QXmlStreamAttributes& attributes, const CfgWaveNames* names) override;
     void End() override { frames.pop_back(); }
-    // Into the configuration, which is reset first; the builder keeps
-    // nothing.
-    void Commit();
+    // Into the configuration, which is reset first, with the action records
+    // of the read (the reader's: no second copy of every action is kept);
+    // the builder keeps nothing.
+    void Commit(const QVector<CfgActionRecord>& actions);
     bool WavesRead() const { return wavesRead; }
 
 private:
-    enum class Kind { Skip, ActionList, HiddenList, HiddenWave, Object };
+    enum class Kind { Skip, HiddenList, HiddenWave, Object };
     struct Frame
     {
         Kind kind;
@@ -425,8 +427,6 @@ private:
     std::vector<Frame> frames;
     QVector<CfgObject*> top;
     QVector<WaveCfg*> hidden;
-    QDomDocument actionDocument;
-    QVector<QDomElement> actionLists;
     quint32 nextId = 1;
     bool wavesRead = false;
     bool hasShortNames = false, hasFirst = false, hasLast = false, hasUnit = false;
@@ -482,11 +482,9 @@ void WavesCfg::TreeBuilder::Start(const QStringRef& name, const QXmlStreamAttrib
     Frame frame{Kind::Skip, nullptr, false};
     if (frames.empty()) {
         // What the root holds; anything else is passed over whole.
+        // The actions come from the reader's records.
         if (name == QLatin1String("Global")) {
             ReadGlobal(attributes);
-        } else if (name == QLatin1String("SdfActionList")) {
-            actionLists.append(actionDocument.createElement(QStringLiteral("SdfActionList")));
-            frame.kind = Kind::ActionList;
         } else if (name == QLatin1String("HiddenWaves")) {
             // Each such element replaces the list.
             qDeleteAll(hidden);
@@ -504,14 +502,6 @@ void WavesCfg::TreeBuilder::Start(const QStringRef& name, const QXmlStreamAttrib
     Frame& holder = frames.back();
     switch (holder.kind) {
     case Kind::Skip:
-        break;
-    case Kind::ActionList:
-        if (name == QLatin1String("SdfAction")) {
-            QDomElement action = actionDocument.createElement(QStringLiteral("SdfAction"));
-            for (const QXmlStreamAttribute& attribute : attributes)
-                action.setAttribute(attribute.name().toString(), attribute.value().toString());
-            actionLists.last().appendChild(action);
-        }
         break;
     case Kind::HiddenList:
         if (name == QLatin1String("Wave")) {
@@ -546,7 +536,7 @@ void WavesCfg::TreeBuilder::Start(const QStringRef& name, const QXmlStreamAttrib
     frames.push_back(frame);
 }
 
-void WavesCfg::TreeBuilder::Commit()
+void WavesCfg::TreeBuilder::Commit(const QVector<CfgActionRecord>& actions)
 {
     QMutexLocker treeLock(&cfg.cfgLock);
     SdfIntf* sdf = cfg.sdf;
@@ -574,8 +564,7 @@ void WavesCfg::TreeBuilder::Commit()
     top.clear();
     cfg.hiddenWaves.Replace(hidden);
     hidden.clear();
-    for (const QDomElement& list : qAsConst(actionLists))
-        cfg.actions.ReadXml(list);
+    cfg.actions.ReadRecords(actions);
 }
 
 namespace {
@@ -589,6 +578,14 @@ CfgSignalSource SignalsOf(SdfIntf* database)
             visit(signal->id, signal->name, quint32(qMax(signal->width, 0)));
         database->Unlock();
     };
+}
+
+qint64 SignalCountOf(SdfIntf* database)
+{
+    database->Lock(false);
+    const qint64 count = database->Signals().size();
+    database->Unlock();
+    return count;
 }
 
 }  // namespace
@@ -614,10 +611,21 @@ struct WavesCfg::FileRead::Work
             SignalsOf(cfg.sdf)(visit);
         };
         const CfgReadStop stopped = [this] { return abandoned.load() || (stop && stop()); };
+        // The bound of the actions is known once the database has opened;
+        // until then the read goes on.
+        reader.SetSignalCount([this](bool wait) -> qint64 {
+            if (wait) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return opened >= 0; });
+            }
+            return signalCount.load();
+        });
         result = reader.Read(&waitForSignals, path, &builder, stopped, progress);
     }
     void Tell(bool databaseOpened)
     {
+        if (databaseOpened)
+            signalCount = SignalCountOf(cfg.sdf);
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (opened < 0)
@@ -643,6 +651,8 @@ struct WavesCfg::FileRead::Work
     std::mutex mutex;
     std::condition_variable changed;
     int opened = -1;
+    // The database's signals once it has opened.
+    std::atomic<qint64> signalCount{-1};
     std::atomic<bool> abandoned{false};
     std::thread thread;
 };
@@ -683,21 +693,25 @@ int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const CfgReadStop& stop
     const bool local = dynamic_cast<ZarFileLocal*>(handle.get()) != nullptr;
     std::unique_ptr<TreeBuilder> ownBuilder;
     TreeBuilder* builder = nullptr;
+    CfgFileReader ownReader;
+    const CfgFileReader* reader = &ownReader;
     CfgFileReader::Result result;
     if (read) {
         read->work->Join();
         if (read->work->opened != 1)
             return -1;
         builder = &read->work->builder;
+        reader = &read->work->reader;
         result = read->work->result;
         check = true;
     } else {
         ownBuilder = std::make_unique<TreeBuilder>(*this);
         builder = ownBuilder.get();
-        CfgFileReader reader;
         if (local) {
             const CfgSignalSource signalSource = SignalsOf(sdf);
-            result = reader.Read(check ? &signalSource : nullptr, handle->fileName(), builder, stop, progress);
+            SdfIntf* database = sdf;
+            ownReader.SetSignalCount([database](bool) { return SignalCountOf(database); });
+            result = ownReader.Read(check ? &signalSource : nullptr, handle->fileName(), builder, stop, progress);
         } else {
             // A file on the unit comes whole; it is not checked.
             if (!handle->exists() || !handle->open(QIODevice::ReadOnly))
@@ -706,7 +720,7 @@ int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const CfgReadStop& stop
             handle->close();
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
-            result = reader.Read(nullptr, buffer, handle->fileName(), builder, stop, progress);
+            result = ownReader.Read(nullptr, buffer, handle->fileName(), builder, stop, progress);
         }
     }
     told.outcome = result.outcome;
@@ -715,7 +729,7 @@ int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const CfgReadStop& stop
         told.setAsideAs = CfgFileReader::SetAside(handle->fileName(), &told.setAsideFailure);
     if (result.outcome != CfgFileReader::Passed)
         return -1;
-    builder->Commit();
+    builder->Commit(reader->Actions());
     UpdateDisplayList();
     UpdateTextWidths();
     return builder->WavesRead() ? 0 : -1;
@@ -831,6 +845,11 @@ int WavesCfg::AddMissingWaves(const SignalWaves& map, bool* changed)
     QMutexLocker lock(&cfgLock);
     const QVector<SdfSignal*> definitions = sdf->Signals();
     bool added = false;
+    // The rows at the top by signal, made once for the first member (the
+    // first row of a signal counts): a bus of thousands of members in a
+    // list of a million rows.
+    QHash<quint32, CfgObject*> topRows;
+    bool topRowsMade = false;
     // Buses before their members, so that a member finds its bus's row.
     for (int pass = 0; pass < 2; ++pass) {
         for (const SdfSignal* signal : definitions) {
@@ -848,13 +867,16 @@ int WavesCfg::AddMissingWaves(const SignalWaves& map, bool* changed)
                 AddChild(wave);
                 continue;
             }
-            CfgObject* bus = nullptr;
-            for (CfgObject* object : qAsConst(children)) {
-                if (object->Type() == Wave && static_cast<WaveCfg*>(object)->SignalId() == signal->parentId) {
-                    bus = object;
-                    break;
+            if (!topRowsMade) {
+                topRowsMade = true;
+                for (CfgObject* object : qAsConst(children)) {
+                    const quint32 signalId =
+                        object->Type() == Wave ? static_cast<WaveCfg*>(object)->SignalId() : 0;
+                    if (signalId != 0 && !topRows.contains(signalId))
+                        topRows.insert(signalId, object);
                 }
             }
+            CfgObject* bus = topRows.value(signal->parentId);
             if (!bus) {
                 delete wave;  // a member whose bus has no row gets none
                 continue;
@@ -879,28 +901,28 @@ int WavesCfg::DropInvalidActions(bool* changed)
         WaveCfg* wave = shown.value(id);
         return wave ? wave : hiddenWaves.Find(id);
     };
+    // Every leaf that goes, in one walk a round: its producer may be a leaf
+    // of the next round.
     for (;;) {
         QList<SdfAction*> leaves;
         actions.CollectLeaves(leaves);
-        bool removed = false;
+        QSet<const SdfAction*> removed;
         for (SdfAction* action : qAsConst(leaves)) {
             for (quint32 id : action->TargetIds()) {
                 if (!findWave(id)) {
-                    actions.RemoveAction(action);
-                    removed = true;
-                } else if (hiddenWaves.Contains(id) && !sdf->SignalById(id)) {
-                    actions.RemoveAction(action);
-                    hiddenWaves.Remove(id);
-                    removed = true;
-                }
-                if (removed)
+                    removed.insert(action);
                     break;
+                }
+                if (hiddenWaves.Contains(id) && !sdf->SignalById(id)) {
+                    removed.insert(action);
+                    hiddenWaves.Remove(id);
+                    break;
+                }
             }
-            if (removed)
-                break;
         }
-        if (!removed)
+        if (removed.isEmpty())
             return 0;
+        actions.RemoveActions(removed);
         if (changed)
             *changed = true;
     }

@@ -47,21 +47,33 @@ QString SdfNameOf(SdfIntf& sdf, quint32 signalId, const QString& fallback)
     return name;
 }
 
-// A one-bit member wave of the bus for the signal id, named name[bit]; its
-// database name is the one the database gives the bus's bit (bus[index]).
-WaveCfg* NewMemberWave(WavesCfg& cfg, SdfIntf& sdf, WaveCfg* bus, quint32 signalId, int bit, int index)
+// The one-bit member waves of the bus, one for each signal id, ids[i]
+// driving the bus's bit i in the database: named name[bit(i)], with the
+// database's name of the signal (else bus[i]). Hidden waves of those signals
+// go. The names are read under one lock and the hidden waves looked up in
+// one pass: a bus of thousands of bits in a list of a million rows.
+QVector<WaveCfg*> NewMemberWaves(WavesCfg& cfg, SdfIntf& sdf, WaveCfg* bus, const QVector<quint32>& ids,
+                                 const std::function<int(int)>& bit)
 {
-    cfg.HiddenWaves().Remove(signalId);
-    auto* member = new WaveCfg(&cfg.Shared());
-    member->SetType(CfgObject::Wave);
-    member->SetId(member->NextId());
-    member->SetSignalId(signalId);
-    member->SetLevel(bus->Level() + 1);
-    member->SetWidth(1);
-    member->SetName(QStringLiteral("%1[%2]").arg(bus->Name()).arg(bit));
-    member->SetSdfName(SdfNameOf(sdf, signalId, QStringLiteral("%1[%2]").arg(bus->SdfName()).arg(index)));
-    member->SetParent(bus);
-    return member;
+    qDeleteAll(cfg.HiddenWaves().TakeMany(ids));
+    QVector<WaveCfg*> members;
+    members.reserve(ids.size());
+    sdf.Lock(false);
+    for (int i = 0; i < ids.size(); ++i) {
+        auto* member = new WaveCfg(&cfg.Shared());
+        member->SetType(CfgObject::Wave);
+        member->SetId(member->NextId());
+        member->SetSignalId(ids[i]);
+        member->SetLevel(bus->Level() + 1);
+        member->SetWidth(1);
+        member->SetName(QStringLiteral("%1[%2]").arg(bus->Name()).arg(bit(i)));
+        const SdfSignal* signal = sdf.SignalById(ids[i]);
+        member->SetSdfName(signal ? signal->name : QStringLiteral("%1[%2]").arg(bus->SdfName()).arg(i));
+        member->SetParent(bus);
+        members.append(member);
+    }
+    sdf.Unlock();
+    return members;
 }
 
 }  // namespace
@@ -446,14 +458,17 @@ void WaveEditor::ExpandBus(WaveCfg* bus)
             if (bus->Children().size() == ids.size())
                 return true;
             const QList<CfgObject*> old = bus->Children();
-            for (const CfgObject* child : old)
-                delete bus->TakeById(child->Id());
+            qDeleteAll(bus->TakeObjects(QVector<CfgObject*>(old.begin(), old.end())));
             const int count = ids.size();
-            for (int i = 0; i < count; ++i) {
-                const int bit = bus->SwappedBus() ? count - 1 - i : i;
-                // Each at the top: the highest bit ends up first.
-                bus->InsertChild(0, NewMemberWave(cfg, *sdf, bus, ids[i], bit, i));
-            }
+            const bool swapped = bus->SwappedBus();
+            const QVector<WaveCfg*> members =
+                NewMemberWaves(cfg, *sdf, bus, ids, [count, swapped](int i) { return swapped ? count - 1 - i : i; });
+            // The highest bit first.
+            QList<CfgObject*> shown;
+            shown.reserve(count);
+            for (auto it = members.crbegin(); it != members.crend(); ++it)
+                shown.append(*it);
+            bus->PrependChildren(shown, false);
             cfg.UpdateDisplayList();
             cfg.UpdateTextWidths();
             return true;
@@ -491,8 +506,8 @@ void WaveEditor::SplitBus()
             const QVector<quint32> ids = action->TargetIds();
             if (!bus->HasChildren()) {
                 // Bit 0 on top.
-                for (int i = 0; i < ids.size(); ++i)
-                    bus->AddChild(NewMemberWave(cfg, *sdf, bus, ids[i], i, i));
+                for (WaveCfg* member : NewMemberWaves(cfg, *sdf, bus, ids, [](int i) { return i; }))
+                    bus->AddChild(member);
             }
             const QList<CfgObject*>& kids = bus->Children();
             QVector<CfgObject*> members(kids.begin(), kids.end());

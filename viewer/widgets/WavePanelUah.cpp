@@ -80,6 +80,11 @@ void WavePanelUah::Handle(UserAction* action)
     handlerMutex.unlock();
 }
 
+void WavePanelUah::CancelWork()
+{
+    panel->DataBaseState().Sdf().CancelEdits();
+}
+
 void WavePanelUah::WaitIdle()
 {
     LockHandler();

@@ -38,6 +38,8 @@ public:
     ~WavePanelUah() override;
 
     void Handle(UserAction* action) override;
+    // The database's bus edits end (one running is cut off and undone).
+    void CancelWork() override;
 
     // Returns once no action is being handled; this thread's events (user
     // input excluded) are processed meanwhile. Not from within a handler.
