@@ -2,11 +2,13 @@
 // viewer, as a user meets it: one that does not fit is set aside and the
 // status bar says why; one that cannot be read is left and the status bar
 // says so; a database that does not open leaves the tab showing the one it
-// showed, under its name.
+// showed, under its name; a tab closed while its layout is read goes, and
+// the program and the layout stay.
 #include "NerithFixture.h"
 
 #include "viewer/widgets/WavePanel.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QToolButton>
@@ -127,6 +129,29 @@ private Q_SLOTS:
         QCOMPARE(viewer->DataBase(), good);
         QCOMPARE(Rows(viewer), rows);
         QCOMPARE(TabNames(*w.window), QStringList{"good"});
+    }
+
+    // The tab's close button pressed while the tab still reads the layout of
+    // a long list: the read ends, the program goes on with an empty tab in
+    // its place, and the layout stays as it was, byte for byte.
+    void closingTheTabDuringTheLayoutReadKeepsTheProgramAndTheLayout()
+    {
+        const LongLayout big(FreshFolder(QStringLiteral("closeread")) + QStringLiteral("/big.sdf"));
+        QVERIFY(big.made);
+        Window w;
+        QVERIFY(w.started);
+        QVERIFY(w.Config().LoadSdf(big.database).IsEmpty());
+        const qint64 self = QCoreApplication::applicationPid();
+        QVERIFY(ZarTest::WaitFor([&] { return ReadOffset(self, big.cfg) > 0; }, 60000));
+        ads::CDockWidget* tab = TabNamed(*w.window, QStringLiteral("big"));
+        QVERIFY(tab);
+        auto* close = tab->tabWidget()->findChild<QAbstractButton*>();
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(ZarTest::WaitFor([&] { return TabNames(*w.window) == QStringList{"Empty"}; }, 30000));
+        QVERIFY(ZarTest::WaitFor([&] { return ReadOffset(self, big.cfg) < 0; }, 30000));
+        QVERIFY(big.Untouched());
+        QCOMPARE(w.Boxes(), QStringList());
     }
 };
 

@@ -202,6 +202,12 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
 
 Syrinth::~Syrinth()
 {
+    // Nothing of this window reaches its host from here on. The waits below
+    // serve the thread's events, and the host may be going itself (the tab,
+    // the page or the program's window that holds this one): a report still
+    // on its way from the worker, such as the end of a load cut short,
+    // would reach a handler that tears down what is being destroyed.
+    blockSignals(true);
     // A refresh still running must not add rows to columns that go with
     // the window's parent.
     panel->BeginClose();
@@ -267,6 +273,16 @@ UserActionLoadFile* CountedLoad(const QString& filePath, const std::shared_ptr<s
 }
 
 }  // namespace
+
+void Syrinth::BeginClose()
+{
+    panel->BeginClose();
+}
+
+void Syrinth::CutShortLoad()
+{
+    panel->CutShortLoad();
+}
 
 void Syrinth::QueueLoadSdfFile(const QString& filePath)
 {
