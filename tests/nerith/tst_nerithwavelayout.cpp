@@ -6,10 +6,13 @@
 // the program and the layout stay.
 #include "NerithFixture.h"
 
+#include "viewer/widgets/DrawingWidget.h"
+#include "viewer/widgets/WaveLabelView.h"
 #include "viewer/widgets/WavePanel.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -129,6 +132,52 @@ private Q_SLOTS:
         QCOMPARE(viewer->DataBase(), good);
         QCOMPARE(Rows(viewer), rows);
         QCOMPARE(TabNames(*w.window), QStringList{"good"});
+    }
+
+    // Edits that keep coming (the bus "data" opened and closed with its
+    // expander, click after click, never 5 s apart) still have the layout
+    // written: at the latest the longest time a change may go unwritten
+    // after the first one (shortened here), while the edits go on; once
+    // they stop, the last one is written too.
+    void continuousEditingIsWrittenWhileItGoesOn()
+    {
+        qputenv("ZAR_TEST_LAYOUT_LONGEST_UNWRITTEN_MS", "1000");
+        const auto restore = qScopeGuard([] { qunsetenv("ZAR_TEST_LAYOUT_LONGEST_UNWRITTEN_MS"); });
+        const QString folder = FreshFolder(QStringLiteral("continuous"));
+        const QString database = MakeSdf(folder + QStringLiteral("/run.sdf"));
+        QVERIFY(!database.isEmpty());
+        const QString cfg = SdfIntf::WaveConfigPath(database);
+        Window w;
+        QVERIFY(w.started);
+        QVERIFY(w.Config().LoadSdf(database).IsEmpty());
+        QVERIFY(WaitLoaded(*w.window, 1));
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        auto* panel = viewer->findChild<WavePanel*>();
+        QVERIFY(panel);
+        panel->WaitIdle();
+        const CfgObject* bus = panel->DataBaseState().Cfg().DisplayList().first();
+        QCOMPARE(bus->Name(), QStringLiteral("data"));
+        const QPoint expander(1, bus->VerticalOffset() + int(bus->Height()) / 2);
+        QWidget* names = panel->NameView()->Drawing();
+        QVERIFY(!QFile::exists(cfg));
+        int clicks = 0;
+        while (!QFile::exists(cfg) && clicks < 100) {
+            QTest::mouseClick(names, Qt::LeftButton, Qt::NoModifier, expander);
+            ++clicks;
+            // The next edit well within the 5 s a write waits for.
+            ZarTest::WaitFor([&] { return QFile::exists(cfg); }, 200);
+        }
+        QVERIFY2(QFile::exists(cfg), qPrintable(QStringLiteral("no layout written after %1 clicks").arg(clicks)));
+        QVERIFY(clicks > 1);
+        // One more, and the edits stop: the bus as it is now is the one the
+        // file holds.
+        QTest::mouseClick(names, Qt::LeftButton, Qt::NoModifier, expander);
+        ++clicks;
+        const bool expanded = clicks % 2 == 1;
+        QVERIFY(ZarTest::WaitFor([&] { return Rows(viewer).contains(QStringLiteral("data[0]")) == expanded; }));
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return ReadFile(cfg).contains("<Wave Expanded=\"1\" Name=\"data\"") == expanded; }, 20000));
+        QCOMPARE(w.Boxes(), QStringList());
     }
 
     // The tab's close button pressed while the tab still reads the layout of

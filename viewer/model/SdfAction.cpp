@@ -388,7 +388,7 @@ void SdfActionTree::ReadXml(const QDomElement& element)
     BuildTree(actions);
 }
 
-void SdfActionTree::WriteXml(QDomDocument& document, QDomElement& parent,
+void SdfActionNode::WriteXml(QDomDocument& document, QDomElement& parent,
                              const std::function<bool(const SdfAction*)>& keep) const
 {
     QList<SdfAction*> actions;
