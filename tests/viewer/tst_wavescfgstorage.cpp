@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QXmlStreamWriter>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -28,11 +29,11 @@ class SlowUnit : public FakeRemoteFile
 public:
     ZarRes Write(qint32 handle, const char* data, qint64& count) override
     {
-        writing.release();
+        ++begun;
         go.acquire();
         return FakeRemoteFile::Write(handle, data, count);
     }
-    QSemaphore writing;
+    std::atomic<int> begun{0};
     QSemaphore go;
 };
 
@@ -500,14 +501,14 @@ private Q_SLOTS:
         WaveCfg* wave = AddWave(cfg, &cfg, 2, QStringLiteral("before"));
         unit.go.release();
         cfg.StoreCfgFile(true);
-        QVERIFY(unit.writing.tryAcquire());
+        QCOMPARE(unit.begun.load(), 1);
         QCOMPARE(cfg.WriteCache().WriteCount(), 1);
 
         cfg.WriteCache().SetDelay(1);
         wave->SetName(QStringLiteral("after"));
         cfg.StoreCfgFile(false);
         // The timed write of the edit is inside the unit's write.
-        QVERIFY(ZarTest::WaitFor([&] { return unit.writing.tryAcquire(); }, 10000));
+        QVERIFY(ZarTest::WaitFor([&] { return unit.begun.load() == 2; }, 10000));
         cfg.SetFirstSample(3);
         cfg.SetLastSample(30);
         cfg.StoreCfgGlobals();
