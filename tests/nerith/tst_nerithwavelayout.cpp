@@ -182,7 +182,8 @@ private Q_SLOTS:
 
     // The tab's close button pressed while the tab still reads the layout of
     // a long list: the read ends, the program goes on with an empty tab in
-    // its place, and the layout stays as it was, byte for byte.
+    // its place, the status bar no longer tells of the read, and the layout
+    // stays as it was, byte for byte.
     void closingTheTabDuringTheLayoutReadKeepsTheProgramAndTheLayout()
     {
         const LongLayout big(FreshFolder(QStringLiteral("closeread")) + QStringLiteral("/big.sdf"));
@@ -191,7 +192,14 @@ private Q_SLOTS:
         QVERIFY(w.started);
         QVERIFY(w.Config().LoadSdf(big.database).IsEmpty());
         const qint64 self = QCoreApplication::applicationPid();
-        QVERIFY(ZarTest::WaitFor([&] { return ReadOffset(self, big.cfg) > 0; }, 60000));
+        // The read under way, its progress in the status bar.
+        QStatusBar* bar = w.window->statusBar();
+        QVERIFY(ZarTest::WaitFor(
+            [&] {
+                return ReadOffset(self, big.cfg) > 0 &&
+                       bar->currentMessage().startsWith(QLatin1String("Reading the wave layout of big.sdf: "));
+            },
+            60000));
         ads::CDockWidget* tab = TabNamed(*w.window, QStringLiteral("big"));
         QVERIFY(tab);
         auto* close = tab->tabWidget()->findChild<QAbstractButton*>();
@@ -200,6 +208,8 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor([&] { return TabNames(*w.window) == QStringList{"Empty"}; }, 30000));
         QVERIFY(ZarTest::WaitFor([&] { return ReadOffset(self, big.cfg) < 0; }, 30000));
         QVERIFY(big.Untouched());
+        // The line of the read cut short went with it.
+        QVERIFY2(!bar->currentMessage().contains(QLatin1String("big.sdf")), qPrintable(bar->currentMessage()));
         QCOMPARE(w.Boxes(), QStringList());
     }
 };

@@ -208,6 +208,10 @@ Syrinth::~Syrinth()
     // on its way from the worker, such as the end of a load cut short,
     // would reach a handler that tears down what is being destroyed.
     blockSignals(true);
+    // The line of a load cut short goes from the host's status bar now: the
+    // end of the load that would clear it reaches nobody.
+    if (endStatusLine)
+        endStatusLine();
     // A refresh still running must not add rows to columns that go with
     // the window's parent.
     panel->BeginClose();
@@ -435,7 +439,7 @@ void Syrinth::ShowStatusIn(std::function<QStatusBar*()> statusBar)
         QString before;  // the line it took the place of
     };
     auto load = std::make_shared<LoadLine>();
-    connect(this, &Syrinth::StatusText, this, [load, statusBar](const QString& text) {
+    const auto showLine = [load, statusBar](const QString& text) {
         QStatusBar* bar = statusBar ? statusBar() : nullptr;
         if (!bar)
             return;
@@ -459,5 +463,10 @@ void Syrinth::ShowStatusIn(std::function<QStatusBar*()> statusBar)
                 bar->showMessage(load->before);
         }
         *load = LoadLine();
-    });
+    };
+    connect(this, &Syrinth::StatusText, this, showLine);
+    endStatusLine = [showLine, load] {
+        if (!load->shown.isEmpty())
+            showLine(QString());
+    };
 }

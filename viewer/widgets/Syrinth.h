@@ -146,4 +146,7 @@ private:
     std::unique_ptr<WaveFileImporter> importer;
     // Loads queued and not yet gone; each load action holds it.
     std::shared_ptr<std::atomic<int>> loadsPending = std::make_shared<std::atomic<int>>(0);
+    // Gives the host's status bar back the line a load took the place of
+    // (ShowStatusIn), for a close that cuts the load short.
+    std::function<void()> endStatusLine;
 };
