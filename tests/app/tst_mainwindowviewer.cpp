@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 #include <QToolButton>
 
 class MainWindowViewerTest : public QObject
@@ -110,7 +111,8 @@ private Q_SLOTS:
                 return;
             closer.stop();
             closeAsked = true;
-            window->close();
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle());
         });
 
         QCOMPARE(window->LoadProjectFile(project, false, true, false), 0u);

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -178,6 +180,37 @@ private Q_SLOTS:
         QVERIFY(ZarTest::WaitFor(
             [&] { return ReadFile(cfg).contains("<Wave Expanded=\"1\" Name=\"data\"") == expanded; }, 20000));
         QCOMPARE(w.Boxes(), QStringList());
+    }
+
+    // The window closed (as its title bar's button closes it) while the
+    // viewer's own Load button reads the layout of a long list, on the
+    // window's thread: the read ends at once, nothing of it shows, and the
+    // layout stays as it was.
+    void closingTheWindowDuringALoadFromTheLoadButtonEndsIt()
+    {
+        const LongLayout big(FreshFolder(QStringLiteral("closebutton")) + QStringLiteral("/big.sdf"));
+        QVERIFY(big.made);
+        Window w;
+        QVERIFY(w.started);
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        const qint64 self = QCoreApplication::applicationPid();
+        bool closeAsked = false;
+        QTimer closer;
+        closer.setInterval(1);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (ReadOffset(self, big.cfg) <= 0)
+                return;
+            closer.stop();
+            closeAsked = true;
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                w.window->windowHandle());
+        });
+        closer.start();
+        LoadThroughTheViewer(w, viewer, big.database);
+        QVERIFY(ZarTest::WaitFor([&] { return closeAsked && !viewer->LoadPending() && !w.window->isVisible(); }, 60000));
+        QVERIFY(ZarTest::WaitFor([&] { return ReadOffset(self, big.cfg) < 0; }, 30000));
+        QVERIFY(viewer->DataBase().isEmpty());
+        QVERIFY(big.Untouched());
     }
 
     // The tab's close button pressed while the tab still reads the layout of
