@@ -31,7 +31,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <qpa/qwindowsysteminterface.h>
 #include <QToolButton>
 
@@ -102,15 +101,7 @@ private Q_SLOTS:
         });
         // The window closed as its title bar's button closes it, once the
         // read is under way: on the window's thread, whatever runs there.
-        const qint64 self = QCoreApplication::applicationPid();
-        bool closeAsked = false;
-        QTimer closer;
-        closer.setInterval(1);
-        connect(&closer, &QTimer::timeout, this, [&] {
-            if (ReadOffset(self, big.cfg) <= 0)
-                return;
-            closer.stop();
-            closeAsked = true;
+        WhenLayoutReadUnderWay closer(big.cfg, [&window] {
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                 window->windowHandle());
         });
@@ -122,7 +113,7 @@ private Q_SLOTS:
         Syrinth* viewer = pages->Page(0)->WaveViewer()->Viewer();
         QSignalSpy loaded(viewer, &Syrinth::DataBaseLoaded);
         QSignalSpy shown(viewer, &Syrinth::DataBaseChanged);
-        closer.start();
+        closer.Start();
         if (loadButton) {
             QToolButton* load = nullptr;
             for (QToolButton* button : viewer->findChildren<QToolButton*>())
@@ -131,13 +122,13 @@ private Q_SLOTS:
             QVERIFY(load);
             load->click();
         }
-        QVERIFY2(ZarTest::WaitFor([&] { return closeAsked; }, 60000), "the read was never seen under way");
+        QVERIFY2(ZarTest::WaitFor([&] { return closer.Done(); }, 60000), "the read was never seen under way");
         QVERIFY2(ZarTest::WaitFor([&] { return window->IsShutDown(); }, 60000), "the window did not close");
         window.reset();
         // Cut short: neither shown nor told as a file the viewer refused.
         QCOMPARE(loaded.count(), 0);
         QCOMPARE(shown.count(), 0);
-        QCOMPARE(ReadOffset(self, big.cfg), qint64(-1));
+        QCOMPARE(ReadOffset(QCoreApplication::applicationPid(), big.cfg), qint64(-1));
         QVERIFY(big.Untouched());
         const QStringList dialogs = loadButton ? QStringList{QStringLiteral("QFileDialog")} : QStringList();
         QCOMPARE(watcher.Classes(), dialogs);

@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QStatusBar>
-#include <QTimer>
 #include <qpa/qwindowsysteminterface.h>
 #include <QToolButton>
 
@@ -193,22 +192,16 @@ private Q_SLOTS:
         Window w;
         QVERIFY(w.started);
         Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
-        const qint64 self = QCoreApplication::applicationPid();
-        bool closeAsked = false;
-        QTimer closer;
-        closer.setInterval(1);
-        connect(&closer, &QTimer::timeout, this, [&] {
-            if (ReadOffset(self, big.cfg) <= 0)
-                return;
-            closer.stop();
-            closeAsked = true;
+        WhenLayoutReadUnderWay closer(big.cfg, [&w] {
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                 w.window->windowHandle());
         });
-        closer.start();
+        closer.Start();
         LoadThroughTheViewer(w, viewer, big.database);
-        QVERIFY(ZarTest::WaitFor([&] { return closeAsked && !viewer->LoadPending() && !w.window->isVisible(); }, 60000));
-        QVERIFY(ZarTest::WaitFor([&] { return ReadOffset(self, big.cfg) < 0; }, 30000));
+        QVERIFY(ZarTest::WaitFor([&] { return closer.Done() && !viewer->LoadPending() && !w.window->isVisible(); },
+                                 60000));
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return ReadOffset(QCoreApplication::applicationPid(), big.cfg) < 0; }, 30000));
         QVERIFY(viewer->DataBase().isEmpty());
         QVERIFY(big.Untouched());
     }

@@ -8,9 +8,13 @@
 #include "bench/BenchSupport.h"
 #include "sdf/SdfIntf.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <functional>
 
 // A database of many one-bit signals (/top/m<k>/s<i>, as a SoC dump's are
 // named), and beside it the layout the viewer writes for it, a row for each
@@ -62,3 +66,28 @@ inline qint64 ReadOffset(qint64 pid, const QString& path)
     }
     return -1;
 }
+
+// Does act once this process's read of the layout is seen under way. A timer
+// looks, so it acts also while the window's own thread waits inside a load
+// (an open from the viewer's Load button runs there).
+class WhenLayoutReadUnderWay
+{
+public:
+    WhenLayoutReadUnderWay(const QString& cfg, std::function<void()> act)
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this, cfg, act = std::move(act)] {
+            if (ReadOffset(QCoreApplication::applicationPid(), cfg) <= 0)
+                return;
+            timer.stop();
+            done = true;
+            act();
+        });
+    }
+    void Start() { timer.start(); }
+    bool Done() const { return done; }
+
+private:
+    QTimer timer;
+    bool done = false;
+};

@@ -373,25 +373,15 @@ private Q_SLOTS:
         HSyrinthWrapper* wrapper = start.window->Form().runCapture_widget->SyrinthWrapper();
         QSignalSpy closed(start.window.get(), &Halvern::CloseAccepted);
         // File > Exit once the read is under way; the load's wait serves it.
-        const qint64 self = QCoreApplication::applicationPid();
-        bool exitChosen = false;
-        QTimer exit;
-        exit.setInterval(1);
-        connect(&exit, &QTimer::timeout, this, [&] {
-            if (ReadOffset(self, big.cfg) <= 0)
-                return;
-            exit.stop();
-            exitChosen = true;
-            start.window->Form().action_Exit->trigger();
-        });
-        exit.start();
+        WhenLayoutReadUnderWay exit(big.cfg, [&start] { start.window->Form().action_Exit->trigger(); });
+        exit.Start();
         const ZarRes res = wrapper->LoadLocalWaves(big.database);
-        QVERIFY(exitChosen);
+        QVERIFY(exit.Done());
         QCOMPARE(closed.count(), 1);
         QVERIFY(!start.window->isVisible());
         QCOMPARE(res.Codes(), QList<quint32>({HSyrinthWrapper::ErrLoadWaves}));
         QVERIFY(wrapper->Viewer()->DataBase().isEmpty());
-        QCOMPARE(ReadOffset(self, big.cfg), qint64(-1));
+        QCOMPARE(ReadOffset(QCoreApplication::applicationPid(), big.cfg), qint64(-1));
         QVERIFY(big.Untouched());
     }
 
