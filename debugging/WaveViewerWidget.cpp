@@ -135,6 +135,9 @@ void WaveViewerWidget::ReleaseDataBase(bool clear)
 
 void WaveViewerWidget::CloseDataBase()
 {
+    // The window closes: a load under way ends now rather than once it has
+    // read a million rows, and none queued behind it opens.
+    viewer->BeginClose();
     viewer->Refresh(true, false);
     if (waveViewer)
         waveViewer->SetAvailable(false);

@@ -47,7 +47,8 @@ public:
     // The viewer closes its database; with clear, the record no longer asks
     // for the file to be opened.
     void ReleaseDataBase(bool clear);
-    // At window close.
+    // At window close: a load under way ends at once, and the viewer opens
+    // nothing more.
     void CloseDataBase();
     // Before the unit connection closes: lets go of a database on the unit.
     void PreCloseConnection(bool closingProject);

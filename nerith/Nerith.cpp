@@ -8,6 +8,7 @@
 
 #include "common/ZarMsgBox.h"
 #include "common/ZarStyle.h"
+#include "viewer/widgets/Syrinth.h"
 
 #include <qtadvanceddocking/DockManager.h>
 
@@ -114,6 +115,12 @@ void Nerith::closeEvent(QCloseEvent* event)
     if (!event->isAccepted())
         return;
     NerithSettings::SetWindowGeometry(saveGeometry());
+    // The program ends: a tab still opening a database (from its own Load
+    // button the open runs on this thread, and the event loop ends only
+    // once it returns) ends the open now rather than after its whole
+    // layout.
+    for (Syrinth* viewer : findChildren<Syrinth*>())
+        viewer->BeginClose();
     dockManager->hideManagerAndFloatingWidgets();
     // And the program ends, whatever the window manager makes of the
     // floating windows (under some they count as windows of their own, and

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -143,7 +144,16 @@ ads::CDockWidget* NerithConfig::NewTab(const QString& fileName, Syrinth* viewer,
     dock->setWidget(viewer, ads::CDockWidget::AutoScrollArea);
     dock->setTabToolTip(toolTip);
     dock->setObjectName(QString::number(id));
-    connect(dock, &ads::CDockWidget::closed, this, &NerithConfig::DockClosed);
+    QPointer<ads::CDockWidget> closing(dock);
+    connect(dock, &ads::CDockWidget::closed, this, [this, closing] {
+        // A tab the user closed is deleted later on, and its viewer with it,
+        // as a child among the children of a tab already being torn down;
+        // the viewer's close serves events while it waits for its workers.
+        // It goes now, while the tab around it is whole.
+        if (closing && !IsTab(closing))
+            delete Viewer(closing);
+        DockClosed();
+    });
     viewMenu->addAction(dock->toggleViewAction());
 
     if (area)
@@ -319,7 +329,9 @@ ZarRes NerithConfig::LoadSdf(const QString& fileName)
         viewer, &Syrinth::DataBaseLoaded, this,
         [this, tab, path, report](bool success) {
             disconnect(*report);
-            if (!success && *tab && QFileInfo::exists(path)) {
+            // A tab being removed, or deleted on its close, is no tab to
+            // take away: it is going already.
+            if (!success && *tab && IsTab(*tab) && QFileInfo::exists(path)) {
                 RemoveTab(*tab);
                 DockClosed();
             }
@@ -339,6 +351,13 @@ void NerithConfig::RemoveTab(ads::CDockWidget* dock)
     delete Viewer(dock);
     delete dock;
     rearranging = wasRearranging;
+}
+
+bool NerithConfig::IsTab(const ads::CDockWidget* dock) const
+{
+    // Compared, not used: the dock may be on its way out.
+    const QMap<QString, ads::CDockWidget*> tabs = dockManager->dockWidgetsMap();
+    return std::find(tabs.cbegin(), tabs.cend(), dock) != tabs.cend();
 }
 
 bool NerithConfig::IsSingleEmptyTab() const

@@ -111,8 +111,11 @@ private:
     // others: the user is told once when a second tab shows a database.
     void TellSharedLayout(ads::CDockWidget* tab, const QString& fileName);
     // Takes the tab away with its View-menu entry and its viewer; no empty
-    // tab comes of it.
+    // tab comes of it. The tab leaves the registry before its viewer goes.
     void RemoveTab(ads::CDockWidget* dock);
+    // Whether the dock is a registered tab; one being removed, or closed by
+    // the user (deleted once over), is none.
+    bool IsTab(const ads::CDockWidget* dock) const;
     // Nerith has no log window: a viewer's log lines (the import's, such
     // as how many signals held x/z values) show in the window's status
     // bar, those that come together on one line.

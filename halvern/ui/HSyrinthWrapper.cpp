@@ -107,6 +107,12 @@ void HSyrinthWrapper::ShutDownViewer()
     viewer = nullptr;
 }
 
+void HSyrinthWrapper::BeginClose()
+{
+    if (viewer)
+        viewer->BeginClose();
+}
+
 void HSyrinthWrapper::SetCapture(HCapture* value)
 {
     capture = value;

@@ -47,6 +47,9 @@ public:
     // reaches a widget already tearing down its children crashes. Owners
     // call it before their own teardown; waves cannot be shown afterwards.
     void ShutDownViewer();
+    // The program closes: a load under way ends at once, and the viewer
+    // opens nothing more.
+    void BeginClose();
 
     // The capture engine whose project gives the folder of the merged
     // files and pointer files, and the unit account (HCapture sets it).

@@ -7,6 +7,7 @@
 #include "HOptionsDialog.h"
 #include "HSaveLogFilesDialog.h"
 #include "HSelectUserDialog.h"
+#include "HSyrinthWrapper.h"
 #include "HUiState.h"
 #include "HWelcomeDialog.h"
 
@@ -232,6 +233,11 @@ void Halvern::on_action_Exit_triggered()
         closeCancelled = true;
         return;
     }
+    // The program ends: merged waves still being opened (their layout read
+    // takes seconds for a long list) end now, before the sessions close and
+    // wait for the viewer.
+    if (HSyrinthWrapper* wrapper = Viewer())
+        wrapper->BeginClose();
     PrepareProjectChange(true);
     exitConfirmed = true;
     close();

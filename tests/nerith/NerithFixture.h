@@ -9,6 +9,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/viewer/ScratchFiles.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
+#include "tests/viewer/LongLayout.h"
 
 #include "nerith/Nerith.h"
 #include "nerith/NerithConfig.h"

@@ -3,13 +3,17 @@
 // floating in a window of its own and two tabs on one database, saved by
 // the window, opened by the program and saved from its File menu, opened by
 // a second run and saved again byte for byte; and File > Exit, which ends
-// the program also while a tab floats.
+// the program also while a tab floats, and while a tab still reads the
+// layout of a long list.
 
 #include "NerithFixture.h"
 #include "VirtualDisplay.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <signal.h>
 
 #include <functional>
 
@@ -232,6 +236,43 @@ private Q_SLOTS:
         QCOMPARE(firstRun.left(firstRun.indexOf("<DockState")), tabs);
         QVERIFY2(SaveInTheProgram(project, &why), qPrintable(why));
         QCOMPARE(ReadBytes(project), firstRun);
+    }
+
+    // File > Exit while the tab still reads the layout of a long list: the
+    // program ends by itself, with 0, and the layout stays as it was, byte
+    // for byte.
+    void exitDuringTheLayoutReadEndsTheProgramAndLeavesTheLayout()
+    {
+        const LongLayout big(FreshFolder(QStringLiteral("exitread")) + QStringLiteral("/big.sdf"));
+        QVERIFY(big.made);
+        QProcess nerith;
+        nerith.setProcessEnvironment(display.Environment());
+        nerith.setProcessChannelMode(QProcess::ForwardedChannels);
+        nerith.start(ZarTest::BinaryDir() + QStringLiteral("/bin/Nerith"), {QStringLiteral("--project"), big.database});
+        QVERIFY(nerith.waitForStarted(10000));
+        const auto end = qScopeGuard([&nerith] {
+            if (nerith.state() != QProcess::NotRunning) {
+                ::kill(pid_t(nerith.processId()), SIGCONT);
+                nerith.kill();
+                nerith.waitForFinished(5000);
+            }
+        });
+        const QString window = WaitForWindow(QStringLiteral("Nerith"));
+        QVERIFY(!window.isEmpty());
+        const pid_t pid = pid_t(nerith.processId());
+        QVERIFY(ZarTest::WaitFor([&] { return ReadOffset(pid, big.cfg) > 0; }, 60000));
+        // Held where the read stands while File > Exit is chosen: the program
+        // takes the click and the keys as soon as it goes on, the read still
+        // under way.
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        const bool chosen = FileMenu(window, {QStringLiteral("Up"), QStringLiteral("Return")});
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(chosen);
+        QVERIFY2(ZarTest::WaitFor([&] { return nerith.state() == QProcess::NotRunning; }, 30000),
+                 "Nerith still runs after File > Exit");
+        QCOMPARE(nerith.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(nerith.exitCode(), 0);
+        QVERIFY(big.Untouched());
     }
 };
 

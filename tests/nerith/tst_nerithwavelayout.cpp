@@ -4,7 +4,8 @@
 // says so; a link in the layout's place (planted by another account in a
 // shared folder) is neither read nor written through, and the status bar
 // says so; a database that does not open leaves the tab showing the one it
-// showed, under its name.
+// showed, under its name; a tab closed while its layout is read goes, and
+// the program and the layout stay.
 #include "NerithFixture.h"
 #include "SharedFolder.h"
 
@@ -19,8 +20,10 @@
 #include "viewer/widgets/WavePanel.h"
 #include "viewer/widgets/WaveView.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWindow>
@@ -443,6 +446,110 @@ private Q_SLOTS:
         QCOMPARE(viewer->DataBase(), good);
         QCOMPARE(Rows(viewer), rows);
         QCOMPARE(TabNames(*w.window), QStringList{"good"});
+    }
+
+    // Edits that keep coming (the bus "data" opened and closed with its
+    // expander, click after click, never 5 s apart) still have the layout
+    // written: at the latest the longest time a change may go unwritten
+    // after the first one (shortened here), while the edits go on; once
+    // they stop, the last one is written too.
+    void continuousEditingIsWrittenWhileItGoesOn()
+    {
+        qputenv("ZAR_TEST_LAYOUT_LONGEST_UNWRITTEN_MS", "1000");
+        const auto restore = qScopeGuard([] { qunsetenv("ZAR_TEST_LAYOUT_LONGEST_UNWRITTEN_MS"); });
+        const QString folder = FreshFolder(QStringLiteral("continuous"));
+        const QString database = MakeSdf(folder + QStringLiteral("/run.sdf"));
+        QVERIFY(!database.isEmpty());
+        const QString cfg = SdfIntf::WaveConfigPath(database);
+        Window w;
+        QVERIFY(w.started);
+        QVERIFY(w.Config().LoadSdf(database).IsEmpty());
+        QVERIFY(WaitLoaded(*w.window, 1));
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        auto* panel = viewer->findChild<WavePanel*>();
+        QVERIFY(panel);
+        panel->WaitIdle();
+        const CfgObject* bus = panel->DataBaseState().Cfg().DisplayList().first();
+        QCOMPARE(bus->Name(), QStringLiteral("data"));
+        const QPoint expander(1, bus->VerticalOffset() + int(bus->Height()) / 2);
+        QWidget* names = panel->NameView()->Drawing();
+        QVERIFY(!QFile::exists(cfg));
+        int clicks = 0;
+        while (!QFile::exists(cfg) && clicks < 100) {
+            QTest::mouseClick(names, Qt::LeftButton, Qt::NoModifier, expander);
+            ++clicks;
+            // The next edit well within the 5 s a write waits for.
+            ZarTest::WaitFor([&] { return QFile::exists(cfg); }, 200);
+        }
+        QVERIFY2(QFile::exists(cfg), qPrintable(QStringLiteral("no layout written after %1 clicks").arg(clicks)));
+        QVERIFY(clicks > 1);
+        // One more, and the edits stop: the bus as it is now is the one the
+        // file holds.
+        QTest::mouseClick(names, Qt::LeftButton, Qt::NoModifier, expander);
+        ++clicks;
+        const bool expanded = clicks % 2 == 1;
+        QVERIFY(ZarTest::WaitFor([&] { return Rows(viewer).contains(QStringLiteral("data[0]")) == expanded; }));
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return ReadFile(cfg).contains("<Wave Expanded=\"1\" Name=\"data\"") == expanded; }, 20000));
+        QCOMPARE(w.Boxes(), QStringList());
+    }
+
+    // The window closed (as its title bar's button closes it) while the
+    // viewer's own Load button reads the layout of a long list, on the
+    // window's thread: the read ends at once, nothing of it shows, and the
+    // layout stays as it was.
+    void closingTheWindowDuringALoadFromTheLoadButtonEndsIt()
+    {
+        const LongLayout big(FreshFolder(QStringLiteral("closebutton")) + QStringLiteral("/big.sdf"));
+        QVERIFY(big.made);
+        Window w;
+        QVERIFY(w.started);
+        Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
+        WhenLayoutReadUnderWay closer(big.cfg, [&w] {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                w.window->windowHandle());
+        });
+        closer.Start();
+        LoadThroughTheViewer(w, viewer, big.database);
+        QVERIFY(ZarTest::WaitFor([&] { return closer.Done() && !viewer->LoadPending() && !w.window->isVisible(); },
+                                 60000));
+        QVERIFY(ZarTest::WaitFor(
+            [&] { return ReadOffset(QCoreApplication::applicationPid(), big.cfg) < 0; }, 30000));
+        QVERIFY(viewer->DataBase().isEmpty());
+        QVERIFY(big.Untouched());
+    }
+
+    // The tab's close button pressed while the tab still reads the layout of
+    // a long list: the read ends, the program goes on with an empty tab in
+    // its place, the status bar no longer tells of the read, and the layout
+    // stays as it was, byte for byte.
+    void closingTheTabDuringTheLayoutReadKeepsTheProgramAndTheLayout()
+    {
+        const LongLayout big(FreshFolder(QStringLiteral("closeread")) + QStringLiteral("/big.sdf"));
+        QVERIFY(big.made);
+        Window w;
+        QVERIFY(w.started);
+        QVERIFY(w.Config().LoadSdf(big.database).IsEmpty());
+        const qint64 self = QCoreApplication::applicationPid();
+        // The read under way, its progress in the status bar.
+        QStatusBar* bar = w.window->statusBar();
+        QVERIFY(ZarTest::WaitFor(
+            [&] {
+                return ReadOffset(self, big.cfg) > 0 &&
+                       bar->currentMessage().startsWith(QLatin1String("Reading the wave layout of big.sdf: "));
+            },
+            60000));
+        ads::CDockWidget* tab = TabNamed(*w.window, QStringLiteral("big"));
+        QVERIFY(tab);
+        auto* close = tab->tabWidget()->findChild<QAbstractButton*>();
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(ZarTest::WaitFor([&] { return TabNames(*w.window) == QStringList{"Empty"}; }, 30000));
+        QVERIFY(ZarTest::WaitFor([&] { return ReadOffset(self, big.cfg) < 0; }, 30000));
+        QVERIFY(big.Untouched());
+        // The line of the read cut short went with it.
+        QVERIFY2(!bar->currentMessage().contains(QLatin1String("big.sdf")), qPrintable(bar->currentMessage()));
+        QCOMPARE(w.Boxes(), QStringList());
     }
 };
 

@@ -33,12 +33,13 @@ namespace {
 // A panel with the bus fixture open: data (8 bits), a, b, c, nib (4 bits).
 struct ReopenFixture : PanelFixture
 {
-    ReopenFixture()
+    // The database at that path (the bus fixture unless given).
+    explicit ReopenFixture(const QString& database = NewSdf())
     {
         settings.SetBusSignalOrderShowDialog(false);
         panel.resize(800, 600);
         panel.show();
-        path = NewSdf();
+        path = database;
         Act(ShellActions::LoadFile(path));
         panel.Editor().SetNamePrompt([this](const QString&, const QString&) { return promptAnswer; });
     }
@@ -384,6 +385,47 @@ private Q_SLOTS:
         // check of the next open takes.
         const QString cfgPath = SdfIntf::WaveConfigPath(path);
         QVERIFY(!QFile::exists(cfgPath + QStringLiteral(".bad")));
+        QStringList logged;
+        const QStringList after = Reopened(path, settingsPath, &logged);
+        QCOMPARE(after, before);
+        QCOMPARE(logged, QStringList());
+    }
+
+    // Edits of a long list and zooms, back to back on the action worker,
+    // while the writer writes each change at once: every edit goes through
+    // while a layout is being written, and zooms find rows still to copy.
+    // The program's end then writes the last state, and a new process opens
+    // it as it was.
+    void editsWhileTheLayoutIsWrittenComeBackWhole()
+    {
+        QString path;
+        QString settingsPath;
+        QStringList before;
+        {
+            ReopenFixture f(LongListSdf(5000));
+            QVERIFY(f.panel.DataBaseState().IsOpen());
+            path = f.path;
+            settingsPath = f.settings.fileName();
+            f.Cfg().WriteCache().SetDelay(1);
+            for (CfgObject* object : f.Cfg().DisplayList())
+                object->SetSelected(true);
+            for (int i = 0; i < 40; ++i) {
+                auto* swap = new UserActionWaveReorder(UserActionSource::WaveArea, UserActionType::ReorderWaves,
+                                                       UserActionThread::Gui);
+                swap->swap = true;
+                f.queue->Add(swap);
+                auto* zoom = new UserActionZoom(UserActionSource::WaveArea, UserActionType::VisibleRange);
+                zoom->firstSample = quint64(i % 7);
+                zoom->lastSample = quint64(40 + i % 11);
+                zoom->notFromScrollBar = true;
+                f.queue->Add(zoom);
+            }
+            // Eighty actions over a long list: long on a slow machine.
+            QVERIFY(ZarTest::WaitFor([&] { return f.Settle(); }, 300000));
+            QVERIFY(f.Cfg().WriteCache().WriteCount() > 0);
+            before = LayoutLines(f.Cfg());
+        }
+        QVERIFY(!QFile::exists(SdfIntf::WaveConfigPath(path) + QStringLiteral(".bad")));
         QStringList logged;
         const QStringList after = Reopened(path, settingsPath, &logged);
         QCOMPARE(after, before);

@@ -11,13 +11,31 @@
 #include "viewer/model/WavesCfgRead.h"
 #include "viewer/model/WavesCfgWriteCache.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <QXmlStreamWriter>
 
+#include <atomic>
 #include <memory>
 
 namespace {
+
+// The unit's file operations on a slow link: a write waits until let go,
+// and tells when one has begun.
+class SlowUnit : public FakeRemoteFile
+{
+public:
+    ZarRes Write(qint32 handle, const char* data, qint64& count) override
+    {
+        ++begun;
+        go.acquire();
+        return FakeRemoteFile::Write(handle, data, count);
+    }
+    std::atomic<int> begun{0};
+    QSemaphore go;
+};
 
 QStringList RowNames(const WavesCfg& cfg)
 {
@@ -464,6 +482,42 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(rich.cfgPath), QByteArray(RichConfigurationFile));
         // The writer's thread has gone (or goes once over).
         QVERIFY(ZarTest::WaitFor([&] { return cfg.WriteCache().findChildren<QThread*>().isEmpty(); }));
+    }
+
+    // A zoom while the write of an edit is still under way (the unit is
+    // slow): the file written after it holds the edit and the new range,
+    // not the rows of the write before the edit.
+    void aZoomDuringTheWriteOfAnEditKeepsTheEdit()
+    {
+        const QString path = NewSdf();
+        const QString cfgPath = SdfIntf::WaveConfigPath(path);
+        SlowUnit unit;
+        unit.writable = true;
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileRemote(path, &unit)), 0);
+        WavesCfg cfg(&sdf);
+        // Whatever happens, no write waits for ever.
+        const auto letGo = qScopeGuard([&unit] { unit.go.release(1000); });
+        WaveCfg* wave = AddWave(cfg, &cfg, 2, QStringLiteral("before"));
+        unit.go.release();
+        cfg.StoreCfgFile(true);
+        QCOMPARE(unit.begun.load(), 1);
+        QCOMPARE(cfg.WriteCache().WriteCount(), 1);
+
+        cfg.WriteCache().SetDelay(1);
+        wave->SetName(QStringLiteral("after"));
+        cfg.StoreCfgFile(false);
+        // The timed write of the edit is inside the unit's write.
+        QVERIFY(ZarTest::WaitFor([&] { return unit.begun.load() == 2; }, 10000));
+        cfg.SetFirstSample(3);
+        cfg.SetLastSample(30);
+        cfg.StoreCfgGlobals();
+        unit.go.release(1000);
+        QVERIFY(ZarTest::WaitFor([&] { return cfg.WriteCache().WriteCount() >= 2; }, 10000));
+        cfg.FlushPendingWrite();
+        const QByteArray text = ReadFile(cfgPath);
+        QVERIFY2(text.contains("Name=\"after\""), text.constData());
+        QVERIFY2(text.contains("FirstSample=\"3\" LastSample=\"30\""), text.constData());
     }
 
     // ----- reading on open

@@ -479,7 +479,7 @@ void SdfActionTree::AddRead(const QList<SdfAction*>& read)
     BuildTree(actions);
 }
 
-void SdfActionTree::WriteXml(QDomDocument& document, QDomElement& parent,
+void SdfActionNode::WriteXml(QDomDocument& document, QDomElement& parent,
                              const std::function<bool(const SdfAction*)>& keep) const
 {
     QList<SdfAction*> actions;

@@ -168,6 +168,11 @@ public:
     void CollectActions(QList<SdfAction*>& actions) const;
     // The actions of the nodes below that have no children.
     void CollectLeaves(QList<SdfAction*>& actions) const;
+    // An "SdfActionList" element with every action below, when there is
+    // any. keep, when given, picks the actions written; no element when
+    // none is.
+    void WriteXml(QDomDocument& document, QDomElement& parent,
+                  const std::function<bool(const SdfAction*)>& keep = nullptr) const;
     // True at the first node below whose action adopts the given one.
     bool HasEquivalent(SdfAction* other, bool& exact) const;
     // The first node below (pre-order) that produces the id; null when none.
@@ -210,10 +215,6 @@ public:
     void ReadXml(const QDomElement& element);
     // The same for the action records of a file read (CfgFileReader).
     void ReadRecords(const QVector<CfgActionRecord>& records);
-    // An "SdfActionList" element with every action, when there is any.
-    // keep, when given, picks the actions written; no element when none is.
-    void WriteXml(QDomDocument& document, QDomElement& parent,
-                  const std::function<bool(const SdfAction*)>& keep = nullptr) const;
     // Places the actions (taken over) in the tree: producers first, each
     // below the producer of its highest source; actions whose sources
     // cannot be found are deleted.

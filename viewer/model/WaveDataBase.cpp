@@ -131,6 +131,8 @@ QString WaveDataBase::FileName() const
 
 int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
 {
+    // This load runs unless it is cut short, or the viewer closes.
+    const LoadUnderWay underWay(*this);
     // The status line tells of the open and of the read of the layout,
     // which for a long list take seconds; it is cleared once they are over.
     const QString shownName = file ? QFileInfo(file->FileName()).fileName() : QString();
@@ -172,11 +174,11 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
     const bool cfgIsLink = !cfgPath.isEmpty() && QFileInfo(cfgPath).isSymLink();
     std::unique_ptr<WavesCfg::FileRead> preread;
     if (!cfgPath.isEmpty() && !cfgIsLink && QFileInfo::exists(cfgPath)) {
-        preread = std::make_unique<WavesCfg::FileRead>(*cfg, cfgPath, [this] { return cancelLoad.load(); }, progress);
+        preread = std::make_unique<WavesCfg::FileRead>(*cfg, cfgPath, [this] { return LoadStopped(); }, progress);
         readTracker.Start(progress);
     }
     int result = WaveOpenCancelled;
-    if (!cancelLoad) {
+    if (!LoadStopped()) {
         const int opened = sdf.Open(file);
         // A file that did not open (the user may not read it, it is a pipe
         // or a device) is no damaged database: it says why, and is told as
@@ -184,7 +186,7 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
         result = sdf.OpenFailure().isEmpty() ? WaveOpenResult(opened, localSize) : opened;
     }
     if (preread)
-        preread->Opened(result == 0 && !cancelLoad);
+        preread->Opened(result == 0 && !LoadStopped());
     if (result != 0) {
         preread.reset();
         if (!sdf.IsOpen())
@@ -193,7 +195,7 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
     }
     // The viewer closes: the load ends here, and nothing is written.
     auto cancelled = [this] {
-        if (!cancelLoad)
+        if (!LoadStopped())
             return false;
         sdf.Close();
         cfg->Reset(true);
@@ -231,7 +233,33 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
 
 void WaveDataBase::CancelLoad()
 {
-    cancelLoad = true;
+    cancelLoad = LoadsCancelled;
+}
+
+void WaveDataBase::CutShortLoad()
+{
+    int runs = LoadRuns;
+    if (loading)
+        cancelLoad.compare_exchange_strong(runs, LoadCutShort);
+}
+
+WaveDataBase::LoadUnderWay::LoadUnderWay(WaveDataBase& base) : base(base)
+{
+    int cutShort = LoadCutShort;
+    base.cancelLoad.compare_exchange_strong(cutShort, LoadRuns);
+    base.loading = true;
+}
+
+WaveDataBase::LoadUnderWay::~LoadUnderWay()
+{
+    base.loading = false;
+    int cutShort = LoadCutShort;
+    base.cancelLoad.compare_exchange_strong(cutShort, LoadRuns);
+}
+
+bool WaveDataBase::LoadStopped() const
+{
+    return cancelLoad.load() != LoadRuns;
 }
 
 void WaveDataBase::TellCfgFate(const CfgFileFate& fate)
@@ -320,7 +348,7 @@ int WaveDataBase::ReadWavesCfg(std::atomic<quint8>* progress, CfgFileFate* fate,
     connect(&tracker, &WavePanelTrackProgress::UpdateProgress, this, &WaveDataBase::UpdateProgress,
             Qt::DirectConnection);
     tracker.Start(progress);
-    const int result = reader.Read(progress, true, [this] { return cancelLoad.load(); }, preread);
+    const int result = reader.Read(progress, true, [this] { return LoadStopped(); }, preread);
     tracker.Stop();
     if (fate)
         *fate = reader.Fate();

@@ -307,25 +307,26 @@ void WavesCfg::UpdateTextWidths(const QVector<CfgObject*>& rows)
 // ---------------------------------------------------------------------------
 // The file
 
-std::unique_ptr<ZarFile> WavesCfg::OpenCfgFile(qint32* error)
+CfgFileTarget WavesCfg::CfgTarget() const
 {
+    CfgFileTarget target;
     const CfgFile* cfgFile = sdf ? sdf->WaveConfigFile() : nullptr;
-    std::unique_ptr<ZarFile> handle;
     if (dynamic_cast<const CfgFileLocal*>(cfgFile)) {
-        handle = std::make_unique<ZarFileLocal>();
+        target.fileName = cfgFile->FileName();
     } else if (dynamic_cast<const CfgFileRemote*>(cfgFile)) {
         const auto* remote = dynamic_cast<const SdfFileRemote*>(sdf->File());
-        if (remote && remote->Unit())
-            handle = std::make_unique<ZarFileRemote>(remote->Unit());
+        target.remote = true;
+        target.unit = remote ? remote->Unit() : nullptr;
+        target.fileName = cfgFile->FileName();
     }
-    if (!handle) {
-        if (error)
-            *error = -1;
-        return nullptr;
-    }
-    handle->setFileName(cfgFile->FileName());
+    return target;
+}
+
+std::unique_ptr<ZarFile> WavesCfg::OpenCfgFile(qint32* error)
+{
+    std::unique_ptr<ZarFile> handle = CfgTarget().Open();
     if (error)
-        *error = 0;
+        *error = handle ? 0 : -1;
     return handle;
 }
 

@@ -176,6 +176,8 @@ public:
     void FlushPendingWrite();
     // A new, unopened handle on the .cfg file, or null with error -1.
     std::unique_ptr<ZarFile> OpenCfgFile(qint32* error) override;
+    // Where the .cfg file is (invalid without one), as plain values.
+    CfgFileTarget CfgTarget() const;
     // The path of the open database; empty when none is open.
     QString DataBase() const override;
     // Takes the .cfg file as it now stands (a settings bundle replaced it):

@@ -10,10 +10,12 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QMutexLocker>
-#include <QThread>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+
+#include <pthread.h>
 
 namespace {
 
@@ -111,140 +113,206 @@ CfgActionRecord RecordOf(const SdfAction& action)
 
 }  // namespace
 
-WavesCfgWriteCache::WavesCfgWriteCache(QObject* parent) : QObject(parent)
+std::unique_ptr<ZarFile> CfgFileTarget::Open() const
 {
-    timer.setSingleShot(true);
-    timer.setInterval(WriteDelayMs);
-    connect(&timer, &QTimer::timeout, this, &WavesCfgWriteCache::WriteLater);
-    connect(this, &WavesCfgWriteCache::RequestStartTimer, this, &WavesCfgWriteCache::StartTimer);
-    connect(this, &WavesCfgWriteCache::RequestStopTimer, this, &WavesCfgWriteCache::StopTimer);
-    connect(this, &WavesCfgWriteCache::RequestWriteLater, this, &WavesCfgWriteCache::WriteLater);
+    if (!IsValid())
+        return nullptr;
+    std::unique_ptr<ZarFile> handle;
+    if (remote)
+        handle = std::make_unique<ZarFileRemote>(unit);
+    else
+        handle = std::make_unique<ZarFileLocal>();
+    handle->setFileName(fileName);
+    return handle;
+}
+
+namespace {
+
+int LongestUnwrittenMsFromEnvironment()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ZAR_TEST_LAYOUT_LONGEST_UNWRITTEN_MS", &ok);
+    return ok && ms > 0 ? ms : WavesCfgWriteCache::LongestUnwrittenMs;
+}
+
+}  // namespace
+
+WavesCfgWriteCache::Snapshot::Snapshot() = default;
+WavesCfgWriteCache::Snapshot::~Snapshot() = default;
+
+WavesCfgWriteCache::WavesCfgWriteCache(QObject* parent)
+    : QObject(parent), longestUnwrittenMs(LongestUnwrittenMsFromEnvironment())
+{
+    connect(this, &WavesCfgWriteCache::RequestRows, this, &WavesCfgWriteCache::RowsWanted, Qt::QueuedConnection);
 }
 
 WavesCfgWriteCache::~WavesCfgWriteCache()
 {
-    // Whatever is pending is written, also when the request that would have
-    // started the timer is still on its way from another thread; a timed
-    // write still running ends first.
-    WriteThread();
-    QVector<QThread*> running;
+    // Whatever is pending is written (a write still running ends first),
+    // unless its rows are still to be copied: the configuration they would
+    // come from is going (it flushed before it went).
     {
-        QMutexLocker lock(&mutex);
-        running.swap(writers);
+        Lock lock(mutex);
+        changed.wait(lock, [this] { return !writing; });
+        if (pending && !pending->rowsMissing && pending->target.IsValid())
+            WriteTaken(lock);
+        stopping = true;
+        changed.notify_all();
     }
-    for (QThread* writer : qAsConst(running)) {
-        writer->wait();
-        delete writer;
-    }
-    Reset();
+    if (writer.joinable())
+        writer.join();
 }
 
 void WavesCfgWriteCache::SetDelay(int ms)
 {
-    timer.setInterval(ms);
+    Lock lock(mutex);
+    delayMs = ms;
+    if (due)
+        Arm();
 }
 
 bool WavesCfgWriteCache::Pending() const
 {
-    QMutexLocker lock(&mutex);
+    Lock lock(mutex);
     return pending != nullptr;
 }
 
 int WavesCfgWriteCache::WriteCount() const
 {
-    QMutexLocker lock(&mutex);
+    Lock lock(mutex);
     return writes;
+}
+
+bool WavesCfgWriteCache::TimerActive() const
+{
+    Lock lock(mutex);
+    return pending && due;
+}
+
+int WavesCfgWriteCache::RemainingTime() const
+{
+    Lock lock(mutex);
+    if (!pending || !due)
+        return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now()).count();
+    return int(std::max<qint64>(0, left));
+}
+
+void WavesCfgWriteCache::Arm()
+{
+    const Clock::time_point now = Clock::now();
+    if (!unwrittenSince)
+        unwrittenSince = now;
+    due = std::min(now + std::chrono::milliseconds(delayMs),
+                   *unwrittenSince + std::chrono::milliseconds(longestUnwrittenMs));
+    if (!writer.joinable())
+        writer = std::thread([this] { WriterLoop(); });
+    changed.notify_all();
 }
 
 void WavesCfgWriteCache::Store(WavesCfg* root, bool wait)
 {
+    // Taken apart from the cache: the writer goes on meanwhile.
+    std::unique_ptr<Snapshot> fresh;
+    const CfgFileTarget target = root->CfgTarget();
+    if (target.IsValid()) {
+        fresh = std::make_unique<Snapshot>();
+        fresh->target = target;
+        CopyTree(root, *fresh);
+    }
+    std::unique_ptr<Snapshot> replaced;
     {
-        QMutexLocker lock(&mutex);
-        Q_EMIT RequestStopTimer();
-        TakeSnapshot(root);
+        Lock lock(mutex);
+        replaced = std::move(pending);
+        rowsFrom = nullptr;
+        due.reset();
+        if (!fresh)
+            return;
+        fresh->rowsCopy = ++copies;
+        pending = std::move(fresh);
         if (!wait) {
-            Q_EMIT RequestStartTimer();
+            Arm();
             return;
         }
     }
-    WriteThread();
+    replaced.reset();
+    Flush();
 }
 
 void WavesCfgWriteCache::StoreGlobals(WavesCfg* root)
 {
-    QMutexLocker lock(&mutex);
+    std::unique_ptr<Snapshot> replaced;
+    Lock lock(mutex);
+    // The rows last written serve while no newer copy of them was taken
+    // since (one being written now holds changes they lack).
     const bool rowsAtHand =
-        (pending && pending->file) || (!pending && hasKeptRows && keptRevision == root->DisplayRevision());
-    Q_EMIT RequestStopTimer();
+        (pending && pending->target.IsValid()) ||
+        (!pending && hasKeptRows && keptCopy == copies && keptRevision == root->DisplayRevision());
     if (!rowsAtHand) {
         // The rows are copied once the list has stood still for the delay
         // (TakeDeferredRows), not now: a copy of a million rows would hold
         // up the key or the zoom that moved the range.
-        SdfIntf* sdf = root->Sdf();
-        int error = 0;
-        std::unique_ptr<ZarFile> file = sdf && sdf->WaveConfigFile() ? root->OpenCfgFile(&error) : nullptr;
-        pending.reset();
-        if (!file)
+        replaced = std::move(pending);
+        rowsFrom = nullptr;
+        due.reset();
+        const CfgFileTarget target = root->CfgTarget();
+        if (!target.IsValid())
             return;
         pending = std::make_unique<Snapshot>();
-        pending->file = std::move(file);
-        pending->deferredRoot = root;
+        pending->target = target;
+        pending->rowsMissing = true;
+        rowsFrom = root;
         CopyGlobals(root, *pending);
-        Q_EMIT RequestStartTimer();
+        Arm();
         return;
     }
     if (!pending) {
-        SdfIntf* sdf = root->Sdf();
-        int error = 0;
-        std::unique_ptr<ZarFile> file = sdf && sdf->WaveConfigFile() ? root->OpenCfgFile(&error) : nullptr;
-        if (!file)
+        const CfgFileTarget target = root->CfgTarget();
+        if (!target.IsValid())
             return;
         pending = std::make_unique<Snapshot>();
-        pending->file = std::move(file);
+        pending->target = target;
         pending->rowsKept = true;
         pending->keptRows = keptRows;
         pending->rowsCopy = keptCopy;
         pending->displayRevision = keptRevision;
     }
     CopyGlobals(root, *pending);
-    Q_EMIT RequestStartTimer();
+    Arm();
 }
 
 void WavesCfgWriteCache::Flush()
 {
-    WriteThread();
+    Lock lock(mutex);
+    // Writes follow one another in the order their snapshots were taken.
+    changed.wait(lock, [this] { return !writing; });
+    if (!pending || !pending->target.IsValid())
+        return;
+    // Rows not copied yet are copied here, by whoever asks for the write
+    // now (a flush, a close).
+    if (pending->rowsMissing && !TakeDeferredRows())
+        return;
+    WriteTaken(lock);
 }
 
 void WavesCfgWriteCache::Reset()
 {
-    QMutexLocker lock(&mutex);
-    pending.reset();
+    std::unique_ptr<Snapshot> dropped;
+    Lock lock(mutex);
+    dropped = std::move(pending);
+    rowsFrom = nullptr;
+    due.reset();
+    unwrittenSince.reset();
     keptRows.clear();
     hasKeptRows = false;
     // A write still running keeps nothing of what it wrote.
     ++copies;
 }
 
-void WavesCfgWriteCache::TakeSnapshot(WavesCfg* root)
-{
-    pending.reset();
-    SdfIntf* sdf = root->Sdf();
-    if (!sdf || !sdf->WaveConfigFile())
-        return;
-    int error = 0;
-    std::unique_ptr<ZarFile> file = root->OpenCfgFile(&error);
-    if (!file)
-        return;
-    pending = std::make_unique<Snapshot>();
-    pending->file = std::move(file);
-    CopyTree(root, *pending);
-}
-
 QByteArray WavesCfgWriteCache::DocumentOf(WavesCfg* root)
 {
     // Whatever this cache still had to write goes first.
-    WriteThread();
-    QMutexLocker lock(&mutex);
+    Flush();
     Snapshot snapshot;
     CopyTree(root, snapshot);
     return Document(snapshot, nullptr);
@@ -277,10 +345,12 @@ void AppendRecords(const CfgObject* object, std::vector<CfgRecord>& records, con
 void WavesCfgWriteCache::CopyTree(WavesCfg* root, Snapshot& into)
 {
     QMutexLocker treeLock(&root->cfgLock);
-    into.actions = std::make_unique<SdfActionTree>(root->Actions());
+    into.actions = std::make_unique<SdfActionNode>();
+    into.actions->CopyFrom(root->Actions());
     CopyGlobals(root, into);
     into.defaults = std::make_unique<CfgRecordDefaults>(&root->Shared());
     const HiddenWavesCfg& hidden = root->HiddenWaves();
+    into.objects.clear();
     into.objects.reserve(size_t(root->DisplayList().size()));
     for (const CfgObject* object : root->Children()) {
         // A wave that is also hidden is written among the hidden waves only.
@@ -289,12 +359,12 @@ void WavesCfgWriteCache::CopyTree(WavesCfg* root, Snapshot& into)
         AppendRecords(object, into.objects, *into.defaults);
     }
     // A hidden wave is written without the rows inside it.
+    into.hiddenWaves.clear();
     into.hiddenWaves.reserve(size_t(hidden.Count()));
     for (const WaveCfg* wave : hidden.Waves()) {
         into.hiddenWaves.emplace_back();
         wave->FillRecord(into.hiddenWaves.back(), *into.defaults);
     }
-    into.rowsCopy = ++copies;
     into.displayRevision = root->DisplayRevision();
 }
 
@@ -332,7 +402,7 @@ QByteArray WavesCfgWriteCache::Document(const Snapshot& snapshot, QByteArray* ro
     if (snapshot.rowsKept) {
         bytes.append(snapshot.keptRows);
     } else {
-        if (snapshot.actions && !snapshot.actions->IsEmpty()) {
+        if (snapshot.actions && snapshot.actions->ChildCount() > 0) {
             QDomDocument document(QStringLiteral("SdbCfg"));
             QDomElement holder = document.createElement(QStringLiteral("Root"));
             // An action whose waves the file no longer holds as the check
@@ -382,104 +452,128 @@ bool WavesCfgWriteCache::WriteBytes(ZarFile* file, const QByteArray& bytes)
 
 void WavesCfgWriteCache::SetDeferredRowsRequest(std::function<void()> request)
 {
-    QMutexLocker lock(&mutex);
+    Lock lock(mutex);
     deferredRowsRequest = std::move(request);
 }
 
 bool WavesCfgWriteCache::TakeDeferredRows()
 {
-    QMutexLocker lock(&mutex);
-    if (!pending || !pending->deferredRoot)
+    if (!pending || !pending->rowsMissing || !rowsFrom)
         return false;
-    WavesCfg* root = pending->deferredRoot;
-    pending->deferredRoot = nullptr;
-    CopyTree(root, *pending);
+    WavesCfg* root = rowsFrom;
+    rowsFrom = nullptr;
+    // With the global values as they stand now, which are the ones stored
+    // last or newer.
+    Snapshot rows;
+    CopyTree(root, rows);
+    CopyGlobals(root, *pending);
+    pending->actions = std::move(rows.actions);
+    pending->objects = std::move(rows.objects);
+    pending->hiddenWaves = std::move(rows.hiddenWaves);
+    pending->defaults = std::move(rows.defaults);
+    pending->displayRevision = rows.displayRevision;
+    pending->rowsCopy = ++copies;
+    pending->rowsMissing = false;
     return true;
 }
 
 void WavesCfgWriteCache::WriteSoon()
 {
-    if (TakeDeferredRows())
-        Q_EMIT RequestWriteLater();
+    Lock lock(mutex);
+    if (!TakeDeferredRows())
+        return;
+    due = Clock::now();
+    changed.notify_all();
 }
 
-void WavesCfgWriteCache::WriteThread()
+void WavesCfgWriteCache::RowsWanted()
 {
-    QMutexLocker writing(&writeLock);
-    std::unique_ptr<Snapshot> snapshot;
+    std::function<void()> request;
     {
-        QMutexLocker lock(&mutex);
-        if (!pending || !pending->file)
+        Lock lock(mutex);
+        if (!pending || !pending->rowsMissing)
             return;
-        // Rows not copied yet are copied here, by whoever asks for the write
-        // now (a flush, a close).
-        TakeDeferredRows();
-        snapshot = std::move(pending);
+        request = deferredRowsRequest;
+        if (!request) {
+            // Without anyone to ask, here.
+            TakeDeferredRows();
+            due = Clock::now();
+            changed.notify_all();
+            return;
+        }
     }
+    // The owner copies the rows where the list is edited (WriteSoon).
+    request();
+}
+
+void WavesCfgWriteCache::WriterLoop()
+{
+    // Named as its stacks and the tools show it.
+    pthread_setname_np(pthread_self(), "WavesCfgWriter");
+    Lock lock(mutex);
+    while (!stopping) {
+        if (!pending || !due || writing) {
+            changed.wait(lock);
+            continue;
+        }
+        if (Clock::now() < *due) {
+            changed.wait_until(lock, *due);
+            continue;
+        }
+        due.reset();
+        if (pending->rowsMissing) {
+            // Never read here: the cache's thread has them copied where
+            // the list is edited, and the snapshot is due again then.
+            lock.unlock();
+            Q_EMIT RequestRows();
+            lock.lock();
+            continue;
+        }
+        WriteTaken(lock);
+    }
+}
+
+void WavesCfgWriteCache::WriteTaken(Lock& lock)
+{
+    std::unique_ptr<Snapshot> snapshot = std::move(pending);
+    rowsFrom = nullptr;
+    due.reset();
+    unwrittenSince.reset();
+    writing = true;
+    lock.unlock();
     // The configuration and the cache are free meanwhile: a store goes on
-    // into a new snapshot.
+    // into a new snapshot. The handle is this writer's own.
     // A snapshot that reused kept rows has them already: no second copy.
     QByteArray rows;
+    const std::unique_ptr<ZarFile> file = snapshot->target.Open();
     const bool written =
-        WriteBytes(snapshot->file.get(), Document(*snapshot, snapshot->rowsKept ? nullptr : &rows));
-    QMutexLocker lock(&mutex);
+        file && WriteBytes(file.get(), Document(*snapshot, snapshot->rowsKept ? nullptr : &rows));
+    std::unique_ptr<Snapshot> done;
+    lock.lock();
+    writing = false;
+    changed.notify_all();
     if (!written) {
-        // Kept pending without a file (unless a store came meanwhile): the
-        // next store replaces it.
+        // Kept pending without a place to go (unless a store came
+        // meanwhile): the next store replaces it.
         if (!pending) {
-            snapshot->file.reset();
+            snapshot->target = CfgFileTarget();
             pending = std::move(snapshot);
         }
-        return;
-    }
-    ++writes;
-    // The rows' part of what was written serves a later change of the
-    // global values alone, while no newer copy of the rows was taken.
-    if (snapshot->rowsCopy == copies) {
-        keptRows = snapshot->rowsKept ? snapshot->keptRows : rows;
-        keptCopy = snapshot->rowsCopy;
-        keptRevision = snapshot->displayRevision;
-        hasKeptRows = true;
-    }
-}
-
-void WavesCfgWriteCache::WriteLater()
-{
-    QMutexLocker lock(&mutex);
-    if (!pending)
-        return;
-    if (pending->deferredRoot) {
-        // The rows are copied where the list is edited, which then asks for
-        // the write (WriteSoon); without anyone to ask, here.
-        if (deferredRowsRequest) {
-            deferredRowsRequest();
-            return;
+        done = std::move(snapshot);
+    } else {
+        ++writes;
+        // The rows' part of what was written serves a later change of the
+        // global values alone, while no newer copy of the rows was taken.
+        if (snapshot->rowsCopy == copies) {
+            keptRows = snapshot->rowsKept ? snapshot->keptRows : rows;
+            keptCopy = snapshot->rowsCopy;
+            keptRevision = snapshot->displayRevision;
+            hasKeptRows = true;
         }
-        TakeDeferredRows();
+        done = std::move(snapshot);
     }
-    QThread* writer = QThread::create([this] { WriteThread(); });
-    writer->setObjectName(QStringLiteral("WavesCfgWriter"));
-    writer->setParent(this);
-    // Deleted once over, from this thread, unless the destructor waits for
-    // it first.
-    connect(writer, &QThread::finished, this, [this, writer] {
-        {
-            QMutexLocker lock(&mutex);
-            if (!writers.removeOne(writer))
-                return;
-        }
-        delete writer;
-    });
-    writers.append(writer);
-    writer->start();
-}
-
-void WavesCfgWriteCache::StartTimer()
-{
-    timer.start();
-}
-
-void WavesCfgWriteCache::StopTimer()
-{
-    timer.stop();
+    // Deleted by this writer, without the lock.
+    lock.unlock();
+    done.reset();
+    lock.lock();
 }

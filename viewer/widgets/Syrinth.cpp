@@ -202,6 +202,16 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
 
 Syrinth::~Syrinth()
 {
+    // Nothing of this window reaches its host from here on. The waits below
+    // serve the thread's events, and the host may be going itself (the tab,
+    // the page or the program's window that holds this one): a report still
+    // on its way from the worker, such as the end of a load cut short,
+    // would reach a handler that tears down what is being destroyed.
+    blockSignals(true);
+    // The line of a load cut short goes from the host's status bar now: the
+    // end of the load that would clear it reaches nobody.
+    if (endStatusLine)
+        endStatusLine();
     // A refresh still running must not add rows to columns that go with
     // the window's parent.
     panel->BeginClose();
@@ -267,6 +277,16 @@ UserActionLoadFile* CountedLoad(const QString& filePath, const std::shared_ptr<s
 }
 
 }  // namespace
+
+void Syrinth::BeginClose()
+{
+    panel->BeginClose();
+}
+
+void Syrinth::CutShortLoad()
+{
+    panel->CutShortLoad();
+}
 
 void Syrinth::QueueLoadSdfFile(const QString& filePath)
 {
@@ -419,7 +439,7 @@ void Syrinth::ShowStatusIn(std::function<QStatusBar*()> statusBar)
         QString before;  // the line it took the place of
     };
     auto load = std::make_shared<LoadLine>();
-    connect(this, &Syrinth::StatusText, this, [load, statusBar](const QString& text) {
+    const auto showLine = [load, statusBar](const QString& text) {
         QStatusBar* bar = statusBar ? statusBar() : nullptr;
         if (!bar)
             return;
@@ -443,5 +463,10 @@ void Syrinth::ShowStatusIn(std::function<QStatusBar*()> statusBar)
                 bar->showMessage(load->before);
         }
         *load = LoadLine();
-    });
+    };
+    connect(this, &Syrinth::StatusText, this, showLine);
+    endStatusLine = [showLine, load] {
+        if (!load->shown.isEmpty())
+            showLine(QString());
+    };
 }

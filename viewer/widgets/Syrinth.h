@@ -42,10 +42,21 @@ public:
     // settings: the viewer settings the host shares between its viewers (not
     // owned); without them the window keeps a store of its own.
     explicit Syrinth(QWidget* parent = nullptr, SyrinthPersistentSettings* settings = nullptr);
+    // Emits nothing from its start on: a host hears nothing of what the
+    // window's close cuts short.
     ~Syrinth() override;
 
     // Queues the opening of a database; the panel signals DataBaseLoaded.
     void QueueLoadSdfFile(const QString& filePath);
+    // The host is about to delete the window (its close is decided): a load
+    // under way or queued ends at once, and nothing opens any more. The
+    // window's destructor does it too; a host calls it ahead where it waits
+    // for the viewer before that (Refresh).
+    void BeginClose();
+    // The host may close soon, once the work running on its thread returns
+    // (a load from the viewer's Load button runs there): the load under way
+    // ends at once, nothing shown of it; later loads run.
+    void CutShortLoad();
     // Empties the viewer once the panel is idle: with blocking at once on the
     // calling thread, else through the queue.
     void Refresh(bool blocking, bool refresh);
@@ -135,4 +146,7 @@ private:
     std::unique_ptr<WaveFileImporter> importer;
     // Loads queued and not yet gone; each load action holds it.
     std::shared_ptr<std::atomic<int>> loadsPending = std::make_shared<std::atomic<int>>(0);
+    // Gives the host's status bar back the line a load took the place of
+    // (ShowStatusIn), for a close that cuts the load short.
+    std::function<void()> endStatusLine;
 };

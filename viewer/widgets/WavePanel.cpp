@@ -407,6 +407,11 @@ void WavePanel::BeginClose()
     database->CancelLoad();
 }
 
+void WavePanel::CutShortLoad()
+{
+    database->CutShortLoad();
+}
+
 void WavePanel::StopHandling()
 {
     actionHandler->Stop();

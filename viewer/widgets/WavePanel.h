@@ -164,8 +164,12 @@ public:
     // Waits until idle; later actions are dropped.
     void StopHandling();
     // The window closes: what still runs leaves the widgets of the panel's
-    // bars alone. Before the window's own queue is stopped.
+    // bars alone, and a load ends at once. Before the window's own queue is
+    // stopped; again is harmless.
     void BeginClose();
+    // Ends the load under way at once (nothing is shown of it); later loads
+    // run. Any thread.
+    void CutShortLoad();
     // Closes the open database; with refresh, under feature lock
     // UiFeatureCloseFile and followed by a refresh of the columns.
     void CloseFile(bool refresh);

@@ -128,9 +128,13 @@ bool WavePanelUah::Dispatch(UserAction* action)
             auto* load = dynamic_cast<UserActionLoadFile*>(action);
             if (!load)
                 return false;
-            const bool success = panel->OpenFile(load->filePath) == 0;
-            Q_EMIT DataBaseLoaded(success);
-            load->ReportLoaded(success);
+            const qint32 result = panel->OpenFile(load->filePath);
+            // A load cut short because the viewer closes is no refused file:
+            // its host, which may be closing it, hears nothing of it. The
+            // one who waits for this very load is still released.
+            if (result != WavePanel::OpenCancelled)
+                Q_EMIT DataBaseLoaded(result == 0);
+            load->ReportLoaded(result == 0);
             return true;
         }
         case UserActionType::CloseFile:

@@ -55,7 +55,8 @@ public:
     void RetakeAfterLongWork();
 
 Q_SIGNALS:
-    // After a load requested by the host or File > Load.
+    // After a load requested by the host or File > Load; none for a load
+    // that the close of the viewer cut short.
     void DataBaseLoaded(bool success);
 
 private Q_SLOTS:

@@ -18,6 +18,7 @@
 #include "halvern/ui/HSyrinthWrapper.h"
 #include "tests/roads/RoadPictures.h"
 #include "tests/sdf/SdfProducerTestUtil.h"
+#include "tests/viewer/LongLayout.h"
 #include "viewer/model/SyrinthPersistentSettings.h"
 #include "viewer/widgets/DrawingWidget.h"
 #include "viewer/widgets/Syrinth.h"
@@ -356,6 +357,32 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 pixels for the waves").arg(drawing->height())));
         // The waves' own green traces, where the user looks.
         QVERIFY(ZarTest::WaitFor([&] { return RoadPictures::GreenTracePixels(drawing->grab().toImage()) > 50; }));
+    }
+
+    // Exit while the Run Capture page's viewer still reads the layout of a
+    // long merged list, as the capture engine opens it: the read ends at
+    // once rather than after the whole list, nothing of it shows, the window
+    // closes and the layout stays as it was.
+    void exitDuringTheLayoutReadOfTheMergedWavesEndsIt()
+    {
+        const LongLayout big(ZarTest::ScratchDir() + QStringLiteral("/exitread/merged.sdf"));
+        QVERIFY(big.made);
+        Started start({"--start", "Drune"});
+        start.window->show();
+        QVERIFY(ZarTest::WaitFor([&] { return start.window->windowTitle() == "Halvern for Drune"; }));
+        HSyrinthWrapper* wrapper = start.window->Form().runCapture_widget->SyrinthWrapper();
+        QSignalSpy closed(start.window.get(), &Halvern::CloseAccepted);
+        // File > Exit once the read is under way; the load's wait serves it.
+        WhenLayoutReadUnderWay exit(big.cfg, [&start] { start.window->Form().action_Exit->trigger(); });
+        exit.Start();
+        const ZarRes res = wrapper->LoadLocalWaves(big.database);
+        QVERIFY(exit.Done());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!start.window->isVisible());
+        QCOMPARE(res.Codes(), QList<quint32>({HSyrinthWrapper::ErrLoadWaves}));
+        QVERIFY(wrapper->Viewer()->DataBase().isEmpty());
+        QCOMPARE(ReadOffset(QCoreApplication::applicationPid(), big.cfg), qint64(-1));
+        QVERIFY(big.Untouched());
     }
 
     void formNamesAndMenus()
