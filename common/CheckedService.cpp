@@ -6,18 +6,12 @@
 
 #include <google/protobuf/descriptor.h>
 #include <grpc/byte_buffer.h>
-#include <grpc/support/sync.h>
 #include <grpcpp/grpcpp.h>
-#include <grpcpp/impl/server_builder_option.h>
-#include <grpcpp/server_builder.h>
-#include <grpcpp/support/channel_arguments.h>
-#include <grpcpp/version_info.h>
 #include <grpcpp/impl/rpc_service_method.h>
 #include <grpcpp/support/method_handler.h>
 
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QNetworkInterface>
 
 #include <algorithm>
 #include <deque>
@@ -113,82 +107,6 @@ private:
     std::deque<std::string> names;
 };
 
-// gRPC hands every connection a server accepts to the server's socket
-// mutator before it reads from it: the one place where the socket of a
-// connection is known together with the connection. The mutator's form is
-// not among gRPC's installed headers; it is the one of
-// src/core/lib/iomgr/socket_mutator.h, unchanged since gRPC 1.3x (later
-// versions add fields at the end of the information, which is only read).
-static_assert(GRPC_CPP_VERSION_MAJOR == 1 && GRPC_CPP_VERSION_MINOR >= 40,
-              "check the socket mutator's form against this gRPC version");
-enum SocketUse : int { ClientConnectionUse, ServerListenerUse, ServerConnectionUse };
-struct SocketToMutate
-{
-    int fd;
-    SocketUse use;
-};
-struct SocketMutatorTable
-{
-    bool (*mutateFd)(int fd, grpc_socket_mutator* mutator);
-    int (*compare)(grpc_socket_mutator* a, grpc_socket_mutator* b);
-    void (*destroy)(grpc_socket_mutator* mutator);
-    bool (*mutateFd2)(const SocketToMutate* socket, grpc_socket_mutator* mutator);
-};
-struct CallerNotingMutator
-{
-    const SocketMutatorTable* table;
-    gpr_refcount references;
-};
-
-// Never false: gRPC's listener stops accepting for good when a mutator
-// fails on an accepted socket.
-bool NoteNothing(int, grpc_socket_mutator*)
-{
-    return true;
-}
-bool NoteAcceptedSocket(const SocketToMutate* socket, grpc_socket_mutator*)
-{
-    if (socket->use == ServerConnectionUse)
-        TcpSocketTable::NoteAccepted(socket->fd);
-    return true;
-}
-// All noting mutators do the same.
-int CompareNoting(grpc_socket_mutator*, grpc_socket_mutator*)
-{
-    return 0;
-}
-void DestroyNoting(grpc_socket_mutator* mutator)
-{
-    delete reinterpret_cast<CallerNotingMutator*>(mutator);
-}
-const SocketMutatorTable CallerNotingTable = {NoteNothing, CompareNoting, DestroyNoting, NoteAcceptedSocket};
-
-class NoteCallersOption final : public grpc::ServerBuilderOption
-{
-public:
-    void UpdateArguments(grpc::ChannelArguments* arguments) override
-    {
-        auto* mutator = new CallerNotingMutator{&CallerNotingTable, {}};
-        gpr_ref_init(&mutator->references, 1);
-        // The arguments take the one reference over.
-        arguments->SetSocketMutator(reinterpret_cast<grpc_socket_mutator*>(mutator));
-    }
-    void UpdatePlugins(std::vector<std::unique_ptr<grpc::ServerBuilderPlugin>>*) override {}
-};
-
-// Whether the address is one of this machine's (loopback included).
-bool OfThisMachine(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    const QHostAddress plain = isIpv4 ? QHostAddress(ipv4) : address;
-    if (plain.isLoopback())
-        return true;
-    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
-    return std::any_of(own.begin(), own.end(),
-                       [&](const QHostAddress& a) { return a.isEqual(plain, QHostAddress::TolerantConversion); });
-}
-
 // What the calls of one same-user check share: its log and its count of
 // refusals.
 struct SameUserState
@@ -220,11 +138,6 @@ std::unique_ptr<grpc::Service> CheckedService(grpc::Service* service,
                                               const google::protobuf::ServiceDescriptor* descriptor, CallCheck check)
 {
     return std::make_unique<CheckFront>(service, descriptor, check);
-}
-
-void NoteCallers(grpc::ServerBuilder& builder)
-{
-    builder.SetOption(std::make_unique<NoteCallersOption>());
 }
 
 CallCheck CallerUuidCheck(const QUuid& callerUuid)
@@ -262,7 +175,7 @@ CallCheck SameUserCheck(std::function<void(const QString& line)> log, bool other
             why = QStringLiteral("its socket belongs to user %1, not to user %2, who runs this program")
                       .arg(*owner)
                       .arg(state->self);
-        } else if (named && !OfThisMachine(address)) {
+        } else if (named && !TcpSocketTable::OfThisMachine(address)) {
             if (state->otherMachines)
                 return std::string();
             why = QStringLiteral("it comes from another machine");

@@ -24,7 +24,6 @@ class ServiceDescriptor;
 
 namespace grpc {
 class Service;
-class ServerBuilder;
 class ServerContextBase;
 }  // namespace grpc
 
@@ -41,20 +40,13 @@ std::unique_ptr<grpc::Service> CheckedService(grpc::Service* service,
 // as the program that started this one does. A null uuid accepts nobody.
 CallCheck CallerUuidCheck(const QUuid& callerUuid);
 
-// Has the server the builder builds note every connection it accepts, with
-// the user that holds the caller's end of it, before it reads a byte of it
-// (TcpSocketTable::NoteAccepted): what TcpSocketTable::OwnerOfCaller, and so
-// SameUserCheck, answer from. A server without it has no caller of this
-// machine told.
-void NoteCallers(grpc::ServerBuilder& builder);
-
 // The user that holds a caller's socket (its address and port as the server
 // sees them), as TcpSocketTable::OwnerOfCaller tells; tests put another in
 // place.
 using PeerOwnerLookup = std::function<std::optional<uint>(const QHostAddress& address, quint16 port)>;
 
 // Serves the callers whose socket, as the kernel listed it when their
-// connection was accepted (the server's builder had NoteCallers), belongs to
+// connection was accepted (a ZarGuardedServer notes each), belongs to
 // the user this process runs as: a script of the same user needs no token,
 // another account of this machine is refused, and so is a caller whose
 // socket cannot be found though it comes from this machine. A caller from

@@ -1,6 +1,7 @@
 #include "TcpSocketTable.h"
 
 #include <QFile>
+#include <QNetworkInterface>
 #include <QUrl>
 #include <QtEndian>
 
@@ -531,6 +532,18 @@ std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port)
         ++it;
     }
     return owner;
+}
+
+bool OfThisMachine(const QHostAddress& address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    const QHostAddress plain = isIpv4 ? QHostAddress(ipv4) : address;
+    if (plain.isLoopback())
+        return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(),
+                       [&](const QHostAddress& a) { return a.isEqual(plain, QHostAddress::TolerantConversion); });
 }
 
 bool ParseGrpcPeer(const QString& peer, QHostAddress* address, quint16* port)

@@ -110,6 +110,10 @@ void NoteAccepted(int fd);
 // this process). Noted connections that are closed are forgotten.
 std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port);
 
+// Whether the address is one of this machine's (loopback included; an
+// IPv4 address mapped into IPv6 as the IPv4 address).
+bool OfThisMachine(const QHostAddress& address);
+
 // The address and port of a gRPC peer text ("ipv4:127.0.0.1:4711",
 // "ipv6:[::1]:4711", possibly percent-encoded); false for any other form
 // (a Unix socket, an empty text).

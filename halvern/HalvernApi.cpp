@@ -305,33 +305,29 @@ ZarRes HalvernApi::StartServer(quint16 port)
         server->Shutdown();
         server.reset();
     }
-    const QString address =
-        (AllInterfaces() ? QStringLiteral("[::]:%1") : QStringLiteral("127.0.0.1:%1")).arg(port);
-    int bound = 0;
+    // Halvern accepts the API's connections itself, each noted before gRPC
+    // reads it: who calls is told by the connection the call comes on.
+    // Bound without SO_REUSEPORT: a second Halvern on the port does not
+    // start, rather than split the calls with the first.
+    auto started = std::make_unique<ZarGuardedServer>(
+        QStringLiteral("Halvern API"), ConnectionLimits,
+        [this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); });
+    bool bound = started->Listen(AllInterfaces() ? QStringLiteral("::") : QStringLiteral("127.0.0.1"), port);
     grpc::ServerBuilder builder;
-    // Who calls is told by the connection the call comes on.
-    NoteCallers(builder);
-    // gRPC binds with SO_REUSEPORT by default: a second Halvern on the port
-    // would start as well, and the two would split the calls.
-    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-    builder.AddListeningPort(address.toStdString(), grpc::InsecureServerCredentials(), &bound);
     checked = CheckedService(
         service.get(),
         google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(api::HalvernApiGrpc::service_full_name()),
         SameUserCheck([this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); }, AllInterfaces(),
                       peerLookup));
     builder.RegisterService(checked.get());
-    {
+    if (bound) {
         const GrpcLogSilence quiet;
-        server = builder.BuildAndStart();
+        bound = started->Start(builder, HandshakeMs);
     }
-    if (server && bound != 0 && bound == port) {
+    if (bound) {
+        server = std::move(started);
         Q_EMIT Log(QStringLiteral("Halvern API interface started on port %1.").arg(port), ZarLog::Info, false);
     } else {
-        if (server) {
-            server->Shutdown();
-            server.reset();
-        }
         Q_EMIT Log(QStringLiteral("Failed to start the Halvern API interface on port %1.").arg(port), ZarLog::Error,
                    false);
         Q_EMIT CloseApp();

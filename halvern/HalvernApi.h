@@ -9,12 +9,14 @@
 // user Halvern runs as is served: a call whose socket belongs to another
 // account (or whose user cannot be told) is refused with PERMISSION_DENIED
 // and a line of the log; callers of other machines reach it only through
-// "Api/AllInterfaces".
+// "Api/AllInterfaces". Halvern accepts the connections itself
+// (ZarGuardedServer), within ConnectionLimits.
 #pragma once
 
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 #include "common/CheckedService.h"
+#include "common/ZarPortGuard.h"
 
 #include <QObject>
 
@@ -24,7 +26,6 @@ class HAction;
 class HalvernApiService;
 
 namespace grpc {
-class Server;
 class Service;
 }
 
@@ -32,6 +33,13 @@ class HalvernApi : public QObject
 {
     Q_OBJECT
 public:
+    // At most 64 connections at a time, 32 of them from one source (a user
+    // of this machine, or another machine's address); an idle one is closed
+    // for a new one after 5 s without data, one that has not spoken HTTP/2
+    // within HandshakeMs is ended.
+    static constexpr ZarConnectionLimits ConnectionLimits{64, 32, 5000};
+    static constexpr int HandshakeMs = 10000;
+
     explicit HalvernApi(QObject* parent = nullptr);
     ~HalvernApi() override;
 
@@ -58,5 +66,5 @@ private:
     PeerOwnerLookup peerLookup;
     // Stands in front of the service: only this machine's user is served.
     std::unique_ptr<grpc::Service> checked;
-    std::unique_ptr<grpc::Server> server;
+    std::unique_ptr<ZarGuardedServer> server;
 };

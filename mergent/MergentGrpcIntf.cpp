@@ -34,18 +34,24 @@ MergentGrpcIntf::~MergentGrpcIntf()
     StopServer();
 }
 
-std::unique_ptr<grpc::Server> MergentGrpcIntf::Serve(int candidate, int* bound)
+std::unique_ptr<ZarGuardedServer> MergentGrpcIntf::Serve(int candidate, int* bound)
 {
+    *bound = 0;
+    // The tool accepts its connections itself, each noted before gRPC
+    // reads it: who calls is told by the connection the call comes on.
+    // Bound without SO_REUSEPORT, a port that another process serves with
+    // it is taken, not shared.
+    auto started = std::make_unique<ZarGuardedServer>(
+        QStringLiteral("Mergent"), ConnectionLimits,
+        [this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); });
+    if (!started->Listen(listenHost, quint16(candidate)))
+        return nullptr;
+    *bound = candidate;
     grpc::ServerBuilder builder;
-    // Who calls is told by the connection the call comes on.
-    NoteCallers(builder);
-    // Without this, gRPC binds a port that another process serves with
-    // SO_REUSEPORT, and the two split its calls.
-    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-    builder.AddListeningPort(QStringLiteral("%1:%2").arg(listenHost).arg(candidate).toStdString(),
-                             grpc::InsecureServerCredentials(), bound);
     builder.RegisterService(checked.get());
-    return builder.BuildAndStart();
+    if (!started->Start(builder, HandshakeMs))
+        return nullptr;
+    return started;
 }
 
 void MergentGrpcIntf::StopServer()

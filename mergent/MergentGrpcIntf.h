@@ -3,12 +3,15 @@
 // machine and carries the calls' commands (Cmd) to the main window. Only
 // the program that started the tool may call it: every call names the uuid
 // it was handed (CallerUuid), and a caller on this machine must be the user
-// the tool runs as, whose socket the kernel lists as that user's.
+// the tool runs as, whose socket the kernel lists as that user's. The tool
+// accepts the connections itself (ZarGuardedServer), within
+// ConnectionLimits.
 #pragma once
 
 #include "common/CallerUuid.h"
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
+#include "common/ZarPortGuard.h"
 
 #include <QString>
 #include <QUuid>
@@ -20,7 +23,6 @@ class MgCmd;
 class TcpPortPool;
 
 namespace grpc {
-class Server;
 class Service;
 }
 
@@ -35,6 +37,13 @@ public:
     static constexpr const char* CallerUuidKey = CallerUuid::Key;
     // How many ports above a candidate that cannot be bound are tried.
     static constexpr int MaxPortIncrements = 128;
+    // The orchestration program holds a connection or two: at most 32 at
+    // a time, 16 of them from one source (a user of this machine, or
+    // another machine's address); an idle one is closed for a new one after
+    // 5 s without data, one that has not spoken HTTP/2 within HandshakeMs
+    // is ended.
+    static constexpr ZarConnectionLimits ConnectionLimits{32, 16, 5000};
+    static constexpr int HandshakeMs = 10000;
 
     // True when value names the expected uuid (with or without braces); a
     // null expected uuid accepts nobody.
@@ -85,13 +94,13 @@ Q_SIGNALS:
     void Cmd(MgCmd* cmd);
 
 private:
-    std::unique_ptr<grpc::Server> Serve(int candidate, int* bound);
+    std::unique_ptr<ZarGuardedServer> Serve(int candidate, int* bound);
     void StopServer();
 
     std::unique_ptr<MergentGrpcService> service;
     // Stands in front of the service: the caller checks.
     std::unique_ptr<grpc::Service> checked;
-    std::unique_ptr<grpc::Server> server;
+    std::unique_ptr<ZarGuardedServer> server;
     std::unique_ptr<TcpPortPool> pool;
     int port = 0;
     QUuid callerUuid;

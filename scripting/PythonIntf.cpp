@@ -69,24 +69,27 @@ void PythonIntf::SetCallerUuid(const QUuid& uuid)
     callerUuid = uuid;
 }
 
-std::unique_ptr<grpc::Server> PythonIntf::Serve(int port, bool noReusePort, int* bound)
+std::unique_ptr<ZarGuardedServer> PythonIntf::Serve(int port, int* bound)
 {
     *bound = 0;
-    const QStringList hosts = ListenHosts();
-    std::vector<int> ports(size_t(hosts.size()), 0);
+    // The program accepts its connections itself (ZarGuardedServer), each
+    // noted before gRPC reads it: who calls is told by the connection the
+    // call comes on. Its refusals go to the log.
+    auto started = std::make_unique<ZarGuardedServer>(
+        QStringLiteral("Python API"), ConnectionLimits,
+        [this](const QString& line) { Q_EMIT Log(line, ZarLog::Warning, false); });
+    // Every address on one port, or none: a client of one address must not
+    // meet another program on the other. Bound without SO_REUSEPORT, a port
+    // that another process serves with it is taken, not shared.
+    for (const QString& host : ListenHosts())
+        if (!started->Listen(host, quint16(port)))
+            return nullptr;
     grpc::ServerBuilder builder;
-    // Who calls is told by the connection the call comes on.
-    NoteCallers(builder);
     // What a client streams in (a project file) waits in a receive window
     // of a fixed 1 MiB: grown by bandwidth probing, the window let a slow
     // reader on a busy machine hold tens of MiB of a large file in memory.
     builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
     builder.AddChannelArgument(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 1 << 20);
-    if (noReusePort)
-        builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-    for (int i = 0; i < hosts.size(); ++i)
-        builder.AddListeningPort(QStringLiteral("%1:%2").arg(hosts.at(i)).arg(port).toStdString(),
-                                 grpc::InsecureServerCredentials(), &ports[size_t(i)]);
     // No server runs here: the front of an earlier start is free to go.
     CallCheck check;
     if (sameUserOnly)
@@ -104,17 +107,9 @@ std::unique_ptr<grpc::Server> PythonIntf::Serve(int port, bool noReusePort, int*
                                             pythonGrpc::PythonGrpc::service_full_name()),
                                         check);
     builder.RegisterService(checkedService ? checkedService.get() : service);
-    std::unique_ptr<grpc::Server> started = builder.BuildAndStart();
-    if (!started)
-        return started;
-    // Every address on one port, or none: a client of one address must not
-    // meet another program on the other.
-    const bool same = std::all_of(ports.begin(), ports.end(), [&](int p) { return p != 0 && p == ports.front(); });
-    if (!same) {
-        started->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    if (!started->Start(builder, HandshakeMs))
         return nullptr;
-    }
-    *bound = ports.front();
+    *bound = port;
     return started;
 }
 
@@ -147,7 +142,7 @@ ZarRes PythonIntf::StartByPort(int& port)
     for (int p = qMax(port, 1); p <= 0xFFFF; ++p) {
         tried = p;
         int bound = 0;
-        server = Serve(p, true, &bound);
+        server = Serve(p, &bound);
         if (server && bound == p) {
             boundPort = bound;
             port = p;
@@ -186,9 +181,7 @@ ZarRes PythonIntf::StartByUuid(const QUuid& uuid, const QUuid& callerUuid)
         const GrpcLogSilence quiet;
         while (port != -1) {
             int bound = 0;
-            // Without this, gRPC binds a port that another process serves
-            // with SO_REUSEPORT, and the two split its calls.
-            server = Serve(port, true, &bound);
+            server = Serve(port, &bound);
             boundPort = server ? bound : 0;
             if (server)
                 break;

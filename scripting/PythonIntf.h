@@ -7,6 +7,7 @@
 #include "common/ZarLog.h"
 #include "common/ZarRes.h"
 #include "common/CheckedService.h"
+#include "common/ZarPortGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,6 @@ class ScriptCmdHandler;
 class TcpPortPool;
 
 namespace grpc {
-class Server;
 class Service;
 }
 
@@ -30,6 +30,14 @@ class PythonIntf : public QObject
 public:
     // The host mediator of this machine.
     static constexpr quint16 HostMediatorPort = 7000;
+    // The program accepts the API's connections itself (ZarGuardedServer):
+    // at most 64 at a time, 32 of them from one source (a user of this
+    // machine, or another machine's address), an idle one closed for a new
+    // one after 5 s without data; one that has not spoken HTTP/2 within
+    // HandshakeMs is ended. Far below the 1024 descriptors that the Tcl
+    // notifier's select() can watch.
+    static constexpr ZarConnectionLimits ConnectionLimits{64, 32, 5000};
+    static constexpr int HandshakeMs = 10000;
 
     explicit PythonIntf(ScriptCmdHandler* rootContext);
     // Stops and destroys the server first, then the service and the pool.
@@ -98,7 +106,7 @@ Q_SIGNALS:
 private:
     // Builds and starts a server on the port of every listening address;
     // null, with bound 0, unless every address bound that same port.
-    std::unique_ptr<grpc::Server> Serve(int port, bool noReusePort, int* bound);
+    std::unique_ptr<ZarGuardedServer> Serve(int port, int* bound);
     // Shuts a running server down (a new start replaces it).
     void ReplaceServer();
     // The final stop: no command reaches the GUI thread any more.
@@ -114,7 +122,7 @@ private:
     // Stands in front of the service while a caller uuid is set or only
     // the same user is served; rebuilt by every start.
     std::unique_ptr<grpc::Service> checkedService;
-    std::unique_ptr<grpc::Server> server;
+    std::unique_ptr<ZarGuardedServer> server;
     int boundPort = 0;
     TcpPortPool* pool;
     // Empty: the loopback addresses.

@@ -4,6 +4,7 @@
 #include "common/CallerUuid.h"
 #include "common/CheckedService.h"
 #include "common/TcpSocketTable.h"
+#include "common/ZarPortGuard.h"
 
 #include "Mediator.grpc.pb.h"
 
@@ -512,27 +513,23 @@ MediatorStandin::~MediatorStandin()
 bool MediatorStandin::Start(const QString& address, quint16 port, int hostPort)
 {
     Stop();
-    int bound = 0;
-    int boundHost = 0;
-    grpc::ServerBuilder builder;
-    // Each accepted connection's caller is noted as it comes: the check of
-    // who starts programs answers from it.
-    NoteCallers(builder);
-    // A second mediator on the port must fail, not share it.
-    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-    builder.AddListeningPort(QStringLiteral("%1:%2").arg(address).arg(port).toStdString(),
-                             grpc::InsecureServerCredentials(), &bound);
-    if (hostPort >= 0)
-        builder.AddListeningPort(QStringLiteral("%1:%2").arg(address).arg(hostPort).toStdString(),
-                                 grpc::InsecureServerCredentials(), &boundHost);
-    builder.RegisterService(service.get());
-    server = builder.BuildAndStart();
-    if (!server || bound == 0 || (hostPort >= 0 && boundHost == 0)) {
-        if (server)
-            server->Shutdown();
-        server.reset();
+    quint16 bound = 0;
+    quint16 boundHost = 0;
+    // The mediator accepts its connections itself, each noted before gRPC
+    // reads it: the check of who starts programs answers from it. Bound
+    // without SO_REUSEPORT: a second mediator on the port fails rather than
+    // share it.
+    auto started = std::make_unique<ZarGuardedServer>(
+        QStringLiteral("mediator"), ConnectionLimits,
+        [](const QString& line) { qInfo("Stand-in mediator: %s", qPrintable(line)); });
+    if (!started->Listen(address, port, &bound) ||
+        (hostPort >= 0 && !started->Listen(address, quint16(hostPort), &boundHost)))
         return false;
-    }
+    grpc::ServerBuilder builder;
+    builder.RegisterService(service.get());
+    if (!started->Start(builder, HandshakeMs))
+        return false;
+    server = std::move(started);
     boundPort = quint16(bound);
     boundHostPort = quint16(boundHost);
     {

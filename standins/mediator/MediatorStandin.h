@@ -28,6 +28,8 @@
 // parent-death signal, SIGKILL).
 #pragma once
 
+#include "common/ZarPortGuard.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
@@ -47,9 +49,6 @@ class MediatorSpawner;
 class MediatorStandinService;
 class QFile;
 
-namespace grpc {
-class Server;
-}
 
 class MediatorStandin
 {
@@ -126,6 +125,13 @@ public:
     // and when the mediator stops) may take before it is killed.
     void SetEndWaitMs(int ms) { endWaitMs = ms; }
     static constexpr int MaxPrograms = 16;
+    // The mediator accepts its connections itself (ZarGuardedServer), on
+    // both ports together: at most 128 at a time, 32 of them from one
+    // source (a user of this machine, or another machine's address); an
+    // idle one is closed for a new one after 5 s without data, one that has
+    // not spoken HTTP/2 within HandshakeMs is ended.
+    static constexpr ZarConnectionLimits ConnectionLimits{128, 32, 5000};
+    static constexpr int HandshakeMs = 10000;
     static constexpr int DefaultEndWaitMs = 5000;
     static constexpr int DefaultFirstConnectionMs = 120000;
     static constexpr int DefaultIdleEndMs = 10000;
@@ -207,7 +213,7 @@ private:
     std::unique_ptr<MediatorStandinService> service;
     // Forks the programs; ends after Stop ended them.
     std::unique_ptr<MediatorSpawner> spawner;
-    std::unique_ptr<grpc::Server> server;
+    std::unique_ptr<ZarGuardedServer> server;
     quint16 boundPort = 0;
     quint16 boundHostPort = 0;
     QString clientProgram;

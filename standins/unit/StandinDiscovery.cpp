@@ -21,7 +21,7 @@ qint64 DiscoveryNowMs()
 
 }  // namespace
 
-StandinDiscovery::StandinDiscovery(StandinState& state, const StandinConnectionLimits& limits, QObject* parent)
+StandinDiscovery::StandinDiscovery(StandinState& state, const ZarConnectionLimits& limits, QObject* parent)
     : QObject(parent), s(state), limits(limits), server(new QTcpServer(this)), refusals(DiscoveryRefusalWindowMs)
 {
     connect(server, &QTcpServer::newConnection, this, &StandinDiscovery::Accept);
@@ -61,7 +61,7 @@ void StandinDiscovery::Accept()
 {
     LogRefusals(false);
     while (QTcpSocket* socket = server->nextPendingConnection()) {
-        const QString source = StandinConnectionSource(int(socket->socketDescriptor()));
+        const QString source = ZarConnectionSource(int(socket->socketDescriptor()));
         if (open >= limits.total || bySource.value(source) >= limits.perSource) {
             if (refusals.Refused(source, DiscoveryNowMs()))
                 s.Log(QStringLiteral("Refused a discovery connection from %1: %2 open from there, %3 in all.")

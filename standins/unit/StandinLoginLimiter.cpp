@@ -1,10 +1,9 @@
 #include "StandinLoginLimiter.h"
 
-#include "common/TcpSocketTable.h"
+#include "common/ZarPortGuard.h"
 
 #include <QHash>
 #include <QHostAddress>
-#include <QNetworkInterface>
 
 #include <chrono>
 
@@ -151,48 +150,13 @@ QStringList StandinLoginLimiter::DueLines(bool everything)
 
 QString StandinLoginLimiter::ClientAddress(const std::string& peer)
 {
-    QHostAddress address;
-    quint16 port = 0;
-    if (!TcpSocketTable::ParseGrpcPeer(QString::fromStdString(peer), &address, &port))
-        return QString::fromStdString(peer).left(64);
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    if (isIpv4)
-        return QHostAddress(ipv4).toString();
-    Q_IPV6ADDR bytes = address.toIPv6Address();
-    for (int i = 8; i < 16; ++i)
-        bytes[i] = 0;
-    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+    return ZarPeerAddress(peer);
 }
-
-namespace {
-
-// Whether a peer address is one of this machine's own.
-bool LimiterLocalAddress(const QHostAddress& address)
-{
-    if (address.isLoopback())
-        return true;
-    for (const QHostAddress& own : QNetworkInterface::allAddresses())
-        if (own.isEqual(address, QHostAddress::TolerantConversion))
-            return true;
-    return false;
-}
-
-}  // namespace
 
 QString StandinLoginLimiter::Source(const std::string& peer)
 {
-    QHostAddress address;
-    quint16 port = 0;
-    const QString text = QString::fromStdString(peer);
-    if (!TcpSocketTable::ParseGrpcPeer(text, &address, &port) || !LimiterLocalAddress(address))
-        return ClientAddress(peer);
-    // The user of the connection the try came on, as noted when it was
-    // accepted. Every local user may take any loopback address, and one
-    // whose socket could not be found (gone at once, or sharing another's
-    // end) is never counted per address: all such tries count as one.
-    const std::optional<uint> user = TcpSocketTable::OwnerOfCaller(address, port);
-    return user ? QStringLiteral("user %1 on this machine").arg(*user) : QStringLiteral("an unknown user on this machine");
+    // The same sources as the port guard counts connections for.
+    return ZarPeerSource(peer);
 }
 
 QString StandinLoginLimiter::TooSoonText(qint64 waitMs)

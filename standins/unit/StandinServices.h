@@ -169,14 +169,14 @@ private:
 };
 
 // Answers discovery requests on TCP with the unit's identity and cards.
-// Its connections are bounded as the gRPC ports' are (StandinPortGuard.h),
+// Its connections are bounded as the gRPC ports' are (common/ZarPortGuard.h),
 // one past a bound refused at once; an accept that fails (the process short
 // of descriptors) is tried again after a moment.
 class StandinDiscovery : public QObject
 {
     Q_OBJECT
 public:
-    StandinDiscovery(StandinState& state, const StandinConnectionLimits& limits, QObject* parent = nullptr);
+    StandinDiscovery(StandinState& state, const ZarConnectionLimits& limits, QObject* parent = nullptr);
     ~StandinDiscovery() override;
     bool Listen(const QString& address, quint16 port);
     quint16 Port() const;
@@ -186,7 +186,7 @@ private:
     void LogRefusals(bool everything);
 
     StandinState& s;
-    const StandinConnectionLimits limits;
+    const ZarConnectionLimits limits;
     QTcpServer* server;
     QHash<QString, int> bySource;
     int open = 0;

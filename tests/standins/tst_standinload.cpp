@@ -4,6 +4,7 @@
 // bounds are lowered by its configuration so that the test stays small; its
 // memory is read from the system (the process's resident set).
 
+#include "ProcessUsage.h"
 #include "tests/unitclient/StandinFixture.h"
 
 #include "unitclient/DcErrorCodes.h"
@@ -34,18 +35,6 @@ std::shared_ptr<grpc::Channel> LoadChannel(quint16 port)
     args.SetMaxReceiveMessageSize(int(64 * MiB));
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
     return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials(), args);
-}
-
-// The resident memory of a process in bytes, as the system counts it.
-qint64 ResidentBytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
 }
 
 quint32 Login(Stub& stub, const QString& user, const QString& password)
@@ -124,7 +113,7 @@ private Q_SLOTS:
         bytes.clear();
 
         QVERIFY(OthersWork(unit->DmtPort()) >= 0);
-        const qint64 before = ResidentBytes(unit->ProcessId());
+        const qint64 before = ZarTest::ResidentBytesOf(unit->ProcessId());
         QVERIFY(before > 0);
 
         auto greedy = dmtGrpc::DmtGrpc::NewStub(LoadChannel(unit->DmtPort()));
@@ -213,7 +202,7 @@ private Q_SLOTS:
         // what the accepted calls may buffer.
         const qint64 others = OthersWork(unit->DmtPort());
         QVERIFY2(others >= 0, "another client was not served");
-        const qint64 loaded = ResidentBytes(unit->ProcessId());
+        const qint64 loaded = ZarTest::ResidentBytesOf(unit->ProcessId());
         QVERIFY2(loaded - before < 100 * MiB,
                  qPrintable(QStringLiteral("%1 MiB before, %2 MiB with the calls open")
                                 .arg(before / MiB)
@@ -235,11 +224,11 @@ private Q_SLOTS:
         streams.clear();
         // Once the calls ended the memory is given back, and the login may
         // open as many again.
-        QVERIFY2(ZarTest::WaitFor([&] { return ResidentBytes(unit->ProcessId()) - before < 20 * MiB; }, 20000),
+        QVERIFY2(ZarTest::WaitFor([&] { return ZarTest::ResidentBytesOf(unit->ProcessId()) - before < 20 * MiB; }, 20000),
                  qPrintable(QStringLiteral("%1 MiB before, %2 MiB with the calls open, %3 MiB after they ended")
                                 .arg(before / MiB)
                                 .arg(loaded / MiB)
-                                .arg(ResidentBytes(unit->ProcessId()) / MiB)));
+                                .arg(ZarTest::ResidentBytesOf(unit->ProcessId()) / MiB)));
         // (The unit sees a cancel at its next step, a moment later.)
         dmtGrpc::UserRequest who;
         who.set_userid(id);

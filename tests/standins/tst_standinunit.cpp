@@ -4,6 +4,7 @@
 // the test instead of hanging it.
 
 #include "OtherUser.h"
+#include "ProcessUsage.h"
 
 #include "tests/sdf/SdfProducerTestUtil.h"
 #include "tests/unitclient/StandinFixture.h"
@@ -2190,20 +2191,8 @@ private Q_SLOTS:
     }
 };
 
-// The descriptors a process holds, as the system counts them.
-int DescriptorsOf(qint64 pid)
-{
-    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-        .size();
-}
-
-qint64 ResidentBytesOf(qint64 pid)
-{
-    for (const QByteArray& line : ReadLocal(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
+using ZarTest::DescriptorsOf;
+using ZarTest::ResidentBytesOf;
 
 // The unit's answer to a discovery request, or empty bytes.
 QByteArray DiscoveryAnswer(quint16 port)

@@ -13,7 +13,8 @@
 //   hold    keeps the connection until its standard input ends (the last
 //           512 of them: an older one is closed for each new one), the
 //           call written as in reset.
-// A count of 0 goes on until the standard input ends.
+// A count of 0 goes on until the standard input ends, and says how far it
+// got every 1000 connections ("so far <count>").
 // Each socket is bound, when given, to <from> ("127.0.0.1:4711",
 // "127.0.0.1"; "vary": a fresh 127.20.x.y address for every connection)
 // with SO_REUSEADDR, so that it may share an end that another socket holds
@@ -267,6 +268,10 @@ int main(int argc, char** argv)
             continue;
         if (made++ == 0) {
             std::printf("local %d\n", localPort);
+            std::fflush(stdout);
+        }
+        if (count <= 0 && made % 1000 == 0) {
+            std::printf("so far %d\n", made);
             std::fflush(stdout);
         }
         if (how == "answer") {
