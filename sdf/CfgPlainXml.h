@@ -2,17 +2,17 @@
 // plain form the viewer writes: elements with attributes and blanks between
 // them, nothing else. A layout of a million rows is some 50 MB of elements
 // of two attributes each; the general XML reader decodes all of it to
-// UTF-16 and makes strings of every name and value, which took three
-// quarters of the read. Here a value becomes a string only when asked for,
-// and a plain number is read where it lies.
+// UTF-16 and makes strings of every name and value, which took most of the
+// read. Here a value becomes a string only when asked for, and a plain
+// number is read where it lies.
 //
 // Anything the plain form does not hold - a comment, a processing
 // instruction, text, a CDATA section, a document type with declarations,
 // another encoding than UTF-8, a name with a prefix or beyond ASCII, an
 // entity other than the five predefined ones, a tab or line end inside a
-// value, bytes that are no UTF-8 - and any error of the markup ends the
-// read with Other: the file is then read again from its start by the
-// general reader, which judges it as it always has. So the plain reader
+// value, bytes that are no UTF-8 anywhere in what was read - and any error
+// of the markup ends the read with Other: the file is then read again from
+// its start by the general reader, which judges it as it always has. So the plain reader
 // never refuses a file, and never reads one otherwise than the general
 // reader would: it takes a part of what that one takes, and gives the same
 // elements and values for it.
