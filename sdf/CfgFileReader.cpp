@@ -1,5 +1,7 @@
 #include "CfgFileReader.h"
 
+#include "CfgPlainXml.h"
+
 #include "common/RegularFile.h"
 #include "common/XmlNesting.h"
 
@@ -11,11 +13,126 @@
 
 CfgElementSink::~CfgElementSink() = default;
 
+CfgAttributes::~CfgAttributes() = default;
+
+bool CfgAttributes::ParsedUInt(QLatin1String name, quint32* value) const
+{
+    bool ok = false;
+    *value = Text(name).toUInt(&ok);
+    return ok;
+}
+
+namespace {
+
+void CfgEachPart(const QStringRef& list, const std::function<bool(const QStringRef& part)>& part)
+{
+    for (int from = 0;;) {
+        int comma = list.indexOf(QLatin1Char(','), from);
+        if (comma < 0)
+            comma = list.size();
+        if (!part(list.mid(from, comma - from)) || comma == list.size())
+            return;
+        from = comma + 1;
+    }
+}
+
+}  // namespace
+
+void CfgAttributes::Parts(QLatin1String name, const std::function<bool(const QStringRef& part)>& part) const
+{
+    if (!Has(name))
+        return;
+    const QString text = Text(name);
+    CfgEachPart(QStringRef(&text), part);
+}
+
 namespace {
 
 // How many tokens pass between two looks at the stop question and the
 // progress.
 constexpr int CfgTokensPerLook = 4096;
+
+// Beyond what the general reader decodes ahead of the element it gives
+// (8 KiB), with a wide margin.
+constexpr size_t CfgDecodedAhead = 64 * 1024;
+
+template <typename Name>
+CfgTag CfgTagOfName(const Name& name)
+{
+    static const struct
+    {
+        QLatin1String name;
+        CfgTag tag;
+    } tags[] = {{QLatin1String("Wave"), CfgTag::Wave},
+                {QLatin1String("Analog"), CfgTag::Analog},
+                {QLatin1String("SdfAction"), CfgTag::SdfAction},
+                {QLatin1String("Group"), CfgTag::Group},
+                {QLatin1String("Separator"), CfgTag::Separator},
+                {QLatin1String("HiddenWaves"), CfgTag::HiddenWaves},
+                {QLatin1String("Global"), CfgTag::Global},
+                {QLatin1String("SdfActionList"), CfgTag::SdfActionList},
+                {QLatin1String("Root"), CfgTag::Root}};
+    for (const auto& known : tags) {
+        if (name.size() == known.name.size() && name == known.name)
+            return known.tag;
+    }
+    return CfgTag::Other;
+}
+
+// The attributes of an element of the general reader, as the layout's
+// readers have always taken them: the first of a name (qualified), numbers
+// by QStringRef::toUInt and its kin.
+class CfgXmlAttributes : public CfgAttributes
+{
+public:
+    explicit CfgXmlAttributes(const QXmlStreamAttributes& attributes) : attributes(attributes) {}
+    bool Has(QLatin1String name) const override { return Find(name) != nullptr; }
+    QString Text(QLatin1String name) const override
+    {
+        const QXmlStreamAttribute* attribute = Find(name);
+        return attribute ? attribute->value().toString() : QString();
+    }
+    quint32 UInt(QLatin1String name) const override
+    {
+        const QXmlStreamAttribute* attribute = Find(name);
+        return attribute ? attribute->value().toUInt() : 0;
+    }
+    qint32 Int(QLatin1String name) const override
+    {
+        const QXmlStreamAttribute* attribute = Find(name);
+        return attribute ? attribute->value().toInt() : 0;
+    }
+    quint64 UInt64(QLatin1String name) const override
+    {
+        const QXmlStreamAttribute* attribute = Find(name);
+        return attribute ? attribute->value().toULongLong() : 0;
+    }
+    bool ParsedUInt(QLatin1String name, quint32* value) const override
+    {
+        const QXmlStreamAttribute* attribute = Find(name);
+        bool ok = false;
+        *value = attribute ? attribute->value().toUInt(&ok) : 0;
+        return ok;
+    }
+    void Parts(QLatin1String name, const std::function<bool(const QStringRef& part)>& part) const override
+    {
+        if (const QXmlStreamAttribute* attribute = Find(name))
+            CfgEachPart(attribute->value(), part);
+    }
+
+private:
+    const QXmlStreamAttribute* Find(QLatin1String name) const
+    {
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            const QStringRef attributeName = attribute.qualifiedName();
+            if (attributeName.size() == name.size() && attributeName == name)
+                return &attribute;
+        }
+        return nullptr;
+    }
+
+    const QXmlStreamAttributes& attributes;
+};
 
 // Steps to the next token that is not blank text or a comment.
 void NextSignificantToken(QXmlStreamReader& xml)
@@ -25,8 +142,26 @@ void NextSignificantToken(QXmlStreamReader& xml)
     } while (!xml.atEnd() && (xml.isComment() || (xml.isCharacters() && xml.isWhitespace())));
 }
 
+// A part of a list of ids as QStringRef::toUInt reads it; a part of
+// decimal digits alone (nearly all) is read where it lies.
 bool ParseCfgId(const QStringRef& text, quint32& id)
 {
+    const int size = text.size();
+    if (size > 0 && size <= 9) {
+        const QChar* chars = text.constData();
+        quint32 value = 0;
+        int i = 0;
+        for (; i < size; ++i) {
+            const unsigned digit = unsigned(chars[i].unicode()) - '0';
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+        }
+        if (i == size) {
+            id = value;
+            return true;
+        }
+    }
     bool ok = false;
     id = text.toUInt(&ok);
     return ok;
@@ -36,47 +171,40 @@ bool ParseCfgId(const QStringRef& text, quint32& id)
 // part of a list must be a number, an empty part too. Lenient (a read that
 // checks nothing), an empty part is skipped and a part that is no number
 // reads as 0, as the rows' reader of old took them.
-bool ReadCfgIds(const QXmlStreamAttributes& attributes, QLatin1String single, QLatin1String plural,
-                QVector<quint32>& ids, QString& bad, bool lenient)
+bool ReadCfgIds(const CfgAttributes& attributes, QLatin1String single, QLatin1String plural, QVector<quint32>& ids,
+                QString& bad, bool lenient)
 {
-    if (attributes.hasAttribute(single)) {
-        const QStringRef text = attributes.value(single);
+    if (attributes.Has(single)) {
         quint32 id = 0;
-        if (!ParseCfgId(text, id) && !lenient) {
-            bad = text.toString();
+        if (!attributes.ParsedUInt(single, &id) && !lenient) {
+            bad = attributes.Text(single);
             return false;
         }
         ids.append(id);
         return true;
     }
-    if (!attributes.hasAttribute(plural))
-        return true;
-    // Parts taken where they lie, up to the most a bus can have: a list of
-    // megabytes is not split into a list of parts first.
-    const QStringRef list = attributes.value(plural);
-    for (int from = 0;;) {
-        int comma = list.indexOf(QLatin1Char(','), from);
-        if (comma < 0)
-            comma = list.size();
-        const QStringRef part = list.mid(from, comma - from);
+    // Parts taken where they lie, up to the most a bus can have.
+    bool fits = true;
+    attributes.Parts(plural, [&](const QStringRef& part) {
         quint32 id = 0;
         const bool parsed = ParseCfgId(part, id);
         if (!parsed && !lenient) {
             bad = part.toString();
+            fits = false;
             return false;
         }
         if (!parsed)
             id = quint32(part.toInt());
         if (ids.size() == CfgFileReader::MaxActionIds) {
             bad = QStringLiteral("%1 (more than %2 ids)").arg(plural).arg(CfgFileReader::MaxActionIds);
+            fits = false;
             return false;
         }
         if (parsed || !lenient || !part.isEmpty())
             ids.append(id);
-        if (comma == list.size())
-            return true;
-        from = comma + 1;
-    }
+        return true;
+    });
+    return fits;
 }
 
 // A Wave element being read for the check, until its end.
@@ -109,20 +237,23 @@ struct CfgFirstWave
     quint32 width;
 };
 
-// One read of a configuration file: the token scan of the check, with
-// every element handed to the sink as it goes.
+// One read of a configuration file: the check of its elements, with every
+// element handed to the sink as it goes, from either reader of the file.
 class CfgScan
 {
 public:
-    CfgScan(QIODevice& device, const QString& path, bool checked, CfgElementSink* sink,
-            const CfgReadStop& stop, std::atomic<quint8>* progress, QVector<CfgActionRecord>& actions,
-            const CfgSignalCount& signalCount)
-        : xml(&device), device(device), path(path), checked(checked), sink(sink), stop(stop),
-          progress(progress), actions(actions), signalCount(signalCount)
+    CfgScan(const QString& path, bool checked, CfgElementSink* sink, const CfgReadStop& stop,
+            std::atomic<quint8>* progress, QVector<CfgActionRecord>& actions, const CfgSignalCount& signalCount)
+        : path(path), checked(checked), sink(sink), stop(stop), progress(progress), actions(actions),
+          signalCount(signalCount)
     {
     }
 
-    CfgFileReader::Result Run(const CfgSignalSource* signals);
+    // The read of the device from where it stands by the general reader.
+    CfgFileReader::Result ReadXml(QIODevice& device, const CfgSignalSource* signals);
+    // The same by the plain reader; false, with nothing told, when the file
+    // is not in the plain form: ReadXml is then to read it (in a new scan).
+    bool ReadPlain(QIODevice& device, const CfgSignalSource* signals, CfgFileReader::Result& result);
 
 private:
     enum class Mode { Scan, Actions, Wave, Skip };
@@ -133,12 +264,20 @@ private:
         bool opensWave;   // its end ends the innermost open wave
     };
 
-    bool Prologue(QString& error);
-    // false when the read must stop (error set, or cancelled).
-    bool StartElement(QString& error);
+    bool Prologue(QXmlStreamReader& xml, QString& error);
+    // Whether another element fits inside the root's limit of nesting.
+    bool NestingAllows() const { return int(frames.size()) + 2 <= MaxXmlNesting; }
+    // false when the read must stop (error set).
+    bool StartElement(CfgTag tag, const CfgAttributes& attributes, QString& error);
     void EndElement();
-    bool ReadWaveAttributes(const QXmlStreamAttributes& attributes, CfgOpenWave& wave, QString& error);
-    bool ReadAction(const QXmlStreamAttributes& attributes, QString& error);
+    // Now and then while the file is read: false when asked to stop; the
+    // per cent read told (position() of size bytes).
+    template <typename Position>
+    bool Look(const Position& position, qint64 size);
+    // The checks once the whole file is read.
+    CfgFileReader::Result Finish(const CfgSignalSource* signals);
+    bool ReadWaveAttributes(const CfgAttributes& attributes, CfgOpenWave& wave, QString& error);
+    bool ReadAction(const CfgAttributes& attributes, QString& error);
     // Whether the actions met so far stay within the bound of the
     // database's signals (error set when not); with wait, the count of the
     // signals is waited for.
@@ -149,9 +288,8 @@ private:
     void AddFlat(quint32 signalId, quint32 width, const CfgWaveNames& names, bool hidden,
                  const QVector<quint32>& memberIds);
     bool CheckAgainstSdf(const CfgSignalSource& signals, QString& error) const;
+    CfgFileReader::Result Refused(const QString& error) const;
 
-    QXmlStreamReader xml;
-    QIODevice& device;
     const QString path;
     const bool checked;
     CfgElementSink* sink;
@@ -162,6 +300,7 @@ private:
     // The SdfAction elements met, and the database's signals once known.
     qint64 actionsMet = 0;
     qint64 databaseSignals = -1;
+    int tokens = 0;
 
     std::vector<Frame> frames;
     int hiddenLists = 0;
@@ -171,7 +310,15 @@ private:
     QString duplicateError;
 };
 
-bool CfgScan::Prologue(QString& error)
+CfgFileReader::Result CfgScan::Refused(const QString& error) const
+{
+    CfgFileReader::Result result;
+    result.outcome = CfgFileReader::Refused;
+    result.reason = error;
+    return result;
+}
+
+bool CfgScan::Prologue(QXmlStreamReader& xml, QString& error)
 {
     xml.readNext();
     if (xml.atEnd()) {
@@ -208,45 +355,31 @@ bool CfgScan::Prologue(QString& error)
     return true;
 }
 
-bool CfgScan::ReadWaveAttributes(const QXmlStreamAttributes& attributes, CfgOpenWave& wave, QString& error)
+bool CfgScan::ReadWaveAttributes(const CfgAttributes& attributes, CfgOpenWave& wave, QString& error)
 {
-    // One pass over the element's attributes: a million waves each have a
-    // few.
-    const QXmlStreamAttribute* signalId = nullptr;
-    const QXmlStreamAttribute* name = nullptr;
-    const QXmlStreamAttribute* width = nullptr;
-    const QXmlStreamAttribute* sdfName = nullptr;
-    for (const QXmlStreamAttribute& attribute : attributes) {
-        const QStringRef attributeName = attribute.qualifiedName();
-        if (attributeName == QLatin1String("SignalId"))
-            signalId = signalId ? signalId : &attribute;
-        else if (attributeName == QLatin1String("Name"))
-            name = name ? name : &attribute;
-        else if (attributeName == QLatin1String("Width"))
-            width = width ? width : &attribute;
-        else if (attributeName == QLatin1String("SdfName"))
-            sdfName = sdfName ? sdfName : &attribute;
+    if (!attributes.ParsedUInt(QLatin1String("SignalId"), &wave.signalId) && checked &&
+        attributes.Has(QLatin1String("SignalId"))) {
+        error = QStringLiteral("Invalid SignalId '%1' in Wave.").arg(attributes.Text(QLatin1String("SignalId")));
+        return false;
     }
-    if (signalId) {
-        const QStringRef text = signalId->value();
-        if (!ParseCfgId(text, wave.signalId) && checked) {
-            error = QStringLiteral("Invalid SignalId '%1' in Wave.").arg(text.toString());
+    wave.names.name = attributes.Text(QLatin1String("Name"));
+    // An empty Width is one bit.
+    if (attributes.Has(QLatin1String("Width")) && !attributes.ParsedUInt(QLatin1String("Width"), &wave.width)) {
+        const QString widthText = attributes.Text(QLatin1String("Width"));
+        if (widthText.isEmpty()) {
+            wave.width = 1;
+        } else if (checked) {
+            error = QStringLiteral("Invalid Width '%1' in Wave.").arg(widthText);
             return false;
         }
     }
-    if (name)
-        wave.names.name = name->value().toString();
-    const QStringRef widthText = width ? width->value() : QStringRef();
-    if (!widthText.isEmpty() && !ParseCfgId(widthText, wave.width) && checked) {
-        error = QStringLiteral("Invalid Width '%1' in Wave.").arg(widthText.toString());
-        return false;
-    }
-    wave.names.sdfName = sdfName ? sdfName->value().toString() : wave.names.name;
+    wave.names.sdfName =
+        attributes.Has(QLatin1String("SdfName")) ? attributes.Text(QLatin1String("SdfName")) : wave.names.name;
     wave.named = !wave.names.name.isEmpty();
     return true;
 }
 
-bool CfgScan::ReadAction(const QXmlStreamAttributes& attributes, QString& error)
+bool CfgScan::ReadAction(const CfgAttributes& attributes, QString& error)
 {
     CfgActionRecord action;
     QString bad;
@@ -258,8 +391,8 @@ bool CfgScan::ReadAction(const QXmlStreamAttributes& attributes, QString& error)
         error = QStringLiteral("Invalid DstId '%1' in SdfAction.").arg(bad);
         return false;
     }
-    if (attributes.hasAttribute(QLatin1String("Type"))) {
-        const QStringRef type = attributes.value(QLatin1String("Type"));
+    if (attributes.Has(QLatin1String("Type"))) {
+        const QString type = attributes.Text(QLatin1String("Type"));
         if (type == QLatin1String("CreateBus"))
             action.kind = CfgActionRecord::CreateBus;
         else if (type == QLatin1String("ExpandBus"))
@@ -269,7 +402,7 @@ bool CfgScan::ReadAction(const QXmlStreamAttributes& attributes, QString& error)
         else if (type == QLatin1String("SwapBus"))
             action.kind = CfgActionRecord::SwapBus;
         else {
-            error = QStringLiteral("Invalid action '%1' for SdfACtion.").arg(type.toString());
+            error = QStringLiteral("Invalid action '%1' for SdfACtion.").arg(type);
             return false;
         }
     }
@@ -298,20 +431,9 @@ bool CfgScan::ActionsWithinBound(bool wait, QString& error)
     return databaseSignals < 0 || ActionsWithin(databaseSignals, error);
 }
 
-bool CfgScan::StartElement(QString& error)
+bool CfgScan::StartElement(CfgTag tag, const CfgAttributes& attributes, QString& error)
 {
-    // The root element is level 1; the frames hold what lies inside it.
-    if (int(frames.size()) + 2 > MaxXmlNesting) {
-        error = QStringLiteral("File '%1' nests elements more than %2 levels deep (line %3, column %4).")
-                    .arg(path)
-                    .arg(MaxXmlNesting)
-                    .arg(xml.lineNumber())
-                    .arg(xml.columnNumber());
-        return false;
-    }
     const Mode mode = frames.empty() ? Mode::Scan : frames.back().mode;
-    const QStringRef name = xml.name();
-    const QXmlStreamAttributes attributes = xml.attributes();
     Frame frame{mode, false, false};
     const CfgWaveNames* names = nullptr;
     switch (mode) {
@@ -321,15 +443,14 @@ bool CfgScan::StartElement(QString& error)
         // waves, is a wave of its own. An element the format does not know
         // is skipped whole, as the rows' reader skips it: what it holds is
         // no part of the layout.
-        if (name == QLatin1String("SdfActionList")) {
+        if (tag == CfgTag::SdfActionList) {
             frame.mode = Mode::Actions;
-        } else if (name == QLatin1String("HiddenWaves")) {
+        } else if (tag == CfgTag::HiddenWaves) {
             frame.hiddenList = true;
             ++hiddenLists;
-        } else if (name != QLatin1String("Wave") && name != QLatin1String("Group") &&
-                   name != QLatin1String("Global") && name != QLatin1String("Separator")) {
+        } else if (tag != CfgTag::Wave && tag != CfgTag::Group && tag != CfgTag::Global && tag != CfgTag::Separator) {
             frame.mode = Mode::Skip;
-        } else if (name == QLatin1String("Wave")) {
+        } else if (tag == CfgTag::Wave) {
             openWaves.emplace_back();
             CfgOpenWave& wave = openWaves.back();
             wave.hidden = hiddenLists > 0;
@@ -343,11 +464,11 @@ bool CfgScan::StartElement(QString& error)
     case Mode::Actions:
         // The actions of the list; anything else in it is skipped whole.
         // Unchecked, an action whose ids do not read is passed over.
-        if (name == QLatin1String("SdfAction") && checked) {
+        if (tag == CfgTag::SdfAction && checked) {
             ++actionsMet;
             if (!ActionsWithinBound(false, error) || !ReadAction(attributes, error))
                 return false;
-        } else if (name == QLatin1String("SdfAction")) {
+        } else if (tag == CfgTag::SdfAction) {
             QString ignored;
             ReadAction(attributes, ignored);
         }
@@ -356,7 +477,7 @@ bool CfgScan::StartElement(QString& error)
     case Mode::Wave:
         // A Wave inside a Wave is a member of it; the analog settings hold
         // none, and an element the format does not know is skipped whole.
-        if (name == QLatin1String("Wave")) {
+        if (tag == CfgTag::Wave) {
             const bool hidden = openWaves.back().hidden;
             openWaves.emplace_back();
             CfgOpenWave& wave = openWaves.back();
@@ -374,7 +495,7 @@ bool CfgScan::StartElement(QString& error)
     }
     frames.push_back(frame);
     if (sink)
-        sink->Start(name, attributes, names);
+        sink->Start(tag, attributes, names);
     return true;
 }
 
@@ -496,57 +617,34 @@ bool CfgScan::CheckAgainstSdf(const CfgSignalSource& signals, QString& error) co
     return true;
 }
 
-CfgFileReader::Result CfgScan::Run(const CfgSignalSource* signals)
+template <typename Position>
+bool CfgScan::Look(const Position& position, qint64 size)
+{
+    if (++tokens < CfgTokensPerLook)
+        return true;
+    tokens = 0;
+    if (stop && stop())
+        return false;
+    if (progress && size > 0)
+        progress->store(quint8(std::min<qint64>(99, position() * 100 / size)));
+    return true;
+}
+
+CfgFileReader::Result CfgScan::Finish(const CfgSignalSource* signals)
 {
     CfgFileReader::Result result;
     QString error;
-    auto refused = [&result, &error] {
-        result.outcome = CfgFileReader::Refused;
-        result.reason = error;
-        return result;
-    };
-    if (!Prologue(error))
-        return refused();
-    const qint64 size = device.isSequential() ? 0 : device.size();
-    int tokens = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (++tokens == CfgTokensPerLook) {
-            tokens = 0;
-            if (stop && stop()) {
-                result.outcome = CfgFileReader::Cancelled;
-                return result;
-            }
-            if (progress && size > 0)
-                progress->store(quint8(std::min<qint64>(99, device.pos() * 100 / size)));
-        }
-        if (xml.isStartElement()) {
-            if (!StartElement(error))
-                return refused();
-        } else if (xml.isEndElement()) {
-            EndElement();
-        }
-    }
-    if (xml.hasError()) {
-        error = QStringLiteral("File '%1' is not well-formed: %2 (line %3, column %4).")
-                    .arg(path, xml.errorString())
-                    .arg(xml.lineNumber())
-                    .arg(xml.columnNumber());
-        return refused();
-    }
     if (progress)
         progress->store(100);
     if (checked) {
         if (actionsMet > 0 && !ActionsWithinBound(true, error))
-            return refused();
-        if (!duplicateError.isEmpty()) {
-            error = duplicateError;
-            return refused();
-        }
+            return Refused(error);
+        if (!duplicateError.isEmpty())
+            return Refused(duplicateError);
         for (const CfgActionRecord& action : qAsConst(actions)) {
             error = index.ActionRefusal(action);
             if (!error.isEmpty())
-                return refused();
+                return Refused(error);
         }
         for (CfgActionRecord& action : actions) {
             if (action.kind != CfgActionRecord::CreateBus)
@@ -556,10 +654,92 @@ CfgFileReader::Result CfgScan::Run(const CfgSignalSource* signals)
                 action.busName = firsts[size_t(at)].name;
         }
         if (signals && !CheckAgainstSdf(*signals, error))
-            return refused();
+            return Refused(error);
     }
     result.outcome = CfgFileReader::Passed;
     return result;
+}
+
+CfgFileReader::Result CfgScan::ReadXml(QIODevice& device, const CfgSignalSource* signals)
+{
+    QXmlStreamReader xml(&device);
+    QString error;
+    if (!Prologue(xml, error))
+        return Refused(error);
+    const qint64 size = device.isSequential() ? 0 : device.size();
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!Look([&device] { return device.pos(); }, size)) {
+            CfgFileReader::Result result;
+            result.outcome = CfgFileReader::Cancelled;
+            return result;
+        }
+        if (xml.isStartElement()) {
+            // The root element is level 1; the frames hold what lies inside
+            // it.
+            if (!NestingAllows()) {
+                return Refused(QStringLiteral("File '%1' nests elements more than %2 levels deep (line %3, column %4).")
+                                   .arg(path)
+                                   .arg(MaxXmlNesting)
+                                   .arg(xml.lineNumber())
+                                   .arg(xml.columnNumber()));
+            }
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (!StartElement(CfgTagOfName(xml.name()), CfgXmlAttributes(attributes), error))
+                return Refused(error);
+        } else if (xml.isEndElement()) {
+            EndElement();
+        }
+    }
+    if (xml.hasError()) {
+        return Refused(QStringLiteral("File '%1' is not well-formed: %2 (line %3, column %4).")
+                           .arg(path, xml.errorString())
+                           .arg(xml.lineNumber())
+                           .arg(xml.columnNumber()));
+    }
+    return Finish(signals);
+}
+
+bool CfgScan::ReadPlain(QIODevice& device, const CfgSignalSource* signals, CfgFileReader::Result& result)
+{
+    CfgPlainXml xml(device);
+    // The prologue's refusals are the general reader's to give.
+    if (!xml.Prologue())
+        return false;
+    if (checked && (!xml.HasDocumentType() || xml.DocumentTypeName().find("SdbCfg") == std::string::npos ||
+                    xml.Name() != QLatin1String("Root")))
+        return false;
+    const qint64 size = device.size();
+    QString error;
+    for (;;) {
+        const CfgPlainXml::Token token = xml.Next();
+        if (token == CfgPlainXml::Other)
+            return false;
+        if (token == CfgPlainXml::EndDocument)
+            break;
+        if (!Look([&xml] { return xml.Position(); }, size)) {
+            result = CfgFileReader::Result();
+            result.outcome = CfgFileReader::Cancelled;
+            return true;
+        }
+        if (token == CfgPlainXml::StartElement) {
+            // Where the general reader would say the line and column.
+            if (!NestingAllows())
+                return false;
+            if (!StartElement(CfgTagOfName(xml.Name()), xml.Attributes(), error)) {
+                // The general reader would have stopped first at bytes
+                // that are no UTF-8 in the part it decoded already.
+                if (!xml.EncodedAhead(CfgDecodedAhead))
+                    return false;
+                result = Refused(error);
+                return true;
+            }
+        } else {
+            EndElement();
+        }
+    }
+    result = Finish(signals);
+    return true;
 }
 
 }  // namespace
@@ -777,8 +957,26 @@ CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, QIODev
                                           std::atomic<quint8>* progress)
 {
     actions.clear();
-    CfgScan scan(device, path, signals != nullptr, sink, stop, progress, actions, signalCount);
-    return scan.Run(signals);
+    const bool checked = signals != nullptr;
+    // The plain reader first; a file it does not take is read again from
+    // where it began, by the general reader, as if for the first time.
+    if (!device.isSequential()) {
+        const qint64 start = device.pos();
+        Result result;
+        if (CfgScan(path, checked, sink, stop, progress, actions, signalCount).ReadPlain(device, signals, result))
+            return result;
+        actions.clear();
+        if (sink)
+            sink->Restart();
+        if (progress)
+            progress->store(0);
+        if (!device.seek(start)) {
+            result.outcome = Unreadable;
+            result.reason = QStringLiteral("Could not read file '%1': %2").arg(path, device.errorString());
+            return result;
+        }
+    }
+    return CfgScan(path, checked, sink, stop, progress, actions, signalCount).ReadXml(device, signals);
 }
 
 qint64 CfgFileReader::ActionLimit(qint64 signalCount)

@@ -13,7 +13,8 @@
 //
 // The same read can hand every element to a builder (CfgElementSink): the
 // viewer builds its rows while the file is checked, so the file is read
-// once.
+// once. A file in the plain form the viewer writes is read by a reader of
+// its own (CfgPlainXml), any other by the general XML reader.
 #pragma once
 
 #include <QHash>
@@ -27,7 +28,6 @@
 
 class QIODevice;
 class QStringRef;
-class QXmlStreamAttributes;
 
 // One signal of the database as the check sees it.
 struct CfgSignalEntry
@@ -105,6 +105,31 @@ private:
     QHash<quint32, int> sparse;
 };
 
+// The attributes of one element of the .cfg file as its readers take them,
+// whichever way the file was read. Numbers read as the layout's readers
+// have always read them (QString::toUInt and its kin): absent, or no
+// number, gives 0.
+class CfgAttributes
+{
+public:
+    virtual ~CfgAttributes();
+    virtual bool Has(QLatin1String name) const = 0;
+    // Empty when absent.
+    virtual QString Text(QLatin1String name) const = 0;
+    virtual quint32 UInt(QLatin1String name) const = 0;
+    virtual qint32 Int(QLatin1String name) const = 0;
+    virtual quint64 UInt64(QLatin1String name) const = 0;
+    // UInt, and whether the attribute is there and its text a number.
+    virtual bool ParsedUInt(QLatin1String name, quint32* value) const;
+    // The parts of the text between commas, handed to part in order (each
+    // valid during the call) until it returns false; none when absent. A
+    // list of megabytes is not made into a list of parts, nor copied whole.
+    virtual void Parts(QLatin1String name, const std::function<bool(const QStringRef& part)>& part) const;
+};
+
+// The elements of the format, told apart by name; Other for any other.
+enum class CfgTag { Other, Root, Global, HiddenWaves, Wave, Separator, Group, Analog, SdfActionList, SdfAction };
+
 // The names a Wave element gives: its Name, and the database signal's name
 // (its SdfName, else the Name), read once for the check and for the builder.
 struct CfgWaveNames
@@ -119,11 +144,15 @@ class CfgElementSink
 public:
     virtual ~CfgElementSink();
     // Each element inside the root element, in document order: Start with
-    // its name and attributes (names given for a "Wave" element that the
+    // its kind and attributes (names given for a "Wave" element that the
     // check reads as a wave), End once the element and everything inside it
     // has been read.
-    virtual void Start(const QStringRef& name, const QXmlStreamAttributes& attributes, const CfgWaveNames* names) = 0;
+    virtual void Start(CfgTag tag, const CfgAttributes& attributes, const CfgWaveNames* names) = 0;
     virtual void End() = 0;
+    // The read begins again at the start of the file: what was handed over
+    // until now is to be forgotten (a file the plain reader could not take
+    // is read once more by the general one).
+    virtual void Restart() = 0;
 };
 
 class CfgFileReader

@@ -5,7 +5,8 @@
 // read) is refused within seconds with its reason and stays as it is, also
 // when the user then edits the layout; a file that was read and does not
 // fit is set aside once as "<name>.cfg.bad" with its reason; an element the
-// format does not know is skipped whole at each level, and the rest read.
+// format does not know is skipped whole at each level, and the rest read; a
+// file the plain reader hands to the XML reader midway opens as it is.
 #include "ZarTest.h"
 
 #include "ScratchFiles.h"
@@ -301,6 +302,43 @@ private Q_SLOTS:
         QCOMPARE(run.layout, expected.layout);
         QCOMPARE(run.logged, QStringList());
         // Read, not rewritten.
+        QCOMPARE(ReadFile(folder.cfg), bytes);
+    }
+
+    // What the plain reader of the file does not take (a comment, text, a
+    // processing instruction) it hands to the XML reader, which reads the
+    // file again from its start: the rows read so far are dropped, the
+    // layout is the file's, once.
+    void aLayoutHandedOverMidwayOpensAsItIs_data()
+    {
+        QTest::addColumn<QByteArray>("where");
+        QTest::addColumn<QByteArray>("what");
+        QTest::newRow("a comment at the end") << QByteArray("root, last") << QByteArray("<!-- kept for later -->");
+        QTest::newRow("a comment first") << QByteArray("root, first") << QByteArray("<!-- kept for later -->");
+        QTest::newRow("text in a group") << QByteArray("in a group") << QByteArray("some text");
+        QTest::newRow("a processing instruction among the hidden waves")
+            << QByteArray("among the hidden waves") << QByteArray("<?note kept for later?>");
+    }
+    void aLayoutHandedOverMidwayOpensAsItIs()
+    {
+        QFETCH(QByteArray, where);
+        QFETCH(QByteArray, what);
+        OpenFolder plain;
+        QVERIFY(plain.ok);
+        QVERIFY(WriteFile(plain.cfg, RichLayout()));
+        const ViewerRun expected = RunViewer(plain.database, plain.settings);
+        QVERIFY(expected.opened);
+        QVERIFY(expected.layout != DefaultLayout());
+
+        OpenFolder folder;
+        QVERIFY(folder.ok);
+        const QByteArray bytes = RichLayout(where, what);
+        QVERIFY(bytes.contains(what));
+        QVERIFY(WriteFile(folder.cfg, bytes));
+        const ViewerRun run = RunViewer(folder.database, folder.settings);
+        QVERIFY(run.opened);
+        QCOMPARE(run.layout, expected.layout);
+        QCOMPARE(run.logged, QStringList());
         QCOMPARE(ReadFile(folder.cfg), bytes);
     }
 };

@@ -1,6 +1,7 @@
 // Keeping the wave configuration file in step: the write cache's timing,
 // what a snapshot holds, writing on the unit, and the read that
 // reconciles a file with its database and replays its derived signals.
+#include "CfgReadTrace.h"
 #include "FileSizeLimit.h"
 #include "WavesCfgFixture.h"
 
@@ -226,6 +227,31 @@ private Q_SLOTS:
         qt.writeEndDocument();
         ours.EndDocument();
         QCOMPARE(bytes, text.toUtf8());
+    }
+
+    // What the writer writes, names of every kind of character included,
+    // the reader of the plain form takes, and reads as the general XML
+    // reader does.
+    void thePlainReaderTakesWhatTheTextWriterWrites_data() { theTextWriterWritesWhatTheStreamWriterWrites_data(); }
+    void thePlainReaderTakesWhatTheTextWriterWrites()
+    {
+        QFETCH(QString, name);
+        QByteArray bytes;
+        CfgTextWriter writer(bytes);
+        writer.DocumentType(QLatin1String("<!DOCTYPE SdbCfg>"));
+        writer.StartElement(QLatin1String("Root"));
+        writer.StartElement(QLatin1String("Group"));
+        writer.Attribute(QLatin1String("Name"), name);
+        writer.StartElement(QLatin1String("Wave"));
+        writer.Attribute(QLatin1String("Name"), name);
+        writer.Attribute(QLatin1String("SignalId"), quint64(7));
+        writer.EmptyElement(QLatin1String("Wave"));
+        writer.Attribute(QLatin1String("SdfName"), name + name);
+        writer.EndDocument();
+        const CfgReadTrace viewer = ReadCfgTrace(bytes, nullptr, false);
+        QVERIFY(viewer.plain);
+        QCOMPARE(viewer.text, ReadCfgTrace(bytes, nullptr, true).text);
+        QVERIFY(viewer.text.startsWith(QLatin1String("outcome 1 ")));
     }
 
     // Stores within the delay restart it; one write, of the last state.

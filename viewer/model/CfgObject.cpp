@@ -7,7 +7,6 @@
 
 #include <QDomElement>
 #include <QStringList>
-#include <QXmlStreamAttributes>
 
 #include <algorithm>
 
@@ -24,8 +23,6 @@ QString BoolText(bool value)
 }
 
 }  // namespace
-
-CfgAttributes::~CfgAttributes() = default;
 
 bool CfgDomAttributes::Has(QLatin1String name) const
 {
@@ -52,51 +49,13 @@ quint64 CfgDomAttributes::UInt64(QLatin1String name) const
     return element.attribute(name).toULongLong();
 }
 
-const QXmlStreamAttribute* CfgStreamAttributes::Find(QLatin1String name) const
-{
-    // An element has a few attributes, most of another length than the one
-    // asked for: a read of a million rows asks a dozen times each.
-    for (const QXmlStreamAttribute& attribute : attributes) {
-        const QStringRef attributeName = attribute.qualifiedName();
-        if (attributeName.size() == name.size() && attributeName == name)
-            return &attribute;
-    }
-    return nullptr;
-}
-
-bool CfgStreamAttributes::Has(QLatin1String name) const
-{
-    return Find(name) != nullptr;
-}
-
-QString CfgStreamAttributes::Text(QLatin1String name) const
+QString CfgNamedAttributes::Text(QLatin1String name) const
 {
     if (names && name == QLatin1String("Name"))
         return names->name;
-    const QXmlStreamAttribute* attribute = Find(name);
-    if (!attribute)
-        return QString();
     if (names && name == QLatin1String("SdfName"))
-        return names->sdfName;
-    return attribute->value().toString();
-}
-
-quint32 CfgStreamAttributes::UInt(QLatin1String name) const
-{
-    const QXmlStreamAttribute* attribute = Find(name);
-    return attribute ? attribute->value().toUInt() : 0;
-}
-
-qint32 CfgStreamAttributes::Int(QLatin1String name) const
-{
-    const QXmlStreamAttribute* attribute = Find(name);
-    return attribute ? attribute->value().toInt() : 0;
-}
-
-quint64 CfgStreamAttributes::UInt64(QLatin1String name) const
-{
-    const QXmlStreamAttribute* attribute = Find(name);
-    return attribute ? attribute->value().toULongLong() : 0;
+        return attributes.Has(name) ? names->sdfName : QString();
+    return attributes.Text(name);
 }
 
 QVector<CfgObject*> CfgTopMost(const QVector<CfgObject*>& objects, CfgObjectSet* allOut)

@@ -12,6 +12,8 @@
 // defaults (18 pixels, green).
 #pragma once
 
+#include "sdf/CfgFileReader.h"
+
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -25,29 +27,11 @@
 #include <vector>
 
 class QDomElement;
-class QXmlStreamAttribute;
-class QXmlStreamAttributes;
 class CfgTextWriter;
 class SyrinthPersistentSettings;
 struct CfgRecord;
 struct CfgRecordDefaults;
-struct CfgWaveNames;
 class CfgObjectSet;
-
-// The attributes of one element of the .cfg file as the objects read them,
-// from a parsed document or from the file as it is streamed. Numbers read
-// as the tree has always read them: absent, or no number, gives 0.
-class CfgAttributes
-{
-public:
-    virtual ~CfgAttributes();
-    virtual bool Has(QLatin1String name) const = 0;
-    // Empty when absent.
-    virtual QString Text(QLatin1String name) const = 0;
-    virtual quint32 UInt(QLatin1String name) const = 0;
-    virtual qint32 Int(QLatin1String name) const = 0;
-    virtual quint64 UInt64(QLatin1String name) const = 0;
-};
 
 // Those of an element of a parsed document.
 class CfgDomAttributes : public CfgAttributes
@@ -64,26 +48,25 @@ private:
     const QDomElement& element;
 };
 
-// Those of an element of the streamed file. The Name and SdfName of a wave
-// come from names when given: the texts the check read, shared rather than
-// copied once more.
-class CfgStreamAttributes : public CfgAttributes
+// Those of an element of the streamed file, as the reader gives them. The
+// Name and SdfName of a wave come from names when given: the texts the
+// check read, shared rather than made once more.
+class CfgNamedAttributes : public CfgAttributes
 {
 public:
-    CfgStreamAttributes(const QXmlStreamAttributes& attributes, const CfgWaveNames* names)
+    CfgNamedAttributes(const CfgAttributes& attributes, const CfgWaveNames* names)
         : attributes(attributes), names(names)
     {
     }
-    bool Has(QLatin1String name) const override;
+    bool Has(QLatin1String name) const override { return attributes.Has(name); }
     QString Text(QLatin1String name) const override;
-    quint32 UInt(QLatin1String name) const override;
-    qint32 Int(QLatin1String name) const override;
-    quint64 UInt64(QLatin1String name) const override;
+    quint32 UInt(QLatin1String name) const override { return attributes.UInt(name); }
+    qint32 Int(QLatin1String name) const override { return attributes.Int(name); }
+    quint64 UInt64(QLatin1String name) const override { return attributes.UInt64(name); }
+    bool ParsedUInt(QLatin1String name, quint32* value) const override { return attributes.ParsedUInt(name, value); }
 
 private:
-    const QXmlStreamAttribute* Find(QLatin1String name) const;
-
-    const QXmlStreamAttributes& attributes;
+    const CfgAttributes& attributes;
     const CfgWaveNames* names;
 };
 

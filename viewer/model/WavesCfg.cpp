@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QSet>
-#include <QXmlStreamAttributes>
 
 #include <algorithm>
 #include <condition_variable>
@@ -398,14 +397,11 @@ class WavesCfg::TreeBuilder : public CfgElementSink
 {
 public:
     explicit TreeBuilder(WavesCfg& cfg) : cfg(cfg) {}
-    ~TreeBuilder() override
-    {
-        qDeleteAll(top);
-        qDeleteAll(hidden);
-    }
+    ~TreeBuilder() override { Restart(); }
 
-    void Start(const QStringRef& name, const QXmlStreamAttributes& attributes, const CfgWaveNames* names) override;
+    void Start(CfgTag tag, const CfgAttributes& attributes, const CfgWaveNames* names) override;
     void End() override { frames.pop_back(); }
+    void Restart() override;
     // Into the configuration, which is reset first, with the action records
     // of the read (the reader's: no second copy of every action is kept);
     // the builder keeps nothing.
@@ -420,9 +416,9 @@ private:
         CfgObject* object;  // the object or hidden wave
         bool analogRead;    // its first Analog element is read
     };
-    CfgObject* NewObject(const QStringRef& tag, const QXmlStreamAttributes& attributes, const CfgWaveNames* names,
+    CfgObject* NewObject(CfgTag tag, const CfgAttributes& attributes, const CfgWaveNames* names,
                          CfgObject* enclosing);
-    void ReadGlobal(const QXmlStreamAttributes& attributes);
+    void ReadGlobal(const CfgAttributes& attributes);
 
     WavesCfg& cfg;
     std::vector<Frame> frames;
@@ -436,29 +432,44 @@ private:
     QString unit;
 };
 
-void WavesCfg::TreeBuilder::ReadGlobal(const QXmlStreamAttributes& attributes)
+void WavesCfg::TreeBuilder::Restart()
 {
-    if ((hasShortNames = attributes.hasAttribute(QLatin1String("ShortSignalNames"))))
-        shortNames = attributes.value(QLatin1String("ShortSignalNames")).toInt() != 0;
-    if ((hasFirst = attributes.hasAttribute(QLatin1String("FirstSample"))))
-        first = attributes.value(QLatin1String("FirstSample")).toULongLong();
-    if ((hasLast = attributes.hasAttribute(QLatin1String("LastSample"))))
-        last = attributes.value(QLatin1String("LastSample")).toULongLong();
-    if ((hasUnit = attributes.hasAttribute(QLatin1String("ViewerUnit"))))
-        unit = attributes.value(QLatin1String("ViewerUnit")).toString();
+    qDeleteAll(top);
+    top.clear();
+    qDeleteAll(hidden);
+    hidden.clear();
+    frames.clear();
+    nextId = 1;
+    wavesRead = false;
+    hasShortNames = hasFirst = hasLast = hasUnit = false;
+    shortNames = false;
+    first = last = 0;
+    unit.clear();
 }
 
-CfgObject* WavesCfg::TreeBuilder::NewObject(const QStringRef& tag, const QXmlStreamAttributes& attributes,
-                                            const CfgWaveNames* names, CfgObject* enclosing)
+void WavesCfg::TreeBuilder::ReadGlobal(const CfgAttributes& attributes)
+{
+    if ((hasShortNames = attributes.Has(QLatin1String("ShortSignalNames"))))
+        shortNames = attributes.Int(QLatin1String("ShortSignalNames")) != 0;
+    if ((hasFirst = attributes.Has(QLatin1String("FirstSample"))))
+        first = attributes.UInt64(QLatin1String("FirstSample"));
+    if ((hasLast = attributes.Has(QLatin1String("LastSample"))))
+        last = attributes.UInt64(QLatin1String("LastSample"));
+    if ((hasUnit = attributes.Has(QLatin1String("ViewerUnit"))))
+        unit = attributes.Text(QLatin1String("ViewerUnit"));
+}
+
+CfgObject* WavesCfg::TreeBuilder::NewObject(CfgTag tag, const CfgAttributes& attributes, const CfgWaveNames* names,
+                                            CfgObject* enclosing)
 {
     // The root's level is -1: a top-level object is at 0.
     const qint32 enclosingLevel = enclosing ? enclosing->Level() : -1;
     CfgObject* object = nullptr;
-    if (tag == QLatin1String("Separator")) {
+    if (tag == CfgTag::Separator) {
         object = new SeparatorCfg(&cfg.shared);
         object->SetParent(enclosing ? enclosing : &cfg);
         object->SetLevel(0);  // separators are never indented
-    } else if (tag == QLatin1String("Group")) {
+    } else if (tag == CfgTag::Group) {
         object = new GroupCfg(&cfg.shared);
         object->SetParent(enclosing ? enclosing : &cfg);
         object->SetLevel(enclosingLevel + 1);
@@ -469,7 +480,7 @@ CfgObject* WavesCfg::TreeBuilder::NewObject(const QStringRef& tag, const QXmlStr
         wavesRead = true;
     }
     object->SetId(nextId++);
-    object->ReadAttributes(CfgStreamAttributes(attributes, names));
+    object->ReadAttributes(CfgNamedAttributes(attributes, names));
     if (enclosing)
         enclosing->AddChild(object);
     else
@@ -477,25 +488,23 @@ CfgObject* WavesCfg::TreeBuilder::NewObject(const QStringRef& tag, const QXmlStr
     return object;
 }
 
-void WavesCfg::TreeBuilder::Start(const QStringRef& name, const QXmlStreamAttributes& attributes,
-                                  const CfgWaveNames* names)
+void WavesCfg::TreeBuilder::Start(CfgTag tag, const CfgAttributes& attributes, const CfgWaveNames* names)
 {
     Frame frame{Kind::Skip, nullptr, false};
     if (frames.empty()) {
         // What the root holds; anything else is passed over whole.
         // The actions come from the reader's records.
-        if (name == QLatin1String("Global")) {
+        if (tag == CfgTag::Global) {
             ReadGlobal(attributes);
-        } else if (name == QLatin1String("HiddenWaves")) {
+        } else if (tag == CfgTag::HiddenWaves) {
             // Each such element replaces the list.
             qDeleteAll(hidden);
             hidden.clear();
             wavesRead = true;
             frame.kind = Kind::HiddenList;
-        } else if (name == QLatin1String("Wave") || name == QLatin1String("Separator") ||
-                   name == QLatin1String("Group")) {
+        } else if (tag == CfgTag::Wave || tag == CfgTag::Separator || tag == CfgTag::Group) {
             frame.kind = Kind::Object;
-            frame.object = NewObject(name, attributes, names, nullptr);
+            frame.object = NewObject(tag, attributes, names, nullptr);
         }
         frames.push_back(frame);
         return;
@@ -505,32 +514,31 @@ void WavesCfg::TreeBuilder::Start(const QStringRef& name, const QXmlStreamAttrib
     case Kind::Skip:
         break;
     case Kind::HiddenList:
-        if (name == QLatin1String("Wave")) {
+        if (tag == CfgTag::Wave) {
             auto* wave = new WaveCfg(&cfg.shared);
             wave->SetId(nextId++);
             wave->SetParent(nullptr);
             wave->SetLevel(0);
-            wave->ReadAttributes(CfgStreamAttributes(attributes, names));
+            wave->ReadAttributes(CfgNamedAttributes(attributes, names));
             hidden.append(wave);
             frame = {Kind::HiddenWave, wave, false};
         }
         break;
     case Kind::HiddenWave:
     case Kind::Object:
-        if (holder.object->Type() == Wave && name == QLatin1String("Analog")) {
+        if (holder.object->Type() == Wave && tag == CfgTag::Analog) {
             if (!holder.analogRead)
-                static_cast<WaveCfg*>(holder.object)->ReadAnalogAttributes(CfgStreamAttributes(attributes, nullptr));
+                static_cast<WaveCfg*>(holder.object)->ReadAnalogAttributes(attributes);
             holder.analogRead = true;
         } else if (holder.kind == Kind::HiddenWave) {
             // A hidden wave keeps no members.
-        } else if (holder.object->Type() == Wave && name == QLatin1String("Wave")) {
+        } else if (holder.object->Type() == Wave && tag == CfgTag::Wave) {
             // A member wave; an element the format does not know is skipped
             // whole.
-            frame = {Kind::Object, NewObject(name, attributes, names, holder.object), false};
+            frame = {Kind::Object, NewObject(tag, attributes, names, holder.object), false};
         } else if (holder.object->Type() == Group &&
-                   (name == QLatin1String("Wave") || name == QLatin1String("Separator") ||
-                    name == QLatin1String("Group"))) {
-            frame = {Kind::Object, NewObject(name, attributes, names, holder.object), false};
+                   (tag == CfgTag::Wave || tag == CfgTag::Separator || tag == CfgTag::Group)) {
+            frame = {Kind::Object, NewObject(tag, attributes, names, holder.object), false};
         }
         break;
     }
