@@ -218,6 +218,8 @@ private Q_SLOTS:
         QCOMPARE(TcpSocketTable::OwnerOfPeer(ends), std::optional<uint>(::geteuid()));
 
         // The kernel's answer and the /proc tables list the same sockets.
+        // Only those towards this server count: on a busy machine another
+        // connection may have the same local port towards another place.
         QVector<TcpSocketEntry> asked;
         QVector<TcpSocketEntry> read;
         QVERIFY(TcpSocketTable::WithLocalPort(peerPort, TcpSocketTable::ConnectedStates, &asked));
@@ -225,9 +227,11 @@ private Q_SLOTS:
         QSet<QString> fromKernel;
         QSet<QString> fromProc;
         for (const TcpSocketEntry& entry : qAsConst(asked))
-            fromKernel << Describe(entry);
+            if (entry.remotePort == connection.server.serverPort())
+                fromKernel << Describe(entry);
         for (const TcpSocketEntry& entry : qAsConst(read))
-            fromProc << Describe(entry);
+            if (entry.remotePort == connection.server.serverPort())
+                fromProc << Describe(entry);
         QCOMPARE(fromKernel, fromProc);
         QCOMPARE(fromKernel.size(), 1);
 
@@ -311,8 +315,12 @@ private Q_SLOTS:
             QSKIP("Only root can have a test's connection made by another user.");
         RawListener first;
         RawListener second;
+        // The later caller's own server: the earlier connection from that
+        // port to the second may still be in the kernel's time-wait table.
+        RawListener third;
         QVERIFY(first.Listen());
         QVERIFY(second.Listen());
+        QVERIFY(third.Listen());
         {
             OtherUsersConnection other;
             QVERIFY(other.Open(first.port));
@@ -350,8 +358,8 @@ private Q_SLOTS:
         ::close(acceptedOurs);
         QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::nullopt);
         OtherUsersConnection later;
-        QVERIFY(later.Open(second.port, shared));
-        const int acceptedLater = second.Accept();
+        QVERIFY(later.Open(third.port, shared));
+        const int acceptedLater = third.Accept();
         QVERIFY(acceptedLater >= 0);
         TcpSocketTable::NoteAccepted(acceptedLater);
         QCOMPARE(TcpSocketTable::OwnerOfCaller(QHostAddress::LocalHost, shared), std::optional<uint>(65534));
@@ -417,14 +425,16 @@ private Q_SLOTS:
             QCOMPARE(callerPort, ours.Port());
         const QHostAddress callerAddress(device.isEmpty() ? QStringLiteral("127.0.0.1") : QStringLiteral("127.20.0.9"));
         if (how == QLatin1String("close") && device.isEmpty()) {
-            // The kernel's entry for the orphaned end: user 0, no inode.
+            // The kernel's entry for the orphaned end has no inode; it names
+            // user 0 once the kernel keeps it in its time-wait form, and may
+            // still name its maker a moment before (on a loaded machine).
             TcpSocketEntry orphan;
             QVERIFY(ZarTest::WaitFor([&] {
                 return TcpSocketTable::ConnectionWithEnds(callerAddress, callerPort, QHostAddress::LocalHost,
                                                           server.port, &orphan) == TcpSocketTable::Lookup::Found &&
                        orphan.state == TcpSocketTable::FinWait2;
             }));
-            QCOMPARE(orphan.uid, 0u);
+            QVERIFY2(orphan.uid == 0u || orphan.uid == 65534u, qPrintable(QString::number(orphan.uid)));
             QCOMPARE(orphan.inode, quint64(0));
         }
         const int accepted = server.Accept();
