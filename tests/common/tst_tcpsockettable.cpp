@@ -61,15 +61,6 @@ bool HasIpv6Loopback()
     return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }
 
-// The next connection the server accepted (the event loop may have taken
-// it in already).
-std::unique_ptr<QTcpSocket> Accepted(QTcpServer& server)
-{
-    if (!server.hasPendingConnections() && !server.waitForNewConnection(10000))
-        return nullptr;
-    return std::unique_ptr<QTcpSocket>(server.nextPendingConnection());
-}
-
 // A listening socket on 127.0.0.1 whose connections the test accepts
 // itself, so that it sees each as the kernel hands it over, also one
 // already gone.
