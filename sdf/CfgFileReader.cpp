@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 
 CfgElementSink::~CfgElementSink() = default;
@@ -802,8 +803,18 @@ QString CfgWaveIndex::ActionRefusal(const CfgActionRecord& action) const
         const Entry& entry = entries[size_t(IndexOf(bus))];
         if (!entry.shown)
             return false;
+        // A wide bus is looked up in a sorted copy of its members: a walk of
+        // them for each id took minutes for a bus of every row of a long
+        // list (its ids listed from the highest bit down).
+        std::vector<quint32> sorted;
+        const bool wide = qint64(ids.size()) * entry.members.size() > 4096;
+        if (wide) {
+            sorted.assign(entry.members.cbegin(), entry.members.cend());
+            std::sort(sorted.begin(), sorted.end());
+        }
         for (quint32 id : ids) {
-            if (!entry.members.contains(id)) {
+            const bool found = wide ? std::binary_search(sorted.cbegin(), sorted.cend(), id) : entry.members.contains(id);
+            if (!found) {
                 *missing = id;
                 return true;
             }

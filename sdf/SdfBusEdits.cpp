@@ -23,12 +23,20 @@
 
 namespace {
 
-// Samples go to the encoder this many at a time, and each member's changes
-// are read ahead as many at a time, fewer for a bus of many members so that
-// the read-ahead of all of them stays within BusEditReadAheadBytes.
+// Samples go to the encoder this many at a time, fewer for a wide bus so
+// that a batch stays within BusEditBatchBytes (a bus of a million members
+// has 125,000 bytes a sample), and each member's changes are read ahead as
+// many at a time, fewer for a bus of many members so that the read-ahead of
+// all of them stays within BusEditReadAheadBytes.
 constexpr int BusEditBatch = 65536;
+constexpr qint64 BusEditBatchBytes = qint64(32) << 20;
 constexpr qint64 BusEditReadAheadBytes = qint64(64) << 20;
 constexpr int BusEditMinReadAhead = 64;
+
+int BusEditBatchOf(int sampleBytes)
+{
+    return int(std::max<qint64>(1, std::min<qint64>(BusEditBatch, BusEditBatchBytes / std::max(1, sampleBytes))));
+}
 
 // Writes the edit's progress every 100 ms: the timestamp reached against
 // the file's samples. Stopped (and joined) on every path out of an edit.
@@ -73,9 +81,9 @@ class BusEditAppend
 {
 public:
     BusEditAppend(const QString& fileName, const SdfSignalDefinitions& definitions, int sampleBytes)
-        : sampleBytes(sampleBytes), samples(size_t(sampleBytes) * BusEditBatch)
+        : sampleBytes(sampleBytes), batch(BusEditBatchOf(sampleBytes)), samples(size_t(sampleBytes) * size_t(batch))
     {
-        timestamps.reserve(BusEditBatch);
+        timestamps.reserve(size_t(batch));
         encoder.SetFileName(fileName);
         encoder.SetSampleBytes(sampleBytes);
         encoder.SetHasTimestamps(true);
@@ -90,7 +98,7 @@ public:
     {
         std::memcpy(samples.data() + timestamps.size() * size_t(sampleBytes), value, size_t(sampleBytes));
         timestamps.push_back(timestamp);
-        if (int(timestamps.size()) == BusEditBatch)
+        if (int(timestamps.size()) == batch)
             Pass();
     }
 
@@ -122,6 +130,7 @@ private:
 
     SignalDataBaseEncoderForSamples encoder;
     const int sampleBytes;
+    const int batch;
     std::vector<uchar> samples;
     std::vector<quint64> timestamps;
     bool open = false;
@@ -387,13 +396,10 @@ int SdfIntf::CreateBusLocal(const QVector<quint32>& memberIds, quint32& busId, c
             if (earliest == now)
                 break;
         }
-        for (auto it = members.begin(); it != members.end();) {
-            BusEditMember& member = *it;
+        for (BusEditMember& member : members) {
             const BusEditMember::Change& change = member.Current();
-            if (change.timestamp != earliest) {
-                ++it;
+            if (change.timestamp != earliest)
                 continue;
-            }
             if (change.value != 0)
                 value[size_t(member.byte)] |= member.mask;
             else
@@ -403,11 +409,13 @@ int SdfIntf::CreateBusLocal(const QVector<quint32>& memberIds, quint32& busId, c
             ++member.next;
             if (member.Done() && !last)
                 member.Fill(*decoder, timestamp + 1, readAhead);
-            if (member.Done())
-                it = members.erase(it);
-            else
-                ++it;
         }
+        // The members whose changes are over go in one pass: erased one at
+        // a time, each moved the rest of the list (a bus of every row of a
+        // long list, all ending at one time, took hours).
+        members.erase(std::remove_if(members.begin(), members.end(),
+                                     [](const BusEditMember& member) { return member.Done(); }),
+                      members.end());
         append.Add(value.data(), earliest);
         now = earliest + 1;
         reached = now;

@@ -1,13 +1,15 @@
 // The docking viewer's window in a process of its own, ended with File >
 // Exit while the user's work still runs, as the program ends:
-//   ExitChild <database> [queued|look]
+//   ExitChild <database> [queued|look|made]
 // Opens the database in the window's tab (as --project does), prints the
 // layout the tab shows ("LAYOUT <line>" per line of LayoutLines); with
 // look, picks File > Exit at once. Otherwise it then selects every row (Ctrl+A) and presses Ctrl+Alt+B (a bus of them, without
 // the dialog); with queued, more edits follow behind it (a group, a
 // delete). Once the bus edit runs (its busy dialog is there) it prints
 // "EDITING", picks File > Exit and ends as the program does, when the
-// window's event loop returns. The settings are those of XDG_CONFIG_HOME.
+// window's event loop returns. With made, it prints the layout only once
+// the bus is made (the list one row, within a minute), after "MADE", and
+// then picks File > Exit. The settings are those of XDG_CONFIG_HOME.
 #include "tests/viewer/LayoutDump.h"
 
 #include "nerith/Nerith.h"
@@ -84,11 +86,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        Say(QStringLiteral("usage: ExitChild <database> [queued|look]"));
+        Say(QStringLiteral("usage: ExitChild <database> [queued|look|made]"));
         return 2;
     }
     const bool queued = argc > 2 && QByteArray(argv[2]) == "queued";
     const bool look = argc > 2 && QByteArray(argv[2]) == "look";
+    const bool made = argc > 2 && QByteArray(argv[2]) == "made";
     {
         // A bus made asks nobody for its signal order.
         SyrinthPersistentSettings settings;
@@ -116,8 +119,10 @@ int main(int argc, char** argv)
         return 1;
     }
     panel->WaitIdle();
-    for (const QString& line : LayoutLines(panel->DataBaseState().Cfg()))
-        Say(QStringLiteral("LAYOUT ") + line);
+    if (!made) {
+        for (const QString& line : LayoutLines(panel->DataBaseState().Cfg()))
+            Say(QStringLiteral("LAYOUT ") + line);
+    }
     QAction* exit = window.findChild<QAction*>(QStringLiteral("actionExit"));
     if (!exit) {
         Say(QStringLiteral("NO EXIT"));
@@ -143,12 +148,29 @@ int main(int argc, char** argv)
     // The busy dialog is made as the edit begins.
     const bool editing = Await([&] {
         const ProgressDialog* busy = panel->findChild<ProgressDialog*>();
-        return busy && busy->labelText() == QLatin1String("Creating bus...");
+        // A bus made before its busy dialog was seen has run too.
+        return (busy && busy->labelText() == QLatin1String("Creating bus...")) ||
+               (made && panel->DataBaseState().Cfg().DisplayList().size() == 1);
     });
     QTest::keyRelease(names, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
     if (!editing) {
         Say(QStringLiteral("NO EDIT"));
         return 1;
+    }
+    if (made) {
+        const bool over = Await([&] {
+            const ProgressDialog* busy = panel->findChild<ProgressDialog*>();
+            return (!busy || !busy->isVisible()) && panel->DataBaseState().Cfg().DisplayList().size() == 1;
+        });
+        if (!over || !Settle(panel)) {
+            Say(QStringLiteral("NOT MADE"));
+            return 1;
+        }
+        Say(QStringLiteral("MADE"));
+        for (const QString& line : LayoutLines(panel->DataBaseState().Cfg()))
+            Say(QStringLiteral("LAYOUT ") + line);
+        QMetaObject::invokeMethod(exit, &QAction::trigger, Qt::QueuedConnection);
+        return app.exec();
     }
     if (queued) {
         // Behind the edit: a group of the rows, a delete of them.

@@ -361,6 +361,28 @@ private Q_SLOTS:
         QCOMPARE(again.Layout(), shown);
     }
 
+    // A bus of every row of a long list (Ctrl+A, then Ctrl+Alt+B without the
+    // dialog), its members all changing at the same times as a capture's
+    // do: it is made, the program ends with File > Exit, and the program
+    // opened again shows the bus as it showed it, the file kept.
+    void aBusOfEveryRowOfALongListIsMadeAndOpensAgain()
+    {
+        const QString folder = FreshFolder(QStringLiteral("busall"));
+        const LongLayout big(folder + QStringLiteral("/big.sdf"));
+        QVERIFY(big.made);
+        const ExitChildRun run = RunExitChild(folder, {big.database, QStringLiteral("made")}, "MADE\n");
+        QVERIFY2(run.reached, run.out.right(2000).constData());
+        QVERIFY2(run.ended, "the program still ran a minute after File > Exit");
+        QCOMPARE(run.exitCode, 0);
+        // The range, the bus and each of its members.
+        const QStringList shown = run.Layout();
+        QCOMPARE(shown.size(), 2 + LongLayout::Rows);
+        const ExitChildRun again = RunExitChild(folder, {big.database, QStringLiteral("look")}, "LAYOUT ");
+        QVERIFY2(again.ended && again.exitCode == 0, again.out.right(2000).constData());
+        QCOMPARE(again.Layout(), shown);
+        QVERIFY(!QFile::exists(big.cfg + QStringLiteral(".bad")));
+    }
+
     // In a folder that every account may write, another account plants
     // the database's layout name as a link to a file that does not exist
     // yet, in this user's private folder: before the database opens, or
