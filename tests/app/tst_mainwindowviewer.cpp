@@ -31,8 +31,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <qpa/qwindowsysteminterface.h>
 #include <QToolButton>
+
+#include "WindowSystemInput.h"
 
 class MainWindowViewerTest : public QObject
 {
@@ -43,11 +44,9 @@ private Q_SLOTS:
     void closingTheProgramDuringTheLayoutReadEndsIt_data()
     {
         QTest::addColumn<int>("edition");
-        // The client edition opens the capture its project names, on the
-        // viewer's worker; in either edition the user opens a file with the
-        // viewer's Load button, whose load runs on the window's thread and
-        // leaves it only to the requests of the load and of the system (the
-        // close of the window among them).
+        // The client edition opens the capture its project names; in either
+        // edition the user opens a file with the viewer's Load button, whose
+        // file dialog runs on the window's thread.
         QTest::addColumn<bool>("loadButton");
         QTest::newRow("client edition, the project's capture") << int(AppEdition::DruneClient) << false;
         QTest::newRow("client edition, the Load button") << int(AppEdition::DruneClient) << true;
@@ -99,12 +98,10 @@ private Q_SLOTS:
             QVERIFY(ZarTest::TypeFileName(static_cast<QFileDialog*>(dialog), big.database));
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
-        // The window closed as its title bar's button closes it, once the
-        // read is under way: on the window's thread, whatever runs there.
-        WhenLayoutReadUnderWay closer(big.cfg, [&window] {
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                window->windowHandle());
-        });
+        // The window closed with its title bar's button once the read is
+        // under way, the close handed over as the window system hands it.
+        WhenLayoutReadUnderWay closer(big.cfg,
+                                      [&window] { ZarTest::CloseAsTheWindowSystem(window->windowHandle()); });
 
         QCOMPARE(window->LoadProjectFile(project, false, true, false), 0u);
         window->Form()->action_Design_Debugging->trigger();

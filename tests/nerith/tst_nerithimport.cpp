@@ -358,7 +358,9 @@ private Q_SLOTS:
                  qPrintable(w.Seen().join(QStringLiteral(" | "))));
         QCOMPARE(viewer->DataBase(), folder + QStringLiteral("/plain.sdf"));
         QCOMPARE(w.Boxes().size(), 1);
-        QCOMPARE(TabNames(*w.window), QStringList{"plain"});
+        // Renamed once the viewer's report of the open reaches the window.
+        QVERIFY2(ZarTest::WaitFor([&w] { return TabNames(*w.window) == QStringList{"plain"}; }),
+                 qPrintable(TabNames(*w.window).join(QStringLiteral(" | "))));
     }
 
     // The window closed by the window manager while a dump converts over

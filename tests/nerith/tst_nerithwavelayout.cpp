@@ -8,6 +8,7 @@
 // the program and the layout stay.
 #include "NerithFixture.h"
 #include "SharedFolder.h"
+#include "WindowSystemInput.h"
 
 #include "tests/sdf/SdfTestWriter.h"
 #include "sdf/SdfIntf.h"
@@ -516,10 +517,10 @@ private Q_SLOTS:
         QCOMPARE(w.Boxes(), QStringList());
     }
 
-    // The window closed (as its title bar's button closes it) while the
-    // viewer's own Load button reads the layout of a long list, on the
-    // window's thread: the read ends at once, nothing of it shows, and the
-    // layout stays as it was.
+    // The window closed with its title bar's button, the close handed over
+    // as the window system hands it, while a file opened with the viewer's
+    // own Load button reads the layout of a long list: the read ends at
+    // once, nothing of it shows, and the layout stays as it was.
     void closingTheWindowDuringALoadFromTheLoadButtonEndsIt()
     {
         const LongLayout big(FreshFolder(QStringLiteral("closebutton")) + QStringLiteral("/big.sdf"));
@@ -527,10 +528,7 @@ private Q_SLOTS:
         Window w;
         QVERIFY(w.started);
         Syrinth* viewer = NerithConfig::Viewer(Tabs(*w.window).first());
-        WhenLayoutReadUnderWay closer(big.cfg, [&w] {
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                w.window->windowHandle());
-        });
+        WhenLayoutReadUnderWay closer(big.cfg, [&w] { ZarTest::CloseAsTheWindowSystem(w.window->windowHandle()); });
         closer.Start();
         LoadThroughTheViewer(w, viewer, big.database);
         QVERIFY(ZarTest::WaitFor([&] { return closer.Done() && !viewer->LoadPending() && !w.window->isVisible(); },

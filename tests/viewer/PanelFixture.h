@@ -6,6 +6,7 @@
 #include "WavesCfgFixture.h"
 
 #include "common/ZarMsgBox.h"
+#include "viewer/model/ShellActions.h"
 #include "viewer/model/SyrinthPersistentSettings.h"
 #include "viewer/model/UiLocker.h"
 #include "viewer/model/UserAction.h"
@@ -147,6 +148,9 @@ struct PanelFixture
         panel.Attach(&settings, &locker, &waitCursor);
         queue = std::make_unique<UserActionQueue>(panel.ActionHandler());
         QObject::connect(&panel, &WavePanel::UserActionEvent, queue.get(), &UserActionQueue::Add);
+        // The file chosen in the file dialog is queued as the window queues it.
+        QObject::connect(&panel, &WavePanel::OpenChosen, &panel,
+                         [this](const QString& fileName) { queue->Add(ShellActions::LoadFile(fileName)); });
     }
     ~PanelFixture()
     {

@@ -190,6 +190,9 @@ Syrinth::Syrinth(QWidget* parent, SyrinthPersistentSettings* sharedSettings) : Q
     windowHandler = std::make_unique<SyrinthUah>(static_cast<SyrinthOperations*>(this));
     rootHandler->AddHandler(windowHandler.get());
     connect(panel, &WavePanel::UserActionEvent, queue.get(), &UserActionQueue::Add);
+    // A file chosen with the Load button opens as a queued load: counted
+    // among the pending loads, cut short when the window closes.
+    connect(panel, &WavePanel::OpenChosen, this, &Syrinth::QueueLoadSdfFile);
     rootHandler->AddHandler(panel->ActionHandler());
 
     scriptContext = std::make_unique<chSyrinth>();

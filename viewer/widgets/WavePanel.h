@@ -112,9 +112,10 @@ public:
     // user of failures. 0 on success, else an OpenResult; OpenMissing
     // without any message when the file does not exist.
     qint32 OpenFile(const QString& fileName);
-    // File > Load: the file dialog, then OpenFile; 0 when cancelled. GUI
-    // thread.
-    qint32 SelectAndOpenFile();
+    // File > Load: the file dialog; the file chosen goes out through
+    // OpenChosen, to be opened by the window's action worker like any
+    // queued load. GUI thread.
+    void SelectFileToOpen();
     // Imports a .rawi or .vcd file and opens the database it gives. The
     // action handler is free meanwhile, so the window can wait on it.
     qint32 ImportFile(const QString& fileName);
@@ -303,6 +304,8 @@ public:
 
 Q_SIGNALS:
     void UserActionEvent(UserAction* action);
+    // The user chose a file to open in the file dialog.
+    void OpenChosen(QString fileName);
     void UiSetLock(UiFeatures feature, bool value);
     void Log(QString text, ZarLog::MessageType type = ZarLog::Info, bool msgBox = false);
     void DataBaseLoaded(bool success);

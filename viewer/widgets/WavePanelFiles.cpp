@@ -38,7 +38,7 @@ qint32 WavePanel::OpenFile(const QString& fileName)
     return OpenMissing;
 }
 
-qint32 WavePanel::SelectAndOpenFile()
+void WavePanel::SelectFileToOpen()
 {
     QString start = DataBase();
     if (start.isEmpty() && settings)
@@ -47,9 +47,11 @@ qint32 WavePanel::SelectAndOpenFile()
         this, tr("Select Signal Database File"), start,
         tr("Signal Database File (*.sdf);;Remote Signal Database File (*.rsdf);;Raw Data Import (*.rawi);;"
            "Value Change Dump (*.vcd);;All files (*.*)"));
-    if (fileName.isNull())
-        return 0;
-    return OpenFile(fileName);
+    // Not opened here: a load on this thread would hold the window's close
+    // (the window system's close is user input, which a waiting GUI thread
+    // leaves queued) until a long layout read ends.
+    if (!fileName.isEmpty())
+        Q_EMIT OpenChosen(fileName);
 }
 
 qint32 WavePanel::ImportFile(const QString& fileName)

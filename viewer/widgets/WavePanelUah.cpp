@@ -122,7 +122,7 @@ bool WavePanelUah::Dispatch(UserAction* action)
     if (source == UserActionSource::Window) {
         switch (type) {
         case UserActionType::OpenFileDialog:
-            panel->SelectAndOpenFile();
+            panel->SelectFileToOpen();
             return true;
         case UserActionType::LoadFile: {
             auto* load = dynamic_cast<UserActionLoadFile*>(action);
