@@ -62,7 +62,9 @@ QString UpdateArchiveProblem(const QString& path, qint64 maxContent, qint64* con
 // Ends an upload that stops making progress, so that nobody holds the one
 // update slot by sending nothing: a thread of its own looks at the bytes
 // received once a window, and cancels the call (which ends its reading)
-// when a window brought fewer than the least and the end was not yet seen.
+// when a window brought fewer than the least and the end was not yet seen,
+// or when the end was seen a whole window ago and the sender still holds
+// its side open (a client closes it right after its last piece).
 class UploadProgressWatch
 {
 public:
@@ -97,14 +99,17 @@ private:
     {
         std::unique_lock<std::mutex> lock(mutex);
         qint64 atWindowStart = 0;
+        bool endedAtWindowStart = false;
         while (!wake.wait_for(lock, std::chrono::milliseconds(windowMs), [this] { return stopping; })) {
             const qint64 now = received;
-            if (!ended && now - atWindowStart < leastBytes) {
+            const bool endSeen = ended;
+            if (endedAtWindowStart || (!endSeen && now - atWindowStart < leastBytes)) {
                 stalled = true;
                 context->TryCancel();
                 return;
             }
             atWindowStart = now;
+            endedAtWindowStart = endSeen;
         }
     }
 

@@ -153,7 +153,8 @@ public:
     // As nobody needs a login to take it, an upload keeps its slot only
     // while it makes progress: one that brings less than
     // updateProgressBytes (the client's piece) within updateIdleMs, before
-    // its end, is ended.
+    // its end, is ended, and so is one that still holds its side open a
+    // whole updateIdleMs after its end.
     int updateIdleMs = 30000;
     qint64 updateProgressBytes = 1024 * 1024;
     // The most that the members of an update file may hold together: the

@@ -1946,26 +1946,32 @@ private Q_SLOTS:
     }
 
     // Another account opens an upload without a login and then sends
-    // nothing more (or a few bytes now and then): its upload is ended once
-    // a window passes without progress, and the rightful update goes
+    // nothing more (or a few bytes now and then, or marks its first piece
+    // as the last and never closes its side): its upload is ended once a
+    // window passes without progress, and the rightful update goes
     // through while the stranger still holds its call open. Nothing of the
     // ended upload stays.
     void stalledUploadGivesUpTheSlot_data()
     {
+        QTest::addColumn<QString>("request");  // the stranger's message, in hexadecimal
         QTest::addColumn<int>("everyMs");
-        QTest::newRow("two bytes, then nothing") << 0;
-        QTest::newRow("two bytes now and then") << 100;
+        // start = true, data = "ab"
+        QTest::newRow("two bytes, then nothing") << "08011a026162" << 0;
+        QTest::newRow("two bytes now and then") << "08011a026162" << 100;
+        // start = true, last = true, data = "ab"
+        QTest::newRow("two bytes as the last, the call held open") << "080110011a026162" << 0;
     }
     void stalledUploadGivesUpTheSlot()
     {
+        QFETCH(QString, request);
         QFETCH(int, everyMs);
-        auto unit = Start(QStringLiteral("update-stalled-%1").arg(everyMs),
+        const QString name = QStringLiteral("update-stalled-%1").arg(QTest::currentDataTag());
+        auto unit = Start(QString(name).replace(QRegularExpression("[^a-z]"), "-"),
                           ConfigWith({{QStringLiteral("updateIdleMs"), 1500}, {QStringLiteral("updateProgressBytes"), 4096}}));
         QVERIFY(unit);
-        // start = true, data = "ab"
         QStringList args{QStringLiteral("65534"), QStringLiteral("stream"),
                          QStringLiteral("127.0.0.1:%1").arg(unit->KhPort()),
-                         QStringLiteral("/khGrpc.KhGrpc/SystemUpdate"), QStringLiteral("08011a026162")};
+                         QStringLiteral("/khGrpc.KhGrpc/SystemUpdate"), request};
         if (everyMs > 0)
             args << QString::number(everyMs);
         QProcess stranger;
