@@ -3,6 +3,7 @@
 // to link, and serves its commands; the program is wired as its main window
 // wires it.
 #include "OtherUser.h"
+#include "ProcessUsage.h"
 #include "SlowThreadEnd.h"
 #include "ZarTest.h"
 
@@ -19,7 +20,6 @@
 #include "ModalDialogs.h"
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -29,22 +29,6 @@
 
 #include <unistd.h>
 
-
-namespace {
-
-// The resident memory of the process (VmRSS), or 0 where it cannot be read.
-qint64 ResidentBytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
-}  // namespace
 
 class VivadoLinkTest : public QObject
 {
@@ -172,9 +156,9 @@ private Q_SLOTS:
         QVERIFY(linked.Link());
         QString text;
         QCOMPARE(program.intf.SendCmd(QStringLiteral("set before 1"), &text), 0);
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(vivado.ProcessId());
-        const int descriptors = QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
-        const qint64 memory = ResidentBytes(vivado.ProcessId());
+        const qint64 pid = vivado.ProcessId();
+        const int descriptors = ZarTest::DescriptorsOf(pid);
+        const qint64 memory = ZarTest::ResidentBytesOf(pid);
         QVERIFY(descriptors > 0 && memory > 0);
 
         QProcess flood;
@@ -213,11 +197,9 @@ private Q_SLOTS:
         const int closed = count(QStringLiteral("client closed"));
         again.write("close_server\n");
         QVERIFY(ZarTest::WaitFor([&] { return count(QStringLiteral("client closed")) > closed; }));
-        QVERIFY(ZarTest::WaitFor([&] {
-            return QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size() <= descriptors;
-        }));
-        QVERIFY2(ResidentBytes(vivado.ProcessId()) < memory + 16 * 1024 * 1024,
-                 qPrintable(QStringLiteral("%1 -> %2").arg(memory).arg(ResidentBytes(vivado.ProcessId()))));
+        QVERIFY(ZarTest::WaitFor([&] { return ZarTest::DescriptorsOf(pid) <= descriptors; }));
+        QVERIFY2(ZarTest::ResidentBytesOf(pid) < memory + 16 * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(memory).arg(ZarTest::ResidentBytesOf(pid))));
     }
 
     void designChecksWithoutAnOpenDesign()

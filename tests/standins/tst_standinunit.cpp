@@ -8,7 +8,6 @@
 
 #include "tests/sdf/SdfProducerTestUtil.h"
 #include "tests/unitclient/StandinFixture.h"
-#include "OtherUser.h"
 
 #include "unitclient/DcErrorCodes.h"
 #include "unitclient/DcDiscoveryProtocol.h"
