@@ -15,11 +15,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace OtherAccount {
 
 constexpr uint Uid = 65534;
+
+// The permission bits of an entry as it stands (a link itself, not what
+// it leads to), which decide what the account may do with it; -1 when
+// there is none.
+inline int ModeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
 
 // Whether the test may act as that account here.
 inline bool Available()

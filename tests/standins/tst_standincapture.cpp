@@ -860,11 +860,6 @@ class StandinEarlierStorageTest : public QObject
 {
     Q_OBJECT
 
-    static int ModeOf(const QString& path)
-    {
-        struct stat info;
-        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-    }
     static bool SetMode(const QString& path, int mode)
     {
         return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
@@ -881,17 +876,15 @@ private Q_SLOTS:
         QJsonObject config = ClientFixture::Config();
         config[QStringLiteral("captureStepMs")] = 5;
         const QByteArray document = Document(2, 64, 8, QStringLiteral("01010101"));
-        {
-            DruneStandinProcess unit(storage);
-            unit.config = config;
-            QVERIFY2(unit.Start(), qPrintable(unit.Output()));
-            ZarRes res;
-            auto holder = ConnectHolder(unit, &res);
-            VERIFY_OK(res);
-            VERIFY_OK(holder->SetCaptureConfig(Lu, 0, document, Record(false, false)));
-            holder.reset();
-            QVERIFY(unit.Stop());
-        }
+        DruneStandinProcess unit(storage);
+        unit.config = config;
+        QVERIFY2(unit.Start(), qPrintable(unit.Output()));
+        ZarRes res;
+        auto holder = ConnectHolder(unit, &res);
+        VERIFY_OK(res);
+        VERIFY_OK(holder->SetCaptureConfig(Lu, 0, document, Record(false, false)));
+        holder.reset();
+        QVERIFY(unit.Stop());
         // As the earlier release left it.
         const QString xml = QStringLiteral("captures/lu%1_cu0.xml").arg(Lu);
         const QString cfg = QStringLiteral("captures/lu%1_cu0.cfg").arg(Lu);
@@ -904,11 +897,8 @@ private Q_SLOTS:
             QVERIFY2(SetMode(storage + QLatin1Char('/') + file, 0644), qPrintable(file));
         QCOMPARE(OtherAccount::Run(storage, QStringLiteral("cat %1").arg(cfg)), 0);
 
-        DruneStandinProcess unit(storage);
-        unit.config = config;
         QVERIFY2(unit.Start(), qPrintable(unit.Output()));
-        ZarRes res;
-        auto holder = ConnectHolder(unit, &res);
+        holder = ConnectHolder(unit, &res);
         VERIFY_OK(res);
         bool found = false;
         CaptureConfigDrune record;
@@ -916,11 +906,11 @@ private Q_SLOTS:
         QVERIFY(found);
         VERIFY_OK(holder->SetCaptureConfig(Lu, 0, Document(1, 32, 0, QStringLiteral("01010101")), Record(true, false)));
 
-        QCOMPARE(ModeOf(storage), 0755);
+        QCOMPARE(OtherAccount::ModeOf(storage), 0755);
         for (const QString& folder : folders)
-            QVERIFY2(ModeOf(storage + QLatin1Char('/') + folder) == 0700, qPrintable(folder));
+            QVERIFY2(OtherAccount::ModeOf(storage + QLatin1Char('/') + folder) == 0700, qPrintable(folder));
         for (const QString& file : files) {
-            QVERIFY2(ModeOf(storage + QLatin1Char('/') + file) == 0600, qPrintable(file));
+            QVERIFY2(OtherAccount::ModeOf(storage + QLatin1Char('/') + file) == 0600, qPrintable(file));
             QByteArray said;
             QVERIFY2(OtherAccount::Run(storage, QStringLiteral("cat %1").arg(file), &said) != 0, said.constData());
         }

@@ -7,6 +7,7 @@
 
 #include "tests/sdf/SdfProducerTestUtil.h"
 #include "tests/standins/OtherAccount.h"
+#include "tests/support/SharedFolder.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/unitclient/StandinFixture.h"
 
@@ -49,13 +50,6 @@ bool Exchange(const QString& a, const QString& b)
                      QFile::encodeName(b).constData(), RENAME_EXCHANGE) == 0;
 }
 
-// The mode bits of an entry as it stands (a link itself), -1 when none.
-int ModeOf(const QString& path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
 // Runs a shell command of the unit's user (the test's) in the folder; its
 // exit code.
 int RunShell(const QString& folder, const QString& shell)
@@ -82,17 +76,15 @@ QStringList AccountNames(const QByteArray& document)
     return names;
 }
 
-// A folder that every account may write in and none may remove another's
-// entries from, as /tmp, inside a folder that every account reaches.
-struct SharedFolder
+// The account a test adds through the administration.
+DcCfgUser Bob()
 {
-    ZarTest::ReachableFolder reach;
-    QString Path() const { return reach.Path() + QStringLiteral("/shared"); }
-    bool Make() const
-    {
-        return reach.IsValid() && QDir().mkdir(Path()) && ::chmod(QFile::encodeName(Path()).constData(), 01777) == 0;
-    }
-};
+    DcCfgUser bob;
+    bob.userName = QStringLiteral("bob");
+    bob.fullName = QStringLiteral("Bob");
+    bob.password = HashPassword(QStringLiteral("bob secret"));
+    return bob;
+}
 
 // The storage of a unit and a folder beside it, both in a folder of the
 // test's own: "HOME/../.." leads from the unit's home to that folder.
@@ -498,13 +490,13 @@ private Q_SLOTS:
         QFETCH(QString, mine);
         QFETCH(QString, others);
         QFETCH(QStringList, said);
-        SharedFolder shared;
-        QVERIFY(shared.Make());
+        ZarTest::SharedFolder place;
+        QVERIFY(place.valid);
         if (!mine.isEmpty())
-            QCOMPARE(RunShell(shared.Path(), mine), 0);
+            QCOMPARE(RunShell(place.shared, mine), 0);
         if (!others.isEmpty())
-            QCOMPARE(OtherAccount::Run(shared.Path(), others), 0);
-        const QString storage = shared.Path() + QStringLiteral("/unit");
+            QCOMPARE(OtherAccount::Run(place.shared, others), 0);
+        const QString storage = place.shared + QStringLiteral("/unit");
         const QMap<QString, QByteArray> before = ZarTest::FolderTree(storage);
 
         DruneStandinProcess unit(storage);
@@ -539,20 +531,20 @@ private Q_SLOTS:
     {
         QFETCH(QString, mine);
         QFETCH(int, mode);
-        SharedFolder shared;
-        QVERIFY(shared.Make());
+        ZarTest::SharedFolder place;
+        QVERIFY(place.valid);
         if (!mine.isEmpty())
-            QCOMPARE(RunShell(shared.Path(), mine), 0);
-        DruneStandinProcess unit(shared.Path() + QStringLiteral("/unit"));
+            QCOMPARE(RunShell(place.shared, mine), 0);
+        DruneStandinProcess unit(place.shared + QStringLiteral("/unit"));
         unit.config = Config();
         QVERIFY2(unit.Start(), qPrintable(unit.Output()));
         ZarRes res;
         Connect(unit, AdminName, AdminPassword, &res);
         VERIFY_OK(res);
         const QString root = QFileInfo(unit.StorageFolder()).canonicalFilePath();
-        QCOMPARE(ModeOf(root), mode);
+        QCOMPARE(OtherAccount::ModeOf(root), mode);
         QCOMPARE(QFileInfo(root).ownerId(), uint(::geteuid()));
-        QCOMPARE(ModeOf(root + QStringLiteral("/unit.lock")), 0600);
+        QCOMPARE(OtherAccount::ModeOf(root + QStringLiteral("/unit.lock")), 0600);
     }
 };
 
@@ -582,7 +574,7 @@ private Q_SLOTS:
         ZarRes res;
         Connect(unit, AdminName, AdminPassword, &res);
         VERIFY_OK(res);
-        QCOMPARE(ModeOf(storage + QStringLiteral("/unit.lock")), 0600);
+        QCOMPARE(OtherAccount::ModeOf(storage + QStringLiteral("/unit.lock")), 0600);
         // The lock the unit holds does not open for the other account.
         QByteArray said;
         QVERIFY(OtherAccount::Run(storage, QStringLiteral("flock -n unit.lock true"), &said) != 0);
@@ -710,11 +702,7 @@ private Q_SLOTS:
         const QString accounts = unit.StorageFolder() + QStringLiteral("/accounts.json");
         QVERIFY(PlaceEntry(kind, accounts, outside));
 
-        DcCfgUser bob;
-        bob.userName = QStringLiteral("bob");
-        bob.fullName = QStringLiteral("Bob");
-        bob.password = HashPassword(QStringLiteral("bob secret"));
-        res = admin->UserAdd(bob);
+        res = admin->UserAdd(Bob());
         QVERIFY2(res.HasError(), "the account was added");
         QVERIFY2(Text(res).contains(what), qPrintable(Text(res)));
         QVERIFY2(ReadLocal(unit.LogFile()).contains(QStringLiteral("%1: %2").arg(accounts, what).toUtf8()),
@@ -771,7 +759,7 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("they are kept as %1/%2").arg(storage, setAside).toUtf8()), log.constData());
         QVERIFY2(log.contains(reason.toUtf8()), log.constData());
         QVERIFY(ReadLocal(storage + QLatin1Char('/') + setAside) == stored);
-        QCOMPARE(ModeOf(storage + QLatin1Char('/') + setAside), 0600);
+        QCOMPARE(OtherAccount::ModeOf(storage + QLatin1Char('/') + setAside), 0600);
         if (!earlier.isEmpty())
             QCOMPARE(ReadLocal(storage + QStringLiteral("/accounts.json.bad")), earlier);
 
@@ -780,11 +768,7 @@ private Q_SLOTS:
         ZarRes res;
         auto admin = Connect(unit, AdminName, AdminPassword, &res);
         VERIFY_OK(res);
-        DcCfgUser bob;
-        bob.userName = QStringLiteral("bob");
-        bob.fullName = QStringLiteral("Bob");
-        bob.password = HashPassword(QStringLiteral("bob secret"));
-        VERIFY_OK(admin->UserAdd(bob));
+        VERIFY_OK(admin->UserAdd(Bob()));
         QCOMPARE(AccountNames(ReadLocal(storage + QStringLiteral("/accounts.json"))),
                  (QStringList{AdminName, UserName, QStringLiteral("bob")}));
         QVERIFY(ReadLocal(storage + QLatin1Char('/') + setAside) == stored);
