@@ -2199,6 +2199,47 @@ private Q_SLOTS:
 using ZarTest::DescriptorsOf;
 using ZarTest::ResidentBytesOf;
 
+// Another account's idle TCP connections to a port of 127.0.0.1, made at
+// once and held without a byte sent until End (or the object goes):
+// zar_call_as_user's flood, as uid 65534.
+class IdleConnections
+{
+public:
+    IdleConnections(quint16 port, int count)
+    {
+        helper.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
+                     {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
+                      QString::number(port), QString::number(count)});
+    }
+    ~IdleConnections() { End(); }
+
+    // Waits until they are made: how many were ("open <count>"), -1 when
+    // the helper did not say so in time.
+    int Opened(int timeoutMs = 30000)
+    {
+        if (!helper.waitForStarted())
+            return -1;
+        const QByteArray mark = "open ";
+        if (!ZarTest::WaitFor([&] { return (said += helper.readAllStandardOutput()).contains(mark); }, timeoutMs))
+            return -1;
+        return said.mid(said.indexOf(mark) + mark.size()).split('\n').value(0).toInt();
+    }
+    bool Holds() const { return helper.state() == QProcess::Running; }
+    // Closes them; false when the helper did not end.
+    bool End()
+    {
+        if (helper.state() == QProcess::NotRunning)
+            return true;
+        helper.closeWriteChannel();
+        return helper.waitForFinished(30000);
+    }
+    QByteArray Errors() { return helper.readAllStandardError(); }
+
+private:
+    QProcess helper;
+    QByteArray said;
+};
+
 // The unit's answer to a discovery request, or empty bytes.
 QByteArray DiscoveryAnswer(quint16 port)
 {
@@ -2261,24 +2302,12 @@ private Q_SLOTS:
         const int descriptorsBefore = DescriptorsOf(pid);
         const qint64 memoryBefore = ResidentBytesOf(pid);
 
-        QProcess flood;
-        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
-                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
-                     QString::number(target), QStringLiteral("1000")});
-        QVERIFY(flood.waitForStarted());
-        auto endFlood = qScopeGuard([&] {
-            flood.closeWriteChannel();
-            flood.waitForFinished(30000);
-        });
-        QByteArray said;
-        QVERIFY2(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open"); }, 60000),
-                 flood.readAllStandardError().constData());
+        IdleConnections flood(target, 1000);
+        QVERIFY2(flood.Opened(60000) >= 0, flood.Errors().constData());
         QVERIFY(served());
         QVERIFY2(DescriptorsOf(pid) < Limit - 16, qPrintable(QString::number(DescriptorsOf(pid))));
 
-        endFlood.dismiss();
-        flood.closeWriteChannel();
-        QVERIFY(flood.waitForFinished(30000));
+        QVERIFY(flood.End());
         QVERIFY2(ZarTest::WaitFor([&] { return DescriptorsOf(pid) <= descriptorsBefore; }, 20000),
                  qPrintable(QStringLiteral("%1 descriptors, %2 before").arg(DescriptorsOf(pid)).arg(descriptorsBefore)));
         QVERIFY(served());
@@ -2323,17 +2352,8 @@ private Q_SLOTS:
         RawClient first(unit->DmtPort());
         RawClient second(unit->DmtPort());
         QVERIFY(first.Answers() && second.Answers());
-        QProcess flood;
-        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
-                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
-                     QString::number(unit->DmtPort()), QStringLiteral("4")});
-        QVERIFY(flood.waitForStarted());
-        auto endFlood = qScopeGuard([&] {
-            flood.closeWriteChannel();
-            flood.waitForFinished(30000);
-        });
-        QByteArray said;
-        QVERIFY(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open 4"); }, 30000));
+        IdleConnections flood(unit->DmtPort(), 4);
+        QCOMPARE(flood.Opened(), 4);
         // The unit takes waiting connections in the order they came.
         QCOMPARE(ZarTest::CallAsUser(caller, target, QStringLiteral("/dmtGrpc.DmtGrpc/GetVersion")), status);
         QVERIFY2(ReadLocal(unit->LogFile()).contains(logged.toUtf8()), ReadLocal(unit->LogFile()).constData());
@@ -2351,19 +2371,10 @@ private Q_SLOTS:
         QVERIFY(client.Answers());
         const qint64 pid = unit->ProcessId();
         const int before = DescriptorsOf(pid);
-        QProcess flood;
-        flood.start(ZarTest::BinaryDir() + QStringLiteral("/tests/zar_call_as_user"),
-                    {QStringLiteral("65534"), QStringLiteral("flood"), QStringLiteral("127.0.0.1"),
-                     QString::number(unit->DmtPort()), QStringLiteral("8")});
-        QVERIFY(flood.waitForStarted());
-        auto endFlood = qScopeGuard([&] {
-            flood.closeWriteChannel();
-            flood.waitForFinished(30000);
-        });
-        QByteArray said;
-        QVERIFY(ZarTest::WaitFor([&] { return (said += flood.readAllStandardOutput()).contains("open 8"); }, 30000));
+        IdleConnections flood(unit->DmtPort(), 8);
+        QCOMPARE(flood.Opened(), 8);
         QVERIFY(ZarTest::WaitFor([&] { return DescriptorsOf(pid) <= before; }, 20000));
-        QVERIFY(flood.state() == QProcess::Running);
+        QVERIFY(flood.Holds());
         QVERIFY(client.Answers());
     }
 };
