@@ -170,6 +170,50 @@ QString WriteFusionConfig(const QString& folder)
     return MgConfigFile::WriteFile(path, config).HasError() ? QString() : path;
 }
 
+// A start's own folder below the scratch folder (the prefix and a number),
+// with run/, its working folder, and cfg/; empty when it cannot be made.
+QString StartFolder(const QString& prefix)
+{
+    static int count = 0;
+    const QString folder = ZarTest::ScratchDir() + QStringLiteral("/%1%2").arg(prefix).arg(++count);
+    return QDir().mkpath(folder + QStringLiteral("/run")) && QDir().mkpath(folder + QStringLiteral("/cfg"))
+               ? folder
+               : QString();
+}
+
+// Puts into an argument of a row what its marks stand for: @cfg@ a fusion
+// configuration written in the folder, @folder@ the folder, @uuid@ the name
+// the program reports its port to, @port@ the free port. False when the
+// configuration could not be written.
+bool PutIn(QString& argument, const QString& folder, const QString& reportName, quint16 port)
+{
+    if (argument.contains(QLatin1String("@cfg@"))) {
+        const QString cfg = WriteFusionConfig(folder);
+        if (cfg.isEmpty())
+            return false;
+        argument.replace(QStringLiteral("@cfg@"), cfg);
+    }
+    argument.replace(QStringLiteral("@folder@"), folder);
+    argument.replace(QStringLiteral("@uuid@"), reportName);
+    argument.replace(QStringLiteral("@port@"), QString::number(port));
+    return true;
+}
+
+// The test's environment for a start, without the variables named: the
+// version check kept off the network, the APIs on loopback, the fusion tool
+// announcing itself to the test's mediator.
+QProcessEnvironment StartEnvironment(const QStringList& without, quint16 mediatorPort)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : without)
+        env.remove(name);
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
+    env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
+    env.insert(QStringLiteral("ZAR_TEST_LISTEN_HOST"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("ZAR_TEST_MEDIATOR_PORT"), QString::number(mediatorPort));
+    return env;
+}
+
 // How a start's standard descriptors are given, as a service manager, cron or
 // a pipeline gives them.
 enum class Outputs
@@ -498,10 +542,8 @@ private Q_SLOTS:
 
         if (!QFileInfo::exists(Program(program)))
             QSKIP("Built without the benchmarks.");
-        static int count = 0;
-        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/start%1").arg(++count);
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/run")));
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/cfg")));
+        const QString folder = StartFolder(QStringLiteral("start"));
+        QVERIFY(!folder.isEmpty());
         PortReport report;
         QVERIFY(report.server.isListening());
         const quint16 port = RoadProcess::FreePort();
@@ -513,11 +555,7 @@ private Q_SLOTS:
         const QString unwritableHome = folder + QStringLiteral("/a-file/home");
         said.replace(QStringLiteral("@home@"), unwritableHome);
         for (QString& argument : arguments) {
-            if (argument.contains(QLatin1String("@cfg@"))) {
-                const QString cfg = WriteFusionConfig(folder);
-                QVERIFY(!cfg.isEmpty());
-                argument.replace(QStringLiteral("@cfg@"), cfg);
-            }
+            QVERIFY(PutIn(argument, folder, report.Name(), port));
             if (argument == QLatin1String("@vcd@")) {
                 argument = WriteDump(folder);
                 QVERIFY(!argument.isEmpty());
@@ -526,18 +564,12 @@ private Q_SLOTS:
                 argument = folder + QStringLiteral("/pipe.vcd");
                 QCOMPARE(::mkfifo(QFile::encodeName(argument).constData(), 0600), 0);
             }
-            argument.replace(QStringLiteral("@uuid@"), report.Name());
-            argument.replace(QStringLiteral("@port@"), QString::number(port));
             argument.replace(QStringLiteral("@taken@"), taken);
         }
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
-        env.insert(QStringLiteral("ZAR_TEST_LISTEN_HOST"), QStringLiteral("127.0.0.1"));
-        env.insert(QStringLiteral("ZAR_TEST_MEDIATOR_PORT"), QString::number(mediator.Port()));
+        QProcessEnvironment env = StartEnvironment(
+            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")},
+            mediator.Port());
         if (displayGone)
             env.insert(QStringLiteral("DISPLAY"), ZarTest::GoneDisplay());
         if (Home(home) != Home::Own) {
@@ -711,32 +743,18 @@ private Q_SLOTS:
         QFETCH(QString, made);
         QFETCH(int, stopSignal);
 
-        static int count = 0;
-        const QString folder = ZarTest::ScratchDir() + QStringLiteral("/outputs%1").arg(++count);
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/run")));
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/cfg")));
+        const QString folder = StartFolder(QStringLiteral("outputs"));
+        QVERIFY(!folder.isEmpty());
         PortReport report;
         QVERIFY(report.server.isListening());
         const quint16 port = RoadProcess::FreePort();
-        for (QString& argument : arguments) {
-            if (argument.contains(QLatin1String("@cfg@"))) {
-                const QString cfg = WriteFusionConfig(folder);
-                QVERIFY(!cfg.isEmpty());
-                argument.replace(QStringLiteral("@cfg@"), cfg);
-            }
-            argument.replace(QStringLiteral("@folder@"), folder);
-            argument.replace(QStringLiteral("@uuid@"), report.Name());
-            argument.replace(QStringLiteral("@port@"), QString::number(port));
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
-            env.remove(QLatin1String(name));
+        for (QString& argument : arguments)
+            QVERIFY(PutIn(argument, folder, report.Name(), port));
+        QProcessEnvironment env = StartEnvironment(
+            {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("XDG_RUNTIME_DIR")},
+            mediator.Port());
         // Nerith's window; the others start without one anyway.
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_URL"), QStringLiteral("https://127.0.0.1:1/ZdVersion.xml"));
-        env.insert(QStringLiteral("ZAR_TEST_VERSION_TIMEOUT_MS"), QStringLiteral("2000"));
-        env.insert(QStringLiteral("ZAR_TEST_LISTEN_HOST"), QStringLiteral("127.0.0.1"));
-        env.insert(QStringLiteral("ZAR_TEST_MEDIATOR_PORT"), QString::number(mediator.Port()));
         const QString data = folder + QStringLiteral("/data");
         env.insert(QStringLiteral("XDG_DATA_HOME"), data);
 
