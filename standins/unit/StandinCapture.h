@@ -103,5 +103,5 @@ private:
     int failStarts = 0;
     int failDownloads = 0;
     quint32 holdInState = 0;  // 0: no hold
-    qint64 faultsFileTime = -1;  // its change time in ns, once read
+    qint64 faultsFileTime = -1;  // its modification time in ns, once read
 };

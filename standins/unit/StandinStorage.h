@@ -129,9 +129,10 @@ public:
     // refused when another unit holds it, naming the process and its user.
     // Held, the unit's own folders in it (home, log, and captures and
     // update where they are) are made its users' alone again (0700)
-    // whatever an earlier release left, and the files that a unit killed
-    // while it wrote left in the storage folder and in captures/ are
-    // removed. The storage folder itself keeps the mode its owner gave it.
+    // whatever an earlier release left; what a unit killed while it wrote
+    // left there goes afterwards, with the mounts in place
+    // (StandinRemoveLeftovers). The storage folder itself keeps the mode
+    // its owner gave it.
     bool Open(QString* why);
 
     // The storage folder, held open once Open succeeded (else -1): the unit
