@@ -8,9 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 
-#include <atomic>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,15 @@ QSet<int> OnDevNull()
         if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + name) == QLatin1String("/dev/null"))
             found.insert(name.toInt());
     return found;
+}
+
+int HighestDescriptor()
+{
+    int highest = STDERR_FILENO;
+    const QStringList names = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& name : names)
+        highest = qMax(highest, name.toInt());
+    return highest;
 }
 
 // Copies of one descriptor taking every number the process has left.
@@ -104,8 +114,13 @@ private Q_SLOTS:
     // (a reset), not left waiting in the queue.
     void theReserveIsTakenAgainOnceANumberIsFree()
     {
-        rlimit original = {};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
+        // A few hundred numbers to fill, whatever limit the test was given.
+        rlimit given = {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &given), 0);
+        const auto restore = qScopeGuard([given] { ::setrlimit(RLIMIT_NOFILE, &given); });
+        rlimit original = given;
+        original.rlim_cur = std::min<rlim_t>(given.rlim_max, rlim_t(HighestDescriptor() + 256));
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &original), 0);
         const QSet<int> before = OnDevNull();
         ZarPortGuard guard(QStringLiteral("test"), ZarConnectionLimits{}, nullptr, QStringLiteral("the test"));
         quint16 port = 0;
