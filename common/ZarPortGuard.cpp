@@ -77,6 +77,13 @@ void GuardCloseRefused(int fd)
     ::close(fd);
 }
 
+// The descriptor kept aside to accept, and refuse, connections when the
+// process has none left for them.
+int GuardOpenSpare()
+{
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
 // Whether the connection still has its peer: one reset while it waited to
 // be accepted has none (and gRPC, handed it, would only say so on the
 // error output).
@@ -165,7 +172,7 @@ bool ZarPortGuard::Listen(const QString& address, quint16 wanted, quint16* bound
     if (wake < 0)
         wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (spare < 0)
-        spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        spare = GuardOpenSpare();
     if (wake < 0 || spare < 0)
         return false;
     QString text = address;
@@ -292,6 +299,10 @@ void ZarPortGuard::Run()
             if ((fds[i].revents & POLLIN) && !AcceptSome(fds[i].fd))
                 acceptAgainAt = GuardNowMs() + GuardRetryAcceptMs;
         if (GuardNowMs() >= nextSweep) {
+            // Another thread may have taken the number the reserve let go
+            // before it could be taken again: it is taken once one is free.
+            if (spare < 0)
+                spare = GuardOpenSpare();
             Sweep();
             LogDue(false);
             nextSweep = GuardNowMs() + GuardSweepMs;
@@ -331,7 +342,7 @@ bool ZarPortGuard::AcceptSome(int listener)
                 GuardCloseRefused(taken);
                 Refused(QStringLiteral("some peer"), QStringLiteral("%1 is short of descriptors").arg(self));
             }
-            spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            spare = GuardOpenSpare();
             if (taken < 0)
                 return false;
             continue;

@@ -12,7 +12,8 @@
 //   reset) at once;
 // - one descriptor is kept aside to accept, and refuse, connections when the
 //   process has none left for them, so that the queue of waiting
-//   connections moves;
+//   connections moves (where another thread took its number meanwhile,
+//   it is taken again once one is free);
 // - an accept that fails is tried again after a moment, never given up.
 //   (gRPC's own accepting, in the version the suite is built with, stops for
 //   good on a port once accept4 failed with "Too many open files".)

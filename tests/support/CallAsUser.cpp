@@ -32,9 +32,9 @@
 // when the connection could not be made.
 
 #include "GenericCall.h"
+#include "HelperUser.h"
 
 #include <arpa/inet.h>
-#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -51,11 +51,6 @@
 #include <vector>
 
 namespace {
-
-bool BecomeUser(uid_t uid)
-{
-    return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
-}
 
 int CallGrpc(const std::string& target, const std::string& method, const std::string& metadata)
 {
@@ -76,17 +71,9 @@ int CallGrpc(const std::string& target, const std::string& method, const std::st
     return 0;
 }
 
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
 int Repeat(const std::string& target, const std::string& method, const std::string& hex)
 {
-    const std::string bytes = FromHex(hex);
+    const std::string bytes = ZarTest::FromHex(hex);
     auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
     grpc::GenericStub stub(channel);
     std::atomic<bool> stop{false};
@@ -114,7 +101,7 @@ int Repeat(const std::string& target, const std::string& method, const std::stri
 
 int Stream(const std::string& target, const std::string& method, const std::string& hex, int everyMs)
 {
-    const std::string bytes = FromHex(hex);
+    const std::string bytes = ZarTest::FromHex(hex);
     auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
     grpc::GenericStub stub(channel);
     grpc::ClientContext context;
@@ -312,7 +299,7 @@ int main(int argc, char** argv)
                      argv[0]);
         return 1;
     }
-    if (!BecomeUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
+    if (!ZarTest::BecomeUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
         std::fprintf(stderr, "cannot become user %s: %s\n", argv[1], std::strerror(errno));
         return 2;
     }

@@ -25,11 +25,11 @@
 //   zar_race_as_user <uid> <host> <port> <method> <request hex> <how> <count> [<from> [<device>]]
 
 #include "GenericCall.h"
+#include "HelperUser.h"
 
 #include <grpcpp/create_channel_posix.h>
 
 #include <arpa/inet.h>
-#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -61,19 +61,6 @@ void WaitForInputEnd()
     char byte;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
-}
-
-bool BecomeOtherUser(uid_t uid)
-{
-    return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
-}
-
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
 }
 
 // An HPACK integer of the prefix bits, the first byte's high bits given.
@@ -236,14 +223,14 @@ int main(int argc, char** argv)
                      argv[0]);
         return 1;
     }
-    if (!BecomeOtherUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
+    if (!ZarTest::BecomeUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
         std::fprintf(stderr, "cannot become user %s: %s\n", argv[1], std::strerror(errno));
         return 2;
     }
     const std::string host = argv[2];
     const int port = std::atoi(argv[3]);
     const std::string method = argv[4];
-    const std::string request = FromHex(argv[5]);
+    const std::string request = ZarTest::FromHex(argv[5]);
     const std::string how = argv[6];
     const int count = std::atoi(argv[7]);
     std::string from = argc > 8 ? argv[8] : "";

@@ -17,7 +17,8 @@
 // It ends with 0 once it did so, 2 when it could not become that user, 3
 // when a file could not be made.
 
-#include <grp.h>
+#include "HelperUser.h"
+
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -39,11 +40,6 @@
 #endif
 
 namespace {
-
-bool BecomeUser(uid_t uid)
-{
-    return ::setgroups(0, nullptr) == 0 && ::setgid(gid_t(uid)) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
-}
 
 // Set once the standard input ended: the caller's word to stop.
 std::atomic<bool> stopAsked{false};
@@ -161,7 +157,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: SharedFolderRacer <uid> link|plant|swap ...\n");
         return 1;
     }
-    if (!BecomeUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
+    if (!ZarTest::BecomeUser(uid_t(std::strtoul(argv[1], nullptr, 10)))) {
         std::fprintf(stderr, "could not become user %s: %s\n", argv[1], std::strerror(errno));
         return 2;
     }
