@@ -1,8 +1,11 @@
 #include "CallerReport.h"
 
+#include "common/TcpSocketTable.h"
+
 #include <grpcpp/server_context.h>
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QSet>
 
 #include <atomic>
@@ -68,17 +71,26 @@ CallCheck CallerReport::Reporting(CallCheck check)
         std::string refusal = check(context, method);
         if (!refusal.empty())
             return refusal;
-        const std::string peer = context.peer();
-        const QByteArray key = QByteArray::fromStdString(peer);
+        const QByteArray peer = QByteArray::fromStdString(context.peer());
         // A line beyond a pipe's atomic write could mix with another.
-        if (key.isEmpty() || key.size() >= 256 || key.contains('\n'))
+        if (peer.isEmpty() || peer.size() >= 256 || peer.contains('\n'))
             return refusal;
+        // Told by connection, not by its address text alone: the mediator
+        // forgets a peer whose connection has gone, and a later connection
+        // from the same port (one bound to it, or the port come round
+        // again) is told again.
+        QByteArray key = peer;
+        QHostAddress address;
+        quint16 port = 0;
+        if (TcpSocketTable::ParseGrpcPeer(QString::fromLatin1(peer), &address, &port))
+            for (const quint64 inode : TcpSocketTable::OpenConnectionsFrom(address, port))
+                key += ' ' + QByteArray::number(inode);
         std::lock_guard<std::mutex> lock(told->mutex);
         if (told->peers.contains(key))
             return refusal;
         if (told->peers.size() >= MaxToldPeers)
             told->peers.clear();
-        const QByteArray line = key + '\n';
+        const QByteArray line = peer + '\n';
         // A mediator that is gone: EPIPE (SIGPIPE is ignored), nothing more.
         if (::write(fd, line.constData(), size_t(line.size())) == line.size())
             told->peers.insert(key);

@@ -6,7 +6,8 @@
 // socket's owner) show that the caller still uses it. The mediator hands
 // the program the writing end of a pipe of their own; the program writes
 // there the gRPC peer ("ipv4:127.0.0.1:4711") of each connection whose call
-// it served, once per connection, one line each.
+// it served, once per connection (a later connection from the same port
+// is told again), one line each.
 #pragma once
 
 #include "common/CheckedService.h"

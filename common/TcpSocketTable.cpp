@@ -505,14 +505,19 @@ void NoteAccepted(int fd)
     table.sweepAt = std::max<size_t>(256, 2 * table.byDescriptor.size());
 }
 
-std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port)
+}  // namespace TcpSocketTable
+
+namespace {
+
+// Calls visit with each open noted connection that may be one from the
+// address and port (those whose caller's end could not be named among
+// them), under the table's lock, until it returns false; closed ones are
+// forgotten on the way.
+template <typename Visit>
+void ForOpenNotedFrom(const QHostAddress& address, quint16 port, Visit visit)
 {
-    if (address.isNull() || port == 0)
-        return std::nullopt;
     NotedConnections& table = Noted();
     std::lock_guard<std::mutex> lock(table.mutex);
-    std::optional<uint> owner;
-    bool found = false;
     for (auto it = table.byDescriptor.begin(); it != table.byDescriptor.end();) {
         const NotedConnection& noted = it->second;
         if (noted.named && (noted.remotePort != port || !SameAddress(noted.remoteAddress, address))) {
@@ -523,15 +528,47 @@ std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port)
             it = table.byDescriptor.erase(it);
             continue;
         }
-        // A connection whose caller's end could not be named may be the one
-        // the call came on.
-        if (!noted.named || !noted.owner || (found && *owner != *noted.owner))
-            return std::nullopt;
-        owner = noted.owner;
-        found = true;
+        if (!visit(noted))
+            return;
         ++it;
     }
-    return owner;
+}
+
+}  // namespace
+
+namespace TcpSocketTable {
+
+std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port)
+{
+    if (address.isNull() || port == 0)
+        return std::nullopt;
+    std::optional<uint> owner;
+    bool refused = false;
+    ForOpenNotedFrom(address, port, [&](const NotedConnection& noted) {
+        // A connection whose caller's end could not be named may be the one
+        // the call came on.
+        if (!noted.named || !noted.owner || (owner && *owner != *noted.owner)) {
+            refused = true;
+            return false;
+        }
+        owner = noted.owner;
+        return true;
+    });
+    return refused ? std::nullopt : owner;
+}
+
+QVector<quint64> OpenConnectionsFrom(const QHostAddress& address, quint16 port)
+{
+    QVector<quint64> inodes;
+    if (address.isNull() || port == 0)
+        return inodes;
+    ForOpenNotedFrom(address, port, [&](const NotedConnection& noted) {
+        if (noted.named)
+            inodes << noted.inode;
+        return true;
+    });
+    std::sort(inodes.begin(), inodes.end());
+    return inodes;
 }
 
 bool OfThisMachine(const QHostAddress& address)

@@ -110,6 +110,13 @@ void NoteAccepted(int fd);
 // this process). Noted connections that are closed are forgotten.
 std::optional<uint> OwnerOfCaller(const QHostAddress& address, quint16 port);
 
+// The inodes of the open connections that a server of this process accepted
+// from the address and port, as noted when they were accepted
+// (NoteAccepted), in ascending order: a connection from a port that an
+// earlier, closed one came from is told from that one. Empty when none is
+// open (or none was noted).
+QVector<quint64> OpenConnectionsFrom(const QHostAddress& address, quint16 port);
+
 // Whether the address is one of this machine's (loopback included; an
 // IPv4 address mapped into IPv6 as the IPv4 address).
 bool OfThisMachine(const QHostAddress& address);

@@ -19,6 +19,7 @@
 #include "Mediator.grpc.pb.h"
 #include "Mergent.grpc.pb.h"
 
+#include <grpcpp/create_channel_posix.h>
 #include <grpcpp/grpcpp.h>
 
 #include <QDir>
@@ -29,7 +30,12 @@
 #include <QTcpServer>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -122,6 +128,33 @@ std::shared_ptr<grpc::Channel> OwnChannel(int port, const QString& host = QStrin
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
     return grpc::CreateCustomChannel(QStringLiteral("%1:%2").arg(host).arg(port).toStdString(),
                                      grpc::InsecureChannelCredentials(), args);
+}
+
+// A channel to the port over a connection of its own from the given local
+// port of 127.0.0.1 (bound with SO_REUSEADDR), which is reset when the
+// channel goes, so that the port can be used again at once. Null when the
+// connection could not be made.
+std::shared_ptr<grpc::Channel> ChannelFromPort(int port, quint16 from)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    const int on = 1;
+    const linger reset{1, 0};
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(from);
+    sockaddr_in remote = local;
+    remote.sin_port = htons(quint16(port));
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return grpc::CreateInsecureChannelFromFd(QStringLiteral("127.0.0.1:%1").arg(port).toStdString(), fd);
 }
 
 // The mediator program started with the arguments; its output so far, read
@@ -495,6 +528,57 @@ private Q_SLOTS:
         const int next = second.StartNewHost(&code);
         QVERIFY(next > 0);
         QCOMPARE(mediator.RunningProcesses().size(), 1);
+    }
+
+    // The caller's connection goes and it connects again from the same
+    // local port (one it binds, or a port come round again): the program
+    // tells the mediator of the new connection too, and stays for it past
+    // the idle time.
+    void aCallerBackOnTheSamePortKeepsItsProgram()
+    {
+        MediatorStandin mediator;
+        mediator.SetClientProgram(ClientProgram());
+        mediator.SetConnectionLimits(60000, 2000);
+        QVERIFY(mediator.Start(QStringLiteral("127.0.0.1"), 0, 0));
+        const QString id = NewId();
+        HostClient client(mediator.HostPort(), id);
+        QCOMPARE(client.Connect(), grpc::StatusCode::OK);
+        grpc::StatusCode code = grpc::StatusCode::OK;
+        const int port = client.StartNewHost(&code);
+        QVERIFY(port > 0);
+        // A free local port of its own, held by nothing but the caller.
+        quint16 from = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            from = probe.serverPort();
+        }
+        const auto connectionsFrom = [&] {
+            QVector<TcpSocketEntry> sockets;
+            TcpSocketTable::WithLocalPort(quint16(port), TcpSocketTable::StateBit(TcpSocketTable::Established),
+                                          &sockets);
+            return std::count_if(sockets.cbegin(), sockets.cend(),
+                                 [from](const TcpSocketEntry& socket) { return socket.remotePort == from; });
+        };
+        {
+            const std::shared_ptr<grpc::Channel> channel = ChannelFromPort(port, from);
+            QVERIFY(channel);
+            QVERIFY(ApiCaller::PingNaming(channel, id).ok());
+            // Seen by the mediator's watch (it looks every 200 ms) as the
+            // caller's connection.
+            QTest::qWait(600);
+        }
+        QVERIFY(ZarTest::WaitFor([&] { return connectionsFrom() == 0; }));
+        // And sees it gone before the caller is back.
+        QTest::qWait(600);
+        QCOMPARE(mediator.RunningProcesses().size(), 1);
+        const std::shared_ptr<grpc::Channel> again = ChannelFromPort(port, from);
+        QVERIFY(again);
+        QVERIFY(ApiCaller::PingNaming(again, id).ok());
+        // Past the idle time, the caller still connected.
+        QTest::qWait(3000);
+        QCOMPARE(mediator.RunningProcesses().size(), 1);
+        QVERIFY(ApiCaller::PingNaming(again, id).ok());
     }
 
     // Another account of this machine reaches a started program's port
