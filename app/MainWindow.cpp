@@ -65,7 +65,6 @@
 #include "unitclient/DruneClient.h"
 #include "unitclient/DruneConnection.h"
 #include "unitclient/DruneIntf.h"
-#include "viewer/widgets/Syrinth.h"
 
 #include <QAction>
 #include <QApplication>
@@ -971,11 +970,6 @@ void MainWindow::DeferClose()
     if (closeDeferred)
         return;
     closeDeferred = true;
-    // A viewer's Load button opens its file on this thread, as work its
-    // worker waits for: that open ends now rather than after a million
-    // rows, and the close follows.
-    for (Syrinth* viewer : findChildren<Syrinth*>())
-        viewer->CutShortLoad();
     if (logWindow)
         logWindow->Log(QStringLiteral("The program closes once the open dialog has been answered."), ZarLog::Info,
                        false);

@@ -115,10 +115,8 @@ void Nerith::closeEvent(QCloseEvent* event)
     if (!event->isAccepted())
         return;
     NerithSettings::SetWindowGeometry(saveGeometry());
-    // The program ends: a tab still opening a database (from its own Load
-    // button the open runs on this thread, and the event loop ends only
-    // once it returns) ends the open now rather than after its whole
-    // layout.
+    // The program ends: a tab still opening a database ends the open now,
+    // rather than once its viewer is deleted after the event loop.
     for (Syrinth* viewer : findChildren<Syrinth*>())
         viewer->BeginClose();
     dockManager->hideManagerAndFloatingWidgets();

@@ -68,8 +68,8 @@ inline qint64 ReadOffset(qint64 pid, const QString& path)
 }
 
 // Does act once this process's read of the layout is seen under way. A timer
-// looks, so it acts also while the window's own thread waits inside a load
-// (an open from the viewer's Load button runs there).
+// of the window's thread looks, so it acts also while that thread waits for
+// the viewer, serving its events.
 class WhenLayoutReadUnderWay
 {
 public:

@@ -283,26 +283,8 @@ private Q_SLOTS:
     void anUnknownElementIsSkippedWholeAtEachLevel()
     {
         QFETCH(QByteArray, where);
-        OpenFolder plain;
-        QVERIFY(plain.ok);
-        QVERIFY(WriteFile(plain.cfg, RichLayout()));
-        const ViewerRun expected = RunViewer(plain.database, plain.settings);
-        QVERIFY(expected.opened);
-        QVERIFY(expected.layout != DefaultLayout());
-        QCOMPARE(expected.logged, QStringList());
-
-        OpenFolder folder;
-        QVERIFY(folder.ok);
-        const QByteArray unknown = "<Note Text=\"kept for later\"><Wave Name=\"ghost\" SignalId=\"1\"/><Note/></Note>";
-        const QByteArray bytes = RichLayout(where, unknown);
-        QVERIFY(bytes.contains(unknown));
-        QVERIFY(WriteFile(folder.cfg, bytes));
-        const ViewerRun run = RunViewer(folder.database, folder.settings);
-        QVERIFY(run.opened);
-        QCOMPARE(run.layout, expected.layout);
-        QCOMPARE(run.logged, QStringList());
-        // Read, not rewritten.
-        QCOMPARE(ReadFile(folder.cfg), bytes);
+        OpensAsTheRichLayout(where,
+                             "<Note Text=\"kept for later\"><Wave Name=\"ghost\" SignalId=\"1\"/><Note/></Note>");
     }
 
     // What the plain reader of the file does not take (a comment, text, a
@@ -323,12 +305,21 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, where);
         QFETCH(QByteArray, what);
+        OpensAsTheRichLayout(where, what);
+    }
+
+private:
+    // The rich layout with what put in at where opens as the rich layout
+    // alone does, tells nothing, and is read, not rewritten.
+    static void OpensAsTheRichLayout(const QByteArray& where, const QByteArray& what)
+    {
         OpenFolder plain;
         QVERIFY(plain.ok);
         QVERIFY(WriteFile(plain.cfg, RichLayout()));
         const ViewerRun expected = RunViewer(plain.database, plain.settings);
         QVERIFY(expected.opened);
         QVERIFY(expected.layout != DefaultLayout());
+        QCOMPARE(expected.logged, QStringList());
 
         OpenFolder folder;
         QVERIFY(folder.ok);
@@ -339,6 +330,7 @@ private Q_SLOTS:
         QVERIFY(run.opened);
         QCOMPARE(run.layout, expected.layout);
         QCOMPARE(run.logged, QStringList());
+        // Read, not rewritten.
         QCOMPARE(ReadFile(folder.cfg), bytes);
     }
 };

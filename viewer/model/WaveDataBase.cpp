@@ -131,8 +131,6 @@ QString WaveDataBase::FileName() const
 
 int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
 {
-    // This load runs unless it is cut short, or the viewer closes.
-    const LoadUnderWay underWay(*this);
     // The status line tells of the open and of the read of the layout,
     // which for a long list take seconds; it is cleared once they are over.
     const QString shownName = file ? QFileInfo(file->FileName()).fileName() : QString();
@@ -233,33 +231,7 @@ int WaveDataBase::Load(SdfFile* file, std::atomic<quint8>* progress)
 
 void WaveDataBase::CancelLoad()
 {
-    cancelLoad = LoadsCancelled;
-}
-
-void WaveDataBase::CutShortLoad()
-{
-    int runs = LoadRuns;
-    if (loading)
-        cancelLoad.compare_exchange_strong(runs, LoadCutShort);
-}
-
-WaveDataBase::LoadUnderWay::LoadUnderWay(WaveDataBase& base) : base(base)
-{
-    int cutShort = LoadCutShort;
-    base.cancelLoad.compare_exchange_strong(cutShort, LoadRuns);
-    base.loading = true;
-}
-
-WaveDataBase::LoadUnderWay::~LoadUnderWay()
-{
-    base.loading = false;
-    int cutShort = LoadCutShort;
-    base.cancelLoad.compare_exchange_strong(cutShort, LoadRuns);
-}
-
-bool WaveDataBase::LoadStopped() const
-{
-    return cancelLoad.load() != LoadRuns;
+    cancelLoad = true;
 }
 
 void WaveDataBase::TellCfgFate(const CfgFileFate& fate)

@@ -101,9 +101,6 @@ public:
     // (WaveOpenCancelled), with nothing open and nothing written. Any
     // thread; for good.
     void CancelLoad();
-    // The same for the load under way alone (its host is about to close the
-    // viewer, and may still change its mind); a later load runs. Any thread.
-    void CutShortLoad();
 
     // Deletes the open database's .cfg file through the database's own
     // configuration handle (on the unit for a database there), opens the
@@ -142,19 +139,9 @@ private:
 
     SdfIntf sdf;
     std::unique_ptr<WavesCfg> cfg;
-    // Whether a load is to end: the one under way, or every load from now
-    // on because the viewer closes.
-    bool LoadStopped() const;
+    // Whether a load is to end: every load from now on, because the viewer
+    // closes.
+    bool LoadStopped() const { return cancelLoad.load(); }
 
-    // Marks a Load as under way, for CutShortLoad; a cut short ends with it.
-    struct LoadUnderWay
-    {
-        explicit LoadUnderWay(WaveDataBase& base);
-        ~LoadUnderWay();
-        WaveDataBase& base;
-    };
-
-    enum LoadStop : int { LoadRuns, LoadCutShort, LoadsCancelled };
-    std::atomic<int> cancelLoad{LoadRuns};
-    std::atomic<bool> loading{false};
+    std::atomic<bool> cancelLoad{false};
 };

@@ -286,11 +286,6 @@ void Syrinth::BeginClose()
     panel->BeginClose();
 }
 
-void Syrinth::CutShortLoad()
-{
-    panel->CutShortLoad();
-}
-
 void Syrinth::QueueLoadSdfFile(const QString& filePath)
 {
     queue->Add(CountedLoad(filePath, loadsPending));

@@ -53,10 +53,6 @@ public:
     // window's destructor does it too; a host calls it ahead where it waits
     // for the viewer before that (Refresh).
     void BeginClose();
-    // The host may close soon, once the work running on its thread returns
-    // (a load from the viewer's Load button runs there): the load under way
-    // ends at once, nothing shown of it; later loads run.
-    void CutShortLoad();
     // Empties the viewer once the panel is idle: with blocking at once on the
     // calling thread, else through the queue.
     void Refresh(bool blocking, bool refresh);

@@ -407,11 +407,6 @@ void WavePanel::BeginClose()
     database->CancelLoad();
 }
 
-void WavePanel::CutShortLoad()
-{
-    database->CutShortLoad();
-}
-
 void WavePanel::StopHandling()
 {
     actionHandler->Stop();

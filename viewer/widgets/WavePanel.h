@@ -168,9 +168,6 @@ public:
     // bars alone, and a load ends at once. Before the window's own queue is
     // stopped; again is harmless.
     void BeginClose();
-    // Ends the load under way at once (nothing is shown of it); later loads
-    // run. Any thread.
-    void CutShortLoad();
     // Closes the open database; with refresh, under feature lock
     // UiFeatureCloseFile and followed by a refresh of the columns.
     void CloseFile(bool refresh);
