@@ -55,7 +55,7 @@
 //              600) and its unfinished steps printed as "-"
 // For a profiler, one case alone on a database of one's own:
 //        wavecfg_bench --database N PATH [W] (writes the database of N signals,
-//                                           the first a vector of W bits)
+//                                           the last a vector of W bits)
 //        wavecfg_bench --case NAME PATH    (write-shown and write-hidden write
 //                                           the two .cfg files beside it)
 
@@ -427,11 +427,8 @@ int RunCase(const QString& name, const QString& path)
         if (!w.Key(w.Waves(), Qt::Key_End))
             return 1;
         timer.restart();
-        if (!w.ClickExpander(rows - 1) || w.Rows() != rows + WideBusWidth) {
-            const auto& l = w.panel->DataBaseState().Cfg().DisplayList();
-            std::fprintf(stderr, "DBG rows %d of %d, last %s off %d view %d\n", w.Rows(), rows, qPrintable(l.last()->Name()), l.last()->VerticalOffset(), w.panel->ViewState().VerticalOffset());
+        if (!w.ClickExpander(rows - 1) || w.Rows() != rows + WideBusWidth)
             return 1;
-        }
         Print("expand", Seconds(timer));
         timer.restart();
         if (!w.ClickExpander(rows - 1) || w.Rows() != rows)
@@ -489,7 +486,7 @@ int RunAll(const QList<int>& counts, const QStringList& cases, int limitS)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(original));
             return 1;
         }
-        // The database of the expand cases: its first signal a wide vector.
+        // The database of the expand cases: its last signal a wide vector.
         const QString wide = QDir(dir.path()).filePath(QStringLiteral("wide-%1.sdf").arg(count));
         const bool wideCases = cases.contains(QStringLiteral("expand")) || cases.contains(QStringLiteral("closeexpand"));
         if (wideCases && !WriteManySignals(wide, count, false, WideBusWidth)) {

@@ -748,6 +748,27 @@ bool CfgScan::ReadPlain(QIODevice& device, const CfgSignalSource* signals, CfgFi
 // ---------------------------------------------------------------------------
 // The waves as the action checks see them
 
+namespace {
+
+// Up to that many members are walked; more are sorted.
+constexpr int CfgMembersWalked = 64;
+
+}  // namespace
+
+void CfgWaveIndex::Entry::SetMembers(const QVector<quint32>& ids)
+{
+    members = ids;
+    if (members.size() > CfgMembersWalked)
+        std::sort(members.begin(), members.end());
+}
+
+bool CfgWaveIndex::Entry::HasMember(quint32 id) const
+{
+    if (members.size() > CfgMembersWalked)
+        return std::binary_search(members.cbegin(), members.cend(), id);
+    return members.contains(id);
+}
+
 int CfgWaveIndex::IndexOf(quint32 signalId) const
 {
     if (signalId < dense.size() && dense[signalId] >= 0)
@@ -768,7 +789,7 @@ bool CfgWaveIndex::Add(quint32 signalId, bool hidden, const QVector<quint32>& me
         Entry& entry = entries[size_t(at)];
         if (!entry.shown && !hidden) {
             entry.shown = true;
-            entry.members = members;
+            entry.SetMembers(members);
         }
         return false;
     }
@@ -777,7 +798,7 @@ bool CfgWaveIndex::Add(quint32 signalId, bool hidden, const QVector<quint32>& me
     entry.signalId = signalId;
     entry.shown = !hidden;
     if (!hidden)
-        entry.members = members;
+        entry.SetMembers(members);
     entries.push_back(std::move(entry));
     // Ids are given from 1 on: they lie near the count of the entries.
     const quint64 limit = 4 * quint64(entries.size()) + 65536;
@@ -803,18 +824,8 @@ QString CfgWaveIndex::ActionRefusal(const CfgActionRecord& action) const
         const Entry& entry = entries[size_t(IndexOf(bus))];
         if (!entry.shown)
             return false;
-        // A wide bus is looked up in a sorted copy of its members: a walk of
-        // them for each id took minutes for a bus of every row of a long
-        // list (its ids listed from the highest bit down).
-        std::vector<quint32> sorted;
-        const bool wide = qint64(ids.size()) * entry.members.size() > 4096;
-        if (wide) {
-            sorted.assign(entry.members.cbegin(), entry.members.cend());
-            std::sort(sorted.begin(), sorted.end());
-        }
         for (quint32 id : ids) {
-            const bool found = wide ? std::binary_search(sorted.cbegin(), sorted.cend(), id) : entry.members.contains(id);
-            if (!found) {
+            if (!entry.HasMember(id)) {
                 *missing = id;
                 return true;
             }

@@ -95,7 +95,12 @@ private:
     {
         quint32 signalId = 0;
         bool shown = false;
-        QVector<quint32> members;  // of the first shown wave of the id
+        // Of the first shown wave of the id; sorted once when there are
+        // many (a bus of every row of a long list), for the actions'
+        // look-ups.
+        QVector<quint32> members;
+        bool HasMember(quint32 id) const;
+        void SetMembers(const QVector<quint32>& ids);
     };
     std::vector<Entry> entries;
     // By signal id: a plain array while the ids stay near the count of

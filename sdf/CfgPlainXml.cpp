@@ -41,36 +41,39 @@ bool PlainContinuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-// The length of the UTF-8 sequence of an XML character at p (the shortest
-// form only); 0 when it is none, -1 when it runs past end.
-int PlainUtf8Length(const unsigned char* p, const unsigned char* end)
+// The UTF-8 sequence at p (its shortest form, no surrogate, at most
+// U+10FFFF): its length, with its code in *code; 0 when the bytes are none,
+// -1 when it runs past end with what is there right so far.
+int PlainUtf8Decode(const unsigned char* p, const unsigned char* end, quint32* code)
 {
     const unsigned char lead = p[0];
-    int length = 0;
-    quint32 code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4                                   ? 4
+                                                                                        : 0;
+    if (length == 0)
         return 0;
-    }
-    if (end - p < length)
-        return -1;
+    quint32 value = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
     for (int i = 1; i < length; ++i) {
+        if (p + i == end)
+            return -1;
         if (!PlainContinuation(p[i]))
             return 0;
-        code = (code << 6) | (p[i] & 0x3F);
+        value = (value << 6) | (p[i] & 0x3F);
     }
-    // Overlong forms and surrogates are no UTF-8.
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF))
+    if ((length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
+        (value >= 0xD800 && value <= 0xDFFF))
         return 0;
-    return PlainXmlChar(code) ? length : 0;
+    *code = value;
+    return length;
+}
+
+// The length of the UTF-8 sequence of an XML character at p; 0 when it is
+// none, -1 when it runs past end.
+int PlainUtf8Length(const unsigned char* p, const unsigned char* end)
+{
+    quint32 code = 0;
+    const int length = PlainUtf8Decode(p, end, &code);
+    return length > 0 && !PlainXmlChar(code) ? 0 : length;
 }
 
 // The length of the UTF-8 text from p on, up to end or to the first
@@ -92,32 +95,31 @@ qint64 PlainUtf8Prefix(const unsigned char* p, const unsigned char* end)
             ++p;
             continue;
         }
-        const unsigned char lead = *p;
-        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                           : lead >= 0xF0 && lead <= 0xF4                                   ? 4
-                                                                                            : 0;
+        quint32 code = 0;
+        const int length = PlainUtf8Decode(p, end, &code);
         if (length == 0)
             return -1;
-        if (end - p < length) {
-            // Cut off, unless what is there is wrong already.
-            for (const unsigned char* q = p + 1; q < end; ++q) {
-                if (!PlainContinuation(*q))
-                    return -1;
-            }
-            break;
-        }
-        quint32 code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-        for (int i = 1; i < length; ++i) {
-            if (!PlainContinuation(p[i]))
-                return -1;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return -1;
+        if (length < 0)
+            break;  // cut off: the next read tells
         p += length;
     }
     return p - start;
+}
+
+// The character of one of the entities every XML document has, by its
+// name; 0 for any other name.
+char PlainEntity(const char* name, size_t size)
+{
+    static const struct
+    {
+        const char* name;
+        char c;
+    } entities[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& entity : entities) {
+        if (std::strlen(entity.name) == size && std::memcmp(entity.name, name, size) == 0)
+            return entity.c;
+    }
+    return 0;
 }
 
 // The character of a reference the plain reader took (&...;, the bytes
@@ -125,17 +127,8 @@ qint64 PlainUtf8Prefix(const unsigned char* p, const unsigned char* end)
 void PlainAppendReference(const char* p, size_t size, std::string& out)
 {
     if (p[0] != '#') {
-        static const struct
-        {
-            const char* name;
-            char c;
-        } entities[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
-        for (const auto& entity : entities) {
-            if (std::strlen(entity.name) == size && std::memcmp(entity.name, p, size) == 0) {
-                out += entity.c;
-                return;
-            }
-        }
+        if (const char c = PlainEntity(p, size))
+            out += c;
         return;
     }
     const bool hex = size > 1 && p[1] == 'x';
@@ -436,15 +429,10 @@ CfgPlainXml::Step CfgPlainXml::ParseReference(size_t& from) const
         return NeedMore;
     if (buffer[end] != ';')
         return NotPlain;
-    const size_t size = end - p;
-    static const char* const names[] = {"lt", "gt", "amp", "quot", "apos"};
-    for (const char* name : names) {
-        if (std::strlen(name) == size && std::memcmp(name, buffer.data() + p, size) == 0) {
-            from = end + 1;
-            return Done;
-        }
-    }
-    return NotPlain;
+    if (!PlainEntity(buffer.data() + p, end - p))
+        return NotPlain;
+    from = end + 1;
+    return Done;
 }
 
 CfgPlainXml::Step CfgPlainXml::ParseValue(size_t& from, Attribute& attribute) const

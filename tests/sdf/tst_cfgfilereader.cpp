@@ -95,6 +95,20 @@ private Q_SLOTS:
             << Document(" <SdfActionList><SdfAction Type=\"CreateBus\" SrcIds=\"1,2\" DstId=\"5\"/></SdfActionList>\n"
                         " <Wave Name=\"bus\" SignalId=\"5\" Width=\"2\"><Wave Name=\"a\" SignalId=\"1\"/></Wave>\n")
             << "The bus created with DstId 5 has at least on missing SrcId (2).";
+        // The members of a wide bus are looked up otherwise than a few: its
+        // ids listed from the highest bit down, one in the middle missing.
+        QByteArray wideMembers;
+        QByteArray wideIds;
+        for (int id = 200; id > 100; --id) {
+            wideIds += (wideIds.isEmpty() ? "" : ",") + QByteArray::number(id);
+            if (id != 150)
+                wideMembers += "<Wave Name=\"m\" SignalId=\"" + QByteArray::number(id) + "\"/>";
+        }
+        QTest::newRow("a created bus of 100 members without one of them")
+            << Document(" <SdfActionList><SdfAction Type=\"CreateBus\" SrcIds=\"" + wideIds +
+                        "\" DstId=\"5\"/></SdfActionList>\n <Wave Name=\"bus\" SignalId=\"5\" Width=\"100\">" +
+                        wideMembers + "</Wave>\n")
+            << "The bus created with DstId 5 has at least on missing SrcId (150).";
         QTest::newRow("a bad SignalId") << Document(" <Wave Name=\"a\" SignalId=\"one\"/>\n")
                                         << "Invalid SignalId 'one' in Wave.";
         // Each level of waves is read by a call of its own: 30,000 levels once

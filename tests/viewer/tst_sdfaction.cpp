@@ -459,6 +459,26 @@ private Q_SLOTS:
         QVERIFY(!tree.FindProducer(41));
     }
 
+    // Several at once, at every level: each goes with its consumers, the
+    // others stay in their order.
+    void removingSeveralActionsKeepsTheOthersInOrder()
+    {
+        QDomDocument document;
+        SdfActionTree tree(sdf.get());
+        tree.ReadXml(ActionList(document, "<SdfAction Type=\"CreateBus\" SrcIds=\"4,3,2\" DstId=\"40\"/>"
+                                          "<SdfAction Type=\"SwapBus\" SrcId=\"40\" DstId=\"41\"/>"
+                                          "<SdfAction Type=\"SwapBus\" SrcId=\"40\" DstId=\"42\"/>"
+                                          "<SdfAction Type=\"SwapBus\" SrcId=\"1\" DstId=\"50\"/>"
+                                          "<SdfAction Type=\"SwapBus\" SrcId=\"50\" DstId=\"51\"/>"
+                                          "<SdfAction Type=\"SwapBus\" SrcId=\"2\" DstId=\"60\"/>"));
+        const QString before = Describe(tree);
+        QVERIFY2(before.startsWith(QLatin1String("Creating bus(40)[")) && before.contains(QLatin1String("(50)[")),
+                 qPrintable(before));
+        const QSet<const SdfAction*> targets = {tree.FindProducer(41)->Action(), tree.FindProducer(50)->Action()};
+        QCOMPARE(tree.RemoveActions(targets), 2);
+        QCOMPARE(Describe(tree), QStringLiteral("Creating bus(40)[Swapping bus(42)] Swapping bus(60)"));
+    }
+
 private:
     QString path;
     std::unique_ptr<SdfIntf> sdf;

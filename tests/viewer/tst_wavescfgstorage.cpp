@@ -12,6 +12,7 @@
 #include "viewer/model/WavesCfgRead.h"
 #include "viewer/model/WavesCfgWriteCache.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -37,6 +38,19 @@ public:
     std::atomic<int> begun{0};
     QSemaphore go;
 };
+
+// The threads of this process that write layouts (named so for the tools).
+int WriterThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "WavesCfgWriter")
+            ++count;
+    }
+    return count;
+}
 
 QStringList RowNames(const WavesCfg& cfg)
 {
@@ -494,20 +508,24 @@ private Q_SLOTS:
     }
 
     // The timed write runs on a thread of its own; a flush on the thread
-    // that stored waits for it, and the file is then whole.
+    // that stored waits for it, and the file is then whole. The thread
+    // ends with the configuration.
     void theTimedWriteRunsOnAThreadOfItsOwn()
     {
-        RichConfiguration rich;
-        QVERIFY(rich.opened);
-        WavesCfg& cfg = *rich.cfg;
-        cfg.WriteCache().SetDelay(1);
-        cfg.StoreCfgFile(false);
-        QVERIFY(ZarTest::WaitFor([&] { return !cfg.WriteCache().TimerActive(); }));
-        cfg.FlushPendingWrite();
-        QCOMPARE(cfg.WriteCache().WriteCount(), 1);
-        QCOMPARE(ReadFile(rich.cfgPath), QByteArray(RichConfigurationFile));
-        // The writer's thread has gone (or goes once over).
-        QVERIFY(ZarTest::WaitFor([&] { return cfg.WriteCache().findChildren<QThread*>().isEmpty(); }));
+        const int writersBefore = WriterThreads();
+        {
+            RichConfiguration rich;
+            QVERIFY(rich.opened);
+            WavesCfg& cfg = *rich.cfg;
+            cfg.WriteCache().SetDelay(1);
+            cfg.StoreCfgFile(false);
+            QVERIFY(ZarTest::WaitFor([&] { return !cfg.WriteCache().TimerActive(); }));
+            cfg.FlushPendingWrite();
+            QCOMPARE(cfg.WriteCache().WriteCount(), 1);
+            QCOMPARE(ReadFile(rich.cfgPath), QByteArray(RichConfigurationFile));
+            QCOMPARE(WriterThreads(), writersBefore + 1);
+        }
+        QVERIFY(ZarTest::WaitFor([&] { return WriterThreads() == writersBefore; }));
     }
 
     // A zoom while the write of an edit is still under way (the unit is

@@ -359,16 +359,21 @@ bool SdfActionNode::RemoveAction(const SdfAction* target)
 
 int SdfActionNode::RemoveActions(const QSet<const SdfAction*>& targets)
 {
+    // The children that stay are gathered anew: a take of each that goes
+    // moved those after it (every other of a million took 13 s).
     int removed = 0;
-    for (int i = 0; i < children.size();) {
-        if (targets.contains(children[i]->action)) {
-            delete children.takeAt(i);
+    QList<SdfActionNode*> kept;
+    kept.reserve(children.size());
+    for (SdfActionNode* child : qAsConst(children)) {
+        if (targets.contains(child->action)) {
+            delete child;
             ++removed;
             continue;
         }
-        removed += children[i]->RemoveActions(targets);
-        ++i;
+        removed += child->RemoveActions(targets);
+        kept.append(child);
     }
+    children.swap(kept);
     return removed;
 }
 
