@@ -470,6 +470,12 @@ bool CfgScan::StartElement(CfgTag tag, const CfgAttributes& attributes, QString&
             if (!ActionsWithinBound(false, error) || !ReadAction(attributes, error))
                 return false;
         } else if (tag == CfgTag::SdfAction) {
+            // Bounded all the same where the database's size is known: a
+            // file that is not checked (one on the unit) must not take
+            // memory without end either.
+            ++actionsMet;
+            if (signalCount && !ActionsWithinBound(false, error))
+                return false;
             QString ignored;
             ReadAction(attributes, ignored);
         }
@@ -958,11 +964,7 @@ CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, const 
     }
     if (file.size() > MaxFileBytes) {
         result.outcome = Unreadable;
-        result.reason = QStringLiteral("File '%1' is %2 bytes long, more than the %3 bytes a wave configuration "
-                                       "may have.")
-                            .arg(cfgPath)
-                            .arg(file.size())
-                            .arg(MaxFileBytes);
+        result.reason = TooLargeReason(cfgPath, file.size());
         return result;
     }
     result = Read(signals, file, cfgPath, sink, stop, progress);
@@ -999,6 +1001,14 @@ CfgFileReader::Result CfgFileReader::Read(const CfgSignalSource* signals, QIODev
         }
     }
     return CfgScan(path, checked, sink, stop, progress, actions, signalCount).ReadXml(device, signals);
+}
+
+QString CfgFileReader::TooLargeReason(const QString& path, qint64 bytes)
+{
+    return QStringLiteral("File '%1' is %2 bytes long, more than the %3 bytes a wave configuration may have.")
+        .arg(path)
+        .arg(bytes)
+        .arg(MaxFileBytes);
 }
 
 qint64 CfgFileReader::ActionLimit(qint64 signalCount)

@@ -165,6 +165,8 @@ class CfgFileReader
 public:
     // The largest file read: a layout of ten million rows is about 500 MB.
     static constexpr qint64 MaxFileBytes = qint64(1) << 30;
+    // Why a file of that many bytes (more than MaxFileBytes) is not read.
+    static QString TooLargeReason(const QString& path, qint64 bytes);
     // The most actions a checked file may hold for a database of that many
     // signals: every edit the viewer records made a signal of its database,
     // and a small database keeps room for more buses than it has signals

@@ -13,6 +13,7 @@
 #include "viewer/model/WavesCfgWriteCache.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -400,6 +401,54 @@ private Q_SLOTS:
         WavesCfg again(&sdf);
         QCOMPARE(again.ReadCfgFile(), 0);
         QCOMPARE(RowNames(again), QStringList{"on the unit"});
+    }
+
+    // A layout on the unit is not checked against its database, but it is
+    // bounded as a local one is: one with more actions than the database
+    // can have, or larger than a layout may be, is not read (the default
+    // layout shows) and stays on the unit as it is.
+    void aLayoutOnTheUnitIsBounded_data()
+    {
+        QTest::addColumn<bool>("manyActions");  // else a file over the size bound
+        QTest::addColumn<QString>("reason");    // %1: the file
+        QTest::newRow("more actions than the database can have")
+            << true
+            << "File '%1' holds more than 65536 actions, more than a layout of a database of 5 signals may have.";
+        QTest::newRow("larger than a layout may be")
+            << false
+            << "File '%1' is 1073741825 bytes long, more than the 1073741824 bytes a wave configuration may have.";
+    }
+    void aLayoutOnTheUnitIsBounded()
+    {
+        QFETCH(bool, manyActions);
+        QFETCH(QString, reason);
+        const QString path = NewSdf();
+        const QString file = SdfIntf::WaveConfigPath(path);
+        if (manyActions) {
+            QByteArray body(" <SdfActionList>\n");
+            for (int i = 0; i < 70000; ++i)
+                body += "  <SdfAction DstId=\"5\" SrcId=\"1\" Type=\"SwapBus\"/>\n";
+            body += " </SdfActionList>\n <Wave Name=\"data\" SignalId=\"1\" Width=\"8\"/>\n";
+            QVERIFY(WriteFile(file, CfgDocument(body)));
+        } else {
+            // Sparse: its size is what counts, not its bytes.
+            QFile big(file);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(CfgFileReader::MaxFileBytes + 1));
+        }
+        const QByteArray before = manyActions ? ReadFile(file) : QByteArray();
+        FakeRemoteFile unit;
+        SdfIntf sdf;
+        QCOMPARE(sdf.Open(new SdfFileRemote(path, &unit)), 0);
+        WavesCfg cfg(&sdf);
+        CfgFileFate fate;
+        QCOMPARE(cfg.ReadCfgFile(false, &fate), -1);
+        QCOMPARE(fate.reason, reason.arg(file));
+        QVERIFY(fate.setAsideAs.isEmpty());
+        if (manyActions)
+            QCOMPARE(ReadFile(file), before);
+        else
+            QCOMPARE(QFileInfo(file).size(), CfgFileReader::MaxFileBytes + 1);
+        QVERIFY(QFile::remove(file));
     }
 
     // A refused write counts as none; the snapshot waits for the next store.

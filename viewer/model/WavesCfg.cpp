@@ -716,17 +716,31 @@ int WavesCfg::ReadCfgFile(bool check, CfgFileFate* fate, const CfgReadStop& stop
     } else {
         ownBuilder = std::make_unique<TreeBuilder>(*this);
         builder = ownBuilder.get();
+        SdfIntf* database = sdf;
+        ownReader.SetSignalCount([database](bool) { return SignalCountOf(database); });
         if (local) {
             const CfgSignalSource signalSource = SignalsOf(sdf);
-            SdfIntf* database = sdf;
-            ownReader.SetSignalCount([database](bool) { return SignalCountOf(database); });
             result = ownReader.Read(check ? &signalSource : nullptr, handle->fileName(), builder, stop, progress);
         } else {
-            // A file on the unit comes whole; it is not checked.
-            if (!handle->exists() || !handle->open(QIODevice::ReadOnly))
+            // A file on the unit comes whole; it is not checked, but it is
+            // bounded as a local one is: in size here, in actions by the read.
+            if (!handle->exists())
                 return -1;
-            QByteArray bytes = handle->readAll();
+            const qint64 length = handle->size();
+            if (length > CfgFileReader::MaxFileBytes) {
+                told.outcome = CfgFileReader::Unreadable;
+                told.reason = CfgFileReader::TooLargeReason(handle->fileName(), length);
+                return -1;
+            }
+            if (length < 0 || !handle->open(QIODevice::ReadOnly))
+                return -1;
+            QByteArray bytes(int(length), Qt::Uninitialized);
+            qint64 got = 0;
+            for (qint64 piece = 0; got < length; got += piece)
+                if ((piece = handle->read(bytes.data() + got, length - got)) <= 0)
+                    break;
             handle->close();
+            bytes.truncate(int(got));
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
             result = ownReader.Read(nullptr, buffer, handle->fileName(), builder, stop, progress);
